@@ -1,0 +1,45 @@
+// Starts and ends the driver library the way the host framework does: loads
+// the built library by path, finds its exported entries by name and drives
+// the component protocol with a start block that names the stand-in VM.
+#pragma once
+
+#include <ov/HostServices.h>
+
+#include <cstdint>
+#include <string>
+
+namespace ovhost {
+
+class DriverLoader {
+ public:
+  // Loads the library at `path` with its own symbols kept local, as the host
+  // does; IsLoaded() tells whether it worked, LoadError() why not.
+  explicit DriverLoader(const std::string& path);
+  // Unloads the library.
+  ~DriverLoader();
+  DriverLoader(const DriverLoader&) = delete;
+  DriverLoader& operator=(const DriverLoader&) = delete;
+
+  bool IsLoaded() const { return handle_ != nullptr; }
+  const std::string& LoadError() const { return loadError_; }
+  void* Handle() const { return handle_; }
+
+  // An exported entry of the library by its plain name; null when absent.
+  void* Symbol(const char* name) const;
+
+  // The library's Execution entry, called as the host calls it.
+  int Execution(int command, void* argument) const;
+
+  // Execution 3985 with a start block naming `vmModule` (the stand-in VM by
+  // default); a form word above 15 carries `libraryShop`.
+  int Start(uint64_t formWord = 16, uint32_t usageFirst = 0, uint32_t usageSecond = 0,
+            IRerAdav* libraryShop = nullptr, void* vmModule = nullptr) const;
+  // Execution 4875.
+  int End() const;
+
+ private:
+  void* handle_ = nullptr;
+  std::string loadError_;
+};
+
+}  // namespace ovhost

@@ -1,0 +1,48 @@
+#include <ovhost/DriverLoader.h>
+
+#include <dlfcn.h>
+
+#include <ovhost/HostVm.h>
+
+namespace ovhost {
+namespace {
+
+using LibraryExecutionFn = int (*)(int command, void* argument);
+
+}  // namespace
+
+DriverLoader::DriverLoader(const std::string& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* error = dlerror();
+    loadError_ = error != nullptr ? error : "dlopen failed";
+  }
+}
+
+DriverLoader::~DriverLoader() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+void* DriverLoader::Symbol(const char* name) const {
+  return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
+
+int DriverLoader::Execution(int command, void* argument) const {
+  auto entry = reinterpret_cast<LibraryExecutionFn>(Symbol("Execution"));
+  return entry != nullptr ? entry(command, argument) : 0;
+}
+
+int DriverLoader::Start(uint64_t formWord, uint32_t usageFirst, uint32_t usageSecond, IRerAdav* libraryShop,
+                        void* vmModule) const {
+  STStartBlock block{};
+  block.formWord = formWord;
+  block.vmModule = vmModule != nullptr ? vmModule : VmModuleHandle();
+  block.usageFirst = usageFirst;
+  block.usageSecond = usageSecond;
+  block.libraryShop = libraryShop;
+  return Execution(3985, &block);
+}
+
+int DriverLoader::End() const { return Execution(4875, nullptr); }
+
+}  // namespace ovhost

@@ -1,0 +1,64 @@
+#include "StringAllocator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace ovhost {
+namespace {
+
+constexpr size_t kSpareBytes = 4;  // room for the 32-bit terminator
+constexpr size_t kLargestCapacity = UINT32_MAX - sizeof(STStrMemHeader) - kSpareBytes;
+
+}  // namespace
+
+void HostStringAllocator::Release(void* data) {
+  if (data == nullptr) return;
+  STStrMemHeader* header = StrMemHeaderOf(data);
+  header->~STStrMemHeader();
+  std::free(header);
+  live_.fetch_sub(1);
+}
+
+int HostStringAllocator::nAllocate(void** ppData, size_t size, uint32_t) {
+  if (int failure = TakeFailure()) return failure;
+  if (size > kLargestCapacity) return kStringAllocatorOutOfMemory;
+  void* block = std::malloc(sizeof(STStrMemHeader) + size + kSpareBytes);
+  if (block == nullptr) return kStringAllocatorOutOfMemory;
+  auto* header = new (block) STStrMemHeader;
+  header->flags = 0;
+  header->refCount.store(1);
+  header->capacity = static_cast<uint32_t>(size);
+  header->length = 0;
+  char* data = static_cast<char*>(block) + sizeof(STStrMemHeader);
+  std::memset(data, 0, kSpareBytes);
+  live_.fetch_add(1);
+  *ppData = data;
+  return 0;
+}
+
+int HostStringAllocator::nResize(void** ppData, size_t size, uint32_t options) {
+  if (*ppData == nullptr) return nAllocate(ppData, size, options);
+  if (int failure = TakeFailure()) return failure;
+  if (size > kLargestCapacity) return kStringAllocatorOutOfMemory;
+  STStrMemHeader* header = StrMemHeaderOf(*ppData);
+  if (header->capacity >= size) return 0;
+  // The header holds an atomic, so copy it by fields rather than by realloc.
+  void* block = std::malloc(sizeof(STStrMemHeader) + size + kSpareBytes);
+  if (block == nullptr) return kStringAllocatorOutOfMemory;
+  auto* moved = new (block) STStrMemHeader;
+  moved->flags = header->flags;
+  moved->refCount.store(header->refCount.load());
+  moved->capacity = static_cast<uint32_t>(size);
+  moved->length = header->length;
+  char* data = static_cast<char*>(block) + sizeof(STStrMemHeader);
+  std::memcpy(data, *ppData, header->capacity + kSpareBytes);
+  std::memset(data + header->capacity + kSpareBytes, 0, size - header->capacity);
+  header->~STStrMemHeader();
+  std::free(header);
+  *ppData = data;
+  return 0;
+}
+
+}  // namespace ovhost
