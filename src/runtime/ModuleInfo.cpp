@@ -1,5 +1,7 @@
 #include "runtime/ModuleInfo.h"
 
+#include "runtime/ResANSI.h"
+
 const _stMyModuleInfo gstMyModuleInfo76 = {
-    nullptr, 0, 76, L"ov220maria64.so", L"22.0.2.0", nullptr, {},
+    nullptr, 0, 76, L"ov220maria64.so", L"22.0.2.0", bGetResAnsi76, {},
 };
