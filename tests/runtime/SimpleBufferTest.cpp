@@ -60,7 +60,7 @@ TEST(SimpleBufferTest, CopyFromInsideItself) {
     size_t n;
     std::string expected;
   } cases[] = {
-      {2, 6, std::string("cdefgh") + std::string()},
+      {2, 6, "cdefgh"},
       {2, 3, "cde"},
       {5, 8, std::string("fgh") + std::string(5, '\0')},  // only what lies inside is read
       {0, 8, "abcdefgh"},
