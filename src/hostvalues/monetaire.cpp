@@ -302,9 +302,7 @@ CMoney* pstDecMonetaire(CMoney* a) {
 
 CMoney* pstInt32VersMonetaire(CMoney* a, int n) { return StoreChecked(a, Int128{n} * kMillion); }
 
-CMoney* pstTresLongVersMonetaire(CMoney* a, int64_t n) {
-  return StoreChecked(a, Int128{n} * kMillion);
-}
+CMoney* pstTresLongVersMonetaire(CMoney* a, int64_t n) { return StoreChecked(a, Int128{n} * kMillion); }
 
 CMoney* pstTresLongSansSigneVersMonetaire(CMoney* a, uint64_t n) {
   return StoreChecked(a, static_cast<Int128>(UInt128{n} * kMillion));

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kInvalid = EINVAL;      // 22
+constexpr int kInvalid = EINVAL;        // 22
 constexpr int kDoesNotFit = EOVERFLOW;  // 75
 // Inserts may name arguments 1 to 200, counting those that '*' takes.
 constexpr size_t kMaxInsertArguments = 200;
@@ -144,8 +144,8 @@ class CInsertArguments {
   // Arguments `first` to `last` (0-based), reading those not read yet.
   const uint64_t* pRead(size_t last) {
     while (m_nRead <= last) {
-      m_aValues[m_nRead] = m_bArray ? reinterpret_cast<const uint64_t*>(m_pList)[m_nRead]
-                                    : va_arg(*m_pList, uint64_t);
+      m_aValues[m_nRead] =
+          m_bArray ? reinterpret_cast<const uint64_t*>(m_pList)[m_nRead] : va_arg(*m_pList, uint64_t);
       ++m_nRead;
     }
     return m_aValues;
@@ -186,8 +186,8 @@ int ReadInsert(const wchar_t*& p, size_t* number, wchar_t* format, size_t* stars
   return 0;
 }
 
-int FormatInserts(const wchar_t* text, int maxWidth, BOOL ignoreInserts, BOOL argumentArray,
-                  va_list* args, CInsertWriter& out) {
+int FormatInserts(const wchar_t* text, int maxWidth, BOOL ignoreInserts, BOOL argumentArray, va_list* args,
+                  CInsertWriter& out) {
   CInsertArguments arguments(args, argumentArray);
   const wchar_t* p = text;
   while (*p != 0) {
@@ -269,6 +269,25 @@ void StoreBlock(T* buffer, T* block) {
   *reinterpret_cast<T**>(buffer) = block;
 }
 
+// The buffer rule of both printf-style formatters; an allocated result
+// reads null until it is made.
+template <typename T>
+bool bPrepareBuffer(DWORD flags, T* buffer, DWORD size) {
+  const bool allocate = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
+  if (buffer == nullptr && (allocate || size != 0)) return false;
+  if (allocate) StoreBlock(buffer, static_cast<T*>(nullptr));
+  return true;
+}
+
+// The caller of an allocated message may ask for a block of at least `size`
+// characters; a failure to grow still leaves the whole text.
+template <typename T>
+T* AtLeast(T* block, int length, DWORD size) {
+  if (static_cast<size_t>(length) >= size) return block;
+  void* grown = XMALLOC_pResize_(block, size_t{size} * sizeof(T));
+  return grown != nullptr ? static_cast<T*>(grown) : block;
+}
+
 // True when a narrow printf template reads an argument.
 bool HasDirective(const char* text) {
   for (const char* p = std::strchr(text, '%'); p != nullptr; p = std::strchr(p + 2, '%'))
@@ -278,8 +297,8 @@ bool HasDirective(const char* text) {
 
 // The narrow formatting of FormatMessageA, for a template without
 // directives, whose empty argument list is never read.
-int FormatNarrowWithoutArguments(bool allocate, char** block, char* buffer, size_t size,
-                                 const char* text, ...) {
+int FormatNarrowWithoutArguments(bool allocate, char** block, char* buffer, size_t size, const char* text,
+                                 ...) {
   va_list none;
   va_start(none, text);
   const int result = allocate ? vasprintf(block, text, none) : std::vsnprintf(buffer, size, text, none);
@@ -306,8 +325,7 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD, DWORD, wchar_t* buf
                      va_list* args) {
   const int systemError = errno;
   const bool allocate = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
-  if (buffer == nullptr && (allocate || size != 0)) return Fail(kInvalid);
-  if (allocate) StoreBlock(buffer, static_cast<wchar_t*>(nullptr));
+  if (!bPrepareBuffer(flags, buffer, size)) return Fail(kInvalid);
   wchar_t* systemText = nullptr;
   const auto* text = static_cast<const wchar_t*>(source);
   if (flags & FORMAT_MESSAGE_FROM_SYSTEM) {
@@ -326,16 +344,8 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD, DWORD, wchar_t* buf
   if (allocate) {
     wchar_t* block = nullptr;
     result = WinPrintf_nAllocate(&block, text, arguments);
-    if (result < 0) {
-      XMALLOC_Del_(block);
-      block = nullptr;
-    } else if (static_cast<size_t>(result) < size) {
-      // The caller asked for at least `size` characters; a failure to grow
-      // still leaves the whole text.
-      if (void* grown = XMALLOC_pResize_(block, size_t{size} * sizeof(wchar_t)); grown != nullptr)
-        block = static_cast<wchar_t*>(grown);
-    }
-    StoreBlock(buffer, block);
+    if (result < 0) XMALLOC_Del_(block);
+    StoreBlock(buffer, result < 0 ? nullptr : AtLeast(block, result, size));
   } else {
     result = WinPrintf_nFormat(buffer, size, text, arguments);
   }
@@ -344,14 +354,12 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD, DWORD, wchar_t* buf
   return result < 0 ? 0 : static_cast<DWORD>(result);
 }
 
-DWORD FormatMessageA(DWORD flags, const void* source, DWORD, DWORD, char* buffer, DWORD size,
-                     va_list* args) {
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD, DWORD, char* buffer, DWORD size, va_list* args) {
   const int systemError = errno;
   const bool allocate = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
-  if (buffer == nullptr && (allocate || size != 0)) return Fail(kInvalid);
-  if (allocate) StoreBlock(buffer, static_cast<char*>(nullptr));
-  const char* text = (flags & FORMAT_MESSAGE_FROM_SYSTEM) ? std::strerror(systemError)
-                                                         : static_cast<const char*>(source);
+  if (!bPrepareBuffer(flags, buffer, size)) return Fail(kInvalid);
+  const char* text =
+      (flags & FORMAT_MESSAGE_FROM_SYSTEM) ? std::strerror(systemError) : static_cast<const char*>(source);
   if (text == nullptr || (args == nullptr && HasDirective(text))) return Fail(kInvalid);
   char* block = nullptr;
   int result;
@@ -368,15 +376,12 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD, DWORD, char* buffer
     // vsnprintf cut the text: a part of a message is no message.
     return static_cast<size_t>(result) < size ? static_cast<DWORD>(result) : Fail(kDoesNotFit);
   }
-  if (static_cast<size_t>(result) < size) {
-    if (void* grown = XMALLOC_pResize_(block, size); grown != nullptr) block = static_cast<char*>(grown);
-  }
-  StoreBlock(buffer, block);
+  StoreBlock(buffer, AtLeast(block, result, size));
   return static_cast<DWORD>(result);
 }
 
-DWORD FormatMessageWin(DWORD flags, const void* source, DWORD messageId, DWORD, wchar_t* buffer,
-                       DWORD size, va_list* args) {
+DWORD FormatMessageWin(DWORD flags, const void* source, DWORD messageId, DWORD, wchar_t* buffer, DWORD size,
+                       va_list* args) {
   const int systemError = errno;
   if ((flags & FORMAT_MESSAGE_FROM_HMODULE) ||
       !(flags & (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_STRING)))

@@ -38,11 +38,11 @@ constexpr int WinFormatMessage_kNoMemory = static_cast<int>(0xC0000017u);
 // characters. No other flag is looked at. `args` may be null for a template
 // without directives; it is copied, never consumed. Returns the characters
 // produced without the terminator, or 0.
-DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                     wchar_t* buffer, DWORD size, va_list* args);
+DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId, wchar_t* buffer,
+                     DWORD size, va_list* args);
 // The narrow twin, with the platform's own printf rules and no conversion.
-DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                     char* buffer, DWORD size, va_list* args);
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer,
+                     DWORD size, va_list* args);
 
 // The Windows insert rules. FROM_STRING (template in `source`) or
 // FROM_SYSTEM (the text of error `messageId`, or errno when it is 0) must be
@@ -50,8 +50,8 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
 // width (0: line breaks become CR LF; 0xFF: they become spaces, no
 // wrapping). With ARGUMENT_ARRAY, `args` is really a table of 64-bit values.
 // Returns the characters produced without the terminator, or 0.
-DWORD FormatMessageWin(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                       wchar_t* buffer, DWORD size, va_list* args);
+DWORD FormatMessageWin(DWORD flags, const void* source, DWORD messageId, DWORD languageId, wchar_t* buffer,
+                       DWORD size, va_list* args);
 
 // The insert engine behind FormatMessageWin: formats `text` into `out` of
 // `room` characters (the terminator included). maxWidth -1 or 0 wraps

@@ -71,40 +71,55 @@ bool ReadNumber(const wchar_t*& p, int* value) {
   return true;
 }
 
+// The Windows rule for texts and characters: s and c are wide and S and C
+// narrow unless h makes them narrow or l or w wide.
+EArg WideOrNarrow(EModifier modifier, bool narrowByDefault, EArg wide, EArg narrow) {
+  switch (modifier) {
+    case EModifier::None:
+      return narrowByDefault ? narrow : wide;
+    case EModifier::Short:
+      return narrow;
+    case EModifier::Long:
+    case EModifier::Wide:
+      return wide;
+    default:
+      return EArg::None;
+  }
+}
+
 EArg ArgumentKind(wchar_t conversion, EModifier modifier) {
   switch (conversion) {
-    case L'd': case L'i': case L'u': case L'o': case L'x': case L'X':
+    case L'd':
+    case L'i':
+    case L'u':
+    case L'o':
+    case L'x':
+    case L'X':
       if (modifier == EModifier::Wide) return EArg::None;
       return (modifier == EModifier::Long || modifier == EModifier::Int64 ||
               modifier == EModifier::LongDouble)
                  ? EArg::Int64
                  : EArg::Int;
-    case L'e': case L'E': case L'f': case L'F': case L'g': case L'G': case L'a': case L'A':
+    case L'e':
+    case L'E':
+    case L'f':
+    case L'F':
+    case L'g':
+    case L'G':
+    case L'a':
+    case L'A':
       if (modifier == EModifier::LongDouble) return EArg::LongDouble;
-      return (modifier == EModifier::None || modifier == EModifier::Long) ? EArg::Double
-                                                                           : EArg::None;
+      return (modifier == EModifier::None || modifier == EModifier::Long) ? EArg::Double : EArg::None;
     case L'p':
       return modifier == EModifier::None ? EArg::Pointer : EArg::None;
     case L's':
-      if (modifier == EModifier::Short) return EArg::NarrowText;
-      return (modifier == EModifier::None || modifier == EModifier::Long ||
-              modifier == EModifier::Wide)
-                 ? EArg::WideText
-                 : EArg::None;
+      return WideOrNarrow(modifier, false, EArg::WideText, EArg::NarrowText);
     case L'S':
-      if (modifier == EModifier::None || modifier == EModifier::Short) return EArg::NarrowText;
-      return (modifier == EModifier::Long || modifier == EModifier::Wide) ? EArg::WideText
-                                                                          : EArg::None;
+      return WideOrNarrow(modifier, true, EArg::WideText, EArg::NarrowText);
     case L'c':
-      if (modifier == EModifier::Short) return EArg::NarrowChar;
-      return (modifier == EModifier::None || modifier == EModifier::Long ||
-              modifier == EModifier::Wide)
-                 ? EArg::WideChar
-                 : EArg::None;
+      return WideOrNarrow(modifier, false, EArg::WideChar, EArg::NarrowChar);
     case L'C':
-      if (modifier == EModifier::None || modifier == EModifier::Short) return EArg::NarrowChar;
-      return (modifier == EModifier::Long || modifier == EModifier::Wide) ? EArg::WideChar
-                                                                          : EArg::None;
+      return WideOrNarrow(modifier, true, EArg::WideChar, EArg::NarrowChar);
     default:
       // %n among them: a format never writes through an argument.
       return EArg::None;
@@ -215,7 +230,11 @@ class CFormatParser {
         if (*++m_p != L'l') return EModifier::Long;
         ++m_p;
         return EModifier::Int64;
-      case L'q': case L'j': case L'z': case L'Z': case L't':
+      case L'q':
+      case L'j':
+      case L'z':
+      case L'Z':
+      case L't':
         ++m_p;
         return EModifier::Int64;
       case L'L':
@@ -292,7 +311,8 @@ class CArgTable {
 
 bool FetchFromList(va_list& list, SArg& arg) {
   switch (arg.eKind) {
-    case EArg::Int: case EArg::NarrowChar:
+    case EArg::Int:
+    case EArg::NarrowChar:
       arg.value.i = va_arg(list, int);
       return true;
     case EArg::WideChar:
@@ -307,7 +327,9 @@ bool FetchFromList(va_list& list, SArg& arg) {
     case EArg::LongDouble:
       arg.value.ld = va_arg(list, long double);
       return true;
-    case EArg::Pointer: case EArg::WideText: case EArg::NarrowText:
+    case EArg::Pointer:
+    case EArg::WideText:
+    case EArg::NarrowText:
       arg.value.p = va_arg(list, const void*);
       return true;
     case EArg::None:
@@ -319,7 +341,9 @@ bool FetchFromList(va_list& list, SArg& arg) {
 
 bool FetchFromSlot(uint64_t slot, SArg& arg) {
   switch (arg.eKind) {
-    case EArg::Int: case EArg::NarrowChar: case EArg::WideChar:
+    case EArg::Int:
+    case EArg::NarrowChar:
+    case EArg::WideChar:
       arg.value.i = static_cast<int32_t>(static_cast<uint32_t>(slot));
       return true;
     case EArg::Int64:
@@ -328,10 +352,13 @@ bool FetchFromSlot(uint64_t slot, SArg& arg) {
     case EArg::Double:
       arg.value.d = std::bit_cast<double>(slot);
       return true;
-    case EArg::Pointer: case EArg::WideText: case EArg::NarrowText:
+    case EArg::Pointer:
+    case EArg::WideText:
+    case EArg::NarrowText:
       arg.value.p = reinterpret_cast<const void*>(static_cast<uintptr_t>(slot));
       return true;
-    case EArg::LongDouble: case EArg::None:
+    case EArg::LongDouble:
+    case EArg::None:
       break;
   }
   // A long double does not fit one slot.
@@ -521,10 +548,8 @@ int RenderDirective(CSink& sink, const SDirective& d, const CArgTable& args) {
       const auto* text = static_cast<const char*>(arg.value.p);
       if (text == nullptr) text = "(null)";
       // A precision bounds the bytes read as well as the characters shown.
-      const size_t bytes =
-          precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text);
-      CWinPrintfNarrowText reader(text, bytes,
-                                  precision >= 0 && bytes == static_cast<size_t>(precision));
+      const size_t bytes = precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text);
+      CWinPrintfNarrowText reader(text, bytes, precision >= 0 && bytes == static_cast<size_t>(precision));
       PutPadded(sink, reader.nCountCharacters(), width, leftAligned, [&] {
         wchar_t c;
         while (reader.bNext(&c)) sink.Put(&c, 1);

@@ -49,6 +49,18 @@ bool Same(const CMoney& a, const CMoney& b) { return std::memcmp(&a, &b, sizeof 
 
 constexpr const wchar_t* kNull = nullptr;  // the operation reports an overflow
 
+// An operation's result: null when `expected` is kNull, else the amount,
+// which prints as `expected`.
+template <typename Label>
+void ExpectResult(const CMoney* result, const CMoney& amount, const wchar_t* expected, const Label& label) {
+  if (expected == kNull) {
+    EXPECT_EQ(result, nullptr) << label;
+  } else {
+    EXPECT_EQ(result, &amount) << label;
+    EXPECT_EQ(Print(amount), expected) << label;
+  }
+}
+
 TEST(MonetaireTest, ParseTable) {
   struct {
     const wchar_t* text;
@@ -79,13 +91,7 @@ TEST(MonetaireTest, ParseTable) {
   };
   for (const auto& c : cases) {
     CMoney m;
-    CMoney* result = pstChaineVersMonetaire(&m, c.text);
-    if (c.expected == kNull) {
-      EXPECT_EQ(result, nullptr) << c.text;
-    } else {
-      EXPECT_EQ(result, &m) << c.text;
-      EXPECT_EQ(Print(m), c.expected) << c.text;
-    }
+    ExpectResult(pstChaineVersMonetaire(&m, c.text), m, c.expected, c.text);
   }
   EXPECT_TRUE(Same(Parse(L"604462909807314587.353087"), Max()));
   EXPECT_TRUE(Same(Parse(L"-604462909807314587.353088"), Min()));
@@ -147,12 +153,8 @@ TEST(MonetaireTest, HexadecimalParseTable) {
     const wchar_t* text;
     CMoney expected;
   } cases[] = {
-      {L"  ff", Raw(255)},
-      {L"\t7a120", Raw(0x7A120)},
-      {L"xyz", Raw(0)},
-      {L"", Raw(0)},
-      {L"12g4", Raw(0x12)},
-      {L"FFFFFFFFFFFFFFFFFFFF1", Raw(-1)},  // the first 20 digits
+      {L"  ff", Raw(255)},  {L"\t7a120", Raw(0x7A120)},          {L"xyz", Raw(0)}, {L"", Raw(0)},
+      {L"12g4", Raw(0x12)}, {L"FFFFFFFFFFFFFFFFFFFF1", Raw(-1)},  // the first 20 digits
   };
   for (const auto& c : cases) {
     CMoney m;
@@ -189,8 +191,7 @@ TEST(MonetaireTest, ArithmeticTable) {
       {"multiply rounds half down", pstMulMonetaire, Raw(-1), Parse(L"0.5"), L"-0.000001"},
       {"multiply below half", pstMulMonetaire, Raw(1), Parse(L"0.499999"), L"0"},
       {"multiply by one", pstMulMonetaire, Max(), Parse(L"1"), L"604462909807314587.353087"},
-      {"multiply large", pstMulMonetaire, Parse(L"100000000"), Parse(L"1000000000"),
-       L"100000000000000000"},
+      {"multiply large", pstMulMonetaire, Parse(L"100000000"), Parse(L"1000000000"), L"100000000000000000"},
       {"multiply too large", pstMulMonetaire, Parse(L"1000000000"), Parse(L"1000000000"), kNull},
       {"multiply the extremes", pstMulMonetaire, Max(), Min(), kNull},
       {"divide", pstDivMonetaire, Parse(L"1"), Parse(L"3"), L"0.333333"},
@@ -203,13 +204,7 @@ TEST(MonetaireTest, ArithmeticTable) {
       {"divide the smallest", pstDivMonetaire, Min(), Max(), L"-1"},
   };
   for (auto& c : cases) {
-    CMoney* result = c.operation(&c.a, &c.b);
-    if (c.expected == kNull) {
-      EXPECT_EQ(result, nullptr) << c.name;
-    } else {
-      EXPECT_EQ(result, &c.a) << c.name;
-      EXPECT_EQ(Print(c.a), c.expected) << c.name;
-    }
+    ExpectResult(c.operation(&c.a, &c.b), c.a, c.expected, c.name);
   }
   // One amount as both operands.
   CMoney m = Parse(L"1.25");
@@ -294,13 +289,7 @@ TEST(MonetaireTest, RoundingTable) {
       {"down out of range n", pstArrMonetaireInf, Parse(L"-2.341"), 9, L"-2.341"},
   };
   for (auto& c : cases) {
-    CMoney* result = c.operation(&c.amount, c.decimals);
-    if (c.expected == kNull) {
-      EXPECT_EQ(result, nullptr) << c.name;
-    } else {
-      EXPECT_EQ(result, &c.amount) << c.name;
-      EXPECT_EQ(Print(c.amount), c.expected) << c.name;
-    }
+    ExpectResult(c.operation(&c.amount, c.decimals), c.amount, c.expected, c.name);
   }
 }
 
@@ -310,8 +299,8 @@ TEST(MonetaireTest, IntegerAndFractionalParts) {
     const wchar_t* integer;
     const wchar_t* fraction;
   } cases[] = {
-      {L"-2.5", L"-3", L"0.5"},   {L"2.5", L"2", L"0.5"},     {L"-3", L"-3", L"0"},
-      {L"0.1", L"0", L"0.1"},     {L"-0.25", L"-1", L"0.25"}, {L"7", L"7", L"0"},
+      {L"-2.5", L"-3", L"0.5"}, {L"2.5", L"2", L"0.5"},     {L"-3", L"-3", L"0"},
+      {L"0.1", L"0", L"0.1"},   {L"-0.25", L"-1", L"0.25"}, {L"7", L"7", L"0"},
   };
   for (const auto& c : cases) {
     CMoney integer = Parse(c.text), fraction = Parse(c.text);
@@ -417,13 +406,7 @@ TEST(MonetaireTest, DoubleConversionTable) {
   };
   for (const auto& c : cases) {
     CMoney m;
-    CMoney* result = pstDoubleVersMonetaire(&m, c.x);
-    if (c.expected == kNull) {
-      EXPECT_EQ(result, nullptr) << c.x;
-    } else {
-      EXPECT_EQ(result, &m) << c.x;
-      EXPECT_EQ(Print(m), c.expected) << c.x;
-    }
+    ExpectResult(pstDoubleVersMonetaire(&m, c.x), m, c.expected, c.x);
   }
 
   struct {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/WinPrintf.h"
+#include "support/GuardedBuffer.h"
 
 namespace {
 
@@ -146,18 +147,6 @@ TEST(WinPrintfTest, PrecisionBoundsTheBytesReadOfANarrowText) {
   const wchar_t wide[2] = {L'x', L'y'};
   EXPECT_EQ(Fmt(L"%.2s", wide), L"xy");
 }
-
-// A buffer followed by canaries that no formatting may touch.
-struct SGuardedBuffer {
-  static constexpr wchar_t kCanary = 0x5A5A;
-  wchar_t data[32];
-  SGuardedBuffer() { std::wmemset(data, kCanary, 32); }
-  bool bCanariesFrom(size_t index) const {
-    for (size_t i = index; i < 32; ++i)
-      if (data[i] != kCanary) return false;
-    return true;
-  }
-};
 
 TEST(WinPrintfTest, BoundedOutputThatDoesNotFit) {
   {
