@@ -126,6 +126,8 @@ EArg ArgumentKind(wchar_t conversion, EModifier modifier) {
   }
 }
 
+bool IsFlag(wchar_t c) { return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\''; }
+
 // Walks a Windows-rule format piece by piece. Two walks of the same format
 // give the same pieces and the same argument numbers.
 class CFormatParser {
@@ -193,7 +195,7 @@ class CFormatParser {
     int position;
     if (!ReadPosition(&position)) return false;
     size_t flagCount = 0;
-    while (*m_p != 0 && std::wcschr(L"-+ #0'", *m_p) != nullptr) {
+    while (IsFlag(*m_p)) {
       const char flag = static_cast<char>(*m_p++);
       if (std::memchr(d->szFlags, flag, flagCount) == nullptr) d->szFlags[flagCount++] = flag;
     }
@@ -451,28 +453,48 @@ void PutPadded(CSink& sink, size_t length, int width, bool leftAligned, auto&& e
   if (leftAligned) sink.Fill(L' ', padding);
 }
 
-// A number through the platform's wide formatter, with the directive
-// rebuilt in its own rules: width and precision written out, the length
-// modifier given for the type that is passed.
+// A number through the platform's formatter, with the directive rebuilt in
+// its own rules: width and precision written out, the length modifier given
+// for the type that is passed. The narrow formatter is the quicker one; its
+// text is taken when it is plain ASCII, which it is unless the locale's
+// decimal point or grouping is not.
 template <typename T>
 int PutNumber(CSink& sink, const wchar_t* wideFormat, const char* narrowFormat, T value) {
-  wchar_t local[128];
-  int length = std::swprintf(local, sizeof local / sizeof local[0], wideFormat, value);
-  if (length >= 0) {
-    sink.Put(local, static_cast<size_t>(length));
-    return 0;
-  }
-  // The narrow form of the same number never has fewer bytes than the wide
-  // form has characters, so it sizes the buffer.
-  const int bound = std::snprintf(nullptr, 0, narrowFormat, value);
+  char narrow[128];
+  const int bound = std::snprintf(narrow, sizeof narrow, narrowFormat, value);
   if (bound < 0) return EINVAL;
+  if (static_cast<size_t>(bound) < sizeof narrow) {
+    wchar_t wide[sizeof narrow];
+    bool ascii = true;
+    for (int i = 0; i < bound && ascii; ++i) {
+      ascii = static_cast<unsigned char>(narrow[i]) < 0x80;
+      wide[i] = static_cast<unsigned char>(narrow[i]);
+    }
+    if (ascii) {
+      sink.Put(wide, static_cast<size_t>(bound));
+      return 0;
+    }
+  }
+  // The narrow text never has fewer bytes than the wide one has characters,
+  // so its length sizes the buffer.
   const size_t room = static_cast<size_t>(bound) + 1;
   auto* heap = static_cast<wchar_t*>(XMALLOC_pNew_(room * sizeof(wchar_t)));
   if (heap == nullptr) return ENOMEM;
-  length = std::swprintf(heap, room, wideFormat, value);
+  const int length = std::swprintf(heap, room, wideFormat, value);
   if (length >= 0) sink.Put(heap, static_cast<size_t>(length));
   XMALLOC_Del_(heap);
   return length >= 0 ? 0 : EINVAL;
+}
+
+char* AppendDecimal(char* out, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
 }
 
 int RenderNumber(CSink& sink, const SDirective& d, const char* flags, int width, int precision,
@@ -492,10 +514,17 @@ int RenderNumber(CSink& sink, const SDirective& d, const char* flags, int width,
       break;
   }
   char narrow[64];
-  int n = std::snprintf(narrow, sizeof narrow, "%%%s", flags);
-  if (width >= 0) n += std::snprintf(narrow + n, sizeof narrow - n, "%d", width);
-  if (precision >= 0) n += std::snprintf(narrow + n, sizeof narrow - n, ".%d", precision);
-  std::snprintf(narrow + n, sizeof narrow - n, "%s%c", modifier, static_cast<char>(d.cConversion));
+  char* end = narrow;
+  *end++ = '%';
+  for (const char* flag = flags; *flag != 0; ++flag) *end++ = *flag;
+  if (width >= 0) end = AppendDecimal(end, width);
+  if (precision >= 0) {
+    *end++ = '.';
+    end = AppendDecimal(end, precision);
+  }
+  for (const char* letter = modifier; *letter != 0; ++letter) *end++ = *letter;
+  *end++ = static_cast<char>(d.cConversion);
+  *end = 0;
   wchar_t wide[64];
   for (size_t i = 0;; ++i) {
     wide[i] = static_cast<unsigned char>(narrow[i]);
