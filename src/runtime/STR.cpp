@@ -65,7 +65,7 @@ int CreateMapString(unsigned flags, Char** out, const Char* source) {
   auto* buffer = static_cast<Char*>(XMALLOC_pNew_(static_cast<size_t>(size) * sizeof(Char)));
   if (buffer == nullptr) return 0;
   int written = STR_nMapStringEx(flags, buffer, size - 1, OrEmpty(source), -1);
-  if (written < 0) written = 0;
+  if (written < 0 || written > size - 1) written = written < 0 ? 0 : size - 1;
   buffer[written] = 0;
   *out = buffer;
   return written;

@@ -4,24 +4,11 @@
 #include <string>
 
 #include "runtime/STR.h"
+#include "runtime/STRLength.h"
 #include "runtime/xmalloc.h"
 
 namespace {
 
-template <typename Char>
-size_t Length(const Char* text) {
-  return text != nullptr ? std::char_traits<Char>::length(text) : 0;
-}
-
-// The length of text, at most max, without reading past either.
-template <typename Char>
-size_t BoundedLength(const Char* text, size_t max) {
-  size_t length = 0;
-  if (text != nullptr) {
-    while (length < max && text[length] != 0) ++length;
-  }
-  return length;
-}
 
 template <typename Char>
 Char* Allocate(size_t n) {
@@ -33,12 +20,12 @@ Char* Allocate(size_t n) {
 template <typename Char>
 Char* Join(std::initializer_list<const Char*> parts) {
   size_t total = 0;
-  for (const Char* part : parts) total += Length(part);
+  for (const Char* part : parts) total += strlength::Of(part);
   Char* text = Allocate<Char>(total);
   if (text == nullptr) return nullptr;
   size_t at = 0;
   for (const Char* part : parts) {
-    size_t length = Length(part);
+    size_t length = strlength::Of(part);
     std::char_traits<Char>::copy(text + at, part, length);
     at += length;
   }
@@ -49,7 +36,7 @@ Char* Join(std::initializer_list<const Char*> parts) {
 template <typename Char>
 Char* CopyOf(const Char* text, size_t max) {
   if (text == nullptr) return nullptr;
-  size_t length = BoundedLength(text, max);
+  size_t length = strlength::Bounded(text, max);
   Char* copy = Allocate<Char>(length);
   if (copy == nullptr) return nullptr;
   std::char_traits<Char>::copy(copy, text, length);
@@ -91,7 +78,7 @@ template <typename Char>
 int CopyAt(Char* destination, int size, int at, const Char* source, int count) {
   int room = size - 1 - at;
   int wanted = count < 0 ? room : (count < room ? count : room);
-  int copied = static_cast<int>(BoundedLength(source, wanted > 0 ? static_cast<size_t>(wanted) : 0));
+  int copied = static_cast<int>(strlength::Bounded(source, wanted > 0 ? static_cast<size_t>(wanted) : 0));
   if (copied > 0) std::char_traits<Char>::move(destination + at, source, static_cast<size_t>(copied));
   destination[at + copied] = 0;
   return copied;
@@ -106,7 +93,7 @@ int Copy(Char* destination, int size, const Char* source, int count) {
 template <typename Char>
 int Concatenate(Char* destination, int size, const Char* source, int count) {
   if (destination == nullptr || size <= 0) return 0;
-  int used = static_cast<int>(BoundedLength(destination, static_cast<size_t>(size)));
+  int used = static_cast<int>(strlength::Bounded(destination, static_cast<size_t>(size)));
   if (used >= size) return 0;  // no terminator within size: nothing safe to do
   return CopyAt(destination, size, used, source, count);
 }
@@ -115,7 +102,7 @@ template <typename Char>
 void Complete(Char* text, int size, Char ch) {
   if (text == nullptr || size <= 0) return;
   size_t target = static_cast<size_t>(size) - 1;
-  for (size_t i = BoundedLength(text, target); i < target; ++i) text[i] = ch;
+  for (size_t i = strlength::Bounded(text, target); i < target; ++i) text[i] = ch;
   text[target] = 0;
 }
 
@@ -151,14 +138,14 @@ wchar_t* STR_pszConcat(const wchar_t* first, const wchar_t* second, const wchar_
 wchar_t* STR_pszConcatPoint(const wchar_t* a, const wchar_t* b) { return Join({a, L".", b}); }
 
 wchar_t* STR_RemplaceW(const wchar_t* text, const wchar_t* old, const wchar_t* replacement) {
-  size_t oldLength = Length(old);
-  if (Length(text) == 0 || oldLength == 0) return nullptr;
-  size_t replacementLength = Length(replacement);
+  size_t oldLength = strlength::Of(old);
+  if (strlength::Of(text) == 0 || oldLength == 0) return nullptr;
+  size_t replacementLength = strlength::Of(replacement);
   size_t occurrences = 0;
   for (const wchar_t* at = std::wcsstr(text, old); at != nullptr; at = std::wcsstr(at + oldLength, old)) {
     ++occurrences;
   }
-  size_t length = Length(text) - occurrences * oldLength;
+  size_t length = strlength::Of(text) - occurrences * oldLength;
   if (replacementLength != 0 && occurrences > (SIZE_MAX / sizeof(wchar_t) - length - 1) / replacementLength) {
     return nullptr;
   }
@@ -173,7 +160,7 @@ wchar_t* STR_RemplaceW(const wchar_t* text, const wchar_t* old, const wchar_t* r
     out += replacementLength;
     text = at + oldLength;
   }
-  size_t rest = Length(text);
+  size_t rest = strlength::Of(text);
   std::wmemcpy(out, text, rest);
   out[rest] = 0;
   return result;

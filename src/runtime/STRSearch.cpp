@@ -6,21 +6,18 @@
 #include <string>
 
 #include "runtime/STR.h"
+#include "runtime/STRLength.h"
 
 namespace {
 
 template <typename Char>
 int BoundedLength(const Char* text, int max) {
-  int length = 0;
-  if (text != nullptr) {
-    while (length < max && text[length] != 0) ++length;
-  }
-  return length;
+  return max > 0 ? static_cast<int>(strlength::Bounded(text, static_cast<size_t>(max))) : 0;
 }
 
 template <typename Char>
 int Length(const Char* text) {
-  return text != nullptr ? static_cast<int>(std::char_traits<Char>::length(text)) : 0;
+  return static_cast<int>(strlength::Of(text));
 }
 
 // Whether pattern (patternLength units, no terminator inside) starts at
