@@ -1,6 +1,5 @@
 // Allocated texts and copies into fixed buffers. The copies write into
-// heap blocks of exactly the given size followed by canaries, so that the
-// sanitizer or the canary catches any unit written past the size.
+// canary buffers, so that any unit written past the given size shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,29 +9,21 @@
 #include <vector>
 
 #include "runtime/STR.h"
+#include "support/GuardedBuffer.h"
 
 namespace {
 
-constexpr wchar_t kCanary = 0x7E7E;
-
-// `size` units initialised to `content` (cut) with canaries after them.
-class GuardedBuffer {
- public:
-  GuardedBuffer(int size, const wchar_t* content) : units_(static_cast<size_t>(size) + 2, kCanary), size_(size) {
-    for (int i = 0; i < size; ++i) units_[i] = L'#';
-    if (content != nullptr && size > 0) {
-      size_t length = std::min(wcslen(content), static_cast<size_t>(size) - 1);
-      wmemcpy(units_.data(), content, length);
-      units_[length] = 0;
-    }
+// A canary buffer whose first units hold `content` (cut to size - 1 and
+// terminated); the size is the room the function under test is given.
+SGuardedBuffer Holding(const wchar_t* content, int size) {
+  SGuardedBuffer buffer;
+  if (content != nullptr && size > 0) {
+    size_t length = std::min(wcslen(content), static_cast<size_t>(size) - 1);
+    wmemcpy(buffer.data, content, length);
+    buffer.data[length] = 0;
   }
-  wchar_t* data() { return units_.data(); }
-  bool canariesIntact() const { return units_[size_] == kCanary && units_[size_ + 1] == kCanary; }
-
- private:
-  std::vector<wchar_t> units_;
-  int size_;
-};
+  return buffer;
+}
 
 TEST(STRBufferTest, CopyTable) {
   struct {
@@ -49,13 +40,13 @@ TEST(STRBufferTest, CopyTable) {
       {5, L"abc", 0, L"", 0},
   };
   for (const auto& c : cases) {
-    GuardedBuffer buffer(c.size > 0 ? c.size : 0, nullptr);
-    int copied = STR_nCopyW(buffer.data(), c.size, c.source, c.count);
+    SGuardedBuffer buffer;
+    int copied = STR_nCopyW(buffer.data, c.size, c.source, c.count);
     EXPECT_EQ(copied, c.copied) << c.size;
     if (c.expected != nullptr) {
-      EXPECT_STREQ(buffer.data(), c.expected) << c.size;
+      EXPECT_STREQ(buffer.data, c.expected) << c.size;
     }
-    EXPECT_TRUE(buffer.canariesIntact()) << c.size;
+    EXPECT_TRUE(buffer.bCanariesFrom(c.size > 0 ? static_cast<size_t>(c.size) : 0)) << c.size;
   }
   char narrow[4];
   EXPECT_EQ(STR_nCopyA(narrow, sizeof narrow, "abcdef", -1), 3);
@@ -79,10 +70,10 @@ TEST(STRBufferTest, ConcatenateTable) {
       {10, L"abc", nullptr, -1, L"abc", 0},
   };
   for (const auto& c : cases) {
-    GuardedBuffer buffer(c.size, c.initial);
-    EXPECT_EQ(STR_nCatW(buffer.data(), c.size, c.source, c.count), c.copied);
-    EXPECT_STREQ(buffer.data(), c.expected);
-    EXPECT_TRUE(buffer.canariesIntact());
+    SGuardedBuffer buffer = Holding(c.initial, c.size);
+    EXPECT_EQ(STR_nCatW(buffer.data, c.size, c.source, c.count), c.copied);
+    EXPECT_STREQ(buffer.data, c.expected);
+    EXPECT_TRUE(buffer.bCanariesFrom(static_cast<size_t>(c.size)));
   }
 }
 
@@ -96,16 +87,16 @@ TEST(STRBufferTest, ConcatenateIntoAnUnterminatedBufferChangesNothing) {
 }
 
 TEST(STRBufferTest, CutAndCatCut) {
-  GuardedBuffer buffer(5, nullptr);
-  EXPECT_EQ(STR_nCut(buffer.data(), 5, L"abcd"), 4);
-  EXPECT_STREQ(buffer.data(), L"abcd");
-  EXPECT_EQ(STR_nCut(buffer.data(), 5, L"abcdefg"), 4);
-  EXPECT_STREQ(buffer.data(), L"abcd");
-  EXPECT_TRUE(buffer.canariesIntact());
-  GuardedBuffer cat(6, L"ab");
-  EXPECT_EQ(STR_nCatCut(cat.data(), 6, L"cdefg"), 3);
-  EXPECT_STREQ(cat.data(), L"abcde");
-  EXPECT_TRUE(cat.canariesIntact());
+  SGuardedBuffer buffer;
+  EXPECT_EQ(STR_nCut(buffer.data, 5, L"abcd"), 4);
+  EXPECT_STREQ(buffer.data, L"abcd");
+  EXPECT_EQ(STR_nCut(buffer.data, 5, L"abcdefg"), 4);
+  EXPECT_STREQ(buffer.data, L"abcd");
+  EXPECT_TRUE(buffer.bCanariesFrom(5));
+  SGuardedBuffer cat = Holding(L"ab", 6);
+  EXPECT_EQ(STR_nCatCut(cat.data, 6, L"cdefg"), 3);
+  EXPECT_STREQ(cat.data, L"abcde");
+  EXPECT_TRUE(cat.bCanariesFrom(6));
   char narrow[6] = "ab";
   EXPECT_EQ(STR_nCatCut(narrow, 6, "cdefg"), 3);
   EXPECT_STREQ(narrow, "abcde");
@@ -122,14 +113,14 @@ TEST(STRBufferTest, CompleteTable) {
       {L"ab", 6, L"ab..."}, {L"abcdefg", 6, L"abcde"}, {L"", 3, L".."}, {L"abc", 1, L""},
   };
   for (const auto& c : cases) {
-    GuardedBuffer buffer(c.size, c.text);
+    SGuardedBuffer buffer = Holding(c.text, c.size);
     if (wcslen(c.text) >= static_cast<size_t>(c.size)) {
       // A text longer than the buffer: the buffer holds its first units unterminated.
-      wmemcpy(buffer.data(), c.text, static_cast<size_t>(c.size));
+      wmemcpy(buffer.data, c.text, static_cast<size_t>(c.size));
     }
-    STR_Complete(buffer.data(), c.size, L'.');
-    EXPECT_STREQ(buffer.data(), c.expected);
-    EXPECT_TRUE(buffer.canariesIntact());
+    STR_Complete(buffer.data, c.size, L'.');
+    EXPECT_STREQ(buffer.data, c.expected);
+    EXPECT_TRUE(buffer.bCanariesFrom(static_cast<size_t>(c.size)));
   }
   char narrow[6] = "ab";
   STR_Complete(narrow, 6, '.');
