@@ -1,0 +1,21 @@
+// The system converters (iconv) that the code-page conversions use, kept open
+// per thread between calls: opening one costs far more than a short
+// conversion, and a converter must never be used by two threads at once.
+#pragma once
+
+#include <iconv.h>
+
+class CIconvConverterCache {
+ public:
+  // The calling thread's converter from the encoding `from` to `to`, reset to
+  // its initial shift state; (iconv_t)-1 when the system refuses the pair
+  // (nothing is kept then). The converter stays owned by the cache and is
+  // closed when the thread ends; the caller must not close it. The names are
+  // the constant names of the code-page table.
+  static iconv_t s_Get(const char* from, const char* to);
+
+  // The name under which the system converts the platform's wide characters
+  // (UTF-32 little-endian): the first of the names the system accepts, found
+  // once per process; null when it accepts none.
+  static const char* s_pszWideEncoding();
+};
