@@ -22,6 +22,9 @@ struct CodePageEntry {
   // The bytes 0x00 to 0x7F are ASCII and are never part of a longer
   // sequence, shift or composition, so a run of them converts by itself.
   bool asciiRunsExact;
+  // The converter keeps a state across characters (shifts, or a character
+  // held back for composition) that a conversion must close at its end.
+  bool stateful = false;
 };
 
 constexpr CodePageEntry kDefaultEntry = {1252, kNameCp1252, true};
@@ -31,18 +34,21 @@ constexpr CodePageEntry kCodePages[] = {
     {932, "CP932", true},        {936, "CP936", true},         {949, "CP949", true},
     {950, "CP950", true},        {1047, "IBM1047", false},     {1250, "CP1250", true},
     {1251, "CP1251", true},      {1253, "CP1253", true},       {1254, "CP1254", true},
-    {1255, "CP1255", false},     {1256, "CP1256", true},       {1257, "CP1257", true},
-    {1258, "CP1258", false},     {1361, "CP1361", false},      {20127, "US-ASCII", true},
+    {1255, "CP1255", false, true},     {1256, "CP1256", true},       {1257, "CP1257", true},
+    {1258, "CP1258", false, true},     {1361, "CP1361", false},      {20127, "US-ASCII", true},
     {20866, "KOI8-R", true},     {20932, "EUC-JP", true},      {20936, "GB2312", true},
     {28591, "ISO-8859-1", true}, {28592, "ISO-8859-2", true},  {28593, "ISO-8859-3", true},
     {28594, "ISO-8859-4", true}, {28595, "ISO-8859-5", true},  {28596, "ISO-8859-6", true},
     {28597, "ISO-8859-7", true}, {28598, "ISO-8859-8", true},  {28599, "ISO-8859-9", true},
-    {28603, "ISO-8859-13", true}, {28605, "ISO-8859-15", true}, {50220, "ISO-2022-JP", false},
-    {51949, "EUC-KR", true},     {54936, "GB18030", true},     {65001, kNameUtf8, true},
+    {28603, "ISO-8859-13", true}, {28605, "ISO-8859-15", true}, {50220, "ISO-2022-JP", false, true},
+    {51949, "EUC-KR", true},     {54936, "GB18030", true},
 };
+
+constexpr CodePageEntry kUtf8Entry = {65001, kNameUtf8, true};
 
 const CodePageEntry& LookUp(UINT codepage) {
   if (codepage == 1252) return kDefaultEntry;
+  if (codepage == 65001) return kUtf8Entry;
   for (const CodePageEntry& entry : kCodePages) {
     if (entry.codePage == codepage) return entry;
   }
@@ -117,29 +123,71 @@ PumpEnd Pump(iconv_t cd, const char** in, size_t* inLeft, char* out, size_t room
 
 // --- Code page to wide characters ---------------------------------------
 
+// The fast paths work on a local copy of the sink, which the compiler keeps
+// in registers: stores through the output could otherwise be taken for
+// changes to the sink itself.
+template <class Unit, class Body>
+Outcome WithLocalSink(Sink<Unit>& sink, Body body) {
+  Sink<Unit> local = sink;
+  const Outcome outcome = body(local);
+  sink = local;
+  return outcome;
+}
+
 Outcome Utf8ToWide(const unsigned char* p, size_t n, bool failOnInvalid, Sink<wchar_t>& sink) {
-  size_t i = 0;
-  while (i < n) {
-    if (p[i] < 0x80) {
-      if (!sink.Put(static_cast<wchar_t>(p[i]))) return Outcome::kFull;
-      ++i;
-      continue;
+  return WithLocalSink(sink, [&](Sink<wchar_t>& s) {
+    size_t i = 0;
+    while (i < n) {
+      if (p[i] < 0x80) {
+        if (!s.Put(static_cast<wchar_t>(p[i]))) return Outcome::kFull;
+        ++i;
+        continue;
+      }
+      const utf8::Step step = utf8::Decode(p + i, n - i, utf8::Rule::Strict);
+      if (!step.valid && failOnInvalid) return Outcome::kFailed;
+      if (!s.Put(static_cast<wchar_t>(step.codePoint))) return Outcome::kFull;
+      i += step.length;
     }
-    const utf8::Step step = utf8::Decode(p + i, n - i, utf8::Rule::Strict);
-    if (!step.valid && failOnInvalid) return Outcome::kFailed;
-    if (!sink.Put(static_cast<wchar_t>(step.codePoint))) return Outcome::kFull;
-    i += step.length;
-  }
-  return Outcome::kDone;
+    return Outcome::kDone;
+  });
 }
 
 Outcome Cp1252ToWide(const unsigned char* p, size_t n, bool failOnInvalid, Sink<wchar_t>& sink) {
-  for (size_t i = 0; i < n; ++i) {
-    if (failOnInvalid && !cp1252::IsAssigned(p[i])) return Outcome::kFailed;
-    if (!sink.Put(static_cast<wchar_t>(cp1252::ToWide(p[i])))) return Outcome::kFull;
-  }
-  return Outcome::kDone;
+  return WithLocalSink(sink, [&](Sink<wchar_t>& s) {
+    for (size_t i = 0; i < n; ++i) {
+      if (failOnInvalid && !cp1252::IsAssigned(p[i])) return Outcome::kFailed;
+      if (!s.Put(static_cast<wchar_t>(cp1252::ToWide(p[i])))) return Outcome::kFull;
+    }
+    return Outcome::kDone;
+  });
 }
+
+// A converter of the thread's cache while a conversion uses it. Every
+// conversion leaves it in its initial state: one that ends cleanly has closed
+// its shifts, any other is reset here.
+class ConverterInUse {
+ public:
+  ConverterInUse(const char* from, const char* to)
+      : m_cd(from != nullptr && to != nullptr ? CIconvConverterCache::s_Get(from, to) : Refused()) {}
+  ~ConverterInUse() {
+    if (m_cd != Refused() && !m_clean) iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  ConverterInUse(const ConverterInUse&) = delete;
+  ConverterInUse& operator=(const ConverterInUse&) = delete;
+
+  bool bOpen() const { return m_cd != Refused(); }
+  iconv_t Get() const { return m_cd; }
+  Outcome Done() {
+    m_clean = true;
+    return Outcome::kDone;
+  }
+
+ private:
+  static iconv_t Refused() { return reinterpret_cast<iconv_t>(-1); }
+
+  iconv_t m_cd;
+  bool m_clean = false;
+};
 
 Outcome IconvToWide(const CodePageEntry& codePage, const unsigned char* p, size_t n, bool failOnInvalid,
                     Sink<wchar_t>& sink) {
@@ -150,10 +198,8 @@ Outcome IconvToWide(const CodePageEntry& codePage, const unsigned char* p, size_
     }
     if (i == n) return Outcome::kDone;
   }
-  const char* wideName = CIconvConverterCache::s_pszWideEncoding();
-  if (wideName == nullptr) return Outcome::kFailed;
-  iconv_t cd = CIconvConverterCache::s_Get(codePage.name, wideName);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Outcome::kFailed;
+  ConverterInUse converter(codePage.name, CIconvConverterCache::s_pszWideEncoding());
+  if (!converter.bOpen()) return Outcome::kFailed;
 
   char* base = reinterpret_cast<char*>(sink.out);
   const size_t room = sink.room * sizeof(wchar_t);
@@ -161,9 +207,12 @@ Outcome IconvToWide(const CodePageEntry& codePage, const unsigned char* p, size_
   size_t left = n - i;
   for (;;) {
     size_t used = sink.used * sizeof(wchar_t);
-    const PumpEnd end = Pump(cd, &in, &left, base, room, &used);
+    PumpEnd end = Pump(converter.Get(), &in, &left, base, room, &used);
+    // A character held back for composition comes out when the input is
+    // known to end.
+    if (end == PumpEnd::kDone && codePage.stateful) end = Pump(converter.Get(), nullptr, nullptr, base, room, &used);
     sink.used = used / sizeof(wchar_t);
-    if (end == PumpEnd::kDone) return Outcome::kDone;
+    if (end == PumpEnd::kDone) return converter.Done();
     if (end == PumpEnd::kNoRoom) return Outcome::kFull;
     if (end == PumpEnd::kFailed || failOnInvalid) return Outcome::kFailed;
     // Windows rule: what cannot be decoded becomes U+FFFD, one per byte
@@ -186,35 +235,30 @@ Outcome ConvertToWide(UINT codepage, bool failOnInvalid, const char* text, size_
 // --- Wide characters to code page ---------------------------------------
 
 Outcome WideToUtf8(const wchar_t* text, size_t n, const Replacement& replacement, Sink<char>& sink) {
-  for (size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<uint32_t>(text[i]);
-    if (c < 0x80) {
-      if (!sink.Put(static_cast<char>(c))) return Outcome::kFull;
-    } else if (utf8::IsScalarValue(c)) {
-      char bytes[4];
-      if (!sink.PutAll(bytes, utf8::Encode(c, bytes))) return Outcome::kFull;
-    } else if (!replacement.Put(sink)) {
-      return Outcome::kFull;
+  return WithLocalSink(sink, [&](Sink<char>& s) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<uint32_t>(text[i]);
+      if (c < 0x80) {
+        if (!s.Put(static_cast<char>(c))) return Outcome::kFull;
+      } else if (utf8::IsScalarValue(c)) {
+        char bytes[4];
+        if (!s.PutAll(bytes, utf8::Encode(c, bytes))) return Outcome::kFull;
+      } else if (!replacement.Put(s)) {
+        return Outcome::kFull;
+      }
     }
-  }
-  return Outcome::kDone;
+    return Outcome::kDone;
+  });
 }
 
 Outcome WideToCp1252(const wchar_t* text, size_t n, const Replacement& replacement, Sink<char>& sink) {
-  for (size_t i = 0; i < n; ++i) {
-    const int byte = cp1252::ToByte(static_cast<uint32_t>(text[i]));
-    if (byte >= 0 ? !sink.Put(static_cast<char>(byte)) : !replacement.Put(sink)) return Outcome::kFull;
-  }
-  return Outcome::kDone;
-}
-
-Outcome PumpToCodePage(iconv_t cd, const char** in, size_t* left, Sink<char>& sink) {
-  switch (Pump(cd, in, left, sink.out, sink.room, &sink.used)) {
-    case PumpEnd::kDone: return Outcome::kDone;
-    case PumpEnd::kNoRoom: return Outcome::kFull;
-    case PumpEnd::kInvalid: return Outcome::kFailed;  // the caller replaces the character
-    default: return Outcome::kFailed;
-  }
+  return WithLocalSink(sink, [&](Sink<char>& s) {
+    for (size_t i = 0; i < n; ++i) {
+      const int byte = cp1252::ToByte(static_cast<uint32_t>(text[i]));
+      if (byte >= 0 ? !s.Put(static_cast<char>(byte)) : !replacement.Put(s)) return Outcome::kFull;
+    }
+    return Outcome::kDone;
+  });
 }
 
 Outcome IconvFromWide(const CodePageEntry& codePage, const wchar_t* text, size_t n,
@@ -226,27 +270,30 @@ Outcome IconvFromWide(const CodePageEntry& codePage, const wchar_t* text, size_t
     }
     if (i == n) return Outcome::kDone;
   }
-  const char* wideName = CIconvConverterCache::s_pszWideEncoding();
-  if (wideName == nullptr) return Outcome::kFailed;
-  iconv_t cd = CIconvConverterCache::s_Get(wideName, codePage.name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Outcome::kFailed;
+  ConverterInUse converter(CIconvConverterCache::s_pszWideEncoding(), codePage.name);
+  if (!converter.bOpen()) return Outcome::kFailed;
 
+  // Closes the shifts of a stateful encoding: before a replacement, which is
+  // plain ASCII, and at the end of the text.
+  const auto closeShifts = [&]() {
+    return codePage.stateful ? Pump(converter.Get(), nullptr, nullptr, sink.out, sink.room, &sink.used)
+                             : PumpEnd::kDone;
+  };
   const char* in = reinterpret_cast<const char*>(text + i);
   size_t left = (n - i) * sizeof(wchar_t);
   for (;;) {
-    const PumpEnd end = Pump(cd, &in, &left, sink.out, sink.room, &sink.used);
-    if (end == PumpEnd::kDone) break;
+    PumpEnd end = Pump(converter.Get(), &in, &left, sink.out, sink.room, &sink.used);
+    if (end == PumpEnd::kDone) end = closeShifts();
+    if (end == PumpEnd::kDone) return converter.Done();
     if (end == PumpEnd::kNoRoom) return Outcome::kFull;
     if (end != PumpEnd::kInvalid) return Outcome::kFailed;
-    // A stateful encoding goes back to its initial state before the
-    // replacement bytes, which are plain ASCII.
-    const Outcome shifted = PumpToCodePage(cd, nullptr, nullptr, sink);
-    if (shifted != Outcome::kDone) return shifted;
+    end = closeShifts();
+    if (end == PumpEnd::kNoRoom) return Outcome::kFull;
+    if (end != PumpEnd::kDone) return Outcome::kFailed;
     if (!replacement.Put(sink)) return Outcome::kFull;
     in += sizeof(wchar_t);
     left -= sizeof(wchar_t);
   }
-  return PumpToCodePage(cd, nullptr, nullptr, sink);
 }
 
 Outcome ConvertFromWide(UINT codepage, const wchar_t* text, size_t n, const char* defaultText,

@@ -26,7 +26,6 @@ class ThreadConverters {
     for (Entry& e : m_entries) {
       if (e.from != nullptr && Same(e.from, from) && Same(e.to, to)) {
         e.lastUse = m_clock;
-        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
         return e.cd;
       }
       if (e.lastUse < oldest->lastUse) oldest = &e;

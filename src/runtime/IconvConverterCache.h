@@ -7,11 +7,12 @@
 
 class CIconvConverterCache {
  public:
-  // The calling thread's converter from the encoding `from` to `to`, reset to
-  // its initial shift state; (iconv_t)-1 when the system refuses the pair
-  // (nothing is kept then). The converter stays owned by the cache and is
-  // closed when the thread ends; the caller must not close it. The names are
-  // the constant names of the code-page table.
+  // The calling thread's converter from the encoding `from` to `to`;
+  // (iconv_t)-1 when the system refuses the pair (nothing is kept then). It
+  // is in its initial shift state, and the caller must leave it so (finish
+  // the conversion or reset it). The converter stays owned by the cache and
+  // is closed when the thread ends; the caller must not close it. The names
+  // are the constant names of the code-page table.
   static iconv_t s_Get(const char* from, const char* to);
 
   // The name under which the system converts the platform's wide characters

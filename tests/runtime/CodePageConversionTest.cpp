@@ -310,6 +310,22 @@ TEST(CodePageConversionTest, Utf8EncoderAgreesWithTheSystem) {
   }
 }
 
+// Encodings with a state: composition held back to the end of the text, and
+// shifts that a conversion stopped midway must not leave behind.
+TEST(CodePageConversionTest, StatefulEncodings) {
+  EXPECT_EQ(ToWide(1258, "a\xEC"), L"\u00E1") << "composed with the combining acute that follows";
+  EXPECT_EQ(ToWide(1258, "a"), L"a");
+  EXPECT_EQ(ToWide(1258, "\xEC"), L"\u0301") << "nothing held over from the text before";
+  EXPECT_EQ(FromWide(1258, L"\u1EA0"), "A\xF2");
+  EXPECT_EQ(ToWide(1258, "A\xF2"), L"\u1EA0");
+  wchar_t one[1];
+  EXPECT_EQ(MultiByteToWideChar(50220, 0, "\x1B$BF|F|", 7, one, 1), 0);
+  EXPECT_EQ(ToWide(50220, "F|"), L"F|") << "the shift of the failed conversion is gone";
+  char two[2];
+  EXPECT_EQ(WideCharToMultiByte(50220, 0, L"\u65E5\u65E5", 2, two, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(FromWide(50220, L"a"), "a");
+}
+
 // Each thread keeps its own converters; conversions in parallel stay exact.
 TEST(CodePageConversionTest, ThreadsConvertInParallel) {
   std::vector<std::thread> threads;
