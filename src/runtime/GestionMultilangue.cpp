@@ -8,7 +8,7 @@
 
 #include "runtime/Cp1252Table.h"
 #include "runtime/IconvConverterCache.h"
-#include "runtime/ScratchBuffer.h"
+#include "runtime/WideFromCodePage.h"
 #include "runtime/Utf8Sequence.h"
 
 namespace {
@@ -345,12 +345,9 @@ int WideCharToMultiByteWhileFits(UINT codepage, const wchar_t* text, size_t leng
 int MultiByteToMultiByte(UINT fromCodepage, const char* text, int length, UINT toCodepage, char* out,
                          int outSize, DWORD) {
   if (text == nullptr || length == 0 || length < -1 || outSize < 0) return 0;
-  const int count = MultiByteToWideChar(fromCodepage, 0, text, length, nullptr, 0);
-  if (count == 0) return 0;
-  CScratchBuffer<wchar_t> wide(static_cast<size_t>(count));
-  if (wide.pGet() == nullptr) return 0;
-  if (MultiByteToWideChar(fromCodepage, 0, text, length, wide.pGet(), count) != count) return 0;
-  return WideCharToMultiByte(toCodepage, 0, wide.pGet(), count, out, outSize, nullptr, nullptr);
+  const CWideFromCodePage wide(fromCodepage, 0, text, length);
+  if (wide.nGetCount() == 0) return 0;
+  return WideCharToMultiByte(toCodepage, 0, wide.pszGet(), wide.nGetCount(), out, outSize, nullptr, nullptr);
 }
 
 int nGetUTF8Len(const wchar_t* wide) { return WideCharToMultiByte(65001, 0, wide, -1, nullptr, 0, nullptr, nullptr); }

@@ -8,6 +8,7 @@
 #include "hostvalues/DLLExecution.h"
 #include "runtime/GestionMultilangue.h"
 #include "runtime/ScratchBuffer.h"
+#include "runtime/WideFromCodePage.h"
 
 namespace {
 
@@ -90,6 +91,19 @@ UINT HostCodePage() { return static_cast<UINT>(CInformationDLL::ms_piInfoLocale-
 
 void ZeroFill(char* out, size_t from, size_t size) {
   if (from < size) std::memset(out + from, 0, size - from);
+}
+
+// What the code-page paths through UTF-8 share: nothing is done without
+// room; a null text leaves the area zero-filled; n < 0 is up to the NUL.
+// False when there is nothing to convert.
+bool bStartFilling(const char* text, int n, char* out, int size, size_t* length) {
+  if (out == nullptr || size < 1) return false;
+  if (text == nullptr) {
+    ZeroFill(out, 0, static_cast<size_t>(size));
+    return false;
+  }
+  *length = n < 0 ? std::strlen(text) : static_cast<size_t>(n);
+  return true;
 }
 
 }  // namespace
@@ -461,13 +475,9 @@ const unsigned short* utf16niutf16(const unsigned short* text, const unsigned sh
 // --- Code-page text through Unicode ----------------------------------------
 
 int MultiByteToUTF8(UINT codepage, const char* text, int n, char* out, int size, DWORD flags) {
-  if (out == nullptr || size < 1) return 0;
+  size_t length;
+  if (!bStartFilling(text, n, out, size, &length)) return 0;
   const auto room = static_cast<size_t>(size);
-  if (text == nullptr) {
-    ZeroFill(out, 0, room);
-    return 0;
-  }
-  const size_t length = n < 0 ? std::strlen(text) : static_cast<size_t>(n);
   if (codepage == 65001) {
     const size_t copied = strnlen(text, length < room - 1 ? length : room - 1);
     std::memcpy(out, text, copied);
@@ -477,13 +487,8 @@ int MultiByteToUTF8(UINT codepage, const char* text, int n, char* out, int size,
   }
   int written = 0;
   if (length > 0 && length <= INT_MAX) {
-    const int characters = MultiByteToWideChar(codepage, flags, text, static_cast<int>(length), nullptr, 0);
-    CScratchBuffer<wchar_t> wide(static_cast<size_t>(characters));
-    if (characters > 0 && wide.pGet() != nullptr &&
-        MultiByteToWideChar(codepage, flags, text, static_cast<int>(length), wide.pGet(), characters) ==
-            characters) {
-      written = nWideToUTF8(out, size, wide.pGet(), characters);
-    }
+    const CWideFromCodePage wide(codepage, flags, text, static_cast<int>(length));
+    written = nWideToUTF8(out, size, wide.pszGet(), wide.nGetCount());
   }
   ZeroFill(out, static_cast<size_t>(written), room);
   return written;
@@ -492,13 +497,9 @@ int MultiByteToUTF8(UINT codepage, const char* text, int n, char* out, int size,
 int UTF8ToMultiByte(UINT codepage, const char* text, int n, char* out, int size, DWORD,
                     const char* defaultText, BOOL* usedDefault) {
   if (usedDefault != nullptr) *usedDefault = 0;
-  if (out == nullptr || size < 1) return 0;
+  size_t length;
+  if (!bStartFilling(text, n, out, size, &length)) return 0;
   const auto room = static_cast<size_t>(size);
-  if (text == nullptr) {
-    ZeroFill(out, 0, room);
-    return 0;
-  }
-  const size_t length = n < 0 ? std::strlen(text) : static_cast<size_t>(n);
   size_t written = 0;
   if (codepage == 65001) {
     written = length;
@@ -533,14 +534,9 @@ int UTF8ToMultiByte_CurrentCharset(const char* text, int n, char* out, int size,
 }
 
 int MultiByteToUTF16(UINT codepage, DWORD flags, const char* text, int n, unsigned short* out, int size) {
-  const int characters = MultiByteToWideChar(codepage, flags, text, n, nullptr, 0);
-  if (characters <= 0) return 0;
-  CScratchBuffer<wchar_t> wide(static_cast<size_t>(characters));
-  if (wide.pGet() == nullptr ||
-      MultiByteToWideChar(codepage, flags, text, n, wide.pGet(), characters) != characters) {
-    return 0;
-  }
-  return WideCharToUTF16(wide.pGet(), characters, out, size);
+  const CWideFromCodePage wide(codepage, flags, text, n);
+  if (wide.nGetCount() == 0) return 0;
+  return WideCharToUTF16(wide.pszGet(), wide.nGetCount(), out, size);
 }
 
 int MultiByteToUTF16_CurrentCharset(const char* text, int n, unsigned short* out, int size, DWORD flags) {

@@ -6,12 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include <ovhost/HostVm.h>
-
-#include "hostvalues/DLLExecution.h"
 #include "runtime/CodePageMaps.h"
 #include "runtime/ConversionRecord.h"
 #include "runtime/ProcessLocale.h"
+#include "support/HostLocaleTest.h"
 
 namespace {
 
@@ -88,17 +86,7 @@ TEST(CodePageMapsTest, NationsOfLocaleNames) {
 }
 
 // The host reports code page 1252 for its current code page.
-class ConversionRecordTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_saved = CInformationDLL::ms_piInfoLocale;
-    CInformationDLL::ms_piInfoLocale = ovhost::LocaleInformation();
-  }
-  void TearDown() override { CInformationDLL::ms_piInfoLocale = m_saved; }
-
- private:
-  IInfoLocale* m_saved = nullptr;
-};
+using ConversionRecordTest = HostLocaleTest;
 
 TEST_F(ConversionRecordTest, AnsiToUnicode) {
   constexpr uint32_t kUnchanged = 4711;

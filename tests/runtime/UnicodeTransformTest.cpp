@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <ovhost/HostVm.h>
-
-#include "hostvalues/DLLExecution.h"
 #include "runtime/GestionMultilangue.h"
 #include "runtime/xEmulUnicode.h"
+#include "support/HostLocaleTest.h"
 
 namespace {
 
@@ -356,17 +354,7 @@ TEST(UnalignedWideTest, CopiesAtAnyAddress) {
 }
 
 // Code-page text through UTF-8 and UTF-16; the host reports code page 1252.
-class CodePageThroughUnicodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_saved = CInformationDLL::ms_piInfoLocale;
-    CInformationDLL::ms_piInfoLocale = ovhost::LocaleInformation();
-  }
-  void TearDown() override { CInformationDLL::ms_piInfoLocale = m_saved; }
-
- private:
-  IInfoLocale* m_saved = nullptr;
-};
+using CodePageThroughUnicodeTest = HostLocaleTest;
 
 TEST_F(CodePageThroughUnicodeTest, ToUtf8FillsWholeCharactersAndZeroes) {
   char out[8];
