@@ -1,10 +1,12 @@
 #include "runtime/GestionMultilangue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 #include "runtime/Cp1252Table.h"
 #include "runtime/IconvConverterCache.h"
@@ -46,13 +48,16 @@ constexpr CodePageEntry kCodePages[] = {
 
 constexpr CodePageEntry kUtf8Entry = {65001, kNameUtf8, true};
 
+constexpr bool CodePageBefore(const CodePageEntry& entry, UINT codepage) { return entry.codePage < codepage; }
+static_assert(std::is_sorted(std::begin(kCodePages), std::end(kCodePages),
+                             [](const CodePageEntry& a, const CodePageEntry& b) { return a.codePage < b.codePage; }),
+              "the code pages are searched by halves");
+
 const CodePageEntry& LookUp(UINT codepage) {
   if (codepage == 1252) return kDefaultEntry;
   if (codepage == 65001) return kUtf8Entry;
-  for (const CodePageEntry& entry : kCodePages) {
-    if (entry.codePage == codepage) return entry;
-  }
-  return kDefaultEntry;
+  const CodePageEntry* entry = std::lower_bound(std::begin(kCodePages), std::end(kCodePages), codepage, CodePageBefore);
+  return entry != std::end(kCodePages) && entry->codePage == codepage ? *entry : kDefaultEntry;
 }
 
 // Where a conversion puts its units: the caller's area, never beyond its
@@ -193,10 +198,13 @@ Outcome IconvToWide(const CodePageEntry& codePage, const unsigned char* p, size_
                     Sink<wchar_t>& sink) {
   size_t i = 0;
   if (codePage.asciiRunsExact) {
-    for (; i < n && p[i] < 0x80; ++i) {
-      if (!sink.Put(static_cast<wchar_t>(p[i]))) return Outcome::kFull;
-    }
-    if (i == n) return Outcome::kDone;
+    const Outcome prefix = WithLocalSink(sink, [&](Sink<wchar_t>& s) {
+      for (; i < n && p[i] < 0x80; ++i) {
+        if (!s.Put(static_cast<wchar_t>(p[i]))) return Outcome::kFull;
+      }
+      return Outcome::kDone;
+    });
+    if (prefix != Outcome::kDone || i == n) return prefix;
   }
   ConverterInUse converter(codePage.name, CIconvConverterCache::s_pszWideEncoding());
   if (!converter.bOpen()) return Outcome::kFailed;
@@ -265,10 +273,13 @@ Outcome IconvFromWide(const CodePageEntry& codePage, const wchar_t* text, size_t
                       const Replacement& replacement, Sink<char>& sink) {
   size_t i = 0;
   if (codePage.asciiRunsExact) {
-    for (; i < n && static_cast<uint32_t>(text[i]) < 0x80; ++i) {
-      if (!sink.Put(static_cast<char>(text[i]))) return Outcome::kFull;
-    }
-    if (i == n) return Outcome::kDone;
+    const Outcome prefix = WithLocalSink(sink, [&](Sink<char>& s) {
+      for (; i < n && static_cast<uint32_t>(text[i]) < 0x80; ++i) {
+        if (!s.Put(static_cast<char>(text[i]))) return Outcome::kFull;
+      }
+      return Outcome::kDone;
+    });
+    if (prefix != Outcome::kDone || i == n) return prefix;
   }
   ConverterInUse converter(CIconvConverterCache::s_pszWideEncoding(), codePage.name);
   if (!converter.bOpen()) return Outcome::kFailed;

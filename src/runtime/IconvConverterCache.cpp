@@ -1,6 +1,5 @@
 #include "runtime/IconvConverterCache.h"
 
-#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -24,7 +23,7 @@ class ThreadConverters {
     ++m_clock;
     Entry* oldest = &m_entries[0];
     for (Entry& e : m_entries) {
-      if (e.from != nullptr && Same(e.from, from) && Same(e.to, to)) {
+      if (e.from == from && e.to == to && from != nullptr) {
         e.lastUse = m_clock;
         return e.cd;
       }
@@ -44,8 +43,6 @@ class ThreadConverters {
     iconv_t cd = kRefused;
     unsigned long lastUse = 0;
   };
-
-  static bool Same(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
 
   Entry m_entries[8];
   unsigned long m_clock = 0;

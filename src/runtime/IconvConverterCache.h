@@ -12,7 +12,7 @@ class CIconvConverterCache {
   // is in its initial shift state, and the caller must leave it so (finish
   // the conversion or reset it). The converter stays owned by the cache and
   // is closed when the thread ends; the caller must not close it. The names
-  // are the constant names of the code-page table.
+  // are the constants of the code-page table and are compared by address.
   static iconv_t s_Get(const char* from, const char* to);
 
   // The name under which the system converts the platform's wide characters
