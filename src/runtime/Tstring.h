@@ -30,6 +30,7 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "runtime/STR.h"
 #include "runtime/WinTypes.h"
 
 class CTString {
@@ -81,6 +82,10 @@ class CTString {
   void Set(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3,
            const wchar_t* text4);
 
+  // The text mapped to its comparison form, upper case without accents,
+  // through the host locale. Null or empty: empty.
+  void SetStandard(const wchar_t* text);
+
   // ---- Appending and inserting ----
   void Add(const wchar_t* text);  // null: nothing
   // Appends exactly n characters as they are; a zero character in last place
@@ -101,6 +106,22 @@ class CTString {
   // nothing.
   void Complete(long n, wchar_t ch);
 
+  // ---- Formatting, with the Windows printf rules (%s wide, %S narrow) ----
+  // Replaces the text; returns the characters written. On failure (an
+  // invalid format or argument, no memory) returns -1 and leaves the string
+  // empty without buffer.
+  int FormatV(const wchar_t* format, va_list args);
+  int printf(const wchar_t* format, ...);
+  // Appends the formatted text; on failure returns -1 and leaves the string
+  // as it was.
+  int AddPrintf(const wchar_t* format, ...);
+  // The template formatted by the message formatter of the same name, read
+  // as a printf format (FormatMessageW) or with the Windows insert rules %1
+  // to %999 (FormatMessageWin), with the arguments that follow. Returns the
+  // length of the new text; 0 leaves the string unchanged.
+  DWORD FormatMessageW(const wchar_t* text, ...);
+  DWORD FormatMessageWin(const wchar_t* text, ...);
+
   // ---- Cutting and trimming ----
   // Writes the terminator at n when 0 <= n <= length (no reallocation).
   void Tronque(long n);
@@ -112,6 +133,20 @@ class CTString {
   void Coupe(long pos, long n);
   // Removes trailing U+0020 characters, no other white space.
   void SansEspace();
+  // Remove the run of ch at the right end, at the left end, or at both.
+  void RTrim(wchar_t ch);
+  void LTrim(wchar_t ch);
+  void Trim(wchar_t ch);
+  // Removes white space (iswspace) at both ends.
+  void Trim();
+
+  // ---- Case, accents and maps, in place, through the host locale ----
+  void Majuscule();
+  void Minuscule();
+  // Maps the text with the host's map flags (1 upper case, 0x100 lower
+  // case, 2 no accents, 4 no blanks or punctuation); the length may change.
+  void MapStringEx(unsigned flags);
+  void SansAccent();
 
   // ---- Character maps that need no locale ----
   void Insecable();  // every U+0020 becomes U+00A0
@@ -189,6 +224,12 @@ class CTString {
   // An empty text is a prefix and a suffix of every string.
   BOOL bCommencePar(const wchar_t* text) const;
   BOOL bTerminePar(const wchar_t* text) const;
+  // Equality, prefix and suffix ignoring case and accents (the host locale's
+  // compare with flags 3); an empty string equals an empty text.
+  BOOL bEstEgalI(const wchar_t* text) const;
+  BOOL bEstEgalI(const CTString& other) const;
+  BOOL bCommenceParI(const wchar_t* text) const;
+  BOOL bTermineParI(const wchar_t* text) const;
   // The number written in `base` in the n characters from pos (n = -1: to
   // the end): digits 0-9 then letters of either case for 10-35, stopping at
   // the first other character or digit not below base. No sign, no blanks;
@@ -202,6 +243,13 @@ class CTString {
   // Replaces every occurrence of `oldText` at or after `from` (negative:
   // from 0), left to right without overlap; an empty `oldText` does nothing.
   void Remplace(const wchar_t* oldText, const wchar_t* newText, long from = 0);
+  // The same, a character matching when both have the same upper-case form
+  // through the host locale.
+  void RemplaceI(const wchar_t* oldText, const wchar_t* newText, long from = 0);
+  // src shortened to `width` characters with "..." at the end, in the middle
+  // or at the start. Null or empty src, a width of 2 or less or an unknown
+  // position (when src is longer than width) empty the string.
+  void Ellipse(const wchar_t* src, unsigned long width, eELLIPSISPOSITION position);
 
   // Test seam: the heap resize that every buffer change of this class goes
   // through (XMALLOC_pResize_ unless a test simulates exhaustion).
@@ -221,7 +269,26 @@ class CTString {
   // characters of source, which may lie in the string's own buffer. False
   // when the heap refuses, the string then unchanged.
   bool _bRemplaceZone(size_t pos, size_t removed, const wchar_t* source, size_t n);
+  // The string becomes `source` mapped with the host's map flags.
+  void _Map(unsigned flags, const wchar_t* source, size_t length);
+  // Formats into a buffer resized to `room` characters; the formatter's
+  // result, errno set on failure.
+  int _nFormatInto(size_t room, const wchar_t* format, va_list args);
   void __Remplace(const wchar_t* oldText, const wchar_t* newText, bool ignoreCase, long from);
 
   wchar_t* m_pszText = nullptr;
+};
+
+// A string built by printf in one expression.
+class CTStringFormat : public CTString {
+ public:
+  CTStringFormat(const wchar_t* format, ...);
+};
+
+// A string built from a module message template and its arguments, as the
+// module's message formatting does (FormatMessageW); empty when formatting
+// fails.
+class CTStringFormatMessage : public CTString {
+ public:
+  CTStringFormatMessage(const wchar_t* text, ...);
 };

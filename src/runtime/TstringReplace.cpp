@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "runtime/STR.h"
 #include "runtime/Tstring.h"
 
 namespace {
@@ -13,6 +14,12 @@ constexpr size_t kStackScratch = 1024;
 
 const wchar_t* FindExact(const wchar_t* text, const wchar_t* pattern) {
   return std::wcsstr(text, pattern);
+}
+
+// Both characters of every pair have the same upper-case form through the
+// host locale.
+const wchar_t* FindIgnoreCase(const wchar_t* text, const wchar_t* pattern) {
+  return STR_pszUpStrstr(text, pattern);
 }
 
 }  // namespace
@@ -29,8 +36,7 @@ void CTString::__Remplace(const wchar_t* oldText, const wchar_t* newText, bool i
   if (oldLength == 0 || length == 0 || start > length) return;
   // Counting and building use the same finder, so the scratch area always
   // fits what is built.
-  const wchar_t* (*find)(const wchar_t*, const wchar_t*) = FindExact;
-  (void)ignoreCase;
+  const wchar_t* (*find)(const wchar_t*, const wchar_t*) = ignoreCase ? FindIgnoreCase : FindExact;
 
   size_t count = 0;
   for (const wchar_t* at = find(m_pszText + start, oldText); at != nullptr;
