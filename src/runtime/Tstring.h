@@ -39,6 +39,7 @@ class CTString {
   CTString(const wchar_t* text);                                            // Set(text)
   CTString(const wchar_t* text, long n);                                    // Set(text, n)
   CTString(const CTString& other);
+  CTString(const char* text);  // SetANSIEx(text, -1, 1252)
   CTString(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3);  // Set(t1, t2, t3, null)
   ~CTString();
 
@@ -82,6 +83,18 @@ class CTString {
   void Set(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3,
            const wchar_t* text4);
 
+  // n = -1: up to the terminator. Otherwise at most the first n bytes are
+  // converted from the code page, so the text holds at most n characters.
+  // Null, or nothing converted: empty.
+  void SetANSIEx(const char* text, int n, unsigned codePage);
+  // The decimal text of the number.
+  void SetI4(int value);
+  void SetI8(long value);
+  // The text becomes the name of a new, empty temporary file that this call
+  // created (so that no other caller gets the name): the prefix followed by
+  // six characters, in the directory of TMPDIR or /tmp. Empty when no file
+  // could be created.
+  void FichierTemporaire(const wchar_t* prefix);
   // The text mapped to its comparison form, upper case without accents,
   // through the host locale. Null or empty: empty.
   void SetStandard(const wchar_t* text);
@@ -94,6 +107,8 @@ class CTString {
   void Add(wchar_t ch);
   // Appends the three texts joined; nothing when all are empty.
   void Add(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3);
+  void AddI4(int value);  // appends the decimal text
+  void AddI8(long value);
   // Puts ch in front; an empty string becomes Set(ch).
   void Insert(wchar_t ch);
   // Inserts the first n characters of source (n = -1: all of it; never past
