@@ -5,12 +5,11 @@
 #include <climits>
 #include <string>
 
+#include "TstringInspection.h"
 #include "runtime/Tstring.h"
 #include "runtime/xEmulUnicode.h"
 
 namespace {
-
-std::wstring Text(const CTString& s) { return std::wstring(s.pszGet()); }
 
 std::string Utf8(const CTString& s) {
   std::string bytes(UTF8ByteLen(s.pszGet()) + 1, '\0');

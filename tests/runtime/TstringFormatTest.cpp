@@ -4,14 +4,11 @@
 
 #include <string>
 
+#include "TstringInspection.h"
 #include "runtime/Tstring.h"
 #include "runtime/xmalloc.h"
 
 namespace {
-
-bool HasBuffer(const CTString& s) { return s.pszGet() != CTString().pszGet(); }
-
-std::wstring Text(const CTString& s) { return std::wstring(s.pszGet()); }
 
 TEST(TstringFormatTest, PrintfTable) {
   const std::wstring longText(5000, L'w');

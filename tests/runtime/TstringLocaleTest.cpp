@@ -7,11 +7,10 @@
 #include <string>
 
 #include "HostLocaleFixture.h"
+#include "TstringInspection.h"
 #include "runtime/Tstring.h"
 
 namespace {
-
-bool HasBuffer(const CTString& s) { return s.pszGet() != CTString().pszGet(); }
 
 class TstringLocaleTest : public HostLocaleTest {};
 

@@ -1,20 +1,16 @@
 // The owned wide text: storage, assignment, appending, cutting, searching,
 // fields and replacement.
-#include "runtime/Tstring.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "TstringInspection.h"
+#include "runtime/Tstring.h"
 #include "runtime/xmalloc.h"
 
 namespace {
-
-// A string without buffer answers the one static empty text.
-bool HasBuffer(const CTString& s) { return s.pszGet() != CTString().pszGet(); }
-
-std::wstring Text(const CTString& s) { return std::wstring(s.pszGet()); }
 
 struct OperationCase {
   const char* name;
