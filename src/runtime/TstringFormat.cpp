@@ -15,21 +15,24 @@ int CTString::FormatV(const wchar_t* format, va_list args) {
   va_copy(forEstimate, args);
   const int estimate = format == nullptr ? 0 : STRG_nCalculeLongueurPrintf<wchar_t>(format, forEstimate);
   va_end(forEstimate);
+  // Formatted apart: the format or an argument may be this string's text.
+  CTString formatted;
   // The estimate and one more character, before the terminator.
-  int written = _nFormatInto(static_cast<size_t>(estimate < 0 ? 0 : estimate) + 1, format, args);
+  int written = formatted._nFormatInto(static_cast<size_t>(estimate < 0 ? 0 : estimate) + 1, format, args);
   if (written < 0 && errno == EOVERFLOW) {
     // Longer than estimated: the formatter tells the exact length.
     va_list forLength;
     va_copy(forLength, args);
     const int needed = vscwprintfWin(format, forLength);
     va_end(forLength);
-    if (needed >= 0) written = _nFormatInto(static_cast<size_t>(needed), format, args);
+    if (needed >= 0) written = formatted._nFormatInto(static_cast<size_t>(needed), format, args);
   }
   if (written < 0) {
     Vide();
     return -1;
   }
-  _bSetBufferSize(static_cast<size_t>(written));  // a refused shrink keeps the text
+  formatted._bSetBufferSize(static_cast<size_t>(written));  // a refused shrink keeps the text
+  Transfert(formatted);
   return written;
 }
 

@@ -45,6 +45,17 @@ TEST(TstringFormatTest, OutputLongerThanTheEstimate) {
   EXPECT_EQ(Text(s), L"(null)(null)(null)");
 }
 
+TEST(TstringFormatTest, OwnTextAsFormatOrArgument) {
+  CTString s(L"ab");
+  EXPECT_EQ(s.printf(L"%s-%s-%s", s.pszGet(), s.pszGet(), s.pszGet()), 8);
+  EXPECT_EQ(Text(s), L"ab-ab-ab");
+  s = L"<%d>";
+  EXPECT_EQ(s.printf(s.pszGet(), 12345), 7);
+  EXPECT_EQ(Text(s), L"<12345>");
+  EXPECT_EQ(s.AddPrintf(L"%s", s.pszGet()), 7);
+  EXPECT_EQ(Text(s), L"<12345><12345>");
+}
+
 TEST(TstringFormatTest, EmptyResultAndFailure) {
   CTString s(L"previous");
   EXPECT_EQ(s.printf(L""), 0);
