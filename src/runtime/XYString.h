@@ -1,0 +1,137 @@
+// CXYString<T>: the host's dynamic string, for wide characters (wchar_t) and
+// for the bytes of an ANSI or UTF-8 text (char).
+//
+// The object is one pointer, to the first character of a buffer shared with
+// the host (see BaseStrMem.h for the header, the allocator and the sharing
+// rules), or null, which every reader takes as the empty text. Lengths below
+// are in characters of T; the header keeps them in bytes. The text is always
+// followed by a 32-bit zero, whatever T, so the allocator's 4 spare bytes
+// after the capacity always hold it.
+//
+// Copies share the buffer. A change first makes the buffer exclusive, so a
+// change to one copy never shows in another. Flags bit 0 (the text ends with
+// the search filler, 0xFF or 0xFFFFFFFF) is the host's: appending raw text
+// clears it; appending another dynamic string takes the other's bit.
+//
+// Failure: 108 for a size outside 1..0x7FFFFEFF, else the allocator's code.
+// Plain copies, appends and resizes then leave the string as it was; the
+// converting assignments, printing and the multiple assignment drop the old
+// text first and leave the string empty.
+//
+// A string object is not thread-safe; a buffer shared between threads is.
+#pragma once
+
+#include <concepts>
+#include <cstdarg>
+#include <cstdint>
+
+#include "runtime/BaseStrMem.h"
+#include "runtime/WinTypes.h"
+
+template <typename T>
+class CXYString : public CBaseStrMem {
+  static_assert(std::same_as<T, char> || std::same_as<T, wchar_t>);
+  static constexpr bool kWide = std::same_as<T, wchar_t>;
+
+ public:
+  // The empty text that readers show for a null string.
+  static const T* const ChaineVide;
+  // The last character of a text that ends with the search filler.
+  static constexpr T kFiller = static_cast<T>(kWide ? 0xFFFFFFFFu : 0xFFu);
+
+  CXYString() = default;
+  // A copy of a NUL-terminated text; a null or empty text (or a failed
+  // allocation) gives the null string.
+  explicit CXYString(const T* text);
+  CXYString(const CXYString& other) : m_pszData(other.m_pszData) { s_AddRef(m_pszData); }
+  CXYString(CXYString&& other) noexcept : m_pszData(other.m_pszData) { other.m_pszData = nullptr; }
+  CXYString& operator=(const CXYString& other);
+  CXYString& operator=(CXYString&& other) noexcept;
+  ~CXYString() { ReleaseDynStr(); }
+
+  // ---- Reading ----
+  // The text; ChaineVide for the null string, never null.
+  const T* pszGet() const { return m_pszData != nullptr ? m_pszData : ChaineVide; }
+  // The data pointer itself (null for the null string), to write into room
+  // obtained with nSetLength.
+  T* pszGetBuffer() { return m_pszData; }
+  int nGetLongueur() const { return static_cast<int>(s_nLength(m_pszData) / sizeof(T)); }
+  int nGetTailleUtile() const { return static_cast<int>(s_nLength(m_pszData)); }
+  int nGetCapacite() const { return static_cast<int>(s_nCapacity(m_pszData) / sizeof(T)); }
+  bool bEstVide() const { return s_nLength(m_pszData) == 0; }
+  uint32_t dwGetFlags() const { return s_dwFlags(m_pszData); }
+  // Flags bit 0 and a last character that is the filler.
+  bool bTermineParBourrage() const;
+  // Holders sharing the buffer; 0 for the null string.
+  int nGetRef() const { return s_nGetRef(m_pszData); }
+  // 1 when `text` is null or empty or when the string begins with it.
+  BOOL bCommencePar(const T* text) const;
+
+  // ---- Buffer management ----
+  // A fresh buffer of n characters replacing the current one; with `src`,
+  // its first m characters (at most n) are copied. n = 0 changes nothing.
+  int __nNew(int n, const T* src, int m, unsigned options);
+  // Makes the buffer exclusive with room for n characters: a buffer held
+  // alone is resized only when too small; a shared one is copied keeping at
+  // most n characters and the flags word. Nothing changes on failure.
+  int __nPrepareModification(int n);
+  // Room for n characters: the null string gets a buffer of that capacity,
+  // another is prepared as above. The used length does not change.
+  int nSetLength(int n);
+  // The used length after the caller wrote into the room: n > 0 sets it and
+  // terminates (at most the capacity; a shared buffer is made exclusive
+  // first), 0 drops the buffer, a negative n or the null string is ignored.
+  void SetUtilLength(int n);
+  // Copies n characters at pos and ends the text after them. REQUIRES: the
+  // buffer is held alone and has the room; otherwise nothing is written.
+  void __FillDynStr(const T* src, int n, int pos);
+  // Drops the reference; the string is null afterwards.
+  void ReleaseDynStr() { s_Drop(reinterpret_cast<void**>(&m_pszData)); }
+
+  // ---- Changes ----
+  // Appends n characters (raw text: clears flags bit 0). n <= 0 or no
+  // source appends nothing. The source may lie inside this string.
+  int nConcat(const T* src, int n);
+  int nConcat(const T* src);
+  int Add(const T* src) { return nConcat(src); }
+  // Appends another dynamic string: shares it when this one is empty,
+  // else copies its characters and takes its flags bit 0.
+  int nConcat(const CXYString& other);
+  // Removes n characters at pos (n clamped to the end); removing the whole
+  // text drops the buffer. Out-of-range positions change nothing, and so
+  // does a failure to make the buffer exclusive.
+  void Supprime(int pos, int n);
+  // A copy of n characters (-1: up to the NUL). Null, empty or n <= 0 drop
+  // the buffer. A buffer held alone is reused with its flags word.
+  int nAffecte(const T* src, int n);
+  int nAffecteConversion(const T* src, int n) { return nAffecte(src, n); }
+  int Set(const T* text) { return nAffecte(text, -1); }
+
+  // ---- Wide strings only ----
+  // This string = the concatenation of `count` wide texts (null counts as
+  // empty). The texts may lie inside this string.
+  int __nAffecteMultiple(int count, ...)
+    requires kWide;
+  int __nAffecteMultipleArgList(int count, va_list args)
+    requires kWide;
+  int nAffecteMultiple(int count, ...)
+    requires kWide;
+  // Stores the length of each of the `count` texts of `args` into
+  // `lengths` (when given) and returns their sum (saturated at INT32_MAX);
+  // `args` is not consumed.
+  static int __nGetLongueurMultiple(int count, va_list args, int* lengths)
+    requires kWide;
+
+ private:
+  void** ppData() { return reinterpret_cast<void**>(&m_pszData); }
+  // Ends the text after `n` characters.
+  void _SetLength(size_t n) { s_SetLength(m_pszData, n * sizeof(T), true); }
+
+  T* m_pszData = nullptr;
+};
+
+static_assert(sizeof(CXYString<wchar_t>) == sizeof(void*));
+static_assert(sizeof(CXYString<char>) == sizeof(void*));
+
+extern template class CXYString<char>;
+extern template class CXYString<wchar_t>;
