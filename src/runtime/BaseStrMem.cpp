@@ -20,6 +20,22 @@ void CBaseStrMem::s_AddRef(void* data) {
   if (data != nullptr) s_pHeader(data)->refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+void CBaseStrMem::s_Share(void** ppData, void* other) {
+  if (*ppData == other) return;
+  s_AddRef(other);
+  void* old = *ppData;
+  *ppData = other;
+  s_ReleaseStrMem(old);
+}
+
+void CBaseStrMem::s_Move(void** ppData, void** ppOther) {
+  if (ppData == ppOther) return;
+  void* old = *ppData;
+  *ppData = *ppOther;
+  *ppOther = nullptr;
+  s_ReleaseStrMem(old);
+}
+
 int CBaseStrMem::s_nGetRef(const void* data) {
   return data == nullptr ? 0 : s_pHeader(data)->refCount.load(std::memory_order_acquire);
 }

@@ -89,6 +89,12 @@ class CBaseStrMem {
   // the 32-bit zero right after the last used byte.
   static void s_SetLength(void* data, size_t bytes, bool terminate);
 
+  // *ppData shares `other` (one more reference), dropping its old buffer.
+  static void s_Share(void** ppData, void* other);
+  // *ppData takes over *ppOther's reference, dropping its old buffer;
+  // *ppOther is left with no buffer.
+  static void s_Move(void** ppData, void** ppOther);
+
   // Drops the holder's reference and leaves it with no buffer.
   static void s_Drop(void** ppData) {
     void* data = *ppData;

@@ -19,24 +19,30 @@ class CKSBIN : public CBaseStrMem {
   CKSBIN() = default;
   // A copy of n bytes; the empty buffer when that fails.
   CKSBIN(const void* data, int n);
-  CKSBIN(const CKSBIN& other) : m_pbyData(other.m_pbyData) { s_AddRef(m_pbyData); }
-  CKSBIN(CKSBIN&& other) noexcept : m_pbyData(other.m_pbyData) { other.m_pbyData = nullptr; }
-  CKSBIN& operator=(const CKSBIN& other);
-  CKSBIN& operator=(CKSBIN&& other) noexcept;
+  CKSBIN(const CKSBIN& other) : m_pData(other.m_pData) { s_AddRef(m_pData); }
+  CKSBIN(CKSBIN&& other) noexcept : m_pData(other.m_pData) { other.m_pData = nullptr; }
+  CKSBIN& operator=(const CKSBIN& other) {
+    s_Share(ppData(), other.m_pData);
+    return *this;
+  }
+  CKSBIN& operator=(CKSBIN&& other) noexcept {
+    s_Move(ppData(), other.ppData());
+    return *this;
+  }
   ~CKSBIN() { ReleaseDynStr(); }
 
   // ---- Reading ----
   // The bytes; null for the empty buffer.
-  const BYTE* pbyGet() const { return m_pbyData; }
-  BYTE* pbyGetBuffer() { return m_pbyData; }
-  int nGetLongueur() const { return static_cast<int>(s_nLength(m_pbyData)); }
-  int nGetCapacite() const { return static_cast<int>(s_nCapacity(m_pbyData)); }
-  bool bEstVide() const { return s_nLength(m_pbyData) == 0; }
-  uint32_t dwGetFlags() const { return s_dwFlags(m_pbyData); }
-  int nGetRef() const { return s_nGetRef(m_pbyData); }
+  const BYTE* pbyGet() const { return _pby(); }
+  BYTE* pbyGetBuffer() { return _pby(); }
+  int nGetLongueur() const { return static_cast<int>(s_nLength(_pby())); }
+  int nGetCapacite() const { return static_cast<int>(s_nCapacity(_pby())); }
+  bool bEstVide() const { return s_nLength(_pby()) == 0; }
+  uint32_t dwGetFlags() const { return s_dwFlags(_pby()); }
+  int nGetRef() const { return s_nGetRef(_pby()); }
 
   // ---- Buffer management ----
-  void ReleaseDynStr() { s_Drop(reinterpret_cast<void**>(&m_pbyData)); }
+  void ReleaseDynStr() { s_Drop(&m_pData); }
   // A fresh buffer of n bytes replacing the current one; with `src` its
   // first m bytes (at most n) are copied and make the length.
   int _nNew(int n, const void* src, int m, unsigned options);
@@ -113,12 +119,15 @@ class CKSBIN : public CBaseStrMem {
   static BOOL bContient(const CKSBIN& a, const CKSBIN& b);
 
  private:
-  void** ppData() { return reinterpret_cast<void**>(&m_pbyData); }
-  void _SetLength(size_t n) { s_SetLength(m_pbyData, n, false); }
+  void** ppData() { return &m_pData; }
+  BYTE* _pby() const { return static_cast<BYTE*>(m_pData); }
+  void _SetLength(size_t n) { s_SetLength(_pby(), n, false); }
   // Appends the first and then the second byte range as one change.
   int _nConcat2(const void* first, size_t firstSize, const void* second, size_t secondSize);
 
-  BYTE* m_pbyData = nullptr;
+  // The data pointer shared with the host; kept untyped so that the
+  // buffer helpers may replace it.
+  void* m_pData = nullptr;
 };
 
 static_assert(sizeof(CKSBIN) == sizeof(void*));

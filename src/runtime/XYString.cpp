@@ -31,32 +31,10 @@ CXYString<T>::CXYString(const T* text) {
 }
 
 template <typename T>
-CXYString<T>& CXYString<T>::operator=(const CXYString& other) {
-  if (m_pszData != other.m_pszData) {
-    s_AddRef(other.m_pszData);
-    T* old = m_pszData;
-    m_pszData = other.m_pszData;
-    s_ReleaseStrMem(old);
-  }
-  return *this;
-}
-
-template <typename T>
-CXYString<T>& CXYString<T>::operator=(CXYString&& other) noexcept {
-  if (this != &other) {
-    T* old = m_pszData;
-    m_pszData = other.m_pszData;
-    other.m_pszData = nullptr;
-    s_ReleaseStrMem(old);
-  }
-  return *this;
-}
-
-template <typename T>
 bool CXYString<T>::bTermineParBourrage() const {
   int length = nGetLongueur();
   return (dwGetFlags() & STRMEM_FLAG_FILLER) != 0 && length >= 1 &&
-         m_pszData[length - 1] == kFiller;
+         _psz()[length - 1] == kFiller;
 }
 
 template <typename T>
@@ -64,7 +42,7 @@ BOOL CXYString<T>::bCommencePar(const T* text) const {
   if (text == nullptr || text[0] == 0) return TRUE;
   size_t length = TextLength(text);
   if (length > static_cast<size_t>(nGetLongueur())) return FALSE;
-  return std::memcmp(m_pszData, text, length * sizeof(T)) == 0 ? TRUE : FALSE;
+  return std::memcmp(_psz(), text, length * sizeof(T)) == 0 ? TRUE : FALSE;
 }
 
 template <typename T>
@@ -79,54 +57,54 @@ int CXYString<T>::__nNew(int n, const T* src, int m, unsigned) {
 template <typename T>
 int CXYString<T>::__nPrepareModification(int n) {
   if (n < 0) return STRMEM_ERR_SIZE;
-  if (m_pszData != nullptr && s_bExclusive(m_pszData) && nGetCapacite() >= n) return STRMEM_OK;
+  if (_psz() != nullptr && s_bExclusive(_psz()) && nGetCapacite() >= n) return STRMEM_OK;
   if (n > STRMEM_MAX_REQUEST) return STRMEM_ERR_SIZE;
   if (int result = s_nPrepare(ppData(), static_cast<size_t>(n) * sizeof(T), true)) return result;
   // A shared text copied short needs its terminator again.
-  if (m_pszData != nullptr) _SetLength(static_cast<size_t>(nGetLongueur()));
+  if (_psz() != nullptr) _SetLength(static_cast<size_t>(nGetLongueur()));
   return STRMEM_OK;
 }
 
 template <typename T>
 int CXYString<T>::nSetLength(int n) {
-  if (m_pszData == nullptr) return __nNew(n, nullptr, 0, 0);
+  if (_psz() == nullptr) return __nNew(n, nullptr, 0, 0);
   return __nPrepareModification(n);
 }
 
 template <typename T>
 void CXYString<T>::SetUtilLength(int n) {
-  if (m_pszData == nullptr || n < 0) return;
+  if (_psz() == nullptr || n < 0) return;
   if (n == 0) {
     ReleaseDynStr();
     return;
   }
-  if (!s_bExclusive(m_pszData) && __nPrepareModification(n) != 0) return;
-  if (m_pszData == nullptr) return;
+  if (!s_bExclusive(_psz()) && __nPrepareModification(n) != 0) return;
+  if (_psz() == nullptr) return;
   _SetLength(static_cast<size_t>(std::min(n, nGetCapacite())));
 }
 
 template <typename T>
 void CXYString<T>::__FillDynStr(const T* src, int n, int pos) {
-  if (src == nullptr || m_pszData == nullptr || n < 0 || pos < 0) return;
-  if (!s_bExclusive(m_pszData) || static_cast<int64_t>(pos) + n > nGetCapacite()) return;
-  std::memmove(m_pszData + pos, src, static_cast<size_t>(n) * sizeof(T));
+  if (src == nullptr || _psz() == nullptr || n < 0 || pos < 0) return;
+  if (!s_bExclusive(_psz()) || static_cast<int64_t>(pos) + n > nGetCapacite()) return;
+  std::memmove(_psz() + pos, src, static_cast<size_t>(n) * sizeof(T));
   _SetLength(static_cast<size_t>(pos) + static_cast<size_t>(n));
 }
 
 template <typename T>
 int CXYString<T>::nConcat(const T* src, int n) {
   if (n <= 0 || src == nullptr) return STRMEM_OK;
-  if (m_pszData == nullptr) return __nNew(n, src, n, 0);
+  if (_psz() == nullptr) return __nNew(n, src, n, 0);
   int length = nGetLongueur();
   int64_t total = static_cast<int64_t>(length) + n;
   if (total > STRMEM_MAX_REQUEST) return STRMEM_ERR_SIZE;
   // Text taken from this very buffer: keep that buffer alive and unchanged
   // (the extra reference makes the preparation copy it) until it is read.
   CXYString pin;
-  if (s_bInside(m_pszData, src)) pin = *this;
+  if (s_bInside(_psz(), src)) pin = *this;
   if (int result = __nPrepareModification(static_cast<int>(total))) return result;
-  s_pHeader(m_pszData)->flags &= ~STRMEM_FLAG_FILLER;
-  std::memcpy(m_pszData + length, src, static_cast<size_t>(n) * sizeof(T));
+  s_pHeader(_psz())->flags &= ~STRMEM_FLAG_FILLER;
+  std::memcpy(_psz() + length, src, static_cast<size_t>(n) * sizeof(T));
   _SetLength(static_cast<size_t>(total));
   return STRMEM_OK;
 }
@@ -151,9 +129,9 @@ int CXYString<T>::nConcat(const CXYString& other) {
   // Holding the other's buffer keeps it intact even when it is this one.
   CXYString source(other);
   if (int result = __nPrepareModification(static_cast<int>(total))) return result;
-  std::memcpy(m_pszData + length, source.m_pszData, static_cast<size_t>(added) * sizeof(T));
+  std::memcpy(_psz() + length, source._psz(), static_cast<size_t>(added) * sizeof(T));
   _SetLength(static_cast<size_t>(total));
-  STStrMemHeader* header = s_pHeader(m_pszData);
+  STStrMemHeader* header = s_pHeader(_psz());
   header->flags = (header->flags & ~STRMEM_FLAG_FILLER) | (source.dwGetFlags() & STRMEM_FLAG_FILLER);
   return STRMEM_OK;
 }
@@ -161,14 +139,14 @@ int CXYString<T>::nConcat(const CXYString& other) {
 template <typename T>
 void CXYString<T>::Supprime(int pos, int n) {
   int length = nGetLongueur();
-  if (m_pszData == nullptr || pos < 0 || pos >= length || n <= 0) return;
+  if (_psz() == nullptr || pos < 0 || pos >= length || n <= 0) return;
   if (pos == 0 && n >= length) {
     ReleaseDynStr();
     return;
   }
   if (__nPrepareModification(length) != 0) return;
   n = std::min(n, length - pos);
-  std::memmove(m_pszData + pos, m_pszData + pos + n,
+  std::memmove(_psz() + pos, _psz() + pos + n,
                static_cast<size_t>(length - pos - n) * sizeof(T));
   _SetLength(static_cast<size_t>(length - n));
 }
@@ -182,11 +160,11 @@ int CXYString<T>::nAffecte(const T* src, int n) {
   }
   if (n > STRMEM_MAX_REQUEST) return STRMEM_ERR_SIZE;
   size_t bytes = static_cast<size_t>(n) * sizeof(T);
-  bool reuse = m_pszData != nullptr && s_bExclusive(m_pszData) &&
-               (nGetCapacite() >= n || !s_bInside(m_pszData, src));
+  bool reuse = _psz() != nullptr && s_bExclusive(_psz()) &&
+               (nGetCapacite() >= n || !s_bInside(_psz(), src));
   if (!reuse) return s_nReplaceByCopy(ppData(), src, bytes, bytes, true);
   if (int result = __nPrepareModification(n)) return result;
-  std::memmove(m_pszData, src, bytes);
+  std::memmove(_psz(), src, bytes);
   _SetLength(static_cast<size_t>(n));
   return STRMEM_OK;
 }
@@ -228,7 +206,7 @@ int CXYString<T>::__nAffecteMultipleArgList(int count, va_list args)
   va_list walk;
   va_copy(walk, args);
   for (int i = 0; i < count; ++i) {
-    if (s_bInside(m_pszData, va_arg(walk, const wchar_t*))) inside = true;
+    if (s_bInside(_psz(), va_arg(walk, const wchar_t*))) inside = true;
   }
   va_end(walk);
   CXYString pin;
@@ -244,7 +222,7 @@ int CXYString<T>::__nAffecteMultipleArgList(int count, va_list args)
                     : text == nullptr  ? 0
                                        : TextLength(text);
     if (length == 0) continue;
-    std::memcpy(m_pszData + at, text, length * sizeof(T));
+    std::memcpy(_psz() + at, text, length * sizeof(T));
     at += length;
   }
   _SetLength(at);
@@ -253,17 +231,6 @@ int CXYString<T>::__nAffecteMultipleArgList(int count, va_list args)
 
 template <typename T>
 int CXYString<T>::__nAffecteMultiple(int count, ...)
-  requires kWide
-{
-  va_list args;
-  va_start(args, count);
-  int result = __nAffecteMultipleArgList(count, args);
-  va_end(args);
-  return result;
-}
-
-template <typename T>
-int CXYString<T>::nAffecteMultiple(int count, ...)
   requires kWide
 {
   va_list args;

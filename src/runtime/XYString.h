@@ -43,27 +43,33 @@ class CXYString : public CBaseStrMem {
   // A copy of a NUL-terminated text; a null or empty text (or a failed
   // allocation) gives the null string.
   explicit CXYString(const T* text);
-  CXYString(const CXYString& other) : m_pszData(other.m_pszData) { s_AddRef(m_pszData); }
-  CXYString(CXYString&& other) noexcept : m_pszData(other.m_pszData) { other.m_pszData = nullptr; }
-  CXYString& operator=(const CXYString& other);
-  CXYString& operator=(CXYString&& other) noexcept;
+  CXYString(const CXYString& other) : m_pData(other.m_pData) { s_AddRef(m_pData); }
+  CXYString(CXYString&& other) noexcept : m_pData(other.m_pData) { other.m_pData = nullptr; }
+  CXYString& operator=(const CXYString& other) {
+    s_Share(ppData(), other.m_pData);
+    return *this;
+  }
+  CXYString& operator=(CXYString&& other) noexcept {
+    s_Move(ppData(), other.ppData());
+    return *this;
+  }
   ~CXYString() { ReleaseDynStr(); }
 
   // ---- Reading ----
   // The text; ChaineVide for the null string, never null.
-  const T* pszGet() const { return m_pszData != nullptr ? m_pszData : ChaineVide; }
+  const T* pszGet() const { return _psz() != nullptr ? _psz() : ChaineVide; }
   // The data pointer itself (null for the null string), to write into room
   // obtained with nSetLength.
-  T* pszGetBuffer() { return m_pszData; }
-  int nGetLongueur() const { return static_cast<int>(s_nLength(m_pszData) / sizeof(T)); }
-  int nGetTailleUtile() const { return static_cast<int>(s_nLength(m_pszData)); }
-  int nGetCapacite() const { return static_cast<int>(s_nCapacity(m_pszData) / sizeof(T)); }
-  bool bEstVide() const { return s_nLength(m_pszData) == 0; }
-  uint32_t dwGetFlags() const { return s_dwFlags(m_pszData); }
+  T* pszGetBuffer() { return _psz(); }
+  int nGetLongueur() const { return static_cast<int>(s_nLength(_psz()) / sizeof(T)); }
+  int nGetTailleUtile() const { return static_cast<int>(s_nLength(_psz())); }
+  int nGetCapacite() const { return static_cast<int>(s_nCapacity(_psz()) / sizeof(T)); }
+  bool bEstVide() const { return s_nLength(_psz()) == 0; }
+  uint32_t dwGetFlags() const { return s_dwFlags(_psz()); }
   // Flags bit 0 and a last character that is the filler.
   bool bTermineParBourrage() const;
   // Holders sharing the buffer; 0 for the null string.
-  int nGetRef() const { return s_nGetRef(m_pszData); }
+  int nGetRef() const { return s_nGetRef(_psz()); }
   // 1 when `text` is null or empty or when the string begins with it.
   BOOL bCommencePar(const T* text) const;
 
@@ -86,7 +92,7 @@ class CXYString : public CBaseStrMem {
   // buffer is held alone and has the room; otherwise nothing is written.
   void __FillDynStr(const T* src, int n, int pos);
   // Drops the reference; the string is null afterwards.
-  void ReleaseDynStr() { s_Drop(reinterpret_cast<void**>(&m_pszData)); }
+  void ReleaseDynStr() { s_Drop(&m_pData); }
 
   // ---- Changes ----
   // Appends n characters (raw text: clears flags bit 0). n <= 0 or no
@@ -114,8 +120,12 @@ class CXYString : public CBaseStrMem {
     requires kWide;
   int __nAffecteMultipleArgList(int count, va_list args)
     requires kWide;
-  int nAffecteMultiple(int count, ...)
-    requires kWide;
+  template <typename... Texts>
+  int nAffecteMultiple(int count, Texts... texts)
+    requires kWide
+  {
+    return __nAffecteMultiple(count, texts...);
+  }
   // Stores the length of each of the `count` texts of `args` into
   // `lengths` (when given) and returns their sum (saturated at INT32_MAX);
   // `args` is not consumed.
@@ -123,11 +133,14 @@ class CXYString : public CBaseStrMem {
     requires kWide;
 
  private:
-  void** ppData() { return reinterpret_cast<void**>(&m_pszData); }
+  void** ppData() { return &m_pData; }
+  T* _psz() const { return static_cast<T*>(m_pData); }
   // Ends the text after `n` characters.
-  void _SetLength(size_t n) { s_SetLength(m_pszData, n * sizeof(T), true); }
+  void _SetLength(size_t n) { s_SetLength(_psz(), n * sizeof(T), true); }
 
-  T* m_pszData = nullptr;
+  // The data pointer shared with the host; kept untyped so that the
+  // buffer helpers may replace it.
+  void* m_pData = nullptr;
 };
 
 static_assert(sizeof(CXYString<wchar_t>) == sizeof(void*));
