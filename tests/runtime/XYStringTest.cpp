@@ -1,6 +1,7 @@
 // CXYString buffer management: sharing, copy-on-write, size limits, the
 // terminator, the filler flag and every allocator failure path.
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "DynStrFixture.h"
@@ -44,6 +45,23 @@ TEST_F(XYStringTest, CopiesShareAndCount) {
   EXPECT_EQ(a.nGetRef(), 0);
   moved.ReleaseDynStr();
   EXPECT_EQ(LiveBlocks(), 0);
+}
+
+TEST_F(XYStringTest, ThreadsShareOneBuffer) {
+  WString shared(L"across threads");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 2000; ++i) {
+        WString copy(shared);
+        if (i % 100 == 0) copy.nConcat(L"!", 1);  // copies on write, never touches the shared text
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(shared.nGetRef(), 1);
+  EXPECT_EQ(Text(shared), L"across threads");
+  EXPECT_EQ(LiveBlocks(), 1);
 }
 
 // Each change made to one copy of a shared buffer, with what it leaves.
