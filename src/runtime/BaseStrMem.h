@@ -13,8 +13,9 @@
 // between threads, and it is only touched atomically.
 //
 // Result codes of every operation: 0 success, STRMEM_ERR_SIZE (108) size out
-// of range, STRMEM_ERR_CONVERSION (105) a conversion produced nothing, any
-// other value the allocator's own code, passed on.
+// of range, STRMEM_ERR_CONVERSION (105) a conversion or a formatting
+// produced nothing, any other value the allocator's own code, passed on.
+// Callers take every value below 100 as success, so no failure is below it.
 #pragma once
 
 #include <ov/HostServices.h>

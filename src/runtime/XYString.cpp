@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "runtime/WinPrintf.h"
+
 
 namespace {
 
@@ -236,6 +238,41 @@ int CXYString<T>::__nAffecteMultiple(int count, ...)
   va_list args;
   va_start(args, count);
   int result = __nAffecteMultipleArgList(count, args);
+  va_end(args);
+  return result;
+}
+
+template <typename T>
+int CXYString<T>::nPrintfArgList(const wchar_t* format, va_list args)
+  requires kWide
+{
+  ReleaseDynStr();
+  if (format == nullptr) return STRMEM_OK;
+  // The formatter measures its own output: a length estimated from the
+  // format alone is no bound on what it writes.
+  va_list measured;
+  va_copy(measured, args);
+  int length = vscwprintfWin(format, measured);
+  va_end(measured);
+  if (length < 0) return STRMEM_ERR_CONVERSION;
+  if (length == 0) return STRMEM_OK;
+  if (int result = nSetLength(length + 1)) return result;
+  int written = vsnwprintfWin(_psz(), static_cast<size_t>(length) + 1, format, args);
+  if (written < 0) {
+    ReleaseDynStr();
+    return STRMEM_ERR_CONVERSION;
+  }
+  SetUtilLength(written);
+  return STRMEM_OK;
+}
+
+template <typename T>
+int CXYString<T>::printf(const wchar_t* format, ...)
+  requires kWide
+{
+  va_list args;
+  va_start(args, format);
+  int result = nPrintfArgList(format, args);
   va_end(args);
   return result;
 }

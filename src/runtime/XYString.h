@@ -126,6 +126,13 @@ class CXYString : public CBaseStrMem {
   {
     return __nAffecteMultiple(count, texts...);
   }
+  // Formatted assignment with the Windows rules (%s a wide text). The old
+  // text is dropped first; an empty output leaves the null string; an
+  // output that cannot be formatted answers STRMEM_ERR_CONVERSION.
+  int printf(const wchar_t* format, ...)
+    requires kWide;
+  int nPrintfArgList(const wchar_t* format, va_list args)
+    requires kWide;
   // Stores the length of each of the `count` texts of `args` into
   // `lengths` (when given) and returns their sum (saturated at INT32_MAX);
   // `args` is not consumed.

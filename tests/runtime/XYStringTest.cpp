@@ -393,3 +393,39 @@ TEST_F(XYStringTest, AllocatorFailureLeavesTheStringAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+using XYStringPrintfTest = DynStrTest;
+
+TEST_F(XYStringPrintfTest, FormatsWithWindowsRules) {
+  WString s(L"old text");
+  ASSERT_EQ(s.printf(L"%s=%d %S", L"wide", 42, "narrow"), 0);
+  EXPECT_EQ(Text(s), L"wide=42 narrow");
+  EXPECT_EQ(WordAfterText(s), 0u);
+  ASSERT_EQ(s.printf(L"%s", L""), 0);
+  EXPECT_EQ(s.nGetRef(), 0) << "an empty output leaves the null string";
+  ASSERT_EQ(s.printf(nullptr), 0);
+  EXPECT_EQ(s.nGetRef(), 0);
+}
+
+TEST_F(XYStringPrintfTest, OutputLongerThanAnyEstimate) {
+  // A width far beyond what a format-only estimate allows for a number.
+  WString s;
+  ASSERT_EQ(s.printf(L"%*d|%.3f", 5000, 7, 1e300), 0);
+  EXPECT_EQ(s.nGetLongueur(), 5000 + 1 + 301 + 4);
+  EXPECT_EQ(s.pszGet()[4999], L'7');
+  EXPECT_EQ(WordAfterText(s), 0u);
+}
+
+TEST_F(XYStringPrintfTest, FailuresAreReported) {
+  WString s(L"old");
+  EXPECT_EQ(s.printf(L"%n", nullptr), 105) << "a format the formatter refuses";
+  EXPECT_EQ(s.nGetRef(), 0);
+  WString t(L"old");
+  ovhost::FailNextStringCall(120);
+  EXPECT_EQ(t.printf(L"%d", 5), 120);
+  EXPECT_EQ(t.nGetRef(), 0) << "the old text was dropped first";
+}
+
+}  // namespace
