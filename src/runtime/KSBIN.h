@@ -100,6 +100,25 @@ class CKSBIN : public CBaseStrMem {
   // the buffer is left as it was.
   int Remplace(int pos, int n, const CKSBIN& other);
 
+  // ---- Conversions (KSBINConversion.cpp) ----
+  // Each drops the old bytes first, so after a failure the buffer is empty.
+  // n = -1 means up to the NUL; a null text or n <= 0 gives the empty buffer
+  // and 0; a conversion that produces nothing answers 105.
+
+  // ANSI text of a code page stored as wide characters (the length counts
+  // bytes: characters times their width).
+  int nAffecteToUNICODE(const char* text, int n, UINT codePage, DWORD flags);
+  // n wide characters stored as bytes of the code page, with room for
+  // `extra` more bytes.
+  int nAffecteToANSI(const wchar_t* wide, int n, UINT codePage, DWORD flags, const char* defaultText,
+                     BOOL* usedDefault, int extra);
+  // The wide text that `source` holds, the same way; a search filler at its
+  // end becomes the byte 0xFF with the flags word 1 (but for UTF-8).
+  int nAffecteToANSI(const CKSBIN& source, UINT codePage, DWORD flags, const char* defaultText,
+                     BOOL* usedDefault);
+  // ANSI text re-encoded from one code page to another.
+  int nAffecteANSIToANSI(const char* text, int n, UINT fromCodePage, UINT toCodePage);
+
   // ---- Searching and comparing ----
   // dest = the n bytes from pos (-1: to the end; clamped to the end); pos
   // < 0, pos > length or n = 0 leave dest empty.

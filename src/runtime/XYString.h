@@ -113,6 +113,64 @@ class CXYString : public CBaseStrMem {
   int nAffecteConversion(const T* src, int n) { return nAffecte(src, n); }
   int Set(const T* text) { return nAffecte(text, -1); }
 
+  // ---- Conversions (XYStringConversion.cpp) ----
+  // Each drops the old text first, so after a failure the string is empty.
+  // n = -1 means up to the NUL; a null source or n <= 0 gives the null
+  // string and 0. Where a conversion produces nothing, the wide and ANSI
+  // __nConversion leave an allocated empty text and answer 0; the others
+  // leave it too but answer STRMEM_ERR_CONVERSION.
+
+  // ANSI text of a code page, with room for `extra` more characters. Code
+  // page 1252 without flags uses the built-in table.
+  int __nConversion(const char* src, int n, int extra, UINT codePage, DWORD flags)
+    requires kWide;
+  int nConversion(const char* src, int n, UINT codePage, DWORD flags = 0)
+    requires kWide
+  {
+    return __nConversion(src, n, 0, codePage, flags);
+  }
+  // Wide text into a code page (unconvertible characters become
+  // `defaultText`, "?" when null), with room for `extra` more bytes.
+  int __nConversion(const wchar_t* src, int n, int extra, UINT codePage, DWORD flags,
+                    const char* defaultText)
+    requires(!kWide);
+  int nConversion(const wchar_t* src, int n, UINT codePage, DWORD flags = 0,
+                  const char* defaultText = nullptr)
+    requires(!kWide)
+  {
+    return __nConversion(src, n, 0, codePage, flags, defaultText);
+  }
+
+  // UTF-8 text. Wide: the code-page arguments are not used. ANSI: converted
+  // into the code page (65001: copied).
+  int nAffecteUTF8(const char* src, int n, UINT codePage = 65001, DWORD flags = 0,
+                   const char* defaultText = nullptr, BOOL* usedDefault = nullptr);
+  // UTF-16 units (pairs above U+FFFF). Wide: the code-page arguments are
+  // not used. ANSI: converted into the code page.
+  int nAffecteUTF16(const unsigned short* src, int n, UINT codePage = 0, DWORD flags = 0,
+                    const char* defaultText = nullptr);
+  // UTF-32 characters, the same way.
+  int nAffecteUTF32(const uint32_t* src, int n, UINT codePage = 0, DWORD flags = 0,
+                    const char* defaultText = nullptr);
+  // ANSI: wide text as UTF-8; ANSI text of a code page as UTF-8 (65001:
+  // copied). Wide: nothing is done and 0 answered.
+  int nAffecteToUTF8(const wchar_t* wide, int n);
+  int nAffecteToUTF8(const char* ansi, int n, UINT codePage);
+
+  // A new heap copy (XMALLOC_pNew_, freed with XMALLOC_Del_) converted to
+  // the other character type, keeping the search filler except for UTF-8.
+  // *out is null for an empty string (answer 1) and on failure (answer 0).
+  BOOL bCreateY(char** out, UINT codePage) const
+    requires kWide;
+  BOOL bCreateY(wchar_t** out, UINT codePage) const
+    requires(!kWide);
+
+  // Sets the flags word of a buffer held alone (the search filler that a
+  // conversion carries over); a shared or null buffer is left alone.
+  void __SetFlags(uint32_t flags) {
+    if (m_pData != nullptr && s_bExclusive(m_pData)) s_pHeader(m_pData)->flags = flags;
+  }
+
   // ---- Wide strings only ----
   // This string = the concatenation of `count` wide texts (null counts as
   // empty). The texts may lie inside this string.
@@ -144,6 +202,10 @@ class CXYString : public CBaseStrMem {
   T* _psz() const { return static_cast<T*>(m_pData); }
   // Ends the text after `n` characters.
   void _SetLength(size_t n) { s_SetLength(_psz(), n * sizeof(T), true); }
+  // Allocates `room` characters, lets `convert(data, room - 1)` write into
+  // them and keeps what it wrote; nothing written answers 105.
+  template <typename Convert>
+  int _nConvertInto(int64_t room, Convert convert);
 
   // The data pointer shared with the host; kept untyped so that the
   // buffer helpers may replace it.

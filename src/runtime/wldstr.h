@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/BaseStrMem.h"
+#include "runtime/DynStrConversion.h"
 #include "runtime/KSBIN.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/XYString.h"
