@@ -49,9 +49,7 @@ class CBaseStrMem {
   CBaseStrMem() = default;
   ~CBaseStrMem() = default;
 
-  static STStrMemHeader* s_pHeader(const void* data) {
-    return StrMemHeaderOf(const_cast<void*>(data));
-  }
+  static STStrMemHeader* s_pHeader(const void* data) { return StrMemHeaderOf(const_cast<void*>(data)); }
   static void s_AddRef(void* data);
   // The reference count; 0 for no buffer.
   static int s_nGetRef(const void* data);
@@ -60,12 +58,8 @@ class CBaseStrMem {
   static size_t s_nLength(const void* data) {
     return data == nullptr ? 0 : static_cast<size_t>(s_pHeader(data)->length);
   }
-  static size_t s_nCapacity(const void* data) {
-    return data == nullptr ? 0 : s_pHeader(data)->capacity;
-  }
-  static uint32_t s_dwFlags(const void* data) {
-    return data == nullptr ? 0 : s_pHeader(data)->flags;
-  }
+  static size_t s_nCapacity(const void* data) { return data == nullptr ? 0 : s_pHeader(data)->capacity; }
+  static uint32_t s_dwFlags(const void* data) { return data == nullptr ? 0 : s_pHeader(data)->flags; }
 
   // A fresh buffer of `bytes` (flags 0, count 1, length 0) into *ppData;
   // on failure *ppData is unchanged and the allocator's code returned.
@@ -83,8 +77,7 @@ class CBaseStrMem {
   // may lie in the old buffer), of `room` bytes at least, terminated when
   // `terminate`; the old reference is dropped only once the copy exists, so
   // a failure changes nothing. The fresh buffer's flags are 0.
-  static int s_nReplaceByCopy(void** ppData, const void* source, size_t bytes, size_t room,
-                              bool terminate);
+  static int s_nReplaceByCopy(void** ppData, const void* source, size_t bytes, size_t room, bool terminate);
 
   // Sets the used length of an exclusive buffer and, for a text, writes
   // the 32-bit zero right after the last used byte.

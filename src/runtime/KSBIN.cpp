@@ -105,8 +105,7 @@ int CKSBIN::nAssign(const void* data, int n, unsigned options) {
     return STRMEM_OK;
   }
   size_t bytes = static_cast<size_t>(n);
-  bool reuse = _pby() != nullptr && s_bExclusive(_pby()) &&
-               (nGetCapacite() >= n || !s_bInside(_pby(), data));
+  bool reuse = _pby() != nullptr && s_bExclusive(_pby()) && (nGetCapacite() >= n || !s_bInside(_pby(), data));
   if (!reuse) return s_nReplaceByCopy(ppData(), data, bytes, bytes, false);
   if (int result = __nPrepareModification(n, options)) return result;
   std::memmove(_pby(), data, bytes);
@@ -177,8 +176,7 @@ int CKSBIN::nConcatInit(CKSBIN& a, const CKSBIN& b, unsigned options) {
     size_t first = s_nLength(a._pby());
     size_t second = s_nLength(tail._pby());
     if (first + second > static_cast<size_t>(STRMEM_MAX_REQUEST)) return STRMEM_ERR_SIZE;
-    if (int code = result._nNew(static_cast<int>(first + second), a._pby(),
-                                static_cast<int>(first), 0)) {
+    if (int code = result._nNew(static_cast<int>(first + second), a._pby(), static_cast<int>(first), 0)) {
       return code;
     }
     s_pHeader(result._pby())->flags = tail.dwGetFlags() & STRMEM_FLAG_FILLER;
@@ -214,8 +212,7 @@ int CKSBIN::Remplace(int pos, int n, const CKSBIN& other) {
   // keeps the tail that moves.
   size_t room = static_cast<size_t>(std::max<int64_t>(length, total));
   if (int result = s_nPrepare(ppData(), room, true)) return result;
-  std::memmove(_pby() + pos + insertedSize, _pby() + pos + n,
-               static_cast<size_t>(length - pos - n));
+  std::memmove(_pby() + pos + insertedSize, _pby() + pos + n, static_cast<size_t>(length - pos - n));
   if (insertedSize != 0) {
     std::memcpy(_pby() + pos, inserted._pby(), static_cast<size_t>(insertedSize));
   }
@@ -277,8 +274,7 @@ BOOL CKSBIN::bTerminePar(const CKSBIN& a, const CKSBIN& b) {
   int size = b.nGetLongueur();
   if (size == 0) return TRUE;
   int length = a.nGetLongueur();
-  return length >= size &&
-         std::memcmp(a._pby() + (length - size), b._pby(), static_cast<size_t>(size)) == 0;
+  return length >= size && std::memcmp(a._pby() + (length - size), b._pby(), static_cast<size_t>(size)) == 0;
 }
 
 BOOL CKSBIN::bContient(const CKSBIN& a, const CKSBIN& b) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "runtime/GestionMultilangue.h"
 #include "runtime/KSBIN.h"
 #include "runtime/XYString.h"
-#include "runtime/GestionMultilangue.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ int CKSBIN::nAffecteToUNICODE(const char* text, int n, UINT codePage, DWORD flag
   return STRMEM_OK;
 }
 
-int CKSBIN::nAffecteToANSI(const wchar_t* wide, int n, UINT codePage, DWORD flags,
-                           const char* defaultText, BOOL* usedDefault, int extra) {
+int CKSBIN::nAffecteToANSI(const wchar_t* wide, int n, UINT codePage, DWORD flags, const char* defaultText,
+                           BOOL* usedDefault, int extra) {
   ReleaseDynStr();
   if (wide != nullptr && n == -1) n = static_cast<int>(std::min<size_t>(std::wcslen(wide), INT_MAX));
   if (wide == nullptr || n <= 0 || extra < 0) return STRMEM_OK;
@@ -39,15 +39,15 @@ int CKSBIN::nAffecteToANSI(const wchar_t* wide, int n, UINT codePage, DWORD flag
   int64_t room = static_cast<int64_t>(extra) + count;
   if (room > STRMEM_MAX_REQUEST) return STRMEM_ERR_SIZE;
   if (int result = _nNew(static_cast<int>(room), nullptr, 0, 0)) return result;
-  int written = WideCharToMultiByte(codePage, flags, wide, n, reinterpret_cast<char*>(_pby()),
-                                    count, defaultText, usedDefault);
+  int written = WideCharToMultiByte(codePage, flags, wide, n, reinterpret_cast<char*>(_pby()), count,
+                                    defaultText, usedDefault);
   if (written <= 0) return STRMEM_ERR_CONVERSION;
   _SetLength(static_cast<size_t>(std::min(written, count)));
   return STRMEM_OK;
 }
 
-int CKSBIN::nAffecteToANSI(const CKSBIN& source, UINT codePage, DWORD flags,
-                           const char* defaultText, BOOL* usedDefault) {
+int CKSBIN::nAffecteToANSI(const CKSBIN& source, UINT codePage, DWORD flags, const char* defaultText,
+                           BOOL* usedDefault) {
   CKSBIN held(source);  // the source may be this very buffer
   int length = held.nGetLongueur() / static_cast<int>(sizeof(wchar_t));
   const auto* wide = reinterpret_cast<const wchar_t*>(held._pby());

@@ -7,7 +7,6 @@
 
 #include "runtime/WinPrintf.h"
 
-
 namespace {
 
 size_t TextLength(const char* text) { return std::strlen(text); }
@@ -35,8 +34,7 @@ CXYString<T>::CXYString(const T* text) {
 template <typename T>
 bool CXYString<T>::bTermineParBourrage() const {
   int length = nGetLongueur();
-  return (dwGetFlags() & STRMEM_FLAG_FILLER) != 0 && length >= 1 &&
-         _psz()[length - 1] == kFiller;
+  return (dwGetFlags() & STRMEM_FLAG_FILLER) != 0 && length >= 1 && _psz()[length - 1] == kFiller;
 }
 
 template <typename T>
@@ -52,8 +50,7 @@ int CXYString<T>::__nNew(int n, const T* src, int m, unsigned) {
   if (n == 0) return STRMEM_OK;
   if (n < 0 || n > STRMEM_MAX_REQUEST) return STRMEM_ERR_SIZE;
   size_t copied = src == nullptr ? 0 : static_cast<size_t>(std::clamp(m, 0, n));
-  return s_nReplaceByCopy(ppData(), src, copied * sizeof(T), static_cast<size_t>(n) * sizeof(T),
-                          true);
+  return s_nReplaceByCopy(ppData(), src, copied * sizeof(T), static_cast<size_t>(n) * sizeof(T), true);
 }
 
 template <typename T>
@@ -148,8 +145,7 @@ void CXYString<T>::Supprime(int pos, int n) {
   }
   if (__nPrepareModification(length) != 0) return;
   n = std::min(n, length - pos);
-  std::memmove(_psz() + pos, _psz() + pos + n,
-               static_cast<size_t>(length - pos - n) * sizeof(T));
+  std::memmove(_psz() + pos, _psz() + pos + n, static_cast<size_t>(length - pos - n) * sizeof(T));
   _SetLength(static_cast<size_t>(length - n));
 }
 
@@ -162,8 +158,7 @@ int CXYString<T>::nAffecte(const T* src, int n) {
   }
   if (n > STRMEM_MAX_REQUEST) return STRMEM_ERR_SIZE;
   size_t bytes = static_cast<size_t>(n) * sizeof(T);
-  bool reuse = _psz() != nullptr && s_bExclusive(_psz()) &&
-               (nGetCapacite() >= n || !s_bInside(_psz(), src));
+  bool reuse = _psz() != nullptr && s_bExclusive(_psz()) && (nGetCapacite() >= n || !s_bInside(_psz(), src));
   if (!reuse) return s_nReplaceByCopy(ppData(), src, bytes, bytes, true);
   if (int result = __nPrepareModification(n)) return result;
   std::memmove(_psz(), src, bytes);
@@ -172,9 +167,7 @@ int CXYString<T>::nAffecte(const T* src, int n) {
 }
 
 template <typename T>
-int CXYString<T>::__nGetLongueurMultiple(int count, va_list args, int* lengths)
-  requires kWide
-{
+int CXYString<T>::__nGetLongueurMultiple(int count, va_list args, int* lengths) requires kWide {
   va_list walk;
   va_copy(walk, args);
   int64_t sum = 0;
@@ -189,9 +182,7 @@ int CXYString<T>::__nGetLongueurMultiple(int count, va_list args, int* lengths)
 }
 
 template <typename T>
-int CXYString<T>::__nAffecteMultipleArgList(int count, va_list args)
-  requires kWide
-{
+int CXYString<T>::__nAffecteMultipleArgList(int count, va_list args) requires kWide {
   // Up to this many lengths are kept; beyond, each text is measured again
   // when it is copied rather than allocating a table.
   constexpr int kKeptLengths = 16;
@@ -232,9 +223,7 @@ int CXYString<T>::__nAffecteMultipleArgList(int count, va_list args)
 }
 
 template <typename T>
-int CXYString<T>::__nAffecteMultiple(int count, ...)
-  requires kWide
-{
+int CXYString<T>::__nAffecteMultiple(int count, ...) requires kWide {
   va_list args;
   va_start(args, count);
   int result = __nAffecteMultipleArgList(count, args);
@@ -243,9 +232,7 @@ int CXYString<T>::__nAffecteMultiple(int count, ...)
 }
 
 template <typename T>
-int CXYString<T>::nPrintfArgList(const wchar_t* format, va_list args)
-  requires kWide
-{
+int CXYString<T>::nPrintfArgList(const wchar_t* format, va_list args) requires kWide {
   ReleaseDynStr();
   if (format == nullptr) return STRMEM_OK;
   // The formatter measures its own output: a length estimated from the
@@ -267,9 +254,7 @@ int CXYString<T>::nPrintfArgList(const wchar_t* format, va_list args)
 }
 
 template <typename T>
-int CXYString<T>::printf(const wchar_t* format, ...)
-  requires kWide
-{
+int CXYString<T>::printf(const wchar_t* format, ...) requires kWide {
   va_list args;
   va_start(args, format);
   int result = nPrintfArgList(format, args);

@@ -122,22 +122,16 @@ class CXYString : public CBaseStrMem {
 
   // ANSI text of a code page, with room for `extra` more characters. Code
   // page 1252 without flags uses the built-in table.
-  int __nConversion(const char* src, int n, int extra, UINT codePage, DWORD flags)
-    requires kWide;
-  int nConversion(const char* src, int n, UINT codePage, DWORD flags = 0)
-    requires kWide
-  {
+  int __nConversion(const char* src, int n, int extra, UINT codePage, DWORD flags) requires kWide;
+  int nConversion(const char* src, int n, UINT codePage, DWORD flags = 0) requires kWide {
     return __nConversion(src, n, 0, codePage, flags);
   }
   // Wide text into a code page (unconvertible characters become
   // `defaultText`, "?" when null), with room for `extra` more bytes.
   int __nConversion(const wchar_t* src, int n, int extra, UINT codePage, DWORD flags,
-                    const char* defaultText)
-    requires(!kWide);
+                    const char* defaultText) requires(!kWide);
   int nConversion(const wchar_t* src, int n, UINT codePage, DWORD flags = 0,
-                  const char* defaultText = nullptr)
-    requires(!kWide)
-  {
+                  const char* defaultText = nullptr) requires(!kWide) {
     return __nConversion(src, n, 0, codePage, flags, defaultText);
   }
 
@@ -160,10 +154,8 @@ class CXYString : public CBaseStrMem {
   // A new heap copy (XMALLOC_pNew_, freed with XMALLOC_Del_) converted to
   // the other character type, keeping the search filler except for UTF-8.
   // *out is null for an empty string (answer 1) and on failure (answer 0).
-  BOOL bCreateY(char** out, UINT codePage) const
-    requires kWide;
-  BOOL bCreateY(wchar_t** out, UINT codePage) const
-    requires(!kWide);
+  BOOL bCreateY(char** out, UINT codePage) const requires kWide;
+  BOOL bCreateY(wchar_t** out, UINT codePage) const requires(!kWide);
 
   // Sets the flags word of a buffer held alone (the search filler that a
   // conversion carries over); a shared or null buffer is left alone.
@@ -174,28 +166,21 @@ class CXYString : public CBaseStrMem {
   // ---- Wide strings only ----
   // This string = the concatenation of `count` wide texts (null counts as
   // empty). The texts may lie inside this string.
-  int __nAffecteMultiple(int count, ...)
-    requires kWide;
-  int __nAffecteMultipleArgList(int count, va_list args)
-    requires kWide;
+  int __nAffecteMultiple(int count, ...) requires kWide;
+  int __nAffecteMultipleArgList(int count, va_list args) requires kWide;
   template <typename... Texts>
-  int nAffecteMultiple(int count, Texts... texts)
-    requires kWide
-  {
+  int nAffecteMultiple(int count, Texts... texts) requires kWide {
     return __nAffecteMultiple(count, texts...);
   }
   // Formatted assignment with the Windows rules (%s a wide text). The old
   // text is dropped first; an empty output leaves the null string; an
   // output that cannot be formatted answers STRMEM_ERR_CONVERSION.
-  int printf(const wchar_t* format, ...)
-    requires kWide;
-  int nPrintfArgList(const wchar_t* format, va_list args)
-    requires kWide;
+  int printf(const wchar_t* format, ...) requires kWide;
+  int nPrintfArgList(const wchar_t* format, va_list args) requires kWide;
   // Stores the length of each of the `count` texts of `args` into
   // `lengths` (when given) and returns their sum (saturated at INT32_MAX);
   // `args` is not consumed.
-  static int __nGetLongueurMultiple(int count, va_list args, int* lengths)
-    requires kWide;
+  static int __nGetLongueurMultiple(int count, va_list args, int* lengths) requires kWide;
 
  private:
   void** ppData() { return &m_pData; }
@@ -206,6 +191,9 @@ class CXYString : public CBaseStrMem {
   // them and keeps what it wrote; nothing written answers 105.
   template <typename Convert>
   int _nConvertInto(int64_t room, Convert convert);
+  // The same, sized first by `convert(nullptr, 0)`, which counts.
+  template <typename Convert>
+  int _nConvertCounted(Convert convert);
 
   // The data pointer shared with the host; kept untyped so that the
   // buffer helpers may replace it.

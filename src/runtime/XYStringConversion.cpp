@@ -1,5 +1,5 @@
 // The converting assignments of CXYString: code pages, UTF-8, UTF-16,
-// UTF-32, heap copies of the other character type and formatting.
+// UTF-32 and heap copies of the other character type.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -27,9 +27,8 @@ bool RoomInRange(int64_t room) { return room >= 1 && room <= STRMEM_MAX_REQUEST;
 // ---- Wide strings ----
 
 template <typename T>
-int CXYString<T>::__nConversion(const char* src, int n, int extra, UINT codePage, DWORD flags)
-  requires kWide
-{
+int CXYString<T>::__nConversion(const char* src, int n, int extra, UINT codePage,
+                                DWORD flags) requires kWide {
   ReleaseDynStr();
   if (src != nullptr && n == -1) n = TextLength(src);
   if (src == nullptr || n <= 0 || extra < 0) return STRMEM_OK;
@@ -49,9 +48,7 @@ int CXYString<T>::__nConversion(const char* src, int n, int extra, UINT codePage
 
 template <typename T>
 int CXYString<T>::__nConversion(const wchar_t* src, int n, int extra, UINT codePage, DWORD flags,
-                                const char* defaultText)
-  requires(!kWide)
-{
+                                const char* defaultText) requires(!kWide) {
   ReleaseDynStr();
   if (src != nullptr && n == -1) n = TextLength(src);
   if (src == nullptr || n <= 0 || extra < 0) return STRMEM_OK;
@@ -59,9 +56,8 @@ int CXYString<T>::__nConversion(const wchar_t* src, int n, int extra, UINT codeP
   int64_t room = static_cast<int64_t>(extra) + count + 1;
   if (!RoomInRange(room)) return STRMEM_ERR_SIZE;
   if (int result = __nNew(static_cast<int>(room), nullptr, 0, 0)) return result;
-  int written = count == 0 ? 0
-                           : WideCharToMultiByte(codePage, flags, src, n, _psz(), count,
-                                                 defaultText, nullptr);
+  int written =
+      count == 0 ? 0 : WideCharToMultiByte(codePage, flags, src, n, _psz(), count, defaultText, nullptr);
   _SetLength(static_cast<size_t>(std::clamp(written, 0, count)));
   return STRMEM_OK;
 }
@@ -80,8 +76,8 @@ int CXYString<T>::_nConvertInto(int64_t room, Convert convert) {
 }
 
 template <typename T>
-int CXYString<T>::nAffecteUTF8(const char* src, int n, UINT codePage, DWORD flags,
-                               const char* defaultText, BOOL* usedDefault) {
+int CXYString<T>::nAffecteUTF8(const char* src, int n, UINT codePage, DWORD flags, const char* defaultText,
+                               BOOL* usedDefault) {
   if constexpr (kWide) {
     return __nConversion(src, n, 0, kCodePageUTF8, 0);
   } else {
@@ -96,20 +92,24 @@ int CXYString<T>::nAffecteUTF8(const char* src, int n, UINT codePage, DWORD flag
 }
 
 template <typename T>
+template <typename Convert>
+int CXYString<T>::_nConvertCounted(Convert convert) {
+  int count = convert(nullptr, 0);
+  return _nConvertInto(static_cast<int64_t>(std::max(count, 0)) + 1,
+                       [&](T* out, int room) { return room == 0 ? 0 : convert(out, room); });
+}
+
+template <typename T>
 int CXYString<T>::nAffecteUTF16(const unsigned short* src, int n, UINT codePage, DWORD flags,
                                 const char* defaultText) {
   ReleaseDynStr();
   if (src == nullptr || n < 1) return STRMEM_OK;
   if constexpr (kWide) {
     (void)codePage, (void)flags, (void)defaultText;
-    // Pairs make fewer characters than units: n + 1 always has the room.
-    return _nConvertInto(static_cast<int64_t>(n) + 1, [&](wchar_t* out, int room) {
-      return UTF16ToWideChar(src, n, out, room);
-    });
+    return _nConvertCounted([&](wchar_t* out, int room) { return UTF16ToWideChar(src, n, out, room); });
   } else {
-    int count = UTF16ToMultiByte(codePage, flags, src, n, nullptr, 0, defaultText, nullptr);
-    return _nConvertInto(static_cast<int64_t>(count) + 1, [&](char* out, int room) {
-      return room == 0 ? 0 : UTF16ToMultiByte(codePage, flags, src, n, out, room, defaultText, nullptr);
+    return _nConvertCounted([&](char* out, int room) {
+      return UTF16ToMultiByte(codePage, flags, src, n, out, room, defaultText, nullptr);
     });
   }
 }
@@ -121,16 +121,12 @@ int CXYString<T>::nAffecteUTF32(const uint32_t* src, int n, UINT codePage, DWORD
   if (src == nullptr || n < 1) return STRMEM_OK;
   if constexpr (kWide) {
     (void)codePage, (void)flags, (void)defaultText;
-    return _nConvertInto(static_cast<int64_t>(n) + 1, [&](wchar_t* out, int room) {
-      return UTF32ToWideChar(src, n, out, room);
-    });
+    return _nConvertCounted([&](wchar_t* out, int room) { return UTF32ToWideChar(src, n, out, room); });
   } else {
     // The platform's wide characters are UTF-32.
     const auto* wide = reinterpret_cast<const wchar_t*>(src);
-    int count = WideCharToMultiByte(codePage, flags, wide, n, nullptr, 0, defaultText, nullptr);
-    return _nConvertInto(static_cast<int64_t>(count) + 1, [&](char* out, int room) {
-      return room == 0 ? 0
-                       : WideCharToMultiByte(codePage, flags, wide, n, out, room, defaultText, nullptr);
+    return _nConvertCounted([&](char* out, int room) {
+      return WideCharToMultiByte(codePage, flags, wide, n, out, room, defaultText, nullptr);
     });
   }
 }
@@ -163,9 +159,7 @@ int CXYString<T>::nAffecteToUTF8(const char* ansi, int n, UINT codePage) {
 }
 
 template <typename T>
-BOOL CXYString<T>::bCreateY(char** out, UINT codePage) const
-  requires kWide
-{
+BOOL CXYString<T>::bCreateY(char** out, UINT codePage) const requires kWide {
   *out = nullptr;
   int length = nGetLongueur();
   if (length == 0) return TRUE;
@@ -175,16 +169,14 @@ BOOL CXYString<T>::bCreateY(char** out, UINT codePage) const
   }
   // The filler has no character in the code page: convert the text before
   // it, then end with its byte.
-  int count = length == 1 ? 0
-                          : WideCharToMultiByte(codePage, 0, _psz(), length - 1, nullptr, 0,
-                                                nullptr, nullptr);
+  int count =
+      length == 1 ? 0 : WideCharToMultiByte(codePage, 0, _psz(), length - 1, nullptr, 0, nullptr, nullptr);
   if (count == 0 && length > 1) return FALSE;
   auto* block = static_cast<char*>(XMALLOC_pNew_(static_cast<size_t>(count) + 2));
   if (block == nullptr) return FALSE;
   int written = 0;
   if (count != 0) {
-    written = WideCharToMultiByte(codePage, 0, _psz(), length - 1, block, count + 1, nullptr,
-                                  nullptr);
+    written = WideCharToMultiByte(codePage, 0, _psz(), length - 1, block, count + 1, nullptr, nullptr);
     if (written <= 0) {
       XMALLOC_Del_(block);
       return FALSE;
@@ -197,9 +189,7 @@ BOOL CXYString<T>::bCreateY(char** out, UINT codePage) const
 }
 
 template <typename T>
-BOOL CXYString<T>::bCreateY(wchar_t** out, UINT codePage) const
-  requires(!kWide)
-{
+BOOL CXYString<T>::bCreateY(wchar_t** out, UINT codePage) const requires(!kWide) {
   *out = nullptr;
   int length = nGetLongueur();
   if (length == 0) return TRUE;
@@ -217,11 +207,11 @@ template int CXYString<wchar_t>::__nConversion(const char*, int, int, UINT, DWOR
 template int CXYString<char>::__nConversion(const wchar_t*, int, int, UINT, DWORD, const char*);
 template BOOL CXYString<wchar_t>::bCreateY(char**, UINT) const;
 template BOOL CXYString<char>::bCreateY(wchar_t**, UINT) const;
-#define OV_INSTANTIATE_BOTH(T)                                                                   \
-  template int CXYString<T>::nAffecteUTF8(const char*, int, UINT, DWORD, const char*, BOOL*);   \
+#define OV_INSTANTIATE_BOTH(T)                                                                    \
+  template int CXYString<T>::nAffecteUTF8(const char*, int, UINT, DWORD, const char*, BOOL*);     \
   template int CXYString<T>::nAffecteUTF16(const unsigned short*, int, UINT, DWORD, const char*); \
-  template int CXYString<T>::nAffecteUTF32(const uint32_t*, int, UINT, DWORD, const char*);      \
-  template int CXYString<T>::nAffecteToUTF8(const wchar_t*, int);                                \
+  template int CXYString<T>::nAffecteUTF32(const uint32_t*, int, UINT, DWORD, const char*);       \
+  template int CXYString<T>::nAffecteToUTF8(const wchar_t*, int);                                 \
   template int CXYString<T>::nAffecteToUTF8(const char*, int, UINT);
 OV_INSTANTIATE_BOTH(char)
 OV_INSTANTIATE_BOTH(wchar_t)

@@ -37,7 +37,9 @@ TEST_F(DynStrConversionTest, WideFromCodePage) {
       {"caf\xE9", -1, 1252, 1, L"caf\u00E9"},     // through the code-page layer
       {"caf\xC3\xA9!", 6, 65001, 0, L"caf\u00E9!"},
       {"\xF0\x9F\x98\x80", -1, 65001, 0, L"\U0001F600"},
-      {"a\xFF" "b", -1, 65001, 0, L"a\uFFFDb"},  // one bad byte: the rest is kept
+      {"a\xFF"
+       "b",
+       -1, 65001, 0, L"a\uFFFDb"},  // one bad byte: the rest is kept
       {"abc", 2, 1252, 0, L"ab"},
   };
   for (const auto& c : cases) {

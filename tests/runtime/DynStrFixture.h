@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <ovhost/HostVm.h>
 
 #include <cstring>

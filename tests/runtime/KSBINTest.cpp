@@ -41,7 +41,12 @@ TEST_F(KSBINTest, ChangeToOneCopyNeverShowsInTheOther) {
       {"separator", [](CKSBIN& b) { return b.nConcatSeparateur(nullptr, nullptr, 0); }, "abcd"},
       {"repeat", [](CKSBIN& b) { return b.nRepete(b, 2); }, "abcdabcd"},
       {"middle", [](CKSBIN& b) { return b.nMilieu(&b, 1, 2); }, "bc"},
-      {"used size", [](CKSBIN& b) { b.SetUtilSize(1); return 0; }, "a"},
+      {"used size",
+       [](CKSBIN& b) {
+         b.SetUtilSize(1);
+         return 0;
+       },
+       "a"},
   };
   for (const auto& c : changes) {
     CKSBIN original = Bin("abcd");
@@ -192,9 +197,8 @@ TEST_F(KSBINTest, ConcatSeparateur) {
     int flag;
     const char* expected;
   } cases[] = {
-      {"", &other, 1, "x"},      {"", &other, 0, ";x"},      {"a;", &other, 1, "a;x"},
-      {"a", &other, 1, "a;x"},   {"a", &emptyOther, 1, "a"}, {"a", nullptr, 1, "a;"},
-      {"a;", nullptr, 1, "a;"},  {"", nullptr, 1, ""},
+      {"", &other, 1, "x"},       {"", &other, 0, ";x"},   {"a;", &other, 1, "a;x"}, {"a", &other, 1, "a;x"},
+      {"a", &emptyOther, 1, "a"}, {"a", nullptr, 1, "a;"}, {"a;", nullptr, 1, "a;"}, {"", nullptr, 1, ""},
   };
   for (const auto& c : cases) {
     CKSBIN b = Bin(c.start);
@@ -221,7 +225,7 @@ TEST_F(KSBINTest, RepeteRemplaceMilieu) {
     int n;
     const char* with;
     const char* expected;
-  } replaces[] = {{0, 1, "XY", "XYbcd"}, {2, 99, "", "ab"},   {3, 0, "-", "abc-d"},
+  } replaces[] = {{0, 1, "XY", "XYbcd"}, {2, 99, "", "ab"},    {3, 0, "-", "abc-d"},
                   {4, 1, "x", "abcd"},   {-1, 1, "x", "abcd"}, {1, 2, "", "ad"}};
   for (const auto& r : replaces) {
     CKSBIN s = Bin("abcd");
@@ -327,9 +331,12 @@ TEST_F(KSBINTest, ManipViews) {
     size_t utile;
     int longueur;
   } cases[] = {
-      {wide.pszGetBuffer(), 16, 12, 8, 2}, {ansi.pszGetBuffer(), 19, 4, 3, 3},
-      {bin.pbyGetBuffer(), 28, 4, 4, 4},   {nullptr, 16, 4, 0, 0},
-      {nullptr, 19, 1, 0, 0},              {nullptr, 28, 0, 0, 0},
+      {wide.pszGetBuffer(), 16, 12, 8, 2},
+      {ansi.pszGetBuffer(), 19, 4, 3, 3},
+      {bin.pbyGetBuffer(), 28, 4, 4, 4},
+      {nullptr, 16, 4, 0, 0},
+      {nullptr, 19, 1, 0, 0},
+      {nullptr, 28, 0, 0, 0},
       {bin.pbyGetBuffer(), 8, 0, 0, 0},
   };
   for (const auto& c : cases) {

@@ -77,11 +77,21 @@ TEST_F(XYStringTest, ChangeToOneCopyNeverShowsInTheOther) {
       {"append text", [](WString& s) { return s.nConcat(L"++", 2); }, L"abc\xFFFFFFFF++"},
       {"append string", [](WString& s) { return s.nConcat(WString(L"!")); }, L"abc\xFFFFFFFF!"},
       {"add", [](WString& s) { return s.Add(L"z"); }, L"abc\xFFFFFFFFz"},
-      {"delete", [](WString& s) { s.Supprime(1, 1); return 0; }, L"ac\xFFFFFFFF"},
+      {"delete",
+       [](WString& s) {
+         s.Supprime(1, 1);
+         return 0;
+       },
+       L"ac\xFFFFFFFF"},
       {"grow room", [](WString& s) { return s.nSetLength(100); }, L"abc\xFFFFFFFF"},
       {"shrink room", [](WString& s) { return s.nSetLength(2); }, L"ab"},
       {"assign", [](WString& s) { return s.nAffecte(L"new", -1); }, L"new"},
-      {"used length", [](WString& s) { s.SetUtilLength(2); return 0; }, L"ab"},
+      {"used length",
+       [](WString& s) {
+         s.SetUtilLength(2);
+         return 0;
+       },
+       L"ab"},
       {"multiple", [](WString& s) { return s.__nAffecteMultiple(2, kOther, s.pszGet()); },
        L"XYabc\xFFFFFFFF"},
   };
@@ -255,7 +265,7 @@ TEST_F(XYStringTest, Supprime) {
     const wchar_t* expected;
     bool dropped;
   } cases[] = {
-      {0, 5, L"", true},       {0, 9, L"", true},      {1, 2, L"ade", false},
+      {0, 5, L"", true},       {0, 9, L"", true},       {1, 2, L"ade", false},
       {3, 99, L"abc", false},  {5, 1, L"abcde", false}, {-1, 1, L"abcde", false},
       {2, 0, L"abcde", false}, {4, 1, L"abcd", false},  {2, -1, L"abcde", false},
   };
@@ -315,8 +325,8 @@ TEST_F(XYStringTest, MultipleAssignment) {
   ASSERT_EQ(s.nAffecteMultiple(2, nullptr, L""), 0);
   EXPECT_EQ(s.nGetRef(), 0) << "nothing to assign drops the buffer";
   // More texts than the lengths kept on the stack.
-  ASSERT_EQ(s.__nAffecteMultiple(20, L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9",
-                                 L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h", L"i", L"j"),
+  ASSERT_EQ(s.__nAffecteMultiple(20, L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"a", L"b",
+                                 L"c", L"d", L"e", L"f", L"g", L"h", L"i", L"j"),
             0);
   EXPECT_EQ(Text(s), L"0123456789abcdefghij");
 }
@@ -369,7 +379,12 @@ TEST_F(XYStringTest, AllocatorFailureLeavesTheStringAsItWas) {
       {"assign resize", text, [](WString& s) { return s.nAffecte(L"abcdef", -1); }, L"abc"},
       {"assign shared", shared, [](WString& s) { return s.nAffecte(L"x", -1); }, L"abc"},
       {"prepare shared", shared, [](WString& s) { return s.__nPrepareModification(3); }, L"abc"},
-      {"delete shared", shared, [](WString& s) { s.Supprime(0, 1); return 120; }, L"abc"},
+      {"delete shared", shared,
+       [](WString& s) {
+         s.Supprime(0, 1);
+         return 120;
+       },
+       L"abc"},
       // The multiple assignment drops the old text before it builds.
       {"multiple", text, [](WString& s) { return s.__nAffecteMultiple(2, L"abcd", L"e"); }, nullptr},
       {"multiple shared", shared, [](WString& s) { return s.__nAffecteMultiple(1, L"d"); }, nullptr},
