@@ -33,6 +33,9 @@
 #include "runtime/STR.h"
 #include "runtime/WinTypes.h"
 
+template <typename T>
+class CXYString;
+
 class CTString {
  public:
   CTString() = default;
@@ -83,6 +86,9 @@ class CTString {
   void Set(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3,
            const wchar_t* text4);
 
+  // The text of a dynamic string; a null dynamic string (or pointer) empties.
+  void Set(const CXYString<wchar_t>& text);
+  void Set(const CXYString<wchar_t>* text);
   // n = -1: up to the terminator. Otherwise at most the first n bytes are
   // converted from the code page, so the text holds at most n characters.
   // Null, or nothing converted: empty.
@@ -107,6 +113,9 @@ class CTString {
   void Add(wchar_t ch);
   // Appends the three texts joined; nothing when all are empty.
   void Add(const wchar_t* text1, const wchar_t* text2, const wchar_t* text3);
+  // Appends the text of a dynamic string (null: nothing).
+  void Add(const CXYString<wchar_t>& text);
+  void Add(const CXYString<wchar_t>* text);
   void AddI4(int value);  // appends the decimal text
   void AddI8(long value);
   // Puts ch in front; an empty string becomes Set(ch).

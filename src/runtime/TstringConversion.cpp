@@ -1,5 +1,5 @@
-// The owned wide text from other forms: code-page text, numbers and
-// temporary file names.
+// The owned wide text from other forms: dynamic strings, code-page text,
+// numbers and temporary file names.
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +10,7 @@
 
 #include "runtime/GestionMultilangue.h"
 #include "runtime/Tstring.h"
+#include "runtime/XYString.h"
 #include "runtime/wltype.h"
 #include "runtime/xEmulUnicode.h"
 
@@ -63,6 +64,18 @@ void CTString::AddI8(long value) {
   wchar_t text[kNumberRoom];
   _i64towKvr(value, text, 10);
   Add(text);
+}
+
+void CTString::Set(const CXYString<wchar_t>& text) { Set(text.pszGet()); }
+
+void CTString::Set(const CXYString<wchar_t>* text) {
+  Set(text == nullptr ? static_cast<const wchar_t*>(nullptr) : text->pszGet());
+}
+
+void CTString::Add(const CXYString<wchar_t>& text) { Add(text.pszGet()); }
+
+void CTString::Add(const CXYString<wchar_t>* text) {
+  if (text != nullptr) Add(text->pszGet());
 }
 
 void CTString::FichierTemporaire(const wchar_t* prefix) {

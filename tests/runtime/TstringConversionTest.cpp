@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "DynStrFixture.h"
 #include "TstringInspection.h"
 #include "runtime/Tstring.h"
 #include "runtime/xEmulUnicode.h"
@@ -16,6 +17,30 @@ std::string Utf8(const CTString& s) {
   WideToUTF8(bytes.data(), s.pszGet());
   bytes.resize(bytes.size() - 1);
   return bytes;
+}
+
+class TstringDynamicStringTest : public DynStrTest {};
+
+TEST_F(TstringDynamicStringTest, SetAndAddTable) {
+  const CXYString<wchar_t> dynamic(L"dyn");
+  const CXYString<wchar_t> empty;
+  CTString s(L"previous");
+  s.Set(dynamic);
+  EXPECT_EQ(std::wstring(s.pszGet()), L"dyn");
+  s.Add(&dynamic);
+  s.Add(dynamic);
+  EXPECT_EQ(std::wstring(s.pszGet()), L"dyndyndyn");
+  s.Add(empty);
+  s.Add(static_cast<const CXYString<wchar_t>*>(nullptr));
+  EXPECT_EQ(std::wstring(s.pszGet()), L"dyndyndyn");
+  s.Set(&empty);
+  EXPECT_FALSE(HasBuffer(s));
+  s.Set(&dynamic);
+  EXPECT_EQ(std::wstring(s.pszGet()), L"dyn");
+  s.Set(static_cast<const CXYString<wchar_t>*>(nullptr));
+  EXPECT_FALSE(HasBuffer(s));
+  s.Add(empty);
+  EXPECT_FALSE(HasBuffer(s));
 }
 
 TEST(TstringConversionTest, CodePageTable) {
