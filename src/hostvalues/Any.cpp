@@ -5,7 +5,6 @@
 
 #include "hostvalues/AnyNumbers.h"
 #include "hostvalues/AnyObjects.h"
-#include "hostvalues/AnyTextConversion.h"
 #include "hostvalues/AnyTexts.h"
 #include "hostvalues/VMBindings.h"
 #include "hostvalues/monetaire.h"
@@ -173,7 +172,7 @@ int CAny::__nCastToString(const char** text, const STOCAW* codePage) {
 
 int CAny::__nSetString(const wchar_t* text, int length, const STOCAW* codePage) {
   CXYString<char> converted;
-  const int result = nWideToAnsiString(&converted, text, length, CodePageOf(codePage));
+  const int result = converted.__nConversion(text, length, 0, CodePageOf(codePage), 0, nullptr);
   if (result < 100) {
     __SetType(KSTYPE_DSTRA, 0);
     m_clIntern.SetValue(&converted);

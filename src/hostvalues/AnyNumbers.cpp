@@ -1,6 +1,7 @@
 #include "hostvalues/AnyNumbers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 

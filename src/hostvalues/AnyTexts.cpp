@@ -5,7 +5,6 @@
 #include <cwchar>
 
 #include "hostvalues/Any.h"
-#include "hostvalues/AnyTextConversion.h"
 #include "hostvalues/datetime.h"
 #include "runtime/BaseStrMem.h"
 #include "runtime/STR.h"
@@ -195,8 +194,15 @@ char* CreateText(const char* text) { return STR_pszCreateA(text); }
 wchar_t* CreateText(const wchar_t* text) { return STR_pszCreateW_UNALIGNED(text); }
 char* CreateText(size_t n, const char* text) { return STR_pszCreateA(n, text); }
 wchar_t* CreateText(size_t n, const wchar_t* text) { return STR_pszCreateW_UNALIGNED(n, text); }
-char* CreateRoom(size_t n) { return STR_pszCreateA(n); }
-wchar_t* CreateRoom(size_t n) { return STR_pszCreateW(n); }
+// Room for n characters and a terminator.
+template <typename Char>
+Char* CreateRoom(size_t n) {
+  if constexpr (sizeof(Char) == 1) {
+    return STR_pszCreateA(n);
+  } else {
+    return STR_pszCreateW(n);
+  }
+}
 void DeleteText(char* text) { STR_DeleteA(text); }
 void DeleteText(wchar_t* text) { STR_DeleteW(text); }
 
@@ -266,7 +272,7 @@ void CAny_KSPSTR<Char, kCode>::s_SetValueOption(CAny_Intern* self, const void* s
   Char* old = pPointer(self);
   SetPointer(self, nullptr);
   const size_t n = static_cast<size_t>(std::max<intptr_t>(nCharacters(length), 0));
-  Char* text = CreateRoom(n);
+  Char* text = CreateRoom<Char>(n);
   if (text != nullptr) {
     std::memset(text, 0, (n + 1) * sizeof(Char));
     const Char* from = static_cast<const Char*>(source);
@@ -329,7 +335,7 @@ void CAny_KSPSTRW::s_SetFromUTF16(CAny* value, const unsigned short* units, int 
   CAny_Intern* self = value->pclGetIntern();
   s_DeleteStr(self);
   const int count = UTF16ToWideChar(units, n, nullptr, 0);
-  wchar_t* text = CreateRoom(static_cast<size_t>(count));
+  wchar_t* text = CreateRoom<wchar_t>(static_cast<size_t>(count));
   if (text == nullptr) return;
   const int written = UTF16ToWideChar(units, n, text, count);
   text[written] = 0;
@@ -444,7 +450,8 @@ void CAny_KSDSTRW::s_SetValueFromANSI_CP(CAny_Intern* self, UINT codePage, const
 
 void CAny_KSDSTRW::s_SetValueFromANSI_CPN(CAny_Intern* self, UINT codePage, const char* text,
                                           intptr_t length) {
-  nAnsiToWideString(pString(self), text, length, codePage);
+  if (length > INT32_MAX) return;
+  pString(self)->__nConversion(text, static_cast<int>(length), 0, codePage, 0);
 }
 
 void CAny_KSDSTRW::s_SetFromUTF16(CAny* value, const unsigned short* units, int n) {
@@ -481,5 +488,6 @@ void CAny_KSDSTRA::s_SetValueFromUNICODE_CP(CAny_Intern* self, UINT codePage, co
 
 void CAny_KSDSTRA::s_SetValueFromUNICODE_CPN(CAny_Intern* self, UINT codePage, const wchar_t* text,
                                              intptr_t length) {
-  nWideToAnsiString(pString(self), text, length, codePage);
+  if (length > INT32_MAX) return;
+  pString(self)->__nConversion(text, static_cast<int>(length), 0, codePage, 0, nullptr);
 }

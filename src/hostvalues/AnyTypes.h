@@ -7,60 +7,56 @@
 
 #include <cstdint>
 
-enum : uint16_t {
-  KSTYPE_VIDE = 0,  // no value ("<Empty>")
-  KSTYPE_BOOL = 1,
-  KSTYPE_UI1 = 2,
-  KSTYPE_UI2 = 3,
-  KSTYPE_UI4 = 4,
-  KSTYPE_UI8 = 5,
-  KSTYPE_I1 = 6,
-  KSTYPE_I2 = 7,
-  KSTYPE_I4 = 8,
-  KSTYPE_I8 = 9,
-  KSTYPE_CY = 10,
-  KSTYPE_R4 = 11,
-  KSTYPE_R8 = 12,
-  KSTYPE_DECIMAL = 13,
-  KSTYPE_UIX = 14,
-  KSTYPE_I8_BIS = 15,  // stored as KSTYPE_I8
-  KSTYPE_DSTRW = 16,
-  KSTYPE_CARA = 17,
-  KSTYPE_PSTRA = 18,
-  KSTYPE_DSTRA = 19,
-  KSTYPE_DATEW = 24,
-  KSTYPE_TIMEW = 25,
-  KSTYPE_DATETIME = 26,
-  KSTYPE_DUREE = 27,
-  KSTYPE_BIN = 28,
-  KSTYPE_BUFFER = 29,
-  KSTYPE_MEMOIMG = 30,
-  KSTYPE_CONVOYEUR = 50,
-  KSTYPE_POLICE = 65,
-  KSTYPE_CARW = 81,
-  KSTYPE_TABVALANY = 83,
-  KSTYPE_OBJET = 108,
-  KSTYPE_PSTRW = 110,
-  KSTYPE_DINO = 111,
-  KSTYPE_DATEA = 128,
-  KSTYPE_TIMEA = 129,
-  KSTYPE_OBJET_135 = 135,
-  KSTYPE_OBJET_136 = 136,
-  KSTYPE_OBJET_TRAITEMENT = 141,  // an object with a processing accessor
-  KSTYPE_OBJET_142 = 142,
-  KSTYPE_OBJET_143 = 143,
-  KSTYPE_DSTRW_148 = 148,
-  KSTYPE_DSTRW_149 = 149,
-  KSTYPE_POINT = 150,
-  KSTYPE_RECTANGLE = 151,
-};
+constexpr uint16_t KSTYPE_VIDE = 0;  // no value ("<Empty>")
+constexpr uint16_t KSTYPE_BOOL = 1;
+constexpr uint16_t KSTYPE_UI1 = 2;
+constexpr uint16_t KSTYPE_UI2 = 3;
+constexpr uint16_t KSTYPE_UI4 = 4;
+constexpr uint16_t KSTYPE_UI8 = 5;
+constexpr uint16_t KSTYPE_I1 = 6;
+constexpr uint16_t KSTYPE_I2 = 7;
+constexpr uint16_t KSTYPE_I4 = 8;
+constexpr uint16_t KSTYPE_I8 = 9;
+constexpr uint16_t KSTYPE_CY = 10;
+constexpr uint16_t KSTYPE_R4 = 11;
+constexpr uint16_t KSTYPE_R8 = 12;
+constexpr uint16_t KSTYPE_DECIMAL = 13;
+constexpr uint16_t KSTYPE_UIX = 14;
+constexpr uint16_t KSTYPE_I8_BIS = 15;  // stored as KSTYPE_I8
+constexpr uint16_t KSTYPE_DSTRW = 16;
+constexpr uint16_t KSTYPE_CARA = 17;
+constexpr uint16_t KSTYPE_PSTRA = 18;
+constexpr uint16_t KSTYPE_DSTRA = 19;
+constexpr uint16_t KSTYPE_DATEW = 24;
+constexpr uint16_t KSTYPE_TIMEW = 25;
+constexpr uint16_t KSTYPE_DATETIME = 26;
+constexpr uint16_t KSTYPE_DUREE = 27;
+constexpr uint16_t KSTYPE_BIN = 28;
+constexpr uint16_t KSTYPE_BUFFER = 29;
+constexpr uint16_t KSTYPE_MEMOIMG = 30;
+constexpr uint16_t KSTYPE_CONVOYEUR = 50;
+constexpr uint16_t KSTYPE_POLICE = 65;
+constexpr uint16_t KSTYPE_CARW = 81;
+constexpr uint16_t KSTYPE_TABVALANY = 83;
+constexpr uint16_t KSTYPE_OBJET = 108;
+constexpr uint16_t KSTYPE_PSTRW = 110;
+constexpr uint16_t KSTYPE_DINO = 111;
+constexpr uint16_t KSTYPE_DATEA = 128;
+constexpr uint16_t KSTYPE_TIMEA = 129;
+constexpr uint16_t KSTYPE_OBJET_135 = 135;
+constexpr uint16_t KSTYPE_OBJET_136 = 136;
+constexpr uint16_t KSTYPE_OBJET_TRAITEMENT = 141;  // an object with a processing accessor
+constexpr uint16_t KSTYPE_OBJET_142 = 142;
+constexpr uint16_t KSTYPE_OBJET_143 = 143;
+constexpr uint16_t KSTYPE_DSTRW_148 = 148;
+constexpr uint16_t KSTYPE_DSTRW_149 = 149;
+constexpr uint16_t KSTYPE_POINT = 150;
+constexpr uint16_t KSTYPE_RECTANGLE = 151;
 
-enum : uint16_t {
-  KSTYPE_MASK_CODE = 0x00FF,
-  KSTYPE_FLAG_NULL = 0x0100,  // the host's NULL
-  KSTYPE_FLAG_HOST = 0x0400,  // the host's; carried, never tested here
-  KSTYPE_FLAGS = KSTYPE_FLAG_NULL | KSTYPE_FLAG_HOST,
-};
+constexpr uint16_t KSTYPE_MASK_CODE = 0x00FF;
+constexpr uint16_t KSTYPE_FLAG_NULL = 0x0100;  // the host's NULL
+constexpr uint16_t KSTYPE_FLAG_HOST = 0x0400;  // the host's; carried, never tested here
+constexpr uint16_t KSTYPE_FLAGS = KSTYPE_FLAG_NULL | KSTYPE_FLAG_HOST;
 
 // Results of the value operations. Below 100 is success (1 to 99 carry a
 // remark of the host); any other value of 100 or more is the host's own.
