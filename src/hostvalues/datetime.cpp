@@ -632,10 +632,11 @@ int ParseDuration(const wchar_t* text, int fractionDigits, int64_t* duration) {
   for (int i = 6; i < tailLength; ++i) fraction = fraction * 10 + static_cast<uint64_t>(tail[i] - L'0');
   if (fractionDigits == 2) fraction *= 10;
   const uint64_t partOfDay = pair(0) * kMsPerHour + pair(2) * kMsPerMinute + pair(4) * kMsPerSecond + fraction;
-  const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
-  if (days > (limit - partOfDay) / static_cast<uint64_t>(kMsPerDay)) return 112;
-  const int64_t magnitude = static_cast<int64_t>(days * static_cast<uint64_t>(kMsPerDay) + partOfDay);
-  *duration = negative ? -magnitude : magnitude;
+  // The smallest duration has one more millisecond than the largest.
+  const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0);
+  if (partOfDay > limit || days > (limit - partOfDay) / static_cast<uint64_t>(kMsPerDay)) return 112;
+  const uint64_t magnitude = days * static_cast<uint64_t>(kMsPerDay) + partOfDay;
+  *duration = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
   return 0;
 }
 
