@@ -136,6 +136,33 @@ class IInfoLocale {
   ~IInfoLocale() = default;
 };
 
+// The host's message loader, installed with the library's CommandeComposante
+// command 2: writes at most `capacity` characters of message `id` into
+// `buffer` (no terminator promised) and returns the message's full length in
+// characters, 0 when it does not know the number.
+using HostLoadStringFn = int (*)(unsigned id, wchar_t* buffer, int capacity);
+
+// Commands of the library's CommandeComposante entry.
+enum : intptr_t {
+  kComponentCommandSetLoadString = 2,  // argument: a HostLoadStringFn, or null to remove it
+  kComponentCommandLoadString = 3,     // argument: an STLoadStringBlock
+  kComponentCommandUsage = 4,          // argument: a message number; answers its usage value
+};
+
+// The block of CommandeComposante command 3. Host-owned.
+struct STLoadStringBlock {
+  uint32_t size;      // 24
+  uint32_t id;        // message number
+  wchar_t* buffer;    // receives the text and a terminator
+  int32_t capacity;   // room of buffer in characters
+  int32_t result;     // written back: the length, 0 when the message is not found
+};
+static_assert(offsetof(STLoadStringBlock, id) == 4);
+static_assert(offsetof(STLoadStringBlock, buffer) == 8);
+static_assert(offsetof(STLoadStringBlock, capacity) == 16);
+static_assert(offsetof(STLoadStringBlock, result) == 20);
+static_assert(sizeof(STLoadStringBlock) == 24);
+
 // The host's global factory (service 9). Its first operation answers how a
 // type initialisation (Execution 4963) must proceed.
 class IGlobalFactory {

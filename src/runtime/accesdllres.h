@@ -1,15 +1,67 @@
 // Numbered module messages: looked up through the host's message loader
-// first, then in the module's own packed table.
+// first, then in the module's own packed table (the module information
+// record's message getter).
 #pragma once
 
+#include <cstdint>
+
+#include <ov/HostServices.h>
+
+#include "runtime/Export.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/WinTypes.h"
+
+// The host's entry to the module's messages. Command 2 installs `argument`
+// as the host message loader (null removes it) and answers 1; command 3 loads
+// a message into the STLoadStringBlock at `argument` (DLLRES_nLoadString of
+// this module), writes the result into the block and answers it; command 4
+// answers the usage value of message number `argument` (its low 32 bits), -1
+// when the module has no such message; any other command answers 0.
+extern "C" OV_EXPORT intptr_t CommandeComposante(intptr_t command, intptr_t argument);
+
+// This library offers no separate message module: null.
+extern "C" OV_EXPORT void* DLLRES_pLoadResourceModule();
+
+// The host's message loader; null until CommandeComposante command 2. Set at
+// start-up, before other threads ask for messages.
+extern HostLoadStringFn gpfnLoadStringOVM;
 
 // Start and end of the message layer; follow the module's common start and end.
 int DLLRES_bInit(HINSTANCE module, int);
 void DLLRES_Term();
 
 // Copies message `id` into `buffer` (at most capacity - 1 characters and a
-// NUL). Returns its length, capacity - 1 when it was cut, 0 when the message
-// is found nowhere.
+// NUL), from the host loader when it knows the number, else from the module's
+// table. Returns its length, capacity - 1 when it was cut, 0 when the message
+// is found nowhere or cannot be unpacked (the buffer then holds no text). A
+// null buffer or a capacity below 1 only looks the number up and gives 0.
 int DLLRES_nLoadString(const _stMyModuleInfo* info, unsigned id, wchar_t* buffer, int capacity);
+
+// The usage value (0 to 3) of message `id` in the module's table; -1 when absent.
+int DLLRES_nGetUtilisation(const _stMyModuleInfo* info, unsigned id);
+
+// Message `id` from the host loader alone, terminated and cut as
+// DLLRES_nLoadString does; 0 without a loader or when it does not know the number.
+int OVM_nLoadString(unsigned id, wchar_t* buffer, int capacity);
+
+// Message `id` from the host loader alone, whatever its length: on 1, *text
+// is a new heap text (XMALLOC_Del_ frees it) and *length its length; on 0
+// (no loader, number unknown, no memory) both are left untouched.
+int __OVM_bLoadString(unsigned id, wchar_t** text, int* length);
+
+// No separate message library is used: 0, null, and nothing.
+int DLLRES_bUtiliseDLLRes();
+HINSTANCE ghGetRessourceHandle();
+void DLLRES_SetFichierOVM(const wchar_t* path);
+
+// The answer of the DLLRES_pLoadResourceModule entry of `module`; null when
+// the module has none. The other arguments are not used.
+void* DLLRES_pLoadResource(const _stMyModuleInfo* info, HMODULE module, unsigned id, const wchar_t* name,
+                           unsigned* size);
+
+// A component's CommandeComposante-like entry.
+using PFN_COMMANDECOMPOSANTE = intptr_t (*)(intptr_t command, intptr_t argument);
+
+// Has the component's message index built: command 3 with an empty request.
+// 1 when an entry was given, else 0.
+int DLLRES_bForceInitRessource(PFN_COMMANDECOMPOSANTE entry);
