@@ -76,7 +76,7 @@ int GetPropDateTime(const CharT* text, int pos, int len, int scale) {
     value = value * 10 + (text[i] - '0');
     if (value > INT_MAX) value = INT_MAX;
   }
-  for (int k = 0; k < missing && value <= INT_MAX; ++k) value *= 10;
+  for (int k = 0; k < missing && value != 0 && value <= INT_MAX; ++k) value *= 10;
   if (value > INT_MAX) value = INT_MAX;
   return static_cast<int>(negative ? -value : value);
 }

@@ -437,7 +437,7 @@ TEST(DateTextTest, FieldsOfPartialTexts) {
       {"2024", 2, 3, 1, 240}, {"2024", 2, 3, 0, 0},   {"2024", 0, 4, 0, 2024}, {"2024", 4, 2, 1, 0},
       {"", 0, 2, 1, 0},       {"20x4", 0, 4, 0, 20},  {" 7", 0, 2, 0, 7},      {"-5", 0, 2, 0, -5},
       {"1230451", 6, 3, 1, 100}, {"12304512", 6, 3, 1, 120}, {"99999999999", 0, 11, 0, INT32_MAX},
-      {"2024", -1, 2, 0, 0},
+      {"2024", -1, 2, 0, 0},    {"0", 0, INT32_MAX, 1, 0}, {"7", 0, INT32_MAX, 1, INT32_MAX},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CDateTimeBase::nGetPropDateTime(c.text, c.pos, c.len, c.scale), c.expected)
