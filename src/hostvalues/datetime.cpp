@@ -6,7 +6,7 @@
 
 #include "hostvalues/FixedDigits.h"
 #include "hostvalues/UTCLocal.h"
-#include "runtime/xmalloc.h"
+#include "runtime/STR.h"
 
 namespace {
 
@@ -272,9 +272,9 @@ void CDateTimeBase::VersChaine(wchar_t* out, int n) const {
 }
 
 wchar_t* CDateTimeBase::pszCreeChaine() const {
-  auto* text = static_cast<wchar_t*>(XMALLOC_pNew_((kDateTimeTextLength + 1) * sizeof(wchar_t)));
-  if (text != nullptr) VersChaine(text, kDateTimeTextLength);
-  return text;
+  wchar_t text[kDateTimeTextLength + 1];
+  VersChaine(text, kDateTimeTextLength);
+  return STR_pszCreateW(text);
 }
 
 void CDateTimeBase::__SetPartieHeure(const char* text) {
@@ -661,9 +661,9 @@ int CDureeBase::__nVersChaine(wchar_t* out, const wchar_t* format, int n) const 
 }
 
 wchar_t* CDureeBase::pszCreeChaine() const {
-  auto* text = static_cast<wchar_t*>(XMALLOC_pNew_((kDurationTextRoom + 1) * sizeof(wchar_t)));
-  if (text != nullptr) __nVersChaine(text, ms_pcszFormatAffichageMillieme, kDurationTextRoom + 1);
-  return text;
+  wchar_t text[kDurationTextRoom + 1];
+  __nVersChaine(text, ms_pcszFormatAffichageMillieme, kDurationTextRoom + 1);
+  return STR_pszCreateW(text);
 }
 
 int CDureeBase::nDepuisChaine(const wchar_t* text) {

@@ -70,8 +70,8 @@ class CDateTimeBase {
   int nVersHeure(wchar_t* out, int n) const;
   void VersChaine(char* out, int n) const;
   void VersChaine(wchar_t* out, int n) const;
-  // The 17-character text as a new block of the library heap (xmalloc.h)
-  // that the caller frees; null when memory runs out.
+  // The 17-character text as a new text that the caller frees with
+  // STR_DeleteW; null when memory runs out.
   wchar_t* pszCreeChaine() const;
 
   // Time of day from 'HHMMSS[CCC]' (one millisecond digit counts hundreds,
@@ -185,8 +185,8 @@ class CDureeBase {
   // half up to hundredths. Returns the length, or -1 (empty text) when the
   // text and its NUL do not fit.
   int __nVersChaine(wchar_t* out, const wchar_t* format, int n) const;
-  // The millisecond text as a new block of the library heap (xmalloc.h)
-  // that the caller frees; null when memory runs out.
+  // The millisecond text as a new text that the caller frees with
+  // STR_DeleteW; null when memory runs out.
   wchar_t* pszCreeChaine() const;
 
   // From an optional sign ('+', '-', U+FF0B, U+FF0D) and digits whose last

@@ -1,8 +1,12 @@
 #include "runtime/WinApiTime.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <climits>
+
+#include "runtime/GestionMultilangue.h"
+#include "runtime/xmalloc.h"
 
 namespace {
 
@@ -28,6 +32,14 @@ bool SecondsToTicks(int64_t seconds, uint64_t subTicks, uint64_t* ticks) {
   if (since1601 > (kLargestTicks - subTicks) / FILETIME_TICKS_PER_SECOND) return false;
   *ticks = since1601 * FILETIME_TICKS_PER_SECOND + subTicks;
   return true;
+}
+
+// Unix seconds of any tick count, rounded towards the past; the ticks are
+// read as signed, as the time-to-ticks conversion wraps them.
+int64_t FloorSeconds(uint64_t ticks) {
+  const int64_t relative = static_cast<int64_t>(ticks - FILETIME_UNIX_EPOCH);
+  const int64_t perSecond = static_cast<int64_t>(FILETIME_TICKS_PER_SECOND);
+  return relative / perSecond - (relative % perSecond < 0 ? 1 : 0);
 }
 
 // Splits a tick count of the valid range into Unix seconds and the ticks of
@@ -101,6 +113,36 @@ BOOL GetFileTime(int fd, FILETIME* creation, FILETIME* access, FILETIME* write) 
   TimeToFileTime(status.st_atime, access);
   TimeToFileTime(status.st_mtime, write);
   return TRUE;
+}
+
+namespace {
+// Unix seconds of a file time, rounded down to the second.
+time_t FileTimeToSeconds(const FILETIME* ft) {
+  return static_cast<time_t>(FloorSeconds(GetTicks(ft)));
+}
+}  // namespace
+
+BOOL SetFileTime(const wchar_t* path, const FILETIME*, const FILETIME* access, const FILETIME* write) {
+  if (access == nullptr && write == nullptr) return TRUE;
+  if (path == nullptr) return FALSE;
+  // The UTF-8 name: on the stack up to 1024 bytes, else on the heap.
+  char onStack[1024];
+  const int size = WideCharToMultiByte(65001, 0, path, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return FALSE;
+  char* name = size <= static_cast<int>(sizeof onStack) ? onStack : static_cast<char*>(XMALLOC_pNew_(size));
+  if (name == nullptr) return FALSE;
+  BOOL result = FALSE;
+  if (WideCharToMultiByte(65001, 0, path, -1, name, size, nullptr, nullptr) == size) {
+    struct utimbuf times{};
+    struct stat status{};
+    if ((access != nullptr && write != nullptr) || lstat(name, &status) == 0) {
+      times.actime = access != nullptr ? FileTimeToSeconds(access) : status.st_atime;
+      times.modtime = write != nullptr ? FileTimeToSeconds(write) : status.st_mtime;
+      result = utime(name, &times) == 0 ? TRUE : FALSE;
+    }
+  }
+  if (name != onStack) XMALLOC_Del_(name);
+  return result;
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st) {

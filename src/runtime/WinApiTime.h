@@ -46,6 +46,13 @@ void TimeToFileTime(time_t seconds, FILETIME* ft);
 // an open descriptor, in whole seconds; each output may be null.
 BOOL GetFileTime(int fd, FILETIME* creation, FILETIME* access, FILETIME* write);
 
+// Sets the access and modification times of the file named by `path` (a
+// wide path, handed to the system in UTF-8), in whole seconds; the creation
+// time is ignored. A null time keeps the file's current one; both null
+// succeed at once.
+BOOL SetFileTime(const wchar_t* path, const FILETIME* creation, const FILETIME* access,
+                 const FILETIME* write);
+
 // Ticks to UTC fields (day of week filled). 0 for a count above the largest
 // signed 64-bit value.
 BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st);

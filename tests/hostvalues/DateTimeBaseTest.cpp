@@ -8,7 +8,7 @@
 
 #include "hostvalues/UTCLocal.h"
 #include "hostvalues/datetime.h"
-#include "runtime/xmalloc.h"
+#include "runtime/STR.h"
 #include "support/ScopedTimeZone.h"
 
 namespace {
@@ -357,7 +357,7 @@ TEST(DateTextTest, HeapText) {
   wchar_t* text = Date(2024, 2, 9, 7, 5, 3, 42).pszCreeChaine();
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, L"20240209070503042");
-  XMALLOC_Del_(text);
+  STR_DeleteW(text);
 }
 
 TEST(DateTextTest, TimePartWithoutChecks) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hostvalues/datetime.h"
-#include "runtime/xmalloc.h"
+#include "runtime/STR.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(DurationTextTest, MillisecondTexts) {
     wchar_t* heap = d.pszCreeChaine();
     ASSERT_NE(heap, nullptr);
     EXPECT_EQ(heap, Widen(c.text));
-    XMALLOC_Del_(heap);
+    STR_DeleteW(heap);
 
     CDureeBase back = Duration(42);
     EXPECT_EQ(back.nDepuisChaine(Widen(c.text).c_str()), 0);

@@ -267,4 +267,57 @@ TEST(FileTimeTest, TimesOfAnOpenDescriptor) {
   EXPECT_FALSE(GetFileTime(fd, &creation, &access, &write));
 }
 
+TEST(FileTimeTest, SettingTheTimesOfANamedFile) {
+  char directory[] = "/tmp/ovsetfiletime\xC3\xA9XXXXXX";  // a name beyond ASCII
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string name = std::string(directory) + "/f";
+  FILE* file = std::fopen(name.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  struct utimbuf start{};
+  start.actime = 1000000000;
+  start.modtime = 1100000000;
+  ASSERT_EQ(utime(name.c_str(), &start), 0);
+  std::wstring wide;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == 0xC3) {
+      wide += static_cast<wchar_t>(0xE9);
+      ++i;
+    } else {
+      wide += static_cast<wchar_t>(c);
+    }
+  }
+  const auto status = [&name]() {
+    struct stat st{};
+    EXPECT_EQ(stat(name.c_str(), &st), 0);
+    return st;
+  };
+  FILETIME access{};
+  FILETIME write{};
+  TimeToFileTime(1200000000, &access);
+  TimeToFileTime(1300000000, &write);
+  write = FromTicks(Ticks(write) + 9999999);  // below the second: dropped
+
+  EXPECT_TRUE(SetFileTime(wide.c_str(), nullptr, nullptr, nullptr));
+  EXPECT_TRUE(SetFileTime(wide.c_str(), nullptr, nullptr, &write));
+  EXPECT_EQ(status().st_atime, 1000000000) << "a null time keeps the file's";
+  EXPECT_EQ(status().st_mtime, 1300000000);
+  EXPECT_TRUE(SetFileTime(wide.c_str(), &write, &access, nullptr));
+  EXPECT_EQ(status().st_atime, 1200000000);
+  EXPECT_EQ(status().st_mtime, 1300000000);
+
+  const std::wstring missing = wide + L"-missing";
+  EXPECT_FALSE(SetFileTime(missing.c_str(), nullptr, &access, nullptr));
+  EXPECT_FALSE(SetFileTime(missing.c_str(), nullptr, &access, &write));
+  EXPECT_FALSE(SetFileTime(nullptr, nullptr, &access, &write));
+
+  // A name longer than the stack room is converted on the heap.
+  const std::wstring longName = wide + L"/" + std::wstring(1100, L'x');
+  EXPECT_FALSE(SetFileTime(longName.c_str(), nullptr, &access, &write));
+
+  unlink(name.c_str());
+  rmdir(directory);
+}
+
 }  // namespace
