@@ -6,7 +6,9 @@
 
 #include "hostvalues/FixedDigits.h"
 #include "hostvalues/UTCLocal.h"
+#include "runtime/KSBIN.h"
 #include "runtime/STR.h"
+#include "runtime/XYString.h"
 
 namespace {
 
@@ -275,6 +277,51 @@ wchar_t* CDateTimeBase::pszCreeChaine() const {
   wchar_t text[kDateTimeTextLength + 1];
   VersChaine(text, kDateTimeTextLength);
   return STR_pszCreateW(text);
+}
+
+namespace {
+// At most `limit` bytes of a binary buffer as a NUL-terminated text of
+// `limit` + 1 characters.
+template <class CharT>
+void BinaryText(const CKSBIN* in, int limit, CharT* text) {
+  int length = in->nGetLongueur();
+  if (length > limit) length = limit;
+  const BYTE* bytes = in->pbyGet();
+  for (int i = 0; i < length; ++i) text[i] = static_cast<CharT>(bytes[i]);
+  text[length] = 0;
+}
+}  // namespace
+
+int CDateTimeBase::nVersChaine(CXYString<wchar_t>* out) const {
+  wchar_t text[kDateTimeTextLength + 1];
+  VersChaine(text, kDateTimeTextLength);
+  return out->nAffecteConversion(text, kDateTimeTextLength);
+}
+
+int CDateTimeBase::nVersBinaire(CKSBIN* out, unsigned options) const {
+  char text[kDateTimeTextLength + 1];
+  VersChaine(text, kDateTimeTextLength);
+  return out->nAssign(text, kDateTimeTextLength, options);
+}
+
+void CDateTimeBase::DepuisBinaire(const CKSBIN* in, unsigned) {
+  char text[kDateTimeTextLength + 1];
+  BinaryText(in, kDateTimeTextLength, text);
+  m_wAnnee = static_cast<uint16_t>(GetPropDateTime(text, 0, 4, 0));
+  m_byMois = static_cast<uint8_t>(GetPropDateTime(text, 4, 2, 0));
+  m_byJour = static_cast<uint8_t>(GetPropDateTime(text, 6, 2, 0));
+  m_nMilliJour = 0;
+  if (std::strlen(text) > kDateTextLength) __SetPartieHeure(text + kDateTextLength);
+}
+
+int CDateTimeBase::nDepuisBinaireValide(const CKSBIN* in, unsigned) {
+  char text[kDateTimeTextLength + 1];
+  BinaryText(in, kDateTimeTextLength, text);
+  CDateTimeBase read = *this;
+  if (!read.__bSetPartieDateValide(text)) return 110;
+  if (!read.__bSetPartieHeureValide(text + kDateTextLength)) return 111;
+  *this = read;
+  return 0;
 }
 
 void CDateTimeBase::__SetPartieHeure(const char* text) {
@@ -664,6 +711,30 @@ wchar_t* CDureeBase::pszCreeChaine() const {
   wchar_t text[kDurationTextRoom + 1];
   __nVersChaine(text, ms_pcszFormatAffichageMillieme, kDurationTextRoom + 1);
   return STR_pszCreateW(text);
+}
+
+int CDureeBase::nVersBinaire(CKSBIN* out, unsigned options) const {
+  char text[25];
+  VersChaine(text);
+  return out->nAssign(text, static_cast<int>(std::strlen(text)), options);
+}
+
+int CDureeBase::nVersChaine(CXYString<wchar_t>* out) const {
+  wchar_t text[kDurationTextRoom + 1];
+  const int length = __nVersChaine(text, ms_pcszFormatAffichageMillieme, kDurationTextRoom + 1);
+  return out->nAffecteConversion(text, length);
+}
+
+int CDureeBase::nVersChaineCentieme(CXYString<wchar_t>* out) const {
+  wchar_t text[kDurationTextRoom + 1];
+  const int length = __nVersChaine(text, ms_cpszFormatAffichageCentieme, kDurationTextRoom + 1);
+  return out->nAffecteConversion(text, length);
+}
+
+int CDureeBase::nDepuisBinaire(const CKSBIN* in, unsigned) {
+  wchar_t text[kDurationTextRoom + 1];
+  BinaryText(in, kDurationTextRoom, text);
+  return nDepuisChaine(text);
 }
 
 int CDureeBase::nDepuisChaine(const wchar_t* text) {

@@ -74,6 +74,19 @@ class CDateTimeBase {
   // STR_DeleteW; null when memory runs out.
   wchar_t* pszCreeChaine() const;
 
+  // The 17-character text into a dynamic string / as 17 bytes of a binary
+  // buffer; 0 or the string's code (108, or the allocator's), the string
+  // then left as the string operation leaves it.
+  int nVersChaine(CXYString<wchar_t>* out) const;
+  int nVersBinaire(CKSBIN* out, unsigned options) const;
+  // At most 17 bytes of the buffer read as 'YYYYMMDD[HHMMSS[CCC]]' without
+  // checks: date from the first 8 characters, the time of day from the rest
+  // (midnight when there is none). Stores what it reads.
+  void DepuisBinaire(const CKSBIN* in, unsigned options);
+  // The same with checks: 0, 110 for a date that is no date, 111 for a time
+  // that is no time; nothing stored unless 0.
+  int nDepuisBinaireValide(const CKSBIN* in, unsigned options);
+
   // Time of day from 'HHMMSS[CCC]' (one millisecond digit counts hundreds,
   // two count tens); no range checks. The date is left as it is.
   void __SetPartieHeure(const char* text);
@@ -188,6 +201,15 @@ class CDureeBase {
   // The millisecond text as a new text that the caller frees with
   // STR_DeleteW; null when memory runs out.
   wchar_t* pszCreeChaine() const;
+
+  // The millisecond text as the bytes of a binary buffer, into a dynamic
+  // string, or with hundredths into a dynamic string; 0 or the string's
+  // code.
+  int nVersBinaire(CKSBIN* out, unsigned options) const;
+  int nVersChaine(CXYString<wchar_t>* out) const;
+  int nVersChaineCentieme(CXYString<wchar_t>* out) const;
+  // nDepuisChaine of at most 24 bytes of the buffer.
+  int nDepuisBinaire(const CKSBIN* in, unsigned options);
 
   // From an optional sign ('+', '-', U+FF0B, U+FF0D) and digits whose last
   // three are milliseconds (two hundredths) and the pairs before them
