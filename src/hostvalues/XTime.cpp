@@ -6,6 +6,7 @@
 #include "hostvalues/FixedDigits.h"
 #include "hostvalues/UTCLocal.h"
 #include "hostvalues/datetime.h"
+#include "runtime/Tstring.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ void WritePattern(const CXTime& value, const char* pattern, CharT* out) {
   }
   *out = 0;
 }
+
+constexpr const char* kOdbcTimeStamp = "{ts '%Y-%M-%D %h:%m:%s.%c'}";
+constexpr const char* kOdbcDate = "{d '%Y-%M-%D'}";
+constexpr const char* kOdbcTime = "{t '%h:%m:%s.%c'}";
 
 // The digits of a text, at most `limit` of them; a space at `spaceAt` (when
 // not -1) is dropped. -1 for a null text yields 0 digits; any other
@@ -378,10 +383,52 @@ void CXTime::GetKSDate(wchar_t* out) const { WritePattern(*this, "%Y%M%D", out);
 void CXTime::GetKSDate(char* out) const { WritePattern(*this, "%Y%M%D", out); }
 void CXTime::GetKSTime(wchar_t* out) const { WritePattern(*this, "%h%m%s%c", out); }
 void CXTime::GetKSTime(char* out) const { WritePattern(*this, "%h%m%s%c", out); }
-void CXTime::FormatToOdbcTimeStamp(wchar_t* out) const { WritePattern(*this, "{ts '%Y-%M-%D %h:%m:%s.%c'}", out); }
-void CXTime::FormatToOdbcDate(wchar_t* out) const { WritePattern(*this, "{d '%Y-%M-%D'}", out); }
-void CXTime::FormatToOdbcTime(wchar_t* out) const { WritePattern(*this, "{t '%h:%m:%s.%c'}", out); }
+void CXTime::FormatToOdbcTimeStamp(wchar_t* out) const { WritePattern(*this, kOdbcTimeStamp, out); }
+void CXTime::FormatToOdbcDate(wchar_t* out) const { WritePattern(*this, kOdbcDate, out); }
+void CXTime::FormatToOdbcTime(wchar_t* out) const { WritePattern(*this, kOdbcTime, out); }
 void CXTime::FormatToSQLServerTimeStamp(wchar_t* out) const { WritePattern(*this, "%Y%M%D %h:%m:%s.%c", out); }
+
+namespace {
+// A strftime form into a string, the milliseconds appended when asked.
+void FormatFields(const CXTime& value, const wchar_t* format, bool withMilliseconds, CTString& out) {
+  wchar_t text[kFormatRoom + 3];
+  int length = value.Format(format, text);
+  if (length == 0) {
+    out.Vide();
+    return;
+  }
+  if (withMilliseconds) {
+    WriteFixedDigits(text + length, value.m_nMilli, 3);
+    length += 3;
+  }
+  text[length] = 0;
+  out.Set(text);
+}
+
+// A fixed-pattern form into a string; the longest pattern is the ODBC
+// timestamp.
+void PatternFields(const CXTime& value, const char* pattern, CTString& out) {
+  wchar_t text[32];
+  WritePattern(value, pattern, text);
+  out.Set(text);
+}
+
+}  // namespace
+
+void CXTime::GetKSDate(CTString& out) const { FormatFields(*this, L"%Y%m%d", false, out); }
+void CXTime::GetKSTimeHHMMSS(CTString& out) const { FormatFields(*this, L"%H%M%S", false, out); }
+void CXTime::GetKSTimeHHMM(CTString& out) const { FormatFields(*this, L"%H%M", false, out); }
+void CXTime::GetKSTimeAAAAMMJJ_HHMMSS(CTString& out) const { FormatFields(*this, L"%Y%m%d %H%M%S", false, out); }
+void CXTime::GetKSTimeHHMMSSCCm(CTString& out) const { FormatFields(*this, L"%H%M%S", true, out); }
+void CXTime::GetKSTimeAAAAMMJJHHMMSSCCm(CTString& out) const {
+  FormatFields(*this, L"%Y%m%d%H%M%S", true, out);
+}
+void CXTime::Format(const wchar_t* format, CTString& out) const { FormatFields(*this, format, false, out); }
+void CXTime::GetKSTimeReadable(CTString& out) const { PatternFields(*this, "%D/%M/%Y %h:%m:%s,%c", out); }
+void CXTime::GetKSTimeReadableSS(CTString& out) const { PatternFields(*this, "%D/%M/%Y %h:%m:%s", out); }
+void CXTime::FormatToOdbcTimeStamp(CTString& out) const { PatternFields(*this, kOdbcTimeStamp, out); }
+void CXTime::FormatToOdbcDate(CTString& out) const { PatternFields(*this, kOdbcDate, out); }
+void CXTime::FormatToOdbcTime(CTString& out) const { PatternFields(*this, kOdbcTime, out); }
 
 // ---------------------------------------------------------------- texts in
 

@@ -91,6 +91,24 @@ class CXTime {
   static time_t SystemTimeToUnixTime(const SYSTEMTIME& st);
   static BOOL UnixTimeToSystemTime(time_t t, SYSTEMTIME* st);
 
+  // --- Texts out into a string. The first six go through the platform's
+  // wide strftime (%Y%m%d, %H%M%S, %H%M, %Y%m%d %H%M%S, then %H%M%S and
+  // %Y%m%d%H%M%S followed by the three millisecond digits); a formatting
+  // failure gives an empty text.
+  void GetKSDate(CTString& out) const;
+  void GetKSTimeHHMMSS(CTString& out) const;
+  void GetKSTimeHHMM(CTString& out) const;
+  void GetKSTimeAAAAMMJJ_HHMMSS(CTString& out) const;
+  void GetKSTimeHHMMSSCCm(CTString& out) const;
+  void GetKSTimeAAAAMMJJHHMMSSCCm(CTString& out) const;
+  void Format(const wchar_t* format, CTString& out) const;
+  // DD/MM/YYYY HH:MM:SS,CCC and the same without milliseconds.
+  void GetKSTimeReadable(CTString& out) const;
+  void GetKSTimeReadableSS(CTString& out) const;
+  void FormatToOdbcTimeStamp(CTString& out) const;
+  void FormatToOdbcDate(CTString& out) const;
+  void FormatToOdbcTime(CTString& out) const;
+
   // --- Texts out. The buffer forms write fixed-width fields (a value too
   // wide for its field is cut to the field) and need room for the whole
   // text and its NUL: 9 characters for a date, 10 for a time, 22 for the SQL

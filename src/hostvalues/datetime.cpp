@@ -8,6 +8,7 @@
 #include "hostvalues/UTCLocal.h"
 #include "runtime/KSBIN.h"
 #include "runtime/STR.h"
+#include "runtime/Tstring.h"
 #include "runtime/XYString.h"
 
 namespace {
@@ -271,6 +272,25 @@ int CDateTimeBase::nVersHeure(wchar_t* out, int n) const {
 void CDateTimeBase::VersChaine(char* out, int n) const { CopyTextPart(*this, out, 0, n, kDateTimeTextLength); }
 void CDateTimeBase::VersChaine(wchar_t* out, int n) const {
   CopyTextPart(*this, out, 0, n, kDateTimeTextLength);
+}
+
+void CDateTimeBase::VersChaine(CTString* out) const {
+  wchar_t text[kDateTimeTextLength + 1];
+  VersChaine(text, kDateTimeTextLength);
+  out->Set(text);
+}
+
+CTString CDateTimeBase::VersChaine() const {
+  CTString text;
+  VersChaine(&text);
+  return text;
+}
+
+CTString CDateTimeBase::VersChaineFormate() const {
+  const int64_t t = m_nMilliJour;
+  return CTStringFormat(L"%d-%d-%d %d:%d:%d,%d", m_wAnnee, m_byMois, m_byJour, static_cast<int>(t / kMsPerHour),
+                        static_cast<int>(t / kMsPerMinute % 60), static_cast<int>(t / kMsPerSecond % 60),
+                        static_cast<int>(t % 1000));
 }
 
 wchar_t* CDateTimeBase::pszCreeChaine() const {

@@ -70,6 +70,11 @@ class CDateTimeBase {
   int nVersHeure(wchar_t* out, int n) const;
   void VersChaine(char* out, int n) const;
   void VersChaine(wchar_t* out, int n) const;
+  // The 17-character text into a string / as a new string.
+  void VersChaine(CTString* out) const;
+  CTString VersChaine() const;
+  // "year-month-day hours:minutes:seconds,milliseconds", without padding.
+  CTString VersChaineFormate() const;
   // The 17-character text as a new text that the caller frees with
   // STR_DeleteW; null when memory runs out.
   wchar_t* pszCreeChaine() const;

@@ -9,6 +9,7 @@
 #include "hostvalues/UTCLocal.h"
 #include "hostvalues/datetime.h"
 #include "runtime/STR.h"
+#include "runtime/Tstring.h"
 #include "support/ScopedTimeZone.h"
 
 namespace {
@@ -351,6 +352,15 @@ TEST(DateTextTest, UncheckedFieldsKeepTheirWidth) {
   EXPECT_EQ(Text(v), "99999999000000000");
   v.m_nMilliJour = INT32_MAX;
   EXPECT_EQ(Text(v).substr(8), "993123647") << "hours cut to two digits, the rest as stored";
+}
+
+TEST(DateTextTest, Strings) {
+  const CDateTimeBase v = Date(2024, 2, 9, 7, 5, 3, 42);
+  CTString text(L"previous");
+  v.VersChaine(&text);
+  EXPECT_STREQ(text.pszGet(), L"20240209070503042");
+  EXPECT_STREQ(v.VersChaine().pszGet(), L"20240209070503042");
+  EXPECT_STREQ(v.VersChaineFormate().pszGet(), L"2024-2-9 7:5:3,42");
 }
 
 TEST(DateTextTest, HeapText) {

@@ -8,6 +8,7 @@
 
 #include "hostvalues/XTime.h"
 #include "hostvalues/datetime.h"
+#include "runtime/Tstring.h"
 #include "support/ScopedTimeZone.h"
 
 namespace {
@@ -320,6 +321,48 @@ TEST(XTimeTextOutTest, FixedForms) {
   wild.FormatToOdbcTimeStamp(out);
   EXPECT_STREQ(out, L"{ts '9999-00-99 00:00:00.999'}") << "every field keeps its width";
   EXPECT_EQ(out[31], L'#');
+}
+
+TEST(XTimeTextOutTest, StringForms) {
+  CXTime t(2024, 2, 9, 7, 5, 3, 0);
+  t.m_nMilli = 42;
+  struct {
+    void (CXTime::*form)(CTString&) const;
+    const wchar_t* expected;
+  } cases[] = {
+      {&CXTime::GetKSDate, L"20240209"},
+      {&CXTime::GetKSTimeHHMMSS, L"070503"},
+      {&CXTime::GetKSTimeHHMM, L"0705"},
+      {&CXTime::GetKSTimeAAAAMMJJ_HHMMSS, L"20240209 070503"},
+      {&CXTime::GetKSTimeHHMMSSCCm, L"070503042"},
+      {&CXTime::GetKSTimeAAAAMMJJHHMMSSCCm, L"20240209070503042"},
+      {&CXTime::GetKSTimeReadable, L"09/02/2024 07:05:03,042"},
+      {&CXTime::GetKSTimeReadableSS, L"09/02/2024 07:05:03"},
+      {&CXTime::FormatToOdbcTimeStamp, L"{ts '2024-02-09 07:05:03.042'}"},
+      {&CXTime::FormatToOdbcDate, L"{d '2024-02-09'}"},
+      {&CXTime::FormatToOdbcTime, L"{t '07:05:03.042'}"},
+  };
+  for (const auto& c : cases) {
+    CTString out(L"previous");
+    (t.*c.form)(out);
+    EXPECT_STREQ(out.pszGet(), c.expected);
+  }
+  CTString out(L"previous");
+  t.Format(L"%d.%m.%Y", out);
+  EXPECT_STREQ(out.pszGet(), L"09.02.2024");
+  const std::wstring tooLong(300, L'x');
+  t.Format(tooLong.c_str(), out);
+  EXPECT_STREQ(out.pszGet(), L"") << "a formatting failure gives an empty text";
+  out.Set(L"previous");
+  t.Format(tooLong.c_str(), out);
+  t.GetKSTimeHHMMSSCCm(out);
+  EXPECT_STREQ(out.pszGet(), L"070503042");
+
+  // The round trip of the 'YYYYMMDD HHMMSS' form.
+  t.GetKSTimeAAAAMMJJ_HHMMSS(out);
+  CXTime back;
+  EXPECT_TRUE(back.bSetKSDateTime(out.pszGet(), 0));
+  EXPECT_EQ(Text(back), "20240209070503000");
 }
 
 TEST(XTimeTextOutTest, StrftimeFormat) {
