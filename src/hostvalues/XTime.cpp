@@ -37,7 +37,10 @@ void WritePattern(const CXTime& value, const char* pattern, CharT* out) {
       case 'm': out = WriteFixedDigits(out, t.tm_min, 2); break;
       case 's': out = WriteFixedDigits(out, t.tm_sec, 2); break;
       case 'c': out = WriteFixedDigits(out, value.m_nMilli, 3); break;
-      default: --pattern; *out++ = '%'; break;
+      default:  // not a field: the '%' stands for itself
+        --pattern;
+        *out++ = '%';
+        break;
     }
   }
   *out = 0;
@@ -48,8 +51,8 @@ constexpr const char* kOdbcDate = "{d '%Y-%M-%D'}";
 constexpr const char* kOdbcTime = "{t '%h:%m:%s.%c'}";
 
 // The digits of a text, at most `limit` of them; a space at `spaceAt` (when
-// not -1) is dropped. -1 for a null text yields 0 digits; any other
-// character, or more than `limit` digits, gives -1.
+// not -1) is dropped and a null text has none. Any other character, or more
+// than `limit` digits, gives -1.
 template <class CharT>
 int CollectDigits(const CharT* text, int limit, int spaceAt, char* digits) {
   if (text == nullptr) return 0;

@@ -34,12 +34,12 @@ bool SecondsToTicks(int64_t seconds, uint64_t subTicks, uint64_t* ticks) {
   return true;
 }
 
-// Unix seconds of any tick count, rounded towards the past; the ticks are
-// read as signed, as the time-to-ticks conversion wraps them.
-int64_t FloorSeconds(uint64_t ticks) {
-  const int64_t relative = static_cast<int64_t>(ticks - FILETIME_UNIX_EPOCH);
+// Unix seconds of any file time, rounded towards the past; the ticks are
+// read as signed, as TimeToFileTime wraps them.
+time_t FileTimeToSeconds(const FILETIME* ft) {
+  const int64_t relative = static_cast<int64_t>(GetTicks(ft) - FILETIME_UNIX_EPOCH);
   const int64_t perSecond = static_cast<int64_t>(FILETIME_TICKS_PER_SECOND);
-  return relative / perSecond - (relative % perSecond < 0 ? 1 : 0);
+  return static_cast<time_t>(relative / perSecond - (relative % perSecond < 0 ? 1 : 0));
 }
 
 // Splits a tick count of the valid range into Unix seconds and the ticks of
@@ -114,13 +114,6 @@ BOOL GetFileTime(int fd, FILETIME* creation, FILETIME* access, FILETIME* write) 
   TimeToFileTime(status.st_mtime, write);
   return TRUE;
 }
-
-namespace {
-// Unix seconds of a file time, rounded down to the second.
-time_t FileTimeToSeconds(const FILETIME* ft) {
-  return static_cast<time_t>(FloorSeconds(GetTicks(ft)));
-}
-}  // namespace
 
 BOOL SetFileTime(const wchar_t* path, const FILETIME*, const FILETIME* access, const FILETIME* write) {
   if (access == nullptr && write == nullptr) return TRUE;
