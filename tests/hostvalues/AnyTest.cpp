@@ -519,3 +519,36 @@ TEST_F(AnyTest, HostObjectsAreReferencedByEachHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DateTimeFromStringTest, DateTextThenOptionalTime) {
+  struct Case {
+    const wchar_t* text;
+    uint32_t dateWord;
+    int32_t milliseconds;
+  } cases[] = {
+      {L"20240131", 0x07E8011F, 0},
+      {L"2024013112304512", 0x07E8011F, 45045120},
+      {L"19991231235959999", 0x07CF0C1F, 86399999},
+      {L"202401", 0x07E80100, 0},
+      {L"2024", 0x07E80000, 0},
+      {L"", 0, 0},
+      {nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CDateTimeBase value{};
+    value.m_nMilliJour = 77;
+    value.FromString(c.text);
+    EXPECT_EQ(value.dwGetDateWord(), c.dateWord) << (c.text ? c.text : L"null");
+    EXPECT_EQ(value.m_nMilliJour, c.milliseconds) << (c.text ? c.text : L"null");
+    if (c.text == nullptr) continue;
+    const std::string narrow(c.text, c.text + std::wcslen(c.text));
+    CDateTimeBase fromNarrow{};
+    fromNarrow.FromString(narrow.c_str());
+    EXPECT_EQ(fromNarrow.dwGetDateWord(), c.dateWord);
+    EXPECT_EQ(fromNarrow.m_nMilliJour, c.milliseconds);
+  }
+}
+
+}  // namespace
