@@ -9,7 +9,8 @@
 // change of type exchanges the table in place.
 //
 // Each type has one behaviour class (AnyNumbers.h, AnyTexts.h, AnyObjects.h)
-// that derives from CAny_Intern without adding fields: it gives its slots as
+// that derives from CAny_Intern, through the templates of its family, without
+// adding fields: it gives its slots as
 // static functions named after them (s_nGetSize ...) and inherits the ones it
 // does not redefine, and CAny_Intern::s_MakeVTable<Class>() lays them out.
 //
@@ -244,6 +245,26 @@ template <class Behaviour>
 struct AnyVTable {
   static constexpr CAny_Intern::STVTable kTable = CAny_Intern::s_MakeVTable<Behaviour>();
   static const CAny_Intern::STVTable* p() { return &kTable; }
+};
+
+// The families whose representation lies in the value area: its address is
+// the value area's.
+class CAny_KSZone : public CAny_Intern {
+ public:
+  static int s_nGetAdr(const CAny_Intern* self, void** address) {
+    *address = const_cast<BYTE*>(self->pbyValue());
+    return ANY_OK;
+  }
+};
+
+// The families whose representation is one pointer (to a text, a buffer or
+// an object) kept in the value area.
+class CAny_KSPointeur : public CAny_KSZone {
+ public:
+  static int s_nGetSize(const CAny_Intern*, size_t* size) {
+    *size = sizeof(void*);
+    return ANY_OK;
+  }
 };
 
 static_assert(sizeof(CAny_Intern) == 52);

@@ -12,7 +12,7 @@
 #include "hostvalues/AnyIntern.h"
 
 template <typename T, uint16_t kCode, size_t kSize = sizeof(T)>
-class CAny_KSFixe : public CAny_Intern {
+class CAny_KSFixe : public CAny_KSZone {
  public:
   static_assert(kSize <= ANY_VALUE_SIZE);
   static constexpr uint16_t kType = kCode;
@@ -31,10 +31,6 @@ class CAny_KSFixe : public CAny_Intern {
   }
   static int s_nGetUtilDataSize(const CAny_Intern*, size_t* size) {
     *size = kSize;
-    return ANY_OK;
-  }
-  static int s_nGetAdr(const CAny_Intern* self, void** address) {
-    *address = const_cast<BYTE*>(self->pbyValue());
     return ANY_OK;
   }
   static int s_nGetDataAdr(const CAny_Intern* self, const void** address) {

@@ -39,16 +39,6 @@ void CAny_KSBIN::s_Duplique(const CAny_Intern* self, CAny* target) {
   self->DupliqueVers(target, KSTYPE_BIN, pBin(self));
 }
 
-int CAny_KSBIN::s_nGetSize(const CAny_Intern*, size_t* size) {
-  *size = sizeof(void*);
-  return ANY_OK;
-}
-
-int CAny_KSBIN::s_nGetAdr(const CAny_Intern* self, void** address) {
-  *address = const_cast<BYTE*>(self->pbyValue());
-  return ANY_OK;
-}
-
 int CAny_KSBIN::s_nFillBuffer(const CAny_Intern* self, void* destination) {
   CKSBIN* out = static_cast<CKSBIN*>(destination);
   if (out != pBin(self)) out->Assign(*pBin(self), -1);
@@ -111,16 +101,6 @@ void CAny_KSBUFFER::s_Duplique(const CAny_Intern* self, CAny* target) {
   self->CopyFlagsTo(target);
 }
 
-int CAny_KSBUFFER::s_nGetSize(const CAny_Intern*, size_t* size) {
-  *size = sizeof(void*);
-  return ANY_OK;
-}
-
-int CAny_KSBUFFER::s_nGetAdr(const CAny_Intern* self, void** address) {
-  *address = const_cast<BYTE*>(self->pbyValue());
-  return ANY_OK;
-}
-
 int CAny_KSBUFFER::s_nFillBuffer(const CAny_Intern* self, void* destination) {
   WritePointer(destination, pPointer(self));
   return ANY_OK;
@@ -166,16 +146,6 @@ void CAny_KSDECIMAL::s_Libere(CAny_Intern* self) {
 
 void CAny_KSDECIMAL::s_Duplique(const CAny_Intern* self, CAny* target) {
   self->DupliqueVers(target, KSTYPE_DECIMAL, pDecimal(self));
-}
-
-int CAny_KSDECIMAL::s_nGetSize(const CAny_Intern*, size_t* size) {
-  *size = sizeof(void*);
-  return ANY_OK;
-}
-
-int CAny_KSDECIMAL::s_nGetAdr(const CAny_Intern* self, void** address) {
-  *address = const_cast<BYTE*>(self->pbyValue());
-  return ANY_OK;
 }
 
 int CAny_KSDECIMAL::s_nFillBuffer(const CAny_Intern* self, void* destination) {
@@ -227,18 +197,6 @@ void CAny_KSObjetTenu<Object, kCode, kFlags>::s_Libere(CAny_Intern* self) {
   SetHeld(self, nullptr);
   self->InstallBase();
   if (object != nullptr) GiveBack(object);
-}
-
-template <class Object, uint16_t kCode, bool kFlags>
-int CAny_KSObjetTenu<Object, kCode, kFlags>::s_nGetSize(const CAny_Intern*, size_t* size) {
-  *size = sizeof(void*);
-  return ANY_OK;
-}
-
-template <class Object, uint16_t kCode, bool kFlags>
-int CAny_KSObjetTenu<Object, kCode, kFlags>::s_nGetAdr(const CAny_Intern* self, void** address) {
-  *address = const_cast<BYTE*>(self->pbyValue());
-  return ANY_OK;
 }
 
 template <class Object, uint16_t kCode, bool kFlags>

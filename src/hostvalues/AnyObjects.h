@@ -12,7 +12,7 @@ class CKSBIN;
 class COVUnknown;
 
 // Binary (28): a dynamic binary buffer with one reference. Copies share it.
-class CAny_KSBIN : public CAny_Intern {
+class CAny_KSBIN : public CAny_KSPointeur {
  public:
   static constexpr uint16_t kType = KSTYPE_BIN;
 
@@ -20,8 +20,6 @@ class CAny_KSBIN : public CAny_Intern {
   static void s_Destructeur(CAny_Intern* self) { s_Libere(self); }
   static void s_Libere(CAny_Intern* self);
   static void s_Duplique(const CAny_Intern* self, CAny* target);
-  static int s_nGetSize(const CAny_Intern*, size_t* size);
-  static int s_nGetAdr(const CAny_Intern* self, void** address);
   // The buffer at the destination shares this value's buffer.
   static int s_nFillBuffer(const CAny_Intern* self, void* destination);
   static int s_nGetDataSize(const CAny_Intern* self, size_t* size);
@@ -45,14 +43,12 @@ class CAny_KSBIN : public CAny_Intern {
 
 // Buffer (29): a borrowed pointer and a 64-bit length; nothing is copied or
 // freed.
-class CAny_KSBUFFER : public CAny_Intern {
+class CAny_KSBUFFER : public CAny_KSPointeur {
  public:
   static constexpr uint16_t kType = KSTYPE_BUFFER;
 
   static void s_Init(CAny_Intern* self);
   static void s_Duplique(const CAny_Intern* self, CAny* target);
-  static int s_nGetSize(const CAny_Intern*, size_t* size);
-  static int s_nGetAdr(const CAny_Intern* self, void** address);
   static int s_nFillBuffer(const CAny_Intern* self, void* destination);  // the pointer
   static int s_nGetDataSize(const CAny_Intern* self, size_t* size);
   static int s_nGetDataAdr(const CAny_Intern* self, const void** address);
@@ -67,7 +63,7 @@ class CAny_KSBUFFER : public CAny_Intern {
 
 // Decimal (13): a decimal object of the host's value factory, owned by the
 // value. Without a bound factory the value holds none and offers nothing.
-class CAny_KSDECIMAL : public CAny_Intern {
+class CAny_KSDECIMAL : public CAny_KSPointeur {
  public:
   static constexpr uint16_t kType = KSTYPE_DECIMAL;
   static constexpr size_t kPackedSize = 18;
@@ -80,8 +76,6 @@ class CAny_KSDECIMAL : public CAny_Intern {
   static void s_Libere(CAny_Intern* self);
   // The target gets a new object assigned from this one.
   static void s_Duplique(const CAny_Intern* self, CAny* target);
-  static int s_nGetSize(const CAny_Intern*, size_t* size);
-  static int s_nGetAdr(const CAny_Intern* self, void** address);
   static int s_nFillBuffer(const CAny_Intern* self, void* destination);  // the object pointer
   static int s_nGetDataSize(const CAny_Intern* self, size_t* size);     // the packed form
   static int s_nGetDataAdr(const CAny_Intern*, const void** address);    // 105: none
@@ -103,7 +97,7 @@ class CAny_KSDECIMAL : public CAny_Intern {
 // form of the reference operations; `kFlags` whether copies carry the NULL
 // and 0x400 flags.
 template <class Object, uint16_t kCode, bool kFlags>
-class CAny_KSObjetTenu : public CAny_Intern {
+class CAny_KSObjetTenu : public CAny_KSPointeur {
  public:
   static constexpr uint16_t kType = kCode;
 
@@ -114,9 +108,7 @@ class CAny_KSObjetTenu : public CAny_Intern {
   static void s_Duplique(const CAny_Intern* self, CAny* target) {
     self->DupliqueVers(target, kCode, pHeld(self), kFlags);
   }
-  static int s_nGetSize(const CAny_Intern*, size_t* size);
-  static int s_nGetAdr(const CAny_Intern* self, void** address);
-  static int s_nGetDataSize(const CAny_Intern*, size_t* size) { return s_nGetSize(nullptr, size); }
+  static int s_nGetDataSize(const CAny_Intern*, size_t* size) { return CAny_KSPointeur::s_nGetSize(nullptr, size); }
   static int s_nGetDataAdr(const CAny_Intern* self, const void** address);
   static int s_nFillBuffer(const CAny_Intern* self, void* destination);
   static int s_nFillDataBuffer(const CAny_Intern* self, void* destination) {

@@ -46,7 +46,7 @@ class CAny_KSCARW : public CAny_KSFixe<wchar_t, KSTYPE_CARW> {
 // kChars characters (8 for a date, 9 for a time) and a terminator. The
 // useful size of a date is its 8 characters, of a time its actual length.
 template <typename Char, uint16_t kCode, int kChars>
-class CAny_KSTexteDate : public CAny_Intern {
+class CAny_KSTexteDate : public CAny_KSZone {
  public:
   static constexpr uint16_t kType = kCode;
   static constexpr bool kTime = kChars == 9;
@@ -66,10 +66,6 @@ class CAny_KSTexteDate : public CAny_Intern {
   }
   static int s_nGetUtilDataSize(const CAny_Intern* self, size_t* size) {
     *size = (kTime ? nLength(self) : kChars) * sizeof(Char);
-    return ANY_OK;
-  }
-  static int s_nGetAdr(const CAny_Intern* self, void** address) {
-    *address = const_cast<BYTE*>(self->pbyValue());
     return ANY_OK;
   }
   static int s_nGetDataAdr(const CAny_Intern* self, const void** address) {
@@ -134,7 +130,7 @@ class CAny_KSTIMEA : public CAny_KSTexteDateA<KSTYPE_TIMEA, 9> {};
 // the value owns; null is the empty text. The text accessors and the data
 // address give CAny_Intern::ChaineVide for null.
 template <typename Char, uint16_t kCode>
-class CAny_KSPSTR : public CAny_Intern {
+class CAny_KSPSTR : public CAny_KSPointeur {
  public:
   static constexpr uint16_t kType = kCode;
 
@@ -147,14 +143,6 @@ class CAny_KSPSTR : public CAny_Intern {
   // The target gets a copy of the text.
   static void s_Duplique(const CAny_Intern* self, CAny* target) {
     self->DupliqueVers(target, kCode, pPointer(self));
-  }
-  static int s_nGetSize(const CAny_Intern*, size_t* size) {
-    *size = sizeof(Char*);
-    return ANY_OK;
-  }
-  static int s_nGetAdr(const CAny_Intern* self, void** address) {
-    *address = const_cast<BYTE*>(self->pbyValue());
-    return ANY_OK;
   }
   // Writes the text pointer (never null) into the destination.
   static int s_nFillBuffer(const CAny_Intern* self, void* destination);
@@ -259,7 +247,7 @@ template <typename Char>
 class CXYString;
 
 template <typename Char, uint16_t kCopyCode>
-class CAny_KSDSTR : public CAny_Intern {
+class CAny_KSDSTR : public CAny_KSPointeur {
  public:
   using String = CXYString<Char>;
   // Every copy is of this code (16 for all the wide ones).
@@ -270,14 +258,6 @@ class CAny_KSDSTR : public CAny_Intern {
   static void s_Libere(CAny_Intern* self);
   static void s_Duplique(const CAny_Intern* self, CAny* target) {
     self->DupliqueVers(target, kCopyCode, pString(self));
-  }
-  static int s_nGetSize(const CAny_Intern*, size_t* size) {
-    *size = sizeof(void*);
-    return ANY_OK;
-  }
-  static int s_nGetAdr(const CAny_Intern* self, void** address) {
-    *address = const_cast<BYTE*>(self->pbyValue());
-    return ANY_OK;
   }
   // The dynamic string at the destination shares this value's buffer.
   static int s_nFillBuffer(const CAny_Intern* self, void* destination);
