@@ -368,12 +368,19 @@ class CXError : public COVUnknown {
   // Appends CR LF (when the slot is set) and the text.
   void _Append(wchar_t** slot, const wchar_t* text);
   // Message `id` of `info` formatted into `out`; 0 with the debug text of a
-  // message that cannot be loaded or formats to nothing put into
-  // `failure`.
+  // message that cannot be loaded or formats to nothing written into
+  // `failure` (128 characters).
   static int _bFormatModuleMessage(const _stMyModuleInfo* info, unsigned id, va_list args, CTString* out,
-                                   CTString* failure);
+                                   wchar_t* failure);
   void _AddUserMessageList(const _stMyModuleInfo* info, unsigned id, va_list args, int first);
+  // The core of ChangeUserErrorList (args given) and ChangeUserErrorMessage
+  // (text given).
+  void _ChangeUserError(const _stMyModuleInfo* info, unsigned id, va_list* args, const wchar_t* text);
   void __SetSystemError(unsigned code);
+  // System error `code` with the text of error number `errorNumber`.
+  void _SetSystemErrorText(unsigned code, int errorNumber);
+  // System error `code` with a UTF-8 text (null: empty).
+  void _SetSystemErrorUtf8(unsigned code, const char* text);
   void _SetSystemErrorPrintf(unsigned code, const wchar_t* format, va_list args);
   void __FreeInfoStructureMembers(_stERRORINFO* item);
   void __FreeInfo();
