@@ -72,6 +72,7 @@ TEST(XErrorDumpTest, SubErrorsFollowInOrder) {
   EXPECT_EQ(Dump(error, flags),
             L"User message:\r\nThe table A was not found.\r\nNo transaction \"t\" is in progress.\r\n"
             L"\r\nUser error code: 30\r\n"
+            L"\r\n"  // the group's pending line break
             L"\r\n----- Sub-error 1 -----\r\n\r\n"
             L"User message:\r\nNo transaction \"t\" is in progress.\r\n\r\nUser error code: 9\r\n\r\n"
             L"\r\n----- Sub-error 2 -----\r\n\r\n"

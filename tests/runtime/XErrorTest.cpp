@@ -66,7 +66,7 @@ TEST(XErrorTextTest, OwnTextCanBeAddedAgain) {
   error.AddUserMessage(error.pszGetUserMessage());
   EXPECT_EQ(Text(error.pszGetUserMessage()), L"abc\r\nabc");
   error.AddUserMessageFirst(error.pszGetUserMessage() + 5);
-  EXPECT_EQ(Text(error.pszGetUserMessage()), L"abc\r\nabc\r\nabc\r\nabc");
+  EXPECT_EQ(Text(error.pszGetUserMessage()), L"abc\r\nabc\r\nabc");
 }
 
 TEST(XErrorTextTest, GettersAnswerEmptyTextsWhenUnset) {
