@@ -117,20 +117,45 @@ class CDumpWriter {
   void Caption(unsigned id, ...) {
     va_list args;
     va_start(args, id);
-    CTString text;
-    if (DLLRES_bFormatMessageList(&gstMyModuleInfo76, id, &text, args)) {
-      m_out.Add(text.pszGet());
-    } else {
-      wchar_t fallback[64];
-      std::swprintf(fallback, std::size(fallback), L"##(CXError)-Ressource <%u> non chargée##", id);
-      m_out.Add(fallback);
-    }
+    _Caption(id, args);
     va_end(args);
+  }
+  // A section that shows its content when `present`, else its `none`
+  // caption, unless empty sections are skipped. True when it wrote.
+  template <class Write>
+  bool Section(bool present, bool skipEmpty, unsigned none, Write write) {
+    if (!present && skipEmpty) return false;
+    Begin();
+    if (present) {
+      write();
+    } else {
+      Caption(none);
+      EndLine();
+    }
+    return true;
+  }
+  void Line(unsigned id, ...) {
+    va_list args;
+    va_start(args, id);
+    _Caption(id, args);
+    va_end(args);
+    EndLine();
   }
   void Text(const wchar_t* text) { m_out.Add(text); }
   void EndLine() { m_out.Add(kLineBreak); }
 
  private:
+  void _Caption(unsigned id, va_list args) {
+    CTString text;
+    if (DLLRES_bFormatMessageList(&gstMyModuleInfo76, id, &text, args)) {
+      m_out.Add(text.pszGet());
+      return;
+    }
+    wchar_t fallback[64];
+    std::swprintf(fallback, std::size(fallback), L"##(CXError)-Ressource <%u> non chargée##", id);
+    m_out.Add(fallback);
+  }
+
   CTString& m_out;
 };
 
@@ -142,35 +167,21 @@ int CXError::__DumpInfo(eERRORINFOTYPE type, const void* value, int skipEmptyTex
   if (type < 0 || type > EIT_LAST || kInfoNames[type] == nullptr) return 0;
   const wchar_t* name = kInfoNames[type];
   wchar_t number[32];
-  switch (type) {
-    case EIT_DATAACCESS:
+  if (type == EIT_DATAACCESS || XErrorInfo_bIs64Bit(type) || XErrorInfo_bIs32Bit(type)) {
+    if (type == EIT_DATAACCESS) {
       std::swprintf(number, std::size(number), L"%p", value);
-      out->Add(name, L" : <", number);
-      out->Add(L">");
-      return 1;
-    case EIT_EXCEPTIONDOTNET:
-    case EIT_EXCEPTIONJAVA:
-      out->Add(name);
-      return 1;
-    case EIT_RECNUM:
-    case EIT_ZLOCKTIME:
+    } else if (XErrorInfo_bIs64Bit(type)) {
       std::swprintf(number, std::size(number), L"%lld", static_cast<long long>(*static_cast<const int64_t*>(value)));
-      out->Add(name, L" : <", number);
-      out->Add(L">");
-      return 1;
-    case EIT_BASECODE:
-    case EIT_NATIVECODE:
-    case EIT_ADOCODE:
-    case EIT_XINFO:
-    case EIT_ZCNXID:
-    case EIT_TYPE_OVFILE:
-    case EIT_IDCODE:
+    } else {
       std::swprintf(number, std::size(number), L"%d", *static_cast<const int32_t*>(value));
-      out->Add(name, L" : <", number);
-      out->Add(L">");
-      return 1;
-    default:
-      break;
+    }
+    out->Add(name, L" : <", number);
+    out->Add(L">");
+    return 1;
+  }
+  if (XErrorInfo_bIsForeignObject(type)) {
+    out->Add(name);
+    return 1;
   }
   auto* text = static_cast<const wchar_t*>(value);
   if (skipEmptyText && Empty(text)) return 0;
@@ -205,51 +216,36 @@ void CXError::StringDump(CTString& out, eXERROR_INFO flags) const {
   // 1. Host context.
   if ((flags & XEI_VMCONTEXT) && (!Empty(m_pszFunctionName) || !Empty(m_pszTraitmentCaption))) {
     dump.Begin();
-    dump.Caption(kCaptionHostContext);
-    dump.EndLine();
+    dump.Line(kCaptionHostContext);
     if (!Empty(m_pszTraitmentCaption)) {
       CTString objectPart;
       if (!Empty(m_pszObjectName)) objectPart.Add(L" (", m_pszObjectName, L")");
       if (m_wTraitmentLine == 0xFFFF) {
-        dump.Caption(kCaptionProcessNoLine, m_pszTraitmentCaption, objectPart.pszGet(),
-                     static_cast<unsigned>(m_wTraitmentThread));
+        dump.Line(kCaptionProcessNoLine, m_pszTraitmentCaption, objectPart.pszGet(),
+                  static_cast<unsigned>(m_wTraitmentThread));
       } else {
-        dump.Caption(kCaptionProcess, m_pszTraitmentCaption, objectPart.pszGet(),
-                     static_cast<unsigned>(m_wTraitmentLine), static_cast<unsigned>(m_wTraitmentThread));
+        dump.Line(kCaptionProcess, m_pszTraitmentCaption, objectPart.pszGet(), static_cast<unsigned>(m_wTraitmentLine),
+                  static_cast<unsigned>(m_wTraitmentThread));
       }
-      dump.EndLine();
     }
-    if (!Empty(m_pszFunctionName)) {
-      dump.Caption(kCaptionFunction, m_pszFunctionName, static_cast<unsigned>(m_byFunctionSyntax));
-      dump.EndLine();
-    }
+    if (!Empty(m_pszFunctionName)) dump.Line(kCaptionFunction, m_pszFunctionName, static_cast<unsigned>(m_byFunctionSyntax));
     dump.m_bPending = true;
   }
 
   // 2. User message.
-  if (flags & XEI_USERMESSAGE) {
-    if (!Empty(m_pszUserMessage)) {
-      dump.Begin();
-      if (!(flags & XEI_NOUSERCAPTION)) {
-        dump.Caption(kCaptionUserMessage);
+  if ((flags & XEI_USERMESSAGE) &&
+      dump.Section(!Empty(m_pszUserMessage), skipEmpty, kCaptionNoUserMessage, [&] {
+        if (!(flags & XEI_NOUSERCAPTION)) dump.Line(kCaptionUserMessage);
+        dump.Text(m_pszUserMessage);
         dump.EndLine();
-      }
-      dump.Text(m_pszUserMessage);
-      dump.EndLine();
-      dump.m_bPending = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoUserMessage);
-      dump.EndLine();
-      dump.m_bPending = true;
-    }
+      })) {
+    dump.m_bPending = true;
   }
 
   // 3. User error code.
   if (flags & XEI_USERCODE) {
     dump.Begin();
-    dump.Caption(kCaptionUserCode, m_nUserErrorCode);
-    dump.EndLine();
+    dump.Line(kCaptionUserCode, m_nUserErrorCode);
     dump.m_bTouched = true;
   }
 
@@ -258,26 +254,24 @@ void CXError::StringDump(CTString& out, eXERROR_INFO flags) const {
     dump.Begin();
     int level = m_eLevel;
     if (level == XEL_NOERROR) {
-      dump.Caption(kCaptionLevelNoError);
+      dump.Line(kCaptionLevelNoError);
     } else if (level == XEL_WARNING) {
-      dump.Caption(kCaptionLevelWarning);
+      dump.Line(kCaptionLevelWarning);
     } else if (level == XEL_ERROR || level == kLevelErrorFirstAlias || level == kLevelErrorSecondAlias) {
-      dump.Caption(kCaptionLevelError);
+      dump.Line(kCaptionLevelError);
     } else if ((level >= kLevelInformationFirst && level <= kLevelInformationLast) ||
                level == kLevelInformationOther) {
-      dump.Caption(kCaptionLevelInformation);
+      dump.Line(kCaptionLevelInformation);
     } else {
-      dump.Caption(kCaptionLevelOther, level);
+      dump.Line(kCaptionLevelOther, level);
     }
-    dump.EndLine();
     dump.m_bTouched = true;
   }
 
   // 5. Second user error code; ends the first group.
   if ((flags & XEI_USERCODE55) && !(skipEmpty && m_nUserErrorCode55 == 0)) {
     dump.Begin();
-    dump.Caption(kCaptionUserCode55, m_nUserErrorCode55);
-    dump.EndLine();
+    dump.Line(kCaptionUserCode55, m_nUserErrorCode55);
     dump.m_bPending = true;
   } else if (dump.m_bTouched) {
     dump.m_bPending = true;
@@ -285,111 +279,59 @@ void CXError::StringDump(CTString& out, eXERROR_INFO flags) const {
   dump.m_bTouched = false;
 
   // 6. System error code.
-  if (flags & XEI_SYSTEMCODE) {
-    if (m_dwSystemErrorCode != 0) {
-      dump.Begin();
-      dump.Caption(kCaptionSystemCode, static_cast<unsigned>(m_dwSystemErrorCode));
-      dump.EndLine();
-      dump.m_bTouched = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoSystemCode);
-      dump.EndLine();
-      dump.m_bTouched = true;
-    }
+  if ((flags & XEI_SYSTEMCODE) &&
+      dump.Section(m_dwSystemErrorCode != 0, skipEmpty, kCaptionNoSystemCode,
+                   [&] { dump.Line(kCaptionSystemCode, static_cast<unsigned>(m_dwSystemErrorCode)); })) {
+    dump.m_bTouched = true;
   }
 
-  // 7. System message; ends the second group.
-  bool written = false;
-  if (flags & XEI_SYSTEMMESSAGE) {
-    if (!Empty(m_pszSystemMessage)) {
-      dump.Begin();
-      dump.Caption(kCaptionSystemMessage);
-      dump.EndLine();
-      dump.Text(m_pszSystemMessage);
-      written = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoSystemMessage);
-      dump.EndLine();
-      written = true;
-    }
-  }
+  // 7. System message, without a line break after it; ends the second group.
+  bool written = (flags & XEI_SYSTEMMESSAGE) &&
+                 dump.Section(!Empty(m_pszSystemMessage), skipEmpty, kCaptionNoSystemMessage, [&] {
+                   dump.Line(kCaptionSystemMessage);
+                   dump.Text(m_pszSystemMessage);
+                 });
   if (written || dump.m_bTouched) dump.m_bPending = true;
   dump.m_bTouched = false;
 
   // 8. Module.
-  if (flags & XEI_MODULE) {
-    if (!Empty(m_pszModName)) {
-      dump.Begin();
-      dump.Caption(kCaptionModule, m_pszModName, pszGetModVersion());
-      dump.EndLine();
-      dump.m_bTouched = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoModule);
-      dump.EndLine();
-      dump.m_bTouched = true;
-    }
+  if ((flags & XEI_MODULE) && dump.Section(!Empty(m_pszModName), skipEmpty, kCaptionNoModule, [&] {
+        dump.Line(kCaptionModule, m_pszModName, pszGetModVersion());
+      })) {
+    dump.m_bTouched = true;
   }
 
   // 9. Detail id.
-  if (flags & XEI_DETAILID) {
-    if (m_nDetailId != 0) {
-      dump.Begin();
-      dump.Caption(kCaptionDetailId, m_nDetailId);
-      dump.EndLine();
-      dump.m_bTouched = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoDetailId);
-      dump.EndLine();
-      dump.m_bTouched = true;
-    }
+  if ((flags & XEI_DETAILID) &&
+      dump.Section(m_nDetailId != 0, skipEmpty, kCaptionNoDetailId, [&] { dump.Line(kCaptionDetailId, m_nDetailId); })) {
+    dump.m_bTouched = true;
   }
 
   // 10. Debug message.
-  if (flags & XEI_DEBUGMESSAGE) {
-    if (!Empty(m_pszDebugMessage)) {
-      dump.Begin();
-      dump.Caption(kCaptionDebugMessage);
-      dump.EndLine();
-      dump.Text(m_pszDebugMessage);
-      dump.EndLine();
-      dump.m_bTouched = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoDebugMessage);
-      dump.EndLine();
-      dump.m_bTouched = true;
-    }
+  if ((flags & XEI_DEBUGMESSAGE) && dump.Section(!Empty(m_pszDebugMessage), skipEmpty, kCaptionNoDebugMessage, [&] {
+        dump.Line(kCaptionDebugMessage);
+        dump.Text(m_pszDebugMessage);
+        dump.EndLine();
+      })) {
+    dump.m_bTouched = true;
   }
 
-  // 11. Information items; ends the third group.
-  written = false;
-  if (flags & XEI_INFO) {
-    if (m_tabInfo.nGetNbElement() > 0) {
-      dump.Begin();
-      dump.Caption(kCaptionInformation);
-      for (int i = 0; i < m_tabInfo.nGetNbElement(); ++i) {
-        const _stERRORINFO& item = m_tabInfo.pGetTableau()[i];
-        const void* value = item.pValue;
-        if (XErrorInfo_bIs64Bit(item.eType)) value = &item.llValue;
-        if (XErrorInfo_bIs32Bit(item.eType)) value = &item.dwValue;
-        CTString line;
-        if (__DumpInfo(item.eType, value, 1, &line)) {
-          dump.EndLine();
-          dump.Text(line.pszGet());
-        }
-      }
-      written = true;
-    } else if (!skipEmpty) {
-      dump.Begin();
-      dump.Caption(kCaptionNoInformation);
-      dump.EndLine();
-      written = true;
-    }
-  }
+  // 11. Information items, each after a line break; ends the third group.
+  written = (flags & XEI_INFO) &&
+            dump.Section(m_tabInfo.nGetNbElement() > 0, skipEmpty, kCaptionNoInformation, [&] {
+              dump.Caption(kCaptionInformation);
+              for (int i = 0; i < m_tabInfo.nGetNbElement(); ++i) {
+                const _stERRORINFO& item = m_tabInfo.pGetTableau()[i];
+                const void* value = item.pValue;
+                if (XErrorInfo_bIs64Bit(item.eType)) value = &item.llValue;
+                if (XErrorInfo_bIs32Bit(item.eType)) value = &item.dwValue;
+                CTString line;
+                if (__DumpInfo(item.eType, value, 1, &line)) {
+                  dump.EndLine();
+                  dump.Text(line.pszGet());
+                }
+              }
+            });
   if (written || dump.m_bTouched) dump.m_bPending = true;
 
   // 12. Sub-errors.
