@@ -193,7 +193,8 @@ void CXError::__AddFirst(wchar_t** slot, const wchar_t* text) {
   }
   size_t oldLength = std::wcslen(*slot);
   size_t length = TextLength(stable.pszGet());
-  if (__vpszReallocString(slot, static_cast<unsigned long>(oldLength + kLineBreakLength + length)) == nullptr) {
+  if (__vpszReallocString(slot, static_cast<unsigned long>(oldLength + kLineBreakLength + length)) ==
+      nullptr) {
     return;
   }
   wchar_t* buffer = *slot;
@@ -460,7 +461,9 @@ CXError* CXError::pclGetSubError(int i) const {
   return m_ptabSubError->pGetTableau()[i];
 }
 
-int CXError::nGetNbSubError() const { return m_ptabSubError != nullptr ? m_ptabSubError->nGetNbElement() : 0; }
+int CXError::nGetNbSubError() const {
+  return m_ptabSubError != nullptr ? m_ptabSubError->nGetNbElement() : 0;
+}
 
 // ---- Copies and resets ------------------------------------------------------------
 
@@ -479,10 +482,14 @@ void CXError::__Copy(const CXError* source) {
     const wchar_t* source;
   };
   const TextPair texts[] = {
-      {&m_pszUserMessage, source->m_pszUserMessage},   {&m_pszModName, source->m_pszModName},
-      {&m_pszModVersion, source->m_pszModVersion},     {&m_pszDebugMessage, source->m_pszDebugMessage},
-      {&m_pszFunctionName, source->m_pszFunctionName}, {&m_pszSystemMessage, source->m_pszSystemMessage},
-      {&m_pszTraitmentCaption, source->m_pszTraitmentCaption}, {&m_pszObjectName, source->m_pszObjectName},
+      {&m_pszUserMessage, source->m_pszUserMessage},
+      {&m_pszModName, source->m_pszModName},
+      {&m_pszModVersion, source->m_pszModVersion},
+      {&m_pszDebugMessage, source->m_pszDebugMessage},
+      {&m_pszFunctionName, source->m_pszFunctionName},
+      {&m_pszSystemMessage, source->m_pszSystemMessage},
+      {&m_pszTraitmentCaption, source->m_pszTraitmentCaption},
+      {&m_pszObjectName, source->m_pszObjectName},
   };
   for (const TextPair& text : texts) {
     if (text.source == nullptr) {
@@ -498,7 +505,8 @@ void CXError::__Copy(const CXError* source) {
   m_wTraitmentThread = source->m_wTraitmentThread;
 
   m_tabErrorId.SupprimeDernier(m_tabErrorId.nGetNbElement());
-  for (int i = 0; i < source->m_tabErrorId.nGetNbElement(); ++i) m_tabErrorId.Ajoute(source->m_tabErrorId.pGetAt(i));
+  for (int i = 0; i < source->m_tabErrorId.nGetNbElement(); ++i)
+    m_tabErrorId.Ajoute(source->m_tabErrorId.pGetAt(i));
 
   __FreeInfo();
   for (int i = 0; i < source->m_tabInfo.nGetNbElement(); ++i) {
@@ -535,12 +543,12 @@ void CXError::LightCopy(CXError* source) {
   source->m_wTraitmentLine = 0;
   source->m_wTraitmentThread = 0;
 
-  wchar_t** const mine[] = {&m_pszUserMessage,  &m_pszModName,       &m_pszModVersion,
-                            &m_pszDebugMessage, &m_pszFunctionName,  &m_pszSystemMessage,
+  wchar_t** const mine[] = {&m_pszUserMessage,      &m_pszModName,      &m_pszModVersion,
+                            &m_pszDebugMessage,     &m_pszFunctionName, &m_pszSystemMessage,
                             &m_pszTraitmentCaption, &m_pszObjectName};
-  wchar_t** const theirs[] = {&source->m_pszUserMessage,  &source->m_pszModName,
-                              &source->m_pszModVersion,   &source->m_pszDebugMessage,
-                              &source->m_pszFunctionName, &source->m_pszSystemMessage,
+  wchar_t** const theirs[] = {&source->m_pszUserMessage,      &source->m_pszModName,
+                              &source->m_pszModVersion,       &source->m_pszDebugMessage,
+                              &source->m_pszFunctionName,     &source->m_pszSystemMessage,
                               &source->m_pszTraitmentCaption, &source->m_pszObjectName};
   for (size_t i = 0; i < std::size(mine); ++i) {
     __vDeleteString(mine[i]);
@@ -549,7 +557,8 @@ void CXError::LightCopy(CXError* source) {
   }
 
   m_tabErrorId.SupprimeDernier(m_tabErrorId.nGetNbElement());
-  for (int i = 0; i < source->m_tabErrorId.nGetNbElement(); ++i) m_tabErrorId.Ajoute(source->m_tabErrorId.pGetAt(i));
+  for (int i = 0; i < source->m_tabErrorId.nGetNbElement(); ++i)
+    m_tabErrorId.Ajoute(source->m_tabErrorId.pGetAt(i));
   source->m_tabErrorId.SupprimeToutEtLibere();
 
   __FreeInfo();
@@ -574,8 +583,9 @@ void CXError::LightCopy(CXError* source) {
 void CXError::RAZUserMessage() { __vDeleteString(&m_pszUserMessage); }
 
 void CXError::RAZ() {
-  wchar_t** const texts[] = {&m_pszUserMessage, &m_pszDebugMessage,  &m_pszFunctionName, &m_pszTraitmentCaption,
-                             &m_pszObjectName,  &m_pszSystemMessage, &m_pszModName,      &m_pszModVersion};
+  wchar_t** const texts[] = {&m_pszUserMessage,      &m_pszDebugMessage, &m_pszFunctionName,
+                             &m_pszTraitmentCaption, &m_pszObjectName,   &m_pszSystemMessage,
+                             &m_pszModName,          &m_pszModVersion};
   for (wchar_t** text : texts) __vDeleteString(text);
   m_tabErrorId.SupprimeDernier(m_tabErrorId.nGetNbElement());
   m_tabErrorId.Compacter();

@@ -171,7 +171,8 @@ int CXError::__DumpInfo(eERRORINFOTYPE type, const void* value, int skipEmptyTex
     if (type == EIT_DATAACCESS) {
       std::swprintf(number, std::size(number), L"%p", value);
     } else if (XErrorInfo_bIs64Bit(type)) {
-      std::swprintf(number, std::size(number), L"%lld", static_cast<long long>(*static_cast<const int64_t*>(value)));
+      std::swprintf(number, std::size(number), L"%lld",
+                    static_cast<long long>(*static_cast<const int64_t*>(value)));
     } else {
       std::swprintf(number, std::size(number), L"%d", *static_cast<const int32_t*>(value));
     }
@@ -224,11 +225,12 @@ void CXError::StringDump(CTString& out, eXERROR_INFO flags) const {
         dump.Line(kCaptionProcessNoLine, m_pszTraitmentCaption, objectPart.pszGet(),
                   static_cast<unsigned>(m_wTraitmentThread));
       } else {
-        dump.Line(kCaptionProcess, m_pszTraitmentCaption, objectPart.pszGet(), static_cast<unsigned>(m_wTraitmentLine),
-                  static_cast<unsigned>(m_wTraitmentThread));
+        dump.Line(kCaptionProcess, m_pszTraitmentCaption, objectPart.pszGet(),
+                  static_cast<unsigned>(m_wTraitmentLine), static_cast<unsigned>(m_wTraitmentThread));
       }
     }
-    if (!Empty(m_pszFunctionName)) dump.Line(kCaptionFunction, m_pszFunctionName, static_cast<unsigned>(m_byFunctionSyntax));
+    if (!Empty(m_pszFunctionName))
+      dump.Line(kCaptionFunction, m_pszFunctionName, static_cast<unsigned>(m_byFunctionSyntax));
     dump.m_bPending = true;
   }
 
@@ -302,13 +304,14 @@ void CXError::StringDump(CTString& out, eXERROR_INFO flags) const {
   }
 
   // 9. Detail id.
-  if ((flags & XEI_DETAILID) &&
-      dump.Section(m_nDetailId != 0, skipEmpty, kCaptionNoDetailId, [&] { dump.Line(kCaptionDetailId, m_nDetailId); })) {
+  if ((flags & XEI_DETAILID) && dump.Section(m_nDetailId != 0, skipEmpty, kCaptionNoDetailId,
+                                             [&] { dump.Line(kCaptionDetailId, m_nDetailId); })) {
     dump.m_bTouched = true;
   }
 
   // 10. Debug message.
-  if ((flags & XEI_DEBUGMESSAGE) && dump.Section(!Empty(m_pszDebugMessage), skipEmpty, kCaptionNoDebugMessage, [&] {
+  if ((flags & XEI_DEBUGMESSAGE) &&
+      dump.Section(!Empty(m_pszDebugMessage), skipEmpty, kCaptionNoDebugMessage, [&] {
         dump.Line(kCaptionDebugMessage);
         dump.Text(m_pszDebugMessage);
         dump.EndLine();

@@ -4,7 +4,9 @@
 #include "runtime/XError.h"
 
 // Types 0, 34, 35 and above the last are never stored.
-inline bool XErrorInfo_bNeverStored(int type) { return type <= 0 || type == 34 || type == 35 || type > EIT_LAST; }
+inline bool XErrorInfo_bNeverStored(int type) {
+  return type <= 0 || type == 34 || type == 35 || type > EIT_LAST;
+}
 
 inline bool XErrorInfo_bIs32Bit(int type) {
   switch (type) {

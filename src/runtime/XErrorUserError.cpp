@@ -26,7 +26,8 @@ void CXError::_ChangeUserError(const _stMyModuleInfo* info, unsigned id, va_list
   const STErrorDefinition* row = FindDefinition(info, id);
   if (row == nullptr) {
     SetErrorLevel(XEL_ERROR);
-    AddDebugMessagePrintf(L"##(CXError)-Pas de definition d'erreur dans gstErrorDef pour l'identifiant <%u>##", id);
+    AddDebugMessagePrintf(
+        L"##(CXError)-Pas de definition d'erreur dans gstErrorDef pour l'identifiant <%u>##", id);
     return;
   }
   m_nUserErrorCode = id;

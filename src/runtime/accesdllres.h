@@ -95,7 +95,8 @@ int __bLoadStringSingulierPluriel(const _stMyModuleInfo* info, int n, unsigned i
 // Piece `n` of message `id` formatted into *out: 1 when the text has at
 // least one character; 0 when the message or the piece is missing (out
 // untouched) or it formats to nothing.
-int DLLRES_bFormatMessageSingulierPluriel(const _stMyModuleInfo* info, int n, unsigned id, CTString* out, ...);
+int DLLRES_bFormatMessageSingulierPluriel(const _stMyModuleInfo* info, int n, unsigned id, CTString* out,
+                                          ...);
 int DLLRES_bFormatMessageSingulierPlurielList(const _stMyModuleInfo* info, int n, unsigned id, CTString* out,
                                               va_list args);
 

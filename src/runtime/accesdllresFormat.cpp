@@ -104,7 +104,8 @@ int DLLRES_bFormatMessageSingulierPlurielList(const _stMyModuleInfo* info, int n
   return DLLRES_dwFormatMessage(piece.pszGet(), out, args) > 0;
 }
 
-int DLLRES_bFormatMessageSingulierPluriel(const _stMyModuleInfo* info, int n, unsigned id, CTString* out, ...) {
+int DLLRES_bFormatMessageSingulierPluriel(const _stMyModuleInfo* info, int n, unsigned id, CTString* out,
+                                          ...) {
   va_list args;
   va_start(args, out);
   int formatted = DLLRES_bFormatMessageSingulierPlurielList(info, n, id, out, args);

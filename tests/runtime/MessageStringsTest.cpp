@@ -84,7 +84,8 @@ TEST_F(MessageStringsTest, DataThatDoesNotUnpackIsAFailure) {
 TEST_F(MessageStringsTest, FormattingIntoStringsAndHeapTexts) {
   CTString text;
   ASSERT_TRUE(DLLRES_bFormatMessage(&gstMyModuleInfo76, 28590, &text, L"MariaDB", L"libmariadb.so", 64));
-  EXPECT_EQ(std::wstring(text.pszGet()), L"The MariaDB client library libmariadb.so (64 bits) cannot be loaded.");
+  EXPECT_EQ(std::wstring(text.pszGet()),
+            L"The MariaDB client library libmariadb.so (64 bits) cannot be loaded.");
 
   wchar_t* allocated = nullptr;
   int length = DLLRES_nFormatMessage(&gstMyModuleInfo76, 28583, &allocated, 5, 3);

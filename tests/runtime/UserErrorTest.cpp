@@ -73,16 +73,18 @@ TEST(UserErrorTest, RaisingSiteCarriesItsNumberAndDebugLine) {
 
   _CXErrorModule76 unknown;
   unknown.SetUserErrorIE(5, 2, &gstMyModuleInfo76, 36);
-  EXPECT_EQ(Text(unknown.pszGetDebugMessage()),
-            std::wstring(L"##(CXError)-Pas de definition d'erreur dans gstErrorDef pour l'identifiant <36>##\r\n") +
-                kSiteLine);
+  EXPECT_EQ(
+      Text(unknown.pszGetDebugMessage()),
+      std::wstring(L"##(CXError)-Pas de definition d'erreur dans gstErrorDef pour l'identifiant <36>##\r\n") +
+          kSiteLine);
 }
 
 TEST(UserErrorTest, ChangeUserErrorPutsTheNewMessageInFront) {
   _CXErrorModule76 error;
   error.SetUserError(&gstMyModuleInfo76, 30, L"T1");
   error.ChangeUserError(&gstMyModuleInfo76, 9, L"tx");
-  EXPECT_EQ(Text(error.pszGetUserMessage()), L"No transaction \"tx\" is in progress.\r\nThe table T1 was not found.");
+  EXPECT_EQ(Text(error.pszGetUserMessage()),
+            L"No transaction \"tx\" is in progress.\r\nThe table T1 was not found.");
   EXPECT_EQ(error.nGetUserErrorCode(), 9u);
   ASSERT_EQ(error.nNumErrorId(), 2);
   EXPECT_EQ(error.nGetErrorId(0), 28536u);
@@ -116,9 +118,12 @@ TEST(UserErrorTest, GenericFailureKinds) {
     const wchar_t* message;
   };
   const KindCase cases[] = {
-      {1, 65, L"Internal error (7, 9)."},       {101, 61, L"Invalid argument (7, 9)."},
-      {104, 66, L"The size is not valid (7, 9)."}, {105, 60, L"General failure (7, 9)."},
-      {106, 64, L"The value is out of range (7, 9)."}, {107, 63, L"The operation timed out (7, 9)."},
+      {1, 65, L"Internal error (7, 9)."},
+      {101, 61, L"Invalid argument (7, 9)."},
+      {104, 66, L"The size is not valid (7, 9)."},
+      {105, 60, L"General failure (7, 9)."},
+      {106, 64, L"The value is out of range (7, 9)."},
+      {107, 63, L"The operation timed out (7, 9)."},
   };
   for (const KindCase& c : cases) {
     _CXErrorModule76 error;
@@ -167,7 +172,8 @@ TEST(UserErrorTest, MessageThatCannotBeLoadedBecomesADebugText) {
   EXPECT_EQ(Text(error.pszGetSystemErrorMessage()), L"##(CXError)-Ressource <9998> non chargée##");
   error.AddDebugMessage(&gstMyModuleInfo76, 0xFFFFFFFFu);
   error.AddDebugMessage(&gstMyModuleInfo76, 28591);
-  EXPECT_EQ(Text(error.pszGetDebugMessage()), L"##(CXError)-Ressource <9999> non chargée##\r\nCurrent record:");
+  EXPECT_EQ(Text(error.pszGetDebugMessage()),
+            L"##(CXError)-Ressource <9999> non chargée##\r\nCurrent record:");
 }
 
 }  // namespace

@@ -48,15 +48,16 @@ TEST(XErrorDumpTest, FullError) {
   error.SetSystemError(2, L"No such file");
   error.SetFunctionName(L"HOuvre", 1);
   error.SetVMContext(L"Init", L"WIN_MAIN", 0, 5, 0xFFFF, 3);
-  EXPECT_EQ(Dump(error, kHostFlags),
-            L"Host context:\r\nProcess: Init (WIN_MAIN), thread 3\r\nFunction: HOuvre, syntax 1\r\n"
-            L"\r\nUser message:\r\nThe connection \"cnx\" is unknown.\r\n"
-            L"\r\nUser error code: 14\r\nLevel: error\r\n"
-            L"\r\nSystem error code: 2\r\nSystem message:\r\nNo such file"
-            L"\r\nModule: ov220maria64.so, version 22.0.2.0\r\nDetail code: 14\r\n"
-            L"Debug message:\r\nIERIREZEZ=5.2\r\nModule=<RIREZEZ>\r\nVersion=<22.0.2.0>\r\n"
-            L"Information:\r\nEIT_NATIVECODE : <14>\r\nEIT_LOGICALTABLENAME : <CUSTOMER>\r\nEIT_RECNUM : <12>"
-            L"\r\nEIT_PILEKS :\r\nline 1\r\nEIT_DATEHEURE : today\r\nEIT_TYPE_OVFILE : <0>\r\nEIT_IDCODE : <5>");
+  EXPECT_EQ(
+      Dump(error, kHostFlags),
+      L"Host context:\r\nProcess: Init (WIN_MAIN), thread 3\r\nFunction: HOuvre, syntax 1\r\n"
+      L"\r\nUser message:\r\nThe connection \"cnx\" is unknown.\r\n"
+      L"\r\nUser error code: 14\r\nLevel: error\r\n"
+      L"\r\nSystem error code: 2\r\nSystem message:\r\nNo such file"
+      L"\r\nModule: ov220maria64.so, version 22.0.2.0\r\nDetail code: 14\r\n"
+      L"Debug message:\r\nIERIREZEZ=5.2\r\nModule=<RIREZEZ>\r\nVersion=<22.0.2.0>\r\n"
+      L"Information:\r\nEIT_NATIVECODE : <14>\r\nEIT_LOGICALTABLENAME : <CUSTOMER>\r\nEIT_RECNUM : <12>"
+      L"\r\nEIT_PILEKS :\r\nline 1\r\nEIT_DATEHEURE : today\r\nEIT_TYPE_OVFILE : <0>\r\nEIT_IDCODE : <5>");
 }
 
 TEST(XErrorDumpTest, SubErrorsFollowInOrder) {
@@ -76,7 +77,8 @@ TEST(XErrorDumpTest, SubErrorsFollowInOrder) {
             L"\r\n----- Sub-error 1 -----\r\n\r\n"
             L"User message:\r\nNo transaction \"t\" is in progress.\r\n\r\nUser error code: 9\r\n\r\n"
             L"\r\n----- Sub-error 2 -----\r\n\r\n"
-            L"User message:\r\nThis operation is not available with this driver.\r\n\r\nUser error code: 8\r\n\r\n");
+            L"User message:\r\nThis operation is not available with this driver.\r\n\r\nUser error code: "
+            L"8\r\n\r\n");
 }
 
 TEST(XErrorDumpTest, ItemLines) {
@@ -103,8 +105,9 @@ TEST(XErrorDumpTest, LevelCaptions) {
     const wchar_t* line;
   };
   const LevelCase cases[] = {
-      {2, L"Level: warning\r\n"},     {3, L"Level: error\r\n"},       {0x40000008, L"Level: error\r\n"},
-      {0x10003, L"Level: information\r\n"}, {0x20001, L"Level: information\r\n"}, {7, L"Level: 7\r\n"},
+      {2, L"Level: warning\r\n"},           {3, L"Level: error\r\n"},
+      {0x40000008, L"Level: error\r\n"},    {0x10003, L"Level: information\r\n"},
+      {0x20001, L"Level: information\r\n"}, {7, L"Level: 7\r\n"},
   };
   for (const LevelCase& c : cases) {
     _CXErrorModule76 error;

@@ -1,11 +1,10 @@
 // The error object: texts, information items and the objects they hold,
 // sub-errors, copies and resets.
-#include "runtime/XError.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "runtime/XError.h"
 #include "runtime/XErrorModule76.h"
 
 namespace {
@@ -71,9 +70,10 @@ TEST(XErrorTextTest, OwnTextCanBeAddedAgain) {
 
 TEST(XErrorTextTest, GettersAnswerEmptyTextsWhenUnset) {
   _CXErrorModule76 error;
-  for (const wchar_t* text : {error.pszGetUserMessage(), error.pszGetDebugMessage(), error.pszGetSystemErrorMessage(),
-                              error.pszGetFunctionName(), error.pszGetModName(), error.pszGetModVersion(),
-                              error.pszGetTraitmentCaption(), error.pszGetObjectName()}) {
+  for (const wchar_t* text :
+       {error.pszGetUserMessage(), error.pszGetDebugMessage(), error.pszGetSystemErrorMessage(),
+        error.pszGetFunctionName(), error.pszGetModName(), error.pszGetModVersion(),
+        error.pszGetTraitmentCaption(), error.pszGetObjectName()}) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(Text(text), L"");
   }
