@@ -1,5 +1,7 @@
 #include "runtime/GestionMultilangue.h"
 
+#include <ov/Windows1252.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -8,7 +10,6 @@
 #include <cwchar>
 #include <iterator>
 
-#include "runtime/Cp1252Table.h"
 #include "runtime/IconvConverterCache.h"
 #include "runtime/WideFromCodePage.h"
 #include "runtime/Utf8Sequence.h"
@@ -160,8 +161,8 @@ Outcome Utf8ToWide(const unsigned char* p, size_t n, bool failOnInvalid, Sink<wc
 Outcome Cp1252ToWide(const unsigned char* p, size_t n, bool failOnInvalid, Sink<wchar_t>& sink) {
   return WithLocalSink(sink, [&](Sink<wchar_t>& s) {
     for (size_t i = 0; i < n; ++i) {
-      if (failOnInvalid && !cp1252::IsAssigned(p[i])) return Outcome::kFailed;
-      if (!s.Put(static_cast<wchar_t>(cp1252::ToWide(p[i])))) return Outcome::kFull;
+      if (failOnInvalid && !ov::IsWindows1252Assigned(p[i])) return Outcome::kFailed;
+      if (!s.Put(static_cast<wchar_t>(ov::Windows1252ToUnicode(p[i])))) return Outcome::kFull;
     }
     return Outcome::kDone;
   });
@@ -262,8 +263,9 @@ Outcome WideToUtf8(const wchar_t* text, size_t n, const Replacement& replacement
 Outcome WideToCp1252(const wchar_t* text, size_t n, const Replacement& replacement, Sink<char>& sink) {
   return WithLocalSink(sink, [&](Sink<char>& s) {
     for (size_t i = 0; i < n; ++i) {
-      const int byte = cp1252::ToByte(static_cast<uint32_t>(text[i]));
-      if (byte >= 0 ? !s.Put(static_cast<char>(byte)) : !replacement.Put(s)) return Outcome::kFull;
+      uint8_t byte;
+      const bool mapped = ov::UnicodeToWindows1252(static_cast<uint32_t>(text[i]), byte);
+      if (mapped ? !s.Put(static_cast<char>(byte)) : !replacement.Put(s)) return Outcome::kFull;
     }
     return Outcome::kDone;
   });
