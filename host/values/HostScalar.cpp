@@ -239,7 +239,7 @@ int ReadScalar(const void* area, uint16_t type, int codePage, HostScalar* out) {
     case kI8:
     case kI8Bis: v.kind = ScalarKind::kInteger; v.integer = Load<int64_t>(area); return 0;
     case kCY: v.kind = ScalarKind::kCurrency; std::memcpy(&v.money, area, sizeof v.money); return 0;
-    case kR4: v.kind = ScalarKind::kReal; v.real = Load<float>(area); return 0;
+    case kR4: v.kind = ScalarKind::kReal; v.real = Load<float>(area); v.single = true; return 0;
     case kR8: v.kind = ScalarKind::kReal; v.real = Load<double>(area); return 0;
     case kDecimal: {
       v.kind = ScalarKind::kDecimal;
@@ -355,7 +355,13 @@ int ToDecimal(const HostScalar& value, DecimalNumber* out) {
     case ScalarKind::kBoolean:
     case ScalarKind::kInteger:
     case ScalarKind::kDuration: return DecimalStatus(DecimalNumber::FromInteger(value.integer, out));
-    case ScalarKind::kReal: return DecimalStatus(DecimalNumber::FromDouble(value.real, out));
+    case ScalarKind::kReal: {
+      if (!value.single || !std::isfinite(value.real)) return DecimalStatus(DecimalNumber::FromDouble(value.real, out));
+      char buffer[128];
+      const auto written =
+          std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value.real), std::chars_format::fixed);
+      return DecimalStatus(DecimalNumber::FromText(std::wstring(buffer, written.ptr), out));
+    }
     case ScalarKind::kCurrency: *out = DecimalNumber::FromMoney(value.money); return 0;
     case ScalarKind::kDecimal: *out = value.decimal; return 0;
     case ScalarKind::kText: return DecimalStatus(DecimalNumber::FromText(value.text, out));
@@ -404,7 +410,8 @@ int ToText(const HostScalar& value, int codePage, std::wstring* out) {
     }
     case ScalarKind::kReal: {
       char buffer[64];
-      const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.real);
+      const auto written = value.single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value.real))
+                                        : std::to_chars(buffer, buffer + sizeof buffer, value.real);
       out->assign(buffer, written.ptr);
       return 0;
     }

@@ -33,6 +33,7 @@ struct HostScalar {
   ScalarKind kind = ScalarKind::kInteger;
   Int128 integer = 0;  // boolean (0 or 1), integer, duration
   double real = 0;
+  bool single = false;  // a real read from a float: its shortest text is the float's
   CMoney money{};
   DecimalNumber decimal;
   std::wstring text;  // text, date, time

@@ -21,8 +21,9 @@ StandInDecimal* StandInValueFactory::Make(const DecimalNumber& number) {
 }
 
 StandInValueFactory& ValueFactory() {
-  static StandInValueFactory* factory = new StandInValueFactory;  // lives as long as the process
-  return *factory;
+  // Nothing to tear down: the library may be unloaded and loaded again.
+  static StandInValueFactory factory;
+  return factory;
 }
 
 long LiveDecimals() { return ValueFactory().Live(); }
