@@ -5,8 +5,9 @@
 // gives a key (the key is followed by a tab, a space or '='; the value runs
 // from after the first '=' and its following blanks to the end of the
 // line); lines that begin with ':' are comments. Section and key names match
-// ignoring case. A file that begins with the bytes FF FE is UTF-16LE text;
-// any other file is text of code page 0; a rewrite keeps the file's form.
+// ignoring case as the C library folds it (wcscasecmp). A file that begins
+// with the bytes FF FE is UTF-16LE text, any other file text of code page 0;
+// a rewrite keeps the file's form.
 //
 // A file name holding no '/' or '\' names a file in the user's home
 // directory (from the password database); '\' reads as '/'. A name of more
