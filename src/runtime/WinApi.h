@@ -11,6 +11,7 @@
 //   WinApiProcess      processes, threads, the alarm signal
 //   WinApiRect         rectangles and points
 //   WinApiUuid         UUIDs
+//   WinApiTime         file times, system times, the clock
 //   EmuleUSER32        the message box, resource strings, debug output
 //   STRGetLine         the exported character and line readers
 // Results follow the Windows convention: 1 success, 0 failure (errno set
@@ -27,6 +28,7 @@
 #include "runtime/WinApiProcess.h"
 #include "runtime/WinApiProfile.h"
 #include "runtime/WinApiRect.h"
+#include "runtime/WinApiTime.h"
 #include "runtime/WinApiUuid.h"
 #include "runtime/WinTypes.h"
 

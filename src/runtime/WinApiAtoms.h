@@ -1,5 +1,6 @@
 // The local atom table of the Windows API for the Linux build: texts shared
-// under 16-bit identifiers, matched ignoring case, counted by their adders.
+// under 16-bit identifiers, matched ignoring case as the C library folds it
+// (wcscasecmp), counted by their adders.
 //
 // Process-wide state without a lock: meant for one thread at a time.
 #pragma once
