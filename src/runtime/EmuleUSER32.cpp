@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "runtime/ScratchBuffer.h"
+#include "runtime/UTF8Text.h"
 #include "runtime/WinApiDirectory.h"
 #include "runtime/WinApiModule.h"
 #include "runtime/xEmulUnicode.h"
@@ -21,11 +22,8 @@ constexpr char kObjectLibrary[] = "ov220obj.so";
 using PFN_MESSAGEBOX = int (*)(HWND, const wchar_t*, const wchar_t*, UINT);
 
 void WriteWide(FILE* out, const wchar_t* text) {
-  if (text == nullptr) return;
-  CScratchBuffer<char> utf8(UTF8ByteLen(text) + 1);
-  if (utf8.pGet() == nullptr) return;
-  WideToUTF8(utf8.pGet(), text);
-  fputs(utf8.pGet(), out);
+  const CUTF8Text utf8(text);
+  if (utf8.psz() != nullptr) fputs(utf8.psz(), out);
 }
 
 const char* Prompt(UINT type) {

@@ -8,14 +8,13 @@
 #include <cwchar>
 
 #include "runtime/ScratchBuffer.h"
+#include "runtime/UTF8Text.h"
 #include "runtime/xEmulUnicode.h"
 
 BOOL SetCurrentDirectoryW(const wchar_t* path) {
   if (path == nullptr) return 0;
-  CScratchBuffer<char> utf8(UTF8ByteLen(path) + 1);
-  if (utf8.pGet() == nullptr) return 0;
-  WideToUTF8(utf8.pGet(), path);
-  return chdir(utf8.pGet()) == 0;
+  const CUTF8Text utf8(path);
+  return utf8.psz() != nullptr && chdir(utf8.psz()) == 0;
 }
 
 BOOL SetCurrentDirectoryA(const char* path) {

@@ -8,6 +8,7 @@
 
 #include "runtime/STR.h"
 #include "runtime/ScratchBuffer.h"
+#include "runtime/UTF8Text.h"
 #include "runtime/xEmulUnicode.h"
 
 namespace {
@@ -21,18 +22,13 @@ DWORD ValueResult(size_t length, DWORD count) {
   return static_cast<DWORD>(length + 1);
 }
 
-// getenv of a UTF-8 name held in a scratch area of `size` bytes.
-const char* Lookup(const CScratchBuffer<char>& name) {
-  return name.pGet() == nullptr ? nullptr : getenv(name.pGet());
-}
+const char* Lookup(const char* utf8Name) { return utf8Name == nullptr ? nullptr : getenv(utf8Name); }
 
 }  // namespace
 
 DWORD GetEnvironmentVariableW(const wchar_t* name, wchar_t* buffer, DWORD count) {
   if (name == nullptr) return 0;
-  CScratchBuffer<char> utf8Name(UTF8ByteLen(name) + 1);
-  if (utf8Name.pGet() != nullptr) WideToUTF8(utf8Name.pGet(), name);
-  const char* value = Lookup(utf8Name);
+  const char* value = Lookup(CUTF8Text(name).psz());
   if (value == nullptr) return 0;
   const size_t bytes = strlen(value) + 1;
   CScratchBuffer<wchar_t> wide(bytes);
@@ -51,7 +47,7 @@ DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD count) {
       MultiByteToUTF8_CurrentCharset(name, static_cast<int>(nameLength), utf8Name.pGet(),
                                      static_cast<int>(4 * nameLength + 1), 0) == 0)
     return 0;
-  const char* value = Lookup(utf8Name);
+  const char* value = Lookup(utf8Name.pGet());
   if (value == nullptr) return 0;
   // A code page never needs more than twice the bytes of UTF-8.
   const size_t valueLength = strlen(value);
@@ -72,12 +68,9 @@ BOOL SetEnvironmentVariable(const wchar_t* name, const wchar_t* value) {
     errno = EINVAL;
     return 0;
   }
-  CScratchBuffer<char> utf8Name(UTF8ByteLen(name) + 1);
-  if (utf8Name.pGet() == nullptr) return 0;
-  WideToUTF8(utf8Name.pGet(), name);
-  if (value == nullptr) return unsetenv(utf8Name.pGet()) == 0;
-  CScratchBuffer<char> utf8Value(UTF8ByteLen(value) + 1);
-  if (utf8Value.pGet() == nullptr) return 0;
-  WideToUTF8(utf8Value.pGet(), value);
-  return setenv(utf8Name.pGet(), utf8Value.pGet(), 1) == 0;
+  const CUTF8Text utf8Name(name);
+  if (utf8Name.psz() == nullptr) return 0;
+  if (value == nullptr) return unsetenv(utf8Name.psz()) == 0;
+  const CUTF8Text utf8Value(value);
+  return utf8Value.psz() != nullptr && setenv(utf8Name.psz(), utf8Value.psz(), 1) == 0;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/xEmulUnicode.h"
+#include "runtime/UTF8Text.h"
 #include "runtime/xmalloc.h"
 
 extern char** environ;
@@ -20,12 +20,6 @@ extern char** environ;
 namespace {
 
 bool bBlank(wchar_t ch) { return ch == L' ' || ch == L'\t'; }
-
-std::string Utf8Of(const std::wstring& text) {
-  std::string utf8(UTF8ByteLen(text.c_str()), '\0');
-  WideToUTF8(utf8.data(), static_cast<int>(utf8.size() + 1), text.c_str());
-  return utf8;
-}
 
 // The words of a command line in UTF-8, quotes removed.
 void SplitWords(const wchar_t* line, std::vector<std::string>* words) {
@@ -44,7 +38,7 @@ void SplitWords(const wchar_t* line, std::vector<std::string>* words) {
       word += line[i];
     }
     while (!word.empty() && bBlank(word.back())) word.pop_back();
-    if (!word.empty()) words->push_back(Utf8Of(word));
+    if (!word.empty()) words->push_back(Utf8Of(word.c_str()));
   }
 }
 

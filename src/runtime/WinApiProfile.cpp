@@ -16,6 +16,7 @@
 #include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
 #include "runtime/STRGetLine.h"
+#include "runtime/UTF8Text.h"
 #include "runtime/WinApiDirectory.h"
 #include "runtime/xEmulUnicode.h"
 
@@ -35,12 +36,6 @@ bool bHomeDirectory(std::string* home) {
   return true;
 }
 
-std::string Utf8Of(const std::wstring& text) {
-  std::string utf8(UTF8ByteLen(text.c_str()), '\0');
-  WideToUTF8(utf8.data(), static_cast<int>(utf8.size() + 1), text.c_str());
-  return utf8;
-}
-
 // The file a profile name stands for, in UTF-8; false for a null, empty or
 // too long name, or a bare name without a home directory.
 bool bProfilePath(const wchar_t* name, std::string* path) {
@@ -52,12 +47,12 @@ bool bProfilePath(const wchar_t* name, std::string* path) {
     if (ch == L'/') bare = false;
   }
   if (!bare) {
-    *path = Utf8Of(unix);
+    *path = Utf8Of(unix.c_str());
     return true;
   }
   if (!bHomeDirectory(path)) return false;
   *path += '/';
-  *path += Utf8Of(unix);
+  *path += Utf8Of(unix.c_str());
   return true;
 }
 
