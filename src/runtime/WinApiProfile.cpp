@@ -40,19 +40,19 @@ bool bHomeDirectory(std::string* home) {
 // too long name, or a bare name without a home directory.
 bool bProfilePath(const wchar_t* name, std::string* path) {
   if (name == nullptr || *name == 0 || wcslen(name) > static_cast<size_t>(MAX_PATH)) return false;
-  std::wstring unix(name);
+  std::wstring unixName(name);
   bool bare = true;
-  for (wchar_t& ch : unix) {
+  for (wchar_t& ch : unixName) {
     if (ch == L'\\') ch = L'/';
     if (ch == L'/') bare = false;
   }
   if (!bare) {
-    *path = Utf8Of(unix.c_str());
+    *path = Utf8Of(unixName.c_str());
     return true;
   }
   if (!bHomeDirectory(path)) return false;
   *path += '/';
-  *path += Utf8Of(unix.c_str());
+  *path += Utf8Of(unixName.c_str());
   return true;
 }
 
@@ -217,12 +217,10 @@ bool bReadProfile(const wchar_t* name, SProfileText* text) {
   return ok;
 }
 
-DWORD Answer(wchar_t* out, DWORD size, const wchar_t* text) {
-  return static_cast<DWORD>(STR_nCut(out, size > INT32_MAX ? INT32_MAX : static_cast<int>(size), text));
-}
-
-DWORD ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* out,
-                        DWORD size, const wchar_t* file) {
+// What a read answers before it is cut to the caller's buffer: the value,
+// the list, or the default.
+std::wstring ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                               const wchar_t* file) {
   SProfileText text;
   if (bReadProfile(file, &text)) {
     std::wstring list;
@@ -230,7 +228,7 @@ DWORD ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_
       std::wstring name;
       for (const std::wstring& line : text.lines)
         if (bSectionHeader(Content(line), &name)) list += name + L"\r\n";
-      return Answer(out, size, list.c_str());
+      return list;
     }
     size_t header, end;
     FindSection(text, section, &header, &end);
@@ -241,14 +239,16 @@ DWORD ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_
           const std::wstring name = KeyNameOf(content);
           if (!name.empty()) list += name + L"\r\n";
         } else if (bKeyLine(content, key)) {
-          return Answer(out, size, ValueOf(content).c_str());
+          return ValueOf(content);
         }
       }
-      if (key == nullptr) return Answer(out, size, list.c_str());
+      if (key == nullptr) return list;
     }
   }
-  return Answer(out, size, defaultValue != nullptr ? defaultValue : L"");
+  return defaultValue != nullptr ? defaultValue : L"";
 }
+
+int ClampedSize(DWORD size) { return size > INT32_MAX ? INT32_MAX : static_cast<int>(size); }
 
 // Gives the last line its line end, so that a line can follow it.
 void EndLastLine(SProfileText* text) {
@@ -331,10 +331,11 @@ class CWideArgument {
 DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* out,
                                DWORD size, const wchar_t* file) {
   if (out == nullptr || size == 0) return 0;
+  out[0] = 0;
   try {
-    return ReadProfileString(section, key, defaultValue, out, size, file);
+    const std::wstring answer = ReadProfileString(section, key, defaultValue, file);
+    return static_cast<DWORD>(STR_nCut(out, ClampedSize(size), answer.c_str()));
   } catch (const std::bad_alloc&) {
-    out[0] = 0;
     return 0;
   }
 }
@@ -345,11 +346,10 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
   out[0] = 0;
   try {
     const CWideArgument wideSection(section), wideKey(key), wideDefault(defaultValue), wideFile(file);
-    std::vector<wchar_t> wide(size);
-    const DWORD length = GetPrivateProfileStringW(wideSection.psz(), wideKey.psz(), wideDefault.psz(), wide.data(),
-                                                  size, wideFile.psz());
-    // Code page 0 holds every character in one byte: the text fits as it is.
-    const int written = WideCharToMultiByteWhileFits(0, wide.data(), length, out, size - 1, nullptr, nullptr);
+    const std::wstring answer = ReadProfileString(wideSection.psz(), wideKey.psz(), wideDefault.psz(), wideFile.psz());
+    // Code page 0 holds every character in one byte: the cut keeps whole
+    // characters.
+    const int written = WideCharToMultiByteWhileFits(0, answer.c_str(), answer.size(), out, size - 1, nullptr, nullptr);
     out[written] = 0;
     return static_cast<DWORD>(written);
   } catch (const std::bad_alloc&) {
