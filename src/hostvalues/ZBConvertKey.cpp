@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "hostvalues/datetime.h"
+#include "hostvalues/VMBindings.h"
 #include "hostvalues/monetaire.h"
 
 namespace {
@@ -123,7 +124,7 @@ unsigned CZBConvertKey::nCalculateKeySize(eITEMTYPE kind, unsigned size) {
     case ZB_IT_TEXTE: case ZB_IT_CHAINE: keySize += 1; break;
     case ZB_IT_BINAIRE: keySize *= 2; break;
     case ZB_IT_UNICODE: case ZB_IT_UNICODE_DYN: keySize = 2 * keySize + 2; break;
-    case ZB_IT_DECIMAL: keySize = 32; break;
+    case ZB_IT_DECIMAL: keySize = kDecimalKeySize; break;
     default: break;
   }
   return static_cast<unsigned>(std::min<uint64_t>(keySize, UINT_MAX));
@@ -132,8 +133,8 @@ unsigned CZBConvertKey::nCalculateKeySize(eITEMTYPE kind, unsigned size) {
 // --- The dispatcher -----------------------------------------------------------
 
 unsigned CZBConvertKey::__nConvertKey(BYTE* key, unsigned keySize, const BYTE* source, unsigned sourceSize,
-                                      eITEMTYPE kind, unsigned short options, int /*precision*/,
-                                      int /*scale*/, unsigned charset, int extra, IZBForGV* collationHost) {
+                                      eITEMTYPE kind, unsigned short options, int precision, int scale,
+                                      unsigned charset, int extra, IZBForGV* collationHost) {
   if (key == nullptr || keySize == 0) return 0;
   switch (kind) {
     case ZB_IT_I1: case ZB_IT_BOOLEEN: return nFixedKey<1>(key, keySize, source, sourceSize, &_I1_to_Key);
@@ -148,6 +149,8 @@ unsigned CZBConvertKey::__nConvertKey(BYTE* key, unsigned keySize, const BYTE* s
     case ZB_IT_R8: return nFixedKey<8>(key, keySize, source, sourceSize, &_R8_to_Key);
     case ZB_IT_MONETAIRE: return nFixedKey<10>(key, keySize, source, sourceSize, &_CY_to_Key);
     case ZB_IT_DATEHEURE: return nFixedKey<8>(key, keySize, source, sourceSize, &_DateTime_to_Key);
+    case ZB_IT_DECIMAL:
+      return source == nullptr ? 0 : _Decimal_to_Key(key, keySize, source, precision, scale);
     case ZB_IT_BINAIRE: return _nBin_to_Key(key, keySize, source, sourceSize);
     case ZB_IT_COMBINAISON: return _nCombination_to_Key(key, keySize, source, sourceSize);
     case ZB_IT_TEXTE:
@@ -197,6 +200,26 @@ void CZBConvertKey::_DateTime_to_Key(BYTE* key, const BYTE* source) {
   std::memcpy(&dateTime, source, sizeof dateTime);
   PutBigEndian<uint32_t>(key, dateTime.dwGetDateWord());
   PutBigEndian<uint32_t>(key + 4, static_cast<uint32_t>(dateTime.m_nMilliJour));
+}
+
+unsigned CZBConvertKey::_Decimal_to_Key(BYTE* key, unsigned keySize, const BYTE* source, int precision,
+                                        int scale) {
+  IVMFactory* factory = gpiVMFactory;
+  if (factory == nullptr) return 0;
+  IVMDecimal* decimal = factory->piCreeDecimal(0);
+  if (decimal == nullptr) return 0;
+  // The object goes back to the factory even when the host throws.
+  struct SRelease {
+    IVMFactory* factory;
+    IVMDecimal* decimal;
+    ~SRelease() { factory->LibereDecimal(decimal); }
+  } release{factory, decimal};
+  decimal->SetFormeOctets(precision, scale, source);
+  BYTE whole[kDecimalKeySize];
+  decimal->GetCleTriable(whole);
+  unsigned written = std::min(kDecimalKeySize, keySize);
+  std::memcpy(key, whole, written);
+  return written;
 }
 
 // --- Variable writers ---------------------------------------------------------

@@ -42,6 +42,9 @@ class CZBConvertKey {
   // without a kind of its own keys as a signed 32-bit integer.
   static eITEMTYPE eGetKeyKind(unsigned short hostType);
 
+  // The size of a decimal key.
+  static constexpr unsigned kDecimalKeySize = 32;
+
   // The key size of a source of `size` bytes: ANSI texts size + 1, binaries
   // 2 x size, Unicode texts 2 x size + 2, decimals 32, any other kind the
   // size itself. A size too large for the result gives 0xFFFFFFFF.
@@ -77,6 +80,10 @@ class CZBConvertKey {
   static void __Rx_to_Key(BYTE* key, const BYTE* source, unsigned width);
   static void _CY_to_Key(BYTE* key, const BYTE* source);        // 10 bytes
   static void _DateTime_to_Key(BYTE* key, const BYTE* source);  // 8 bytes
+  // The 32-byte sortable form that a new decimal object of the host's
+  // factory writes from the byte form at `source` of (precision, scale).
+  // Writes nothing without a bound factory.
+  static unsigned _Decimal_to_Key(BYTE* key, unsigned keySize, const BYTE* source, int precision, int scale);
 
   // The variable writers: the bytes written.
   static unsigned _nBin_to_Key(BYTE* key, unsigned keySize, const BYTE* source, unsigned sourceSize);
