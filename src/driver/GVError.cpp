@@ -4,11 +4,6 @@
 
 namespace {
 
-// How this module and its version name themselves in a raising site's
-// debug line.
-constexpr const wchar_t* kModuleShortName = L"RIREZEZ";
-constexpr const wchar_t* kModuleVersion = L"22.0.2.0";
-
 bool bHasText(const wchar_t* text) { return text != nullptr && text[0] != L'\0'; }
 
 const wchar_t* pszGetTextInfo(const CXError& error, eERRORINFOTYPE type) {
@@ -148,9 +143,7 @@ void CGVError::g_AddInfoNative(CXError* error, CGVConnectionDescription* connect
 }
 
 void CGVError::g_AddDebugInfo(CXError* error, int classNumber, int siteNumber) {
-  error->AddDebugMessagePrintf(L"IE%s=%u.%u\r\nModule=<%s>\r\nVersion=<%s>", kModuleShortName,
-                               static_cast<unsigned>(classNumber), static_cast<unsigned>(siteNumber),
-                               kModuleShortName, kModuleVersion);
+  _CXErrorModule76::g_AddDebugInfo(error, classNumber, siteNumber);
 }
 
 void CGVError::g_SetUserError(CXError* error, int classNumber, int siteNumber, unsigned userError, ...) {

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A text as a test compares it, null told apart from empty.
+std::wstring Shown(const wchar_t* text) { return text != nullptr ? L"[" + std::wstring(text) + L"]" : L"null"; }
+
 bool Contains(const wchar_t* text, const wchar_t* part) { return text != nullptr && wcsstr(text, part) != nullptr; }
 
 TEST(GVErrorTest, FreshObjectReportsNothing) {
@@ -78,10 +81,8 @@ TEST(GVErrorTest, ItemNameNeedsATableName) {
     CGVError error;
     error.AddError(GV_ERRORTYPE_GENERAL, 30u, 3, 1, nullptr);
     error.SetInfoNames(c.table, c.item);
-    EXPECT_EQ(error.pszGetLogicalTableName() == nullptr, c.expectedTable == nullptr);
-    EXPECT_EQ(error.pszGetItemName() == nullptr, c.expectedItem == nullptr);
-    if (c.expectedTable != nullptr) EXPECT_STREQ(error.pszGetLogicalTableName(), c.expectedTable);
-    if (c.expectedItem != nullptr) EXPECT_STREQ(error.pszGetItemName(), c.expectedItem);
+    EXPECT_EQ(Shown(error.pszGetLogicalTableName()), Shown(c.expectedTable));
+    EXPECT_EQ(Shown(error.pszGetItemName()), Shown(c.expectedItem));
   }
 }
 
