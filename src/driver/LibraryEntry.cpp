@@ -30,7 +30,7 @@ BOOL bDLLCompatible(int kind, unsigned int identifier, int* level) {
       return FALSE;
   }
   *stored = identifier;
-  *level = DLLCOMPATIBLE_OWN_LEVEL;
+  if (level != nullptr) *level = DLLCOMPATIBLE_OWN_LEVEL;
   return identifier > DLLCOMPATIBLE_LAST_REFUSED_ID ? TRUE : FALSE;
 }
 

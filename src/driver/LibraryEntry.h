@@ -37,8 +37,9 @@ extern "C" {
 // library's own handle. Returns 1.
 OV_EXPORT BOOL bInitLibrary(void* module);
 // For kinds 7 and 28: stores the host module's identifier, writes this
-// library's level (34) into *level and answers whether the identifier is
-// above 33. Any other kind: 0, nothing stored or written.
+// library's level (34) into *level (when a level is given) and answers
+// whether the identifier is above 33. Any other kind: 0, nothing stored or
+// written.
 OV_EXPORT BOOL bDLLCompatible(int kind, unsigned int identifier, int* level);
 // A new driver holding one host reference; it becomes the current driver.
 // The argument is not used.

@@ -62,6 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CompatibleCase{"negative_kind_untouched", -7, 100, FALSE, -5, 0, 0}),
     [](const ::testing::TestParamInfo<CompatibleCase>& info) { return std::string(info.param.name); });
 
+TEST_F(LibraryEntryTest, LevelIsOptional) {
+  EXPECT_EQ(bDLLCompatible(7, 40, nullptr), TRUE);
+  EXPECT_EQ(s_nID_OVZB, 40u);
+}
+
 TEST_F(LibraryEntryTest, FirstInitialisationClearsEarlierIdentifiers) {
   int level = 0;
   EXPECT_EQ(bDLLCompatible(28, 40, &level), TRUE);
