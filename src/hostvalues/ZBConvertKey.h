@@ -25,7 +25,9 @@ class IZBForGV;
 // Options of the key operations.
 enum : unsigned short {
   ZBKEY_UNICODE_WEIGHTS = 0x01,  // Unicode: each character by its weight (tabUCS2FastSort)
-  ZBKEY_UNICODE_SWAP = 0x02,     // Unicode: sort units with their bytes in order
+  // Unicode: with 0x80, asks for the collation. The units of a Unicode key
+  // are always written most significant byte first.
+  ZBKEY_UNICODE_SWAP = 0x02,
   ZBKEY_IGNORE_ACCENTS = 0x20,   // texts: mapped without accents
   ZBKEY_IGNORE_PUNCT = 0x40,     // texts: mapped without blanks and punctuation
   ZBKEY_IGNORE_CASE = 0x80,      // texts: mapped in upper case
