@@ -7,7 +7,6 @@
 
 #include "hostvalues/datetime.h"
 #include "hostvalues/monetaire.h"
-#include "runtime/WinPrintf.h"
 
 namespace {
 
@@ -111,14 +110,11 @@ BOOL CAny_KSCY::s_bIsPositive(const CAny_Intern* self) {
   return (self->tGet<uint16_t>(8) & 0x8000) == 0;
 }
 
-int CAny_KSCY::s_nAdd(CAny_Intern* self, double step) {
+int CAny_KSCY::s_nStep(CAny_Intern* self, int (*step)(CMoney*)) {
   CMoney amount;
   std::memcpy(&amount, self->pbyValue(), sizeof amount);
-  wchar_t text[64];
-  if (snwprintfWin(text, std::size(text), L"%.6f", dMonetaireVersDouble(&amount) + step) < 0) return 1;
-  CMoney result;
-  if (pstChaineVersMonetaire(&result, text) == nullptr) return 1;
-  std::memcpy(self->pbyValue(), &result, sizeof result);
+  if (!step(&amount)) return 1;
+  std::memcpy(self->pbyValue(), &amount, sizeof amount);
   return 0;
 }
 

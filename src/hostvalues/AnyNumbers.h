@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hostvalues/AnyIntern.h"
+#include "hostvalues/monetaire.h"
 
 template <typename T, uint16_t kCode, size_t kSize = sizeof(T)>
 class CAny_KSFixe : public CAny_KSZone {
@@ -110,13 +111,13 @@ class CAny_KSI8 : public CAny_KSFixe<int64_t, KSTYPE_I8> {
 class CAny_KSCY : public CAny_KSFixe<uint8_t, KSTYPE_CY, 10> {
  public:
   static BOOL s_bIsPositive(const CAny_Intern* self);
-  // Through a double and its "%.6f" text; 1 (value unchanged) when the
-  // result is not an amount.
-  static int s_nIncremente(CAny_Intern* self) { return s_nAdd(self, 1.0); }
-  static int s_nDecremente(CAny_Intern* self) { return s_nAdd(self, -1.0); }
+  // Exact, in the amount's own integer arithmetic; 1 (value unchanged) when
+  // the result is out of range.
+  static int s_nIncremente(CAny_Intern* self) { return s_nStep(self, bIncrementeMonetaire); }
+  static int s_nDecremente(CAny_Intern* self) { return s_nStep(self, bDecrementeMonetaire); }
 
  private:
-  static int s_nAdd(CAny_Intern* self, double step);
+  static int s_nStep(CAny_Intern* self, int (*step)(CMoney*));
 };
 class CAny_KSR4 : public CAny_KSFixe<float, KSTYPE_R4> {
  public:

@@ -116,6 +116,19 @@ TEST_F(AnyTest, RealAndCurrencyIncrements) {
   pstChaineVersMonetaire(&amount, L"0.5");
   EXPECT_EQ(nCmpMonetaire(&now, &amount), 0);
 
+  // Exact beyond a double's precision, and refused (unchanged) out of range.
+  ASSERT_NE(pstChaineVersMonetaire(&amount, L"9007199254740993.000001"), nullptr);
+  value.SetCY(amount);
+  EXPECT_EQ(value.m_clIntern.nIncremente(), 0);
+  value.m_clIntern.nFillBuffer(&now);
+  ASSERT_NE(pstChaineVersMonetaire(&amount, L"9007199254740994.000001"), nullptr);
+  EXPECT_EQ(nCmpMonetaire(&now, &amount), 0);
+  ASSERT_NE(pstChaineHexaVersMonetaire(&amount, L"7FFFFFFFFFFFFFFFFFFF"), nullptr);
+  value.SetCY(amount);
+  EXPECT_EQ(value.m_clIntern.nIncremente(), 1);
+  value.m_clIntern.nFillBuffer(&now);
+  EXPECT_EQ(nCmpMonetaire(&now, &amount), 0);
+
   value.SetDATEW(L"20240101");
   EXPECT_EQ(value.m_clIntern.nIncremente(), ANY_ERR_NOT_AVAILABLE);
 }
