@@ -13,6 +13,7 @@
 #include <new>
 
 #include "StandInDecimal.h"
+#include "hostvalues/AnyTypes.h"
 #include "runtime/DynStrConversion.h"
 #include "runtime/KSBIN.h"
 #include "runtime/STR.h"
@@ -20,41 +21,6 @@
 
 namespace ovhost {
 namespace {
-
-// Host type codes (the driver's AnyTypes.h numbering).
-enum : uint16_t {
-  kBool = 1,
-  kUI1 = 2,
-  kUI2 = 3,
-  kUI4 = 4,
-  kUI8 = 5,
-  kI1 = 6,
-  kI2 = 7,
-  kI4 = 8,
-  kI8 = 9,
-  kCY = 10,
-  kR4 = 11,
-  kR8 = 12,
-  kDecimal = 13,
-  kUIX = 14,
-  kI8Bis = 15,
-  kDStrW = 16,
-  kCharA = 17,
-  kPStrA = 18,
-  kDStrA = 19,
-  kDateW = 24,
-  kTimeW = 25,
-  kDateTime = 26,
-  kDuree = 27,
-  kBin = 28,
-  kBuffer = 29,
-  kCharW = 81,
-  kPStrW = 110,
-  kDateA = 128,
-  kTimeA = 129,
-  kDStrW148 = 148,
-  kDStrW149 = 149,
-};
 
 constexpr int kDateLength = 8;
 constexpr int kTimeLength = 9;
@@ -129,16 +95,16 @@ struct IntegerRange {
 
 bool IntegerRangeOf(uint16_t type, IntegerRange* range) {
   switch (type) {
-    case kUI1: *range = {0, UINT8_MAX}; return true;
-    case kUI2: *range = {0, UINT16_MAX}; return true;
-    case kUI4: *range = {0, UINT32_MAX}; return true;
-    case kUI8:
-    case kUIX: *range = {0, UINT64_MAX}; return true;
-    case kI1: *range = {INT8_MIN, INT8_MAX}; return true;
-    case kI2: *range = {INT16_MIN, INT16_MAX}; return true;
-    case kI4: *range = {INT32_MIN, INT32_MAX}; return true;
-    case kI8:
-    case kI8Bis: *range = {INT64_MIN, INT64_MAX}; return true;
+    case KSTYPE_UI1: *range = {0, UINT8_MAX}; return true;
+    case KSTYPE_UI2: *range = {0, UINT16_MAX}; return true;
+    case KSTYPE_UI4: *range = {0, UINT32_MAX}; return true;
+    case KSTYPE_UI8:
+    case KSTYPE_UIX: *range = {0, UINT64_MAX}; return true;
+    case KSTYPE_I1: *range = {INT8_MIN, INT8_MAX}; return true;
+    case KSTYPE_I2: *range = {INT16_MIN, INT16_MAX}; return true;
+    case KSTYPE_I4: *range = {INT32_MIN, INT32_MAX}; return true;
+    case KSTYPE_I8:
+    case KSTYPE_I8_BIS: *range = {INT64_MIN, INT64_MAX}; return true;
     default: return false;
   }
 }
@@ -148,12 +114,12 @@ int WriteInteger(Int128 value, uint16_t type, void* target) {
   IntegerRangeOf(type, &range);
   if (value < range.low || value > range.high) return kValueErrorOverflow;
   switch (type) {
-    case kUI1:
-    case kI1: Store(target, static_cast<uint8_t>(value)); break;
-    case kUI2:
-    case kI2: Store(target, static_cast<uint16_t>(value)); break;
-    case kUI4:
-    case kI4: Store(target, static_cast<uint32_t>(value)); break;
+    case KSTYPE_UI1:
+    case KSTYPE_I1: Store(target, static_cast<uint8_t>(value)); break;
+    case KSTYPE_UI2:
+    case KSTYPE_I2: Store(target, static_cast<uint16_t>(value)); break;
+    case KSTYPE_UI4:
+    case KSTYPE_I4: Store(target, static_cast<uint32_t>(value)); break;
     default: Store(target, static_cast<uint64_t>(value)); break;
   }
   return 0;
@@ -224,80 +190,80 @@ int CodePageOf(const STOCAW* record) {
 int ReadScalar(const void* area, uint16_t type, int codePage, HostScalar* out) {
   HostScalar& v = *out;
   switch (type & 0xFF) {
-    case kBool:
+    case KSTYPE_BOOL:
       v.kind = ScalarKind::kBoolean;
       v.integer = Load<int32_t>(area) != 0 ? 1 : 0;
       return 0;
-    case kUI1: v.kind = ScalarKind::kInteger; v.integer = Load<uint8_t>(area); return 0;
-    case kUI2: v.kind = ScalarKind::kInteger; v.integer = Load<uint16_t>(area); return 0;
-    case kUI4: v.kind = ScalarKind::kInteger; v.integer = Load<uint32_t>(area); return 0;
-    case kUI8:
-    case kUIX: v.kind = ScalarKind::kInteger; v.integer = Load<uint64_t>(area); return 0;
-    case kI1: v.kind = ScalarKind::kInteger; v.integer = Load<int8_t>(area); return 0;
-    case kI2: v.kind = ScalarKind::kInteger; v.integer = Load<int16_t>(area); return 0;
-    case kI4: v.kind = ScalarKind::kInteger; v.integer = Load<int32_t>(area); return 0;
-    case kI8:
-    case kI8Bis: v.kind = ScalarKind::kInteger; v.integer = Load<int64_t>(area); return 0;
-    case kCY: v.kind = ScalarKind::kCurrency; std::memcpy(&v.money, area, sizeof v.money); return 0;
-    case kR4: v.kind = ScalarKind::kReal; v.real = Load<float>(area); v.single = true; return 0;
-    case kR8: v.kind = ScalarKind::kReal; v.real = Load<double>(area); return 0;
-    case kDecimal: {
+    case KSTYPE_UI1: v.kind = ScalarKind::kInteger; v.integer = Load<uint8_t>(area); return 0;
+    case KSTYPE_UI2: v.kind = ScalarKind::kInteger; v.integer = Load<uint16_t>(area); return 0;
+    case KSTYPE_UI4: v.kind = ScalarKind::kInteger; v.integer = Load<uint32_t>(area); return 0;
+    case KSTYPE_UI8:
+    case KSTYPE_UIX: v.kind = ScalarKind::kInteger; v.integer = Load<uint64_t>(area); return 0;
+    case KSTYPE_I1: v.kind = ScalarKind::kInteger; v.integer = Load<int8_t>(area); return 0;
+    case KSTYPE_I2: v.kind = ScalarKind::kInteger; v.integer = Load<int16_t>(area); return 0;
+    case KSTYPE_I4: v.kind = ScalarKind::kInteger; v.integer = Load<int32_t>(area); return 0;
+    case KSTYPE_I8:
+    case KSTYPE_I8_BIS: v.kind = ScalarKind::kInteger; v.integer = Load<int64_t>(area); return 0;
+    case KSTYPE_CY: v.kind = ScalarKind::kCurrency; std::memcpy(&v.money, area, sizeof v.money); return 0;
+    case KSTYPE_R4: v.kind = ScalarKind::kReal; v.real = Load<float>(area); v.single = true; return 0;
+    case KSTYPE_R8: v.kind = ScalarKind::kReal; v.real = Load<double>(area); return 0;
+    case KSTYPE_DECIMAL: {
       v.kind = ScalarKind::kDecimal;
       const auto* decimal = static_cast<const StandInDecimal*>(Load<IVMDecimal*>(area));
       v.decimal = decimal != nullptr ? decimal->value : DecimalNumber();
       return 0;
     }
-    case kDStrW:
-    case kDStrW148:
-    case kDStrW149: {
+    case KSTYPE_DSTRW:
+    case KSTYPE_DSTRW_148:
+    case KSTYPE_DSTRW_149: {
       const auto* text = static_cast<const CXYString<wchar_t>*>(area);
       v.kind = ScalarKind::kText;
       v.text.assign(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
       return 0;
     }
-    case kDStrA: {
+    case KSTYPE_DSTRA: {
       const auto* text = static_cast<const CXYString<char>*>(area);
       v.kind = ScalarKind::kText;
       v.text = Widen(text->pszGet(), text->nGetLongueur(), codePage);
       return 0;
     }
-    case kPStrA: {
+    case KSTYPE_PSTRA: {
       const char* text = Load<const char*>(area);
       v.kind = ScalarKind::kText;
       v.text = text != nullptr ? Widen(text, static_cast<int>(std::strlen(text)), codePage) : std::wstring();
       return 0;
     }
-    case kPStrW: {
+    case KSTYPE_PSTRW: {
       const wchar_t* text = Load<const wchar_t*>(area);
       v.kind = ScalarKind::kText;
       v.text = text != nullptr ? text : L"";
       return 0;
     }
-    case kCharA: {
+    case KSTYPE_CARA: {
       const char c = Load<char>(area);
       v.kind = ScalarKind::kText;
       v.text = Widen(&c, c != 0 ? 1 : 0, codePage);
       return 0;
     }
-    case kCharW: {
+    case KSTYPE_CARW: {
       const wchar_t c = Load<wchar_t>(area);
       v.kind = ScalarKind::kText;
       v.text = c != 0 ? std::wstring(1, c) : std::wstring();
       return 0;
     }
-    case kDateW: v.kind = ScalarKind::kDate; v.text = InlineText<wchar_t>(area, kDateLength); return 0;
-    case kTimeW: v.kind = ScalarKind::kTime; v.text = InlineText<wchar_t>(area, kTimeLength); return 0;
-    case kDateA: v.kind = ScalarKind::kDate; v.text = InlineText<char>(area, kDateLength); return 0;
-    case kTimeA: v.kind = ScalarKind::kTime; v.text = InlineText<char>(area, kTimeLength); return 0;
-    case kDateTime: v.kind = ScalarKind::kDateTime; std::memcpy(&v.dateTime, area, sizeof v.dateTime); return 0;
-    case kDuree: v.kind = ScalarKind::kDuration; v.integer = Load<int64_t>(area); return 0;
-    case kBin: {
+    case KSTYPE_DATEW: v.kind = ScalarKind::kDate; v.text = InlineText<wchar_t>(area, kDateLength); return 0;
+    case KSTYPE_TIMEW: v.kind = ScalarKind::kTime; v.text = InlineText<wchar_t>(area, kTimeLength); return 0;
+    case KSTYPE_DATEA: v.kind = ScalarKind::kDate; v.text = InlineText<char>(area, kDateLength); return 0;
+    case KSTYPE_TIMEA: v.kind = ScalarKind::kTime; v.text = InlineText<char>(area, kTimeLength); return 0;
+    case KSTYPE_DATETIME: v.kind = ScalarKind::kDateTime; std::memcpy(&v.dateTime, area, sizeof v.dateTime); return 0;
+    case KSTYPE_DUREE: v.kind = ScalarKind::kDuration; v.integer = Load<int64_t>(area); return 0;
+    case KSTYPE_BIN: {
       const auto* bytes = static_cast<const CKSBIN*>(area);
       v.kind = ScalarKind::kBinary;
       if (bytes->pbyGet() != nullptr) v.bytes.assign(bytes->pbyGet(), bytes->pbyGet() + bytes->nGetLongueur());
       return 0;
     }
-    case kBuffer: {
+    case KSTYPE_BUFFER: {
       const auto* data = Load<const uint8_t*>(area);
       const uint64_t size = Load<uint64_t>(static_cast<const uint8_t*>(area) + sizeof data);
       v.kind = ScalarKind::kBinary;
@@ -502,31 +468,31 @@ int ToDateTime(const HostScalar& value, CDateTimeBase* out) {
 
 int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* target) {
   switch (type & 0xFF) {
-    case kBool: {
+    case KSTYPE_BOOL: {
       bool answer = false;
       const int status = ToBoolean(value, &answer);
       if (status == 0) Store<int32_t>(target, answer ? 1 : 0);
       return status;
     }
-    case kUI1: case kUI2: case kUI4: case kUI8: case kUIX:
-    case kI1: case kI2: case kI4: case kI8: case kI8Bis: {
+    case KSTYPE_UI1: case KSTYPE_UI2: case KSTYPE_UI4: case KSTYPE_UI8: case KSTYPE_UIX:
+    case KSTYPE_I1: case KSTYPE_I2: case KSTYPE_I4: case KSTYPE_I8: case KSTYPE_I8_BIS: {
       if (value.kind == ScalarKind::kDate || value.kind == ScalarKind::kTime) return kValueErrorIncompatibleTypes;
       Int128 number = 0;
       const int status = ToInteger(value, &number);
       return status != 0 ? status : WriteInteger(number, type & 0xFF, target);
     }
-    case kCY: {
+    case KSTYPE_CY: {
       CMoney money{};
       const int status = ToMoney(value, &money);
       if (status == 0) std::memcpy(target, &money, sizeof money);
       return status;
     }
-    case kR4:
-    case kR8: {
+    case KSTYPE_R4:
+    case KSTYPE_R8: {
       double number = 0;
       const int status = ToReal(value, &number);
       if (status != 0) return status;
-      if ((type & 0xFF) == kR8) {
+      if ((type & 0xFF) == KSTYPE_R8) {
         Store(target, number);
       } else {
         if (std::isfinite(number) && std::fabs(number) > FLT_MAX) return kValueErrorOverflow;
@@ -534,15 +500,15 @@ int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* targ
       }
       return 0;
     }
-    case kDecimal: {
+    case KSTYPE_DECIMAL: {
       DecimalNumber number;
       const int status = ToDecimal(value, &number);
       if (status == 0) Store<IVMDecimal*>(target, ValueFactory().Make(number));
       return status;
     }
-    case kDStrW:
-    case kDStrW148:
-    case kDStrW149: {
+    case KSTYPE_DSTRW:
+    case KSTYPE_DSTRW_148:
+    case KSTYPE_DSTRW_149: {
       std::wstring text;
       int status = ToText(value, codePage, &text);
       if (status != 0) return status;
@@ -552,29 +518,29 @@ int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* targ
       new (target) CXYString<wchar_t>(std::move(string));
       return 0;
     }
-    case kDStrA: {
+    case KSTYPE_DSTRA: {
       std::wstring text;
       const int status = ToText(value, codePage, &text);
       if (status == 0) new (target) CXYString<char>(Narrow(text, codePage));
       return status;
     }
-    case kPStrA:
-    case kPStrW: {
+    case KSTYPE_PSTRA:
+    case KSTYPE_PSTRW: {
       std::wstring text;
       const int status = ToText(value, codePage, &text);
       if (status != 0) return status;
-      void* created = (type & 0xFF) == kPStrW ? static_cast<void*>(STR_pszCreateW(text.c_str()))
+      void* created = (type & 0xFF) == KSTYPE_PSTRW ? static_cast<void*>(STR_pszCreateW(text.c_str()))
                                               : static_cast<void*>(STR_pszCreateA(Narrow(text, codePage).pszGet()));
       if (created == nullptr) return kValueErrorOutOfMemory;
       Store(target, created);
       return 0;
     }
-    case kCharA:
-    case kCharW: {
+    case KSTYPE_CARA:
+    case KSTYPE_CARW: {
       std::wstring text;
       const int status = ToText(value, codePage, &text);
       if (status != 0) return status;
-      if ((type & 0xFF) == kCharW) {
+      if ((type & 0xFF) == KSTYPE_CARW) {
         const wchar_t pair[2] = {text.empty() ? L'\0' : text[0], 0};
         std::memcpy(target, pair, sizeof pair);
       } else {
@@ -584,43 +550,36 @@ int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* targ
       }
       return 0;
     }
-    case kDateW:
-    case kDateA: {
+    case KSTYPE_DATEW:
+    case KSTYPE_DATEA:
+    case KSTYPE_TIMEW:
+    case KSTYPE_TIMEA: {
+      const uint16_t code = type & 0xFF;
+      const bool date = code == KSTYPE_DATEW || code == KSTYPE_DATEA;
       std::wstring text;
-      const int status = DateText(value, &text);
+      const int status = date ? DateText(value, &text) : TimeText(value, &text);
       if (status != 0) return status;
-      if ((type & 0xFF) == kDateW) {
-        WriteInline<wchar_t>(text, kDateLength, target);
+      const int limit = date ? kDateLength : kTimeLength;
+      if (code == KSTYPE_DATEW || code == KSTYPE_TIMEW) {
+        WriteInline<wchar_t>(text, limit, target);
       } else {
-        WriteInline<char>(text, kDateLength, target);
+        WriteInline<char>(text, limit, target);
       }
       return 0;
     }
-    case kTimeW:
-    case kTimeA: {
-      std::wstring text;
-      const int status = TimeText(value, &text);
-      if (status != 0) return status;
-      if ((type & 0xFF) == kTimeW) {
-        WriteInline<wchar_t>(text, kTimeLength, target);
-      } else {
-        WriteInline<char>(text, kTimeLength, target);
-      }
-      return 0;
-    }
-    case kDateTime: {
+    case KSTYPE_DATETIME: {
       CDateTimeBase dateTime{};
       const int status = ToDateTime(value, &dateTime);
       if (status == 0) std::memcpy(target, &dateTime, sizeof dateTime);
       return status;
     }
-    case kDuree: {
+    case KSTYPE_DUREE: {
       int64_t milliseconds = 0;
       const int status = ToDuration(value, &milliseconds);
       if (status == 0) Store(target, milliseconds);
       return status;
     }
-    case kBin: {
+    case KSTYPE_BIN: {
       std::vector<uint8_t> bytes;
       const int status = ToBinary(value, codePage, &bytes);
       if (status != 0) return status;
@@ -635,14 +594,14 @@ int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* targ
 
 void FreeScalar(void* target, uint16_t type) {
   switch (type & 0xFF) {
-    case kDecimal: ValueFactory().LibereDecimal(Load<IVMDecimal*>(target)); break;
-    case kDStrW:
-    case kDStrW148:
-    case kDStrW149: static_cast<CXYString<wchar_t>*>(target)->~CXYString(); break;
-    case kDStrA: static_cast<CXYString<char>*>(target)->~CXYString(); break;
-    case kBin: static_cast<CKSBIN*>(target)->~CKSBIN(); break;
-    case kPStrA: STR_DeleteA(Load<char*>(target)); break;
-    case kPStrW: STR_DeleteW(Load<wchar_t*>(target)); break;
+    case KSTYPE_DECIMAL: ValueFactory().LibereDecimal(Load<IVMDecimal*>(target)); break;
+    case KSTYPE_DSTRW:
+    case KSTYPE_DSTRW_148:
+    case KSTYPE_DSTRW_149: static_cast<CXYString<wchar_t>*>(target)->~CXYString(); break;
+    case KSTYPE_DSTRA: static_cast<CXYString<char>*>(target)->~CXYString(); break;
+    case KSTYPE_BIN: static_cast<CKSBIN*>(target)->~CKSBIN(); break;
+    case KSTYPE_PSTRA: STR_DeleteA(Load<char*>(target)); break;
+    case KSTYPE_PSTRW: STR_DeleteW(Load<wchar_t*>(target)); break;
     default: break;
   }
 }

@@ -12,63 +12,36 @@ namespace {
 
 using IntegerForm = int (*)(const CAny&, const CAny&, int*, unsigned);
 using ValueForm = int (*)(const CAny&, const CAny&, CAny&, unsigned);
-using ArithmeticForm = int (*)(const CAny&, const CAny&, CAny&, unsigned);
-
-struct NamedIntegerForm {
-  const char* name;
-  IntegerForm form;
-};
-struct NamedValueForm {
-  const char* name;
-  ValueForm form;
-};
-
-const NamedIntegerForm kIntegerForms[] = {
-    {"nCompare", &nCompare},
-    {"nEgalite", &nEgalite},
-    {"nDifferent", &nDifferent},
-    {"nSuperieur", &nSuperieur},
-    {"nInferieur", &nInferieur},
-    {"nSupEgal", &nSupEgal},
-    {"nInfEgal", &nInfEgal},
-    {"nPresqueEgal", &nPresqueEgal},
-    {"nSoupleEgal", &nSoupleEgal},
-    {"nCommencePar", &nCommencePar},
-    {"nCommenceParSouple", &nCommenceParSouple},
-    {"nCommenceParTresSouple", &nCommenceParTresSouple},
-    {"nContient", &nContient},
-    {"nContientSouple", &nContientSouple},
-    {"nContientTresSouple", &nContientTresSouple},
-    {"nTerminePar", &nTerminePar},
-    {"nTermineParSouple", &nTermineParSouple},
-    {"nTermineParTresSouple", &nTermineParTresSouple},
-    {"nAnd", &nAnd},
-    {"nOr", &nOr},
-};
+using ArithmeticForm = ValueForm;
 
 int CompareValue(const CAny& a, const CAny& b, CAny& result, unsigned) { return nCompare(a, b, result); }
 
-const NamedValueForm kValueForms[] = {
-    {"nCompare", &CompareValue},
-    {"nEgalite", &nEgalite},
-    {"nDifferent", &nDifferent},
-    {"nSuperieur", &nSuperieur},
-    {"nInferieur", &nInferieur},
-    {"nSupEgal", &nSupEgal},
-    {"nInfEgal", &nInfEgal},
-    {"nPresqueEgal", &nPresqueEgal},
-    {"nSoupleEgal", &nSoupleEgal},
-    {"nCommencePar", &nCommencePar},
-    {"nCommenceParSouple", &nCommenceParSouple},
-    {"nCommenceParTresSouple", &nCommenceParTresSouple},
-    {"nContient", &nContient},
-    {"nContientSouple", &nContientSouple},
-    {"nContientTresSouple", &nContientTresSouple},
-    {"nTerminePar", &nTerminePar},
-    {"nTermineParSouple", &nTermineParSouple},
-    {"nTermineParTresSouple", &nTermineParTresSouple},
-    {"nAnd", &nAnd},
-    {"nOr", &nOr},
+// Every comparison and logic operator with two operands, in both forms.
+const struct {
+  const char* name;
+  IntegerForm integerForm;
+  ValueForm valueForm;
+} kForms[] = {
+    {"nCompare", &nCompare, &CompareValue},
+    {"nEgalite", &nEgalite, &nEgalite},
+    {"nDifferent", &nDifferent, &nDifferent},
+    {"nSuperieur", &nSuperieur, &nSuperieur},
+    {"nInferieur", &nInferieur, &nInferieur},
+    {"nSupEgal", &nSupEgal, &nSupEgal},
+    {"nInfEgal", &nInfEgal, &nInfEgal},
+    {"nPresqueEgal", &nPresqueEgal, &nPresqueEgal},
+    {"nSoupleEgal", &nSoupleEgal, &nSoupleEgal},
+    {"nCommencePar", &nCommencePar, &nCommencePar},
+    {"nCommenceParSouple", &nCommenceParSouple, &nCommenceParSouple},
+    {"nCommenceParTresSouple", &nCommenceParTresSouple, &nCommenceParTresSouple},
+    {"nContient", &nContient, &nContient},
+    {"nContientSouple", &nContientSouple, &nContientSouple},
+    {"nContientTresSouple", &nContientTresSouple, &nContientTresSouple},
+    {"nTerminePar", &nTerminePar, &nTerminePar},
+    {"nTermineParSouple", &nTermineParSouple, &nTermineParSouple},
+    {"nTermineParTresSouple", &nTermineParTresSouple, &nTermineParTresSouple},
+    {"nAnd", &nAnd, &nAnd},
+    {"nOr", &nOr, &nOr},
 };
 
 const struct {
@@ -86,10 +59,10 @@ TEST_F(AnyCalcTest, ANullOperandLeavesTheIntegerResult) {
   value.SetI4(1);
   null.SetI4(1);
   MakeNull(null);
-  for (const auto& op : kIntegerForms) {
+  for (const auto& op : kForms) {
     for (bool nullFirst : {true, false}) {
       int result = 42;
-      EXPECT_EQ(op.form(nullFirst ? null : value, nullFirst ? value : null, &result, 0), ANY_ERR_NULL) << op.name;
+      EXPECT_EQ(op.integerForm(nullFirst ? null : value, nullFirst ? value : null, &result, 0), ANY_ERR_NULL) << op.name;
       EXPECT_EQ(result, 42) << op.name;
     }
   }
@@ -103,11 +76,11 @@ TEST_F(AnyCalcTest, ANullOperandLeavesTheValueResult) {
   value.SetI4(1);
   null.SetI4(1);
   MakeNull(null);
-  for (const auto& op : kValueForms) {
+  for (const auto& op : kForms) {
     for (bool nullFirst : {true, false}) {
       CAny result;
       Text(result, L"kept");
-      EXPECT_EQ(op.form(nullFirst ? null : value, nullFirst ? value : null, result, 0), ANY_ERR_NULL) << op.name;
+      EXPECT_EQ(op.valueForm(nullFirst ? null : value, nullFirst ? value : null, result, 0), ANY_ERR_NULL) << op.name;
       EXPECT_EQ(result.wGetType(), KSTYPE_DSTRW) << op.name;
       EXPECT_EQ(TextOf(result), L"kept") << op.name;
     }
@@ -204,15 +177,13 @@ TEST_F(AnyCalcTest, UnboundOperatorsAnswerTheirCodeAndWriteNothing) {
   CAny a, b;
   a.SetI4(1);
   b.SetI4(2);
-  for (const auto& op : kIntegerForms) {
+  for (const auto& op : kForms) {
     int result = 42;
-    EXPECT_EQ(op.form(a, b, &result, 0), ANY_ERR_NOT_BOUND) << op.name;
+    EXPECT_EQ(op.integerForm(a, b, &result, 0), ANY_ERR_NOT_BOUND) << op.name;
     EXPECT_EQ(result, 42) << op.name;
-  }
-  for (const auto& op : kValueForms) {
-    CAny result;
-    EXPECT_EQ(op.form(a, b, result, 0), ANY_ERR_NOT_BOUND) << op.name;
-    EXPECT_EQ(result.wGetType(), KSTYPE_VIDE) << op.name;
+    CAny value;
+    EXPECT_EQ(op.valueForm(a, b, value, 0), ANY_ERR_NOT_BOUND) << op.name;
+    EXPECT_EQ(value.wGetType(), KSTYPE_VIDE) << op.name;
   }
   for (const auto& op : kArithmeticForms) {
     CAny result;
