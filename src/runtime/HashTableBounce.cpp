@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hostvalues/DLLExecution.h"
+#include "runtime/STR.h"
 
 const DWORD g__ToutPretToutChaud[29] = {
     17u,        53u,        97u,        193u,        389u,        769u,        1543u,       3079u,
@@ -18,12 +18,10 @@ constexpr int kNbPremiers = 29;
 // accents (flag 0x2), as the text library does for every logical name.
 constexpr uint32_t kSansCasNiAccent = 3;
 
-int CompareLogique(const wchar_t* a, const wchar_t* b) {
-  return CInformationDLL::ms_piInfoLocale->nCompareW(0x400, kSansCasNiAccent, a, -1, b, -1);
-}
+int CompareLogique(const wchar_t* a, const wchar_t* b) { return STR_nCompareW(a, b, kSansCasNiAccent); }
 
 int MapLogique(wchar_t* target, int targetSize, const wchar_t* source, int sourceLength) {
-  return CInformationDLL::ms_piInfoLocale->nMapW(1036, kSansCasNiAccent, target, targetSize, source, sourceLength);
+  return STR_nMapStringEx(kSansCasNiAccent, target, targetSize, source, sourceLength);
 }
 
 const wchar_t* TexteOuVide(const void* text) { return text != nullptr ? static_cast<const wchar_t*>(text) : L""; }
