@@ -25,8 +25,8 @@ static_assert(offsetof(STConnectionNameHolder, pszName) == sizeof(void*));
 
 // Bits of the cursor options (slot 19).
 enum : long {
-  GV_CURSOR_SERVER = 0x1,
-  GV_CURSOR_CLIENT = 0x2,
+  GV_CURSOROPTION_SERVER = 0x1,
+  GV_CURSOROPTION_CLIENT = 0x2,
 };
 
 // Access of the connection (slot 11).
@@ -56,7 +56,7 @@ class IGVConnectionDescription {
   virtual int nGetCommandTimeout() = 0;            // 16: -1 when not given
   virtual const wchar_t* pszGetExtendedInfo() = 0;  // 17: the option text name=value;...
   virtual const STConnectionNameHolder* pclGetConnectionName() = 0;  // 18
-  virtual long lGetCursorOptions() = 0;            // 19: GV_CURSOR_ bits
+  virtual long lGetCursorOptions() = 0;            // 19: GV_CURSOROPTION_ bits
   virtual void vReserved20() = 0;                  // 20
   virtual const wchar_t* pszGetDefaultDataBase() = 0;  // 21
   virtual int64_t llGetCacheSize() = 0;            // 22: only when the version is above 3
