@@ -4,7 +4,8 @@
 #include <string>
 
 #include "hostvalues/DLLExecution.h"
-#include "runtime/AwaitedCodePages.h"
+#include "runtime/CodePageMaps.h"
+#include "runtime/GestionMultilangue.h"
 #include "runtime/xmalloc.h"
 
 namespace {

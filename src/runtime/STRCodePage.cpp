@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "runtime/AwaitedCodePages.h"
+#include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
 #include "runtime/XSystem.h"
 #include "runtime/xmalloc.h"

@@ -1,23 +1,17 @@
 #include "runtime/WinPrintfNarrowText.h"
 
+#include <ov/Windows1252.h>
+
 #include <cstdint>
 
 namespace {
-
-// 0x80 to 0x9F; the five bytes that Windows-1252 leaves unassigned keep
-// their own value, as the system's conversion does.
-constexpr wchar_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
 wchar_t CWinPrintfNarrowText::s_cWindows1252(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return kWindows1252High[byte - 0x80];
-  return static_cast<wchar_t>(byte);
+  return static_cast<wchar_t>(ov::Windows1252ToUnicode(byte));
 }
 
 size_t CWinPrintfNarrowText::s_nUtf8SequenceLength(const unsigned char* text, size_t available,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "HostLocaleFixture.h"
-#include "runtime/AwaitedCodePages.h"
+#include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
 
 namespace {
@@ -187,12 +187,8 @@ TEST_F(CodePageTest, Latin1Compatibility) {
   }
 }
 
-// Other code pages go through the code-page layer; these cases run once
-// it is linked in.
+// Other code pages go through the code-page layer.
 TEST_F(CodePageTest, OtherCodePagesGoThroughTheCodePageLayer) {
-  if (MultiByteToWideChar(65001, 0, "a", 1, nullptr, 0) == 0) {
-    GTEST_SKIP() << "the code-page layer is not linked in yet";
-  }
   wchar_t* wide = nullptr;
   int length = 0;
   ASSERT_TRUE(STR_CharToWChar_AnyCodepage("caf\xC3\xA9", -1, 65001, &wide, &length, 0));

@@ -1,0 +1,350 @@
+// Conversions between code pages and wide characters: exact bytes, the
+// Windows rules for what cannot be converted, output limits, and agreement of
+// the library's own Windows-1252 and UTF-8 paths with the system converter.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/GestionMultilangue.h"
+
+namespace {
+
+std::wstring ToWide(UINT codepage, const std::string& bytes, DWORD flags = 0) {
+  const int n = MultiByteToWideChar(codepage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  const int written = MultiByteToWideChar(codepage, flags, bytes.data(), static_cast<int>(bytes.size()),
+                                          wide.data(), n);
+  EXPECT_EQ(written, n) << "counting and converting must agree";
+  return wide;
+}
+
+std::string FromWide(UINT codepage, const std::wstring& wide, const char* defaultText = nullptr,
+                     BOOL* usedDefault = nullptr) {
+  const int n = WideCharToMultiByte(codepage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    defaultText, usedDefault);
+  std::string bytes(static_cast<size_t>(n), '\0');
+  const int written = WideCharToMultiByte(codepage, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                                          n, defaultText, usedDefault);
+  EXPECT_EQ(written, n) << "counting and converting must agree";
+  return bytes;
+}
+
+// The system converter on its own, for comparison; false when it refuses.
+bool SystemConvert(const char* from, const char* to, const std::string& in, std::string* out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string result(in.size() * 8 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = result.data();
+  size_t dstLeft = result.size();
+  const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  result.resize(result.size() - dstLeft);
+  *out = result;
+  return ok;
+}
+
+std::string Utf32Bytes(const std::wstring& wide) {
+  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+TEST(CodePageToIConvTest, Names) {
+  struct {
+    UINT codepage;
+    const char* name;
+  } cases[] = {{0, "CP1252"},      {1252, "CP1252"},       {1, "CP437"},       {932, "CP932"},
+               {1251, "CP1251"},   {65001, "UTF-8"},       {50220, "ISO-2022-JP"}, {54936, "GB18030"},
+               {28605, "ISO-8859-15"}, {12345, "CP1252"}, {0xFFFFFFFFu, "CP1252"}};
+  for (const auto& c : cases) EXPECT_STREQ(CodePageToIConv(c.codepage), c.name) << c.codepage;
+}
+
+TEST(CodePageToIConvTest, EveryNameIsKnownToTheSystem) {
+  for (UINT codepage : {1u, 866u, 874u, 932u, 936u, 949u, 950u, 1047u, 1250u, 1251u, 1253u, 1254u, 1255u, 1256u,
+                        1257u, 1258u, 1361u, 20127u, 20866u, 20932u, 20936u, 28591u, 28592u, 28593u, 28594u,
+                        28595u, 28596u, 28597u, 28598u, 28599u, 28603u, 28605u, 50220u, 51949u, 54936u, 65001u}) {
+    iconv_t cd = iconv_open("UTF-32LE", CodePageToIConv(codepage));
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codepage;
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+}
+
+// Exact characters of each code page the driver meets, both ways.
+TEST(CodePageConversionTest, ExactTextsBothWays) {
+  struct {
+    UINT codepage;
+    std::string bytes;
+    std::wstring wide;
+  } cases[] = {
+      {1252, "caf\xE9 \x80 \x9C\xFF", L"caf\u00E9 \u20AC \u0153\u00FF"},
+      {1252, std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+      {65001, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", L"caf\u00E9 \u20AC \U0001F600"},
+      {932, "\x93\xFA\x96\x7B abc \xB1 \x83\x5C", L"\u65E5\u672C abc \uFF71 \u30BD"},
+      {1251, "\xCF\xF0\xE8\xE2\xE5\xF2 ok", L"\u041F\u0440\u0438\u0432\u0435\u0442 ok"},
+      {50220, "a\x1B$BF|\x1B(Bb", L"a\u65E5b"},
+      {0, "\xE9", L"\u00E9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToWide(c.codepage, c.bytes), c.wide) << c.codepage;
+    EXPECT_EQ(FromWide(c.codepage, c.wide), c.bytes) << c.codepage;
+  }
+}
+
+TEST(CodePageConversionTest, LengthMinusOneCountsTheNul) {
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, nullptr, 0), 4);
+  wchar_t wide[4];
+  ASSERT_EQ(MultiByteToWideChar(932, 0, "\x93\xFA" "a", -1, wide, 4), 3);
+  EXPECT_EQ(std::wstring(wide), L"\u65E5a");
+  EXPECT_EQ(WideCharToMultiByte(65001, 0, L"\u00E9", -1, nullptr, 0, nullptr, nullptr), 3);
+  EXPECT_EQ(nGetUTF8Len(L"a\u00E9\U0001F600"), 1 + 2 + 4 + 1);
+}
+
+TEST(CodePageConversionTest, RefusedArgumentsGiveZero) {
+  wchar_t wide[4];
+  char bytes[4];
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, nullptr, -1, wide, 4), 0);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", 0, wide, 4), 0);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -2, wide, 4), 0);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", 3, wide, -1), 0);
+  BOOL used = 7;
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, nullptr, -1, bytes, 4, nullptr, &used), 0);
+  EXPECT_EQ(used, 0);
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, L"abc", 0, bytes, 4, nullptr, nullptr), 0);
+}
+
+// Characters a code page cannot hold take the default text, counted at its
+// length, and the conversion carries on; the last character included.
+TEST(CodePageConversionTest, UnconvertibleCharactersTakeTheDefault) {
+  struct {
+    UINT codepage;
+    std::wstring wide;
+    const char* defaultText;
+    std::string expected;
+    BOOL used;
+  } cases[] = {
+      {1252, L"a\u4E2Db", nullptr, "a?b", 1},
+      {1252, L"a\u4E2D", nullptr, "a?", 1},
+      {1252, L"a\u4E2D\u4E2Eb", "##", "a####b", 1},
+      {1252, L"\u0081", nullptr, "?", 1},
+      {1252, L"plain", nullptr, "plain", 0},
+      {1251, L"\u00E9\u0416", nullptr, "?\xC6", 1},
+      {932, L"\u65E5\u20AC", nullptr, "\x93\xFA?", 1},
+      {932, L"x\U0001F600", "*", "x*", 1},
+      {65001, L"a\xD800z", nullptr, "a?z", 1},
+      {65001, std::wstring(L"a") + static_cast<wchar_t>(0x110000), nullptr, "a?", 1},
+      {65001, std::wstring(L"a") + static_cast<wchar_t>(-1), nullptr, "a?", 1},
+      {50220, L"\u65E5\u00E9", nullptr, "\x1B$BF|\x1B(B?", 1},
+  };
+  for (const auto& c : cases) {
+    BOOL used = 7;
+    EXPECT_EQ(FromWide(c.codepage, c.wide, c.defaultText, &used), c.expected) << c.codepage;
+    EXPECT_EQ(used, c.used) << c.codepage;
+  }
+}
+
+// Input a code page cannot decode becomes U+FFFD and the rest is converted;
+// with MB_ERR_INVALID_CHARS the whole conversion fails.
+TEST(CodePageConversionTest, InvalidAndCutInput) {
+  struct {
+    UINT codepage;
+    std::string bytes;
+    std::wstring replaced;
+  } cases[] = {
+      {65001, "a\xC3", L"a\uFFFD"},                      // cut by the count
+      {65001, "a\xE2\x82z", L"a\uFFFDz"},                // cut by an ASCII byte
+      {65001, "\xC0\xA7", L"\uFFFD\uFFFD"},              // overlong quote
+      {65001, "\xE0\x80\xA7", L"\uFFFD\uFFFD\uFFFD"},    // overlong quote, 3 bytes
+      {65001, "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},    // encoded surrogate
+      {65001, "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {65001, "\x80x", L"\uFFFDx"},                      // stray continuation byte
+      {65001, "\xFF", L"\uFFFD"},
+      {932, "\x93", L"\uFFFD"},                          // lead byte cut by the end
+      {932, "\x81 x", L"\uFFFD x"},                      // lead byte without its trail
+      {1252, "\x81\x8D\x8F\x90\x9D", L"\u0081\u008D\u008F\u0090\u009D"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToWide(c.codepage, c.bytes), c.replaced) << c.codepage << " " << c.bytes;
+    wchar_t out[16];
+    EXPECT_EQ(MultiByteToWideChar(c.codepage, MB_ERR_INVALID_CHARS, c.bytes.data(),
+                                  static_cast<int>(c.bytes.size()), out, 16),
+              0)
+        << c.codepage << " " << c.bytes;
+    EXPECT_EQ(MultiByteToWideChar(c.codepage, MB_ERR_INVALID_CHARS, c.bytes.data(),
+                                  static_cast<int>(c.bytes.size()), nullptr, 0),
+              0);
+  }
+  EXPECT_EQ(ToWide(65001, "\xE2\x82\xAC", MB_ERR_INVALID_CHARS), L"\u20AC");
+}
+
+// An output too small gives 0 and nothing is written beyond it.
+TEST(CodePageConversionTest, OutputTooSmallKeepsTheCanary) {
+  struct {
+    UINT codepage;
+    std::wstring wide;
+    int room;
+  } cases[] = {
+      {65001, L"\u00E9\u00E9\u00E9", 5}, {1252, L"abcdef", 5},          {932, L"\u65E5\u672C", 3},
+      {932, L"ab\u65E5", 3},              {1251, L"\u0416\u0416\u0416", 2}, {65001, L"a\u4E2D", 3},
+      {50220, L"\u65E5", 4},
+  };
+  for (const auto& c : cases) {
+    char bytes[32];
+    std::memset(bytes, 0x5A, sizeof bytes);
+    EXPECT_EQ(WideCharToMultiByte(c.codepage, 0, c.wide.data(), static_cast<int>(c.wide.size()), bytes, c.room,
+                                  nullptr, nullptr),
+              0)
+        << c.codepage;
+    for (size_t i = static_cast<size_t>(c.room); i < sizeof bytes; ++i) ASSERT_EQ(bytes[i], 0x5A) << c.codepage;
+  }
+  // A replacement that does not fit fails the same way.
+  char bytes[8];
+  std::memset(bytes, 0x5A, sizeof bytes);
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, L"a\u4E2D", 2, bytes, 2, "##", nullptr), 0);
+  EXPECT_EQ(bytes[2], 0x5A);
+
+  for (UINT codepage : {65001u, 1252u, 932u, 1251u}) {
+    const std::string text = FromWide(codepage, L"ab\u0416\u65E5cd");
+    wchar_t wide[8];
+    std::wmemset(wide, L'Z', 8);
+    const std::wstring full = ToWide(codepage, text);
+    const int room = static_cast<int>(full.size()) - 1;
+    EXPECT_EQ(MultiByteToWideChar(codepage, 0, text.data(), static_cast<int>(text.size()), wide, room), 0);
+    for (int i = room; i < 8; ++i) ASSERT_EQ(wide[i], L'Z') << codepage;
+  }
+}
+
+TEST(CodePageConversionTest, MultiByteToMultiByte) {
+  struct {
+    UINT from;
+    std::string bytes;
+    UINT to;
+    std::string expected;
+  } cases[] = {
+      {1252, "caf\xE9", 65001, "caf\xC3\xA9"},
+      {65001, "\xD0\x96\xC3\xA9", 1251, "\xC6?"},
+      {932, "\x93\xFA", 65001, "\xE6\x97\xA5"},
+      {65001, "a\xFF" "b", 1252, "a?b"},  // U+FFFD has no byte in 1252
+      {65001, "a\xFF" "b", 65001, "a\xEF\xBF\xBD" "b"},
+  };
+  for (const auto& c : cases) {
+    char out[32];
+    std::memset(out, 0x5A, sizeof out);
+    const int n = static_cast<int>(c.bytes.size());
+    EXPECT_EQ(MultiByteToMultiByte(c.from, c.bytes.data(), n, c.to, nullptr, 0, 0),
+              static_cast<int>(c.expected.size()));
+    ASSERT_EQ(MultiByteToMultiByte(c.from, c.bytes.data(), n, c.to, out, sizeof out, 0),
+              static_cast<int>(c.expected.size()));
+    EXPECT_EQ(std::string(out, c.expected.size()), c.expected);
+  }
+  EXPECT_EQ(MultiByteToMultiByte(1252, "\xE9", -1, 65001, nullptr, 0, 0), 3);
+  char small[2];
+  EXPECT_EQ(MultiByteToMultiByte(1252, "\xE9\xE9", 2, 65001, small, 2, 0), 0);
+}
+
+// The library's own Windows-1252 path gives what the system converter gives
+// for every byte and every character it holds.
+TEST(CodePageConversionTest, Cp1252TableAgreesWithTheSystem) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string in(1, static_cast<char>(byte));
+    std::string expected;
+    if (!SystemConvert("CP1252", "UTF-32LE", in, &expected)) {
+      EXPECT_TRUE(byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) << byte;
+      continue;
+    }
+    EXPECT_EQ(Utf32Bytes(ToWide(1252, in, MB_ERR_INVALID_CHARS)), expected) << byte;
+  }
+  for (wchar_t c = 1; c < 0x3000; ++c) {
+    const std::wstring in(1, c);
+    std::string expected;
+    if (!SystemConvert("UTF-32LE", "CP1252", Utf32Bytes(in), &expected)) expected = "?";
+    ASSERT_EQ(FromWide(1252, in), expected) << static_cast<int>(c);
+  }
+}
+
+// The library's own UTF-8 path accepts and refuses what the system converter
+// does, and decodes to the same characters.
+TEST(CodePageConversionTest, Utf8DecoderAgreesWithTheSystem) {
+  std::vector<std::string> inputs;
+  for (int a = 0x80; a < 0x100; ++a) {
+    inputs.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 0x100; ++b) inputs.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (int a = 0xE0; a < 0xF0; ++a) {
+    for (int b = 0x80; b < 0xC0; ++b) {
+      for (int c = 0x7F; c < 0xC1; ++c) inputs.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+    }
+  }
+  for (int a = 0xF0; a < 0xF8; ++a) {
+    for (int b = 0x7F; b < 0xC1; ++b) {
+      inputs.push_back({static_cast<char>(a), static_cast<char>(b), '\x80', '\x80'});
+      inputs.push_back({static_cast<char>(a), static_cast<char>(b), '\xBF', '\xBF'});
+    }
+  }
+  for (const std::string& in : inputs) {
+    std::string expected;
+    const bool accepted = SystemConvert("UTF-8", "UTF-32LE", in, &expected);
+    wchar_t out[8];
+    const int n = MultiByteToWideChar(65001, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), out, 8);
+    ASSERT_EQ(n != 0, accepted) << std::hex << static_cast<int>(static_cast<unsigned char>(in[0]));
+    if (accepted) {
+      ASSERT_EQ(Utf32Bytes(std::wstring(out, static_cast<size_t>(n))), expected);
+    }
+  }
+}
+
+TEST(CodePageConversionTest, Utf8EncoderAgreesWithTheSystem) {
+  std::vector<uint32_t> codePoints = {0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF,
+                                      0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x7FFFFFFF, 0xFFFFFFFF};
+  for (uint32_t c = 1; c < 0x11000; c += 7) codePoints.push_back(c);
+  for (uint32_t c : codePoints) {
+    const std::wstring in(1, static_cast<wchar_t>(c));
+    std::string expected;
+    if (!SystemConvert("UTF-32LE", "UTF-8", Utf32Bytes(in), &expected)) expected = "?";
+    ASSERT_EQ(FromWide(65001, in), expected) << std::hex << c;
+  }
+}
+
+// Encodings with a state: composition held back to the end of the text, and
+// shifts that a conversion stopped midway must not leave behind.
+TEST(CodePageConversionTest, StatefulEncodings) {
+  EXPECT_EQ(ToWide(1258, "a\xEC"), L"\u00E1") << "composed with the combining acute that follows";
+  EXPECT_EQ(ToWide(1258, "a"), L"a");
+  EXPECT_EQ(ToWide(1258, "\xEC"), L"\u0301") << "nothing held over from the text before";
+  EXPECT_EQ(FromWide(1258, L"\u1EA0"), "A\xF2");
+  EXPECT_EQ(ToWide(1258, "A\xF2"), L"\u1EA0");
+  wchar_t one[1];
+  EXPECT_EQ(MultiByteToWideChar(50220, 0, "\x1B$BF|F|", 7, one, 1), 0);
+  EXPECT_EQ(ToWide(50220, "F|"), L"F|") << "the shift of the failed conversion is gone";
+  char two[2];
+  EXPECT_EQ(WideCharToMultiByte(50220, 0, L"\u65E5\u65E5", 2, two, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(FromWide(50220, L"a"), "a");
+}
+
+// Each thread keeps its own converters; conversions in parallel stay exact.
+TEST(CodePageConversionTest, ThreadsConvertInParallel) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      const UINT codepage = t % 2 == 0 ? 932 : 1251;
+      const std::wstring wide = t % 2 == 0 ? L"\u65E5\u672C" : L"\u041F\u0440";
+      for (int i = 0; i < 500; ++i) {
+        char bytes[8];
+        wchar_t back[8];
+        const int n = WideCharToMultiByte(codepage, 0, wide.data(), 2, bytes, 8, nullptr, nullptr);
+        const int m = MultiByteToWideChar(codepage, 0, bytes, n, back, 8);
+        if (std::wstring(back, static_cast<size_t>(m)) != wide) ++failures[static_cast<size_t>(t)];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+}  // namespace
