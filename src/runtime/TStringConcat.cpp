@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "runtime/GestionMultilangue.h"
@@ -117,7 +118,9 @@ void CXYStringConcat<T>::Add(const T* src, long n) {
   if (src == nullptr || n <= 0) return;
   const size_t count = static_cast<size_t>(n);
   // A source inside the buffer moves with it when the buffer grows.
-  const bool inside = m_pszBuffer != nullptr && src >= m_pszBuffer && src <= m_pszBuffer + m_nCapacity;
+  const std::less_equal<const T*> notAfter;
+  const bool inside =
+      m_pszBuffer != nullptr && notAfter(m_pszBuffer, src) && notAfter(src, m_pszBuffer + m_nCapacity);
   const size_t offset = inside ? static_cast<size_t>(src - m_pszBuffer) : 0;
   if (!_bReserve(count)) return;
   if (inside) src = m_pszBuffer + offset;
