@@ -107,6 +107,7 @@ class CXYStringConcat {
   // Adds n units that the caller wrote at the end of the text.
   void _Commit(size_t n);
   void _AddDecimal(long value, int width);
+  void _AddHexa(unsigned long long value, int digits);
 };
 
 extern template class CXYStringConcat<char>;
