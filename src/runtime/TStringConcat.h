@@ -1,4 +1,4 @@
-// Append buffer for text built piece by piece: SQL text, literals, error
+// Append buffer for text built a bit at a time: SQL text, literals, error
 // details and dumps.
 //
 // CXYStringConcat<wchar_t> holds wide text, CXYStringConcat<char> the bytes
