@@ -281,7 +281,7 @@ const wchar_t* CGVConnectionDescription::s_pszGetCursorLocation(eCURSORLOCATION 
 BOOL CGVConnectionDescription::g_bBuildIdentification(CTString* out, IGVConnectionDescription* host) {
   const STConnectionNameHolder* holder = host->pclGetConnectionName();
   const wchar_t* name = holder != nullptr ? holder->pszName : nullptr;
-  out->Set(L"Connection=", name == nullptr || name[0] == 0 ? kNullText : name, L";Provider=");
+  out->Set(L"Connection=", name == nullptr || name[0] == 0 ? kNullText : name, L";Provider=", nullptr);
   out->Add(IdentificationText(host->pszGetProvider()), L";ExtendedInformation=",
            IdentificationText(host->pszGetExtendedInfo()));
   out->Add(L";Data source=", IdentificationText(host->pszGetDataBase()), L";user id=");

@@ -233,27 +233,30 @@ void CXYStringConcat<T>::AddNumber(long value, int width) {
 }
 
 template <typename T>
-void CXYStringConcat<T>::AddNumberHexa(unsigned char value) {
+void CXYStringConcat<T>::_AddHexa(unsigned long long value, int digits) {
   T text[20];
-  Add(text, FormatHexa(text, value, 2));
+  const int written = FormatHexa(text, value, digits);
+  if (written > 0) Add(text, written);
+}
+
+template <typename T>
+void CXYStringConcat<T>::AddNumberHexa(unsigned char value) {
+  _AddHexa(value, 2);
 }
 
 template <typename T>
 void CXYStringConcat<T>::AddNumberHexa(unsigned short value) {
-  T text[20];
-  Add(text, FormatHexa(text, value, 4));
+  _AddHexa(value, 4);
 }
 
 template <typename T>
 void CXYStringConcat<T>::AddNumberHexa(unsigned int value) {
-  T text[20];
-  Add(text, FormatHexa(text, value, 8));
+  _AddHexa(value, 8);
 }
 
 template <typename T>
 void CXYStringConcat<T>::AddNumberHexa(unsigned long value) {
-  T text[20];
-  Add(text, FormatHexa(text, value, 16));
+  _AddHexa(value, 16);
 }
 
 template <typename T>

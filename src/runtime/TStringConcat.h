@@ -1,4 +1,4 @@
-// Append buffer for text built piece by piece: SQL text, literals, error
+// Append buffer for text built a bit at a time: SQL text, literals, error
 // details and dumps.
 //
 // CXYStringConcat<wchar_t> holds wide text, CXYStringConcat<char> the bytes
@@ -107,6 +107,7 @@ class CXYStringConcat {
   // Adds n units that the caller wrote at the end of the text.
   void _Commit(size_t n);
   void _AddDecimal(long value, int width);
+  void _AddHexa(unsigned long long value, int digits);
 };
 
 extern template class CXYStringConcat<char>;

@@ -1,6 +1,7 @@
 // Option texts name=value;...: reading, removing, replacing, named options.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "runtime/StringParameter.h"
@@ -172,6 +173,31 @@ TEST_F(StringParameterTest, NamedOption) {
   option.bInitParameterValue(&missing, 1, nullptr, 0);
   EXPECT_FALSE(option.bIsDefined());
   EXPECT_STREQ(missing.pszGet(), L"a=1");
+}
+
+// Random texts of names, separators, blanks and '=': a found value never
+// holds a ';', removal shortens the text exactly when the entry exists and
+// never leaves a separator or blank in front.
+TEST_F(StringParameterTest, RandomTexts) {
+  static const wchar_t* const kPieces[] = {L"A", L"a", L"B", L"AB", L"=", L";", L" ", L"x", L"\t"};
+  std::mt19937 random(20240131);
+  for (int round = 0; round < 2000; ++round) {
+    std::wstring source;
+    const int pieces = static_cast<int>(random() % 12);
+    for (int i = 0; i < pieces; ++i) source += kPieces[random() % std::size(kPieces)];
+    CTString text(source.c_str());
+    CTString value;
+    int found = -1;
+    CStringParameter::s_bGetParameterValue(&value, &found, &text, L"A", 1);
+    ASSERT_EQ(std::wstring(value.pszGet()).find(L';'), std::wstring::npos) << source;
+    if (found == 1) {
+      EXPECT_LT(text.nTaille(), static_cast<long>(source.size())) << source;
+      EXPECT_NE(text.cGetChar(0), L';') << source;
+      EXPECT_NE(text.cGetChar(0), L' ') << source;
+    } else {
+      EXPECT_STREQ(text.pszGet(), source.c_str());
+    }
+  }
 }
 
 }  // namespace
