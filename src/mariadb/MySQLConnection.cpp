@@ -146,7 +146,14 @@ BOOL CMySQLConnection::s_bVersionAtLeast(int major, int minor, int revision, int
   return revision >= wantedRevision;
 }
 
+BOOL CMySQLConnection::s_bMariaDBClientLibrary() {
+  // The MariaDB client library numbers itself 3.0 to 3.x and speaks the
+  // protocol of 5.5 and later; the 3.x client of old was 3.20 to 3.23.
+  return m_nClientVersionMajor == 3 && m_nClientVersionMinor < 20;
+}
+
 BOOL CMySQLConnection::bClientVersionGreaterThan4_1() {
+  if (s_bMariaDBClientLibrary()) return TRUE;
   return s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 4, 1, 0);
 }
 
@@ -310,7 +317,10 @@ BOOL CMySQLConnection::_bProcessUnicodeCnxParameters(CGVError* error, bool ssl, 
   }
   // Every client library of 5.5 or later knows the 4-byte form; a server
   // without it answers in its own default and SET NAMES settles it.
-  const char* charset = s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 5, 5, 0) ? "utf8mb4" : "utf8";
+  const char* charset =
+      s_bMariaDBClientLibrary() || s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 5, 5, 0)
+          ? "utf8mb4"
+          : "utf8";
   int result = 1;
   MYSQL* handle = m_pHandle;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteCharsetOption,

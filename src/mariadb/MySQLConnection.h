@@ -120,6 +120,8 @@ class CMySQLConnection : public CGVConnectionDescription {
   // Ends a failed open: the handle is released, the connection not open.
   BOOL _bFailOpen();
   eTLSMODE _eGetTLSMode() const;
+  // The client library is MariaDB's own (version 3.x below 3.20).
+  static BOOL s_bMariaDBClientLibrary();
   static BOOL s_bVersionAtLeast(int major, int minor, int revision, int wantedMajor, int wantedMinor,
                                 int wantedRevision);
 
