@@ -355,13 +355,14 @@ BOOL CMySQLConnection::_bSetSSLParameters(CGVError* error, eTLSMODE mode) {
     return FALSE;
   }
   if (mode != eTLSMODE::kVerifyCA && mode != eTLSMODE::kVerifyIdentity) return TRUE;
-  // The client library checks the certificate against the authority given;
-  // the name check is asked for explicitly.
+  // The client library checks the server's certificate against the
+  // authority it is given; the check of the name is asked for apart.
   if (NullIfEmpty(pszGetSSLCA()) == nullptr && NullIfEmpty(pszGetSSLCAPath()) == nullptr) {
     AddConnectionError(error, this, false, kSiteTLSMode, kUserErrorConnectFailed);
     if (error != nullptr) error->AddDebugMessageNoFormat(L"SSL Mode VERIFY_CA and VERIFY_IDENTITY need SSL CA or SSL CAPath.");
     return FALSE;
   }
+  if (mode == eTLSMODE::kVerifyCA) return TRUE;
   const char verify = 1;
   return _bSetOption(error, kOptionVerifyServerCert, &verify, kSiteOption, kSiteOptionRefused);
 }
