@@ -5,11 +5,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cwchar>
 #include <vector>
 
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVError.h"
+#include "hostvalues/DiskFile.h"
+#include "runtime/WinApiDirectory.h"
 #include "runtime/xEmulUnicode.h"
 
 CGVFunctionLoader* g_pclGVFunctionLoader = nullptr;
@@ -161,20 +162,19 @@ int CGVFunctionLoader::_bInitNative(CGVError* error, CTString* libraryFile, cons
 }
 
 int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t* name) {
-  const wchar_t* slash = wcsrchr(name, L'/');
-  if (slash == nullptr) return _bLoadLibraryNative(systemError, name, nullptr);
-  // The root directory keeps its slash; any other loses it.
-  CTString directory(name, slash == name ? 1L : static_cast<long>(slash - name));
-  return _bLoadLibraryNative(systemError, slash + 1, directory.pszGet());
+  // A bare name is left to the platform loader's search path; a name with a
+  // directory is loaded from there, without touching the working directory
+  // that the host's other threads share.
+  wchar_t directory[MAX_PATH + 1];
+  wchar_t file[MAX_PATH + 1];
+  CDiskFile::__SplitPath<wchar_t>(name, directory, file);
+  return _bLoadLibraryNative(systemError, file, directory);
 }
 
 int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t* file, const wchar_t* directory) {
   bool fromDirectory = directory != nullptr && directory[0] != L'\0';
-  CTString path;
-  if (fromDirectory) {
-    path.Set(directory);
-    if (!path.bTerminePar(L'/')) path.Add(L'/');
-  }
+  CTString path(fromDirectory ? directory : nullptr);
+  if (fromDirectory && !path.bTerminePar(L'/')) path.Add(L'/');
   path.Add(file);
 
   std::string utf8 = ToUTF8(path.pszGet());

@@ -60,7 +60,8 @@ class CGVFunctionLoader {
   // The default library name unless `loadOnly`, else `name` left as it is.
   void _GetLibraryName(CTString* name, int loadOnly);
 
-  // The directory the library was loaded from; empty for a bare name.
+  // The directory the library was loaded from, with its final '/'; empty
+  // for a bare name.
   const wchar_t* pszGetDirectory() const { return m_csDirectory.pszGet(); }
 
  private:

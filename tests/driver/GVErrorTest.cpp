@@ -79,7 +79,7 @@ TEST(GVErrorTest, ItemNameNeedsATableName) {
                {nullptr, L"i", nullptr, nullptr}};
   for (const auto& c : cases) {
     CGVError error;
-    error.AddError(GV_ERRORTYPE_GENERAL, 30u, 3, 1, nullptr);
+    error.AddError(GV_ERRORTYPE_GENERAL, 29u, 3, 1, nullptr);
     error.SetInfoNames(c.table, c.item);
     EXPECT_EQ(Shown(error.pszGetLogicalTableName()), Shown(c.expectedTable));
     EXPECT_EQ(Shown(error.pszGetItemName()), Shown(c.expectedItem));
@@ -96,7 +96,7 @@ TEST(GVErrorTest, NoDetailsLeavesOutTheDebugLine) {
 
 TEST(GVErrorTest, WarningLevelAnswersItsCode) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 21u, 5, 1, nullptr);
+  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, 21u, L"orders", L"id");
   EXPECT_EQ(error.eGetErrorLevel(), GV_ERRORLEVEL_WARNING);
   EXPECT_EQ(error.dwGetErrorId(), 21u);
   error.SetErrorLevel(static_cast<eGVERRORLEVEL>(4));

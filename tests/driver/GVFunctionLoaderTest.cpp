@@ -119,7 +119,7 @@ TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   EXPECT_EQ(WorkingDirectory(), before) << "loading from a directory leaves the working directory alone";
   EXPECT_EQ(error_.dwGetErrorId(), 0u);
   EXPECT_STREQ(libraryFile_.pszGet(), Widen(path).c_str());
-  std::string directory = path.substr(0, path.rfind('/'));
+  std::string directory = path.substr(0, path.rfind('/') + 1);
   EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), Widen(directory).c_str());
   for (const EntryState& entry : Entries()) {
     EXPECT_EQ(entry.isDefault, std::string(entry.name) == "mysql_ssl_set") << entry.name;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "support/FreshDriverLibraryTest.h"
+
 namespace {
 
 // Calls virtual slot `slot` of a host-facing object as the host does.
@@ -36,21 +38,7 @@ enum : int {
   kErrorLastEmptySlot = kErrorFirstEmptySlot + 4,
 };
 
-class HostStartupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ovhost::ResetVm();
-    loader_ = std::make_unique<ovhost::DriverLoader>(OV_DRIVER_LIBRARY_PATH);
-    ASSERT_TRUE(loader_->IsLoaded()) << loader_->LoadError();
-  }
-  void TearDown() override {
-    loader_.reset();
-    EXPECT_EQ(dlopen(OV_DRIVER_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
-        << "the library stayed loaded, so the next test would see this one's state";
-  }
-
-  std::unique_ptr<ovhost::DriverLoader> loader_;
-};
+class HostStartupTest : public ovtest::FreshDriverLibraryTest {};
 
 TEST_F(HostStartupTest, DriverAnswersItsVersionSlots) {
   IGVDriver* driver = loader_->StartDriver();
