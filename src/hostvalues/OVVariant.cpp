@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "runtime/Tstring.h"
 #include "runtime/accesdllres.h"
 #include "runtime/xmalloc.h"
 
@@ -38,9 +39,9 @@ const DumpCaption kCaptions[] = {
 
 void COVVariant::InitQueryDumpRessources() {
   for (const DumpCaption& entry : kCaptions) {
-    wchar_t loaded[256];
+    CTString loaded;
     const wchar_t* text =
-        DLLRES_nLoadString(&gstMyModuleInfo76, entry.messageId, loaded, 256) > 0 ? loaded : entry.fallback;
+        DLLRES_bLoadString(&gstMyModuleInfo76, entry.messageId, &loaded) ? loaded.pszGet() : entry.fallback;
     size_t length = std::wcslen(text);
     auto* copy = static_cast<wchar_t*>(XMALLOC_pNew_((length + 1) * sizeof(wchar_t)));
     if (copy != nullptr) std::wmemcpy(copy, text, length + 1);

@@ -1,6 +1,6 @@
 #include "runtime/ConversionRecord.h"
 
-#include "hostvalues/DLLExecution.h"
+#include "runtime/STR.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool bCodePageOfType(unsigned short type, uint32_t* codePage) {
     case 126:
     case 127: *codePage = 0; return true;
     case 130:
-    case 131: *codePage = static_cast<uint32_t>(CInformationDLL::ms_piInfoLocale->nGetCodePage()); return true;
+    case 131: *codePage = static_cast<uint32_t>(STR_nGetCurrentCodePage()); return true;
     default: return false;
   }
 }

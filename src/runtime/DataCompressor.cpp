@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "runtime/xmalloc.h"
 
 namespace {
 
@@ -21,81 +20,6 @@ constexpr bool CharsetsAreSortedAndDisjoint() {
 // The packing side finds a byte's set by search: a byte in two sets, or an
 // unsorted set, would pack to other bytes than it came from.
 static_assert(CharsetsAreSortedAndDisjoint());
-
-// Stack room of the unpacking scratch; longer texts take a heap block.
-constexpr int kStackScratch = 256;
-
-// Emits one code point as wide characters: one on platforms with 32-bit wide
-// characters, a surrogate pair above U+FFFF where they are 16-bit. Counts
-// what it would write; writes only below `room`.
-void PutCodePoint(uint32_t codePoint, wchar_t* out, int room, int* written) {
-  if (sizeof(wchar_t) == 2 && codePoint > 0xFFFF) {
-    codePoint -= 0x10000;
-    if (out != nullptr && *written < room) out[*written] = static_cast<wchar_t>(0xD800 + (codePoint >> 10));
-    ++*written;
-    if (out != nullptr && *written < room) out[*written] = static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF));
-    ++*written;
-    return;
-  }
-  if (out != nullptr && *written < room) out[*written] = static_cast<wchar_t>(codePoint);
-  ++*written;
-}
-
-// The message layer's own UTF-8 decoder. Decodes `length` bytes into at most
-// `room` wide characters of `out` (null: measures only) and returns the full
-// count, or -1 for bytes that are not UTF-8 (overlong forms, surrogates, code
-// points above U+10FFFF, sequences cut by the end or by a non-continuation
-// byte). Reads nothing past `length`.
-int MessageUtf8ToWide(const uint8_t* bytes, int length, wchar_t* out, int room) {
-  int written = 0;
-  int i = 0;
-  while (i < length) {
-    uint8_t lead = bytes[i];
-    int extra;
-    uint32_t codePoint;
-    uint32_t minimum;
-    if (lead < 0x80) {
-      extra = 0, codePoint = lead, minimum = 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, codePoint = lead & 0x1Fu, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, codePoint = lead & 0x0Fu, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, codePoint = lead & 0x07u, minimum = 0x10000;
-    } else {
-      return -1;
-    }
-    if (extra > length - i - 1) return -1;
-    for (int k = 1; k <= extra; ++k) {
-      uint8_t next = bytes[i + k];
-      if ((next & 0xC0) != 0x80) return -1;
-      codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return -1;
-    PutCodePoint(codePoint, out, room, &written);
-    i += extra + 1;
-  }
-  return written;
-}
-
-// UTF-16LE units to wide characters; -1 for a surrogate without its partner.
-int MessageUtf16ToWide(const uint8_t* bytes, int length, wchar_t* out, int room) {
-  int written = 0;
-  int units = length / 2;
-  for (int i = 0; i < units; ++i) {
-    uint32_t unit = bytes[2 * i] | (static_cast<uint32_t>(bytes[2 * i + 1]) << 8);
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return -1;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= units) return -1;
-      uint32_t low = bytes[2 * i + 2] | (static_cast<uint32_t>(bytes[2 * i + 3]) << 8);
-      if (low < 0xDC00 || low > 0xDFFF) return -1;
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    }
-    PutCodePoint(unit, out, room, &written);
-  }
-  return written;
-}
 
 }  // namespace
 
@@ -190,63 +114,4 @@ int CDataCompressor::nDeCompress(uint8_t* out, int* length, const uint8_t* in, i
   }
   m_pbyOut[m_nCapacity - 1] = 0;
   return result == RESULT_OK ? RESULT_CUT : result;
-}
-
-int CDataCompressor::s_nDeCompress(wchar_t* out, int* capacity, const STRessourceModule& message) {
-  if (message.encoding != 1 && message.encoding != 2) {
-    *capacity = -1;
-    return RESULT_BAD_DATA;
-  }
-  const int packed = static_cast<int>(message.size);
-  const int scratchSize = static_cast<int>(packed * 1.5) + 2;
-  uint8_t stackScratch[kStackScratch];
-  uint8_t* scratch = stackScratch;
-  if (scratchSize > kStackScratch) {
-    scratch = static_cast<uint8_t*>(XMALLOC_pNew_(static_cast<size_t>(scratchSize)));
-    if (scratch == nullptr) {
-      *capacity = -1;
-      return RESULT_BAD_DATA;
-    }
-  }
-
-  CDataCompressor unpacker;
-  int bytes = scratchSize;
-  int result = unpacker.nDeCompress(scratch, &bytes, message.data, packed);
-  if (result == RESULT_CUT) bytes = scratchSize - 1;
-  if (result == RESULT_OK || result == RESULT_CUT) {
-    const int room = out != nullptr ? *capacity : 0;
-    auto convert = message.encoding == 1 ? MessageUtf8ToWide : MessageUtf16ToWide;
-    const int full = convert(scratch, bytes, nullptr, 0);
-    if (full < 0) {
-      result = RESULT_BAD_DATA;
-      *capacity = -1;
-    } else if (full < room) {
-      convert(scratch, bytes, out, room);
-      out[full] = L'\0';
-      result = RESULT_OK;
-      *capacity = full;
-    } else {
-      if (room > 0) {
-        convert(scratch, bytes, out, room - 1);
-        out[room - 1] = L'\0';
-      }
-      result = RESULT_CUT;
-      *capacity = full;
-    }
-  } else {
-    *capacity = -1;
-  }
-  if (scratch != stackScratch) XMALLOC_Del_(scratch);
-  return result;
-}
-
-wchar_t* CDataCompressor::s_pszDeCompress(const STRessourceModule& message) {
-  int capacity = static_cast<int>(message.size * 1.5 + 2);
-  auto* text = static_cast<wchar_t*>(XMALLOC_pNew_(static_cast<size_t>(capacity) * sizeof(wchar_t)));
-  if (text == nullptr) return nullptr;
-  if (s_nDeCompress(text, &capacity, message) != RESULT_OK) {
-    XMALLOC_Del_(text);
-    return nullptr;
-  }
-  return text;
 }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "runtime/GestionMultilangue.h"
+#include "runtime/STR.h"
 #include "runtime/xEmulUnicode.h"
 #include "runtime/xmalloc.h"
 
@@ -64,45 +65,6 @@ int HexDigitValue(wchar_t c) {
   return -1;
 }
 
-// The library's own order of version texts: runs of digits compare by value
-// and, when equal, the first run with more leading zeros comes first unless a
-// later difference decides; other characters compare by code.
-template <class C>
-int CompareVersions(const C* a, const C* b) {
-  static constexpr C kEmpty[1] = {0};
-  if (a == nullptr) a = kEmpty;
-  if (b == nullptr) b = kEmpty;
-  const auto isDigit = [](C c) { return c >= '0' && c <= '9'; };
-  int tie = 0;
-  for (;;) {
-    if (*b == 0) return *a != 0 ? 1 : tie;
-    if (*a == 0) return -1;
-    size_t runA = 0;
-    size_t runB = 0;
-    while (isDigit(a[runA])) ++runA;
-    while (isDigit(b[runB])) ++runB;
-    if (runA > 0 && runB > 0) {
-      size_t zerosA = 0;
-      size_t zerosB = 0;
-      while (zerosA + 1 < runA && a[zerosA] == '0') ++zerosA;
-      while (zerosB + 1 < runB && b[zerosB] == '0') ++zerosB;
-      const size_t significantA = runA - zerosA;
-      const size_t significantB = runB - zerosB;
-      if (significantA != significantB) return significantA > significantB ? 1 : -1;
-      for (size_t i = 0; i < significantA; ++i) {
-        if (a[zerosA + i] != b[zerosB + i]) return a[zerosA + i] > b[zerosB + i] ? 1 : -1;
-      }
-      if (tie == 0 && runA != runB) tie = runA > runB ? -1 : 1;
-      a += runA;
-      b += runB;
-      continue;
-    }
-    using Unsigned = std::make_unsigned_t<C>;
-    if (*a != *b) return static_cast<Unsigned>(*a) > static_cast<Unsigned>(*b) ? 1 : -1;
-    ++a;
-    ++b;
-  }
-}
 
 template <class C, class Map>
 C* MapInPlace(C* text, Map map) {
@@ -170,8 +132,14 @@ unsigned nGetEntierHexa4(const wchar_t* text) {
   return value;
 }
 
-int nCompareVersionModule(const wchar_t* a, const wchar_t* b) { return CompareVersions(a, b); }
-int nCompareVersionModuleA(const char* a, const char* b) { return CompareVersions(a, b); }
+// Versions compare with the text library's natural order, in its lexical
+// mode: runs of digits compare as numbers.
+int nCompareVersionModule(const wchar_t* a, const wchar_t* b) {
+  return STR_nCompareRespecteNumeriqueW(a != nullptr ? a : L"", -1, b != nullptr ? b : L"", -1, STR_LEXICO);
+}
+int nCompareVersionModuleA(const char* a, const char* b) {
+  return STR_nCompareRespecteNumeriqueA(a != nullptr ? a : "", -1, b != nullptr ? b : "", -1, STR_LEXICO);
+}
 
 size_t xwcsnlen(const wchar_t* text, size_t n) {
   size_t length = 0;

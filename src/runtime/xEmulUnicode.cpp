@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "hostvalues/DLLExecution.h"
+#include "runtime/STR.h"
 #include "runtime/GestionMultilangue.h"
 #include "runtime/ScratchBuffer.h"
 #include "runtime/WideFromCodePage.h"
@@ -87,7 +87,7 @@ uint32_t ReadUtf16(const unsigned short* units, size_t i, size_t n, size_t* widt
 
 int ClampToInt(size_t count) { return count > INT_MAX ? 0 : static_cast<int>(count); }
 
-UINT HostCodePage() { return static_cast<UINT>(CInformationDLL::ms_piInfoLocale->nGetCodePage()); }
+UINT HostCodePage() { return static_cast<UINT>(STR_nGetCurrentCodePage()); }
 
 void ZeroFill(char* out, size_t from, size_t size) {
   if (from < size) std::memset(out + from, 0, size - from);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/wltype.h"
+#include "support/HostLocaleTest.h"
 #include "runtime/xmalloc.h"
 
 namespace {
@@ -103,7 +104,10 @@ TEST(NumberTextTest, HexadecimalDigits) {
   EXPECT_EQ(nGetEntierHexa4(L"1A"), 0x1Au) << "never past the end of the text";
 }
 
-TEST(NumberTextTest, VersionOrder) {
+// Versions compare through the text library, which asks the host locale.
+class VersionOrderTest : public HostLocaleTest {};
+
+TEST_F(VersionOrderTest, NaturalOrderOfVersionTexts) {
   struct {
     const char* a;
     const char* b;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "HostLocaleFixture.h"
+#include "support/HostLocaleTest.h"
 #include "runtime/STR.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "HostLocaleFixture.h"
+#include "support/HostLocaleTest.h"
 #include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
 

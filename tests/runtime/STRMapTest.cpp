@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "HostLocaleFixture.h"
+#include "support/HostLocaleTest.h"
 #include "runtime/STR.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "HostLocaleFixture.h"
+#include "support/HostLocaleTest.h"
 #include "TstringInspection.h"
 #include "runtime/Tstring.h"
 

@@ -5,6 +5,7 @@
 
 #include "runtime/DataCompressor.h"
 #include "runtime/ResANSI.h"
+#include "runtime/Utf8Sequence.h"
 #include "runtime/messages/packer/DataPacker.h"
 
 namespace {
@@ -24,17 +25,24 @@ void PutRecord(std::vector<uint8_t>* table, uint32_t number, uint32_t usage, con
   table->insert(table->end(), packed.begin(), packed.end());
 }
 
-// 1 when `packed` unpacks to exactly `text` and converts to wide text whole.
+// 1 when `text` is well-formed UTF-8, the form the library reads it in.
+int bIsUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const utf8::Step step = utf8::Decode(p + i, text.size() - i, utf8::Rule::Strict);
+    if (!step.valid) return 0;
+    i += step.length;
+  }
+  return 1;
+}
+
+// 1 when `packed` unpacks to exactly `text`.
 int bComesBack(const std::string& text, const std::vector<uint8_t>& packed) {
   std::vector<uint8_t> bytes(text.size() + 2);
   int length = static_cast<int>(bytes.size());
   CDataCompressor unpacker;
   if (unpacker.nDeCompress(bytes.data(), &length, packed.data(), static_cast<int>(packed.size())) != 0) return 0;
-  if (length != static_cast<int>(text.size()) || std::memcmp(text.data(), bytes.data(), text.size()) != 0) return 0;
-  STRessourceModule message{0, 0, packed.data(), static_cast<uint32_t>(packed.size()), 1, 0};
-  std::vector<wchar_t> wide(text.size() + 1);
-  int capacity = static_cast<int>(wide.size());
-  return CDataCompressor::s_nDeCompress(wide.data(), &capacity, message) == CDataCompressor::RESULT_OK;
+  return length == static_cast<int>(text.size()) && std::memcmp(text.data(), bytes.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -52,8 +60,12 @@ int CMessageTable::s_bBuild(std::vector<CMessageSource::STMessage> messages, std
       *error = where + " is too long";
       return 0;
     }
+    if (!bIsUtf8(message.text)) {
+      *error = where + " is not UTF-8";
+      return 0;
+    }
     if (!bComesBack(message.text, packed)) {
-      *error = where + " does not unpack to its text (is it UTF-8?)";
+      *error = where + " does not unpack to its text";
       return 0;
     }
     PutRecord(table, message.number, message.usage, packed);
