@@ -8,6 +8,13 @@ namespace ovhost {
 namespace {
 
 using LibraryExecutionFn = int (*)(int command, void* argument);
+using InitLibraryFn = int (*)(void* module);
+using DLLCompatibleFn = int (*)(int kind, unsigned int identifier, int* level);
+using QueryInterfaceFn = IGVDriver* (*)(int argument);
+using TermLibraryFn = int (*)();
+
+constexpr int kKindEngine = 7;
+constexpr int kKindSqlEngine = 28;
 
 }  // namespace
 
@@ -44,5 +51,41 @@ int DriverLoader::Start(uint64_t formWord, uint32_t usageFirst, uint32_t usageSe
 }
 
 int DriverLoader::End() const { return Execution(4875, nullptr); }
+
+int DriverLoader::InitLibrary() const {
+  auto entry = reinterpret_cast<InitLibraryFn>(Symbol("bInitLibrary"));
+  return entry != nullptr ? entry(handle_) : 0;
+}
+
+int DriverLoader::DLLCompatible(int kind, unsigned int identifier, int* level) const {
+  auto entry = reinterpret_cast<DLLCompatibleFn>(Symbol("bDLLCompatible"));
+  return entry != nullptr ? entry(kind, identifier, level) : 0;
+}
+
+IGVDriver* DriverLoader::QueryInterface(int argument) const {
+  auto entry = reinterpret_cast<QueryInterfaceFn>(Symbol("piQueryInterface"));
+  return entry != nullptr ? entry(argument) : nullptr;
+}
+
+int DriverLoader::TermLibrary() const {
+  auto entry = reinterpret_cast<TermLibraryFn>(Symbol("TermLibrary"));
+  return entry != nullptr ? entry() : 0;
+}
+
+IGVDriver* DriverLoader::StartDriver(unsigned int hostModuleId) const {
+  int level = 0;
+  if (Start() != 1 || InitLibrary() != 1 || DLLCompatible(kKindEngine, hostModuleId, &level) != 1 ||
+      DLLCompatible(kKindSqlEngine, hostModuleId, &level) != 1) {
+    return nullptr;
+  }
+  return QueryInterface();
+}
+
+int DriverLoader::EndDriver(IGVDriver* driver) const {
+  if (driver != nullptr) driver->nExternalRelease();
+  int terminated = TermLibrary();
+  int ended = End();
+  return terminated == 1 && ended == 1 ? 1 : 0;
+}
 
 }  // namespace ovhost

@@ -45,6 +45,12 @@ class CDateTimeBase {
   // this order through the checked setters; each part that a setter refuses
   // is left as it was. 1 only when every part was accepted.
   BOOL InitDate(const SYSTEMTIME* st);
+  // From the text of a date value ('YYYYMMDD'), optionally followed by the
+  // text of a time value: fields the text does not fully hold read 0; no
+  // range checks. A null or empty text gives date 0 and time 0.
+  // (Kept with the host variant value: DateTimeFromString.cpp.)
+  void FromString(const wchar_t* text);
+  void FromString(const char* text);
   // Stores the fields as given, without checks.
   void Set(int year, int month, int day, int hour, int minute, int second, int milliseconds);
   // Checked setters (year 1-9999, month 1-12, day 1-31, hours 0-23, minutes

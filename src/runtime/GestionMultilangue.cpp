@@ -127,6 +127,27 @@ PumpEnd Pump(iconv_t cd, const char** in, size_t* inLeft, char* out, size_t room
   }
 }
 
+// Some converters answer E2BIG as soon as the room left is below the longest
+// sequence they may write, before they look at the character. The next wide
+// character is then converted apart: it is written when its bytes fit
+// (kDone), kNoRoom when they do not, kInvalid when the code page cannot hold
+// it (the input is then left at that character).
+PumpEnd PumpOneWideCharacter(iconv_t cd, const char** in, size_t* inLeft, char* out, size_t room,
+                             size_t* used) {
+  char scratch[64];
+  size_t produced = 0;
+  const char* one = *in;
+  size_t oneLeft = sizeof(wchar_t);
+  const PumpEnd end = Pump(cd, &one, &oneLeft, scratch, sizeof scratch, &produced);
+  if (end != PumpEnd::kDone) return end;
+  if (produced > room - *used) return PumpEnd::kNoRoom;
+  std::memcpy(out + *used, scratch, produced);
+  *used += produced;
+  *in = one;
+  *inLeft -= sizeof(wchar_t);
+  return PumpEnd::kDone;
+}
+
 // --- Code page to wide characters ---------------------------------------
 
 // The fast paths work on a local copy of the sink, which the compiler keeps
@@ -296,6 +317,14 @@ Outcome IconvFromWide(const CodePageEntry& codePage, const wchar_t* text, size_t
   size_t left = (n - i) * sizeof(wchar_t);
   for (;;) {
     PumpEnd end = Pump(converter.Get(), &in, &left, sink.out, sink.room, &sink.used);
+    while (end == PumpEnd::kNoRoom && sink.out != nullptr && left >= sizeof(wchar_t)) {
+      const PumpEnd one = PumpOneWideCharacter(converter.Get(), &in, &left, sink.out, sink.room, &sink.used);
+      if (one != PumpEnd::kDone) {
+        end = one;
+        break;
+      }
+      end = Pump(converter.Get(), &in, &left, sink.out, sink.room, &sink.used);
+    }
     if (end == PumpEnd::kDone) end = closeShifts();
     if (end == PumpEnd::kDone) return converter.Done();
     if (end == PumpEnd::kNoRoom) return Outcome::kFull;

@@ -9,25 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "support/FreshDriverLibraryTest.h"
+
 namespace {
 
-// A fresh copy of the built library for every test, so each starts from the
-// library's load-time state; the tear-down proves it really went away.
-class ComponentProtocolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ovhost::ResetVm();
-    loader_ = std::make_unique<ovhost::DriverLoader>(OV_DRIVER_LIBRARY_PATH);
-    ASSERT_TRUE(loader_->IsLoaded()) << loader_->LoadError();
-  }
-  void TearDown() override {
-    loader_.reset();
-    EXPECT_EQ(dlopen(OV_DRIVER_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
-        << "the library stayed loaded, so the next test would see this one's state";
-  }
-
-  std::unique_ptr<ovhost::DriverLoader> loader_;
-};
+class ComponentProtocolTest : public ovtest::FreshDriverLibraryTest {};
 
 const std::vector<int> kServicesWithoutShop = {9, 10, 12, 13, 15, 7, 1, 5, 2, 3, 4, 8, 14};
 const std::vector<int> kServicesWithShop = {9, 10, 12, 13, 15, 1, 5, 2, 3, 4, 8, 14};

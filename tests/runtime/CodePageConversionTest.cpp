@@ -219,6 +219,21 @@ TEST(CodePageConversionTest, OutputTooSmallKeepsTheCanary) {
   }
 }
 
+// A text that ends with a character the code page cannot hold converts into
+// a buffer of exactly the counted size, as into a larger one.
+TEST(CodePageConversionTest, ReplacementAtTheEndFitsTheCountedRoom) {
+  struct {
+    UINT codepage;
+    std::wstring wide;
+  } cases[] = {
+      {20932, L"\uFFFD"}, {20932, L"a\uFFFD"}, {932, L"ab\uFFFD"}, {936, L"\u00E9\U0001F600"},
+      {950, std::wstring{L'x', static_cast<wchar_t>(0xD800)}},  {1251, L"\u4E2D"},   {50220, L"\u65E5\uFFFD"}, {28591, L"\u20AC"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FromWide(c.codepage, c.wide, "?").back(), '?') << c.codepage;
+  }
+}
+
 TEST(CodePageConversionTest, MultiByteToMultiByte) {
   struct {
     UINT from;

@@ -1,9 +1,17 @@
 // Starts and ends the driver library the way the host framework does: loads
 // the built library by path, finds its exported entries by name and drives
 // the component protocol with a start block that names the stand-in VM.
+//
+// The host's order: Execution 3985, bInitLibrary with the library's own
+// handle, bDLLCompatible for its engine layer (kind 7) and its SQL engine
+// (kind 28), piQueryInterface; then, at the end, nExternalRelease on every
+// interface it obtained, TermLibrary and Execution 4875. StartDriver and
+// EndDriver run those sequences; the single steps are there for tests that
+// need to stop between them.
 #pragma once
 
 #include <ov/HostServices.h>
+#include <ov/IGVDriver.h>
 
 #include <cstdint>
 #include <string>
@@ -36,6 +44,25 @@ class DriverLoader {
             IRerAdav* libraryShop = nullptr, void* vmModule = nullptr) const;
   // Execution 4875.
   int End() const;
+
+  // The module entries, each called once as the host calls it; 0 (or null)
+  // when the library lacks the entry.
+  int InitLibrary() const;  // bInitLibrary with Handle()
+  int DLLCompatible(int kind, unsigned int identifier, int* level) const;
+  IGVDriver* QueryInterface(int argument = 0) const;
+  int TermLibrary() const;
+
+  // The identifier the stand-in host gives its engine layer and SQL engine.
+  static constexpr unsigned int kHostModuleId = 34;
+
+  // Execution 3985, bInitLibrary, bDLLCompatible for kinds 7 and 28 with
+  // `hostModuleId`, piQueryInterface. Returns the driver with the host's
+  // reference, or null at the first step that fails (the steps before it
+  // stay done).
+  IGVDriver* StartDriver(unsigned int hostModuleId = kHostModuleId) const;
+  // nExternalRelease on `driver` (when given), TermLibrary, Execution 4875.
+  // Returns 1 when both ends answered 1.
+  int EndDriver(IGVDriver* driver) const;
 
  private:
   void* handle_ = nullptr;

@@ -1,0 +1,68 @@
+// The client library's entry points as the driver reaches them.
+//
+// The driver never includes the client library's headers nor links the
+// library: it declares the few types and the 24 functions it uses here, in
+// its own words, and calls them only through the process-wide pointers
+// below, which CGVFunctionLoader binds by name after loading the library.
+//
+// Every pointer starts out at its default function (DefaultError_<name>),
+// which throws a CTString holding the function's name; so does a pointer
+// whose function the library lacks and a pointer after the library is
+// unbound. The back end's guard around every client call turns that text
+// into a user error instead of a crash. Compare a pointer with its default
+// function to tell whether the library offers it.
+//
+// Concurrency: the pointers are written under the process-wide lock (the
+// first open of a connection) and by TermLibrary, which the host calls last.
+#pragma once
+
+// The client library's objects, only ever handled through pointers.
+struct MYSQL;        // one connection
+struct MYSQL_RES;    // one result set
+struct MYSQL_FIELD;  // the description of one result column
+using MYSQL_ROW = char**;
+
+// X(name, result type, parameter list), in the order the loader binds them.
+// The first 20 are required: a library without one of them is refused.
+#define OV_CLIENT_REQUIRED_ENTRIES(X)                                                                   \
+  X(mysql_get_client_info, const char*, ())                                                             \
+  X(mysql_get_server_info, const char*, (MYSQL*))                                                       \
+  X(mysql_init, MYSQL*, (MYSQL*))                                                                       \
+  X(mysql_real_connect, MYSQL*,                                                                         \
+    (MYSQL*, const char* host, const char* user, const char* password, const char* database,            \
+     unsigned int port, const char* unixSocket, unsigned long clientFlags))                             \
+  X(mysql_close, void, (MYSQL*))                                                                        \
+  X(mysql_escape_string, unsigned long, (char* to, const char* from, unsigned long length))             \
+  X(mysql_real_query, int, (MYSQL*, const char* query, unsigned long length))                           \
+  X(mysql_store_result, MYSQL_RES*, (MYSQL*))                                                           \
+  X(mysql_use_result, MYSQL_RES*, (MYSQL*))                                                             \
+  X(mysql_free_result, void, (MYSQL_RES*))                                                              \
+  X(mysql_fetch_fields, MYSQL_FIELD*, (MYSQL_RES*))                                                     \
+  X(mysql_num_fields, unsigned int, (MYSQL_RES*))                                                       \
+  X(mysql_fetch_lengths, unsigned long*, (MYSQL_RES*))                                                  \
+  X(mysql_data_seek, void, (MYSQL_RES*, unsigned long long offset))                                     \
+  X(mysql_fetch_row, MYSQL_ROW, (MYSQL_RES*))                                                           \
+  X(mysql_num_rows, unsigned long long, (MYSQL_RES*))                                                   \
+  X(mysql_insert_id, unsigned long long, (MYSQL*))                                                      \
+  X(mysql_errno, unsigned int, (MYSQL*))                                                                \
+  X(mysql_error, const char*, (MYSQL*))                                                                 \
+  X(mysql_affected_rows, unsigned long long, (MYSQL*))
+
+// The last 4 are optional: a library without one of them is accepted and the
+// pointer keeps its default function. mysql_set_character_set is bound but
+// never called.
+#define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                   \
+  X(mysql_next_result, int, (MYSQL*))                                                                   \
+  X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                   \
+  X(mysql_ssl_set, char,                                                                                \
+    (MYSQL*, const char* key, const char* certificate, const char* authority, const char* authorityPath, \
+     const char* cipher))                                                                               \
+  X(mysql_options, int, (MYSQL*, int option, const void* value))
+
+#define OV_CLIENT_DECLARE_ENTRY(name, result, parameters) \
+  using PFN_##name = result(*) parameters;                \
+  [[noreturn]] result DefaultError_##name parameters;    \
+  extern PFN_##name g_pfn_##name;
+OV_CLIENT_REQUIRED_ENTRIES(OV_CLIENT_DECLARE_ENTRY)
+OV_CLIENT_OPTIONAL_ENTRIES(OV_CLIENT_DECLARE_ENTRY)
+#undef OV_CLIENT_DECLARE_ENTRY

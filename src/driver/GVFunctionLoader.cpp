@@ -1,0 +1,191 @@
+#include "driver/GVFunctionLoader.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "driver/ClientLibraryEntries.h"
+#include "driver/GVError.h"
+#include "hostvalues/DiskFile.h"
+#include "runtime/WinApiDirectory.h"
+#include "runtime/xEmulUnicode.h"
+
+CGVFunctionLoader* g_pclGVFunctionLoader = nullptr;
+
+// ---- The entry points and their defaults ----
+
+#define OV_WIDEN_TEXT(text) L##text
+#define OV_WIDEN(text) OV_WIDEN_TEXT(text)
+
+// The defaults ignore their arguments: they only say which function is
+// missing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define OV_CLIENT_DEFINE_ENTRY(name, result, parameters) \
+  result DefaultError_##name parameters { throw CTString(OV_WIDEN(#name)); } \
+  PFN_##name g_pfn_##name = &DefaultError_##name;
+OV_CLIENT_REQUIRED_ENTRIES(OV_CLIENT_DEFINE_ENTRY)
+OV_CLIENT_OPTIONAL_ENTRIES(OV_CLIENT_DEFINE_ENTRY)
+#undef OV_CLIENT_DEFINE_ENTRY
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct STClientEntry {
+  const char* name;
+  const wchar_t* wideName;
+  bool required;
+  // Points the entry at `symbol`, or at its default function for null.
+  void (*bind)(void* symbol);
+};
+
+#define OV_CLIENT_ENTRY(name, required)                                                           \
+  {#name, OV_WIDEN(#name), required, [](void* symbol) {                                           \
+     g_pfn_##name = symbol != nullptr ? reinterpret_cast<PFN_##name>(symbol) : &DefaultError_##name; \
+   }},
+#define OV_CLIENT_REQUIRED_ENTRY(name, result, parameters) OV_CLIENT_ENTRY(name, true)
+#define OV_CLIENT_OPTIONAL_ENTRY(name, result, parameters) OV_CLIENT_ENTRY(name, false)
+const STClientEntry kClientEntries[] = {
+    OV_CLIENT_REQUIRED_ENTRIES(OV_CLIENT_REQUIRED_ENTRY) OV_CLIENT_OPTIONAL_ENTRIES(OV_CLIENT_OPTIONAL_ENTRY)};
+#undef OV_CLIENT_REQUIRED_ENTRY
+#undef OV_CLIENT_OPTIONAL_ENTRY
+#undef OV_CLIENT_ENTRY
+
+// What the loader's reports say.
+constexpr int kLoaderClass = 9;
+constexpr int kSiteLoad = 1;
+constexpr int kSiteBind = 2;
+constexpr unsigned kUserErrorCannotLoad = 27;
+constexpr unsigned kUserErrorMissingFunction = 37;
+constexpr const wchar_t* kClientLibraryKind = L"MariaDB";
+constexpr int kWordSizeBits = static_cast<int>(sizeof(void*) * 8);
+
+std::string ToUTF8(const wchar_t* text) {
+  std::string utf8(UTF8ByteLen(text) + 1, '\0');
+  WideToUTF8(utf8.data(), text);
+  utf8.resize(utf8.size() - 1);
+  return utf8;
+}
+
+void SetFromUTF8(CTString* out, const char* text) {
+  std::vector<wchar_t> wide(static_cast<size_t>(UTF8ToWideLen(text)) + 1);
+  UTF8ToWide(wide.data(), static_cast<int>(wide.size()), text);
+  out->Set(wide.data());
+}
+
+// The path under which the platform loader holds the library.
+void GetLoadedFileName(void* library, CTString* out) {
+  link_map* map = nullptr;
+  if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+    SetFromUTF8(out, map->l_name);
+  }
+}
+
+}  // namespace
+
+// ---- The loader ----
+
+int CGVFunctionLoader::g_bInitNative(CGVError* error, CTString* libraryFile, const wchar_t* name, int loadOnly) {
+  if (g_pclGVFunctionLoader == nullptr) _g_bInitLoader(error);
+  return g_pclGVFunctionLoader->_bInitNative(error, libraryFile, name, loadOnly);
+}
+
+int CGVFunctionLoader::_g_bInitLoader(CGVError*) {
+  g_pclGVFunctionLoader = new CGVFunctionLoader();
+  return 1;
+}
+
+int CGVFunctionLoader::g_bLoaded() {
+  return g_pclGVFunctionLoader != nullptr && g_pclGVFunctionLoader->m_hLibrary != nullptr;
+}
+
+HMODULE CGVFunctionLoader::g_hGetNativeLibHandle() { return g_pclGVFunctionLoader->m_hLibrary; }
+
+void CGVFunctionLoader::g_Term() {
+  if (g_pclGVFunctionLoader == nullptr) return;
+  g_pclGVFunctionLoader->_Term();
+  delete g_pclGVFunctionLoader;
+  g_pclGVFunctionLoader = nullptr;
+}
+
+void CGVFunctionLoader::_Term() {
+  for (const STClientEntry& entry : kClientEntries) entry.bind(nullptr);
+  if (m_hLibrary == nullptr) return;
+  dlclose(m_hLibrary);
+  m_hLibrary = nullptr;
+}
+
+void CGVFunctionLoader::_GetLibraryName(CTString* name, int loadOnly) {
+  if (!loadOnly) name->Set(_vpszGetLibraryName());
+}
+
+int CGVFunctionLoader::_bInitNative(CGVError* error, CTString* libraryFile, const wchar_t* name, int loadOnly) {
+  // A new load replaces the binding; the old library is not kept open
+  // unreferenced.
+  if (m_hLibrary != nullptr) _Term();
+
+  CTString libraryName(name);
+  if (libraryName.nTaille() == 0) _GetLibraryName(&libraryName, loadOnly);
+
+  unsigned systemError = 0;
+  if (!_bLoadLibraryNative(&systemError, libraryName.pszGet())) {
+    if (error != nullptr) {
+      _CXErrorModule76 report;
+      CGVError::g_SetUserError(&report, kLoaderClass, kSiteLoad, kUserErrorCannotLoad, kClientLibraryKind,
+                               libraryName.pszGet(), kWordSizeBits);
+      report.SetSystemErrorMessageA(m_sLoadError.c_str());
+      error->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+    }
+    return 0;
+  }
+
+  if (libraryFile != nullptr) GetLoadedFileName(m_hLibrary, libraryFile);
+  if (loadOnly) return 1;
+
+  for (const STClientEntry& entry : kClientEntries) {
+    void* symbol = dlsym(m_hLibrary, entry.name);
+    if (symbol == nullptr && entry.required) {
+      entry.bind(nullptr);
+      if (error != nullptr) {
+        _CXErrorModule76 report;
+        CGVError::g_SetUserError(&report, kLoaderClass, kSiteBind, kUserErrorMissingFunction, entry.wideName);
+        error->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+      }
+      return 0;
+    }
+    entry.bind(symbol);
+  }
+  return 1;
+}
+
+int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t* name) {
+  // A bare name is left to the platform loader's search path; a name with a
+  // directory is loaded from there, without touching the working directory
+  // that the host's other threads share.
+  wchar_t directory[MAX_PATH + 1];
+  wchar_t file[MAX_PATH + 1];
+  CDiskFile::__SplitPath<wchar_t>(name, directory, file);
+  return _bLoadLibraryNative(systemError, file, directory);
+}
+
+int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t* file, const wchar_t* directory) {
+  bool fromDirectory = directory != nullptr && directory[0] != L'\0';
+  CTString path(fromDirectory ? directory : nullptr);
+  if (fromDirectory && !path.bTerminePar(L'/')) path.Add(L'/');
+  path.Add(file);
+
+  std::string utf8 = ToUTF8(path.pszGet());
+  m_hLibrary = dlopen(utf8.c_str(), RTLD_NOW);
+  if (m_hLibrary == nullptr) {
+    *systemError = static_cast<unsigned>(errno);
+    const char* text = dlerror();
+    m_sLoadError = text != nullptr ? text : "";
+    return 0;
+  }
+  m_sLoadError.clear();
+  if (fromDirectory) m_csDirectory.Set(directory);
+  return 1;
+}

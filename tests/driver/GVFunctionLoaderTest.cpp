@@ -1,0 +1,141 @@
+// Loading and binding the client library: the real one, a file that does not
+// exist, and test-only stand-ins that each lack one entry point.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "driver/ClientLibraryEntries.h"
+#include "driver/GVError.h"
+#include "driver/GVFunctionLoader.h"
+
+namespace {
+
+bool Contains(const wchar_t* text, const wchar_t* part) { return text != nullptr && wcsstr(text, part) != nullptr; }
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string WorkingDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+// The entry points in binding order, each with whether it holds its default.
+struct EntryState {
+  const char* name;
+  bool isDefault;
+};
+std::vector<EntryState> Entries() {
+  std::vector<EntryState> entries;
+#define OVTEST_ENTRY(name, result, parameters) entries.push_back({#name, g_pfn_##name == &DefaultError_##name});
+  OV_CLIENT_REQUIRED_ENTRIES(OVTEST_ENTRY)
+  OV_CLIENT_OPTIONAL_ENTRIES(OVTEST_ENTRY)
+#undef OVTEST_ENTRY
+  return entries;
+}
+
+class GVFunctionLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CGVFunctionLoader::g_Term(); }
+  void TearDown() override { CGVFunctionLoader::g_Term(); }
+
+  CGVError error_;
+  CTString libraryFile_;
+};
+
+TEST_F(GVFunctionLoaderTest, RealLibraryBindsEveryEntryPoint) {
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, nullptr, 0), 1) << error_.pszGetError();
+  EXPECT_EQ(error_.dwGetErrorId(), 0u);
+  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 1);
+  for (const EntryState& entry : Entries()) EXPECT_FALSE(entry.isDefault) << entry.name;
+  EXPECT_TRUE(Contains(libraryFile_.pszGet(), L"libmariadb.so")) << libraryFile_.pszGet();
+  EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), L"");
+  // A bound entry reaches the library itself.
+  const char* version = g_pfn_mysql_get_client_info();
+  ASSERT_NE(version, nullptr);
+  EXPECT_NE(version[0], '\0');
+}
+
+TEST_F(GVFunctionLoaderTest, UnbindingReturnsToTheDefaults) {
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, L"libmariadb.so", 0), 1);
+  CGVFunctionLoader::g_Term();
+  EXPECT_EQ(g_pclGVFunctionLoader, nullptr);
+  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 0);
+  for (const EntryState& entry : Entries()) EXPECT_TRUE(entry.isDefault) << entry.name;
+  try {
+    g_pfn_mysql_init(nullptr);
+    FAIL() << "the default function returned";
+  } catch (const CTString& name) {
+    EXPECT_STREQ(name.pszGet(), L"mysql_init");
+  }
+}
+
+TEST_F(GVFunctionLoaderTest, MissingFileIsUserError27) {
+  const wchar_t* name = L"/nonexistent-directory/libnothing-here.so";
+  std::string before = WorkingDirectory();
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, name, 0), 0);
+  EXPECT_EQ(WorkingDirectory(), before);
+  EXPECT_EQ(error_.dwGetErrorId(), 27u);
+  EXPECT_EQ(error_.eGetErrorType(), GV_ERRORTYPE_GENERAL);
+  CXError* report = error_.pclGetXError();
+  EXPECT_TRUE(Contains(report->pszGetUserMessage(), L"MariaDB"));
+  EXPECT_TRUE(Contains(report->pszGetUserMessage(), name));
+  EXPECT_TRUE(Contains(report->pszGetUserMessage(), L"64"));
+  EXPECT_TRUE(Contains(report->pszGetDebugMessage(), L"IERIREZEZ=9.1"));
+  // The platform loader's own text says why.
+  EXPECT_TRUE(Contains(report->pszGetSystemErrorMessage(), L"libnothing-here.so"))
+      << report->pszGetSystemErrorMessage();
+  EXPECT_TRUE(Contains(report->pszGetSystemErrorMessage(), L"No such file"));
+  // The loader stays, without a library; the next open tries again.
+  ASSERT_NE(g_pclGVFunctionLoader, nullptr);
+  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 0);
+  error_.Reset();
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, nullptr, 0), 1);
+}
+
+TEST_F(GVFunctionLoaderTest, MissingRequiredEntryIsUserError37) {
+  std::string path = OVTEST_CLIENT_WITHOUT_mysql_fetch_row;
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 0);
+  EXPECT_EQ(error_.dwGetErrorId(), 37u);
+  EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetUserMessage(), L"mysql_fetch_row"));
+  EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetDebugMessage(), L"IERIREZEZ=9.2"));
+  // The library stays loaded: entries before the missing one are bound,
+  // the missing one and those after it keep their defaults.
+  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 1);
+  bool missingSeen = false;
+  for (const EntryState& entry : Entries()) {
+    if (std::string(entry.name) == "mysql_fetch_row") missingSeen = true;
+    EXPECT_EQ(entry.isDefault, missingSeen) << entry.name;
+  }
+}
+
+TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
+  std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
+  std::string before = WorkingDirectory();
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 1)
+      << error_.pszGetError();
+  EXPECT_EQ(WorkingDirectory(), before) << "loading from a directory leaves the working directory alone";
+  EXPECT_EQ(error_.dwGetErrorId(), 0u);
+  EXPECT_STREQ(libraryFile_.pszGet(), Widen(path).c_str());
+  std::string directory = path.substr(0, path.rfind('/') + 1);
+  EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), Widen(directory).c_str());
+  for (const EntryState& entry : Entries()) {
+    EXPECT_EQ(entry.isDefault, std::string(entry.name) == "mysql_ssl_set") << entry.name;
+  }
+  try {
+    g_pfn_mysql_ssl_set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    FAIL() << "the default function returned";
+  } catch (const CTString& name) {
+    EXPECT_STREQ(name.pszGet(), L"mysql_ssl_set");
+  }
+}
+
+TEST_F(GVFunctionLoaderTest, FailureWithoutAnErrorObjectIsOnlyAResult) {
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(nullptr, nullptr, L"/nonexistent-directory/libnothing.so", 0), 0);
+  std::string path = OVTEST_CLIENT_WITHOUT_mysql_fetch_row;
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(nullptr, nullptr, Widen(path).c_str(), 0), 0);
+}
+
+}  // namespace

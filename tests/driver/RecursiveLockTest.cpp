@@ -1,0 +1,70 @@
+// The module lock: explicit life, recursion by one thread, release on every
+// way out of a guarded scope.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "driver/RecursiveLock.h"
+
+namespace {
+
+// Whether another thread gets the lock; a lock left held blocks it for good.
+bool bOtherThreadTakes(CRecursiveLock& lock) {
+  bool taken = false;
+  std::thread other([&] {
+    CRecursiveLockGuard guard(lock);
+    taken = true;
+  });
+  other.join();
+  return taken;
+}
+
+TEST(RecursiveLockTest, ExistsOnlyBetweenCreateAndDestroy) {
+  CRecursiveLock lock;
+  EXPECT_FALSE(lock.bExists());
+  EXPECT_FALSE(lock.Lock()) << "a lock that does not exist does nothing";
+  EXPECT_TRUE(lock.bCreate());
+  EXPECT_TRUE(lock.bCreate()) << "creating it again keeps it";
+  EXPECT_TRUE(lock.bExists());
+  lock.Destroy();
+  EXPECT_FALSE(lock.bExists());
+  lock.Destroy();
+  EXPECT_FALSE(lock.Unlock());
+}
+
+TEST(RecursiveLockTest, SameThreadTakesItAgain) {
+  CRecursiveLock lock;
+  ASSERT_TRUE(lock.bCreate());
+  {
+    CRecursiveLockGuard outer(lock);
+    CRecursiveLockGuard inner(lock);
+  }
+  // Fully released.
+  EXPECT_TRUE(bOtherThreadTakes(lock));
+}
+
+TEST(RecursiveLockTest, ExceptionReleasesTheGuard) {
+  CRecursiveLock lock;
+  ASSERT_TRUE(lock.bCreate());
+  EXPECT_THROW(
+      {
+        CRecursiveLockGuard guard(lock);
+        throw std::runtime_error("failure inside the lock");
+      },
+      std::runtime_error);
+  EXPECT_TRUE(bOtherThreadTakes(lock));
+}
+
+TEST(RecursiveLockTest, GuardOfAMissingLockDoesNothing) {
+  CRecursiveLock lock;
+  {
+    CRecursiveLockGuard guard(lock);
+    // Created while the guard is held: the guard, which took nothing, gives
+    // nothing back.
+    ASSERT_TRUE(lock.bCreate());
+  }
+  EXPECT_TRUE(bOtherThreadTakes(lock));
+}
+
+}  // namespace
