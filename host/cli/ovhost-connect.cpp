@@ -9,6 +9,7 @@
 //
 // The password comes from OVHOST_PASSWORD or from a prompt that does not
 // echo; never from the command line, so that it shows in no process list.
+#include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
 
@@ -22,12 +23,7 @@
 
 namespace {
 
-template <typename Result, typename... Args>
-Result CallSlot(void* object, int slot, Args... args) {
-  using Slot = Result (*)(void*, Args...);
-  void** table = *static_cast<void***>(object);
-  return reinterpret_cast<Slot>(table[slot])(object, args...);
-}
+using ovhost::CallSlot;
 
 enum : int { kOpenConnection = 8, kCloseConnection = 9, kGetLastError = 11, kDiagnose = 24 };
 enum : int { kErrorGetError = 5 };
