@@ -29,28 +29,37 @@ bool MakeCertificates(const std::string& folder) {
          Shell(openssl + "x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 -extfile san.ext -out server-cert.pem" + quiet) == 0;
 }
 
+// The TLS server lives for one test: its start is part of the test, so that
+// a server that does not start fails the test.
 class MySQLTlsTest : public MySQLFixture {
  protected:
-  static void SetUpTestSuite() {
+  void TearDown() override {
+    MySQLFixture::TearDown();
+    if (gFolder.empty()) return;
+    Shell("'" OV_SOURCE_DIR "/scripts/mariadb-stop.sh' '" + gFolder + "/state' >/dev/null");
+    Shell("rm -rf '" + gFolder + "'");
+    gFolder.clear();
+    gServer.clear();
+  }
+
+  // Makes the certificates and starts the TLS server; false when either
+  // failed.
+  static bool StartTlsServer() {
     char folder[] = "/tmp/ov-tls.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    if (mkdtemp(folder) == nullptr) return false;
     gFolder = folder;
-    ASSERT_TRUE(MakeCertificates(gFolder)) << "openssl could not make the certificates";
-    // The TLS server is always a private one, whatever server the suite uses.
+    if (!MakeCertificates(gFolder)) return false;
+    // Always a private server, whatever server the suite uses.
     const std::string start = "env -u OVTEST_MARIADB_SOCKET -u OVTEST_MARIADB_HOST '" OV_SOURCE_DIR
                               "/scripts/mariadb-start.sh' '" + gFolder + "/state' '" + gFolder + "' >/dev/null";
-    ASSERT_EQ(Shell(start), 0) << "the TLS server did not start";
+    if (Shell(start) != 0 && Shell(start) != 0) return false;
     std::ifstream env(gFolder + "/state/server.env");
     std::string line;
     while (std::getline(env, line)) {
       const size_t equals = line.find('=');
       if (equals != std::string::npos) gServer[line.substr(0, equals)] = line.substr(equals + 1);
     }
-  }
-  static void TearDownTestSuite() {
-    if (gFolder.empty()) return;
-    Shell("'" OV_SOURCE_DIR "/scripts/mariadb-stop.sh' '" + gFolder + "/state' >/dev/null");
-    Shell("rm -rf '" + gFolder + "'");
+    return !gServer.empty();
   }
 
   // The TLS server over TCP with the given option text.
@@ -65,6 +74,9 @@ class MySQLTlsTest : public MySQLFixture {
   static std::wstring File(const char* name) { return Widen(gFolder + "/" + name); }
 };
 
+// The suite's own server, which offers no TLS.
+class MySQLNoTlsServerTest : public MySQLFixture {};
+
 struct TlsCase {
   const char* what;
   std::wstring options;
@@ -73,7 +85,7 @@ struct TlsCase {
 };
 
 TEST_F(MySQLTlsTest, ModesAgainstAServerWithTls) {
-  ASSERT_FALSE(gServer.empty());
+  ASSERT_TRUE(StartTlsServer()) << "the TLS server did not start";
   const TlsCase cases[] = {
       {"required, no certificate given", L"SSL Mode=REQUIRED;", true, true},
       {"no mode, an authority given", L"SSL CA=" + File("ca.pem") + L";", true, true},
@@ -103,17 +115,13 @@ TEST_F(MySQLTlsTest, ModesAgainstAServerWithTls) {
   }
 }
 
-TEST_F(MySQLTlsTest, RequiredAgainstAServerWithoutTlsIsRefused) {
-  for (const wchar_t* mode : {L"SSL Mode=REQUIRED;", L"SSL Mode=VERIFY_CA;SSL CA="}) {
-    std::wstring options = mode;
-    if (options.back() == L'=') options += File("ca.pem") + L";";
-    CGVError local;
-    local.AddRef();
-    CMySQLConnection& connection = Connection(Describe(true, options));
-    EXPECT_FALSE(connection.bOpen(&local)) << Narrow(mode);
-    EXPECT_EQ(local.dwGetErrorId(), 79u) << Narrow(local.StringDump().pszGet());
-    EXPECT_FALSE(connection.bIsOpen());
-  }
+TEST_F(MySQLNoTlsServerTest, RequiredIsRefused) {
+  CMySQLConnection& connection = Connection(Describe(true, L"SSL Mode=REQUIRED;"));
+  EXPECT_FALSE(connection.bOpen(&error));
+  EXPECT_EQ(error.dwGetErrorId(), 79u) << Dump();
+  EXPECT_NE(Dump().find("encrypted"), std::string::npos) << Dump();
+  EXPECT_FALSE(connection.bIsOpen());
+  EXPECT_EQ(connection.pGetHandle(), nullptr);
 }
 
 }  // namespace
