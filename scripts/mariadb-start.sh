@@ -3,13 +3,21 @@
 # /tmp, a unix socket in that folder and a free port on 127.0.0.1 only. It
 # writes what the tests need to know into STATE_DIR/server.env and prints it.
 #
-# usage: scripts/mariadb-start.sh STATE_DIR
+# usage: scripts/mariadb-start.sh STATE_DIR [TLS_DIR]
+#
+# With TLS_DIR the server also offers TLS with TLS_DIR/server-cert.pem,
+# TLS_DIR/server-key.pem and the authority TLS_DIR/ca.pem.
 #
 # When OVTEST_MARIADB_SOCKET or OVTEST_MARIADB_HOST is already set, the tests
 # use that server instead and nothing is started.
 set -euo pipefail
 
-state_dir=${1:?usage: mariadb-start.sh STATE_DIR}
+state_dir=${1:?usage: mariadb-start.sh STATE_DIR [TLS_DIR]}
+tls_dir=${2:-}
+tls_options=()
+if [ -n "$tls_dir" ]; then
+  tls_options=(--ssl-cert="$tls_dir/server-cert.pem" --ssl-key="$tls_dir/server-key.pem" --ssl-ca="$tls_dir/ca.pem")
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -n "${OVTEST_MARIADB_SOCKET:-}${OVTEST_MARIADB_HOST:-}" ]; then
@@ -60,7 +68,7 @@ for attempt in 1 2 3 4 5; do
     --log-error="$base/error.log" --skip-name-resolve --character-set-server=utf8mb4 \
     --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
     --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 --max-connections=300 \
-    >/dev/null 2>&1 &
+    "${tls_options[@]}" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 1 300); do
     if "$admin" --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then

@@ -1,13 +1,108 @@
-// TO BE COMPLETED: see GvDriver.h.
 #include "driver/GvDriver.h"
+
+#include <ov/IGVConnectionDescription.h>
+#include <ov/IGVContext.h>
+
+#include <cstdarg>
 
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
+#include "runtime/ModuleInfo.h"
+#include "runtime/STR.h"
+#include "runtime/XErrorModule76.h"
+#include "runtime/accesdllres.h"
+
+int s_bGPFCatched = 0;
+
+namespace {
+
+// The debug class of the driver's own reports.
+constexpr int kDriverClass = 5;
+// User errors of the driver's reports.
+constexpr unsigned kUserErrorNotAvailable = 8;
+constexpr unsigned kUserErrorUnknownConnection = 14;
+// Site of every operation whose body comes with a later part of the driver.
+constexpr int kSiteNotYetAvailable = 0;
+
+const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+const void* NumberKey(uint64_t number) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(number)); }
+
+struct STDumpLabel {
+  unsigned message;
+  const wchar_t* builtIn;
+};
+
+// In the order of eGVDUMPLABEL.
+constexpr STDumpLabel kDumpLabels[GV_DUMPLABEL_COUNT] = {
+    {25676, L"Texte de la requête :"},
+    {25679, L"Nombre de paramètres :"},
+    {25678, L"Paramètre :"},
+    {25675, L"Type Kalscript"},
+    {25680, L"Type ADO"},
+    {25670, L"Valeur"},
+    {25674, L"Echec de la conversion de la valeur en texte."},
+    {25810, L"Informations de bind des paramètres :"},
+    {25843, L"Connexion parameters : "},
+    {25846, L"DataSource : "},
+    {25849, L"Provider : "},
+    {25847, L"Utilisateur : "},
+    {25848, L"Database : "},
+    {25834, L"Connexion Timeout : "},
+    {25835, L"Command Timeout : "},
+    {25836, L"Lock Timeout : "},
+    {25837, L"Cursor Position : "},
+    {25838, L"Unicode actived : "},
+    {25839, L"Lock Tag : "},
+    {25840, L"Lock mode : "},
+    {25841, L"ZB5 compatible Date Format : "},
+    {25842, L"Charset : "},
+    {25844, L"KS Page Code : "},
+    {25845, L"Connexion Page Code: "},
+    {25869, L"Native Library : "},
+};
+
+}  // namespace
+
+CGVDriver::CGVDriver() : m_clConnections(7), m_clTables(7), m_clContexts(7) {}
 
 CGVDriver::~CGVDriver() {
-  if (m_pclError != nullptr) m_pclError->nRelease();
+  if (m_pclError != nullptr) m_pclError->Reset();
+  _Term();
   if (s_pclDriver == this) s_pclDriver = nullptr;
 }
+
+void CGVDriver::_Term() {
+  // Contexts first: their data accesses hold tables' and connections'
+  // references.
+  unsigned cursor = 0;
+  void* value;
+  while (m_clContexts.bParseTable(&cursor, 1, &value, nullptr))
+    CGVRefHashTable<uint64_t, CGVContext*>::_Release(static_cast<CGVContext*>(value));
+  _TermTables();
+  cursor = 0;
+  void* key;
+  while (m_clConnections.bParseTable(&cursor, 1, &value, &key)) {
+    auto* connection = static_cast<CGVConnectionDescription*>(value);
+    // A connection that the host left open also gives back the host's open
+    // reference, so that it is closed and deleted with the driver.
+    if (!connection->bGetAutoClose()) {
+      connection->SetAutoClose(TRUE);
+      connection->nRelease();
+    }
+    CContainerMemory::Del(key);
+    CRefStringHashTable<CGVConnectionDescription*>::_Release(connection);
+  }
+  m_clConnections.ForgetLastFound();
+  if (m_pclError != nullptr) m_pclError->nRelease();
+  m_pclError = nullptr;
+  // TO BE COMPLETED with the SQL-function interface: its reference is given
+  // back here (nRelease). Until that class exists none is ever made.
+  m_pclDriverSQL = nullptr;
+  _BeforeDeath();
+}
+
+// ---- Life ----
 
 int CGVDriver::nExternalRelease() {
   int left = --m_nExternalRefCount;
@@ -15,14 +110,533 @@ int CGVDriver::nExternalRelease() {
   return left;
 }
 
-IGVError* CGVDriver::piGetLastError() { return m_pclError; }
-
 int CGVDriver::bInitDriver() {
-  CGVError* error = pclAllocError();
-  error->AddRef();
-  if (m_pclError != nullptr) m_pclError->nRelease();
-  m_pclError = error;
+  AllocError();
   return 1;
 }
 
+void CGVDriver::AllocError() {
+  if (m_pclError != nullptr) m_pclError->nRelease();
+  m_pclError = pclAllocError();
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+void CGVDriver::g_SetErrorNoMemory(CGVError* error) {
+  if (error == nullptr) return;
+  _CXErrorModule76 noMemory;
+  noMemory.SetErrorNoMemory();
+  error->AddError(GV_ERRORTYPE_GENERAL, &noMemory, nullptr);
+}
+
+// ---- Reports ----
+
+void CGVDriver::_AddReport(eGV_ERRORTYPE type, int site, const wchar_t* table, unsigned userError, ...) {
+  if (m_pclError == nullptr) return;
+  _CXErrorModule76 report;
+  va_list args;
+  va_start(args, userError);
+  report.SetUserErrorList(&gstMyModuleInfo76, userError, args);
+  va_end(args);
+  const unsigned code = userError;
+  report.AddInfo(EIT_NATIVECODE, &code);
+  CGVError::g_SetInfoNames(&report, table, nullptr);
+  CGVError::g_AddDebugInfo(&report, kDriverClass, site);
+  m_pclError->AddError(type, &report, nullptr);
+}
+
+void CGVDriver::_AddUnknownConnection(int site, IGVConnectionDescription* connection) {
+  const STConnectionNameHolder* holder = connection != nullptr ? connection->pclGetConnectionName() : nullptr;
+  const wchar_t* name = holder != nullptr ? holder->pszName : nullptr;
+  _AddReport(GV_ERRORTYPE_GENERAL, site, nullptr, kUserErrorUnknownConnection, TextOrEmpty(name));
+}
+
+void CGVDriver::_AddNotAvailable(int site, const wchar_t* table) {
+  _AddReport(GV_ERRORTYPE_NOTSUPPORTED, site, table, kUserErrorNotAvailable);
+}
+
+// ---- IGVDriver ----
+
+IGVVersion* CGVDriver::piGetInterface(int) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return nullptr;
+}
+
+int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int opened = _bOpenConnection(connection);
+  connection->nRelease();
+  return opened;
+}
+
+int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) return 1;
+  // Only a connection that holds the host's open reference gives one back:
+  // a second close must not take a reference that a user still holds.
+  const BOOL openHeld = !connection->bGetAutoClose();
+  if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
+  return 1;
+}
+
+int CGVDriver::bCopyContext(IGVCopyCtx*, IGVContext*, IGVContext*, unsigned int) { return 0; }
+
+IGVError* CGVDriver::piGetLastError() { return m_pclError; }
+
+int CGVDriver::bZMode(IGVContext*, _eGV_ZMODE) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+IGVTable* CGVDriver::piGetTable(IGVConnectionDescription*, IGVDataSourceDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return nullptr;
+}
+
+int CGVDriver::bGetTableList(CAny*, IGVConnectionDescription*, unsigned int) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t*, IGVConnectionDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return nullptr;
+}
+
+int CGVDriver::bZExecuteRequeteSQL(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
+                                   ISQLParserInformation*, unsigned int) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bCloseContext(IGVContext* context) {
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVContext* driverContext = pclFindContext(context);
+  if (driverContext == nullptr) return 0;
+  driverContext->CloseAllDataAccess();
+  nReleaseContext(context, driverContext);
+  return 1;
+}
+
+int CGVDriver::bTransactionBegin(IGVConnectionDescription*, const wchar_t*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bTransactionCommit(IGVConnectionDescription*, const wchar_t*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bTransactionRollBack(IGVConnectionDescription*, const wchar_t*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bSQLBloqueTable(IGVConnectionDescription*, const wchar_t*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription*, ISQLParserInformation*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host, const wchar_t* text,
+                                   unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(3, host);
+    return 0;
+  }
+  const int diagnosed = connection->bDiagnose(m_pclError, report, text, flags);
+  nReleaseConnection(connection);
+  return diagnosed;
+}
+
+int CGVDriver::bGetProviderList(CAny*) {
+  _AddNotAvailable(6);
+  return 0;
+}
+
+int CGVDriver::bTableExists(int*, const wchar_t*, IGVConnectionDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bGetLinkList(CAny*, const wchar_t*, IGVDataSourceDescription*, IGVConnectionDescription*,
+                            unsigned int) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bGetListeSource(CAny*, int) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bSetQueryParameters(IGVContext*, IGVConnectionDescription*, IGVQueryParametersValue*) { return 1; }
+
+int CGVDriver::bSetVMAndRerAdav(IRerAdav* libraryShop, IVMData* vmData) {
+  m_piRerAdav = libraryShop;
+  m_piVMData = vmData;
+  return 1;
+}
+
+int CGVDriver::bFiltreAuto(IGVContext*, IGVConnectionDescription*, int, const wchar_t* table,
+                           IGVDataSourceDescription*, const wchar_t*, IGVDataSourceDescription*) {
+  _AddNotAvailable(7, table);
+  return 0;
+}
+
+int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  int created;
+  CGVContext* driverContext = pclGetContext(context, &created);
+  if (driverContext == nullptr) return 0;
+  driverContext->SetNextLogicalName(name);
+  // A plain release: the context stays registered to keep the name.
+  driverContext->nRelease();
+  return 1;
+}
+
+int CGVDriver::bZExecuteRequeteSQLEx(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
+                                     ISQLParserInformation*, unsigned int, const IGVQueryExecution*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bFreeDataSource(IGVContext*, const wchar_t*, IGVConnectionDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bValidConnection(IGVConnectionDescription*) { return 1; }
+
+int CGVDriver::bSetZB(IZBForGV* zb) {
+  m_piZB = zb;
+  return 1;
+}
+
+int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription*, const wchar_t*, IGVDataSourceDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bGetDatabaseList(CXYString<wchar_t>*, IGVConnectionDescription*, unsigned int) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+// ---- The driver's own operations ----
+
+int CGVDriver::bSetCharset(unsigned int, void*) { return 1; }
+
+int CGVDriver::bBuildCnxIdentification(CTString* identification, IGVConnectionDescription* connection) {
+  return CGVConnectionDescription::g_bBuildIdentification(identification, connection);
+}
+
+CGVDriverSQL* CGVDriver::pclGetDriverSQL() {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  // TO BE COMPLETED with the SQL-function interface: the driver keeps one
+  // internal reference on the interface it makes. Until that class exists
+  // the factory makes none.
+  if (m_pclDriverSQL == nullptr) m_pclDriverSQL = _pclAllocDriverSQL(m_pclError);
+  return m_pclDriverSQL;
+}
+
+CGVDriverSQL* CGVDriver::s_pclGetDriverSQL() {
+  return s_pclDriver != nullptr ? s_pclDriver->pclGetDriverSQL() : nullptr;
+}
+
+// The factories of the classes that later parts of the driver bring answer
+// null until those classes exist.
+CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError*, CGVConnectionDescription*) { return nullptr; }
+CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
+CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription*, CGVError*) const {
+  return nullptr;
+}
+CGVContext* CGVDriver::pclAllocContext() { return new CGVContext(); }
+CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConnectionDescription*,
+                                             CGVError*) const {
+  return nullptr;
+}
+CGVStatement* CGVDriver::pclAllocStatement(CGVDataAccess*, CGVConnectionDescription*, CGVError*) const {
+  return nullptr;
+}
+CGVColumn* CGVDriver::pclAllocColumn(CGVError*, IGVItemDescription*) { return nullptr; }
+CGVCommand* CGVDriver::pclAllocCommand(CGVError*, CGVConnectionDescription*) { return nullptr; }
 CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
+CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
+CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }
+CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant*, unsigned long, unsigned int, const wchar_t*) {
+  return nullptr;
+}
+CGVItemDescription* CGVDriver::pclAllocItemDescription() { return nullptr; }
+void CGVDriver::OnFatalErrorAddDebugMessage(CGVError*, CGVConnectionDescription*) {}
+CGVConnectionDescription* CGVDriver::_pclAllocConnectionDescription(const wchar_t*, IGVConnectionDescription*) {
+  return nullptr;
+}
+CGVTable* CGVDriver::_pclAllocTable(const wchar_t*, IGVDataSourceDescription*, CGVConnectionDescription*,
+                                    CGVError*) {
+  return nullptr;
+}
+CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }
+int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>*, CGVConnectionDescription*, unsigned int) { return 0; }
+int CGVDriver::_bGetTableList(CAny*, CGVConnectionDescription*, unsigned int) { return 0; }
+int CGVDriver::_bTableExists(int*, const wchar_t*, CGVConnectionDescription*) { return 0; }
+int CGVDriver::_bGetLinkList(CGVConnectionDescription*, const wchar_t*, IGVDataSourceDescription*, CAny*,
+                             unsigned int) {
+  return 0;
+}
+IGVDataSourceDescription* CGVDriver::_piGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }
+
+CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocCommand(error, connection) : nullptr;
+}
+
+// ---- Values, parameters and names ----
+
+// TO BE COMPLETED with the value holder, the column and the parameter: the
+// holder is set up for the type or the column, or bound to the column. Until
+// those classes exist the factories make nothing.
+CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
+                                                      CGVColumn*, unsigned short) {
+  return pclAllocVariant(error, connection);
+}
+
+CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
+                                                      CGVColumn*, const CAny*) {
+  return pclAllocVariant(error, connection);
+}
+
+CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn*, CGVConvertVariant* value, unsigned long offset,
+                                               unsigned int kind, const wchar_t* name) {
+  return pclAllocParameter(value, offset, kind, name);
+}
+
+void CGVDriver::g_GenerateItemName(CTString* name, int index) { name->printf(L"Expr%d", index + 1000); }
+
+int CGVDriver::bBuildTableIdentification(CTString* key, const wchar_t* table, const wchar_t* connectionIdentification) {
+  key->printf(L"Table=%s;%s", TextOrEmpty(table), TextOrEmpty(connectionIdentification));
+  return 1;
+}
+
+int CGVDriver::bBuildQueryIdentification(CTString* key, const wchar_t* query, const wchar_t* connectionIdentification,
+                                         IGVContext* context) {
+  // The whole 64-bit number: two contexts must never share a key.
+  key->printf(L"CTX=%llu;Table=%s;%s", static_cast<unsigned long long>(context->dwGetCtxID()), TextOrEmpty(query),
+              TextOrEmpty(connectionIdentification));
+  return 1;
+}
+
+// ---- Query dump ----
+
+void CGVDriver::InitQueryDumpRessources() {
+  if (m_tcsDumpLabels[0].nTaille() != 0) return;
+  for (int i = 0; i < GV_DUMPLABEL_COUNT; ++i) {
+    CTString& label = m_tcsDumpLabels[i];
+    if (!DLLRES_bLoadString(&gstMyModuleInfo76, kDumpLabels[i].message, &label) || label.nTaille() == 0)
+      label.Set(kDumpLabels[i].builtIn);
+    label.Add(L' ');
+  }
+}
+
+// TO BE COMPLETED with the host's parameter table: the count and, for each
+// parameter, its index, host type and value follow the text.
+int CGVDriver::bGetQueryDump(CTString* dump, const wchar_t* query, CTabValParser*, unsigned long maximum) {
+  InitQueryDumpRessources();
+  dump->Set(pszGetDumpLabel(GV_DUMPLABEL_QUERYTEXT), TextOrEmpty(query), L"\r\n", nullptr);
+  const long limit = static_cast<long>(maximum);
+  if (limit == -1) return 1;
+  if (limit <= 0) {
+    dump->Vide();
+  } else if (dump->nTaille() > limit) {
+    CTString cut;
+    cut.Set(dump->pszGet(), static_cast<unsigned long>(limit));
+    dump->Transfert(cut);
+  }
+  return 1;
+}
+
+// ---- Connections ----
+
+CGVConnectionDescription* CGVDriver::_pclFindConnection(const wchar_t* identification) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  return m_clConnections.pclFindRef(identification);
+}
+
+CGVConnectionDescription* CGVDriver::_pclFindConnection(IGVConnectionDescription* host) {
+  CTString identification;
+  bBuildCnxIdentification(&identification, host);
+  return _pclFindConnection(identification.pszGet());
+}
+
+CGVConnectionDescription* CGVDriver::_pclAddConnection(const wchar_t* identification, IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVConnectionDescription* connection = _pclAllocConnectionDescription(identification, host);
+  if (connection == nullptr) return nullptr;
+  if (!m_clConnections.AddKeyCopy(connection->pszGetIdentification(), connection)) {
+    delete connection;
+    return nullptr;
+  }
+  return connection;
+}
+
+CGVConnectionDescription* CGVDriver::_pclGetConnection(IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CTString identification;
+  bBuildCnxIdentification(&identification, host);
+  CGVConnectionDescription* connection = _pclFindConnection(identification.pszGet());
+  if (connection != nullptr) return connection;
+  connection = _pclAddConnection(identification.pszGet(), host);
+  if (connection != nullptr) connection->AddRef();
+  return connection;
+}
+
+CGVConnectionDescription* CGVDriver::pclGetConnectionByID(int number) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  while (m_clConnections.bParseTable(&cursor, 0, &value, nullptr)) {
+    auto* connection = static_cast<CGVConnectionDescription*>(value);
+    if (connection->nGetConnectionNumber() == number) {
+      m_clConnections.StopParsing();
+      connection->AddRef();
+      return connection;
+    }
+  }
+  return nullptr;
+}
+
+CGVConnectionDescription* CGVDriver::pclGetConnectionByName(const wchar_t* name) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  while (m_clConnections.bParseTable(&cursor, 0, &value, nullptr)) {
+    auto* connection = static_cast<CGVConnectionDescription*>(value);
+    if (STR_nCompareW(connection->pszGetConnectionName(), TextOrEmpty(name), 3) == 0) {
+      m_clConnections.StopParsing();
+      connection->AddRef();
+      return connection;
+    }
+  }
+  return nullptr;
+}
+
+void CGVDriver::_RemoveConnection(CGVConnectionDescription* connection) {
+  void* value;
+  const wchar_t* key = connection->pszGetIdentification();
+  if (!m_clConnections.bGetElement(key, &value, nullptr) || value != connection) return;
+  m_clConnections.bRemoveRef(key);
+}
+
+int CGVDriver::nReleaseConnection(CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (connection->nGetRefCount() == 0) return 0;
+  const int left = connection->nRelease();
+  if (left != 1) return left;
+  // TO BE COMPLETED with transactions: no automatic close while a
+  // transaction is open on the connection.
+  if (!connection->bGetAutoClose()) return 1;
+  void* value;
+  if (!m_clConnections.bGetElement(connection->pszGetIdentification(), &value, nullptr) || value != connection)
+    return 1;  // the last reference is a user's, not the registry's
+  if (connection->bIsOpen()) connection->bClose(m_pclError);
+  _RemoveConnection(connection);
+  return 0;
+}
+
+int CGVDriver::_bOpenConnection(CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (connection->bOpen(m_pclError)) {
+    // The host's open reference is held once, however often it opens.
+    if (connection->bGetAutoClose()) {
+      connection->AddRef();
+      connection->SetAutoClose(FALSE);
+    }
+    return 1;
+  }
+  _RemoveConnection(connection);
+  if (m_pclError != nullptr) m_pclError->SetErrorLevel(GV_ERRORLEVEL_WARNING);
+  return 0;
+}
+
+int CGVDriver::_bCloseConnection(CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  connection->SetAutoClose(TRUE);
+  nReleaseConnection(connection);
+  return 1;
+}
+
+int CGVDriver::_bCloseConnectionById(int number) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVConnectionDescription* connection = pclGetConnectionByID(number);
+  if (connection == nullptr) return 1;
+  const BOOL openHeld = !connection->bGetAutoClose();
+  if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
+  return 1;
+}
+
+// ---- Contexts ----
+
+CGVContext* CGVDriver::pclFindContext(IGVContext* context) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  void* value;
+  if (!m_clContexts.bGetElement(NumberKey(context->dwGetCtxID()), &value, nullptr)) return nullptr;
+  auto* driverContext = static_cast<CGVContext*>(value);
+  driverContext->AddRef();
+  return driverContext;
+}
+
+CGVContext* CGVDriver::pclGetContext(IGVContext* context, int* created) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  *created = 0;
+  CGVContext* driverContext = pclFindContext(context);
+  if (driverContext != nullptr) return driverContext;
+  driverContext = pclAllocContext();
+  if (driverContext == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  const uint64_t number = context->dwGetCtxID();
+  driverContext->SetContextID(number);
+  driverContext->AddRef();
+  if (!m_clContexts.bAddElement(const_cast<void*>(NumberKey(number)), driverContext)) {
+    driverContext->nRelease();
+    g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  driverContext->AddRef();
+  *created = 1;
+  return driverContext;
+}
+
+int CGVDriver::nReleaseContext(IGVContext* context, CGVContext* driverContext) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  void* value;
+  const void* key = NumberKey(context->dwGetCtxID());
+  const bool leaves = driverContext->dwGetNumDataAccess() == 0 && m_clContexts.bGetElement(key, &value, nullptr) &&
+                      value == driverContext;
+  const int left = driverContext->nRelease();
+  if (!leaves || left == 0) return left;
+  m_clContexts.bDeleteElement(key, nullptr, nullptr);
+  driverContext->nRelease();
+  return 0;
+}

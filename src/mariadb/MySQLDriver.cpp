@@ -1,8 +1,30 @@
-// TO BE COMPLETED: see MySQLDriver.h.
 #include "mariadb/MySQLDriver.h"
 
+#include "driver/GVError.h"
+#include "mariadb/MySQLConnection.h"
+
+namespace {
+
+// The debug message of an unexpected client failure: the oldest client
+// version supported and the one loaded.
+constexpr unsigned kMessageClientVersion = 3355;
+
+}  // namespace
+
+CMySQLDriver::CMySQLDriver() { m_llRowLimit = 100; }
+
+void CMySQLDriver::OnFatalErrorAddDebugMessage(CGVError* error, CGVConnectionDescription* connection) {
+  if (error == nullptr) return;
+  error->AddDebugMessage(kMessageClientVersion, L"3.23.52",
+                         connection != nullptr ? CGVConnectionDescription::m_csClientVersion.pszGet() : L"");
+}
+
+CGVConnectionDescription* CMySQLDriver::_pclAllocConnectionDescription(const wchar_t* identification,
+                                                                       IGVConnectionDescription* connection) {
+  return new CMySQLConnection(identification, connection);
+}
+
 int CMySQLDriver::g_GVTermModule() {
-  // The MariaDB connection keeps nothing of its own to end here; the client
-  // library is unbound by the driver core's end.
+  CMySQLConnection::g_TermNativeLibrary();
   return CGVDriver::g_GVTermModule();
 }

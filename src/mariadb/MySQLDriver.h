@@ -1,15 +1,26 @@
 // The MariaDB driver: the driver object that piQueryInterface creates.
 //
-// TO BE COMPLETED: for now it only adds the module end of the MariaDB back
-// end; its factories, its SQL locks and its row limit are still to be
-// written.
+// The generic driver with the MariaDB classes plugged into its factories,
+// a default row limit of 100 for browse queries and the debug message that
+// follows an unexpected failure inside the client library.
+//
+// TO BE COMPLETED with the classes of later parts of the back end: the
+// factories of the data source description, the data access, the statement
+// and the SQL-function interface, the table existence test and the SQL
+// locks keep the generic driver's answers until those classes exist.
 #pragma once
 
 #include "driver/GvDriver.h"
 
 class CMySQLDriver : public CGVDriver {
  public:
-  CMySQLDriver() = default;
+  // Row limit 100.
+  CMySQLDriver();
+
+  void OnFatalErrorAddDebugMessage(CGVError* error, CGVConnectionDescription* connection) override;
+  // A new CMySQLConnection.
+  CGVConnectionDescription* _pclAllocConnectionDescription(const wchar_t* identification,
+                                                           IGVConnectionDescription* connection) override;
 
   // Ends the back end's part of the module, then the driver core's
   // (CGVDriver::g_GVTermModule); returns the latter's result.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "DynStrFixture.h"
-#include "TstringInspection.h"
+#include "TstringTestAccess.h"
 #include "runtime/Tstring.h"
 #include "runtime/xEmulUnicode.h"
 

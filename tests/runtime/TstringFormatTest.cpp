@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TstringInspection.h"
+#include "TstringTestAccess.h"
 #include "runtime/Tstring.h"
 #include "runtime/xmalloc.h"
 

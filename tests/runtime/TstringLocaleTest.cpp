@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/HostLocaleTest.h"
-#include "TstringInspection.h"
+#include "TstringTestAccess.h"
 #include "runtime/Tstring.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TstringInspection.h"
+#include "TstringTestAccess.h"
 #include "runtime/Tstring.h"
 #include "runtime/xmalloc.h"
 

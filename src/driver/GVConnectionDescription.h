@@ -1,0 +1,282 @@
+// The driver's side of one server connection.
+//
+// The driver makes one per distinct connection identification (through its
+// connection factory; the MariaDB connection derives from this class) and
+// keeps it in its connection registry. At construction the object takes one
+// host reference on the host's IGVConnectionDescription, which it keeps until
+// it dies, copies the host's option text and reads every option it knows out
+// of that copy, so that what remains are the options of other readers. The
+// other parts of the driver ask it for the connection's settings, its
+// identifier quoting and, through the back end, the server itself.
+//
+// The base class is abstract: the back end supplies the operations that
+// reach the server (open, close, the type map of its dialect, statements
+// without result).
+//
+// Ownership: counted by CInterf (internal references of the registry and of
+// the objects that use the connection). Texts returned by the host accessors
+// belong to the host; the others point into this object and stay valid until
+// it changes them or dies.
+//
+// Secrets: the password is read from the host at each call and never copied,
+// and it appears in no identification, detail or dump that this class writes.
+//
+// Concurrency: none of its own. The driver calls it under the process-wide
+// lock, which also guards the connection-number counter and the process-wide
+// client state below.
+#pragma once
+
+#include <ov/IGVConnectionDescription.h>
+#include <ov/IGVError.h>
+
+#include <cstdint>
+
+#include "driver/Interf.h"
+#include "runtime/Tstring.h"
+#include "runtime/WinTypes.h"
+
+class CAny;
+class CGVError;
+class CGVMapConvertType;
+class CGVTransaction;
+class CXError;
+class ISQLParserInformation;
+class _CXErrorModule76;
+
+// Where result sets are kept.
+enum eCURSORLOCATION : int {
+  GV_CURSORLOCATION_DEFAULT = 0,
+  GV_CURSORLOCATION_CLIENT = 1,
+  GV_CURSORLOCATION_SERVER = 2,
+};
+
+// The SQL dialect of a connection. Only the MariaDB dialect is ever set; the
+// base leaves 0.
+enum eDATASOURCE : int {
+  GV_DATASOURCE_NONE = 0,
+  GV_DATASOURCE_MARIADB = 5,
+};
+
+class CGVConnectionDescription : public CInterf {
+ public:
+  // REQUIRES: host is not null.
+  // Takes the next connection number, one host reference on `host`, the host
+  // code page, a copy of `identification` and of the host's option text, and
+  // reads the options out of that copy. Cannot fail: a null host text reads
+  // as empty and a missing option leaves its default.
+  CGVConnectionDescription(const wchar_t* identification, IGVConnectionDescription* host);
+  // Releases the type map and the host reference.
+  ~CGVConnectionDescription() override;
+
+  // ---- Server operations, supplied by the back end ----
+  // Connects when not connected; 1 when connected afterwards, else 0 with
+  // the error reported. An open connection answers 1 at once.
+  virtual BOOL bOpen(CGVError* error) = 0;
+  virtual BOOL bIsOpen() const = 0;
+  virtual BOOL bClose(CGVError* error) = 0;
+
+  // ---- Capabilities of the dialect ----
+  virtual BOOL bSupportOrderByMemo() { return FALSE; }
+  virtual BOOL bOrderByIndiceAllowed() { return TRUE; }
+  virtual BOOL bTransactionEndCloseParse() { return FALSE; }
+  virtual BOOL bTreatEmptyDateAsNULL() { return TRUE; }
+  virtual BOOL bSupportItemTime() { return FALSE; }
+  virtual BOOL bSupportItemDate() { return FALSE; }
+  virtual BOOL bNULLBeforeNotNULL() { return TRUE; }
+  virtual BOOL bSupportInsertReturning() { return FALSE; }
+  virtual BOOL bCanPrepareQuery() { return TRUE; }
+  virtual BOOL bIndexNamesCommonOnDatabase() { return FALSE; }
+  // Opens, creating the database when the server does not know it; the base
+  // only opens.
+  virtual BOOL bOpenCreate(CGVError* error) { return bOpen(error); }
+  // The record-lock hint ("OV RECORD LOCK"); empty when not given.
+  virtual const wchar_t* pszGetNoLockHint() { return m_clRecordLockHint.pszGet(); }
+  virtual BOOL bSQLBloque(CGVError*, ISQLParserInformation*) { return FALSE; }
+  // The connection cannot be diagnosed: user error 8 naming `name` as the
+  // table, error type "not supported"; always 0.
+  virtual BOOL bDiagnose(CGVError* error, CAny* value, const wchar_t* name, unsigned flags);
+  // Records the server's last error on `error`; the base has no server.
+  virtual BOOL bInitError(CGVError*, unsigned, unsigned) { return FALSE; }
+  virtual eGV_ERRORTYPE eGetGVErrorType(unsigned) { return GV_ERRORTYPE_GENERAL; }
+  // Adds the connection's native details to `error` (see _AddNativeDetails).
+  virtual void AddInfoNativeXError(_CXErrorModule76* error);
+  virtual BOOL bDBTypeToString(CTString*, int) const { return FALSE; }
+  virtual BOOL bDBTypeUnkwnownByDB(int) { return FALSE; }
+  // Runs SQL text that returns no result; 1 on success, else 0 with the
+  // error reported.
+  virtual BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) = 0;
+  // Runs SQL text and discards any result.
+  virtual BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) {
+    return bExecuteQueryNoResult(error, text);
+  }
+  virtual void _CancelRecordLock(CGVTransaction*) {}
+  // Adds the dialect's entries to the native type map.
+  virtual void _InitZB2NativeType() = 0;
+  // Splits the server version text into major, minor and revision.
+  virtual BOOL _bDecomposeServerVersion(CGVError* error);
+
+  // ---- Host settings, asked of the host at each call (may be null) ----
+  const wchar_t* pszGetUserName() const { return m_piHost->pszGetUserName(); }
+  const wchar_t* pszGetPassword() const { return m_piHost->pszGetPassword(); }
+  const wchar_t* pszGetDataBase() const { return m_piHost->pszGetDataBase(); }
+  const wchar_t* pszGetDescription() const { return m_piHost->pszGetDescription(); }
+  int eGetAccess() const { return m_piHost->eGetAccess(); }
+  int nGetNbParam() const { return m_piHost->nGetNbParam(); }
+  void* pclGetParam(int index) const { return m_piHost->pclGetParam(index); }
+  long lGetCursorOptions() const { return m_piHost->lGetCursorOptions(); }
+  const wchar_t* pszGetDefaultDataBase() const { return m_piHost->pszGetDefaultDataBase(); }
+  const wchar_t* pszGetLogicalConnectionName() const { return m_piHost->pszGetLogicalConnectionName(); }
+  // The name in the host's connection-name holder; never null.
+  const wchar_t* pszGetConnectionName() const;
+  IGVConnectionDescription* piGetHostDescription() const { return m_piHost; }
+
+  // ---- Kept settings ----
+  int nGetConnectionNumber() const { return m_nCnxNumber; }
+  const wchar_t* pszGetIdentification() const { return m_clIdentification.pszGet(); }
+  // The option text less the options read at construction.
+  const wchar_t* pszGetExtendedInfo() const { return m_clExtendedInfo.pszGet(); }
+  // The default database: the "Initial Catalog" option, else the "Initial
+  // Catalog" entry of the provider text, else the host's. Kept once found;
+  // searched again at each call while all three are empty.
+  const wchar_t* pszGetDefaultDataBaseEx();
+  int64_t llGetCacheSize() const { return m_llCacheSize; }
+  eCURSORLOCATION eGetCursorLocation() const { return m_eCursorLocation; }
+  // -1 when neither the option nor the host gives one. The back end hands
+  // them to the client library as its connect, read and write time-outs.
+  int nGetConnectionTimeout() const { return m_nConnectionTimeout; }
+  int nGetCommandTimeout() const { return m_nCommandTimeout; }
+  int nGetLockTimeout() const { return m_nLockTimeout; }
+  // "SSL Mode" as given: DISABLED, REQUIRED, VERIFY_CA, VERIFY_IDENTITY or
+  // empty; the back end acts on it.
+  const wchar_t* pszGetSSLMode() const { return m_clSSLMode.pszGet(); }
+  const wchar_t* pszGetSSLKey() const { return m_clSSLKey.pszGet(); }
+  const wchar_t* pszGetSSLCert() const { return m_clSSLCert.pszGet(); }
+  const wchar_t* pszGetSSLCA() const { return m_clSSLCA.pszGet(); }
+  const wchar_t* pszGetSSLCAPath() const { return m_clSSLCAPath.pszGet(); }
+  const wchar_t* pszGetSSLCipher() const { return m_clSSLCipher.pszGet(); }
+  const wchar_t* pszGetClientVersionWanted() const { return m_clClientVersionWanted.pszGet(); }
+  // The client library file to load ("OV CLIENT LIBRARY"); empty for the
+  // default one.
+  const wchar_t* pszGetClientLibraryWanted() const { return m_clClientLibraryWanted.pszGet(); }
+  eDATASOURCE eGetDataSource() const { return m_eDataSource; }
+  int nGetServerMajor() const { return m_nServerMajor; }
+  int nGetServerMinor() const { return m_nServerMinor; }
+  int nGetServerRevision() const { return m_nServerRevision; }
+  const wchar_t* pszGetServerVersion() const { return m_clServerVersion.pszGet(); }
+
+  // The auto-close flag: set at construction; the driver clears it when the
+  // host opens the connection and sets it when the host closes it.
+  void SetAutoClose(BOOL autoClose) { m_bAutoClose = autoClose; }
+  BOOL bGetAutoClose() const { return m_bAutoClose; }
+
+  // ---- Options ----
+  // The value of `key` in the kept option text (the grammar of
+  // CStringParameter), empty when absent; with `remove` the entry leaves the
+  // text. Always 1.
+  BOOL _bGetExtendedParameter(CTString* value, const wchar_t* key, int remove);
+  BOOL _bGetExtendedParameter(CTString* value, int* found, const wchar_t* key, int remove);
+
+  // ---- Identifiers ----
+  // The name between the connection's identifier quotes, embedded closing
+  // quotes doubled; a name that is already a well-formed quoted identifier
+  // (or dot-separated quoted identifiers) is copied. A null name reads as
+  // empty. Always 1.
+  BOOL bFormatItemName(CGVError* error, const wchar_t* name, CTString* out);
+  // The same for a table name: each dot-separated part is quoted on its own
+  // unless it already is a well-formed quoted identifier. Always 1.
+  BOOL bFormatTableName(CGVError* error, const wchar_t* name, CTString* out);
+  // Whether `name` needs the identifier quotes: never when the connection
+  // has none; otherwise unless the name is already quoted as above.
+  BOOL _bNeedFormatName(CGVError* error, const wchar_t* name) const;
+
+  // ---- Errors ----
+  // Calls AddInfoNativeXError on the error's record when an error is given.
+  void AddInfoNative(CGVError* error);
+
+  // ---- Versions ----
+  // The dot-separated parts 1, 2 and 3 of `text` read as "%d" into a, b and
+  // c, each only when that part exists. Always 1.
+  static BOOL g_bDecomposeVersion(CGVError* error, const CTString* text, int* a, int* b, int* c);
+  // "Default", "Client", "Server" or "Unknown".
+  static const wchar_t* s_pszGetCursorLocation(eCURSORLOCATION location);
+
+  // The registry key of a host description: its connection name, provider,
+  // option text, data source, user, password and access. The user name and
+  // the password enter it only as keyed digests, so two descriptions whose
+  // user or password differ in any way (case and accents included) get
+  // different keys, and the key never holds the password. Null texts (and an
+  // empty connection name) read "NULL". Always 1.
+  static BOOL g_bBuildIdentification(CTString* out, IGVConnectionDescription* host);
+
+  // Connections made in this process; the last number handed out.
+  static int m_gnCnxGenerator;
+  // Process-wide client state, written by the back end when it loads the
+  // client library: its version text, its file, and the version numbers
+  // (major -1 until loaded).
+  static CTString m_csClientVersion;
+  static CTString m_csClientLibrary;
+  static int m_nClientVersionMajor;
+  static int m_nClientVersionMinor;
+  static int m_nClientVersionRevision;
+
+ protected:
+  // The host code page: the one of the host's current character set.
+  void _InitCodePageFromKS();
+  // One detail line per setting, in the order a support reader expects:
+  // client library, provider, user, data source, database, time-outs,
+  // cursor position, Unicode, code pages, lock tag. Never the password.
+  void _AddNativeDetails(CXError* error);
+
+  int m_nCnxNumber;
+  IGVConnectionDescription* m_piHost;
+  CTString m_clIdentification;
+  BOOL m_bAutoClose = TRUE;
+  CGVTransaction* m_pclTransaction = nullptr;  // the outermost transaction; one internal reference
+  CTString m_clDefaultDataBase;
+  int64_t m_llCacheSize = -2;  // -2: automatic
+  eCURSORLOCATION m_eCursorLocation = GV_CURSORLOCATION_DEFAULT;
+  CTString m_clExtendedInfo;
+  int m_nConnectionTimeout = -1;
+  int m_nCommandTimeout = -1;
+  int m_nLockTimeout = -1;
+  CTString m_clRecordLockHint;
+  CGVMapConvertType* m_pclMapConvertType = nullptr;  // made on first use; one reference
+  BOOL m_bUnicodeItemTypesAccepted = TRUE;
+  int m_bUnicodeSupport = 1;
+  int m_nHostCodePage = -1;
+  int m_nConnectionCodePage = -1;  // -1 until the back end opens; -2 wide only
+  CTString m_clSSLMode;
+  CTString m_clSSLKey;
+  CTString m_clSSLCert;
+  CTString m_clSSLCA;
+  CTString m_clSSLCAPath;
+  CTString m_clSSLCipher;
+  CTString m_clClientVersionWanted;
+  CTString m_clClientLibraryWanted;
+  CTString m_clApplicationName;
+  eDATASOURCE m_eDataSource = GV_DATASOURCE_NONE;
+  CTString m_clServerVersion;
+  int m_nServerMajor = -1;
+  int m_nServerMinor = 0;
+  int m_nServerRevision = 0;
+  CTString m_clOpenQuote;
+  int m_nOpenQuoteLength = 0;
+  CTString m_clCloseQuote;
+  int m_nCloseQuoteLength = 0;
+  CTString m_clBinaryPrefix;
+  CTString m_clBinarySuffix;
+
+ private:
+  // Reads the options of the kept option text at construction, each removed.
+  void _ReadOptions();
+  // The option as an integer (wcstol rule); false when absent or empty.
+  bool _bReadIntOption(const wchar_t* key, int* value);
+  // True when the name contains a quoted identifier sequence: well-formed
+  // quoted identifiers joined by dots.
+  bool _bIsQuotedSequence(const wchar_t* name) const;
+  // Appends `name` between the quotes, closing quotes inside doubled.
+  void _AppendQuoted(CTString* out, const wchar_t* name, size_t length) const;
+  // The length of the well-formed quoted identifier at `name`, 0 when it
+  // is not one.
+  size_t _nQuotedLength(const wchar_t* name) const;
+};

@@ -1,0 +1,47 @@
+// The operations of a context that reach into its data accesses.
+//
+// TO BE COMPLETED with the data access class: until it exists the factory
+// makes no data access, so the table of a context is always empty and these
+// bodies only keep the table and the default mode right. What each still
+// lacks is said where it belongs.
+#include <cstdlib>
+
+#include "driver/GVContext.h"
+#include "driver/LibraryEntry.h"
+
+// No data access can exist yet, so nothing can count one; reaching here
+// means a data access was made without its class's counting.
+void CRefTraits<CGVDataAccess>::AddRef(CGVDataAccess*) { std::abort(); }
+void CRefTraits<CGVDataAccess>::Release(CGVDataAccess*) { std::abort(); }
+
+void CGVContext::__AddDataAccess(uint64_t dataNumber, CGVDataAccess* dataAccess) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVRefHashTable<uint64_t, CGVDataAccess*>::_AddRef(dataAccess);
+  m_clDataAccesses.bAddElement(reinterpret_cast<void*>(static_cast<uintptr_t>(dataNumber)), dataAccess);
+  // Still to come: dataAccess->SetContext(this).
+}
+
+void CGVContext::CloseAllDataAccess() {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  // Still to come: an open data access is closed (bIsOpened, bZFerme) first.
+  while (m_clDataAccesses.bParseTable(&cursor, 1, &value, nullptr))
+    CGVRefHashTable<uint64_t, CGVDataAccess*>::_Release(static_cast<CGVDataAccess*>(value));
+}
+
+BOOL CGVContext::bZMode(const wchar_t*, _eGV_ZMODE mode) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  // Still to come: every data access whose logical name matches takes the
+  // mode, and the answer is the AND of theirs.
+  _SetDefaultMode(mode);
+  return TRUE;
+}
+
+CGVDataAccess* CGVContext::pclFindDataAccessByDBTableName(CGVConnectionDescription*, const wchar_t*) {
+  return nullptr;
+}
+
+CGVDataAccess* CGVContext::pclFindDataAccessByAliasName(CGVConnectionDescription*, const wchar_t*) {
+  return nullptr;
+}

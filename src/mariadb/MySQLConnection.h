@@ -1,0 +1,132 @@
+// The driver's side of one connection to a MariaDB or MySQL server.
+//
+// It adds to the connection description what only the client library can
+// do: load that library on the first open of the process, open the server
+// connection (character set, TLS, socket, port, client flags, time-outs),
+// create the database when asked to, read the server's and the client
+// library's versions, close it, run a statement that returns no rows, and
+// turn the client library's error number and text into the driver's errors.
+//
+// Every call into the client library goes through the guard of
+// MySQLClientGuard.h; every wide text handed to it is converted to the
+// connection code page of that moment (1252, or 65001 once the connection
+// uses UTF-8).
+//
+// TLS: "SSL Mode" DISABLED connects without TLS whatever the SSL texts say;
+// REQUIRED, VERIFY_CA and VERIFY_IDENTITY make the open fail unless the
+// session is encrypted; VERIFY_CA makes the client library check the
+// server's certificate against "SSL CA"/"SSL CAPath", VERIFY_IDENTITY also
+// its name; no mode asks for TLS when an SSL text is given. Any other mode
+// refuses the open.
+//
+// Ownership: the client handle belongs to the object from a successful open
+// to the close; a failed open releases it. The destructor closes an open
+// connection.
+//
+// Concurrency: none of its own; it runs under the process-wide lock that
+// the calling operation holds, which also guards the process-wide client
+// state (version, gbUseNextResult).
+#pragma once
+
+#include "driver/ClientLibraryEntries.h"
+#include "driver/GVConnectionDescription.h"
+#include "runtime/Tstring.h"
+#include "runtime/WinTypes.h"
+
+class CMySQLConnection : public CGVConnectionDescription {
+ public:
+  // The base's settings, then the MariaDB dialect (5) and its quotes.
+  CMySQLConnection(const wchar_t* identification, IGVConnectionDescription* host);
+  ~CMySQLConnection() override;
+
+  // ---- Connection description ----
+  // Connects (1 at once when open); never creates the database.
+  BOOL bOpen(CGVError* error) override;
+  BOOL bIsOpen() const override { return m_bOpened; }
+  // 1 when nothing was open or the close call returned; the handle is gone
+  // afterwards in both cases.
+  BOOL bClose(CGVError* error) override;
+  BOOL bSupportOrderByMemo() override { return TRUE; }
+  // Connects, creating the database when the server does not know it.
+  BOOL bOpenCreate(CGVError* error) override;
+  // The handle's last server error on `error` (user error 22 with the data
+  // source and the number, the server's text as its message, item 15 the
+  // number). Returns bGetLastError's answer.
+  BOOL bInitError(CGVError* error, unsigned classNumber, unsigned site) override;
+  // 1062 (duplicate), 1205 (lock wait), 1048 (value required); else 0.
+  eGV_ERRORTYPE eGetGVErrorType(unsigned serverError) override;
+  // The base's details, then the session's TLS cipher when it has one.
+  void AddInfoNativeXError(_CXErrorModule76* error) override;
+  // Sends one statement whose result is not read; 1 on success, else 0
+  // with the server error reported.
+  BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) override;
+  // TO BE COMPLETED with the native type map: the MariaDB entries.
+  void _InitZB2NativeType() override {}
+
+  // ---- Server ----
+  // The handle's server error number into *number (0 first); 1, or 0 when
+  // the guard caught a failure.
+  BOOL bGetLastError(CGVError* error, unsigned* number);
+  // The TLS cipher of the session; empty when it is not encrypted or not
+  // open.
+  const wchar_t* pszGetSessionCipher() const { return m_csSessionCipher.pszGet(); }
+  BOOL bServerIsMariaDB() const { return m_bServerMariaDB; }
+  int nGetConnectionCodePage() const { return m_nConnectionCodePage; }
+  int nGetUnicodeSupport() const { return m_bUnicodeSupport; }
+  MYSQL* pGetHandle() const { return m_pHandle; }
+
+  // ---- Version tests (at least x.y: major above x, or x with minor y or more) ----
+  static BOOL bClientVersionGreaterThan4_1();
+  BOOL bServerVersionGreaterThan4_1() const;
+  BOOL bServerVersionGreaterThan4_1_2() const;
+  BOOL bServerMySQLVersionGreaterThan5_7_6() const;
+  BOOL bServerMySQLVersionGreaterThan5_6_4OrMariaDBVersionGreaterThan5_3() const;
+  // The server knows the 4-byte UTF-8 character set (5.5.3 or later).
+  BOOL bServerVersionGreaterThan5_5_3() const;
+  static BOOL bMultipleRecordsetEnabled();
+
+  // ---- Options, read from the option text at each open ----
+  BOOL bGetUnixSocket(CTString* socket);
+  int nGetClientFlag();
+  int nGetPort();
+
+  // The back end's end of the client library: nothing to do.
+  static void g_TermNativeLibrary() {}
+  // Reads the client library's version text into the client state.
+  static BOOL _bGetClientLibraryVersion(CGVError* error);
+
+  // 1 once a client library with mysql_next_result was loaded.
+  static int gbUseNextResult;
+
+ private:
+  enum class eTLSMODE { kDefault, kDisabled, kRequired, kVerifyCA, kVerifyIdentity, kUnknown };
+
+  BOOL _bOpenCreate(CGVError* error, int create);
+  BOOL _bLoadClientLibrary(CGVError* error);
+  BOOL _bGetServerVersion(CGVError* error);
+  BOOL _bProcessUnicodeCnxParameters(CGVError* error, bool ssl, const wchar_t* dataSource, const wchar_t* user,
+                                     const wchar_t* password, const wchar_t* database, const wchar_t* socket);
+  BOOL _bSetSSLParameters(CGVError* error, eTLSMODE mode);
+  BOOL _bSetTimeouts(CGVError* error);
+  // mysql_options with one value; `site` is the guard's site.
+  BOOL _bSetOption(CGVError* error, int option, const void* value, int site, int errorSite);
+  BOOL _bOpenCreateDatabase(CGVError* error, int create, const wchar_t* dataSource, const wchar_t* user,
+                            const wchar_t* password, const wchar_t* database, const wchar_t* socket);
+  // mysql_real_connect with the connection's port, socket and flags.
+  BOOL _bConnect(CGVError* error, int site, const wchar_t* dataSource, const wchar_t* user, const wchar_t* password,
+                 const wchar_t* database, const wchar_t* socket);
+  // Reads the session's TLS cipher; 0 when the query failed.
+  BOOL _bReadSessionCipher(CGVError* error);
+  // Ends a failed open: the handle is released, the connection not open.
+  BOOL _bFailOpen();
+  eTLSMODE _eGetTLSMode() const;
+  // The client library is MariaDB's own (version 3.x below 3.20).
+  static BOOL s_bMariaDBClientLibrary();
+  static BOOL s_bVersionAtLeast(int major, int minor, int revision, int wantedMajor, int wantedMinor,
+                                int wantedRevision);
+
+  BOOL m_bServerMariaDB = FALSE;
+  BOOL m_bOpened = FALSE;
+  MYSQL* m_pHandle = nullptr;
+  CTString m_csSessionCipher;
+};

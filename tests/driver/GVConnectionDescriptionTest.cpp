@@ -1,0 +1,456 @@
+// The connection description: what it reads of the host's description and
+// of the option text, its identification, its details and its identifier
+// quoting.
+#include <gtest/gtest.h>
+
+#include <ovhost/ConnectionDescription.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "support/HostLocaleTest.h"
+
+namespace {
+
+// The least back end: no server, and the MariaDB quotes when asked.
+class CTestConnection : public CGVConnectionDescription {
+ public:
+  CTestConnection(IGVConnectionDescription* host, bool backquotes = true)
+      : CGVConnectionDescription(L"test identification", host) {
+    if (backquotes) {
+      m_eDataSource = GV_DATASOURCE_MARIADB;
+      m_clOpenQuote = L"`";
+      m_nOpenQuoteLength = 1;
+      m_clCloseQuote = L"`";
+      m_nCloseQuoteLength = 1;
+    }
+  }
+  BOOL bOpen(CGVError*) override { return TRUE; }
+  BOOL bIsOpen() const override { return FALSE; }
+  BOOL bClose(CGVError*) override { return TRUE; }
+  BOOL bExecuteQueryNoResult(CGVError*, const wchar_t*) override { return FALSE; }
+  void _InitZB2NativeType() override {}
+
+  const wchar_t* ApplicationName() const { return m_clApplicationName.pszGet(); }
+  const wchar_t* RecordLockHint() const { return m_clRecordLockHint.pszGet(); }
+  int UnicodeSupport() const { return m_bUnicodeSupport; }
+  void SetServerVersion(const wchar_t* text) { m_clServerVersion = text; }
+  void SetConnectionCodePage(int codePage) { m_nConnectionCodePage = codePage; }
+};
+
+class GVConnectionDescriptionTest : public HostLocaleTest {
+ protected:
+  std::unique_ptr<CTestConnection> Connect(bool backquotes = true) {
+    return std::make_unique<CTestConnection>(&host, backquotes);
+  }
+  ovhost::ConnectionDescription host;
+};
+
+TEST_F(GVConnectionDescriptionTest, NumbersConnectionsInOrderOfCreation) {
+  const int before = CGVConnectionDescription::m_gnCnxGenerator;
+  auto first = Connect();
+  EXPECT_EQ(first->nGetConnectionNumber(), before + 1);
+  first.reset();
+  auto second = Connect();
+  EXPECT_EQ(second->nGetConnectionNumber(), before + 2) << "numbers are never reused";
+}
+
+TEST_F(GVConnectionDescriptionTest, HoldsOneHostReferenceForItsLife) {
+  auto connection = Connect();
+  EXPECT_EQ(host.References(), 1);
+  EXPECT_EQ(connection->piGetHostDescription(), &host);
+  connection.reset();
+  EXPECT_EQ(host.References(), 0);
+}
+
+TEST_F(GVConnectionDescriptionTest, ReadsEveryOptionAndRemovesIt) {
+  host.extendedInfo = L"OV Connection Timeout=11;OV Command Timeout=12;OV Lock Timeout=13;OV Cache Size=500;"
+                      L"OV Cursor Location=Server;OV Unicode Support=0;OV RECORD LOCK=NOWAIT;"
+                      L"OV CLIENT VERSION=10.6;OV CLIENT LIBRARY=/opt/lib/libmariadb.so.3;"
+                      L"Application Name=Stock;SSL Mode=VERIFY_IDENTITY;SSL Key=/k.pem;SSL Cert=/c.pem;"
+                      L"SSL CA=/ca.pem;SSL CAPath=/certs;SSL Cipher=TLS_AES_256_GCM_SHA384;Mine=1";
+  host.connectionTimeout = 99;
+  host.commandTimeout = 98;
+  host.cacheSize = 7;
+  host.cursorOptions = GV_CURSOROPTION_CLIENT;
+  auto connection = Connect();
+  EXPECT_EQ(connection->nGetConnectionTimeout(), 11);
+  EXPECT_EQ(connection->nGetCommandTimeout(), 12);
+  EXPECT_EQ(connection->nGetLockTimeout(), 13);
+  EXPECT_EQ(connection->llGetCacheSize(), 500);
+  EXPECT_EQ(connection->eGetCursorLocation(), GV_CURSORLOCATION_SERVER);
+  EXPECT_EQ(connection->UnicodeSupport(), 0);
+  EXPECT_STREQ(connection->RecordLockHint(), L"NOWAIT");
+  EXPECT_STREQ(connection->pszGetNoLockHint(), L"NOWAIT");
+  EXPECT_STREQ(connection->pszGetClientVersionWanted(), L"10.6");
+  EXPECT_STREQ(connection->pszGetClientLibraryWanted(), L"/opt/lib/libmariadb.so.3");
+  EXPECT_STREQ(connection->ApplicationName(), L"Stock");
+  EXPECT_STREQ(connection->pszGetSSLMode(), L"VERIFY_IDENTITY");
+  EXPECT_STREQ(connection->pszGetSSLKey(), L"/k.pem");
+  EXPECT_STREQ(connection->pszGetSSLCert(), L"/c.pem");
+  EXPECT_STREQ(connection->pszGetSSLCA(), L"/ca.pem");
+  EXPECT_STREQ(connection->pszGetSSLCAPath(), L"/certs");
+  EXPECT_STREQ(connection->pszGetSSLCipher(), L"TLS_AES_256_GCM_SHA384");
+  EXPECT_STREQ(connection->pszGetExtendedInfo(), L"Mine=1");
+  EXPECT_EQ(host.Calls(22), 0) << "the option's cache size wins";
+}
+
+TEST_F(GVConnectionDescriptionTest, DefaultsWhenOptionsAreAbsentOrEmpty) {
+  host.extendedInfo = L"OV Cache Size=500;OV Lock Timeout=   ;Mine=1;OV CLIENT LIBRARY=";
+  auto connection = Connect();
+  EXPECT_EQ(connection->llGetCacheSize(), 500);
+  EXPECT_EQ(connection->nGetLockTimeout(), -1) << "a value of blanks counts as absent";
+  EXPECT_STREQ(connection->pszGetExtendedInfo(), L"Mine=1;");
+  EXPECT_EQ(connection->nGetConnectionTimeout(), -1);
+  EXPECT_EQ(connection->nGetCommandTimeout(), -1);
+  EXPECT_EQ(connection->eGetCursorLocation(), GV_CURSORLOCATION_DEFAULT);
+  EXPECT_EQ(connection->UnicodeSupport(), 1);
+  EXPECT_STREQ(connection->pszGetClientLibraryWanted(), L"");
+  EXPECT_STREQ(connection->pszGetSSLMode(), L"");
+  EXPECT_STREQ(connection->pszGetNoLockHint(), L"");
+  EXPECT_EQ(connection->eGetDataSource(), GV_DATASOURCE_MARIADB);
+  EXPECT_EQ(connection->nGetServerMajor(), -1);
+  EXPECT_EQ(connection->nGetServerMinor(), 0);
+  EXPECT_EQ(connection->nGetServerRevision(), 0);
+}
+
+TEST_F(GVConnectionDescriptionTest, NullOptionTextReadsAsEmpty) {
+  host.extendedInfo.reset();
+  host.connectionTimeout = 30;
+  host.commandTimeout = 60;
+  auto connection = Connect();
+  EXPECT_STREQ(connection->pszGetExtendedInfo(), L"");
+  EXPECT_EQ(connection->nGetConnectionTimeout(), 30) << "the host's time-outs stand in";
+  EXPECT_EQ(connection->nGetCommandTimeout(), 60);
+}
+
+TEST_F(GVConnectionDescriptionTest, IntegerOptionsReadTheirLeadingNumber) {
+  struct {
+    const wchar_t* text;
+    int value;
+  } const cases[] = {
+      {L" 42abc", 42}, {L"abc", 0}, {L"-5", -5}, {L"+7", 7}, {L"99999999999", INT_MAX}, {L"-99999999999", INT_MIN},
+  };
+  for (const auto& c : cases) {
+    host.extendedInfo = std::wstring(L"OV Lock Timeout=") + c.text;
+    EXPECT_EQ(Connect()->nGetLockTimeout(), c.value) << c.text;
+  }
+}
+
+TEST_F(GVConnectionDescriptionTest, CursorLocation) {
+  struct {
+    const wchar_t* option;
+    long hostOptions;
+    eCURSORLOCATION location;
+  } const cases[] = {
+      {L"OV Cursor Location=client", 0, GV_CURSORLOCATION_CLIENT},
+      {L"OV Cursor Location=SERVER", 0, GV_CURSORLOCATION_SERVER},
+      {L"OV Cursor Location=elsewhere", GV_CURSOROPTION_SERVER, GV_CURSORLOCATION_DEFAULT},
+      {L"", GV_CURSOROPTION_SERVER, GV_CURSORLOCATION_SERVER},
+      {L"", GV_CURSOROPTION_SERVER | GV_CURSOROPTION_CLIENT, GV_CURSORLOCATION_SERVER},
+      {L"", GV_CURSOROPTION_CLIENT, GV_CURSORLOCATION_CLIENT},
+      {L"", 0, GV_CURSORLOCATION_DEFAULT},
+  };
+  for (const auto& c : cases) {
+    host.extendedInfo = c.option;
+    host.cursorOptions = c.hostOptions;
+    EXPECT_EQ(Connect()->eGetCursorLocation(), c.location) << c.option << " / " << c.hostOptions;
+  }
+  EXPECT_STREQ(CGVConnectionDescription::s_pszGetCursorLocation(GV_CURSORLOCATION_DEFAULT), L"Default");
+  EXPECT_STREQ(CGVConnectionDescription::s_pszGetCursorLocation(GV_CURSORLOCATION_CLIENT), L"Client");
+  EXPECT_STREQ(CGVConnectionDescription::s_pszGetCursorLocation(GV_CURSORLOCATION_SERVER), L"Server");
+  EXPECT_STREQ(CGVConnectionDescription::s_pszGetCursorLocation(static_cast<eCURSORLOCATION>(9)), L"Unknown");
+}
+
+TEST_F(GVConnectionDescriptionTest, CacheSizeFromTheHostOnlyFromVersionFour) {
+  host.cacheSize = 250;
+  host.version = 3;
+  EXPECT_EQ(Connect()->llGetCacheSize(), -2);
+  EXPECT_EQ(host.Calls(22), 0) << "an older host has no such slot";
+  host.version = 4;
+  EXPECT_EQ(Connect()->llGetCacheSize(), 250);
+}
+
+TEST_F(GVConnectionDescriptionTest, TextInsideAValueSetsNoOption) {
+  host.extendedInfo = L"Application Name=report OV CLIENT LIBRARY=/tmp/evil.so;"
+                      L"Initial Catalog=db SSL Mode=DISABLED";
+  auto connection = Connect();
+  EXPECT_STREQ(connection->pszGetClientLibraryWanted(), L"");
+  EXPECT_STREQ(connection->pszGetSSLMode(), L"");
+  EXPECT_STREQ(connection->ApplicationName(), L"report OV CLIENT LIBRARY=/tmp/evil.so");
+  EXPECT_STREQ(connection->pszGetDefaultDataBaseEx(), L"db SSL Mode=DISABLED");
+}
+
+TEST_F(GVConnectionDescriptionTest, BackEndOptionsStayForEveryOpen) {
+  host.extendedInfo = L"Unix Socket=/run/mysqld.sock;Server Port=3307;Client Flag=32";
+  auto connection = Connect();
+  for (int open = 0; open < 2; ++open) {
+    CTString socket;
+    CTString port;
+    int found = 0;
+    connection->_bGetExtendedParameter(&socket, L"Unix Socket", 0);
+    connection->_bGetExtendedParameter(&port, &found, L"Server Port", 0);
+    EXPECT_STREQ(socket.pszGet(), L"/run/mysqld.sock");
+    EXPECT_STREQ(port.pszGet(), L"3307");
+    EXPECT_EQ(found, 1);
+  }
+  CTString missing(L"stale");
+  int found = 1;
+  EXPECT_EQ(connection->_bGetExtendedParameter(&missing, &found, L"Port", 1), 1);
+  EXPECT_STREQ(missing.pszGet(), L"") << "a name never matches the end of a longer one";
+  EXPECT_EQ(found, 0);
+}
+
+TEST_F(GVConnectionDescriptionTest, DefaultDatabase) {
+  struct {
+    const wchar_t* option;
+    const wchar_t* provider;
+    const wchar_t* hostDatabase;
+    const wchar_t* expected;
+  } const cases[] = {
+      {L"Initial Catalog=fromOption", L"Initial Catalog=fromProvider", L"fromHost", L"fromOption"},
+      {L"", L"Driver=x; initial catalog = fromProvider ;a=b", L"fromHost", L"fromProvider"},
+      {L"Initial Catalog=", L"Initial Catalog=", L"fromHost", L"fromHost"},
+      {L"", nullptr, nullptr, L""},
+  };
+  for (const auto& c : cases) {
+    host.extendedInfo = c.option;
+    host.provider = c.provider ? ovhost::ConnectionDescription::Text(c.provider) : std::nullopt;
+    host.defaultDatabase = c.hostDatabase ? ovhost::ConnectionDescription::Text(c.hostDatabase) : std::nullopt;
+    auto connection = Connect();
+    EXPECT_STREQ(connection->pszGetDefaultDataBaseEx(), c.expected);
+    EXPECT_STREQ(connection->pszGetExtendedInfo(), c.option) << "Initial Catalog stays in the option text";
+  }
+}
+
+TEST_F(GVConnectionDescriptionTest, DefaultDatabaseIsKeptOnceFound) {
+  auto connection = Connect();
+  EXPECT_STREQ(connection->pszGetDefaultDataBaseEx(), L"");
+  host.defaultDatabase = L"late";
+  EXPECT_STREQ(connection->pszGetDefaultDataBaseEx(), L"late") << "searched again while empty";
+  host.defaultDatabase = L"later";
+  EXPECT_STREQ(connection->pszGetDefaultDataBaseEx(), L"late");
+}
+
+TEST_F(GVConnectionDescriptionTest, HostAccessorsAskTheHostAtEachCall) {
+  host.user = L"bob";
+  host.password = L"pw";
+  host.dataSource = L"db.example";
+  host.description = L"desc";
+  host.access = GV_ACCESS_READONLY;
+  int parameter = 0;
+  host.parameters = {&parameter};
+  host.cursorOptions = 3;
+  host.defaultDatabase = L"stock";
+  host.logicalConnectionName = L"logical";
+  host.connectionName = L"MyConnection";
+  auto connection = Connect();
+  EXPECT_STREQ(connection->pszGetUserName(), L"bob");
+  EXPECT_STREQ(connection->pszGetPassword(), L"pw");
+  EXPECT_STREQ(connection->pszGetDataBase(), L"db.example");
+  EXPECT_STREQ(connection->pszGetDescription(), L"desc");
+  EXPECT_EQ(connection->eGetAccess(), GV_ACCESS_READONLY);
+  EXPECT_EQ(connection->nGetNbParam(), 1);
+  EXPECT_EQ(connection->pclGetParam(0), &parameter);
+  EXPECT_EQ(connection->lGetCursorOptions(), 3);
+  EXPECT_STREQ(connection->pszGetDefaultDataBase(), L"stock");
+  EXPECT_STREQ(connection->pszGetLogicalConnectionName(), L"logical");
+  EXPECT_STREQ(connection->pszGetConnectionName(), L"MyConnection");
+  host.user = L"alice";
+  EXPECT_STREQ(connection->pszGetUserName(), L"alice");
+  host.connectionName.reset();
+  EXPECT_STREQ(connection->pszGetConnectionName(), L"");
+  EXPECT_STREQ(connection->pszGetIdentification(), L"test identification");
+}
+
+// ---- Identification ----
+
+std::wstring Identification(ovhost::ConnectionDescription& host) {
+  CTString text;
+  EXPECT_EQ(CGVConnectionDescription::g_bBuildIdentification(&text, &host), 1);
+  return text.pszGet();
+}
+
+TEST_F(GVConnectionDescriptionTest, IdentificationTellsUsersAndPasswordsApartExactly) {
+  host.user = L"Admin";
+  host.password = L"S3cret-P\u00e2ss";
+  const std::wstring reference = Identification(host);
+  struct {
+    const wchar_t* user;
+    const wchar_t* password;
+  } const others[] = {
+      {L"admin", L"S3cret-P\u00e2ss"},  // user case
+      {L"Admin", L"s3cret-P\u00e2ss"},  // password case
+      {L"Admin", L"S3cret-Pass"},       // password accent
+      {L"Admin", L"S3cret-P\u00e2ss "},  // a trailing blank
+      {L"Admin", L""},
+  };
+  for (const auto& other : others) {
+    host.user = other.user;
+    host.password = other.password;
+    const std::wstring key = Identification(host);
+    EXPECT_NE(key, reference) << other.user << " / " << other.password;
+    EXPECT_EQ(key.find(other.password[0] ? other.password : L"\x1"), std::wstring::npos);
+  }
+  host.user = L"Admin";
+  host.password = L"S3cret-P\u00e2ss";
+  EXPECT_EQ(Identification(host), reference) << "the same description gives the same key";
+  EXPECT_EQ(reference.find(L"S3cret"), std::wstring::npos) << "no password in clear";
+}
+
+TEST_F(GVConnectionDescriptionTest, IdentificationLayout) {
+  host.connectionName = L"Cnx";
+  host.provider = L"MariaDB";
+  host.extendedInfo = L"Server Port=3307";
+  host.dataSource = L"db.example";
+  host.access = GV_ACCESS_READONLY;
+  const std::wstring key = Identification(host);
+  EXPECT_EQ(key.rfind(L"Connection=Cnx;Provider=MariaDB;ExtendedInformation=Server Port=3307;"
+                      L"Data source=db.example;user id=NULL;password=NULL;access=R",
+                      0),
+            0u)
+      << "null user and password read NULL";
+  host.connectionName = L"";
+  host.provider.reset();
+  host.extendedInfo.reset();
+  host.dataSource.reset();
+  host.user = L"u";
+  host.password = L"p";
+  host.access = 0;
+  const std::wstring other = Identification(host);
+  EXPECT_EQ(other.rfind(L"Connection=NULL;Provider=NULL;ExtendedInformation=NULL;Data source=NULL;user id=", 0), 0u);
+  EXPECT_NE(other.find(L";access=RW"), std::wstring::npos);
+  EXPECT_EQ(other.find(L"user id=u;"), std::wstring::npos);
+  EXPECT_EQ(other.find(L"password=p;"), std::wstring::npos);
+}
+
+// ---- Details and diagnosis ----
+
+std::wstring Dump(CGVError& error) { return error.pszGetError(); }
+
+TEST_F(GVConnectionDescriptionTest, NativeDetailsNeverShowThePassword) {
+  host.user = L"bob";
+  host.password = L"TopSecret42";
+  host.dataSource = L"db.example";
+  host.provider = L"MariaDB";
+  host.cursorOptions = GV_CURSOROPTION_SERVER;
+  host.extendedInfo = L"OV RECORD LOCK=NOWAIT;Initial Catalog=stock";
+  auto connection = Connect();
+  connection->SetServerVersion(L"10.6.12-MariaDB");
+  connection->SetConnectionCodePage(65001);
+  CGVError error;
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, nullptr, 4u);
+  connection->AddInfoNative(&error);
+  const std::wstring dump = Dump(error);
+  EXPECT_EQ(dump.find(L"TopSecret42"), std::wstring::npos);
+  EXPECT_NE(dump.find(L"bob"), std::wstring::npos);
+  EXPECT_NE(dump.find(L"db.example"), std::wstring::npos);
+  EXPECT_NE(dump.find(L"stock"), std::wstring::npos);
+  EXPECT_NE(dump.find(L"Server"), std::wstring::npos) << "server cursors";
+  EXPECT_NE(dump.find(L"UTF-8"), std::wstring::npos);
+  EXPECT_NE(dump.find(L"NOWAIT"), std::wstring::npos);
+  EXPECT_NE(dump.find(L"10.6.12-MariaDB"), std::wstring::npos) << "server version item";
+  EXPECT_EQ(dump.find(L"Timeout"), std::wstring::npos) << "no time-out line for -1";
+}
+
+TEST_F(GVConnectionDescriptionTest, NativeDetailsShowGivenTimeouts) {
+  host.connectionTimeout = 15;
+  host.extendedInfo = L"OV Lock Timeout=3";
+  auto connection = Connect();
+  CGVError error;
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, nullptr, 4u);
+  connection->AddInfoNative(&error);
+  const std::wstring dump = Dump(error);
+  EXPECT_NE(dump.find(L"Connexion Timeout :  15"), std::wstring::npos) << dump;
+  EXPECT_NE(dump.find(L"Lock Timeout :  3"), std::wstring::npos);
+  EXPECT_EQ(dump.find(L"Command Timeout"), std::wstring::npos);
+  EXPECT_EQ(dump.find(L"Cursor Position"), std::wstring::npos);
+}
+
+TEST_F(GVConnectionDescriptionTest, DiagnosisIsNotAvailable) {
+  auto connection = Connect();
+  CGVError error;
+  EXPECT_EQ(connection->bDiagnose(&error, nullptr, L"Customer", 0), 0);
+  EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED);
+  EXPECT_EQ(error.dwGetErrorId(), 8u);
+  EXPECT_STREQ(error.pszGetLogicalTableName(), L"Customer");
+  EXPECT_EQ(error.pszGetItemName(), nullptr);
+  EXPECT_EQ(connection->bDiagnose(nullptr, nullptr, L"Customer", 0), 0);
+}
+
+TEST_F(GVConnectionDescriptionTest, VersionTexts) {
+  struct {
+    const wchar_t* text;
+    int major, minor, revision;
+  } const cases[] = {
+      {L"10.6.12-MariaDB-log", 10, 6, 12},
+      {L"5.5.5-10.3.39-MariaDB", 5, 5, 5},
+      {L"8", 8, -7, -7},
+      {L"", -7, -7, -7},
+      {L"x.4.", -7, 4, -7},
+  };
+  for (const auto& c : cases) {
+    CTString text(c.text);
+    int a = -7, b = -7, d = -7;
+    EXPECT_EQ(CGVConnectionDescription::g_bDecomposeVersion(nullptr, &text, &a, &b, &d), 1);
+    EXPECT_EQ(a, c.major) << c.text;
+    EXPECT_EQ(b, c.minor) << c.text;
+    EXPECT_EQ(d, c.revision) << c.text;
+  }
+  auto connection = Connect();
+  connection->SetServerVersion(L"10.11.4-MariaDB");
+  EXPECT_EQ(connection->_bDecomposeServerVersion(nullptr), 1);
+  EXPECT_EQ(connection->nGetServerMajor(), 10);
+  EXPECT_EQ(connection->nGetServerMinor(), 11);
+  EXPECT_EQ(connection->nGetServerRevision(), 4);
+}
+
+// ---- Identifiers ----
+
+TEST_F(GVConnectionDescriptionTest, QuotesIdentifiers) {
+  struct {
+    const wchar_t* name;
+    const wchar_t* item;
+    const wchar_t* table;
+  } const cases[] = {
+      {L"customer", L"`customer`", L"`customer`"},
+      {L"db.customer", L"`db.customer`", L"`db`.`customer`"},
+      {L"a`b", L"`a``b`", L"`a``b`"},
+      {L"``", L"``", L"``"},
+      {L"`x", L"```x`", L"```x`"},
+      {L"`name`", L"`name`", L"`name`"},
+      {L"`my.db`.t", L"```my.db``.t`", L"`my.db`.`t`"},
+      {L"`a``b`", L"`a``b`", L"`a``b`"},
+      {L"`db`.`t`", L"`db`.`t`", L"`db`.`t`"},
+      {L"`t`; DROP TABLE x; -- `", L"```t``; DROP TABLE x; -- ```", L"```t``; DROP TABLE x; -- ```"},
+      {L"`db`.x` y", L"```db``.x`` y`", L"`db`.`x`` y`"},
+      {L"", L"``", L"``"},
+      {L"db.", L"`db.`", L"`db`.``"},
+      {L"a..b", L"`a..b`", L"`a`.``.`b`"},
+      {nullptr, L"``", L"``"},
+  };
+  auto connection = Connect();
+  for (const auto& c : cases) {
+    CTString item(L"stale");
+    CTString table(L"stale");
+    EXPECT_EQ(connection->bFormatItemName(nullptr, c.name, &item), 1);
+    EXPECT_EQ(connection->bFormatTableName(nullptr, c.name, &table), 1);
+    EXPECT_STREQ(item.pszGet(), c.item) << (c.name ? c.name : L"(null)");
+    EXPECT_STREQ(table.pszGet(), c.table) << (c.name ? c.name : L"(null)");
+  }
+}
+
+TEST_F(GVConnectionDescriptionTest, WithoutQuotesNamesAreCopied) {
+  auto connection = Connect(false);
+  CTString out;
+  connection->bFormatItemName(nullptr, L"a`b", &out);
+  EXPECT_STREQ(out.pszGet(), L"a`b");
+  connection->bFormatTableName(nullptr, L"db.t", &out);
+  EXPECT_STREQ(out.pszGet(), L"db.t");
+  EXPECT_EQ(connection->_bNeedFormatName(nullptr, L"x"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The MariaDB connection against the private server: open over the socket
+// and over TCP, create a missing database, the errors of a missing database
+// and of a wrong password, a user name outside code page 1252.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MySQLFixture.h"
+
+namespace {
+
+class MySQLConnectionTest : public MySQLFixture {};
+
+TEST_F(MySQLConnectionTest, OpensOverTheSocketAndOverTcp) {
+  for (bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "tcp" : "socket");
+    CMySQLConnection& connection = Connection(Describe(tcp));
+    ASSERT_TRUE(connection.bOpen(&error)) << Dump();
+    EXPECT_TRUE(connection.bIsOpen());
+    EXPECT_NE(connection.pGetHandle(), nullptr);
+    EXPECT_TRUE(connection.bServerIsMariaDB()) << Narrow(connection.pszGetServerVersion());
+    EXPECT_GE(connection.nGetServerMajor(), 10);
+    EXPECT_EQ(connection.nGetConnectionCodePage(), 65001);
+    EXPECT_EQ(connection.nGetUnicodeSupport(), 1);
+    EXPECT_GT(CGVConnectionDescription::m_nClientVersionMajor, 0);
+    EXPECT_NE(CGVConnectionDescription::m_csClientLibrary.nTaille(), 0);
+    EXPECT_STREQ(connection.pszGetSessionCipher(), L"") << "no TLS was asked for";
+    EXPECT_TRUE(connection.bOpen(&error)) << "a second open answers at once";
+    EXPECT_TRUE(connection.bExecuteQueryNoResult(&error, L"DO 1")) << Dump();
+    EXPECT_TRUE(connection.bClose(&error));
+    EXPECT_FALSE(connection.bIsOpen());
+    EXPECT_EQ(connection.pGetHandle(), nullptr) << "the closed handle is forgotten";
+    EXPECT_TRUE(connection.bClose(&error)) << "closing a closed connection";
+    ASSERT_TRUE(connection.bOpen(&error)) << "reopens with the same socket, port and flags: " << Dump();
+    EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_NONE);
+  }
+}
+
+TEST_F(MySQLConnectionTest, CharactersAboveTheBasicPlaneSurviveTheSession) {
+  CMySQLConnection& connection = Connection(Describe(false));
+  ASSERT_TRUE(connection.bOpen(&error)) << Dump();
+  const std::wstring table = UniqueName(L"ov_planes_");
+  const std::wstring database = UniqueName(L"ov_planes_db_");
+  ASSERT_TRUE(connection.bExecuteQueryNoResult(&error, (L"CREATE DATABASE " + database).c_str())) << Dump();
+  ASSERT_TRUE(connection.bExecuteQueryNoResult(
+      &error, (L"CREATE TABLE " + database + L"." + table + L" (t VARCHAR(8) CHARACTER SET utf8mb4)").c_str()));
+  EXPECT_TRUE(connection.bExecuteQueryNoResult(
+      &error, (L"INSERT INTO " + database + L"." + table + L" VALUES ('\U0001F600')").c_str()))
+      << "a 4-byte character is refused by a 3-byte session: " << Dump();
+  EXPECT_TRUE(connection.bExecuteQueryNoResult(&error, (L"DROP DATABASE " + database).c_str()));
+}
+
+TEST_F(MySQLConnectionTest, OpenCreateMakesAMissingDatabaseWithAQuotedName) {
+  const std::wstring name = UniqueName(L"ov`new db`");
+  ovhost::ConnectionDescription& host = Describe(false);
+  host.defaultDatabase = name;
+  CMySQLConnection& connection = Connection(host);
+  ASSERT_TRUE(connection.bOpenCreate(&error)) << Dump();
+  EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_NONE) << "the unknown database is no error any more: " << Dump();
+  std::wstring quoted = L"`";
+  for (wchar_t c : name) quoted += c == L'`' ? std::wstring(L"``") : std::wstring(1, c);
+  quoted += L"`";
+  EXPECT_TRUE(connection.bExecuteQueryNoResult(&error, L"CREATE TABLE in_it (n INT)"))
+      << "the new database is the session's: " << Dump();
+  EXPECT_TRUE(Run(L"DROP DATABASE " + quoted)) << "it exists under its exact name";
+}
+
+TEST_F(MySQLConnectionTest, OpenOfAMissingDatabaseFailsWithTheServersError) {
+  ovhost::ConnectionDescription& host = Describe(false);
+  host.defaultDatabase = UniqueName(L"ov_missing_");
+  CMySQLConnection& connection = Connection(host);
+  EXPECT_FALSE(connection.bOpen(&error));
+  EXPECT_FALSE(connection.bIsOpen());
+  EXPECT_EQ(connection.pGetHandle(), nullptr) << "a failed open releases its handle";
+  EXPECT_EQ(error.dwGetErrorId(), 79u) << Dump();
+  EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1049u) << Dump();
+  EXPECT_NE(Dump().find("1049"), std::string::npos);
+}
+
+TEST_F(MySQLConnectionTest, WrongPasswordFailsWithTheServersErrorAndNeverShowsThePassword) {
+  for (bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "tcp" : "socket");
+    CGVError local;
+    local.AddRef();
+    ovhost::ConnectionDescription& host = Describe(tcp);
+    const std::wstring password = L"Wrong-Pa55-" + UniqueName(L"x");
+    host.password = password;
+    CMySQLConnection& connection = Connection(host);
+    EXPECT_FALSE(connection.bOpen(&local));
+    EXPECT_EQ(local.dwGetErrorId(), 79u);
+    EXPECT_EQ(local.dwGetDataBaseErrorCode(), 1045u);
+    const std::wstring dump = local.StringDump().pszGet();
+    EXPECT_NE(dump.find(L"Access denied"), std::wstring::npos) << "the server's text";
+    EXPECT_EQ(dump.find(password), std::wstring::npos) << "the password never shows";
+    EXPECT_EQ(dump.find(L"Wrong-Pa55"), std::wstring::npos);
+  }
+}
+
+TEST_F(MySQLConnectionTest, UserNameOutsideCodePage1252GoesOutInUtf8) {
+  const std::wstring user = UniqueName(L"ov\u03A9\u4E2D_");
+  const std::wstring password = UniqueName(L"pw_");
+  ASSERT_TRUE(Run(L"CREATE USER '" + user + L"'@'localhost' IDENTIFIED BY '" + password + L"'"));
+  ovhost::ConnectionDescription& host = Describe(false);
+  host.user = user;
+  host.password = password;
+  CMySQLConnection& connection = Connection(host);
+  EXPECT_TRUE(connection.bOpen(&error)) << Dump();
+  EXPECT_EQ(connection.nGetConnectionCodePage(), 65001);
+  connection.bClose(nullptr);
+  Run(L"DROP USER '" + user + L"'@'localhost'");
+}
+
+TEST_F(MySQLConnectionTest, OptionTextSetsTimeoutsAndRefusesAnUnknownSslMode) {
+  ovhost::ConnectionDescription& timed = Describe(false, L"OV Connection Timeout=5;OV Command Timeout=7;");
+  CMySQLConnection& connection = Connection(timed);
+  EXPECT_TRUE(connection.bOpen(&error)) << "the client library takes the time-outs: " << Dump();
+  ovhost::ConnectionDescription& typo = Describe(false, L"SSL Mode=VERIFY-CA;");
+  CMySQLConnection& refused = Connection(typo);
+  EXPECT_FALSE(refused.bOpen(&error));
+  EXPECT_EQ(refused.pGetHandle(), nullptr);
+  EXPECT_NE(Dump().find("SSL Mode"), std::string::npos);
+}
+
+TEST_F(MySQLConnectionTest, StatementOnAClosedConnectionFailsWithAnError) {
+  CMySQLConnection& connection = Connection(Describe(false));
+  EXPECT_FALSE(connection.bExecuteQueryNoResult(&error, L"DO 1"));
+  EXPECT_NE(error.eGetErrorType(), GV_ERRORTYPE_NONE);
+}
+
+TEST_F(MySQLConnectionTest, ServerErrorOfAStatementCarriesItsNumberAndText) {
+  CMySQLConnection& connection = Connection(Describe(false));
+  ASSERT_TRUE(connection.bOpen(&error));
+  EXPECT_FALSE(connection.bExecuteQueryNoResult(&error, L"SELEKT 1"));
+  EXPECT_EQ(error.dwGetErrorId(), 22u);
+  EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1064u);
+  EXPECT_NE(Dump().find("IERIREZEZ=101.17"), std::string::npos) << Dump();
+}
+
+}  // namespace

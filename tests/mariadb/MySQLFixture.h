@@ -1,0 +1,105 @@
+// What the tests of the MariaDB connection share: the stand-in host's
+// locale, a current MariaDB driver (the guard reports through it), an error
+// object, and host descriptions of the private server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ovhost/ConnectionDescription.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "driver/GVError.h"
+#include "driver/LibraryEntry.h"
+#include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDriver.h"
+#include "support/HostLocaleTest.h"
+#include "support/TestServer.h"
+
+inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// A name no other test or run uses.
+inline std::wstring UniqueName(const wchar_t* prefix) {
+  static std::atomic<int> counter{0};
+  return prefix + std::to_wstring(getpid()) + L"_" + std::to_wstring(++counter);
+}
+
+class MySQLFixture : public HostLocaleTest {
+ protected:
+  void SetUp() override {
+    HostLocaleTest::SetUp();
+    m_savedDriver = s_pclDriver;
+    driver = new CMySQLDriver();
+    driver->ExternalAddRef();
+    driver->bInitDriver();
+    s_pclDriver = driver;
+    error.AddRef();
+  }
+  void TearDown() override {
+    connections.clear();
+    hosts.clear();
+    driver->nExternalRelease();
+    s_pclDriver = m_savedDriver;
+    HostLocaleTest::TearDown();
+  }
+
+  // A description of the private server over its socket or over TCP.
+  ovhost::ConnectionDescription& Describe(bool tcp, const std::wstring& extra = L"") {
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    auto host = std::make_unique<ovhost::ConnectionDescription>();
+    host->connectionName = L"Test";
+    host->user = Widen(server.user);
+    host->password = Widen(server.password);
+    if (tcp) {
+      host->dataSource = Widen(server.host);
+      host->extendedInfo = L"Server Port=" + std::to_wstring(server.port) + L";" + extra;
+    } else {
+      host->dataSource = L"localhost";
+      host->extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";" + extra;
+    }
+    hosts.push_back(std::move(host));
+    return *hosts.back();
+  }
+
+  // A connection on the description, held by the test.
+  CMySQLConnection& Connection(ovhost::ConnectionDescription& host) {
+    auto* connection = new CMySQLConnection(L"test", &host);
+    connection->AddRef();
+    connections.emplace_back(connection);
+    return *connection;
+  }
+
+  // Runs SQL on a fresh connection as the test user; true when it ran.
+  bool Run(const std::wstring& sql) {
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Describe(false));
+    const bool ran = connection.bOpen(&local) && connection.bExecuteQueryNoResult(&local, sql.c_str());
+    EXPECT_TRUE(ran) << sql << "\n" << local.StringDump().pszGet();
+    connection.bClose(nullptr);
+    return ran;
+  }
+
+  std::string Dump() { return Narrow(error.StringDump().pszGet()); }
+  static std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; *text != 0; ++text) out += *text < 128 ? static_cast<char>(*text) : '?';
+    return out;
+  }
+
+  struct ConnectionRelease {
+    void operator()(CMySQLConnection* connection) const { connection->nRelease(); }
+  };
+
+  CMySQLDriver* driver = nullptr;
+  CGVError error;
+  // Descriptions before connections: a connection releases its description.
+  std::vector<std::unique_ptr<ovhost::ConnectionDescription>> hosts;
+  std::vector<std::unique_ptr<CMySQLConnection, ConnectionRelease>> connections;
+
+ private:
+  CGVDriver* m_savedDriver = nullptr;
+};

@@ -1,0 +1,127 @@
+// TLS: a second private server that offers TLS with certificates this test
+// makes (openssl, in a temporary folder), and the private server of the
+// suite, which offers none.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "MySQLFixture.h"
+
+namespace {
+
+std::string gFolder;
+std::map<std::string, std::string> gServer;  // the TLS server's env file
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// A certificate authority and a server certificate for 127.0.0.1 and
+// localhost signed by it, and a second authority that signed nothing.
+bool MakeCertificates(const std::string& folder) {
+  const std::string openssl = "cd '" + folder + "' && openssl ";
+  const std::string quiet = " >/dev/null 2>&1";
+  return Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-test-ca -keyout ca-key.pem -out ca.pem" + quiet) == 0 &&
+         Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-other-ca -keyout other-key.pem -out other-ca.pem" + quiet) == 0 &&
+         Shell(openssl + "req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server-key.pem -out server.csr" + quiet) == 0 &&
+         Shell("cd '" + folder + "' && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > san.ext") == 0 &&
+         Shell(openssl + "x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 -extfile san.ext -out server-cert.pem" + quiet) == 0;
+}
+
+// The TLS server lives for one test: its start is part of the test, so that
+// a server that does not start fails the test.
+class MySQLTlsTest : public MySQLFixture {
+ protected:
+  void TearDown() override {
+    MySQLFixture::TearDown();
+    if (gFolder.empty()) return;
+    Shell("'" OV_SOURCE_DIR "/scripts/mariadb-stop.sh' '" + gFolder + "/state' >/dev/null");
+    Shell("rm -rf '" + gFolder + "'");
+    gFolder.clear();
+    gServer.clear();
+  }
+
+  // Makes the certificates and starts the TLS server; false when either
+  // failed.
+  static bool StartTlsServer() {
+    char folder[] = "/tmp/ov-tls.XXXXXX";
+    if (mkdtemp(folder) == nullptr) return false;
+    gFolder = folder;
+    if (!MakeCertificates(gFolder)) return false;
+    // Always a private server, whatever server the suite uses.
+    const std::string start = "env -u OVTEST_MARIADB_SOCKET -u OVTEST_MARIADB_HOST '" OV_SOURCE_DIR
+                              "/scripts/mariadb-start.sh' '" + gFolder + "/state' '" + gFolder + "' >/dev/null";
+    if (Shell(start) != 0 && Shell(start) != 0) return false;
+    std::ifstream env(gFolder + "/state/server.env");
+    std::string line;
+    while (std::getline(env, line)) {
+      const size_t equals = line.find('=');
+      if (equals != std::string::npos) gServer[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return !gServer.empty();
+  }
+
+  // The TLS server over TCP with the given option text.
+  ovhost::ConnectionDescription& DescribeTls(const std::wstring& options) {
+    ovhost::ConnectionDescription& host = Describe(true, options);
+    host.dataSource = L"127.0.0.1";
+    host.user = Widen(gServer["OVTEST_MARIADB_USER"]);
+    host.password = Widen(gServer["OVTEST_MARIADB_PASSWORD"]);
+    host.extendedInfo = L"Server Port=" + Widen(gServer["OVTEST_MARIADB_PORT"]) + L";" + options;
+    return host;
+  }
+  static std::wstring File(const char* name) { return Widen(gFolder + "/" + name); }
+};
+
+// The suite's own server, which offers no TLS.
+class MySQLNoTlsServerTest : public MySQLFixture {};
+
+struct TlsCase {
+  const char* what;
+  std::wstring options;
+  bool opens;
+  bool encrypted;
+};
+
+TEST_F(MySQLTlsTest, ModesAgainstAServerWithTls) {
+  ASSERT_TRUE(StartTlsServer()) << "the TLS server did not start";
+  const TlsCase cases[] = {
+      {"required, no certificate given", L"SSL Mode=REQUIRED;", true, true},
+      {"no mode, an authority given", L"SSL CA=" + File("ca.pem") + L";", true, true},
+      {"verify CA with the server's authority", L"SSL Mode=VERIFY_CA;SSL CA=" + File("ca.pem") + L";", true, true},
+      {"verify identity with the server's authority", L"SSL Mode=VERIFY_IDENTITY;SSL CA=" + File("ca.pem") + L";",
+       true, true},
+      {"verify CA with another authority", L"SSL Mode=VERIFY_CA;SSL CA=" + File("other-ca.pem") + L";", false,
+       false},
+      {"verify identity with another authority",
+       L"SSL Mode=VERIFY_IDENTITY;SSL CA=" + File("other-ca.pem") + L";", false, false},
+      {"verify CA without an authority", L"SSL Mode=VERIFY_CA;", false, false},
+      {"disabled, whatever the texts", L"SSL Mode=DISABLED;SSL CA=" + File("ca.pem") + L";", true, false},
+      {"nothing asked", L"", true, false},
+  };
+  for (const TlsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(DescribeTls(c.options));
+    EXPECT_EQ(connection.bOpen(&local), c.opens ? TRUE : FALSE) << Narrow(local.StringDump().pszGet());
+    EXPECT_EQ(connection.pszGetSessionCipher()[0] != 0, c.encrypted) << Narrow(connection.pszGetSessionCipher());
+    if (!c.opens) {
+      EXPECT_NE(local.eGetErrorType(), GV_ERRORTYPE_NONE) << "a failed open says why";
+      EXPECT_EQ(connection.pGetHandle(), nullptr);
+    }
+    connection.bClose(nullptr);
+  }
+}
+
+TEST_F(MySQLNoTlsServerTest, RequiredIsRefused) {
+  CMySQLConnection& connection = Connection(Describe(true, L"SSL Mode=REQUIRED;"));
+  EXPECT_FALSE(connection.bOpen(&error));
+  EXPECT_EQ(error.dwGetErrorId(), 79u) << Dump();
+  EXPECT_NE(Dump().find("encrypted"), std::string::npos) << Dump();
+  EXPECT_FALSE(connection.bIsOpen());
+  EXPECT_EQ(connection.pGetHandle(), nullptr);
+}
+
+}  // namespace
