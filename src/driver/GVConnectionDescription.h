@@ -65,7 +65,7 @@ class CGVConnectionDescription : public CInterf {
   // reads the options out of that copy. Cannot fail: a null host text reads
   // as empty and a missing option leaves its default.
   CGVConnectionDescription(const wchar_t* identification, IGVConnectionDescription* host);
-  // Releases the type map and the host reference.
+  // Releases the host reference.
   ~CGVConnectionDescription() override;
 
   // ---- Server operations, supplied by the back end ----

@@ -1,5 +1,6 @@
 #include "driver/GVError.h"
 
+#include "driver/GVConnectionDescription.h"
 #include "runtime/ModuleInfo.h"
 
 namespace {
@@ -136,10 +137,8 @@ void CGVError::g_SetInfoNames(CXError* error, const wchar_t* table, const wchar_
 }
 
 void CGVError::g_AddInfoNative(CXError* error, CGVConnectionDescription* connection) {
-  // TO BE COMPLETED with the connection description: the connection adds its
-  // native details (AddInfoNativeXError) to `error`.
-  (void)error;
-  (void)connection;
+  // Every error record of this class is one of this module's.
+  if (connection != nullptr) connection->AddInfoNativeXError(static_cast<_CXErrorModule76*>(error));
 }
 
 void CGVError::g_AddDebugInfo(CXError* error, int classNumber, int siteNumber) {

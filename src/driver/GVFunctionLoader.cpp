@@ -116,6 +116,7 @@ void CGVFunctionLoader::_Term() {
   if (m_hLibrary == nullptr) return;
   dlclose(m_hLibrary);
   m_hLibrary = nullptr;
+  m_csDirectory.Vide();
 }
 
 void CGVFunctionLoader::_GetLibraryName(CTString* name, int loadOnly) {

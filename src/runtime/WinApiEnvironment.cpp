@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
 #include "runtime/ScratchBuffer.h"
 #include "runtime/UTF8Text.h"
@@ -49,15 +50,28 @@ DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD count) {
     return 0;
   const char* value = Lookup(utf8Name.pGet());
   if (value == nullptr) return 0;
-  // A code page never needs more than twice the bytes of UTF-8.
+  // The bytes the code page needs, measured on the wide text: a stateful
+  // code page (ISO-2022) can need more than twice the bytes of UTF-8.
   const size_t valueLength = strlen(value);
-  if (valueLength > (INT32_MAX - 2) / 2) return 0;
-  const size_t size = 2 * valueLength + 2;
+  if (valueLength >= INT32_MAX) return 0;
+  int needed = 0;
+  if (valueLength > 0) {
+    CScratchBuffer<wchar_t> wide(valueLength);
+    if (wide.pGet() == nullptr) return 0;
+    const int characters =
+        nUTF8ToWide(wide.pGet(), static_cast<int>(valueLength), value, static_cast<int>(valueLength));
+    needed = characters <= 0 ? 0
+                             : WideCharToMultiByte(static_cast<UINT>(STR_nGetCurrentCodePage()), 0, wide.pGet(),
+                                                   characters, nullptr, 0, nullptr, nullptr);
+    if (needed < 0 || needed >= INT32_MAX) return 0;
+  }
+  const size_t size = static_cast<size_t>(needed) + 1;
   CScratchBuffer<char> narrow(size);
   if (narrow.pGet() == nullptr) return 0;
-  const int written = valueLength == 0 ? 0
-                                       : UTF8ToMultiByte_CurrentCharset(value, static_cast<int>(valueLength),
-                                                                        narrow.pGet(), static_cast<int>(size), 0);
+  int written = valueLength == 0 ? 0
+                                 : UTF8ToMultiByte_CurrentCharset(value, static_cast<int>(valueLength),
+                                                                  narrow.pGet(), static_cast<int>(size), 0);
+  if (written < 0 || static_cast<size_t>(written) >= size) written = static_cast<int>(size) - 1;
   narrow.pGet()[written] = 0;
   if (buffer != nullptr) STR_nCut(buffer, ClampedSize(count), narrow.pGet());
   return ValueResult(static_cast<size_t>(written), buffer != nullptr ? count : 0);

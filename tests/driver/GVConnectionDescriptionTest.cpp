@@ -370,6 +370,19 @@ TEST_F(GVConnectionDescriptionTest, NativeDetailsShowGivenTimeouts) {
   EXPECT_EQ(dump.find(L"Cursor Position"), std::wstring::npos);
 }
 
+TEST_F(GVConnectionDescriptionTest, TheFirstReportCarriesTheDetails) {
+  host.dataSource = L"db.example";
+  host.password = L"TopSecret42";
+  auto connection = Connect();
+  CGVError error;
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, connection.get(), 4u);
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 98, connection.get(), 4u);
+  const std::wstring dump = Dump(error);
+  EXPECT_NE(dump.find(L"DataSource :  db.example"), std::wstring::npos) << dump;
+  EXPECT_EQ(dump.find(L"DataSource :  db.example"), dump.rfind(L"DataSource :  db.example")) << "only once";
+  EXPECT_EQ(dump.find(L"TopSecret42"), std::wstring::npos);
+}
+
 TEST_F(GVConnectionDescriptionTest, DiagnosisIsNotAvailable) {
   auto connection = Connect();
   CGVError error;

@@ -132,6 +132,16 @@ TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   }
 }
 
+TEST_F(GVFunctionLoaderTest, ReloadByBareNameForgetsTheEarlierDirectory) {
+  std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 1)
+      << error_.pszGetError();
+  ASSERT_STRNE(g_pclGVFunctionLoader->pszGetDirectory(), L"");
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, L"libmariadb.so", 0), 1)
+      << error_.pszGetError();
+  EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), L"") << "the library now comes from the search path";
+}
+
 TEST_F(GVFunctionLoaderTest, FailureWithoutAnErrorObjectIsOnlyAResult) {
   EXPECT_EQ(CGVFunctionLoader::g_bInitNative(nullptr, nullptr, L"/nonexistent-directory/libnothing.so", 0), 0);
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_fetch_row;

@@ -590,3 +590,46 @@ TEST(UTCLocalTest, ValueConversions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UTCLocalTest, ConversionsAroundDaylightSavingChanges) {
+  ScopedTimeZone zone(ScopedTimeZone::kCentralEurope);
+  // UTC to local across the spring and the autumn change of 2024.
+  struct {
+    SYSTEMTIME utc;
+    WORD day, hour, minute;
+  } toLocal[] = {
+      {{2024, 3, 0, 31, 0, 59, 0, 0}, 31, 1, 59},
+      {{2024, 3, 0, 31, 1, 0, 0, 0}, 31, 3, 0},
+      {{2024, 10, 0, 27, 0, 30, 0, 0}, 27, 2, 30},
+      {{2024, 10, 0, 27, 1, 30, 0, 0}, 27, 2, 30},
+      {{2024, 10, 0, 27, 2, 0, 0, 0}, 27, 3, 0},
+  };
+  for (const auto& c : toLocal) {
+    SYSTEMTIME out{};
+    ASSERT_TRUE(bUTCVersLocal(&c.utc, &out));
+    EXPECT_EQ(out.wDay, c.day);
+    EXPECT_EQ(out.wHour, c.hour) << c.utc.wMonth << " " << c.utc.wHour << ":" << c.utc.wMinute;
+    EXPECT_EQ(out.wMinute, c.minute);
+  }
+  // Local to UTC on both sides of the changes.
+  struct {
+    SYSTEMTIME local;
+    WORD day, hour, minute;
+  } toUtc[] = {
+      {{2024, 3, 0, 31, 1, 59, 0, 0}, 31, 0, 59},
+      {{2024, 3, 0, 31, 3, 0, 0, 0}, 31, 1, 0},
+      {{2024, 10, 0, 27, 1, 59, 0, 0}, 26, 23, 59},
+      {{2024, 10, 0, 27, 3, 0, 0, 0}, 27, 2, 0},
+  };
+  for (const auto& c : toUtc) {
+    SYSTEMTIME out{};
+    ASSERT_TRUE(bLocalVersUTC(&c.local, &out));
+    EXPECT_EQ(out.wDay, c.day);
+    EXPECT_EQ(out.wHour, c.hour) << c.local.wMonth << " " << c.local.wHour << ":" << c.local.wMinute;
+    EXPECT_EQ(out.wMinute, c.minute);
+  }
+}
+
+}  // namespace

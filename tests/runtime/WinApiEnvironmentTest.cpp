@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "runtime/WinApiEnvironment.h"
 #include "support/GuardedBuffer.h"
@@ -68,6 +69,66 @@ TEST_F(EnvironmentTest, NarrowFormsUseTheHostCodePage) {
   EXPECT_EQ(GetEnvironmentVariableA("OVTEST_ENVIRONMENT", out, sizeof out), 4u);
   EXPECT_STREQ(out, "caf\xE9");
   EXPECT_EQ(GetEnvironmentVariableA("OVTEST_MISSING_VARIABLE", out, sizeof out), 0u);
+}
+
+// The stand-in host's locale with another code page.
+class CodePageLocale final : public IInfoLocale {
+ public:
+  explicit CodePageLocale(int codePage) : m_codePage(codePage) {}
+  void vReserved0() override {}
+  void vReserved1() override {}
+  int nGetCharset() override { return Host()->nGetCharset(); }
+  int nGetCodePage() override { return m_codePage; }
+  int nGetLCID() override { return Host()->nGetLCID(); }
+  int nCompareA(int lcid, uint32_t flags, const char* a, int la, const char* b, int lb) override {
+    return Host()->nCompareA(lcid, flags, a, la, b, lb);
+  }
+  int nCompareW(int lcid, uint32_t flags, const wchar_t* a, int la, const wchar_t* b, int lb) override {
+    return Host()->nCompareW(lcid, flags, a, la, b, lb);
+  }
+  int nCompareCharsetA(uint32_t flags, const char* a, int la, const char* b, int lb) override {
+    return Host()->nCompareCharsetA(flags, a, la, b, lb);
+  }
+  int nCompareCharsetW(uint32_t flags, const wchar_t* a, int la, const wchar_t* b, int lb) override {
+    return Host()->nCompareCharsetW(flags, a, la, b, lb);
+  }
+  int nSortKeyA(int lcid, unsigned char* out, int size, const char* in, int n) override {
+    return Host()->nSortKeyA(lcid, out, size, in, n);
+  }
+  void vReserved10() override {}
+  int nMapA(int lcid, uint32_t flags, char* out, int size, const char* in, int n) override {
+    return Host()->nMapA(lcid, flags, out, size, in, n);
+  }
+  int nMapW(int lcid, uint32_t flags, wchar_t* out, int size, const wchar_t* in, int n) override {
+    return Host()->nMapW(lcid, flags, out, size, in, n);
+  }
+  int nMapCurrentA(uint32_t flags, char* out, int size, const char* in, int n) override {
+    return Host()->nMapCurrentA(flags, out, size, in, n);
+  }
+  int nMapCurrentW(uint32_t flags, wchar_t* out, int size, const wchar_t* in, int n) override {
+    return Host()->nMapCurrentW(flags, out, size, in, n);
+  }
+  int nGetSafeLCID() override { return Host()->nGetSafeLCID(); }
+
+ private:
+  static IInfoLocale* Host() { return ovhost::LocaleInformation(); }
+  int m_codePage;
+};
+
+TEST_F(EnvironmentTest, NarrowValueLongerThanItsUtf8FitsItsScratchArea) {
+  // In ISO-2022-JP every switch between kanji and ASCII costs an escape of
+  // three bytes: "\u65E5a" takes 4 bytes of UTF-8 and 9 of the code page.
+  CodePageLocale locale(50220);
+  CInformationDLL::ms_piInfoLocale = &locale;
+  std::string utf8;
+  for (int i = 0; i < 300; ++i) utf8 += "\xE6\x97\xA5" "a";
+  ASSERT_EQ(setenv("OVTEST_ENVIRONMENT", utf8.c_str(), 1), 0);
+  const size_t expected = 300 * 9;
+  std::string out(expected + 16, 'Z');
+  EXPECT_EQ(GetEnvironmentVariableA("OVTEST_ENVIRONMENT", out.data(), static_cast<DWORD>(out.size())), expected);
+  EXPECT_EQ(strlen(out.c_str()), expected);
+  EXPECT_EQ(out.compare(0, 9, "\x1B$BF|\x1B(Ba"), 0);
+  EXPECT_EQ(out.compare(expected - 9, 9, "\x1B$BF|\x1B(Ba"), 0);
 }
 
 TEST_F(EnvironmentTest, RefusesNamesTheSystemCannotHold) {
