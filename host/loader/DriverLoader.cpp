@@ -2,12 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <ovhost/HostValues.h>
 #include <ovhost/HostVm.h>
 
 namespace ovhost {
 namespace {
 
 using LibraryExecutionFn = int (*)(int command, void* argument);
+using LibraryBindingFn = int (*)(void* library, int version, int compatibility);
 using InitLibraryFn = int (*)(void* module);
 using DLLCompatibleFn = int (*)(int kind, unsigned int identifier, int* level);
 using QueryInterfaceFn = IGVDriver* (*)(int argument);
@@ -47,7 +49,19 @@ int DriverLoader::Start(uint64_t formWord, uint32_t usageFirst, uint32_t usageSe
   block.usageFirst = usageFirst;
   block.usageSecond = usageSecond;
   block.libraryShop = libraryShop;
-  return Execution(3985, &block);
+  const int started = Execution(3985, &block);
+  if (started == 1) BindValues();
+  return started;
+}
+
+int DriverLoader::BindValues(void* valuesModule, int version, int compatibility) const {
+  if (valuesModule == nullptr) valuesModule = ValuesModuleHandle();
+  int bound = 1;
+  for (const char* name : {"bInitKSCalcFromVM", "bInitKSConvFromVM"}) {
+    auto entry = reinterpret_cast<LibraryBindingFn>(Symbol(name));
+    if (entry == nullptr || entry(valuesModule, version, compatibility) != 1) bound = 0;
+  }
+  return bound;
 }
 
 int DriverLoader::End() const { return Execution(4875, nullptr); }

@@ -39,9 +39,19 @@ class DriverLoader {
   int Execution(int command, void* argument) const;
 
   // Execution 3985 with a start block naming `vmModule` (the stand-in VM by
-  // default); a form word above 15 carries `libraryShop`.
+  // default); a form word above 15 carries `libraryShop`. When it answers 1
+  // the value functions are bound at once (BindValues), as the host does.
   int Start(uint64_t formWord = 16, uint32_t usageFirst = 0, uint32_t usageSecond = 0,
             IRerAdav* libraryShop = nullptr, void* vmModule = nullptr) const;
+  // Hands the VM's value library (`valuesModule`, the stand-in's by default)
+  // to the library's bInitKSCalcFromVM, then bInitKSConvFromVM, with the
+  // host's versions; 1 when both answered 1.
+  int BindValues(void* valuesModule = nullptr, int version = kValuesVersion,
+                 int compatibility = kValuesCompatibilityVersion) const;
+
+  // The versions of the value functions that the host hands over.
+  static constexpr int kValuesVersion = 2;
+  static constexpr int kValuesCompatibilityVersion = 2;
   // Execution 4875.
   int End() const;
 

@@ -1,0 +1,34 @@
+// The value library as a module: the driver code it is built with uses the
+// VM's string allocator and locale information, like the driver itself
+// once the component has started.
+#include <ovhost/HostValues.h>
+#include <ovhost/HostVm.h>
+
+#include <dlfcn.h>
+
+#include "hostvalues/DLLExecution.h"
+
+namespace ovhost {
+namespace {
+
+// The library's own copies of the driver's service pointers (hidden, and
+// bound inside this library) are set when it is loaded.
+[[maybe_unused]] const bool kServicesSet = [] {
+  CInformationModule::ms_piStrMemAlloc = StringAllocator();
+  CInformationDLL::ms_piInfoLocale = LocaleInformation();
+  return true;
+}();
+
+}  // namespace
+
+void* ValuesModuleHandle() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ValuesModuleHandle), &info) == 0) return nullptr;
+  // Already loaded: this only hands out the handle (and adds a reference that
+  // the process keeps, as the host keeps its VM loaded).
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+const char* PartialValuesLibraryPath() { return OVHOST_PARTIAL_VALUES_PATH; }
+
+}  // namespace ovhost
