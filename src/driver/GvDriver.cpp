@@ -217,8 +217,8 @@ int CGVDriver::bZExecuteRequeteSQL(IGVTable**, IGVContext*, const wchar_t*, IGVC
 }
 
 int CGVDriver::bCloseContext(IGVContext* context) {
-  if (m_pclError != nullptr) m_pclError->Reset();
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
   CGVContext* driverContext = pclFindContext(context);
   if (driverContext == nullptr) return 0;
   driverContext->CloseAllDataAccess();

@@ -25,6 +25,9 @@ constexpr int kOptionVerifyServerCert = 21;  // one-byte boolean
 // Client flags of mysql_real_connect.
 constexpr unsigned long kFlagFoundRows = 0x2;
 constexpr unsigned long kFlagMultiStatements = 0x10000;
+// Keeps the handle's options (TLS, character set, time-outs) after a failed
+// connect, which the create path follows with a second one.
+constexpr unsigned long kFlagRememberOptions = 0x80000000UL;
 
 // Server error numbers.
 constexpr unsigned kServerErrorUnknownDatabase = 1049;
@@ -395,7 +398,7 @@ BOOL CMySQLConnection::_bSetOption(CGVError* error, int option, const void* valu
 
 BOOL CMySQLConnection::_bConnect(CGVError* error, int site, const wchar_t* dataSource, const wchar_t* user,
                                  const wchar_t* password, const wchar_t* database, const wchar_t* socket) {
-  unsigned long flags = static_cast<unsigned long>(static_cast<unsigned>(nGetClientFlag())) | kFlagFoundRows;
+  unsigned long flags = static_cast<unsigned long>(static_cast<unsigned>(nGetClientFlag())) | kFlagFoundRows | kFlagRememberOptions;
   if (bMultipleRecordsetEnabled()) flags |= kFlagMultiStatements;
   const unsigned port = static_cast<unsigned>(nGetPort());
   const unsigned codePage = static_cast<unsigned>(m_nConnectionCodePage);

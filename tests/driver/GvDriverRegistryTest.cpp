@@ -6,7 +6,10 @@
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/Context.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -245,6 +248,29 @@ TEST_F(GvDriverRegistryTest, NextLogicalNameMakesTheContextAndCloseRemovesIt) {
   EXPECT_EQ(driver->bCloseContext(&sameContextOtherTable), 1);
   EXPECT_EQ(driver->dwGetNumContext(), 0u);
   EXPECT_EQ(driver->bCloseContext(&context), 0) << "the driver no longer knows it";
+}
+
+// The driver's error object is shared state: closing a context resets it
+// only once it holds the lock, never under the feet of the thread that has it.
+TEST_F(GvDriverRegistryTest, CloseContextWaitsForTheLockBeforeTouchingTheError) {
+  const bool existed = m_gstDriverCriticalSection.bExists();
+  ASSERT_TRUE(m_gstDriverCriticalSection.bCreate());
+  ovhost::Context context(9, 1);
+  ASSERT_EQ(driver->SetNextLogicalName(&context, L"Alias"), 1);
+  std::atomic<bool> done{false};
+  m_gstDriverCriticalSection.Lock();
+  EXPECT_EQ(driver->bGetProviderList(nullptr), 0);
+  std::thread other([&] {
+    driver->bCloseContext(&context);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(driver->piGetLastError()->dwGetErrorId(), 8u) << "reset by a thread that does not hold the lock";
+  m_gstDriverCriticalSection.Unlock();
+  other.join();
+  EXPECT_EQ(driver->dwGetNumContext(), 0u);
+  if (!existed) m_gstDriverCriticalSection.Destroy();
 }
 
 TEST_F(GvDriverRegistryTest, ContextsOfDifferentNumbersAreApart) {

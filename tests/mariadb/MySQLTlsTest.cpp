@@ -74,6 +74,25 @@ class MySQLTlsTest : public MySQLFixture {
   static std::wstring File(const char* name) { return Widen(gFolder + "/" + name); }
 };
 
+// Creating a missing database connects a second time on the same handle:
+// that connect keeps the TLS settings of the first.
+TEST_F(MySQLTlsTest, CreatingTheDatabaseKeepsTheSessionEncrypted) {
+  ASSERT_TRUE(StartTlsServer()) << "the TLS server did not start";
+  const std::wstring modes[] = {L"SSL CA=" + File("ca.pem") + L";",
+                                L"SSL Mode=VERIFY_CA;SSL CA=" + File("ca.pem") + L";"};
+  for (const std::wstring& options : modes) {
+    SCOPED_TRACE(Narrow(options.c_str()));
+    CGVError local;
+    local.AddRef();
+    ovhost::ConnectionDescription& host = DescribeTls(options);
+    host.defaultDatabase = UniqueName(L"ov_tls_new_");
+    CMySQLConnection& connection = Connection(host);
+    EXPECT_TRUE(connection.bOpenCreate(&local)) << Narrow(local.StringDump().pszGet());
+    EXPECT_NE(connection.pszGetSessionCipher()[0], 0) << "the session of the new database is not encrypted";
+    connection.bClose(nullptr);
+  }
+}
+
 // The suite's own server, which offers no TLS.
 class MySQLNoTlsServerTest : public MySQLFixture {};
 

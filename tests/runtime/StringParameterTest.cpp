@@ -1,8 +1,10 @@
 // Option texts name=value;...: reading, removing, replacing, named options.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/StringParameter.h"
 #include "runtime/Tstring.h"
@@ -197,6 +199,89 @@ TEST_F(StringParameterTest, RandomTexts) {
     } else {
       EXPECT_STREQ(text.pszGet(), source.c_str());
     }
+  }
+}
+
+// Random option texts against a plain model of the grammar: entries split
+// at ';', a name only at an entry's start (after blanks), then blanks and
+// '='. Reading finds the model's first entry and value; removal leaves the
+// other entries as they were; a replaced value reads back.
+TEST_F(StringParameterTest, RandomTextsAgainstAModel) {
+  static const wchar_t* const kPieces[] = {L"SSL CA", L"ssl ca", L"SSL CAPath", L"x", L"=", L";", L" ",
+                                           L"\u00e9", L"Key", L"==", L";;", L"\u00df"};
+  auto trimRight = [](std::wstring text) {
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+    return text;
+  };
+  auto upper = [](std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return text;
+  };
+  std::mt19937 random(7351);
+  for (int round = 0; round < 4000; ++round) {
+    std::wstring source;
+    const int pieces = static_cast<int>(random() % 10);
+    for (int i = 0; i < pieces; ++i) source += kPieces[random() % std::size(kPieces)];
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    // The model.
+    std::vector<std::wstring> entries;
+    for (size_t start = 0;;) {
+      const size_t end = source.find(L';', start);
+      entries.push_back(source.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+      if (end == std::wstring::npos) break;
+      start = end + 1;
+    }
+    bool expectFound = false;
+    std::wstring expectValue;
+    size_t expectEntry = 0;
+    for (size_t e = 0; e < entries.size() && !expectFound; ++e) {
+      const std::wstring& entry = entries[e];
+      size_t k = entry.find_first_not_of(L' ');
+      if (k == std::wstring::npos || upper(entry.substr(k, 6)) != L"SSL CA") continue;
+      k += 6;
+      while (k < entry.size() && entry[k] == L' ') ++k;
+      if (k >= entry.size() || entry[k] != L'=') continue;
+      ++k;
+      while (k < entry.size() && entry[k] == L' ') ++k;
+      expectFound = true;
+      expectValue = trimRight(entry.substr(k));
+      expectEntry = e;
+    }
+
+    CTString text(source.c_str());
+    CTString value;
+    int found = -1;
+    CStringParameter::s_bGetParameterValue(&value, &found, &text, L"SSL CA", 0);
+    ASSERT_EQ(found == 1, expectFound);
+    ASSERT_EQ(std::wstring(value.pszGet()), expectValue);
+    ASSERT_STREQ(text.pszGet(), source.c_str()) << "reading without removal changes nothing";
+
+    CStringParameter::s_bGetParameterValue(&value, &found, &text, L"SSL CA", 1);
+    if (!expectFound) {
+      ASSERT_STREQ(text.pszGet(), source.c_str());
+    } else {
+      // What is left holds every other non-blank entry, in order.
+      std::wstring others;
+      for (size_t e = 0; e < entries.size(); ++e) {
+        if (e == expectEntry) continue;
+        for (wchar_t c : entries[e])
+          if (c != L' ') others += c;
+        others += L';';
+      }
+      std::wstring left;
+      for (const wchar_t* c = text.pszGet(); *c != 0; ++c)
+        if (*c != L' ') left += *c;
+      std::wstring othersTrimmed, leftTrimmed;
+      for (wchar_t c : others) if (c != L';') othersTrimmed += c;
+      for (wchar_t c : left) if (c != L';') leftTrimmed += c;
+      ASSERT_EQ(leftTrimmed, othersTrimmed) << "only the entry read leaves the text";
+    }
+
+    CTString replaced(source.c_str());
+    CStringParameter::s_bReplaceParameterValue(&replaced, L"/new/ca.pem", L"SSL CA");
+    CStringParameter::s_bGetParameterValue(&value, &found, &replaced, L"SSL CA", 0);
+    ASSERT_EQ(found, 1);
+    ASSERT_STREQ(value.pszGet(), L"/new/ca.pem");
   }
 }
 
