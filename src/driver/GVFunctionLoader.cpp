@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "driver/ClientLibraryEntries.h"
@@ -166,6 +168,13 @@ int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t*
   // A bare name is left to the platform loader's search path; a name with a
   // directory is loaded from there, without touching the working directory
   // that the host's other threads share.
+  // The split keeps at most MAX_PATH characters of each part: a longer name
+  // is refused rather than cut into the name of another file.
+  if (std::wcslen(name) > MAX_PATH) {
+    *systemError = ENAMETOOLONG;
+    m_sLoadError = "the client library's file name is longer than " + std::to_string(MAX_PATH) + " characters";
+    return 0;
+  }
   wchar_t directory[MAX_PATH + 1];
   wchar_t file[MAX_PATH + 1];
   CDiskFile::__SplitPath<wchar_t>(name, directory, file);

@@ -72,6 +72,16 @@ TEST_F(GVFunctionLoaderTest, UnbindingReturnsToTheDefaults) {
   }
 }
 
+TEST_F(GVFunctionLoaderTest, OverlongNameIsRefusedNotCut) {
+  // Cut to its first 260 characters, this name would be that of another file.
+  std::wstring name = L"/tmp/" + std::wstring(300, L'd') + L"/libmariadb.so";
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, name.c_str(), 0), 0);
+  EXPECT_EQ(error_.dwGetErrorId(), 27u);
+  EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetSystemErrorMessage(), L"longer than"))
+      << error_.pclGetXError()->pszGetSystemErrorMessage();
+  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 0);
+}
+
 TEST_F(GVFunctionLoaderTest, MissingFileIsUserError27) {
   const wchar_t* name = L"/nonexistent-directory/libnothing-here.so";
   std::string before = WorkingDirectory();
