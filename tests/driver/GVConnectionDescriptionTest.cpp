@@ -5,7 +5,10 @@
 
 #include <ovhost/ConnectionDescription.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -469,6 +472,61 @@ TEST_F(GVConnectionDescriptionTest, DataBaseErrorWithoutDetails) {
                           nullptr);
   EXPECT_EQ(error.dwGetDataBaseErrorCode(), 2006u);
   EXPECT_EQ(Dump(error).find(L"KS Page Code"), std::wstring::npos) << Dump(error);
+}
+
+// ---- Program and application names ----
+
+// The running program's path as the system gives it.
+std::wstring ProgramPath() {
+  char path[PATH_MAX + 1] = {};
+  const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+  EXPECT_GT(length, 0);
+  return std::wstring(path, path + (length > 0 ? length : 0));
+}
+
+// Its file name without directory and extension.
+std::wstring ProgramName() {
+  std::wstring name = ProgramPath();
+  name.erase(0, name.rfind(L'/') + 1);
+  const size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return name;
+}
+
+TEST_F(GVConnectionDescriptionTest, ModuleFileNameIsTheProgramsPath) {
+  for (HMODULE module : {static_cast<HMODULE>(nullptr), reinterpret_cast<HMODULE>(&host)}) {
+    CTString name(L"unchanged");
+    EXPECT_TRUE(CGVConnectionDescription::g_bGetModuleFileName(module, &name));
+    EXPECT_EQ(std::wstring(name.pszGet()), ProgramPath());
+  }
+}
+
+TEST_F(GVConnectionDescriptionTest, ExeNameIsTheProgramsNameAlone) {
+  CTString name;
+  ASSERT_TRUE(CGVConnectionDescription::g_bGetExeName(&name));
+  EXPECT_EQ(std::wstring(name.pszGet()), ProgramName());
+  EXPECT_EQ(wcschr(name.pszGet(), L'/'), nullptr);
+  EXPECT_NE(name.nTaille(), 0);
+}
+
+TEST_F(GVConnectionDescriptionTest, ApplicationName) {
+  struct {
+    const wchar_t* options;
+    std::wstring expected;
+  } cases[] = {
+      {L"Application Name=Stock keeper", L"Stock keeper"},
+      {L"Application Name=;OV Lock Timeout=3", ProgramName()},
+      {L"OV Lock Timeout=3", ProgramName()},
+      {L"My Application Name=Other", ProgramName()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options);
+    host.extendedInfo = c.options;
+    auto connection = Connect();
+    EXPECT_EQ(std::wstring(connection->pszGetApplicationName()), c.expected);
+    EXPECT_EQ(std::wstring(connection->ApplicationName()), c.expected) << "kept once filled";
+    EXPECT_EQ(std::wstring(connection->pszGetApplicationName()), c.expected);
+  }
 }
 
 TEST_F(GVConnectionDescriptionTest, DiagnosisIsNotAvailable) {
