@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MySQLFixture.h"
+#include "driver/GVFunctionLoader.h"
 
 namespace {
 
@@ -127,6 +128,40 @@ TEST_F(MySQLConnectionTest, OptionTextSetsTimeoutsAndRefusesAnUnknownSslMode) {
   EXPECT_FALSE(refused.bOpen(&error));
   EXPECT_EQ(refused.pGetHandle(), nullptr);
   EXPECT_NE(Dump().find("SSL Mode"), std::string::npos);
+}
+
+// The client library is loaded at the first open of the process: an entry
+// of its own names the file to load, the same text inside another option's
+// value names nothing.
+TEST_F(MySQLConnectionTest, ClientLibraryOptionOnlyAsAnEntryOfItsOwn) {
+  struct {
+    const wchar_t* options;
+    bool opens;
+  } cases[] = {
+      {L"Application Name=report OV CLIENT LIBRARY=/nonexistent/libevil.so;", true},
+      {L"OV CLIENT LIBRARY=/nonexistent/libevil.so;", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.options));
+    // Unbound, so that this open loads the library anew.
+    CGVFunctionLoader::g_Term();
+    CGVError local;
+    local.AddRef();
+    ovhost::ConnectionDescription& host = Describe(false, c.options);
+    CMySQLConnection& connection = Connection(host);
+    const bool opened = connection.bOpen(&local) != FALSE;
+    const std::wstring dump = local.StringDump().pszGet();
+    EXPECT_EQ(opened, c.opens) << Narrow(dump.c_str());
+    if (c.opens) {
+      EXPECT_EQ(std::wstring(CGVConnectionDescription::m_csClientLibrary.pszGet()).find(L"libevil"),
+                std::wstring::npos);
+    } else {
+      EXPECT_EQ(local.dwGetErrorId(), 27u) << Narrow(dump.c_str());
+      EXPECT_NE(dump.find(L"/nonexistent/libevil.so"), std::wstring::npos);
+    }
+    connection.bClose(nullptr);
+  }
+  CGVFunctionLoader::g_Term();
 }
 
 TEST_F(MySQLConnectionTest, StatementOnAClosedConnectionFailsWithAnError) {
