@@ -12,9 +12,9 @@
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/StringParameter.h"
-#include "runtime/XErrorModule76.h"
 #include "runtime/WinApiDirectory.h"
 #include "runtime/WinApiModule.h"
+#include "runtime/XErrorModule76.h"
 #include "runtime/accesdllres.h"
 
 int CGVConnectionDescription::m_gnCnxGenerator = 0;
