@@ -6,11 +6,14 @@
 #include <string>
 
 #include "driver/GVError.h"
+#include "hostvalues/DiskFile.h"
 #include "runtime/CodePageMaps.h"
 #include "runtime/KeyedDigest.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/StringParameter.h"
+#include "runtime/WinApiDirectory.h"
+#include "runtime/WinApiModule.h"
 #include "runtime/XErrorModule76.h"
 #include "runtime/accesdllres.h"
 
@@ -25,6 +28,8 @@ namespace {
 
 constexpr wchar_t kNullText[] = L"NULL";
 constexpr wchar_t kInitialCatalog[] = L"Initial Catalog";
+// The application name when neither the option nor the program gives one.
+constexpr wchar_t kDefaultApplicationName[] = L"TAMSEL Orvane";
 
 // Debug location of the diagnosis refusal, and its user error.
 constexpr int kClassConnection = 1;
@@ -264,6 +269,32 @@ BOOL CGVConnectionDescription::g_bDecomposeVersion(CGVError*, const CTString* te
 
 BOOL CGVConnectionDescription::_bDecomposeServerVersion(CGVError* error) {
   return g_bDecomposeVersion(error, &m_clServerVersion, &m_nServerMajor, &m_nServerMinor, &m_nServerRevision);
+}
+
+BOOL CGVConnectionDescription::g_bGetModuleFileName(HMODULE module, CTString* out) {
+  wchar_t name[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameW(module, name, MAX_PATH + 1);
+  // A name that fills the whole buffer may have been cut: it is no name.
+  if (length == 0 || length >= MAX_PATH + 1) return FALSE;
+  out->Set(name);
+  return TRUE;
+}
+
+BOOL CGVConnectionDescription::g_bGetExeName(CTString* out) {
+  CTString path;
+  if (!g_bGetModuleFileName(nullptr, &path)) return FALSE;
+  wchar_t name[MAX_PATH + 1];
+  CDiskFile::__SplitPath<wchar_t>(path.pszGet(), nullptr, name, nullptr);
+  if (name[0] == L'\0') return FALSE;
+  out->Set(name);
+  return TRUE;
+}
+
+const wchar_t* CGVConnectionDescription::pszGetApplicationName() {
+  if (m_clApplicationName.nTaille() == 0 && !g_bGetExeName(&m_clApplicationName)) {
+    m_clApplicationName.Set(kDefaultApplicationName);
+  }
+  return m_clApplicationName.pszGet();
 }
 
 const wchar_t* CGVConnectionDescription::s_pszGetCursorLocation(eCURSORLOCATION location) {

@@ -197,6 +197,19 @@ class CGVConnectionDescription : public CInterf {
   // The dot-separated parts 1, 2 and 3 of `text` read as "%d" into a, b and
   // c, each only when that part exists. Always 1.
   static BOOL g_bDecomposeVersion(CGVError* error, const CTString* text, int* a, int* b, int* c);
+  // ---- Program and application names ----
+  // The file name that the module-file-name service gives for `module` (on
+  // this platform the running program's path, whatever the module). 0, with
+  // `out` unchanged, when the service fails or the name fills its buffer of
+  // MAX_PATH + 1 characters (it may have been cut).
+  static BOOL g_bGetModuleFileName(HMODULE module, CTString* out);
+  // The running program's file name without directory and extension; 0,
+  // with `out` unchanged, when it cannot be read.
+  static BOOL g_bGetExeName(CTString* out);
+  // The "Application Name" option; when it is empty, the program's name,
+  // and when even that cannot be read, a fixed name. Kept once filled.
+  const wchar_t* pszGetApplicationName();
+
   // "Default", "Client", "Server" or "Unknown".
   static const wchar_t* s_pszGetCursorLocation(eCURSORLOCATION location);
 

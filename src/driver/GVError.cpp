@@ -114,6 +114,37 @@ void CGVError::SetAnyError(int kind, int a, int b, int classNumber, int siteNumb
   m_clError.AddSubError(&later);
 }
 
+void CGVError::_SetDataBaseError(eGV_ERRORTYPE type, CGVConnectionDescription* connection, unsigned userError,
+                                  unsigned serverCode, const wchar_t* serverMessage, const wchar_t* table,
+                                  const wchar_t* item) {
+  const wchar_t* dataSource = connection != nullptr ? connection->pszGetDataBase() : nullptr;
+  if (!_bReported()) {
+    _SetDataBaseErrorXError(&m_clError, dataSource, userError, serverCode, serverMessage, table, item);
+    m_eType = type;
+    if (!m_bNoDetails) g_AddInfoNative(&m_clError, connection);
+    return;
+  }
+  _CXErrorModule76 later;
+  _SetDataBaseErrorXError(&later, dataSource, userError, serverCode, serverMessage, table, item);
+  m_clError.AddSubError(&later);
+}
+
+void CGVError::_SetDataBaseErrorXError(CXError* error, const wchar_t* dataSource, unsigned userError,
+                                       unsigned serverCode, const wchar_t* serverMessage, const wchar_t* table,
+                                       const wchar_t* item) {
+  // The message of the user error takes what it needs of the three; a null
+  // table name is passed as an empty text so that no template reads null.
+  error->SetUserError(&gstMyModuleInfo76, userError, dataSource != nullptr ? dataSource : L"", serverCode,
+                      table != nullptr ? table : L"");
+  error->AddInfo(EIT_NATIVECODE, &userError);
+  if (bHasText(serverMessage)) {
+    error->AddUserMessageNoFormat(serverMessage);
+    error->SetSystemErrorMessage(0u, serverMessage);
+  }
+  if (serverCode != 0) error->AddInfo(EIT_BASECODE, &serverCode);
+  g_SetInfoNames(error, table, item);
+}
+
 void CGVError::Copy(IGVError* other) {
   if (other == nullptr || other == this) return;
   m_eType = other->eGetErrorType();

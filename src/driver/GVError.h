@@ -95,6 +95,15 @@ class CGVError : public IGVError {
   // names; the first report sets the type GV_ERRORTYPE_GENERAL.
   void SetAnyError(int kind, int a, int b, int classNumber, int siteNumber, CGVConnectionDescription* connection,
                    const wchar_t* table, const wchar_t* item);
+  // The server's error `serverCode` with its text, as user error `userError`
+  // formatted with the connection's data source, the server code and the
+  // table name. The server text extends the user message and is the system
+  // message; the code is item 15; the names are items 6 and 7. The first
+  // report also gets the connection's native details (unless the object
+  // says otherwise), later ones become sub-errors. `connection` is required.
+  void _SetDataBaseError(eGV_ERRORTYPE type, CGVConnectionDescription* connection, unsigned userError,
+                         unsigned serverCode, const wchar_t* serverMessage, const wchar_t* table,
+                         const wchar_t* item);
   // Takes the type and a deep copy of the other object's record; nothing
   // when `other` is this object.
   void Copy(IGVError* other);
@@ -159,6 +168,11 @@ class CGVError : public IGVError {
   // `error` becomes user error `userError` with item 16 and, unless the
   // object says otherwise, the raising site's debug line.
   void _FillUserError(CXError* error, int classNumber, int siteNumber, unsigned userError, va_list args) const;
+  // `error` becomes the server's error as _SetDataBaseError describes it,
+  // with the user error code as item 16.
+  static void _SetDataBaseErrorXError(CXError* error, const wchar_t* dataSource, unsigned userError,
+                                      unsigned serverCode, const wchar_t* serverMessage, const wchar_t* table,
+                                      const wchar_t* item);
   // The first report: type, user error and the connection's details.
   void _SetError(eGV_ERRORTYPE type, int classNumber, int siteNumber, CGVConnectionDescription* connection,
                  unsigned userError, va_list args);

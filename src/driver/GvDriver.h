@@ -166,8 +166,11 @@ class CGVDriver : public IGVDriver {
                             unsigned int flags, const IGVQueryExecution* execution) override;
   int bFreeDataSource(IGVContext* context, const wchar_t* queryName, IGVConnectionDescription* connection) override;
   int bValidConnection(IGVConnectionDescription* connection) override;
-  // Keeps the interface (never called); 1.
+  // Keeps the host's database-engine interface, whose collation the Unicode
+  // keys of the table cache's indexes use; 1.
   int bSetZB(IZBForGV* zb) override;
+  // What bSetZB kept; null before.
+  IZBForGV* piGetZB() const { return m_piZB; }
   int bSupprimeFichier(IGVContext* context, IGVConnectionDescription* connection, const wchar_t* table,
                        IGVDataSourceDescription* description) override;
   int bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescription* connection, unsigned int flags) override;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyObjects.h"
 #include "hostvalues/ZBConvertKey.h"
@@ -14,6 +16,14 @@ namespace {
 
 bool bKeysAsEmptyText(const CAny* value) {
   return value == nullptr || value->bIsNull() || value->nGetTypeCode() == KSTYPE_VIDE;
+}
+
+// The host's database-engine interface of the current driver, whose
+// collation maps the texts of Unicode keys; null without a driver or before
+// the host gave one, and the keys then hold code points.
+IZBForGV* pCurrentCollationHost() {
+  const CGVDriver* driver = s_pclDriver;
+  return driver != nullptr ? driver->piGetZB() : nullptr;
 }
 
 // The value that the key is built from: a copy of the caller's, NULL and
@@ -102,7 +112,7 @@ unsigned CConvertKey::_nConvertKeyAndGetSize(const CAny* value, BYTE** key, unsi
   unsigned written = CZBConvertKey::__nConvertKey(*key, keySize, source, sourceSize,
                                                   CZBConvertKey::eGetKeyKind(hostType), options,
                                                   integerDigits + decimalDigits, decimalDigits, 0,
-                                                  wide ? ZBKEY_EXTRA_WIDE : 0);
+                                                  wide ? ZBKEY_EXTRA_WIDE : 0, pCurrentCollationHost());
   if (options & ZBKEY_DESCENDING) __InvertKey(*key, keySize);
   return written;
 }

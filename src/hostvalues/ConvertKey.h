@@ -8,7 +8,11 @@
 // that type; a value that the host cannot cast keys as the type's initial
 // value (0, the empty text...). Option 0x400 (ZBKEY_DESCENDING) inverts the
 // whole key buffer for a descending order; the other options are those of
-// CZBConvertKey (ZBConvertKey.h), which writes the bytes of each kind.
+// CZBConvertKey (ZBConvertKey.h), which writes the bytes of each kind. A
+// Unicode key whose options ask for a collation maps its text through the
+// collation of the current driver's database-engine interface (the one the
+// host gave to CGVDriver::bSetZB); without a driver or without one, the key
+// holds the text's code points.
 //
 // Key sizes: CZBConvertKey::nCalculateKeySize of the host type and the
 // value's size in bytes (a text without its terminator). Nothing is read or

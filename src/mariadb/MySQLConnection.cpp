@@ -524,13 +524,11 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   if (error == nullptr) return result;
   CTString message;
   message.SetANSIEx(text, -1, static_cast<unsigned>(m_nConnectionCodePage));
-  const wchar_t* dataSource = pszGetDataBase();
-  _CXErrorModule76 report;
-  CGVError::g_SetUserError(&report, static_cast<int>(classNumber), static_cast<int>(site), kUserErrorServer,
-                           dataSource != nullptr ? dataSource : L"", static_cast<int>(number));
-  report.AddUserMessageNoFormat(message.pszGet());
-  report.AddInfo(EIT_BASECODE, &number);
-  error->AddError(GV_ERRORTYPE_GENERAL, &report, this);
+  // The driver core's server error: the data source and the number in the
+  // user message, the server's text after it and as the system message, the
+  // number as item 15; then the raising site.
+  error->_SetDataBaseError(GV_ERRORTYPE_GENERAL, this, kUserErrorServer, number, message.pszGet(), nullptr, nullptr);
+  if (!error->bNoDetails()) error->AddDebugInfo(static_cast<int>(classNumber), static_cast<int>(site));
   return result;
 }
 

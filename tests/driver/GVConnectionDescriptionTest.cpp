@@ -5,7 +5,10 @@
 
 #include <ovhost/ConnectionDescription.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -331,6 +334,9 @@ TEST_F(GVConnectionDescriptionTest, IdentificationLayout) {
 
 std::wstring Dump(CGVError& error) { return error.pszGetError(); }
 
+// A text as a test compares it, null told apart from empty.
+std::wstring Shown(const wchar_t* text) { return text != nullptr ? L"[" + std::wstring(text) + L"]" : L"null"; }
+
 TEST_F(GVConnectionDescriptionTest, NativeDetailsNeverShowThePassword) {
   host.user = L"bob";
   host.password = L"TopSecret42";
@@ -381,6 +387,146 @@ TEST_F(GVConnectionDescriptionTest, TheFirstReportCarriesTheDetails) {
   EXPECT_NE(dump.find(L"DataSource :  db.example"), std::wstring::npos) << dump;
   EXPECT_EQ(dump.find(L"DataSource :  db.example"), dump.rfind(L"DataSource :  db.example")) << "only once";
   EXPECT_EQ(dump.find(L"TopSecret42"), std::wstring::npos);
+}
+
+DWORD IntegerItem(CXError* error, eERRORINFOTYPE type) {
+  const void* value = nullptr;
+  return error->bGetInfo(type, &value) ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(value)) : 0xFFFFFFFFu;
+}
+
+TEST_F(GVConnectionDescriptionTest, DataBaseErrorCarriesTheServersNumberAndText) {
+  struct {
+    const wchar_t* dataSource;
+    unsigned code;
+    const wchar_t* text;
+    const wchar_t* table;
+    const wchar_t* item;
+    const wchar_t* userMessage;  // what the user message starts with
+    DWORD item15;                // 0xFFFFFFFF: absent
+    const wchar_t* expectedTable;
+    const wchar_t* expectedItem;
+  } cases[] = {
+      {L"db.example", 1045, L"Access denied", nullptr, nullptr, L"The server of db.example reported error 1045.",
+       1045, nullptr, nullptr},
+      {L"", 1146, L"Table 'x' doesn't exist", L"Customer", L"Name", L"The server of  reported error 1146.", 1146,
+       L"Customer", L"Name"},
+      {L"db.example", 0, L"", L"Customer", nullptr, L"The server of db.example reported error 0.", 0xFFFFFFFFu,
+       L"Customer", nullptr},
+      {L"db.example", 2013, nullptr, nullptr, L"Name", L"The server of db.example reported error 2013.", 2013,
+       nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code);
+    host.dataSource = c.dataSource;
+    host.password = L"TopSecret42";
+    auto connection = Connect();
+    CGVError error;
+    error._SetDataBaseError(GV_ERRORTYPE_LOCK, connection.get(), 22, c.code, c.text, c.table, c.item);
+    EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_LOCK);
+    EXPECT_EQ(error.dwGetErrorId(), 22u);
+    CXError* main = error.pclGetXError();
+    const std::wstring user = main->pszGetUserMessage();
+    const bool hasText = c.text != nullptr && c.text[0] != 0;
+    EXPECT_EQ(user.find(c.userMessage), 0u) << user;
+    if (hasText) {
+      EXPECT_NE(user.find(c.text), std::wstring::npos) << "the server's text follows: " << user;
+      EXPECT_STREQ(main->pszGetSystemErrorMessage(), c.text);
+    } else {
+      EXPECT_EQ(user, c.userMessage);
+      EXPECT_TRUE(main->pszGetSystemErrorMessage() == nullptr || main->pszGetSystemErrorMessage()[0] == 0);
+    }
+    EXPECT_EQ(main->dwGetSystemErrorCode(), 0u);
+    EXPECT_EQ(IntegerItem(main, EIT_BASECODE), c.item15);
+    EXPECT_EQ(IntegerItem(main, EIT_NATIVECODE), 22u);
+    EXPECT_EQ(Shown(error.pszGetLogicalTableName()), Shown(c.expectedTable));
+    EXPECT_EQ(Shown(error.pszGetItemName()), Shown(c.expectedItem));
+    const std::wstring dump = Dump(error);
+    EXPECT_NE(dump.find(L"KS Page Code"), std::wstring::npos) << "the connection's details: " << dump;
+    EXPECT_EQ(dump.find(L"TopSecret42"), std::wstring::npos);
+  }
+}
+
+TEST_F(GVConnectionDescriptionTest, LaterDataBaseErrorsBecomeSubErrors) {
+  host.dataSource = L"db.example";
+  auto connection = Connect();
+  CGVError error;
+  error.AddError(GV_ERRORTYPE_DUPLICATE, 1, 99, connection.get(), 4u);
+  error._SetDataBaseError(GV_ERRORTYPE_LOCK, connection.get(), 22, 1205, L"Lock wait timeout", L"T", nullptr);
+  EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_DUPLICATE) << "the first type stays";
+  EXPECT_EQ(error.dwGetErrorId(), 4u);
+  CXError* main = error.pclGetXError();
+  ASSERT_EQ(main->nGetNbSubError(), 1);
+  CXError* later = main->pclGetSubError(0);
+  EXPECT_STREQ(later->pszGetSystemErrorMessage(), L"Lock wait timeout");
+  EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1205u) << "the latest error's number";
+  const std::wstring dump = Dump(error);
+  EXPECT_EQ(dump.find(L"DataSource :  db.example"), dump.rfind(L"DataSource :  db.example"))
+      << "the details only once: " << dump;
+}
+
+TEST_F(GVConnectionDescriptionTest, DataBaseErrorWithoutDetails) {
+  auto connection = Connect();
+  CGVError error;
+  error.SetNoDetails(TRUE);
+  error._SetDataBaseError(GV_ERRORTYPE_GENERAL, connection.get(), 22, 2006, L"MySQL server has gone away", nullptr,
+                          nullptr);
+  EXPECT_EQ(error.dwGetDataBaseErrorCode(), 2006u);
+  EXPECT_EQ(Dump(error).find(L"KS Page Code"), std::wstring::npos) << Dump(error);
+}
+
+// ---- Program and application names ----
+
+// The running program's path as the system gives it.
+std::wstring ProgramPath() {
+  char path[PATH_MAX + 1] = {};
+  const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+  EXPECT_GT(length, 0);
+  return std::wstring(path, path + (length > 0 ? length : 0));
+}
+
+// Its file name without directory and extension.
+std::wstring ProgramName() {
+  std::wstring name = ProgramPath();
+  name.erase(0, name.rfind(L'/') + 1);
+  const size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return name;
+}
+
+TEST_F(GVConnectionDescriptionTest, ModuleFileNameIsTheProgramsPath) {
+  for (HMODULE module : {static_cast<HMODULE>(nullptr), reinterpret_cast<HMODULE>(&host)}) {
+    CTString name(L"unchanged");
+    EXPECT_TRUE(CGVConnectionDescription::g_bGetModuleFileName(module, &name));
+    EXPECT_EQ(std::wstring(name.pszGet()), ProgramPath());
+  }
+}
+
+TEST_F(GVConnectionDescriptionTest, ExeNameIsTheProgramsNameAlone) {
+  CTString name;
+  ASSERT_TRUE(CGVConnectionDescription::g_bGetExeName(&name));
+  EXPECT_EQ(std::wstring(name.pszGet()), ProgramName());
+  EXPECT_EQ(wcschr(name.pszGet(), L'/'), nullptr);
+  EXPECT_NE(name.nTaille(), 0);
+}
+
+TEST_F(GVConnectionDescriptionTest, ApplicationName) {
+  struct {
+    const wchar_t* options;
+    std::wstring expected;
+  } cases[] = {
+      {L"Application Name=Stock keeper", L"Stock keeper"},
+      {L"Application Name=;OV Lock Timeout=3", ProgramName()},
+      {L"OV Lock Timeout=3", ProgramName()},
+      {L"My Application Name=Other", ProgramName()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options);
+    host.extendedInfo = c.options;
+    auto connection = Connect();
+    EXPECT_EQ(std::wstring(connection->pszGetApplicationName()), c.expected);
+    EXPECT_EQ(std::wstring(connection->ApplicationName()), c.expected) << "kept once filled";
+    EXPECT_EQ(std::wstring(connection->pszGetApplicationName()), c.expected);
+  }
 }
 
 TEST_F(GVConnectionDescriptionTest, DiagnosisIsNotAvailable) {

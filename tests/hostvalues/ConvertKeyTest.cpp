@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <ovhost/HostCollation.h>
+
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/AnyFixture.h"
 #include "hostvalues/AnyObjects.h"
 #include "hostvalues/ConvertKey.h"
@@ -273,6 +277,60 @@ TEST_F(ConvertKeyTest, WideTextsSortInCodePointOrder) {
         type, keySize, WideTexts(13, kRoom),
         [type](CAny& v, const std::wstring& text) { MakeWide(v, text, type); }, CodePointLess);
   }
+}
+
+// Wide texts keyed with the options that ask for a collation, as the
+// current driver stands: none, one the host gave no engine interface, one
+// whose interface has no collation, and one with the host's collation.
+TEST_F(ConvertKeyTest, WideTextKeysUseTheCurrentDriversCollation) {
+  struct {
+    const char* name;
+    bool driver;
+    IZBForGV* engine;
+    bool collates;
+  } cases[] = {
+      {"no driver", false, nullptr, false},
+      {"driver without engine interface", true, nullptr, false},
+      {"engine interface without collation", true, ovhost::ZBForGV(false), false},
+      {"the host's collation", true, ovhost::ZBForGV(), true},
+  };
+  const unsigned short noAccents = ZBKEY_IGNORE_ACCENTS;
+  const unsigned short noCase = ZBKEY_IGNORE_CASE | ZBKEY_UNICODE_SWAP;
+  const unsigned keySize = CZBConvertKey::nCalculateKeySize(static_cast<unsigned short>(KSTYPE_PSTRW),
+                                                            9 * sizeof(wchar_t));
+  CGVDriver* const saved = s_pclDriver;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGVDriver* driver = nullptr;
+    s_pclDriver = nullptr;
+    if (c.driver) {
+      driver = new CGVDriver();
+      driver->ExternalAddRef();
+      s_pclDriver = driver;
+      if (c.engine != nullptr) {
+        EXPECT_EQ(driver->bSetZB(c.engine), 1);
+      }
+    }
+    for (unsigned short type : {KSTYPE_DSTRW, KSTYPE_PSTRW}) {
+      auto key = [&](const wchar_t* text, unsigned short options) {
+        CAny value;
+        MakeWide(value, text, type);
+        return KeyOfValue(value, type, keySize, options);
+      };
+      EXPECT_EQ(key(L"Caf\u00E9", noAccents) == key(L"Cafe", noAccents), c.collates) << type;
+      EXPECT_EQ(key(L"abc", noCase) == key(L"ABC", noCase), c.collates) << type;
+      // Options that ask for no collation key the code points either way.
+      EXPECT_NE(key(L"abc", ZBKEY_IGNORE_CASE), key(L"ABC", ZBKEY_IGNORE_CASE)) << type;
+      if (!c.collates) {
+        EXPECT_EQ(key(L"Caf\u00E9", noAccents), key(L"Caf\u00E9", 0)) << "code points: " << type;
+      }
+    }
+    if (driver != nullptr) {
+      EXPECT_EQ(driver->nExternalRelease(), 0);
+    }
+    EXPECT_EQ(s_pclDriver, nullptr) << "a driver that goes away is no longer current";
+  }
+  s_pclDriver = saved;
 }
 
 TEST_F(ConvertKeyTest, AnsiTextsSortAsTheirBytes) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MySQLFixture.h"
+#include "driver/GVFunctionLoader.h"
 
 namespace {
 
@@ -91,6 +92,14 @@ TEST_F(MySQLConnectionTest, WrongPasswordFailsWithTheServersErrorAndNeverShowsTh
     EXPECT_EQ(local.dwGetDataBaseErrorCode(), 1045u);
     const std::wstring dump = local.StringDump().pszGet();
     EXPECT_NE(dump.find(L"Access denied"), std::wstring::npos) << "the server's text";
+    // The server's error is the sub-error behind the failed connect.
+    CXError* server = local.pclGetXError()->pclGetSubError(0);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->nGetUserErrorCode(), 22u);
+    const std::wstring user = server->pszGetUserMessage();
+    EXPECT_NE(user.find(L"The server of " + *host.dataSource + L" reported error 1045."), std::wstring::npos) << user;
+    ASSERT_NE(server->pszGetSystemErrorMessage(), nullptr);
+    EXPECT_EQ(std::wstring(server->pszGetSystemErrorMessage()).find(L"Access denied"), 0u);
     EXPECT_EQ(dump.find(password), std::wstring::npos) << "the password never shows";
     EXPECT_EQ(dump.find(L"Wrong-Pa55"), std::wstring::npos);
   }
@@ -121,6 +130,40 @@ TEST_F(MySQLConnectionTest, OptionTextSetsTimeoutsAndRefusesAnUnknownSslMode) {
   EXPECT_NE(Dump().find("SSL Mode"), std::string::npos);
 }
 
+// The client library is loaded at the first open of the process: an entry
+// of its own names the file to load, the same text inside another option's
+// value names nothing.
+TEST_F(MySQLConnectionTest, ClientLibraryOptionOnlyAsAnEntryOfItsOwn) {
+  struct {
+    const wchar_t* options;
+    bool opens;
+  } cases[] = {
+      {L"Application Name=report OV CLIENT LIBRARY=/nonexistent/libevil.so;", true},
+      {L"OV CLIENT LIBRARY=/nonexistent/libevil.so;", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.options));
+    // Unbound, so that this open loads the library anew.
+    CGVFunctionLoader::g_Term();
+    CGVError local;
+    local.AddRef();
+    ovhost::ConnectionDescription& host = Describe(false, c.options);
+    CMySQLConnection& connection = Connection(host);
+    const bool opened = connection.bOpen(&local) != FALSE;
+    const std::wstring dump = local.StringDump().pszGet();
+    EXPECT_EQ(opened, c.opens) << Narrow(dump.c_str());
+    if (c.opens) {
+      EXPECT_EQ(std::wstring(CGVConnectionDescription::m_csClientLibrary.pszGet()).find(L"libevil"),
+                std::wstring::npos);
+    } else {
+      EXPECT_EQ(local.dwGetErrorId(), 27u) << Narrow(dump.c_str());
+      EXPECT_NE(dump.find(L"/nonexistent/libevil.so"), std::wstring::npos);
+    }
+    connection.bClose(nullptr);
+  }
+  CGVFunctionLoader::g_Term();
+}
+
 TEST_F(MySQLConnectionTest, StatementOnAClosedConnectionFailsWithAnError) {
   CMySQLConnection& connection = Connection(Describe(false));
   EXPECT_FALSE(connection.bExecuteQueryNoResult(&error, L"DO 1"));
@@ -134,6 +177,18 @@ TEST_F(MySQLConnectionTest, ServerErrorOfAStatementCarriesItsNumberAndText) {
   EXPECT_EQ(error.dwGetErrorId(), 22u);
   EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1064u);
   EXPECT_NE(Dump().find("IERIREZEZ=101.17"), std::string::npos) << Dump();
+  CXError* main = error.pclGetXError();
+  EXPECT_NE(std::wstring(main->pszGetUserMessage()).find(L"The server of localhost reported error 1064."),
+            std::wstring::npos)
+      << Dump();
+  ASSERT_NE(main->pszGetSystemErrorMessage(), nullptr);
+  EXPECT_NE(std::wstring(main->pszGetSystemErrorMessage()).find(L"SELEKT"), std::wstring::npos)
+      << "the server's text is the system message";
+  EXPECT_NE(Dump().find("Connexion Page Code"), std::string::npos) << "the connection's details";
+  const std::string& password = ovtest::TestServer::Get().password;
+  if (!password.empty()) {
+    EXPECT_EQ(Dump().find(password), std::string::npos) << "no password in the dump";
+  }
 }
 
 }  // namespace
