@@ -20,31 +20,9 @@
 #include "runtime/STRGetLine.h"
 #include "runtime/WinApiProfile.h"
 #include "support/TempFolder.h"
+#include "support/ByteStream.h"
 
 namespace {
-
-// A stream over `bytes`: a temporary file, or a pipe (no position).
-FILE* StreamOf(const std::string& bytes, bool pipeStream) {
-  if (!pipeStream) {
-    FILE* file = tmpfile();
-    if (file == nullptr) return nullptr;
-    if (write(fileno(file), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        lseek(fileno(file), 0, SEEK_SET) != 0) {
-      fclose(file);
-      return nullptr;
-    }
-    return file;
-  }
-  int ends[2];
-  if (pipe(ends) != 0) return nullptr;
-  const bool written = write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(ends[1]);
-  if (!written) {
-    close(ends[0]);
-    return nullptr;
-  }
-  return fdopen(ends[0], "rb");
-}
 
 std::string RandomLineBytes(std::mt19937& rng, size_t maximum) {
   static const unsigned char kBytes[] = {'a', 'b', '\n', '\n', '\r', 0x00, 0xFF, 0xFE, 0xD8, 0xDC, 0x80, ' ', '='};
@@ -70,7 +48,7 @@ TEST(LineReaderFuzzTest, ByteLinesMatchTheStream) {
   for (int round = 0; round < 3000; ++round) {
     const std::string bytes = RandomLineBytes(rng, 300);
     const bool pipeStream = rng() % 2 == 0;
-    FILE* file = StreamOf(bytes, pipeStream);
+    FILE* file = ovtest::OpenByteStream(bytes, pipeStream);
     ASSERT_NE(file, nullptr);
     size_t capacity = 0;
     char* buffer = CallerBuffer<char>(rng, &capacity);
@@ -97,7 +75,7 @@ TEST(LineReaderFuzzTest, Utf16LinesMatchTheStream) {
   for (int round = 0; round < 3000; ++round) {
     const std::string bytes = RandomLineBytes(rng, 300);
     const bool pipeStream = rng() % 2 == 0;
-    FILE* file = StreamOf(bytes, pipeStream);
+    FILE* file = ovtest::OpenByteStream(bytes, pipeStream);
     ASSERT_NE(file, nullptr);
     size_t capacity = 0;
     wchar_t* buffer = CallerBuffer<wchar_t>(rng, &capacity);
@@ -131,7 +109,7 @@ TEST(LineReaderFuzzTest, WideLinesStayInTheirBuffer) {
   std::mt19937 rng(3232);
   for (int round = 0; round < 2000; ++round) {
     const std::string bytes = RandomLineBytes(rng, 300);
-    FILE* file = StreamOf(bytes, rng() % 2 == 0);
+    FILE* file = ovtest::OpenByteStream(bytes, rng() % 2 == 0);
     ASSERT_NE(file, nullptr);
     size_t capacity = 0;
     wchar_t* buffer = CallerBuffer<wchar_t>(rng, &capacity);

@@ -10,34 +10,9 @@
 #include <vector>
 
 #include "runtime/STRGetLine.h"
+#include "support/ByteStream.h"
 
 namespace {
-
-// A stream that reads `bytes`: a temporary file, or the read end of a pipe
-// whose write end is closed (the texts fit the pipe's buffer).
-FILE* OpenStream(const std::string& bytes, bool pipeStream) {
-  if (!pipeStream) {
-    // Written below the stream, so that the stream's first read chooses its
-    // orientation (bytes or wide characters).
-    FILE* file = tmpfile();
-    if (file == nullptr) return nullptr;
-    const bool written = write(fileno(file), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (!written || lseek(fileno(file), 0, SEEK_SET) != 0) {
-      fclose(file);
-      return nullptr;
-    }
-    return file;
-  }
-  int ends[2];
-  if (pipe(ends) != 0) return nullptr;
-  const bool written = write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(ends[1]);
-  if (!written) {
-    close(ends[0]);
-    return nullptr;
-  }
-  return fdopen(ends[0], "rb");
-}
 
 struct SLine {
   int result;
@@ -66,7 +41,7 @@ class LineReaderTest : public ::testing::TestWithParam<bool> {};
 TEST_P(LineReaderTest, ByteLines) {
   for (const SLinesCase& test : kByteCases) {
     SCOPED_TRACE(test.name);
-    FILE* file = OpenStream(test.bytes, GetParam());
+    FILE* file = ovtest::OpenByteStream(test.bytes, GetParam());
     ASSERT_NE(file, nullptr);
     char* buffer = nullptr;
     size_t capacity = 0;
@@ -82,7 +57,7 @@ TEST_P(LineReaderTest, ByteLines) {
 }
 
 TEST_P(LineReaderTest, WideLinesOfTheStreamText) {
-  FILE* file = OpenStream("ab\r\n" + kLong + "\ncd", GetParam());
+  FILE* file = ovtest::OpenByteStream("ab\r\n" + kLong + "\ncd", GetParam());
   ASSERT_NE(file, nullptr);
   wchar_t* buffer = nullptr;
   size_t capacity = 0;
@@ -101,7 +76,7 @@ TEST_P(LineReaderTest, WideLinesOfTheStreamText) {
 TEST_P(LineReaderTest, Utf16Lines) {
   // "a", U+1F600 as a surrogate pair, LF, then "c" and a byte cut off.
   const std::string bytes("a\0\x3D\xD8\x00\xDE\n\0c\0\x01", 11);
-  FILE* file = OpenStream(bytes, GetParam());
+  FILE* file = ovtest::OpenByteStream(bytes, GetParam());
   ASSERT_NE(file, nullptr);
   wchar_t* buffer = nullptr;
   size_t capacity = 0;
@@ -120,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, LineReaderTest, ::testing::Values(false, true)
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Pipe" : "File"; });
 
 TEST(LineReaderBufferTest, GrowsTheCallersSmallBuffer) {
-  FILE* file = OpenStream("abcdefghij\n", false);
+  FILE* file = ovtest::OpenByteStream("abcdefghij\n", false);
   ASSERT_NE(file, nullptr);
   size_t capacity = 3;
   auto* buffer = static_cast<wchar_t*>(malloc(capacity));
@@ -132,21 +107,21 @@ TEST(LineReaderBufferTest, GrowsTheCallersSmallBuffer) {
 }
 
 TEST(LineReaderCharTest, ReadsOneCharacterOfEachForm) {
-  FILE* file = OpenStream(std::string("A\0\x3D\xD8\xFF", 5), false);
+  FILE* file = ovtest::OpenByteStream(std::string("A\0\x3D\xD8\xFF", 5), false);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ((STRG_nGetChar<wchar_t, unsigned short>(file)), 0x41);
   EXPECT_EQ((STRG_nGetChar<wchar_t, unsigned short>(file)), 0xD83D);
   EXPECT_EQ((STRG_nGetChar<wchar_t, unsigned short>(file)), -1);
   fclose(file);
 
-  file = OpenStream("\xE9z", false);
+  file = ovtest::OpenByteStream("\xE9z", false);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ((STRG_nGetChar<char, char>(file)), 0xE9);
   EXPECT_EQ((STRG_nGetChar<char, char>(file)), 'z');
   EXPECT_EQ((STRG_nGetChar<char, char>(file)), -1);
   fclose(file);
 
-  file = OpenStream("q", false);
+  file = ovtest::OpenByteStream("q", false);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ((STRG_nGetChar<wchar_t, wchar_t>(file)), L'q');
   EXPECT_EQ((STRG_nGetChar<wchar_t, wchar_t>(file)), -1);
