@@ -110,8 +110,8 @@ bool IntegerRangeOf(uint16_t type, IntegerRange* range) {
 }
 
 int WriteInteger(Int128 value, uint16_t type, void* target) {
-  IntegerRange range;
-  IntegerRangeOf(type, &range);
+  IntegerRange range{};
+  if (!IntegerRangeOf(type, &range)) return kValueErrorIncompatibleTypes;
   if (value < range.low || value > range.high) return kValueErrorOverflow;
   switch (type) {
     case KSTYPE_UI1:

@@ -50,7 +50,8 @@ uint16_t NumberResultType(Arithmetic operation, uint16_t typeA, uint16_t typeB, 
   if (a == ScalarKind::kDecimal || b == ScalarKind::kDecimal) return 13;
   if (a == ScalarKind::kCurrency || b == ScalarKind::kCurrency) return 10;
   if (operation == Arithmetic::kDivide) return 12;
-  IntegerShape x, y;
+  // Both are integers here; a type that is not one counts as the widest.
+  IntegerShape x{8, true}, y{8, true};
   ShapeOf(typeA, &x);
   ShapeOf(typeB, &y);
   return IntegerType({x.width > y.width ? x.width : y.width, x.isSigned || y.isSigned});
