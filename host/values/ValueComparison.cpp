@@ -112,6 +112,14 @@ int CompareCalendar(const HostScalar& a, const HostScalar& b, int* order) {
   return 0;
 }
 
+// Texts compare character by character as unsigned code points, so that
+// the search filler (0xFFFFFFFF) is above every character.
+int CompareTexts(const std::wstring& a, const std::wstring& b) {
+  const auto less = [](wchar_t x, wchar_t y) { return static_cast<uint32_t>(x) < static_cast<uint32_t>(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less)) return -1;
+  return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), less) ? 1 : 0;
+}
+
 int CompareBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   const size_t common = std::min(a.size(), b.size());
   const int byBytes = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
@@ -130,7 +138,7 @@ int OrderOf(const HostScalar& a, const HostScalar& b, Level level, int* order) {
   }
   if (a.IsNumber() || b.IsNumber()) return CompareNumbers(a, b, level, order);
   switch (a.kind == ScalarKind::kText ? b.kind : a.kind) {
-    case ScalarKind::kText: *order = Sign(Fold(a.text, level).compare(Fold(b.text, level))); return 0;
+    case ScalarKind::kText: *order = CompareTexts(Fold(a.text, level), Fold(b.text, level)); return 0;
     case ScalarKind::kDate:
     case ScalarKind::kTime:
     case ScalarKind::kDateTime: return CompareCalendar(a, b, order);

@@ -35,8 +35,14 @@ void PrepareCopy(const CAny* value, unsigned short hostType, CAny* copy) {
     *copy = *value;
   }
   // A value the host cannot cast keys as the type's initial value: the
-  // sizes below then hold for what the copy holds.
-  if (copy->__nCastTo(hostType, nullptr, 1) >= 100) copy->__SetType(hostType, 0);
+  // sizes below then hold for what the copy holds. A fresh value: the
+  // initial value of a date text fills only part of the value area, and the
+  // rest must not keep the bytes of what the copy held before.
+  if (copy->__nCastTo(hostType, nullptr, 1) >= 100) {
+    CAny initial;
+    initial.__SetType(hostType, 0);
+    copy->swap(initial);
+  }
 }
 
 // The source bytes of the copy. A decimal gives the byte form that its

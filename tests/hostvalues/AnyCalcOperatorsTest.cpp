@@ -227,6 +227,9 @@ TEST_F(AnyCalcTest, ComparisonsAcrossTypePairs) {
       {{KSTYPE_DSTRA, L"abc"}, {KSTYPE_DSTRW, L"abc"}, 0, 0},
       {{KSTYPE_DSTRW, L"ab"}, {KSTYPE_PSTRW, L"abc"}, 0, -1},
       {{KSTYPE_DSTRW, L"b"}, {KSTYPE_PSTRA, L"abc"}, 0, 1},
+      // Characters in code-point order: the search filler above every one.
+      {{KSTYPE_DSTRW, L"a\xFFFFFFFF"}, {KSTYPE_DSTRW, L"a\U0010FFFF"}, 0, 1},
+      {{KSTYPE_DSTRW, L"\U0010FFFF"}, {KSTYPE_PSTRW, L"\uFFFF"}, 0, 1},
       {{KSTYPE_CARW, L"x"}, {KSTYPE_CARA, L"x"}, 0, 0},
       {{KSTYPE_BIN, L"ab"}, {KSTYPE_BIN, L"abc"}, 0, -1},
       {{KSTYPE_BIN, L"b"}, {KSTYPE_BIN, L"abc"}, 0, 1},

@@ -462,6 +462,22 @@ TEST_F(ConvertKeyTest, ValueTheHostCannotCastKeysAsTheTypesInitialValue) {
   EXPECT_EQ(Hex(KeyOfValue(wide, 9, 8)), "8000000000000000");
 }
 
+TEST_F(ConvertKeyTest, UncastValueKeysAsTheInitialDateWhateverItHeldBefore) {
+  // The host cannot make a date of an integer: every integer keys as the
+  // initial date, none with its own bytes behind the date's terminator.
+  BindConversion();
+  for (unsigned short type : {KSTYPE_DATEW, KSTYPE_DATEA}) {
+    CAny initial;
+    initial.__SetType(type, 0);
+    const Key expected = KeyOfValue(initial, type, 40);
+    for (int64_t n : {int64_t{1}, int64_t{0x0102030405060708}, int64_t{-1}}) {
+      CAny number;
+      number.SetI8(n);
+      EXPECT_EQ(Hex(KeyOfValue(number, type, 40)), Hex(expected)) << "type " << type << ", " << n;
+    }
+  }
+}
+
 // --- The allocating form ------------------------------------------------------
 
 TEST_F(ConvertKeyTest, AllocatedKeyHasTheComputedSize) {
