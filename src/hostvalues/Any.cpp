@@ -130,6 +130,15 @@ int CAny::__nCastTo(uint16_t type, const STOCAW* codePage, unsigned option) {
   STScratch scratch;
   const int result = gpfnConvDepExt(m_clIntern.m_abyValue, nGetTypeCode(), scratch.m_aby, type, option, codePage);
   if (result >= 100) return result;
+  // The host's clean-up runs once whatever happens below, a throwing type
+  // switch (the decimal factory) included.
+  struct FinConversionGuard {
+    STScratch& scratch;
+    uint16_t type;
+    ~FinConversionGuard() {
+      if (gpfnFinConv != nullptr) gpfnFinConv(scratch.m_aby, type);
+    }
+  } finConversion{scratch, type};
   const uint16_t oldWord = m_clIntern.m_wType;
   __SetType(type, 0);
   // The host leaves a decimal object or a text pointer for these types, the
@@ -144,7 +153,6 @@ int CAny::__nCastTo(uint16_t type, const STOCAW* codePage, unsigned option) {
   }
   _ClearFlags();
   m_clIntern.m_wType |= oldWord & KSTYPE_FLAGS;
-  if (gpfnFinConv != nullptr) gpfnFinConv(scratch.m_aby, type);
   return result;
 }
 

@@ -271,6 +271,26 @@ TEST_F(AnyTest, CastsAnswerAnErrorWhileTheHostIsUnbound) {
   EXPECT_EQ(value.__nFillString(&out, nullptr), ANY_ERR_NOT_BOUND);
 }
 
+// A host that makes decimal results: the value switches to a decimal after the
+// conversion, and that switch can throw (the decimal factory).
+int ConvertToEmptyDecimal(const void*, uint16_t, void* target, uint16_t targetType, unsigned, const STOCAW*) {
+  if (targetType != KSTYPE_DECIMAL) return 150;
+  void* none = nullptr;
+  std::memcpy(target, &none, sizeof none);
+  return 0;
+}
+
+TEST_F(AnyTest, HostCleanUpRunsWhenTheTypeSwitchThrows) {
+  gpfnConvDepExt = &ConvertToEmptyDecimal;
+  gpfnFinConv = &anytest::FakeFinConversion;
+  BindFactory();
+  factory_.throwOnCreate = true;
+  CAny value;
+  value.SetI4(5);
+  EXPECT_THROW(value.__nCastTo(KSTYPE_DECIMAL, nullptr, 1), std::runtime_error);
+  EXPECT_EQ(anytest::Log().finished, 1) << "the host's conversion result must be released once";
+}
+
 TEST_F(AnyTest, CastConvertsInPlaceAndKeepsTheFlags) {
   BindConversion();
   CAny value;
