@@ -2,14 +2,6 @@
 
 namespace ovhost {
 
-void Context::vReserved0() {}
-void Context::vReserved1() {}
-void Context::vReserved2() {}
-void Context::vReserved3() {}
-void Context::vReserved4() {}
-void Context::vReserved5() {}
-void Context::vReserved6() {}
-
 uint64_t Context::dwGetDataID() {
   ++m_dataCalls;
   return dataNumber;

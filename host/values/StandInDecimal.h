@@ -22,27 +22,11 @@ class StandInDecimal final : public IVMDecimal {
   void SetFormeOctets(int digits, int decimals, const uint8_t* bytes) override {
     value.ReadDigitForm(digits, decimals, bytes);
   }
-  void vReserved4() override {}
-  void vReserved5() override {}
   void GetFormePackee(uint8_t* out) override { value.WritePacked(out); }
   void SetOctets(const uint8_t* bytes, int size) override { value.ReadPacked(bytes, size); }
   void GetCleTriable(uint8_t* out) override { value.WriteSortKey(out); }
-  void vReserved9() override {}
   // Every decimal object the driver holds comes from this factory.
   void Affecte(const IVMDecimal* other) override { value = static_cast<const StandInDecimal*>(other)->value; }
-  void vReserved11() override {}
-  void vReserved12() override {}
-  void vReserved13() override {}
-  void vReserved14() override {}
-  void vReserved15() override {}
-  void vReserved16() override {}
-  void vReserved17() override {}
-  void vReserved18() override {}
-  void vReserved19() override {}
-  void vReserved20() override {}
-  void vReserved21() override {}
-  void vReserved22() override {}
-  void vReserved23() override {}
   int nTestSigne() override { return value.Sign() < 0 ? 1 : 0; }
   void PrepareFormeOctets(int digits, int decimals) override { value.WriteDigitForm(digits, decimals, digitForm_); }
 

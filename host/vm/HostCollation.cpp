@@ -46,23 +46,6 @@ class SortUnitWriter {
 
 class HostCollation final : public IZBCollation {
  public:
-  void vReserved1() override {}
-  void vReserved2() override {}
-  void vReserved3() override {}
-  void vReserved4() override {}
-  void vReserved5() override {}
-  void vReserved6() override {}
-  void vReserved7() override {}
-  void vReserved8() override {}
-  void vReserved9() override {}
-  void vReserved10() override {}
-  void vReserved11() override {}
-  void vReserved12() override {}
-  void vReserved13() override {}
-  void vReserved14() override {}
-  void vReserved15() override {}
-  void vReserved16() override {}
-  void vReserved17() override {}
 
   int nMapStringUTF16(unsigned short* destination, int destinationUnits, const unsigned short* source,
                       int sourceUnits, int ignorePunctuation, int ignoreAccents, int ignoreCase) override {
@@ -108,13 +91,6 @@ class HostCollation final : public IZBCollation {
 class HostZBForGV final : public IZBForGV {
  public:
   explicit HostZBForGV(IZBCollation* collation) : collation_(collation) {}
-  void vReserved1() override {}
-  void vReserved2() override {}
-  void vReserved3() override {}
-  void vReserved4() override {}
-  void vReserved5() override {}
-  void vReserved6() override {}
-  void vReserved7() override {}
   IZBCollation* piGetCollation() override { return collation_; }
 
  private:

@@ -50,8 +50,6 @@ constexpr int kLocaleLcid = 0x040C;   // French (France)
 
 class HostLocaleInformation final : public IInfoLocale {
  public:
-  void vReserved0() override {}
-  void vReserved1() override {}
   int nGetCharset() override { return kLocaleCharset; }
   int nGetCodePage() override { return kLocaleCodePage; }
   int nGetLCID() override { return kLocaleLcid; }
@@ -63,7 +61,6 @@ class HostLocaleInformation final : public IInfoLocale {
                        int lengthB) override;
   int nSortKeyA(int lcid, unsigned char* destination, int destinationSize, const char* source,
                 int sourceLength) override;
-  void vReserved10() override {}
   int nMapA(int lcid, uint32_t flags, char* destination, int destinationSize, const char* source,
             int sourceLength) override;
   int nMapW(int lcid, uint32_t flags, wchar_t* destination, int destinationSize, const wchar_t* source,

@@ -14,9 +14,6 @@ constexpr int kStringAllocatorOutOfMemory = 120;
 
 class HostStringAllocator final : public IStrMemAlloc {
  public:
-  void vReserved0() override {}
-  void vReserved1() override {}
-  void vReserved2() override {}
   void Release(void* data) override;
   int nAllocate(void** ppData, size_t size, uint32_t options) override;
   int nResize(void** ppData, size_t size, uint32_t options) override;

@@ -4,7 +4,9 @@
 // service objects at start-up and keeps ownership of every one of them. Both
 // the library and the stand-in host include this header, so the layouts and
 // virtual slot orders below are the contract between the two: never reorder a
-// slot, never add a virtual destructor.
+// slot, never add a virtual destructor. A slot named vReservedN holds a
+// position of the host's table that nobody calls: it does nothing, so an
+// implementation need not write it.
 #pragma once
 
 #include <atomic>
@@ -82,9 +84,9 @@ inline STStrMemHeader* StrMemHeaderOf(void* data) {
 // capacity, so a 32-bit terminator always fits.
 class IStrMemAlloc {
  public:
-  virtual void vReserved0() = 0;
-  virtual void vReserved1() = 0;
-  virtual void vReserved2() = 0;
+  virtual void vReserved0() {}
+  virtual void vReserved1() {}
+  virtual void vReserved2() {}
   // Frees a buffer whose reference count the caller brought to 0.
   virtual void Release(void* data) = 0;
   // On success returns 0 and stores a fresh buffer (flags 0, count 1, length
@@ -104,8 +106,8 @@ class IStrMemAlloc {
 // Lengths of -1 mean "up to the terminator".
 class IInfoLocale {
  public:
-  virtual void vReserved0() = 0;
-  virtual void vReserved1() = 0;
+  virtual void vReserved0() {}
+  virtual void vReserved1() {}
   virtual int nGetCharset() = 0;
   virtual int nGetCodePage() = 0;
   virtual int nGetLCID() = 0;
@@ -119,7 +121,7 @@ class IInfoLocale {
                                int lengthB) = 0;
   virtual int nSortKeyA(int lcid, unsigned char* destination, int destinationSize,
                         const char* source, int sourceLength) = 0;
-  virtual void vReserved10() = 0;
+  virtual void vReserved10() {}
   // Map operations: the number of units written; with no destination and a
   // size of 0, the number needed (no terminator counted).
   virtual int nMapA(int lcid, uint32_t flags, char* destination, int destinationSize,

@@ -34,30 +34,30 @@ class IVMDecimal {
   virtual int nGetTailleFormeOctets() = 0;
   // Slot 3: the value from a byte form of (total digits, decimals).
   virtual void SetFormeOctets(int digits, int decimals, const uint8_t* bytes) = 0;
-  virtual void vReserved4() = 0;
-  virtual void vReserved5() = 0;
+  virtual void vReserved4() {}
+  virtual void vReserved5() {}
   // Slot 6: writes the 18-byte packed form.
   virtual void GetFormePackee(uint8_t* out) = 0;
   // Slot 7: the value from `size` bytes of a packed form.
   virtual void SetOctets(const uint8_t* bytes, int size) = 0;
   // Slot 8: writes the 32-byte sortable key.
   virtual void GetCleTriable(uint8_t* out) = 0;
-  virtual void vReserved9() = 0;
+  virtual void vReserved9() {}
   // Slot 10: this = other.
   virtual void Affecte(const IVMDecimal* other) = 0;
-  virtual void vReserved11() = 0;
-  virtual void vReserved12() = 0;
-  virtual void vReserved13() = 0;
-  virtual void vReserved14() = 0;
-  virtual void vReserved15() = 0;
-  virtual void vReserved16() = 0;
-  virtual void vReserved17() = 0;
-  virtual void vReserved18() = 0;
-  virtual void vReserved19() = 0;
-  virtual void vReserved20() = 0;
-  virtual void vReserved21() = 0;
-  virtual void vReserved22() = 0;
-  virtual void vReserved23() = 0;
+  virtual void vReserved11() {}
+  virtual void vReserved12() {}
+  virtual void vReserved13() {}
+  virtual void vReserved14() {}
+  virtual void vReserved15() {}
+  virtual void vReserved16() {}
+  virtual void vReserved17() {}
+  virtual void vReserved18() {}
+  virtual void vReserved19() {}
+  virtual void vReserved20() {}
+  virtual void vReserved21() {}
+  virtual void vReserved22() {}
+  virtual void vReserved23() {}
   // Slot 24: the sign test; 0 means positive (zero included).
   virtual int nTestSigne() = 0;
   // Slot 25: prepares the byte form of (total digits, decimals).
@@ -83,53 +83,53 @@ class IKSObjet {
  public:
   virtual void AddRef() = 0;   // slot 1
   virtual void Release() = 0;  // slot 2
-  virtual void vReserved3() = 0;
-  virtual void vReserved4() = 0;
-  virtual void vReserved5() = 0;
-  virtual void vReserved6() = 0;
-  virtual void vReserved7() = 0;
-  virtual void vReserved8() = 0;
-  virtual void vReserved9() = 0;
-  virtual void vReserved10() = 0;
-  virtual void vReserved11() = 0;
-  virtual void vReserved12() = 0;
-  virtual void vReserved13() = 0;
-  virtual void vReserved14() = 0;
-  virtual void vReserved15() = 0;
-  virtual void vReserved16() = 0;
-  virtual void vReserved17() = 0;
-  virtual void vReserved18() = 0;
-  virtual void vReserved19() = 0;
-  virtual void vReserved20() = 0;
-  virtual void vReserved21() = 0;
-  virtual void vReserved22() = 0;
-  virtual void vReserved23() = 0;
-  virtual void vReserved24() = 0;
-  virtual void vReserved25() = 0;
-  virtual void vReserved26() = 0;
-  virtual void vReserved27() = 0;
-  virtual void vReserved28() = 0;
-  virtual void vReserved29() = 0;
-  virtual void vReserved30() = 0;
-  virtual void vReserved31() = 0;
-  virtual void vReserved32() = 0;
-  virtual void vReserved33() = 0;
-  virtual void vReserved34() = 0;
-  virtual void vReserved35() = 0;
-  virtual void vReserved36() = 0;
-  virtual void vReserved37() = 0;
-  virtual void vReserved38() = 0;
-  virtual void vReserved39() = 0;
-  virtual void vReserved40() = 0;
-  virtual void vReserved41() = 0;
-  virtual void vReserved42() = 0;
-  virtual void vReserved43() = 0;
-  virtual void vReserved44() = 0;
-  virtual void vReserved45() = 0;
-  virtual void vReserved46() = 0;
-  virtual void vReserved47() = 0;
-  virtual void vReserved48() = 0;
-  virtual void vReserved49() = 0;
+  virtual void vReserved3() {}
+  virtual void vReserved4() {}
+  virtual void vReserved5() {}
+  virtual void vReserved6() {}
+  virtual void vReserved7() {}
+  virtual void vReserved8() {}
+  virtual void vReserved9() {}
+  virtual void vReserved10() {}
+  virtual void vReserved11() {}
+  virtual void vReserved12() {}
+  virtual void vReserved13() {}
+  virtual void vReserved14() {}
+  virtual void vReserved15() {}
+  virtual void vReserved16() {}
+  virtual void vReserved17() {}
+  virtual void vReserved18() {}
+  virtual void vReserved19() {}
+  virtual void vReserved20() {}
+  virtual void vReserved21() {}
+  virtual void vReserved22() {}
+  virtual void vReserved23() {}
+  virtual void vReserved24() {}
+  virtual void vReserved25() {}
+  virtual void vReserved26() {}
+  virtual void vReserved27() {}
+  virtual void vReserved28() {}
+  virtual void vReserved29() {}
+  virtual void vReserved30() {}
+  virtual void vReserved31() {}
+  virtual void vReserved32() {}
+  virtual void vReserved33() {}
+  virtual void vReserved34() {}
+  virtual void vReserved35() {}
+  virtual void vReserved36() {}
+  virtual void vReserved37() {}
+  virtual void vReserved38() {}
+  virtual void vReserved39() {}
+  virtual void vReserved40() {}
+  virtual void vReserved41() {}
+  virtual void vReserved42() {}
+  virtual void vReserved43() {}
+  virtual void vReserved44() {}
+  virtual void vReserved45() {}
+  virtual void vReserved46() {}
+  virtual void vReserved47() {}
+  virtual void vReserved48() {}
+  virtual void vReserved49() {}
   // Slot 50: the object's processing accessor (type 141).
   virtual void* piGetTraitement() = 0;
 
@@ -140,7 +140,7 @@ class IKSObjet {
 // The host's array of values held by a value of type 83.
 class IKSTabValAny {
  public:
-  virtual void vReserved1() = 0;
+  virtual void vReserved1() {}
   virtual void AddRef() = 0;   // slot 2
   virtual void Release() = 0;  // slot 3
 

@@ -57,11 +57,11 @@ class IGVConnectionDescription {
   virtual const wchar_t* pszGetExtendedInfo() = 0;  // 17: the option text name=value;...
   virtual const STConnectionNameHolder* pclGetConnectionName() = 0;  // 18
   virtual long lGetCursorOptions() = 0;            // 19: GV_CURSOROPTION_ bits
-  virtual void vReserved20() = 0;                  // 20
+  virtual void vReserved20() {}                  // 20
   virtual const wchar_t* pszGetDefaultDataBase() = 0;  // 21
   virtual int64_t llGetCacheSize() = 0;            // 22: only when the version is above 3
-  virtual void vReserved23() = 0;                  // 23
-  virtual void vReserved24() = 0;                  // 24
+  virtual void vReserved23() {}                  // 23
+  virtual void vReserved24() {}                  // 24
   virtual const wchar_t* pszGetLogicalConnectionName() = 0;  // 25
 
  protected:

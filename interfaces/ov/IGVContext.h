@@ -13,13 +13,13 @@
 
 class IGVContext {
  public:
-  virtual void vReserved0() = 0;
-  virtual void vReserved1() = 0;
-  virtual void vReserved2() = 0;
-  virtual void vReserved3() = 0;
-  virtual void vReserved4() = 0;
-  virtual void vReserved5() = 0;
-  virtual void vReserved6() = 0;
+  virtual void vReserved0() {}
+  virtual void vReserved1() {}
+  virtual void vReserved2() {}
+  virtual void vReserved3() {}
+  virtual void vReserved4() {}
+  virtual void vReserved5() {}
+  virtual void vReserved6() {}
   // 7: the data number of the table the call is about.
   virtual uint64_t dwGetDataID() = 0;
   // 8: the context number.

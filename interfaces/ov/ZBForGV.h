@@ -19,23 +19,23 @@
 // blanks and punctuation, accents, and case.
 class IZBCollation {
  public:
-  virtual void vReserved1() = 0;
-  virtual void vReserved2() = 0;
-  virtual void vReserved3() = 0;
-  virtual void vReserved4() = 0;
-  virtual void vReserved5() = 0;
-  virtual void vReserved6() = 0;
-  virtual void vReserved7() = 0;
-  virtual void vReserved8() = 0;
-  virtual void vReserved9() = 0;
-  virtual void vReserved10() = 0;
-  virtual void vReserved11() = 0;
-  virtual void vReserved12() = 0;
-  virtual void vReserved13() = 0;
-  virtual void vReserved14() = 0;
-  virtual void vReserved15() = 0;
-  virtual void vReserved16() = 0;
-  virtual void vReserved17() = 0;
+  virtual void vReserved1() {}
+  virtual void vReserved2() {}
+  virtual void vReserved3() {}
+  virtual void vReserved4() {}
+  virtual void vReserved5() {}
+  virtual void vReserved6() {}
+  virtual void vReserved7() {}
+  virtual void vReserved8() {}
+  virtual void vReserved9() {}
+  virtual void vReserved10() {}
+  virtual void vReserved11() {}
+  virtual void vReserved12() {}
+  virtual void vReserved13() {}
+  virtual void vReserved14() {}
+  virtual void vReserved15() {}
+  virtual void vReserved16() {}
+  virtual void vReserved17() {}
   // Slot 18: `sourceUnits` UTF-16 units. Returns the sort units written.
   virtual int nMapStringUTF16(unsigned short* destination, int destinationUnits, const unsigned short* source,
                               int sourceUnits, int ignorePunctuation, int ignoreAccents, int ignoreCase) = 0;
@@ -51,13 +51,13 @@ class IZBCollation {
 
 class IZBForGV {
  public:
-  virtual void vReserved1() = 0;
-  virtual void vReserved2() = 0;
-  virtual void vReserved3() = 0;
-  virtual void vReserved4() = 0;
-  virtual void vReserved5() = 0;
-  virtual void vReserved6() = 0;
-  virtual void vReserved7() = 0;
+  virtual void vReserved1() {}
+  virtual void vReserved2() {}
+  virtual void vReserved3() {}
+  virtual void vReserved4() {}
+  virtual void vReserved5() {}
+  virtual void vReserved6() {}
+  virtual void vReserved7() {}
   // Slot 8: the engine's collation object; null when it has none.
   virtual IZBCollation* piGetCollation() = 0;
 

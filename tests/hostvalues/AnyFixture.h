@@ -33,8 +33,6 @@ class FakeDecimal final : public IVMDecimal {
   const uint8_t* pbyGetFormeOctets() override { return nullptr; }
   int nGetTailleFormeOctets() override { return 0; }
   void SetFormeOctets(int, int, const uint8_t*) override {}
-  void vReserved4() override {}
-  void vReserved5() override {}
   void GetFormePackee(uint8_t* out) override {
     std::memset(out, 0, 18);
     std::memcpy(out, &value, sizeof value);
@@ -44,21 +42,7 @@ class FakeDecimal final : public IVMDecimal {
     std::memcpy(&value, bytes, static_cast<size_t>(std::min(size, 8)));
   }
   void GetCleTriable(uint8_t*) override {}
-  void vReserved9() override {}
   void Affecte(const IVMDecimal* other) override { value = static_cast<const FakeDecimal*>(other)->value; }
-  void vReserved11() override {}
-  void vReserved12() override {}
-  void vReserved13() override {}
-  void vReserved14() override {}
-  void vReserved15() override {}
-  void vReserved16() override {}
-  void vReserved17() override {}
-  void vReserved18() override {}
-  void vReserved19() override {}
-  void vReserved20() override {}
-  void vReserved21() override {}
-  void vReserved22() override {}
-  void vReserved23() override {}
   int nTestSigne() override { return value < 0 ? 1 : 0; }
   void PrepareFormeOctets(int, int) override {}
 };
@@ -102,7 +86,6 @@ class FakeObjet final : public IKSObjet {
 class FakeTabValAny final : public IKSTabValAny {
  public:
   int refs = 0;
-  void vReserved1() override {}
   void AddRef() override { ++refs; }
   void Release() override { --refs; }
 };

@@ -47,8 +47,6 @@ class KeyedDecimal final : public IVMDecimal {
     decimals = scale;
     std::memcpy(&value, bytes, sizeof value);
   }
-  void vReserved4() override {}
-  void vReserved5() override {}
   void GetFormePackee(uint8_t* out) override {
     std::memset(out, 0, 18);
     std::memcpy(out, &value, sizeof value);
@@ -62,21 +60,7 @@ class KeyedDecimal final : public IVMDecimal {
     uint64_t bits = static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
     for (int i = 7; i >= 0; --i, bits >>= 8) out[i] = static_cast<uint8_t>(bits);
   }
-  void vReserved9() override {}
   void Affecte(const IVMDecimal* other) override { value = static_cast<const KeyedDecimal*>(other)->value; }
-  void vReserved11() override {}
-  void vReserved12() override {}
-  void vReserved13() override {}
-  void vReserved14() override {}
-  void vReserved15() override {}
-  void vReserved16() override {}
-  void vReserved17() override {}
-  void vReserved18() override {}
-  void vReserved19() override {}
-  void vReserved20() override {}
-  void vReserved21() override {}
-  void vReserved22() override {}
-  void vReserved23() override {}
   int nTestSigne() override { return value < 0 ? 1 : 0; }
   void PrepareFormeOctets(int total, int scale) override {
     digits = total;

@@ -365,8 +365,6 @@ class FoldingLocale final : public IInfoLocale {
     folded.copy(target, written);
     return written;
   }
-  void vReserved0() override {}
-  void vReserved1() override {}
   int nGetCharset() override { return 0; }
   int nGetCodePage() override { return 1252; }
   int nGetLCID() override { return 1036; }
@@ -374,7 +372,6 @@ class FoldingLocale final : public IInfoLocale {
   int nCompareCharsetA(uint32_t, const char*, int, const char*, int) override { return 0; }
   int nCompareCharsetW(uint32_t, const wchar_t*, int, const wchar_t*, int) override { return 0; }
   int nSortKeyA(int, unsigned char*, int, const char*, int) override { return 0; }
-  void vReserved10() override {}
   int nMapA(int, uint32_t, char*, int, const char*, int) override { return 0; }
   int nMapCurrentA(uint32_t, char*, int, const char*, int) override { return 0; }
   int nMapCurrentW(uint32_t, wchar_t*, int, const wchar_t*, int) override { return 0; }

@@ -209,8 +209,6 @@ class RecordingLocale final : public IInfoLocale {
   int lcid = -1;
   uint32_t flags = 0;
 
-  void vReserved0() override {}
-  void vReserved1() override {}
   int nGetCharset() override { return 127; }
   int nGetCodePage() override { return 1252; }
   int nGetLCID() override { return 0x419; }
@@ -234,7 +232,6 @@ class RecordingLocale final : public IInfoLocale {
     Record("nSortKeyA", id, 0);
     return Host()->nSortKeyA(id, d, ds, s, sl);
   }
-  void vReserved10() override {}
   int nMapA(int id, uint32_t f, char* d, int ds, const char* s, int sl) override {
     Record("nMapA", id, f);
     return Host()->nMapA(id, f, d, ds, s, sl);

@@ -75,8 +75,6 @@ TEST_F(EnvironmentTest, NarrowFormsUseTheHostCodePage) {
 class CodePageLocale final : public IInfoLocale {
  public:
   explicit CodePageLocale(int codePage) : m_codePage(codePage) {}
-  void vReserved0() override {}
-  void vReserved1() override {}
   int nGetCharset() override { return Host()->nGetCharset(); }
   int nGetCodePage() override { return m_codePage; }
   int nGetLCID() override { return Host()->nGetLCID(); }
@@ -95,7 +93,6 @@ class CodePageLocale final : public IInfoLocale {
   int nSortKeyA(int lcid, unsigned char* out, int size, const char* in, int n) override {
     return Host()->nSortKeyA(lcid, out, size, in, n);
   }
-  void vReserved10() override {}
   int nMapA(int lcid, uint32_t flags, char* out, int size, const char* in, int n) override {
     return Host()->nMapA(lcid, flags, out, size, in, n);
   }

@@ -20,13 +20,6 @@ class Context final : public IGVContext {
   int ContextNumberCalls() const { return m_contextCalls; }
   int DataNumberCalls() const { return m_dataCalls; }
 
-  void vReserved0() override;
-  void vReserved1() override;
-  void vReserved2() override;
-  void vReserved3() override;
-  void vReserved4() override;
-  void vReserved5() override;
-  void vReserved6() override;
   uint64_t dwGetDataID() override;
   uint64_t dwGetCtxID() override;
 
