@@ -213,10 +213,12 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // User error `userError` at this class's site with the two names as
   // arguments and information names, on the error collector.
   void _AddError(int site, unsigned userError, const wchar_t* first, const wchar_t* second);
-  // Renumbers the elements' physical (items) or key (keys) indexes by
-  // position, from `from` on.
-  void _RenumberItems(int from);
-  void _RenumberKeys(int from);
+  // Puts `item` in `array` with one external reference: in front when
+  // `indice` is 0 and the array is not empty (the elements behind it then
+  // numbered by position through `setIndice`), else at the end, numbered
+  // with its position first when `indice` is -1. Out of memory: false.
+  bool _bPlace(CGVRefArray<CGVItemDescription>* array, CGVItemDescription* item, int indice,
+               void (*setIndice)(CGVItemDescription*, int));
   // Runs one schema query: the query hook, the statement layer, the build
   // hook. A query that yields no statement counts as `noStatement`.
   bool _bRunSchemaQuery(bool columns, int flag);
