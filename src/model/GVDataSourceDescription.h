@@ -129,7 +129,8 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // `name` followed by n in decimal.
   virtual void MakeNewName(CTString* result, const wchar_t* name, int n);
   // A copy through the driver's factory, on the same connection and error
-  // collector, with one internal reference; null when it cannot be made.
+  // collector, without a reference (the caller takes its own); null when it
+  // cannot be made.
   virtual CGVDataSourceDescription* pclGetCloneDataSourceDescription(int flags);
   // Reads the items, then the keys, from the database.
   virtual bool _bGetDataSourceInfo(int flag);
