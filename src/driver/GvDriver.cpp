@@ -8,6 +8,7 @@
 
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
@@ -371,8 +372,9 @@ CGVDriverSQL* CGVDriver::s_pclGetDriverSQL() {
 // null until those classes exist.
 CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError*, CGVConnectionDescription*) { return nullptr; }
 CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
-CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription*, CGVError*) const {
-  return nullptr;
+CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                                    CGVError* error) const {
+  return new (std::nothrow) CGVDataSourceDescription(connection, error);
 }
 CGVContext* CGVDriver::pclAllocContext() { return new CGVContext(); }
 CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConnectionDescription*,
