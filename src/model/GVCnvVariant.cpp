@@ -246,16 +246,6 @@ void CGVConvertVariant::_PutBytes(const void* bytes, unsigned long n, unsigned l
   m_nUsedSize = m;
 }
 
-bool CGVConvertVariant::_bAnyArea(unsigned char** area, unsigned long* size) {
-  const void* address = nullptr;
-  size_t bytes = 0;
-  if (m_clValue.m_clIntern.nGetDataAdr(&address) != ANY_OK || address == nullptr) return false;
-  if (m_clValue.m_clIntern.nGetDataSize(&bytes) != ANY_OK) return false;
-  *area = static_cast<unsigned char*>(const_cast<void*>(address));
-  *size = static_cast<unsigned long>(bytes);
-  return true;
-}
-
 // ---- Algorithm 1: text of a code page ----
 
 BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned int codePage) {

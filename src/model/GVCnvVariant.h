@@ -161,15 +161,10 @@ class CGVConvertVariant : public CGVVariant {
   // Stores `n` bytes in the buffer, zeros after them; `room` bytes are
   // kept for a terminator.
   void _PutBytes(const void* bytes, unsigned long n, unsigned long room);
-  // The target area of a date or time and its size: the buffer, or for
-  // kind 1 the host value's own data.
-  bool _bGetDateArea(unsigned char** area, unsigned long* size);
   // Host-value side of Algorithm 2, step 5, once types differ.
   BOOL _bSetValueOtherType(const CAny* source, unsigned short target);
   // Number text cast by the host into the value's type.
-  BOOL _bSetNumberFromText(const wchar_t* text, const CAny* source);
-  // The area of the value's own data for kind 1.
-  bool _bAnyArea(unsigned char** area, unsigned long* size);
+  BOOL _bSetNumberFromText(const wchar_t* text);
 
   CGVConnectionDescription* m_pclCnx = nullptr;
   IGVItemDescription* m_piDBItem = nullptr;

@@ -144,7 +144,7 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
   if (g_bIsCastNumberType(type)) {
     CXYString<wchar_t> wide;
     wide.nConversion(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFFF0ul)), codePage);
-    return _bSetNumberFromText(wide.pszGet(), nullptr);
+    return _bSetNumberFromText(wide.pszGet());
   }
   switch (type) {
     case KSTYPE_BOOL: {
@@ -164,7 +164,6 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
         return TRUE;
       } else {
         if (m_pbyBuffer == nullptr || m_nBufferSize < 2) {
-          if (n == 0) return TRUE;
           CAny source;
           source.SetBIN(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFF00ul)));
           _SetErrorConversionFailed(&source, 4);
@@ -188,14 +187,14 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
   }
 }
 
-BOOL CGVConvertVariant::_bSetNumberFromText(const wchar_t* text, const CAny* source) {
+BOOL CGVConvertVariant::_bSetNumberFromText(const wchar_t* text) {
   const unsigned short type = nGetKSType();
   CAny number;
   number.__SetType(KSTYPE_DSTRW, 0);
   number.m_clIntern.SetValue(text, static_cast<intptr_t>(std::wcslen(text) * sizeof(wchar_t)));
   CAny shown(number);
   if (number.__nCastTo(type, nullptr, 1) >= 100 || number.nGetTypeCode() != type || *text == L'\0') {
-    _SetErrorConversionFailed(source != nullptr ? source : &shown, 4);
+    _SetErrorConversionFailed(&shown, 4);
     return FALSE;
   }
   if (_bHoldsAny()) {
@@ -208,7 +207,7 @@ BOOL CGVConvertVariant::_bSetNumberFromText(const wchar_t* text, const CAny* sou
   number.m_clIntern.nGetDataAdr(&address);
   number.m_clIntern.nGetDataSize(&size);
   if (m_pbyBuffer == nullptr || m_nBufferSize < size) {
-    _SetErrorConversionFailed(source != nullptr ? source : &shown, 4);
+    _SetErrorConversionFailed(&shown, 4);
     return FALSE;
   }
   _PutBytes(address, static_cast<unsigned long>(size), 0);
@@ -333,7 +332,7 @@ BOOL CGVConvertVariant::bSetValueFromDB(const wchar_t* text, unsigned long n) {
   if (g_bIsCastNumberType(type)) {
     _MarkRead();
     const std::wstring number(text, length);
-    return _bSetNumberFromText(number.c_str(), nullptr);
+    return _bSetNumberFromText(number.c_str());
   }
   switch (type) {
     case KSTYPE_BOOL: {

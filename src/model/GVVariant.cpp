@@ -18,11 +18,10 @@ namespace {
 bool IsWideText(uint8_t type) { return type == 16 || type == 20 || type == 81 || type == 110; }
 bool IsNarrowText(uint8_t type) { return type == 17 || type == 18 || type == 19 || (type >= 21 && type <= 23) || type == 134; }
 
-// Types whose data are ordered by their unsigned bytes: texts and binaries.
-bool IsByteOrdered(uint8_t type) {
-  return IsWideText(type) || IsNarrowText(type) || type == KSTYPE_BIN || type == 24 || type == 25 ||
-         type == KSTYPE_DATEA || type == KSTYPE_TIMEA;
-}
+// Types whose data are ordered by their unsigned bytes: narrow texts and
+// binaries. (Wide characters are stored least significant byte first, so
+// their bytes are not in character order.)
+bool IsByteOrdered(uint8_t type) { return IsNarrowText(type) || type == KSTYPE_BIN; }
 
 int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
@@ -150,7 +149,7 @@ size_t CGVVariant::nGetUtilDataSize() const {
 int CGVVariant::nCmp(const CAny* other) {
   CAny current;
   vbGetValue(&current);
-  const void* mine = pGetData();
+  const void* mine = vpGetData();
   const size_t size = vnGetSize();
   size_t otherSize = 0;
   const void* theirs = nullptr;

@@ -97,11 +97,11 @@ class CGVVariant : public CInterf {
   size_t nGetUtilDataSize() const;
 
   // ---- Comparison ----
-  // Three-way. Values that are byte-for-byte equal compare 0. Texts and
-  // binaries of the same type and size are ordered by their unsigned bytes;
-  // every other pair (numbers, dates, differing types or sizes) is ordered
-  // by value through the host's comparison, 0 when the host cannot compare
-  // (a NULL operand).
+  // Three-way. Values that are byte-for-byte equal compare 0. Narrow texts
+  // and binaries of the same type and size are ordered by their unsigned
+  // bytes; every other pair (numbers, dates, wide texts, differing types or
+  // sizes) is ordered by value through the host's comparison, 0 when the
+  // host cannot compare (a NULL operand).
   int nCmp(const CAny* other);
   int nCmp(const CGVVariant* other);
   // Both NULL or without type: equal; else the host's equality.

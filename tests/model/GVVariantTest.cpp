@@ -59,6 +59,13 @@ TEST_F(VariantTest, NumbersCompareByValueTextsByTheirBytes) {
   same.SetI4(256);
   EXPECT_EQ(big.nCmp(&same), 0);
 
+  // Wide characters by code point, not by their little-endian bytes.
+  CGVVariant wide;
+  Text(*wide.pclGetValue(), L"\u0100");
+  CAny lower;
+  Text(lower, L"\u00ff");
+  EXPECT_EQ(wide.nCmp(&lower), 1);
+
   CGVVariant text;
   Ansi(*text.pclGetValue(), "abd");
   CAny other;

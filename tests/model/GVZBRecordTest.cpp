@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <ov/HostEnumerations.h>
+#include <ovhost/ConnectionDescription.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "hostvalues/datetime.h"
-#include <ovhost/ConnectionDescription.h>
-
 #include "driver/GVConnectionDescription.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "hostvalues/datetime.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "model/GVZBRecord.h"
@@ -179,6 +178,11 @@ TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
       {GV_IT_UNICODE, 12, {KSTYPE_DSTRW, L"a\U0001F600b\U00010348"}, L"a\U0001F600b"},
       {GV_IT_UNICODE, 14, {KSTYPE_DSTRW, L"a\U0001F600b\U00010348"}, L"a\U0001F600b\U00010348"},
       {GV_IT_DECIMAL, 9, {KSTYPE_DECIMAL, L"-1234567890123456.7891"}, L"-1234567890123456.7891"},
+      {GV_IT_DATE6, 9, {KSTYPE_DSTRA, L"20240203"}, L"20240203"},
+      {GV_IT_IMAGE, 12, {KSTYPE_DSTRA, L"picture.png"}, L"picture.png"},
+      {GV_IT_BINAIRE, 8, {KSTYPE_BIN, L"\x01\x02zz"}, nullptr},
+      {GV_IT_DATETIME, 8, {KSTYPE_DATETIME, L"20240203134507250"}, nullptr},
+      {GV_IT_TIMELENGHT, 8, {KSTYPE_I8, L"90061001"}, nullptr},
       {GV_IT_ENUMERATION, 4, {KSTYPE_DSTRW, L"two"}, L"two"},
       {GV_IT_COMBINAISON, 2, {KSTYPE_DSTRW, L"ack"}, L"ack"},
   };
@@ -199,6 +203,10 @@ TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
                                        : ConverteItemToKSType(c.itemType));
     if (c.readBack != nullptr) {
       EXPECT_EQ(Narrow(TextOf(read)), Narrow(c.readBack));
+    } else if (c.value.type == ConverteItemToKSType(c.itemType)) {
+      int equal = 0;
+      EXPECT_EQ(nEgalite(read, value, &equal, 0), ANY_OK);
+      EXPECT_TRUE(equal) << Narrow(TextOf(read)) << " read back for " << Narrow(TextOf(value));
     }
     // Nothing outside the item moved; the other item's bit is untouched.
     EXPECT_EQ(Bytes(record->pbyGetValues(), 3), std::string(3, '\0'));
