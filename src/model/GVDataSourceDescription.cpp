@@ -57,16 +57,14 @@ CGVDataSourceDescription::~CGVDataSourceDescription() {
 }
 
 int CGVDataSourceDescription::nExternalRelease() {
-  if (m_nExternalRef <= 0) return 0;
-  int left = --m_nExternalRef;
-  if (left == 0 && m_nRef == 0) delete this;
+  int left;
+  if (g_bDropCount(&m_nExternalRef, m_nRef, &left)) delete this;
   return left;
 }
 
 int CGVDataSourceDescription::nRelease() {
-  if (m_nRef <= 0) return 0;
-  int left = --m_nRef;
-  if (left == 0 && m_nExternalRef == 0) delete this;
+  int left;
+  if (g_bDropCount(&m_nRef, m_nExternalRef, &left)) delete this;
   return left;
 }
 
@@ -166,13 +164,31 @@ bool CGVDataSourceDescription::bAreDescriptionCompatible(IGVDataSourceDescriptio
 
 // ---- Adding items and keys ----
 
-void CGVDataSourceDescription::_RenumberItems(int from) {
-  for (int i = from; i < m_tabItems.nGetNbElement(); ++i) m_tabItems.tGetAt(i)->SetPhysicalIndice(i);
+bool CGVDataSourceDescription::_bPlace(CGVRefArray<CGVItemDescription>* array, CGVItemDescription* item,
+                                       int indice, void (*setIndice)(CGVItemDescription*, int)) {
+  CGVRefArray<CGVItemDescription>::_AddRef(item);
+  bool added;
+  if (indice == 0 && array->nGetNbElement() > 0) {
+    added = array->Insere(&item, 0) != 0;
+    if (added && setIndice != nullptr)
+      for (int i = 1; i < array->nGetNbElement(); ++i) setIndice(array->tGetAt(i), i);
+  } else {
+    if (indice == -1 && setIndice != nullptr) setIndice(item, array->nGetNbElement());
+    added = array->Ajoute(&item) != 0;
+  }
+  if (!added) {
+    CGVRefArray<CGVItemDescription>::_Release(item);
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+  }
+  return added;
 }
 
-void CGVDataSourceDescription::_RenumberKeys(int from) {
-  for (int i = from; i < m_tabKeys.nGetNbElement(); ++i) m_tabKeys.tGetAt(i)->bSetKeyIndice(i);
-}
+namespace {
+
+void SetPhysical(CGVItemDescription* item, int indice) { item->SetPhysicalIndice(indice); }
+void SetKey(CGVItemDescription* item, int indice) { item->bSetKeyIndice(indice); }
+
+}  // namespace
 
 bool CGVDataSourceDescription::_AddItem(CGVItemDescription* item) {
   if (item->pszGetName()[0] == 0) {
@@ -189,47 +205,15 @@ bool CGVDataSourceDescription::_AddItem(CGVItemDescription* item) {
     }
     item->bSetName(candidate.pszGet());
   }
-  CGVRefArray<CGVItemDescription>::_AddRef(item);
-  bool added;
-  if (item->nGetPhysicalIndice() == 0 && m_tabItems.nGetNbElement() > 0) {
-    added = m_tabItems.Insere(&item, 0) != 0;
-    if (added) _RenumberItems(1);
-  } else {
-    if (item->nGetPhysicalIndice() == -1) item->SetPhysicalIndice(m_tabItems.nGetNbElement());
-    added = m_tabItems.Ajoute(&item) != 0;
-  }
-  if (!added) {
-    CGVRefArray<CGVItemDescription>::_Release(item);
-    CGVDriver::g_SetErrorNoMemory(m_pclError);
-    return false;
-  }
+  if (!_bPlace(&m_tabItems, item, item->nGetPhysicalIndice(), SetPhysical)) return false;
   if (item->bIsKey() && !_AddKey(item)) return false;
-  if (item->bMemo()) {
-    CGVRefArray<CGVItemDescription>::_AddRef(item);
-    if (!m_tabMemos.Ajoute(&item)) {
-      CGVRefArray<CGVItemDescription>::_Release(item);
-      CGVDriver::g_SetErrorNoMemory(m_pclError);
-      return false;
-    }
-  }
+  // A memo is appended whatever its indexes.
+  if (item->bMemo() && !_bPlace(&m_tabMemos, item, -1, nullptr)) return false;
   return true;
 }
 
 bool CGVDataSourceDescription::_AddKey(CGVItemDescription* item) {
-  CGVRefArray<CGVItemDescription>::_AddRef(item);
-  bool added;
-  if (item->nGetKeyIndice() == 0 && m_tabKeys.nGetNbElement() > 0) {
-    added = m_tabKeys.Insere(&item, 0) != 0;
-    if (added) _RenumberKeys(1);
-  } else {
-    if (item->nGetKeyIndice() == -1) item->bSetKeyIndice(m_tabKeys.nGetNbElement());
-    added = m_tabKeys.Ajoute(&item) != 0;
-  }
-  if (!added) {
-    CGVRefArray<CGVItemDescription>::_Release(item);
-    CGVDriver::g_SetErrorNoMemory(m_pclError);
-  }
-  return added;
+  return _bPlace(&m_tabKeys, item, item->nGetKeyIndice(), SetKey);
 }
 
 bool CGVDataSourceDescription::bAddItem(const wchar_t* name, const wchar_t* sourceName,

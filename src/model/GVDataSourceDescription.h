@@ -129,7 +129,8 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // `name` followed by n in decimal.
   virtual void MakeNewName(CTString* result, const wchar_t* name, int n);
   // A copy through the driver's factory, on the same connection and error
-  // collector, with one internal reference; null when it cannot be made.
+  // collector, without a reference (the caller takes its own); null when it
+  // cannot be made.
   virtual CGVDataSourceDescription* pclGetCloneDataSourceDescription(int flags);
   // Reads the items, then the keys, from the database.
   virtual bool _bGetDataSourceInfo(int flag);
@@ -213,10 +214,12 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // User error `userError` at this class's site with the two names as
   // arguments and information names, on the error collector.
   void _AddError(int site, unsigned userError, const wchar_t* first, const wchar_t* second);
-  // Renumbers the elements' physical (items) or key (keys) indexes by
-  // position, from `from` on.
-  void _RenumberItems(int from);
-  void _RenumberKeys(int from);
+  // Puts `item` in `array` with one external reference: in front when
+  // `indice` is 0 and the array is not empty (the elements behind it then
+  // numbered by position through `setIndice`), else at the end, numbered
+  // with its position first when `indice` is -1. Out of memory: false.
+  bool _bPlace(CGVRefArray<CGVItemDescription>* array, CGVItemDescription* item, int indice,
+               void (*setIndice)(CGVItemDescription*, int));
   // Runs one schema query: the query hook, the statement layer, the build
   // hook. A query that yields no statement counts as `noStatement`.
   bool _bRunSchemaQuery(bool columns, int flag);

@@ -18,16 +18,14 @@ CGVItemDescription::~CGVItemDescription() {
 }
 
 int CGVItemDescription::nExternalRelease() {
-  if (m_nExternalRef <= 0) return 0;
-  int left = --m_nExternalRef;
-  if (left == 0 && m_nRef == 0) delete this;
+  int left;
+  if (g_bDropCount(&m_nExternalRef, m_nRef, &left)) delete this;
   return left;
 }
 
 int CGVItemDescription::nRelease() {
-  if (m_nRef <= 0) return 0;
-  int left = --m_nRef;
-  if (left == 0 && m_nExternalRef == 0) delete this;
+  int left;
+  if (g_bDropCount(&m_nRef, m_nExternalRef, &left)) delete this;
   return left;
 }
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "hostvalues/Any.h"
+#include "model/GVDualCount.h"
 #include "model/GVItemType.h"
 #include "runtime/RefTraits.h"
 #include "runtime/Tableau.h"
