@@ -36,6 +36,9 @@ class DecimalNumber {
   double ToDouble() const;
   // "-12.340": all the scale's decimals, no exponent.
   std::wstring ToText() const;
+  // Digits in all (at least the scale, at least 1) and after the point.
+  int Precision() const;
+  int DecimalScale() const { return scale_; }
   // -1, 0 or 1.
   int Sign() const { return mantissa_ < 0 ? -1 : (mantissa_ > 0 ? 1 : 0); }
 
