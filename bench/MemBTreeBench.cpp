@@ -136,89 +136,67 @@ M& BuiltMap(int perKey) {
 
 // --- Building -------------------------------------------------------------------
 
-template <size_t N>
-void BM_RandomInsert_Tree(benchmark::State& state) {
-  const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
+// Times `build` (which returns the built structure, owned) and reports the
+// heap it holds per record.
+template <typename Build>
+void MeasureBuilds(benchmark::State& state, Build build) {
   size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const size_t before = HeapInUse();
-    auto tree = NewTree<N>();
     state.ResumeTiming();
-    FillTree(*tree, d);
+    auto built = build();
     state.PauseTiming();
     bytes = HeapInUse() - before;
-    tree.reset();
+    built.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
   state.counters["bytes_per_record"] = static_cast<double>(bytes) / kRecords;
 }
 
+template <size_t N>
+void BM_RandomInsert_Tree(benchmark::State& state) {
+  const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
+  MeasureBuilds(state, [&] {
+    auto tree = NewTree<N>();
+    FillTree(*tree, d);
+    return tree;
+  });
+}
+
 template <class M>
 void BM_RandomInsert_Map(benchmark::State& state) {
-  [[maybe_unused]] constexpr size_t N = kKeySizeOf<M>;
-  const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
-  size_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const size_t before = HeapInUse();
+  const Data<kKeySizeOf<M>>& d = Records<kKeySizeOf<M>>(static_cast<int>(state.range(0)));
+  MeasureBuilds(state, [&] {
     auto map = std::make_unique<M>();
-    state.ResumeTiming();
     FillMap(*map, d);
-    state.PauseTiming();
-    bytes = HeapInUse() - before;
-    map.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["bytes_per_record"] = static_cast<double>(bytes) / kRecords;
+    return map;
+  });
 }
 
 template <size_t N>
 void BM_BulkLoad_Tree(benchmark::State& state) {
   const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
-  size_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const size_t before = HeapInUse();
+  MeasureBuilds(state, [&] {
     auto tree = NewTree<N>();
-    state.ResumeTiming();
     benchmark::DoNotOptimize(tree->bLoadBulk(d.keys.data(), d.values.data(), kRecords));
-    state.PauseTiming();
-    bytes = HeapInUse() - before;
-    tree.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["bytes_per_record"] = static_cast<double>(bytes) / kRecords;
+    return tree;
+  });
 }
 
 // The standard way to build a map from unsorted records at once: sort them,
 // then construct from the sorted range (linear with the end hint).
 template <class M>
 void BM_BulkLoad_Map(benchmark::State& state) {
-  [[maybe_unused]] constexpr size_t N = kKeySizeOf<M>;
+  constexpr size_t N = kKeySizeOf<M>;
   const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
-  size_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const size_t before = HeapInUse();
-    state.ResumeTiming();
-    std::unique_ptr<M> map;
-    {
-      std::vector<std::pair<std::array<unsigned char, N>, uint32_t>> sorted(kRecords);
-      for (int i = 0; i < kRecords; ++i) sorted[i] = {d.keys[i], d.values[i]};
-      std::sort(sorted.begin(), sorted.end());
-      map = std::make_unique<M>(sorted.begin(), sorted.end());
-    }
-    state.PauseTiming();
-    bytes = HeapInUse() - before;
-    map.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["bytes_per_record"] = static_cast<double>(bytes) / kRecords;
+  MeasureBuilds(state, [&] {
+    std::vector<std::pair<std::array<unsigned char, N>, uint32_t>> sorted(kRecords);
+    for (int i = 0; i < kRecords; ++i) sorted[i] = {d.keys[i], d.values[i]};
+    std::sort(sorted.begin(), sorted.end());
+    return std::make_unique<M>(sorted.begin(), sorted.end());
+  });
 }
 
 // --- Reading --------------------------------------------------------------------
@@ -332,46 +310,58 @@ void BM_MoveTo_Map(benchmark::State& state) {
 
 // --- Deleting -------------------------------------------------------------------
 
-template <size_t N>
-void BM_Delete_Tree(benchmark::State& state) {
-  const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
+// Times `erase` over a structure `build` made (untimed).
+template <typename Build, typename Erase>
+void MeasureDeletes(benchmark::State& state, Build build, Erase erase) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto tree = NewTree<N>();
-    FillTree(*tree, d);
+    auto built = build();
     state.ResumeTiming();
-    for (int i : d.probeOrder) tree->bDelete(d.keys[i].data(), &d.values[i]);
+    erase(*built);
     state.PauseTiming();
-    tree.reset();
+    built.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+template <size_t N>
+void BM_Delete_Tree(benchmark::State& state) {
+  const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
+  MeasureDeletes(
+      state,
+      [&] {
+        auto tree = NewTree<N>();
+        FillTree(*tree, d);
+        return tree;
+      },
+      [&](CMemBTree& tree) {
+        for (int i : d.probeOrder) tree.bDelete(d.keys[i].data(), &d.values[i]);
+      });
+}
+
 template <class M>
 void BM_Delete_Map(benchmark::State& state) {
-  [[maybe_unused]] constexpr size_t N = kKeySizeOf<M>;
-  const Data<N>& d = Records<N>(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto map = std::make_unique<M>();
-    FillMap(*map, d);
-    state.ResumeTiming();
-    // One record: the key's entry with that record number.
-    for (int i : d.probeOrder) {
-      auto range = map->equal_range(d.keys[i]);
-      for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == d.values[i]) {
-          map->erase(it);
-          break;
+  const Data<kKeySizeOf<M>>& d = Records<kKeySizeOf<M>>(static_cast<int>(state.range(0)));
+  MeasureDeletes(
+      state,
+      [&] {
+        auto map = std::make_unique<M>();
+        FillMap(*map, d);
+        return map;
+      },
+      [&](M& map) {
+        // One record: the key's entry with that record number.
+        for (int i : d.probeOrder) {
+          auto range = map.equal_range(d.keys[i]);
+          for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == d.values[i]) {
+              map.erase(it);
+              break;
+            }
+          }
         }
-      }
-    }
-    state.PauseTiming();
-    map.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
+      });
 }
 
 // Arguments: records per key (1: distinct keys, beside std::map; 4:

@@ -328,6 +328,15 @@ void CMemBTree::_LeafCopy(CMemDataNode* dst, int dpos, CMemDataNode* src, int sp
   }
 }
 
+void CMemBTree::_MoveEntries(CMemDataNode* dst, int dpos, CMemDataNode* src, int spos, int n) {
+  const int moved = _nRangeRecords(src, spos, n);
+  _LeafOpen(dst, dpos, n);
+  _LeafCopy(dst, dpos, src, spos, n);
+  _LeafClose(src, spos, n);
+  dst->m_nRecords += moved;
+  src->m_nRecords -= moved;
+}
+
 int CMemBTree::_nSearchIn(PFNCompare compare, size_t size, const char* items, int count, const void* key,
                           bool* found) {
   int lo = 0;
@@ -483,12 +492,7 @@ void CMemBTree::_InsertInLeaf(CMemDataNode* leaf, const CMemNode::STAscentInfo& 
         _WriteEntry(right, 0, key, value);
         ++right->m_nRecords;
       } else {
-        const int moved = _nEntryRecords(leaf, k - 1);
-        _LeafOpen(right, 0, 1);
-        _LeafCopy(right, 0, leaf, k - 1, 1);
-        _LeafClose(leaf, k - 1, 1);
-        right->m_nRecords += moved;
-        leaf->m_nRecords -= moved;
+        _MoveEntries(right, 0, leaf, k - 1, 1);
         _LeafOpen(leaf, pos, 1);
         _WriteEntry(leaf, pos, key, value);
         ++leaf->m_nRecords;
@@ -507,12 +511,7 @@ void CMemBTree::_InsertInLeaf(CMemDataNode* leaf, const CMemNode::STAscentInfo& 
         ++left->m_nRecords;
         return;
       }
-      const int moved = _nEntryRecords(leaf, 0);
-      _LeafOpen(left, left->m_nKeys, 1);
-      _LeafCopy(left, left->m_nKeys - 1, leaf, 0, 1);
-      _LeafClose(leaf, 0, 1);
-      left->m_nRecords += moved;
-      leaf->m_nRecords -= moved;
+      _MoveEntries(left, left->m_nKeys, leaf, 0, 1);
       _LeafOpen(leaf, pos - 1, 1);
       _WriteEntry(leaf, pos - 1, key, value);
       ++leaf->m_nRecords;
@@ -528,12 +527,7 @@ void CMemBTree::_InsertInLeaf(CMemDataNode* leaf, const CMemNode::STAscentInfo& 
   if (leaf->m_pNext != nullptr) leaf->m_pNext->m_pPrevious = right;
   leaf->m_pNext = right;
   const int stay = (k + 1) / 2;
-  const int moved = _nRangeRecords(leaf, stay, k - stay);
-  right->m_nKeys = k - stay;
-  _LeafCopy(right, 0, leaf, stay, k - stay);
-  leaf->m_nKeys = stay;
-  right->m_nRecords = moved;
-  leaf->m_nRecords -= moved;
+  _MoveEntries(right, 0, leaf, stay, k - stay);
   if (pos <= stay) {
     _LeafOpen(leaf, pos, 1);
     _WriteEntry(leaf, pos, key, value);
@@ -846,10 +840,7 @@ bool CMemBTree::_bRebalanceLeaf(CMemIndexNode* parent, int c) {
     from = right;
   }
   if (into != nullptr) {
-    const int n = from->m_nKeys;
-    _LeafOpen(into, into->m_nKeys, n);
-    _LeafCopy(into, into->m_nKeys - n, from, 0, n);
-    into->m_nRecords += from->m_nRecords;
+    _MoveEntries(into, into->m_nKeys, from, 0, from->m_nKeys);
     into->m_pNext = from->m_pNext;
     if (from->m_pNext != nullptr) from->m_pNext->m_pPrevious = into;
     __FreeDataNode(from);
@@ -861,21 +852,10 @@ bool CMemBTree::_bRebalanceLeaf(CMemIndexNode* parent, int c) {
     return true;
   }
   if (right != nullptr && right->m_nKeys > m_nMinFill) {
-    const int moved = _nEntryRecords(right, 0);
-    _LeafOpen(node, node->m_nKeys, 1);
-    _LeafCopy(node, node->m_nKeys - 1, right, 0, 1);
-    _LeafClose(right, 0, 1);
-    node->m_nRecords += moved;
-    right->m_nRecords -= moved;
+    _MoveEntries(node, node->m_nKeys, right, 0, 1);
     std::memcpy(_pIndexKey(parent, c), _pLeafKey(right, 0), m_nKeySize);
   } else if (left != nullptr) {
-    const int lk = left->m_nKeys;
-    const int moved = _nEntryRecords(left, lk - 1);
-    _LeafOpen(node, 0, 1);
-    _LeafCopy(node, 0, left, lk - 1, 1);
-    _LeafClose(left, lk - 1, 1);
-    node->m_nRecords += moved;
-    left->m_nRecords -= moved;
+    _MoveEntries(node, 0, left, left->m_nKeys - 1, 1);
     std::memcpy(_pIndexKey(parent, c - 1), _pLeafKey(node, 0), m_nKeySize);
   }
   return true;

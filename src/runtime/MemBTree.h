@@ -205,6 +205,9 @@ class CMemBTree {
   void _LeafClose(CMemDataNode* leaf, int pos, int n);
   void _LeafCopy(CMemDataNode* dst, int dpos, CMemDataNode* src, int spos, int n);
   void _CopyBits(CMemDataNode* dst, int dpos, CMemDataNode* src, int spos, int n);
+  // Moves n entries from src (at spos) into dst (at dpos), with their
+  // record counts.
+  void _MoveEntries(CMemDataNode* dst, int dpos, CMemDataNode* src, int spos, int n);
 
   // Pools.
   CMemIndexNode* __pclCreateIndexNode(STReserve* reserve);

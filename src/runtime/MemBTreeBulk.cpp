@@ -24,17 +24,17 @@ void SortRecords(char* base, int n, size_t size, char* room, Compare compare) {
     std::memcpy(at(a), at(b), size);
     std::memcpy(at(b), swap, size);
   };
-  struct Part {
+  struct Range {
     int lo;
     int hi;
   } stack[64];
   int depth = 0;
   stack[depth++] = {0, n - 1};
   while (depth > 0) {
-    Part part = stack[--depth];
+    Range range = stack[--depth];
     for (;;) {
-      const int lo = part.lo;
-      const int hi = part.hi;
+      const int lo = range.lo;
+      const int hi = range.hi;
       if (hi - lo < 8) {
         for (int last = hi; last > lo; --last) {
           int largest = lo;
@@ -63,10 +63,10 @@ void SortRecords(char* base, int n, size_t size, char* room, Compare compare) {
       // [lo, j] and [j + 1, hi]: the larger waits, the smaller goes on.
       if (j - lo < hi - j - 1) {
         stack[depth++] = {j + 1, hi};
-        part = {lo, j};
+        range = {lo, j};
       } else {
         stack[depth++] = {lo, j};
-        part = {j + 1, hi};
+        range = {j + 1, hi};
       }
     }
   }
