@@ -4,9 +4,12 @@
 // 80 000 entries.
 #include <benchmark/benchmark.h>
 
+#include <ovhost/HostVm.h>
+
 #include <cwchar>
 #include <string>
 
+#include "hostvalues/DLLExecution.h"
 #include "runtime/StringParameter.h"
 #include "runtime/Tstring.h"
 
@@ -19,6 +22,8 @@ std::wstring OptionText(int entries) {
 }
 
 void BM_OptionTextLookup(benchmark::State& state) {
+  // Names compare in the host's upper case: the stand-in host's locale.
+  CInformationDLL::ms_piInfoLocale = ovhost::LocaleInformation();
   CTString text(OptionText(static_cast<int>(state.range(0))).c_str());
   CTString value;
   for (auto _ : state) {
