@@ -3,7 +3,6 @@
 // length (linear), so the ratio between them stays flat from 10 000 to
 // 80 000 entries.
 #include <benchmark/benchmark.h>
-
 #include <ovhost/HostVm.h>
 
 #include <cwchar>
@@ -17,7 +16,8 @@ namespace {
 
 std::wstring OptionText(int entries) {
   std::wstring text;
-  for (int i = 0; i < entries; ++i) text += L"Key" + std::to_wstring(i) + L"=Value" + std::to_wstring(i) + L";";
+  for (int i = 0; i < entries; ++i)
+    text += L"Key" + std::to_wstring(i) + L"=Value" + std::to_wstring(i) + L";";
   return text + L"Wanted=1";
 }
 

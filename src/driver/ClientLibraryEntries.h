@@ -55,17 +55,17 @@ using MYSQL_ROW = char**;
 // name is mysql_library_end), the session's cipher as the library itself
 // knows it, and a statement sent and read apart so that the wait for its
 // answer can be bounded.
-#define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                   \
-  X(mysql_next_result, int, (MYSQL*))                                                                   \
-  X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                   \
-  X(mysql_ssl_set, char,                                                                                \
+#define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                    \
+  X(mysql_next_result, int, (MYSQL*))                                                                    \
+  X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                    \
+  X(mysql_ssl_set, char,                                                                                 \
     (MYSQL*, const char* key, const char* certificate, const char* authority, const char* authorityPath, \
-     const char* cipher))                                                                               \
-  X(mysql_options, int, (MYSQL*, int option, const void* value))                                        \
-  X(mysql_server_end, void, ())                                                                         \
-  X(mysql_get_ssl_cipher, const char*, (MYSQL*))                                                        \
-  X(mysql_send_query, int, (MYSQL*, const char* query, unsigned long length))                           \
-  X(mysql_read_query_result, char, (MYSQL*))                                                            \
+     const char* cipher))                                                                                \
+  X(mysql_options, int, (MYSQL*, int option, const void* value))                                         \
+  X(mysql_server_end, void, ())                                                                          \
+  X(mysql_get_ssl_cipher, const char*, (MYSQL*))                                                         \
+  X(mysql_send_query, int, (MYSQL*, const char* query, unsigned long length))                            \
+  X(mysql_read_query_result, char, (MYSQL*))                                                             \
   X(mysql_get_socket, int, (MYSQL*))
 
 #define OV_CLIENT_DECLARE_ENTRY(name, result, parameters) \

@@ -128,7 +128,8 @@ void CGVConnectionDescription::_InitCodePageFromKS() {
   m_nHostCodePage = static_cast<int>(dwGetCodePageFromCharset(STR_nGetCurrentChangeCharset()));
 }
 
-bool CGVConnectionDescription::_bReadIntOption(const wchar_t* key, int* value, long long minimum, long long maximum) {
+bool CGVConnectionDescription::_bReadIntOption(const wchar_t* key, int* value, long long minimum,
+                                               long long maximum) {
   CTString text;
   _bGetExtendedParameter(&text, key, 1);
   if (text.nTaille() == 0) return false;
@@ -203,8 +204,9 @@ bool CGVConnectionDescription::g_bReadWholeNumber(const wchar_t* text, long long
   if (*text < L'0' || *text > L'9') return false;
   // The reading stops as soon as the magnitude passes what the range allows,
   // before it can overflow.
-  const unsigned long long limit = negative ? (minimum < 0 ? 0ULL - static_cast<unsigned long long>(minimum) : 0ULL)
-                                            : (maximum < 0 ? 0ULL : static_cast<unsigned long long>(maximum));
+  const unsigned long long limit =
+      negative ? (minimum < 0 ? 0ULL - static_cast<unsigned long long>(minimum) : 0ULL)
+               : (maximum < 0 ? 0ULL : static_cast<unsigned long long>(maximum));
   unsigned long long magnitude = 0;
   for (; *text >= L'0' && *text <= L'9'; ++text) {
     const unsigned digit = static_cast<unsigned>(*text - L'0');
@@ -213,14 +215,16 @@ bool CGVConnectionDescription::g_bReadWholeNumber(const wchar_t* text, long long
   }
   while (*text == L' ') ++text;
   if (*text != 0) return false;
-  const long long number = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+  const long long number =
+      negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
   if (number < minimum || number > maximum) return false;
   *value = number;
   return true;
 }
 
-void CGVConnectionDescription::AddInvalidNumberError(CGVError* error, int classNumber, int site, const wchar_t* key,
-                                                     const wchar_t* value, long long minimum, long long maximum) {
+void CGVConnectionDescription::AddInvalidNumberError(CGVError* error, int classNumber, int site,
+                                                     const wchar_t* key, const wchar_t* value,
+                                                     long long minimum, long long maximum) {
   if (error == nullptr) return;
   CTString lowest;
   CTString highest;

@@ -184,8 +184,8 @@ class CGVConnectionDescription : public CInterf {
   static bool g_bReadWholeNumber(const wchar_t* text, long long minimum, long long maximum, long long* value);
   // User error 64 naming the option and the value it was given, followed by
   // the range it takes, raised at `classNumber`.`site`.
-  void AddInvalidNumberError(CGVError* error, int classNumber, int site, const wchar_t* key, const wchar_t* value,
-                             long long minimum, long long maximum);
+  void AddInvalidNumberError(CGVError* error, int classNumber, int site, const wchar_t* key,
+                             const wchar_t* value, long long minimum, long long maximum);
   // 1 when the number options that an open uses ("OV Connection Timeout",
   // "OV Command Timeout", "OV Unicode Support") were absent or whole numbers
   // in their ranges; else 0 with the error of the first that was not.
@@ -306,7 +306,8 @@ class CGVConnectionDescription : public CInterf {
   // The option as an integer (wcstol rule); false when absent or empty.
   // With a range, a value that is not a whole decimal number within it is
   // also kept as the first invalid number option (bCheckNumberOptions).
-  bool _bReadIntOption(const wchar_t* key, int* value, long long minimum = LLONG_MIN, long long maximum = LLONG_MAX);
+  bool _bReadIntOption(const wchar_t* key, int* value, long long minimum = LLONG_MIN,
+                       long long maximum = LLONG_MAX);
   // True when the name contains a quoted identifier sequence: well-formed
   // quoted identifiers joined by dots.
   bool _bIsQuotedSequence(const wchar_t* name) const;

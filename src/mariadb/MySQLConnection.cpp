@@ -15,9 +15,9 @@
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLText.h"
+#include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/STRCodePage.h"
-#include "runtime/ModuleInfo.h"
 #include "runtime/XErrorModule76.h"
 
 int CMySQLConnection::gbUseNextResult = 0;
@@ -67,12 +67,12 @@ constexpr unsigned kUserErrorNoHandle = 78;
 constexpr unsigned kUserErrorConnectFailed = 79;
 
 // Messages that say why an open failed, after the user error's own text.
-constexpr unsigned kMessageClientError = 25890;       // number, the library's text
-constexpr unsigned kMessageTlsRefused = 25891;        // mode, the library's text
-constexpr unsigned kMessageNotEncrypted = 25892;      // mode
-constexpr unsigned kMessageUnknownTlsMode = 25893;    // mode
-constexpr unsigned kMessageTlsNeedsAuthority = 25894; // mode
-constexpr unsigned kMessageNoAnswer = 25896;          // seconds
+constexpr unsigned kMessageClientError = 25890;        // number, the library's text
+constexpr unsigned kMessageTlsRefused = 25891;         // mode, the library's text
+constexpr unsigned kMessageNotEncrypted = 25892;       // mode
+constexpr unsigned kMessageUnknownTlsMode = 25893;     // mode
+constexpr unsigned kMessageTlsNeedsAuthority = 25894;  // mode
+constexpr unsigned kMessageNoAnswer = 25896;           // seconds
 constexpr unsigned kMessageMethodRefused = 25897;
 constexpr unsigned kMessageNoMethodRestriction = 25898;  // client library version
 
@@ -140,7 +140,8 @@ void AddConnectionError(CGVError* error, CGVConnectionDescription* connection, b
 // first thing the host shows says why.
 void AddOpenFailure(CGVError* error, CGVConnectionDescription* connection, int site, unsigned reason, ...) {
   if (error == nullptr) return;
-  error->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, connection, kUserErrorConnectFailed);
+  error->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, connection,
+                       kUserErrorConnectFailed);
   va_list args;
   va_start(args, reason);
   error->pclGetXError()->AddUserMessageList(&gstMyModuleInfo76, reason, args);
@@ -179,13 +180,14 @@ BOOL CMySQLConnection::bGetUnixSocket(CTString* socket) {
   return socket->nTaille() != 0;
 }
 
-BOOL CMySQLConnection::_bGetNumberOption(CGVError* error, const wchar_t* key, long long minimum, long long maximum,
-                                         long long* value) {
+BOOL CMySQLConnection::_bGetNumberOption(CGVError* error, const wchar_t* key, long long minimum,
+                                         long long maximum, long long* value) {
   CTString text;
   _bGetExtendedParameter(&text, key, 0);
   *value = 0;
   if (text.nTaille() == 0 || g_bReadWholeNumber(text.pszGet(), minimum, maximum, value)) return TRUE;
-  AddInvalidNumberError(error, MYSQL_CLASS_CONNECTION, kSiteInvalidOption, key, text.pszGet(), minimum, maximum);
+  AddInvalidNumberError(error, MYSQL_CLASS_CONNECTION, kSiteInvalidOption, key, text.pszGet(), minimum,
+                        maximum);
   return FALSE;
 }
 
@@ -320,8 +322,8 @@ BOOL CMySQLConnection::_bPrepareOpen(CGVError* error, eTLSMODE* mode) {
     AddOpenFailure(error, this, kSiteTLSMode, kMessageUnknownTlsMode, pszGetSSLMode());
     return FALSE;
   }
-  if ((*mode == eTLSMODE::kVerifyCA || *mode == eTLSMODE::kVerifyIdentity) && NullIfEmpty(pszGetSSLCA()) == nullptr &&
-      NullIfEmpty(pszGetSSLCAPath()) == nullptr) {
+  if ((*mode == eTLSMODE::kVerifyCA || *mode == eTLSMODE::kVerifyIdentity) &&
+      NullIfEmpty(pszGetSSLCA()) == nullptr && NullIfEmpty(pszGetSSLCAPath()) == nullptr) {
     AddOpenFailure(error, this, kSiteTLSMode, kMessageTlsNeedsAuthority, pszGetSSLMode());
     return FALSE;
   }
@@ -390,8 +392,8 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   if (m_bUnicodeSupport && bServerVersionGreaterThan4_1() && bClientVersionGreaterThan4_1()) {
     // The 4-byte form where the server has it, so that characters above
     // U+FFFF survive. A session that cannot take it is no open session.
-    if (!_bExecuteOpenStatement(error, bServerVersionGreaterThan5_5_3() ? L"SET NAMES 'utf8mb4'"
-                                                                        : L"SET NAMES 'utf8'")) {
+    if (!_bExecuteOpenStatement(
+            error, bServerVersionGreaterThan5_5_3() ? L"SET NAMES 'utf8mb4'" : L"SET NAMES 'utf8'")) {
       AddConnectionError(error, this, true, kSiteOpenStatement, kUserErrorConnectFailed);
       return _bFailOpen();
     }
@@ -402,8 +404,9 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   return m_bOpened;
 }
 
-BOOL CMySQLConnection::_bProcessUnicodeCnxParameters(CGVError* error, const wchar_t* dataSource, const wchar_t* user,
-                                                     const wchar_t* password, const wchar_t* database) {
+BOOL CMySQLConnection::_bProcessUnicodeCnxParameters(CGVError* error, const wchar_t* dataSource,
+                                                     const wchar_t* user, const wchar_t* password,
+                                                     const wchar_t* database) {
   // The session's character set is told before connecting, so that the
   // login texts go out in the encoding the server reads them in: UTF-8 when
   // Unicode is on, else Latin-1 (the server's name for code page 1252).
@@ -417,11 +420,11 @@ BOOL CMySQLConnection::_bProcessUnicodeCnxParameters(CGVError* error, const wcha
   }
   // Every client library of 5.5 or later knows the 4-byte form; a server
   // without it answers in its own default and SET NAMES settles it.
-  const char* charset =
-      !unicode ? "latin1"
-      : s_bMariaDBClientLibrary() || s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 5, 5, 0)
-          ? "utf8mb4"
-          : "utf8";
+  const char* charset = !unicode ? "latin1"
+                        : s_bMariaDBClientLibrary() ||
+                                s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 5, 5, 0)
+                            ? "utf8mb4"
+                            : "utf8";
   int result = 1;
   MYSQL* handle = m_pHandle;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteCharsetOption,
@@ -502,7 +505,8 @@ BOOL CMySQLConnection::_bSetTimeouts(CGVError* error) {
   // the open are bounded by it apart (_bExecuteOpenStatement).
   const unsigned connectTimeout = static_cast<unsigned>(_nGetOpenTimeout());
   const unsigned commandTimeout = m_nCommandTimeout > 0 ? static_cast<unsigned>(m_nCommandTimeout) : 0;
-  if (!_bSetOption(error, kOptionConnectTimeout, &connectTimeout, kSiteOption, kSiteOptionRefused)) return FALSE;
+  if (!_bSetOption(error, kOptionConnectTimeout, &connectTimeout, kSiteOption, kSiteOptionRefused))
+    return FALSE;
   if (commandTimeout == 0) return TRUE;
   return _bSetOption(error, kOptionReadTimeout, &commandTimeout, kSiteOption, kSiteOptionRefused) &&
          _bSetOption(error, kOptionWriteTimeout, &commandTimeout, kSiteOption, kSiteOptionRefused);
@@ -550,7 +554,8 @@ void CMySQLConnection::_AddConnectFailure(CGVError* error, eTLSMODE mode) {
   if (known && number == kClientErrorTls && mode != eTLSMODE::kDefault) {
     // The refusal says why in its first lines: no TLS offered, or a
     // certificate that did not pass.
-    AddOpenFailure(error, this, kSiteConnectFailed, kMessageTlsRefused, pszGetSSLMode(), _pszGetClientErrorText());
+    AddOpenFailure(error, this, kSiteConnectFailed, kMessageTlsRefused, pszGetSSLMode(),
+                   _pszGetClientErrorText());
   } else if (known && number == kClientErrorMethodNotAllowed) {
     AddOpenFailure(error, this, kSiteConnectFailed, kMessageMethodRefused);
   } else {
@@ -558,8 +563,9 @@ void CMySQLConnection::_AddConnectFailure(CGVError* error, eTLSMODE mode) {
   }
 }
 
-BOOL CMySQLConnection::_bOpenCreateDatabase(CGVError* error, int create, eTLSMODE mode, const wchar_t* dataSource,
-                                            const wchar_t* user, const wchar_t* password, const wchar_t* database,
+BOOL CMySQLConnection::_bOpenCreateDatabase(CGVError* error, int create, eTLSMODE mode,
+                                            const wchar_t* dataSource, const wchar_t* user,
+                                            const wchar_t* password, const wchar_t* database,
                                             const wchar_t* socket) {
   if (_bConnect(error, kSiteConnect, dataSource, user, password, database, socket)) return TRUE;
   unsigned number = 0;
@@ -657,7 +663,8 @@ BOOL CMySQLConnection::_bExecuteOpenStatement(CGVError* error, const wchar_t* te
     pollfd wait{socket, POLLIN, 0};
     int ready;
     do {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       ready = poll(&wait, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     } while (ready < 0 && errno == EINTR);
     if (ready == 0) {
@@ -731,7 +738,8 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
     // The client library's own failure (no server reached, connection lost,
     // TLS refused): said as such, with the library's number as item 15.
     _CXErrorModule76 report;
-    CGVError::g_SetUserError(&report, static_cast<int>(classNumber), static_cast<int>(site), kUserErrorConnectFailed);
+    CGVError::g_SetUserError(&report, static_cast<int>(classNumber), static_cast<int>(site),
+                             kUserErrorConnectFailed);
     report.AddUserMessage(&gstMyModuleInfo76, kMessageClientError, number, message.pszGet());
     report.SetSystemErrorMessage(0u, message.pszGet());
     report.AddInfo(EIT_BASECODE, &number);

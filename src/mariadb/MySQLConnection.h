@@ -125,7 +125,8 @@ class CMySQLConnection : public CGVConnectionDescription {
   // The option `key` of the kept option text as a whole number within
   // [minimum, maximum], 0 when absent; 0 with user error 64 naming it when
   // it holds anything else.
-  BOOL _bGetNumberOption(CGVError* error, const wchar_t* key, long long minimum, long long maximum, long long* value);
+  BOOL _bGetNumberOption(CGVError* error, const wchar_t* key, long long minimum, long long maximum,
+                         long long* value);
   BOOL _bLoadClientLibrary(CGVError* error);
   BOOL _bGetServerVersion(CGVError* error);
   // Tells the handle the session's character set before the connect: UTF-8

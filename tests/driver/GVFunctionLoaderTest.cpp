@@ -144,7 +144,8 @@ TEST_F(GVFunctionLoaderTest, UnloadingCallsTheLibrarysEnd) {
 // behind (its end frees what its start took for the process).
 TEST_F(GVFunctionLoaderTest, LoadStartAndUnloadLeaveNoLeak) {
   for (int round = 0; round < 3; ++round) {
-    ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, nullptr, 0), 1) << error_.pszGetError();
+    ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, nullptr, 0), 1)
+        << error_.pszGetError();
     MYSQL* handle = g_pfn_mysql_init(nullptr);
     ASSERT_NE(handle, nullptr);
     g_pfn_mysql_close(handle);
@@ -167,7 +168,8 @@ TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   // The stand-in has no TLS and none of the later optional entries.
   const std::set<std::string> absent = {"mysql_ssl_set", "mysql_get_ssl_cipher", "mysql_send_query",
                                         "mysql_read_query_result", "mysql_get_socket"};
-  for (const EntryState& entry : Entries()) EXPECT_EQ(entry.isDefault, absent.count(entry.name) == 1) << entry.name;
+  for (const EntryState& entry : Entries())
+    EXPECT_EQ(entry.isDefault, absent.count(entry.name) == 1) << entry.name;
   try {
     g_pfn_mysql_ssl_set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     FAIL() << "the default function returned";

@@ -2,7 +2,6 @@
 // library started through the stand-in loader, the driver and its error
 // objects called by raw vtable slot.
 #include <gtest/gtest.h>
-
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 
@@ -27,7 +26,8 @@ std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), 
 
 class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
  protected:
-  static void Describe(ovhost::ConnectionDescription& host, const std::wstring& name, const std::wstring& options) {
+  static void Describe(ovhost::ConnectionDescription& host, const std::wstring& name,
+                       const std::wstring& options) {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
     host.connectionName = name;
     host.user = Widen(server.user);
@@ -90,7 +90,8 @@ TEST_F(DriverHostThreadsTest, EachThreadReadsTheErrorOfItsOwnLastCall) {
       }
       void* error = CallSlot<void*>(driver, kDriverGetLastError);
       const wchar_t* dump = CallSlot<const wchar_t*>(error, kErrorGetError);
-      if (CallSlot<uint32_t>(error, kErrorGetErrorId) != expected || dump == nullptr || dump[0] == 0) ++*mismatches;
+      if (CallSlot<uint32_t>(error, kErrorGetErrorId) != expected || dump == nullptr || dump[0] == 0)
+        ++*mismatches;
     }
   };
   int serverMismatches = 0;

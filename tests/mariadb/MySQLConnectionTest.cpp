@@ -133,9 +133,10 @@ TEST_F(MySQLConnectionTest, LoginTextsReachTheServerIntact) {
       {"code page 1252", L"j\u00FCrgen_", L"caf\u00E9\u20AC", L"b\u00E4ckerei_", L""},
       // The password's bytes are those of the session that set it: only a
       // plain one reads alike in Latin-1 and UTF-8.
-      {"code page 1252, Unicode off", L"j\u00FCrgen_", L"cafe-42", L"b\u00E4ckerei_", L"OV Unicode Support=0;"},
-      {"beyond code page 1252", L"\u044E\u0437\u0435\u0440_", L"\u5BC6\u7801\u03A9", L"\u0431\u0430\u0437\u0430_",
-       L""},
+      {"code page 1252, Unicode off", L"j\u00FCrgen_", L"cafe-42", L"b\u00E4ckerei_",
+       L"OV Unicode Support=0;"},
+      {"beyond code page 1252", L"\u044E\u0437\u0435\u0440_", L"\u5BC6\u7801\u03A9",
+       L"\u0431\u0430\u0437\u0430_", L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

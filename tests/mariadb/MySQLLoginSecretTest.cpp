@@ -23,7 +23,8 @@ class MySQLLoginSecretTest : public MySQLFixture {
     host.dataSource = L"127.0.0.1";
     host.user = L"j\u00FCrgen";
     host.password = kPassword;
-    host.extendedInfo = L"Server Port=" + std::to_wstring(server.Port()) + L";OV Connection Timeout=10;" + options;
+    host.extendedInfo =
+        L"Server Port=" + std::to_wstring(server.Port()) + L";OV Connection Timeout=10;" + options;
     return Connection(host).bOpen(local) != FALSE;
   }
 };

@@ -37,7 +37,8 @@ TEST_F(MySQLOpenBoundsTest, ASilentServerEndsTheOpenWithinItsBound) {
     EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(local.dwGetErrorId(), 79u);
     const std::wstring dump = local.StringDump().pszGet();
-    EXPECT_NE(dump.find(L"The client library reported error 2013"), std::wstring::npos) << Narrow(dump.c_str());
+    EXPECT_NE(dump.find(L"The client library reported error 2013"), std::wstring::npos)
+        << Narrow(dump.c_str());
     EXPECT_EQ(dump.find(L"The server of"), std::wstring::npos) << "no server reported anything";
   }
 }

@@ -122,7 +122,8 @@ TEST_F(StringParameterTest, LongTexts) {
   for (int entries : {10000, 40000}) {
     SCOPED_TRACE(entries);
     std::wstring raw;
-    for (int i = 0; i < entries; ++i) raw += L"Key" + std::to_wstring(i) + L"=Value" + std::to_wstring(i) + L";";
+    for (int i = 0; i < entries; ++i)
+      raw += L"Key" + std::to_wstring(i) + L"=Value" + std::to_wstring(i) + L";";
     CTString text(raw.c_str());
     CTString value;
     int found = -1;

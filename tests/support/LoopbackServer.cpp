@@ -16,7 +16,8 @@ namespace {
 constexpr int kTickMilliseconds = 50;
 
 long long NowMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -78,7 +79,8 @@ LoopbackServer::LoopbackServer(const Options& options) : m_options(options) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof address;
-  if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listener, 16) != 0 ||
+  if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(m_listener, 16) != 0 ||
       getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     close(m_listener);
     m_listener = -1;
@@ -110,7 +112,8 @@ std::string LoopbackServer::Received() const {
 
 bool LoopbackServer::WaitForAccepted(int count) {
   std::unique_lock<std::mutex> guard(m_mutex);
-  while (m_accepted.load() < count && !Stopping()) m_changed.wait_for(guard, std::chrono::milliseconds(kTickMilliseconds));
+  while (m_accepted.load() < count && !Stopping())
+    m_changed.wait_for(guard, std::chrono::milliseconds(kTickMilliseconds));
   return m_accepted.load() >= count;
 }
 
