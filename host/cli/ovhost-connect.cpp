@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -112,6 +113,16 @@ int main(int argc, char** argv) {
   if (user.empty() || socket.empty() == host.empty()) {
     std::cerr << kUsage;
     return 2;
+  }
+  // These values become entries of the option text or settings that the
+  // driver may put into one: a ';' would end the entry and start another.
+  const std::pair<const char*, const std::string*> entries[] = {
+      {"--socket", &socket}, {"--host", &host}, {"--port", &port}, {"--database", &database}};
+  for (const auto& [name, value] : entries) {
+    if (value->find(';') != std::string::npos) {
+      std::cerr << name << " must not contain ';'\n";
+      return 2;
+    }
   }
 
   ovhost::ConnectionDescription description;

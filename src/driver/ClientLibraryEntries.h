@@ -1,7 +1,7 @@
 // The client library's entry points as the driver reaches them.
 //
 // The driver never includes the client library's headers nor links the
-// library: it declares the few types and the 24 functions it uses here, in
+// library: it declares the few types and the functions it uses here, in
 // its own words, and calls them only through the process-wide pointers
 // below, which CGVFunctionLoader binds by name after loading the library.
 //
@@ -48,16 +48,25 @@ using MYSQL_ROW = char**;
   X(mysql_error, const char*, (MYSQL*))                                                                 \
   X(mysql_affected_rows, unsigned long long, (MYSQL*))
 
-// The last 4 are optional: a library without one of them is accepted and the
+// The others are optional: a library without one of them is accepted and the
 // pointer keeps its default function. mysql_set_character_set is bound but
-// never called.
-#define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                   \
-  X(mysql_next_result, int, (MYSQL*))                                                                   \
-  X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                   \
-  X(mysql_ssl_set, char,                                                                                \
+// never called. The last five serve the open and the unloading where the
+// library has them: the library's own end (mysql_server_end, whose other
+// name is mysql_library_end), the session's cipher as the library itself
+// knows it, and a statement sent and read apart so that the wait for its
+// answer can be bounded.
+#define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                    \
+  X(mysql_next_result, int, (MYSQL*))                                                                    \
+  X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                    \
+  X(mysql_ssl_set, char,                                                                                 \
     (MYSQL*, const char* key, const char* certificate, const char* authority, const char* authorityPath, \
-     const char* cipher))                                                                               \
-  X(mysql_options, int, (MYSQL*, int option, const void* value))
+     const char* cipher))                                                                                \
+  X(mysql_options, int, (MYSQL*, int option, const void* value))                                         \
+  X(mysql_server_end, void, ())                                                                          \
+  X(mysql_get_ssl_cipher, const char*, (MYSQL*))                                                         \
+  X(mysql_send_query, int, (MYSQL*, const char* query, unsigned long length))                            \
+  X(mysql_read_query_result, char, (MYSQL*))                                                             \
+  X(mysql_get_socket, int, (MYSQL*))
 
 #define OV_CLIENT_DECLARE_ENTRY(name, result, parameters) \
   using PFN_##name = result(*) parameters;                \

@@ -35,6 +35,14 @@ constexpr wchar_t kDefaultApplicationName[] = L"TAMSEL Orvane";
 constexpr int kClassConnection = 1;
 constexpr int kSiteDiagnose = 3;
 constexpr unsigned kUserErrorNotAvailable = 8;
+// Debug location of an option that holds no valid number, its user error
+// and the message that gives the range.
+constexpr int kSiteInvalidOption = 4;
+constexpr unsigned kUserErrorOutOfRange = 64;
+constexpr unsigned kMessageOptionNumber = 25895;
+// The longest time-out in seconds: the client library counts milliseconds
+// in an int.
+constexpr long long kLongestTimeout = INT_MAX / 1000;
 
 // A label of the native details: the module message, or its built-in text
 // when the message cannot be found, followed by a space.
@@ -120,19 +128,30 @@ void CGVConnectionDescription::_InitCodePageFromKS() {
   m_nHostCodePage = static_cast<int>(dwGetCodePageFromCharset(STR_nGetCurrentChangeCharset()));
 }
 
-bool CGVConnectionDescription::_bReadIntOption(const wchar_t* key, int* value) {
+bool CGVConnectionDescription::_bReadIntOption(const wchar_t* key, int* value, long long minimum,
+                                               long long maximum) {
   CTString text;
   _bGetExtendedParameter(&text, key, 1);
   if (text.nTaille() == 0) return false;
+  long long valid;
+  if ((minimum != LLONG_MIN || maximum != LLONG_MAX) && m_clInvalidOption.nTaille() == 0 &&
+      !g_bReadWholeNumber(text.pszGet(), minimum, maximum, &valid)) {
+    m_clInvalidOption.Set(key);
+    m_clInvalidOptionValue.Set(text.pszGet());
+    m_llInvalidOptionMinimum = minimum;
+    m_llInvalidOptionMaximum = maximum;
+  }
   const long long number = std::wcstoll(text.pszGet(), nullptr, 10);
   *value = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
   return true;
 }
 
 void CGVConnectionDescription::_ReadOptions() {
-  if (!_bReadIntOption(L"OV Connection Timeout", &m_nConnectionTimeout))
+  // Time-outs are whole seconds from 1 up to what the client library can
+  // count in milliseconds.
+  if (!_bReadIntOption(L"OV Connection Timeout", &m_nConnectionTimeout, 1, kLongestTimeout))
     m_nConnectionTimeout = m_piHost->nGetConnectionTimeout();
-  if (!_bReadIntOption(L"OV Command Timeout", &m_nCommandTimeout))
+  if (!_bReadIntOption(L"OV Command Timeout", &m_nCommandTimeout, 1, kLongestTimeout))
     m_nCommandTimeout = m_piHost->nGetCommandTimeout();
   _bReadIntOption(L"OV Lock Timeout", &m_nLockTimeout);
 
@@ -156,7 +175,7 @@ void CGVConnectionDescription::_ReadOptions() {
                                                                   : GV_CURSORLOCATION_DEFAULT;
   }
 
-  _bReadIntOption(L"OV Unicode Support", &m_bUnicodeSupport);
+  _bReadIntOption(L"OV Unicode Support", &m_bUnicodeSupport, 0, 1);
 
   struct STextOption {
     const wchar_t* key;
@@ -175,6 +194,51 @@ void CGVConnectionDescription::_ReadOptions() {
       {L"SSL Cipher", &m_clSSLCipher},
   };
   for (const STextOption& option : textOptions) _bGetExtendedParameter(option.value, option.key, 1);
+}
+
+bool CGVConnectionDescription::g_bReadWholeNumber(const wchar_t* text, long long minimum, long long maximum,
+                                                  long long* value) {
+  while (*text == L' ') ++text;
+  bool negative = false;
+  if (*text == L'+' || *text == L'-') negative = *text++ == L'-';
+  if (*text < L'0' || *text > L'9') return false;
+  // The reading stops as soon as the magnitude passes what the range allows,
+  // before it can overflow.
+  const unsigned long long limit =
+      negative ? (minimum < 0 ? 0ULL - static_cast<unsigned long long>(minimum) : 0ULL)
+               : (maximum < 0 ? 0ULL : static_cast<unsigned long long>(maximum));
+  unsigned long long magnitude = 0;
+  for (; *text >= L'0' && *text <= L'9'; ++text) {
+    const unsigned digit = static_cast<unsigned>(*text - L'0');
+    if (magnitude > limit / 10 || (magnitude == limit / 10 && digit > limit % 10)) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  while (*text == L' ') ++text;
+  if (*text != 0) return false;
+  const long long number =
+      negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+  if (number < minimum || number > maximum) return false;
+  *value = number;
+  return true;
+}
+
+void CGVConnectionDescription::AddInvalidNumberError(CGVError* error, int classNumber, int site,
+                                                     const wchar_t* key, const wchar_t* value,
+                                                     long long minimum, long long maximum) {
+  if (error == nullptr) return;
+  CTString lowest;
+  CTString highest;
+  lowest.SetI8(minimum);
+  highest.SetI8(maximum);
+  error->AddError(GV_ERRORTYPE_GENERAL, classNumber, site, this, kUserErrorOutOfRange, key, value);
+  error->AddUserMessage(kMessageOptionNumber, key, lowest.pszGet(), highest.pszGet());
+}
+
+BOOL CGVConnectionDescription::bCheckNumberOptions(CGVError* error) {
+  if (m_clInvalidOption.nTaille() == 0) return TRUE;
+  AddInvalidNumberError(error, kClassConnection, kSiteInvalidOption, m_clInvalidOption.pszGet(),
+                        m_clInvalidOptionValue.pszGet(), m_llInvalidOptionMinimum, m_llInvalidOptionMaximum);
+  return FALSE;
 }
 
 BOOL CGVConnectionDescription::_bGetExtendedParameter(CTString* value, const wchar_t* key, int remove) {

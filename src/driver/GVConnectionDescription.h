@@ -29,6 +29,7 @@
 #include <ov/IGVConnectionDescription.h>
 #include <ov/IGVError.h>
 
+#include <climits>
 #include <cstdint>
 
 #include "driver/Interf.h"
@@ -178,6 +179,20 @@ class CGVConnectionDescription : public CInterf {
   BOOL _bGetExtendedParameter(CTString* value, const wchar_t* key, int remove);
   BOOL _bGetExtendedParameter(CTString* value, int* found, const wchar_t* key, int remove);
 
+  // ---- Number options ----
+  // Whether `text` is a whole decimal number within [minimum, maximum]:
+  // blanks, an optional sign, decimal digits and blanks, nothing else. The
+  // number goes to *value only then.
+  static bool g_bReadWholeNumber(const wchar_t* text, long long minimum, long long maximum, long long* value);
+  // User error 64 naming the option and the value it was given, followed by
+  // the range it takes, raised at `classNumber`.`site`.
+  void AddInvalidNumberError(CGVError* error, int classNumber, int site, const wchar_t* key,
+                             const wchar_t* value, long long minimum, long long maximum);
+  // 1 when the number options that an open uses ("OV Connection Timeout",
+  // "OV Command Timeout", "OV Unicode Support") were absent or whole numbers
+  // in their ranges; else 0 with the error of the first that was not.
+  BOOL bCheckNumberOptions(CGVError* error);
+
   // ---- Identifiers ----
   // The name between the connection's identifier quotes, embedded closing
   // quotes doubled; a name that is already a well-formed quoted identifier
@@ -280,12 +295,21 @@ class CGVConnectionDescription : public CInterf {
   int m_nCloseQuoteLength = 0;
   CTString m_clBinaryPrefix;
   CTString m_clBinarySuffix;
+  // The first number option that held no whole number in its range, its
+  // value and that range; empty name when there was none.
+  CTString m_clInvalidOption;
+  CTString m_clInvalidOptionValue;
+  long long m_llInvalidOptionMinimum = 0;
+  long long m_llInvalidOptionMaximum = 0;
 
  private:
   // Reads the options of the kept option text at construction, each removed.
   void _ReadOptions();
   // The option as an integer (wcstol rule); false when absent or empty.
-  bool _bReadIntOption(const wchar_t* key, int* value);
+  // With a range, a value that is not a whole decimal number within it is
+  // also kept as the first invalid number option (bCheckNumberOptions).
+  bool _bReadIntOption(const wchar_t* key, int* value, long long minimum = LLONG_MIN,
+                       long long maximum = LLONG_MAX);
   // True when the name contains a quoted identifier sequence: well-formed
   // quoted identifiers joined by dots.
   bool _bIsQuotedSequence(const wchar_t* name) const;

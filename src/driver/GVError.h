@@ -15,8 +15,8 @@
 // Reports never fail: an allocation that fails inside the error record loses
 // only the text concerned.
 //
-// Concurrency: none of its own. The driver fills it under the process-wide
-// lock; the host reads it after the call that filled it has returned.
+// Concurrency: none of its own. Each host thread has its own (GVThreadError.h),
+// filled during that thread's call and read by the host after it returned.
 #pragma once
 
 #include <ov/IGVError.h>

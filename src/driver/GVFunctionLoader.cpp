@@ -114,6 +114,14 @@ void CGVFunctionLoader::g_Term() {
 }
 
 void CGVFunctionLoader::_Term() {
+  // The library's end function frees what the library set up for the whole
+  // process; it runs while the library is still mapped. A default throws.
+  if (m_hLibrary != nullptr && g_pfn_mysql_server_end != &DefaultError_mysql_server_end) {
+    try {
+      g_pfn_mysql_server_end();
+    } catch (...) {
+    }
+  }
   for (const STClientEntry& entry : kClientEntries) entry.bind(nullptr);
   if (m_hLibrary == nullptr) return;
   dlclose(m_hLibrary);
@@ -151,7 +159,10 @@ int CGVFunctionLoader::_bInitNative(CGVError* error, CTString* libraryFile, cons
   for (const STClientEntry& entry : kClientEntries) {
     void* symbol = dlsym(m_hLibrary, entry.name);
     if (symbol == nullptr && entry.required) {
-      entry.bind(nullptr);
+      // Nothing of a library that cannot serve stays loaded or bound: the
+      // next open loads again, possibly another library.
+      _Term();
+      if (libraryFile != nullptr) libraryFile->Vide();
       if (error != nullptr) {
         _CXErrorModule76 report;
         CGVError::g_SetUserError(&report, kLoaderClass, kSiteBind, kUserErrorMissingFunction, entry.wideName);

@@ -4,9 +4,10 @@
 // connection of the process opens, binds its entry points (the pointers of
 // driver/ClientLibraryEntries.h) and keeps it until TermLibrary. There is at
 // most one loader, g_pclGVFunctionLoader. A failed load keeps the loader
-// without a library, so the next open tries again; a library that lacks a
-// required entry point stays loaded and counts as loaded, and its missing
-// functions throw their names when called.
+// without a library, so the next open tries again: a library that lacks a
+// required entry point is unloaded again and every entry point is back at
+// its default. Unloading first lets the library end its own process-wide
+// state (its optional end function), then closes it.
 //
 // Concurrency: the loader and the pointers are written under the process-wide
 // lock (a connection opens under it) and by TermLibrary, which comes last.
@@ -26,8 +27,9 @@ class CGVFunctionLoader {
   CGVFunctionLoader& operator=(const CGVFunctionLoader&) = delete;
   // Does not unload the library: g_Term does.
   virtual ~CGVFunctionLoader() = default;
-  // Unbinds: closes the library, when one is held, and returns every entry
-  // point to its default function.
+  // Unbinds: ends the library's own state (its end function, when bound),
+  // returns every entry point to its default function and closes the
+  // library, when one is held.
   virtual void _Term();
   // The default file name of the client library.
   virtual const wchar_t* _vpszGetLibraryName() { return L"libmariadb.so"; }
@@ -47,8 +49,8 @@ class CGVFunctionLoader {
   // `loadOnly`, binds the entry points. On success writes the loaded file's
   // path into `libraryFile` and returns 1. Otherwise returns 0 with user
   // error 27 (the library cannot be loaded; the system message is the
-  // platform loader's text) or 37 (a required entry point is missing, named)
-  // reported into `error` when one is given.
+  // platform loader's text) or 37 (a required entry point is missing, named;
+  // the library is unloaded again) reported into `error` when one is given.
   int _bInitNative(CGVError* error, CTString* libraryFile, const wchar_t* name, int loadOnly);
   // Loads `name`: a name with a directory from that directory, a bare name
   // through the platform loader's own search path. Whether a library is

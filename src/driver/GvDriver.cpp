@@ -98,8 +98,7 @@ void CGVDriver::_Term() {
     CRefStringHashTable<CGVConnectionDescription*>::_Release(connection);
   }
   m_clConnections.ForgetLastFound();
-  if (m_pclError != nullptr) m_pclError->nRelease();
-  m_pclError = nullptr;
+  m_pclError.Stop();
   // TO BE COMPLETED with the SQL-function interface: its reference is given
   // back here (nRelease). Until that class exists none is ever made.
   m_pclDriverSQL = nullptr;
@@ -120,9 +119,7 @@ int CGVDriver::bInitDriver() {
 }
 
 void CGVDriver::AllocError() {
-  if (m_pclError != nullptr) m_pclError->nRelease();
-  m_pclError = pclAllocError();
-  if (m_pclError != nullptr) m_pclError->AddRef();
+  m_pclError.Start([this] { return pclAllocError(); });
 }
 
 void CGVDriver::g_SetErrorNoMemory(CGVError* error) {
@@ -167,6 +164,9 @@ IGVVersion* CGVDriver::piGetInterface(int) {
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  // Nothing above the open walks a registry: the connect may wait on the
+  // network without the lock.
+  CRecursiveLockReleaseAllowed mayRelease;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(host);
   if (connection == nullptr) {

@@ -12,8 +12,9 @@
 // contexts, tables and connections. Every registry holds one internal
 // reference on each object it lists; every registry operation that hands out
 // an object adds one internal reference for the caller, who releases it
-// before the host call ends. The error object handed to the host is
-// borrowed and stays valid until the driver's next resetting operation.
+// before the host call ends. Each host thread has its own error object: the
+// one handed to the host is the calling thread's, borrowed, and stays valid
+// until that thread's next resetting operation.
 //
 // Connections: the host's open adds one reference that the connection keeps
 // while the host has it open, and switches its automatic close off; the
@@ -25,7 +26,9 @@
 //
 // Concurrency: every operation that looks up, adds, opens, closes or removes
 // a connection, context or table holds the process-wide lock for its whole
-// run; the counts of the driver, the operations that answer a constant or
+// run, except the network wait of the host's open of a connection, which
+// runs without it (the connection's own lock keeps other threads off that
+// connection meanwhile); the counts of the driver, the operations that answer a constant or
 // report an operation as not available, piGetLastError and the setters of
 // host interfaces take no lock.
 #pragma once
@@ -36,6 +39,7 @@
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVContext.h"
+#include "driver/GVThreadError.h"
 #include "runtime/HashTableBounce.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
@@ -223,8 +227,10 @@ class CGVDriver : public IGVDriver {
   virtual void _BeforeDeath() {}
 
   // ---- Life ----
-  // Gives the driver a new error object (AllocError). Returns 1.
+  // Gives the driver its error objects (AllocError). Returns 1.
   int bInitDriver();
+  // From now on each thread gets its own error object (pclAllocError) at
+  // its first use; the earlier objects are given back.
   void AllocError();
   // The module's start and end (the module's exports call them).
   static int g_GVInitModule(HINSTANCE module);
@@ -309,6 +315,7 @@ class CGVDriver : public IGVDriver {
 
   // ---- State ----
   int64_t llGetRowLimit() const { return m_llRowLimit; }
+  // The calling thread's error object.
   CGVError* pclGetError() const { return m_pclError; }
   int nGetExternalRefCount() const { return m_nExternalRefCount; }
   DWORD dwGetNumConnection() const { return m_clConnections.dwGetNumElement(); }
@@ -342,7 +349,8 @@ class CGVDriver : public IGVDriver {
   CRefStringHashTable<CGVConnectionDescription*> m_clConnections;
   CRefStringHashTable<CGVTable*> m_clTables;
   CGVRefHashTable<uint64_t, CGVContext*> m_clContexts;
-  CGVError* m_pclError = nullptr;
+  // One error object per calling thread (see GVThreadError.h).
+  CGVThreadError m_pclError;
   CGVDriverSQL* m_pclDriverSQL = nullptr;
   int64_t m_llRowLimit = -1;
   IRerAdav* m_piRerAdav = nullptr;

@@ -22,11 +22,41 @@ void CRecursiveLock::Destroy() {
 bool CRecursiveLock::Lock() {
   if (!m_bExists) return false;
   pthread_mutex_lock(&m_stMutex);
+  if (m_nLevels++ == 0) m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   return true;
 }
 
 bool CRecursiveLock::Unlock() {
   if (!m_bExists) return false;
+  if (--m_nLevels == 0) m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
   pthread_mutex_unlock(&m_stMutex);
   return true;
 }
+
+bool CRecursiveLock::bHeldByThisThread() const {
+  // Only the holder itself ever finds its own identifier here.
+  return m_bExists && m_idOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+int CRecursiveLock::nUnlockAll() {
+  if (!bHeldByThisThread()) return 0;
+  const int levels = m_nLevels;
+  for (int i = 0; i < levels; ++i) Unlock();
+  return levels;
+}
+
+void CRecursiveLock::Relock(int levels) {
+  for (int i = 0; i < levels; ++i) Lock();
+}
+
+namespace {
+thread_local bool tlsReleaseAllowed = false;
+}  // namespace
+
+CRecursiveLockReleaseAllowed::CRecursiveLockReleaseAllowed() : m_bOuter(tlsReleaseAllowed) {
+  tlsReleaseAllowed = true;
+}
+
+CRecursiveLockReleaseAllowed::~CRecursiveLockReleaseAllowed() { tlsReleaseAllowed = m_bOuter; }
+
+bool CRecursiveLockReleaseAllowed::bAllowed() { return tlsReleaseAllowed; }

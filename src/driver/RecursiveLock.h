@@ -6,9 +6,18 @@
 // Unlock. Lock and Unlock do nothing while the lock does not exist, so a call
 // that arrives before the start or after the end of the module runs unlocked
 // instead of touching a dead mutex.
+//
+// A thread that holds the lock may give up all its levels for a while
+// (CRecursiveLockRelease) when the operation above it allows that
+// (CRecursiveLockReleaseAllowed): the host's open of a connection lets the
+// network wait of the connect run without the lock, so that other threads go
+// on with their own connections meanwhile.
 #pragma once
 
 #include <pthread.h>
+
+#include <atomic>
+#include <thread>
 
 class CRecursiveLock {
  public:
@@ -30,9 +39,55 @@ class CRecursiveLock {
   bool Lock();
   bool Unlock();
 
+  // Whether the calling thread holds the lock.
+  bool bHeldByThisThread() const;
+  // Gives up every level the calling thread holds and returns their number
+  // (0 when it holds none); Relock(n) takes them back.
+  int nUnlockAll();
+  void Relock(int levels);
+
  private:
   pthread_mutex_t m_stMutex{};
   bool m_bExists = false;
+  // The holder and its number of levels; the holder writes both while it
+  // holds the mutex.
+  std::atomic<std::thread::id> m_idOwner{};
+  int m_nLevels = 0;
+};
+
+// For its scope, lets operations of the calling thread release the lock
+// while they wait on the network. Scopes nest; the outer permission returns
+// at the end of an inner one.
+class CRecursiveLockReleaseAllowed {
+ public:
+  CRecursiveLockReleaseAllowed();
+  ~CRecursiveLockReleaseAllowed();
+  CRecursiveLockReleaseAllowed(const CRecursiveLockReleaseAllowed&) = delete;
+  CRecursiveLockReleaseAllowed& operator=(const CRecursiveLockReleaseAllowed&) = delete;
+  static bool bAllowed();
+
+ private:
+  bool m_bOuter;
+};
+
+// Gives up every level of `lock` that the calling thread holds for its
+// scope, when the thread is allowed to (above), and takes them back at the
+// end. Without the permission it does nothing. Whatever the scope touches
+// must not need the lock: its own objects only, under their own locks, which
+// must never be held while the lock is taken back.
+class CRecursiveLockRelease {
+ public:
+  explicit CRecursiveLockRelease(CRecursiveLock& lock)
+      : m_rclLock(lock), m_nLevels(CRecursiveLockReleaseAllowed::bAllowed() ? lock.nUnlockAll() : 0) {}
+  ~CRecursiveLockRelease() { m_rclLock.Relock(m_nLevels); }
+  CRecursiveLockRelease(const CRecursiveLockRelease&) = delete;
+  CRecursiveLockRelease& operator=(const CRecursiveLockRelease&) = delete;
+  // Whether the lock was given up.
+  bool bReleased() const { return m_nLevels > 0; }
+
+ private:
+  CRecursiveLock& m_rclLock;
+  int m_nLevels;
 };
 
 // Holds a lock for its scope: every way out of the scope, an exception

@@ -1,12 +1,21 @@
 #include "mariadb/MySQLConnection.h"
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdarg>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 
 #include "driver/GVError.h"
 #include "driver/GVFunctionLoader.h"
+#include "driver/LibraryEntry.h"
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLText.h"
+#include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/STRCodePage.h"
 #include "runtime/XErrorModule76.h"
@@ -16,11 +25,24 @@ int CMySQLConnection::gbUseNextResult = 0;
 namespace {
 
 // Option numbers of mysql_options: the client library's public interface.
-constexpr int kOptionConnectTimeout = 0;   // unsigned int, seconds
-constexpr int kOptionCharsetName = 7;      // text
-constexpr int kOptionReadTimeout = 11;     // unsigned int, seconds
-constexpr int kOptionWriteTimeout = 12;    // unsigned int, seconds
+constexpr int kOptionConnectTimeout = 0;     // unsigned int, seconds
+constexpr int kOptionCharsetName = 7;        // text
+constexpr int kOptionReadTimeout = 11;       // unsigned int, seconds
+constexpr int kOptionWriteTimeout = 12;      // unsigned int, seconds
 constexpr int kOptionVerifyServerCert = 21;  // one-byte boolean
+constexpr int kOptionEnforceTls = 38;        // one-byte boolean
+constexpr int kOptionRestrictedAuth = 7026;  // text: the methods the library may use
+
+// The authentication methods that never hand the password itself to the
+// server: a challenge answered with a hash or a signature, or a ticket. The
+// others (the clear-text and dialog methods, and the SHA-256 methods, which
+// send the password in clear or to a key the server itself provides) are
+// allowed only once the server's certificate was verified.
+constexpr char kMethodsWithoutPassword[] = "mysql_native_password,client_ed25519,auth_gssapi_client";
+
+// The bound of the open's network waits when neither the option nor the
+// host gives a connection time-out, in seconds.
+constexpr int kDefaultConnectTimeout = 15;
 
 // Client flags of mysql_real_connect.
 constexpr unsigned long kFlagFoundRows = 0x2;
@@ -31,6 +53,11 @@ constexpr unsigned long kFlagRememberOptions = 0x80000000UL;
 
 // Server error numbers.
 constexpr unsigned kServerErrorUnknownDatabase = 1049;
+// The client library's own error numbers (the rest are the server's).
+constexpr unsigned kClientErrorsFrom = 2000, kClientErrorsTo = 2999;
+constexpr unsigned kConnectorErrorsFrom = 5000, kConnectorErrorsTo = 5999;
+constexpr unsigned kClientErrorTls = 2026;
+constexpr unsigned kClientErrorMethodNotAllowed = 5010;
 
 // User errors of the connection.
 constexpr unsigned kUserErrorServer = 22;
@@ -38,6 +65,16 @@ constexpr unsigned kUserErrorNoSSL = 75;
 constexpr unsigned kUserErrorNoOptions = 76;
 constexpr unsigned kUserErrorNoHandle = 78;
 constexpr unsigned kUserErrorConnectFailed = 79;
+
+// Messages that say why an open failed, after the user error's own text.
+constexpr unsigned kMessageClientError = 25890;        // number, the library's text
+constexpr unsigned kMessageTlsRefused = 25891;         // mode, the library's text
+constexpr unsigned kMessageNotEncrypted = 25892;       // mode
+constexpr unsigned kMessageUnknownTlsMode = 25893;     // mode
+constexpr unsigned kMessageTlsNeedsAuthority = 25894;  // mode
+constexpr unsigned kMessageNoAnswer = 25896;           // seconds
+constexpr unsigned kMessageMethodRefused = 25897;
+constexpr unsigned kMessageNoMethodRestriction = 25898;  // client library version
 
 // Sites of the connection (class 101).
 enum : int {
@@ -66,6 +103,10 @@ enum : int {
   kSiteCipher = 42,
   kSiteNotEncrypted = 43,
   kSiteTLSMode = 44,
+  kSiteOpenStatement = 45,
+  kSiteNoAnswer = 46,
+  kSiteInvalidOption = 47,
+  kSiteMethods = 48,
 };
 
 // An empty text counts as absent.
@@ -94,6 +135,27 @@ void AddConnectionError(CGVError* error, CGVConnectionDescription* connection, b
   }
 }
 
+// User error 79 (the connection failed) in front of what `error` holds, its
+// user message followed by message `reason` with its arguments, so that the
+// first thing the host shows says why.
+void AddOpenFailure(CGVError* error, CGVConnectionDescription* connection, int site, unsigned reason, ...) {
+  if (error == nullptr) return;
+  error->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, connection,
+                       kUserErrorConnectFailed);
+  va_list args;
+  va_start(args, reason);
+  error->pclGetXError()->AddUserMessageList(&gstMyModuleInfo76, reason, args);
+  va_end(args);
+}
+
+bool IsClientError(unsigned number) {
+  return (number >= kClientErrorsFrom && number <= kClientErrorsTo) ||
+         (number >= kConnectorErrorsFrom && number <= kConnectorErrorsTo);
+}
+
+// Paths go to the file system, which takes UTF-8 here.
+constexpr unsigned kFileSystemCodePage = 65001;
+
 }  // namespace
 
 CMySQLConnection::CMySQLConnection(const wchar_t* identification, IGVConnectionDescription* host)
@@ -118,16 +180,27 @@ BOOL CMySQLConnection::bGetUnixSocket(CTString* socket) {
   return socket->nTaille() != 0;
 }
 
-int CMySQLConnection::nGetClientFlag() {
+BOOL CMySQLConnection::_bGetNumberOption(CGVError* error, const wchar_t* key, long long minimum,
+                                         long long maximum, long long* value) {
   CTString text;
-  _bGetExtendedParameter(&text, L"Client Flag", 0);
-  return static_cast<int>(std::wcstol(text.pszGet(), nullptr, 10));
+  _bGetExtendedParameter(&text, key, 0);
+  *value = 0;
+  if (text.nTaille() == 0 || g_bReadWholeNumber(text.pszGet(), minimum, maximum, value)) return TRUE;
+  AddInvalidNumberError(error, MYSQL_CLASS_CONNECTION, kSiteInvalidOption, key, text.pszGet(), minimum,
+                        maximum);
+  return FALSE;
+}
+
+int CMySQLConnection::nGetClientFlag() {
+  long long flags = 0;
+  _bGetNumberOption(nullptr, L"Client Flag", 0, INT_MAX, &flags);
+  return static_cast<int>(flags);
 }
 
 int CMySQLConnection::nGetPort() {
-  CTString text;
-  _bGetExtendedParameter(&text, L"Server Port", 0);
-  return static_cast<int>(std::wcstol(text.pszGet(), nullptr, 10));
+  long long port = 0;
+  _bGetNumberOption(nullptr, L"Server Port", 1, 65535, &port);
+  return static_cast<int>(port);
 }
 
 CMySQLConnection::eTLSMODE CMySQLConnection::_eGetTLSMode() const {
@@ -238,16 +311,20 @@ BOOL CMySQLConnection::_bFailOpen() {
   return FALSE;
 }
 
-BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
-  if (m_bOpened) return TRUE;
-  _InitCodePageFromKS();
-  m_nConnectionCodePage = 1252;
-  m_csSessionCipher.Vide();
-
-  const eTLSMODE mode = _eGetTLSMode();
-  if (mode == eTLSMODE::kUnknown) {
-    AddConnectionError(error, this, false, kSiteTLSMode, kUserErrorConnectFailed);
-    if (error != nullptr) error->AddDebugMessageNoFormat(L"SSL Mode is not one of DISABLED, REQUIRED, VERIFY_CA, VERIFY_IDENTITY.");
+BOOL CMySQLConnection::_bPrepareOpen(CGVError* error, eTLSMODE* mode) {
+  if (!bCheckNumberOptions(error)) return FALSE;
+  long long number;
+  if (!_bGetNumberOption(error, L"Server Port", 1, 65535, &number) ||
+      !_bGetNumberOption(error, L"Client Flag", 0, INT_MAX, &number))
+    return FALSE;
+  *mode = _eGetTLSMode();
+  if (*mode == eTLSMODE::kUnknown) {
+    AddOpenFailure(error, this, kSiteTLSMode, kMessageUnknownTlsMode, pszGetSSLMode());
+    return FALSE;
+  }
+  if ((*mode == eTLSMODE::kVerifyCA || *mode == eTLSMODE::kVerifyIdentity) &&
+      NullIfEmpty(pszGetSSLCA()) == nullptr && NullIfEmpty(pszGetSSLCAPath()) == nullptr) {
+    AddOpenFailure(error, this, kSiteTLSMode, kMessageTlsNeedsAuthority, pszGetSSLMode());
     return FALSE;
   }
   if (!CGVFunctionLoader::g_bLoaded() && !_bLoadClientLibrary(error)) {
@@ -256,6 +333,25 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
       AddConnectionError(error, this, false, kSiteClientInfo, kUserErrorConnectFailed);
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
+  if (m_bOpened) return TRUE;
+  // What the process shares (the client library, its version) is settled
+  // under the process-wide lock that the caller holds.
+  eTLSMODE mode = eTLSMODE::kDefault;
+  if (!_bPrepareOpen(error, &mode)) return FALSE;
+  // The rest waits on the network: it runs without the process-wide lock
+  // where the caller allows it, and under the connection's own lock, which
+  // is let go before the process-wide lock is taken back.
+  CRecursiveLockRelease unlocked(m_gstDriverCriticalSection);
+  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
+  if (m_bOpened) return TRUE;
+
+  _InitCodePageFromKS();
+  m_nConnectionCodePage = 1252;
+  m_csSessionCipher.Vide();
 
   MYSQL* handle = nullptr;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteInit,
@@ -278,27 +374,29 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   CTString socketText;
   const wchar_t* socket = bGetUnixSocket(&socketText) ? socketText.pszGet() : nullptr;
 
-  if (m_bUnicodeSupport &&
-      !_bProcessUnicodeCnxParameters(error, ssl, dataSource, user, password, database, socket))
-    return _bFailOpen();
+  if (!_bProcessUnicodeCnxParameters(error, dataSource, user, password, database)) return _bFailOpen();
   if (ssl && !_bSetSSLParameters(error, mode)) return _bFailOpen();
+  if (!_bRestrictAuthentication(error, mode)) return _bFailOpen();
   if (!_bSetTimeouts(error)) return _bFailOpen();
-  if (!_bOpenCreateDatabase(error, create, dataSource, user, password, database, socket)) return _bFailOpen();
+  if (!_bOpenCreateDatabase(error, create, mode, dataSource, user, password, database, socket))
+    return _bFailOpen();
   if (!_bGetServerVersion(error)) return _bFailOpen();
   if (ssl) {
     if (!_bReadSessionCipher(error)) return _bFailOpen();
     if (mode != eTLSMODE::kDefault && m_csSessionCipher.nTaille() == 0) {
-      AddConnectionError(error, this, false, kSiteNotEncrypted, kUserErrorConnectFailed);
-      if (error != nullptr)
-        error->AddDebugMessageNoFormat(L"SSL Mode asks for an encrypted session and the server did not encrypt it.");
+      AddOpenFailure(error, this, kSiteNotEncrypted, kMessageNotEncrypted, pszGetSSLMode());
       return _bFailOpen();
     }
   }
 
   if (m_bUnicodeSupport && bServerVersionGreaterThan4_1() && bClientVersionGreaterThan4_1()) {
     // The 4-byte form where the server has it, so that characters above
-    // U+FFFF survive.
-    bExecuteQueryNoResult(error, bServerVersionGreaterThan5_5_3() ? L"SET NAMES 'utf8mb4'" : L"SET NAMES 'utf8'");
+    // U+FFFF survive. A session that cannot take it is no open session.
+    if (!_bExecuteOpenStatement(
+            error, bServerVersionGreaterThan5_5_3() ? L"SET NAMES 'utf8mb4'" : L"SET NAMES 'utf8'")) {
+      AddConnectionError(error, this, true, kSiteOpenStatement, kUserErrorConnectFailed);
+      return _bFailOpen();
+    }
     m_nConnectionCodePage = 65001;
   } else {
     m_bUnicodeSupport = 0;
@@ -306,30 +404,33 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   return m_bOpened;
 }
 
-BOOL CMySQLConnection::_bProcessUnicodeCnxParameters(CGVError* error, bool ssl, const wchar_t* dataSource,
+BOOL CMySQLConnection::_bProcessUnicodeCnxParameters(CGVError* error, const wchar_t* dataSource,
                                                      const wchar_t* user, const wchar_t* password,
-                                                     const wchar_t* database, const wchar_t* socket) {
-  bool latin1 = bLatin1(dataSource) && bLatin1(user) && bLatin1(password) && bLatin1(database) && bLatin1(socket);
-  if (latin1 && ssl)
-    latin1 = bLatin1(pszGetSSLKey()) && bLatin1(pszGetSSLCert()) && bLatin1(pszGetSSLCA()) &&
-             bLatin1(pszGetSSLCAPath()) && bLatin1(pszGetSSLCipher());
-  if (latin1) return TRUE;
+                                                     const wchar_t* database) {
+  // The session's character set is told before connecting, so that the
+  // login texts go out in the encoding the server reads them in: UTF-8 when
+  // Unicode is on, else Latin-1 (the server's name for code page 1252).
+  const bool unicode = m_bUnicodeSupport != 0 && bClientVersionGreaterThan4_1();
   if (g_pfn_mysql_options == DefaultError_mysql_options) {
+    // A library without options is older than the 4-byte character set and
+    // speaks Latin-1 by default.
+    if (bLatin1(dataSource) && bLatin1(user) && bLatin1(password) && bLatin1(database)) return TRUE;
     AddConnectionError(error, this, false, kSiteNoOptions, kUserErrorNoOptions, m_csClientVersion.pszGet());
     return FALSE;
   }
   // Every client library of 5.5 or later knows the 4-byte form; a server
   // without it answers in its own default and SET NAMES settles it.
-  const char* charset =
-      s_bMariaDBClientLibrary() || s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 5, 5, 0)
-          ? "utf8mb4"
-          : "utf8";
+  const char* charset = !unicode ? "latin1"
+                        : s_bMariaDBClientLibrary() ||
+                                s_bVersionAtLeast(m_nClientVersionMajor, m_nClientVersionMinor, 0, 5, 5, 0)
+                            ? "utf8mb4"
+                            : "utf8";
   int result = 1;
   MYSQL* handle = m_pHandle;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteCharsetOption,
                                           [&] { result = g_pfn_mysql_options(handle, kOptionCharsetName, charset); });
   if (called && result == 0) {
-    m_nConnectionCodePage = 65001;
+    m_nConnectionCodePage = unicode ? 65001 : 1252;
     return TRUE;
   }
   AddConnectionError(error, this, true, kSiteCharsetRefused, kUserErrorNoOptions, m_csClientVersion.pszGet());
@@ -341,12 +442,12 @@ BOOL CMySQLConnection::_bSetSSLParameters(CGVError* error, eTLSMODE mode) {
     AddConnectionError(error, this, false, kSiteNoSSL, kUserErrorNoSSL, m_csClientVersion.pszGet());
     return FALSE;
   }
-  const unsigned codePage = static_cast<unsigned>(m_nConnectionCodePage);
-  const CMySQLText key(NullIfEmpty(pszGetSSLKey()), codePage);
-  const CMySQLText cert(NullIfEmpty(pszGetSSLCert()), codePage);
-  const CMySQLText ca(NullIfEmpty(pszGetSSLCA()), codePage);
-  const CMySQLText caPath(NullIfEmpty(pszGetSSLCAPath()), codePage);
-  const CMySQLText cipher(NullIfEmpty(pszGetSSLCipher()), codePage);
+  // Files reach the file system in its own encoding, whatever the session's.
+  const CMySQLText key(NullIfEmpty(pszGetSSLKey()), kFileSystemCodePage);
+  const CMySQLText cert(NullIfEmpty(pszGetSSLCert()), kFileSystemCodePage);
+  const CMySQLText ca(NullIfEmpty(pszGetSSLCA()), kFileSystemCodePage);
+  const CMySQLText caPath(NullIfEmpty(pszGetSSLCAPath()), kFileSystemCodePage);
+  const CMySQLText cipher(NullIfEmpty(pszGetSSLCipher()), kFileSystemCodePage);
   char result = 1;
   MYSQL* handle = m_pHandle;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteSSLSet, [&] {
@@ -357,25 +458,54 @@ BOOL CMySQLConnection::_bSetSSLParameters(CGVError* error, eTLSMODE mode) {
     AddConnectionError(error, this, true, kSiteSSLRefused, kUserErrorConnectFailed);
     return FALSE;
   }
-  if (mode != eTLSMODE::kVerifyCA && mode != eTLSMODE::kVerifyIdentity) return TRUE;
-  // The client library checks the server's certificate against the
-  // authority it is given; the check of the name is asked for apart.
-  if (NullIfEmpty(pszGetSSLCA()) == nullptr && NullIfEmpty(pszGetSSLCAPath()) == nullptr) {
-    AddConnectionError(error, this, false, kSiteTLSMode, kUserErrorConnectFailed);
-    if (error != nullptr) error->AddDebugMessageNoFormat(L"SSL Mode VERIFY_CA and VERIFY_IDENTITY need SSL CA or SSL CAPath.");
-    return FALSE;
+  const char yes = 1;
+  switch (mode) {
+    case eTLSMODE::kRequired:
+      // The library refuses an unencrypted session where it can; the cipher
+      // check after the connect catches the others.
+      return _bSetOption(error, kOptionEnforceTls, &yes, kSiteOption, kSiteOptionRefused);
+    case eTLSMODE::kVerifyCA:
+    case eTLSMODE::kVerifyIdentity:
+      // The library checks the server's certificate against the authority
+      // it is given, and with this option refuses, before anything of the
+      // login is sent, a server that offers no TLS. The option also checks
+      // the server's name: the library has no refusal without it.
+      return _bSetOption(error, kOptionVerifyServerCert, &yes, kSiteOption, kSiteOptionRefused);
+    default:
+      return TRUE;
   }
-  if (mode == eTLSMODE::kVerifyCA) return TRUE;
-  const char verify = 1;
-  return _bSetOption(error, kOptionVerifyServerCert, &verify, kSiteOption, kSiteOptionRefused);
+}
+
+BOOL CMySQLConnection::_bRestrictAuthentication(CGVError* error, eTLSMODE mode) {
+  // A verified session may use every method the server asks for; any other
+  // never sends the password itself. A library without options has no
+  // pluggable methods at all.
+  if (mode == eTLSMODE::kVerifyCA || mode == eTLSMODE::kVerifyIdentity) return TRUE;
+  if (g_pfn_mysql_options == DefaultError_mysql_options) return TRUE;
+  int result = 1;
+  MYSQL* handle = m_pHandle;
+  if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteMethods, [&] {
+        result = g_pfn_mysql_options(handle, kOptionRestrictedAuth, kMethodsWithoutPassword);
+      }))
+    return FALSE;
+  // MySQL's own libraries know no such option, and use the clear-text method
+  // only when the application turns it on.
+  if (result == 0 || !s_bMariaDBClientLibrary()) return TRUE;
+  // Without the restriction a server could have the password in clear.
+  AddOpenFailure(error, this, kSiteMethods, kMessageNoMethodRestriction, m_csClientVersion.pszGet());
+  return FALSE;
+}
+
+int CMySQLConnection::_nGetOpenTimeout() const {
+  return m_nConnectionTimeout > 0 ? m_nConnectionTimeout : kDefaultConnectTimeout;
 }
 
 BOOL CMySQLConnection::_bSetTimeouts(CGVError* error) {
-  const unsigned connectTimeout = m_nConnectionTimeout > 0 ? static_cast<unsigned>(m_nConnectionTimeout) : 0;
+  // The connect time-out also bounds the login exchange; the statements of
+  // the open are bounded by it apart (_bExecuteOpenStatement).
+  const unsigned connectTimeout = static_cast<unsigned>(_nGetOpenTimeout());
   const unsigned commandTimeout = m_nCommandTimeout > 0 ? static_cast<unsigned>(m_nCommandTimeout) : 0;
-  if (connectTimeout == 0 && commandTimeout == 0) return TRUE;
-  if (connectTimeout != 0 &&
-      !_bSetOption(error, kOptionConnectTimeout, &connectTimeout, kSiteOption, kSiteOptionRefused))
+  if (!_bSetOption(error, kOptionConnectTimeout, &connectTimeout, kSiteOption, kSiteOptionRefused))
     return FALSE;
   if (commandTimeout == 0) return TRUE;
   return _bSetOption(error, kOptionReadTimeout, &commandTimeout, kSiteOption, kSiteOptionRefused) &&
@@ -406,7 +536,7 @@ BOOL CMySQLConnection::_bConnect(CGVError* error, int site, const wchar_t* dataS
   const CMySQLText login(user, codePage);
   const CMySQLText secret(password, codePage);
   const CMySQLText schema(database, codePage);
-  const CMySQLText path(socket, codePage);
+  const CMySQLText path(socket, kFileSystemCodePage);
   MYSQL* handle = m_pHandle;
   MYSQL* connected = nullptr;
   g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, site, [&] {
@@ -417,18 +547,34 @@ BOOL CMySQLConnection::_bConnect(CGVError* error, int site, const wchar_t* dataS
   return m_bOpened;
 }
 
-BOOL CMySQLConnection::_bOpenCreateDatabase(CGVError* error, int create, const wchar_t* dataSource,
-                                            const wchar_t* user, const wchar_t* password, const wchar_t* database,
+void CMySQLConnection::_AddConnectFailure(CGVError* error, eTLSMODE mode) {
+  unsigned number = 0;
+  const BOOL known = bGetLastError(nullptr, &number);
+  bInitError(error, MYSQL_CLASS_CONNECTION, kSiteConnectError);
+  if (known && number == kClientErrorTls && mode != eTLSMODE::kDefault) {
+    // The refusal says why in its first lines: no TLS offered, or a
+    // certificate that did not pass.
+    AddOpenFailure(error, this, kSiteConnectFailed, kMessageTlsRefused, pszGetSSLMode(),
+                   _pszGetClientErrorText());
+  } else if (known && number == kClientErrorMethodNotAllowed) {
+    AddOpenFailure(error, this, kSiteConnectFailed, kMessageMethodRefused);
+  } else {
+    AddConnectionError(error, this, true, kSiteConnectFailed, kUserErrorConnectFailed);
+  }
+}
+
+BOOL CMySQLConnection::_bOpenCreateDatabase(CGVError* error, int create, eTLSMODE mode,
+                                            const wchar_t* dataSource, const wchar_t* user,
+                                            const wchar_t* password, const wchar_t* database,
                                             const wchar_t* socket) {
   if (_bConnect(error, kSiteConnect, dataSource, user, password, database, socket)) return TRUE;
   unsigned number = 0;
   const BOOL known = bGetLastError(nullptr, &number);
-  bInitError(error, MYSQL_CLASS_CONNECTION, kSiteConnectError);
-  AddConnectionError(error, this, true, kSiteConnectFailed, kUserErrorConnectFailed);
+  _AddConnectFailure(error, mode);
   if (!known || number != kServerErrorUnknownDatabase || !create) return FALSE;
 
   if (!_bConnect(error, kSiteConnectNoDatabase, dataSource, user, password, nullptr, socket)) {
-    bInitError(error, MYSQL_CLASS_CONNECTION, kSiteConnectError);
+    _AddConnectFailure(error, mode);
     return FALSE;
   }
   CTString name;
@@ -437,7 +583,7 @@ BOOL CMySQLConnection::_bOpenCreateDatabase(CGVError* error, int create, const w
   // The handle is connected already: the new database is selected with a
   // statement, a second connect on the same handle would be refused.
   CTString use(L"USE ", name.pszGet(), nullptr);
-  if (!bExecuteQueryNoResult(error, statement.pszGet()) || !bExecuteQueryNoResult(error, use.pszGet())) {
+  if (!_bExecuteOpenStatement(error, statement.pszGet()) || !_bExecuteOpenStatement(error, use.pszGet())) {
     bClose(error);
     return FALSE;
   }
@@ -458,8 +604,17 @@ BOOL CMySQLConnection::_bGetServerVersion(CGVError* error) {
 }
 
 BOOL CMySQLConnection::_bReadSessionCipher(CGVError* error) {
-  static constexpr char kQuery[] = "SHOW STATUS LIKE 'Ssl_cipher'";
   MYSQL* handle = m_pHandle;
+  if (g_pfn_mysql_get_ssl_cipher != DefaultError_mysql_get_ssl_cipher) {
+    // The library's own view of the session: a server cannot make it up.
+    const char* cipher = nullptr;
+    if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteCipher,
+                             [&] { cipher = g_pfn_mysql_get_ssl_cipher(handle); }))
+      return FALSE;
+    if (cipher != nullptr) m_csSessionCipher.SetANSIEx(cipher, -1, 1252);
+    return TRUE;
+  }
+  static constexpr char kQuery[] = "SHOW STATUS LIKE 'Ssl_cipher'";
   int result = 1;
   MYSQL_RES* rows = nullptr;
   MYSQL_ROW row = nullptr;
@@ -483,9 +638,53 @@ BOOL CMySQLConnection::_bReadSessionCipher(CGVError* error) {
   return TRUE;
 }
 
+BOOL CMySQLConnection::_bExecuteOpenStatement(CGVError* error, const wchar_t* text) {
+  if (g_pfn_mysql_send_query == DefaultError_mysql_send_query ||
+      g_pfn_mysql_read_query_result == DefaultError_mysql_read_query_result ||
+      g_pfn_mysql_get_socket == DefaultError_mysql_get_socket)
+    return bExecuteQueryNoResult(error, text);
+  // Sent and read apart: the wait for the answer in between is bounded by
+  // the open's time-out, whatever the command time-out.
+  const CMySQLText query(text, static_cast<unsigned>(m_nConnectionCodePage));
+  MYSQL* handle = m_pHandle;
+  int sent = 1;
+  int socket = -1;
+  if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteQuery, [&] {
+        sent = g_pfn_mysql_send_query(handle, query.pszGet(), query.nLength());
+        if (sent == 0) socket = g_pfn_mysql_get_socket(handle);
+      }))
+    return FALSE;
+  if (sent != 0) {
+    bInitError(error, MYSQL_CLASS_CONNECTION, kSiteQueryError);
+    return FALSE;
+  }
+  if (socket >= 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(_nGetOpenTimeout());
+    pollfd wait{socket, POLLIN, 0};
+    int ready;
+    do {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      ready = poll(&wait, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+      AddOpenFailure(error, this, kSiteNoAnswer, kMessageNoAnswer, _nGetOpenTimeout());
+      return FALSE;
+    }
+  }
+  char failed = 1;
+  if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteQuery,
+                           [&] { failed = g_pfn_mysql_read_query_result(handle); }))
+    return FALSE;
+  if (failed == 0) return TRUE;
+  bInitError(error, MYSQL_CLASS_CONNECTION, kSiteQueryError);
+  return FALSE;
+}
+
 // ---- Close ----
 
 BOOL CMySQLConnection::bClose(CGVError* error) {
+  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
   if (!m_bOpened) return TRUE;
   MYSQL* handle = m_pHandle;
   const BOOL closed =
@@ -510,6 +709,17 @@ BOOL CMySQLConnection::bGetLastError(CGVError* error, unsigned* number) {
   return called;
 }
 
+const wchar_t* CMySQLConnection::_pszGetClientErrorText() {
+  m_csLastErrorText.Vide();
+  if (m_pHandle == nullptr) return m_csLastErrorText.pszGet();
+  MYSQL* handle = m_pHandle;
+  const char* text = nullptr;
+  if (g_bMySQLGuardedCall(nullptr, this, MYSQL_CLASS_CONNECTION, kSiteErrorText,
+                          [&] { text = g_pfn_mysql_error(handle); }))
+    m_csLastErrorText.SetANSIEx(text, -1, static_cast<unsigned>(m_nConnectionCodePage));
+  return m_csLastErrorText.pszGet();
+}
+
 BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigned site) {
   unsigned number;
   BOOL result = bGetLastError(error, &number);
@@ -524,6 +734,18 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   if (error == nullptr) return result;
   CTString message;
   message.SetANSIEx(text, -1, static_cast<unsigned>(m_nConnectionCodePage));
+  if (IsClientError(number)) {
+    // The client library's own failure (no server reached, connection lost,
+    // TLS refused): said as such, with the library's number as item 15.
+    _CXErrorModule76 report;
+    CGVError::g_SetUserError(&report, static_cast<int>(classNumber), static_cast<int>(site),
+                             kUserErrorConnectFailed);
+    report.AddUserMessage(&gstMyModuleInfo76, kMessageClientError, number, message.pszGet());
+    report.SetSystemErrorMessage(0u, message.pszGet());
+    report.AddInfo(EIT_BASECODE, &number);
+    error->AddError(GV_ERRORTYPE_GENERAL, &report, this);
+    return result;
+  }
   // The driver core's server error: the data source and the number in the
   // user message, the server's text after it and as the system message, the
   // number as item 15; then the raising site.
@@ -542,6 +764,7 @@ void CMySQLConnection::AddInfoNativeXError(_CXErrorModule76* error) {
 // ---- Statements ----
 
 BOOL CMySQLConnection::bExecuteQueryNoResult(CGVError* error, const wchar_t* text) {
+  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
   if (m_pHandle == nullptr) {
     AddConnectionError(error, this, false, kSiteQuery, kUserErrorConnectFailed);
     return FALSE;

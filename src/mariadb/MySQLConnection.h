@@ -8,25 +8,42 @@
 // turn the client library's error number and text into the driver's errors.
 //
 // Every call into the client library goes through the guard of
-// MySQLClientGuard.h; every wide text handed to it is converted to the
-// connection code page of that moment (1252, or 65001 once the connection
-// uses UTF-8).
+// MySQLClientGuard.h. The session's character set is told to the client
+// library before the connect (UTF-8 with Unicode support, else Latin-1), and
+// every wide text handed to it is converted to the matching connection code
+// page (65001 or 1252); file paths (socket, TLS files) go out in UTF-8, the
+// file system's encoding.
 //
 // TLS: "SSL Mode" DISABLED connects without TLS whatever the SSL texts say;
 // REQUIRED, VERIFY_CA and VERIFY_IDENTITY make the open fail unless the
-// session is encrypted; VERIFY_CA makes the client library check the
-// server's certificate against "SSL CA"/"SSL CAPath", VERIFY_IDENTITY also
-// its name; no mode asks for TLS when an SSL text is given. Any other mode
-// refuses the open.
+// session is encrypted, as the client library itself reports it.
+// VERIFY_CA and VERIFY_IDENTITY need "SSL CA" or "SSL CAPath"; the client
+// library then checks the server's certificate against it and its name, and
+// refuses a server that offers no TLS before anything of the login is sent.
+// No mode asks for TLS when an SSL text is given. Any other mode refuses the
+// open. Unless the server's certificate is verified, the client library may
+// only use authentication methods that never send the password itself, so
+// no server, genuine or not, ever receives it.
+//
+// Bounds: every network wait of an open is bounded by the connection
+// time-out ("OV Connection Timeout", else the host's, else 15 seconds): the
+// connect and login, and each statement the open sends. The command time-out,
+// when given, bounds each later read and write.
 //
 // Ownership: the client handle belongs to the object from a successful open
 // to the close; a failed open releases it. The destructor closes an open
 // connection.
 //
-// Concurrency: none of its own; it runs under the process-wide lock that
-// the calling operation holds, which also guards the process-wide client
-// state (version, gbUseNextResult).
+// Concurrency: it runs under the process-wide lock that the calling
+// operation holds, which also guards the process-wide client state (version,
+// gbUseNextResult). Where the caller allows it (the host's open), the open
+// gives that lock up while it waits on the network; the connection's own
+// lock then keeps other threads off the handle, and every operation on the
+// handle takes it.
 #pragma once
+
+#include <atomic>
+#include <mutex>
 
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
@@ -102,16 +119,40 @@ class CMySQLConnection : public CGVConnectionDescription {
   enum class eTLSMODE { kDefault, kDisabled, kRequired, kVerifyCA, kVerifyIdentity, kUnknown };
 
   BOOL _bOpenCreate(CGVError* error, int create);
+  // The open's steps that need the process-wide lock: the number options,
+  // the TLS mode and the client library. Writes the mode.
+  BOOL _bPrepareOpen(CGVError* error, eTLSMODE* mode);
+  // The option `key` of the kept option text as a whole number within
+  // [minimum, maximum], 0 when absent; 0 with user error 64 naming it when
+  // it holds anything else.
+  BOOL _bGetNumberOption(CGVError* error, const wchar_t* key, long long minimum, long long maximum,
+                         long long* value);
   BOOL _bLoadClientLibrary(CGVError* error);
   BOOL _bGetServerVersion(CGVError* error);
-  BOOL _bProcessUnicodeCnxParameters(CGVError* error, bool ssl, const wchar_t* dataSource, const wchar_t* user,
-                                     const wchar_t* password, const wchar_t* database, const wchar_t* socket);
+  // Tells the handle the session's character set before the connect: UTF-8
+  // with Unicode support, else Latin-1; the connection code page follows.
+  BOOL _bProcessUnicodeCnxParameters(CGVError* error, const wchar_t* dataSource, const wchar_t* user,
+                                     const wchar_t* password, const wchar_t* database);
   BOOL _bSetSSLParameters(CGVError* error, eTLSMODE mode);
+  // Unless the mode verifies the server's certificate, only authentication
+  // methods that never send the password itself are allowed.
+  BOOL _bRestrictAuthentication(CGVError* error, eTLSMODE mode);
+  // The bound of the open's network waits in seconds: the connection
+  // time-out, else the default one.
+  int _nGetOpenTimeout() const;
   BOOL _bSetTimeouts(CGVError* error);
   // mysql_options with one value; `site` is the guard's site.
   BOOL _bSetOption(CGVError* error, int option, const void* value, int site, int errorSite);
-  BOOL _bOpenCreateDatabase(CGVError* error, int create, const wchar_t* dataSource, const wchar_t* user,
-                            const wchar_t* password, const wchar_t* database, const wchar_t* socket);
+  BOOL _bOpenCreateDatabase(CGVError* error, int create, eTLSMODE mode, const wchar_t* dataSource,
+                            const wchar_t* user, const wchar_t* password, const wchar_t* database,
+                            const wchar_t* socket);
+  // The failed connect's error, then user error 79 in front saying why.
+  void _AddConnectFailure(CGVError* error, eTLSMODE mode);
+  // The handle's last error text; valid until the next call.
+  const wchar_t* _pszGetClientErrorText();
+  // A statement of the open: its answer is awaited no longer than the open's
+  // time-out. 1 on success, else 0 with the error reported.
+  BOOL _bExecuteOpenStatement(CGVError* error, const wchar_t* text);
   // mysql_real_connect with the connection's port, socket and flags.
   BOOL _bConnect(CGVError* error, int site, const wchar_t* dataSource, const wchar_t* user, const wchar_t* password,
                  const wchar_t* database, const wchar_t* socket);
@@ -126,7 +167,13 @@ class CMySQLConnection : public CGVConnectionDescription {
                                 int wantedRevision);
 
   BOOL m_bServerMariaDB = FALSE;
-  BOOL m_bOpened = FALSE;
+  // Read by other threads (bIsOpen) while an open runs.
+  std::atomic<BOOL> m_bOpened{FALSE};
   MYSQL* m_pHandle = nullptr;
   CTString m_csSessionCipher;
+  CTString m_csLastErrorText;
+  // Keeps other threads off the handle while an open waits on the network
+  // without the process-wide lock. Taken after the process-wide lock, never
+  // before it.
+  std::recursive_mutex m_clHandleMutex;
 };

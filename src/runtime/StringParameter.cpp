@@ -34,7 +34,13 @@ BOOL CStringParameter::_s_bGetParameterPos(long& namePos, long& valueStart, long
 
   // Only entry starts are tried: the start of the text and the character
   // after each ';', past its blanks. A value cannot hold a ';', so no part of
-  // a value is ever taken for a name.
+  // a value is ever taken for a name. The text is measured once and every
+  // character is looked at a bounded number of times, so a lookup stays
+  // linear in the length of the text however many entries it holds.
+  const auto nextSeparator = [raw, length](long from) -> long {
+    const wchar_t* found = std::wmemchr(raw + from, kSeparator, static_cast<size_t>(length - from));
+    return found == nullptr ? -1 : static_cast<long>(found - raw);
+  };
   for (long entry = 0; entry < length;) {
     long candidate = entry;
     while (candidate < length && raw[candidate] == kBlank) ++candidate;
@@ -45,14 +51,14 @@ BOOL CStringParameter::_s_bGetParameterPos(long& namePos, long& valueStart, long
       if (k < length && raw[k] == kAssign) {
         ++k;
         while (k < length && raw[k] == kBlank) ++k;
-        const long separator = text->nPos(kSeparator, k);
+        const long separator = nextSeparator(k);
         namePos = candidate;
         valueStart = k;
         valueEnd = (separator < 0 ? length : separator) - 1;
         return TRUE;
       }
     }
-    const long separator = text->nPos(kSeparator, candidate);
+    const long separator = nextSeparator(candidate);
     if (separator < 0) break;
     entry = separator + 1;
   }

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,15 +117,43 @@ TEST_F(GVFunctionLoaderTest, MissingRequiredEntryIsUserError37) {
   EXPECT_EQ(error_.dwGetErrorId(), 37u);
   EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetUserMessage(), L"mysql_fetch_row"));
   EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetDebugMessage(), L"IERIREZEZ=9.2"));
-  // The library stays loaded: entries before the missing one are bound,
-  // the missing one and those after it keep their defaults.
-  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 1);
-  bool missingSeen = false;
-  for (const EntryState& entry : Entries()) {
-    if (std::string(entry.name) == "mysql_fetch_row") missingSeen = true;
-    EXPECT_EQ(entry.isDefault, missingSeen) << entry.name;
-  }
+  // Nothing of it stays: not loaded, every entry back at its default, so
+  // that the next open can load another library.
+  EXPECT_EQ(CGVFunctionLoader::g_bLoaded(), 0);
+  EXPECT_STREQ(libraryFile_.pszGet(), L"");
+  for (const EntryState& entry : Entries()) EXPECT_TRUE(entry.isDefault) << entry.name;
+  error_.Reset();
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, L"libmariadb.so", 0), 1)
+      << error_.pszGetError();
+  for (const EntryState& entry : Entries()) EXPECT_FALSE(entry.isDefault) << entry.name;
 }
+
+// Unloading lets the library end its own process-wide state first.
+TEST_F(GVFunctionLoaderTest, UnloadingCallsTheLibrarysEnd) {
+  unsetenv("OVTEST_CLIENT_END_CALLED");
+  std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 1)
+      << error_.pszGetError();
+  EXPECT_EQ(std::getenv("OVTEST_CLIENT_END_CALLED"), nullptr);
+  CGVFunctionLoader::g_Term();
+  EXPECT_NE(std::getenv("OVTEST_CLIENT_END_CALLED"), nullptr) << "the library's end did not run";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The real library, started by a handle and unloaded, leaves no memory
+// behind (its end frees what its start took for the process).
+TEST_F(GVFunctionLoaderTest, LoadStartAndUnloadLeaveNoLeak) {
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, nullptr, 0), 1)
+        << error_.pszGetError();
+    MYSQL* handle = g_pfn_mysql_init(nullptr);
+    ASSERT_NE(handle, nullptr);
+    g_pfn_mysql_close(handle);
+    CGVFunctionLoader::g_Term();
+  }
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak check found memory the library left";
+}
+#endif
 
 TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
@@ -131,9 +165,11 @@ TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   EXPECT_STREQ(libraryFile_.pszGet(), Widen(path).c_str());
   std::string directory = path.substr(0, path.rfind('/') + 1);
   EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), Widen(directory).c_str());
-  for (const EntryState& entry : Entries()) {
-    EXPECT_EQ(entry.isDefault, std::string(entry.name) == "mysql_ssl_set") << entry.name;
-  }
+  // The stand-in has no TLS and none of the later optional entries.
+  const std::set<std::string> absent = {"mysql_ssl_set", "mysql_get_ssl_cipher", "mysql_send_query",
+                                        "mysql_read_query_result", "mysql_get_socket"};
+  for (const EntryState& entry : Entries())
+    EXPECT_EQ(entry.isDefault, absent.count(entry.name) == 1) << entry.name;
   try {
     g_pfn_mysql_ssl_set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     FAIL() << "the default function returned";

@@ -119,6 +119,65 @@ TEST_F(MySQLConnectionTest, UserNameOutsideCodePage1252GoesOutInUtf8) {
   Run(L"DROP USER '" + user + L"'@'localhost'");
 }
 
+// User names, passwords and database names reach the server as the
+// session's character set reads them, whether they fit code page 1252 or
+// not, with Unicode support on and off.
+TEST_F(MySQLConnectionTest, LoginTextsReachTheServerIntact) {
+  struct {
+    const char* what;
+    const wchar_t* user;
+    const wchar_t* password;
+    const wchar_t* database;
+    const wchar_t* options;
+  } const cases[] = {
+      {"code page 1252", L"j\u00FCrgen_", L"caf\u00E9\u20AC", L"b\u00E4ckerei_", L""},
+      // The password's bytes are those of the session that set it: only a
+      // plain one reads alike in Latin-1 and UTF-8.
+      {"code page 1252, Unicode off", L"j\u00FCrgen_", L"cafe-42", L"b\u00E4ckerei_",
+       L"OV Unicode Support=0;"},
+      {"beyond code page 1252", L"\u044E\u0437\u0435\u0440_", L"\u5BC6\u7801\u03A9",
+       L"\u0431\u0430\u0437\u0430_", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring user = UniqueName(c.user);
+    const std::wstring database = UniqueName(c.database);
+    ASSERT_TRUE(Run(L"CREATE USER '" + user + L"'@'localhost' IDENTIFIED BY '" + c.password + L"'"));
+    ASSERT_TRUE(Run(L"CREATE DATABASE `" + database + L"`"));
+    ASSERT_TRUE(Run(L"GRANT ALL ON `" + database + L"`.* TO '" + user + L"'@'localhost'"));
+    ovhost::ConnectionDescription& host = Describe(false, c.options);
+    host.user = user;
+    host.password = c.password;
+    host.defaultDatabase = database;
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(host);
+    EXPECT_TRUE(connection.bOpen(&local)) << Narrow(local.StringDump().pszGet());
+    EXPECT_TRUE(connection.bExecuteQueryNoResult(&local, L"CREATE TABLE t (n INT)"))
+        << "the session's database is the one named: " << Narrow(local.StringDump().pszGet());
+    connection.bClose(nullptr);
+    Run(L"DROP DATABASE `" + database + L"`");
+    Run(L"DROP USER '" + user + L"'@'localhost'");
+  }
+}
+
+// A library that is no client library is refused and leaves nothing behind:
+// the next open loads the right one.
+TEST_F(MySQLConnectionTest, AWrongClientLibraryIsUnloadedForTheNextOpen) {
+  CGVFunctionLoader::g_Term();
+  CGVError local;
+  local.AddRef();
+  CMySQLConnection& wrong = Connection(Describe(false, L"OV CLIENT LIBRARY=libm.so.6;"));
+  EXPECT_FALSE(wrong.bOpen(&local));
+  EXPECT_EQ(local.dwGetErrorId(), 37u) << Narrow(local.StringDump().pszGet());
+  EXPECT_FALSE(CGVFunctionLoader::g_bLoaded());
+  EXPECT_EQ(g_pfn_mysql_init, &DefaultError_mysql_init);
+  CMySQLConnection& right = Connection(Describe(false));
+  EXPECT_TRUE(right.bOpen(&error)) << Dump();
+  right.bClose(nullptr);
+  CGVFunctionLoader::g_Term();
+}
+
 TEST_F(MySQLConnectionTest, OptionTextSetsTimeoutsAndRefusesAnUnknownSslMode) {
   ovhost::ConnectionDescription& timed = Describe(false, L"OV Connection Timeout=5;OV Command Timeout=7;");
   CMySQLConnection& connection = Connection(timed);

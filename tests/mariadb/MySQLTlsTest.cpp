@@ -17,15 +17,16 @@ std::map<std::string, std::string> gServer;  // the TLS server's env file
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-// A certificate authority and a server certificate for 127.0.0.1 and
-// localhost signed by it, and a second authority that signed nothing.
-bool MakeCertificates(const std::string& folder) {
+// A certificate authority and a server certificate for `names` (127.0.0.1
+// and localhost unless told otherwise) signed by it, and a second authority
+// that signed nothing.
+bool MakeCertificates(const std::string& folder, const std::string& names) {
   const std::string openssl = "cd '" + folder + "' && openssl ";
   const std::string quiet = " >/dev/null 2>&1";
   return Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-test-ca -keyout ca-key.pem -out ca.pem" + quiet) == 0 &&
          Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-other-ca -keyout other-key.pem -out other-ca.pem" + quiet) == 0 &&
          Shell(openssl + "req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server-key.pem -out server.csr" + quiet) == 0 &&
-         Shell("cd '" + folder + "' && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > san.ext") == 0 &&
+         Shell("cd '" + folder + "' && printf 'subjectAltName=" + names + "\\n' > san.ext") == 0 &&
          Shell(openssl + "x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 -extfile san.ext -out server-cert.pem" + quiet) == 0;
 }
 
@@ -44,11 +45,11 @@ class MySQLTlsTest : public MySQLFixture {
 
   // Makes the certificates and starts the TLS server; false when either
   // failed.
-  static bool StartTlsServer() {
+  static bool StartTlsServer(const std::string& names = "IP:127.0.0.1,DNS:localhost") {
     char folder[] = "/tmp/ov-tls.XXXXXX";
     if (mkdtemp(folder) == nullptr) return false;
     gFolder = folder;
-    if (!MakeCertificates(gFolder)) return false;
+    if (!MakeCertificates(gFolder, names)) return false;
     // Always a private server, whatever server the suite uses.
     const std::string start = "env -u OVTEST_MARIADB_SOCKET -u OVTEST_MARIADB_HOST '" OV_SOURCE_DIR
                               "/scripts/mariadb-start.sh' '" + gFolder + "/state' '" + gFolder + "' >/dev/null";
@@ -72,6 +73,7 @@ class MySQLTlsTest : public MySQLFixture {
     return host;
   }
   static std::wstring File(const char* name) { return Widen(gFolder + "/" + name); }
+  static std::wstring File(const wchar_t* name) { return Widen(gFolder + "/") + name; }
 };
 
 // Creating a missing database connects a second time on the same handle:
@@ -131,6 +133,41 @@ TEST_F(MySQLTlsTest, ModesAgainstAServerWithTls) {
       EXPECT_EQ(connection.pGetHandle(), nullptr);
     }
     connection.bClose(nullptr);
+  }
+}
+
+// A server whose certificate names another host: its authority passes, its
+// name does not.
+TEST_F(MySQLTlsTest, IdentityOfAServerUnderAnotherName) {
+  ASSERT_TRUE(StartTlsServer("DNS:other.invalid")) << "the TLS server did not start";
+  CGVError local;
+  local.AddRef();
+  CMySQLConnection& identity =
+      Connection(DescribeTls(L"SSL Mode=VERIFY_IDENTITY;SSL CA=" + File("ca.pem") + L";"));
+  EXPECT_FALSE(identity.bOpen(&local));
+  const std::wstring user = local.pclGetXError()->pszGetUserMessage();
+  EXPECT_NE(user.find(L"SSL Mode VERIFY_IDENTITY needs an encrypted connection"), std::wstring::npos)
+      << Narrow(user.c_str());
+  CMySQLConnection& required = Connection(DescribeTls(L"SSL Mode=REQUIRED;"));
+  EXPECT_TRUE(required.bOpen(&error)) << Dump();
+  EXPECT_NE(required.pszGetSessionCipher()[0], 0);
+}
+
+// An authority file in a folder whose name is outside ASCII: the path
+// reaches the file system in its own encoding, whatever the session's.
+TEST_F(MySQLTlsTest, AuthorityFileInAFolderWithAccents) {
+  ASSERT_TRUE(StartTlsServer()) << "the TLS server did not start";
+  ASSERT_EQ(Shell("mkdir '" + gFolder + "/dossier-\xC3\xA4' && cp '" + gFolder + "/ca.pem' '" + gFolder +
+                  "/dossier-\xC3\xA4/'"),
+            0);
+  for (const wchar_t* unicode : {L"", L"OV Unicode Support=0;"}) {
+    SCOPED_TRACE(Narrow(unicode));
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(DescribeTls(std::wstring(unicode) + L"SSL Mode=VERIFY_CA;SSL CA=" +
+                                                          File(L"dossier-\u00E4/ca.pem") + L";"));
+    EXPECT_TRUE(connection.bOpen(&local)) << Narrow(local.StringDump().pszGet());
+    EXPECT_NE(connection.pszGetSessionCipher()[0], 0);
   }
 }
 

@@ -116,6 +116,30 @@ TEST_F(StringParameterTest, EachRemovalConsumesOneEntry) {
   EXPECT_STREQ(text.pszGet(), L"B=3");
 }
 
+// Texts of many entries, as a host may pass: the first, the last and a
+// missing entry are read right, and removing one keeps every other.
+TEST_F(StringParameterTest, LongTexts) {
+  for (int entries : {10000, 40000}) {
+    SCOPED_TRACE(entries);
+    std::wstring raw;
+    for (int i = 0; i < entries; ++i)
+      raw += L"Key" + std::to_wstring(i) + L"=Value" + std::to_wstring(i) + L";";
+    CTString text(raw.c_str());
+    CTString value;
+    int found = -1;
+    CStringParameter::s_bGetParameterValue(&value, &found, &text, L"key0", 0);
+    EXPECT_STREQ(value.pszGet(), L"Value0");
+    const std::wstring last = L"Key" + std::to_wstring(entries - 1);
+    CStringParameter::s_bGetParameterValue(&value, &found, &text, last.c_str(), 1);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(std::wstring(value.pszGet()), L"Value" + std::to_wstring(entries - 1));
+    CStringParameter::s_bGetParameterValue(&value, &found, &text, L"Missing", 0);
+    EXPECT_EQ(found, 0);
+    const std::wstring removed = last + L"=Value" + std::to_wstring(entries - 1) + L";";
+    EXPECT_EQ(std::wstring(text.pszGet()), raw.substr(0, raw.size() - removed.size()));
+  }
+}
+
 TEST_F(StringParameterTest, Replaces) {
   struct {
     const wchar_t* text;

@@ -2,6 +2,8 @@
  * one entry point, which the real library cannot be made to do. Built once
  * per missing function (OVTEST_WITHOUT_<name>); every function that is there
  * does nothing. Never loaded outside the tests. */
+#include <stdlib.h>
+
 #define OVTEST_EXPORT __attribute__((visibility("default")))
 
 typedef struct OvTestClient OvTestClient;
@@ -46,3 +48,6 @@ OVTEST_EXPORT char mysql_ssl_set(OvTestClient* c, const char* k, const char* ce,
 }
 #endif
 OVTEST_EXPORT int mysql_options(OvTestClient* c, int o, const void* v) { (void)c; (void)o; (void)v; return 0; }
+/* Says in the environment that the library's end ran, for the test to see
+   after the library is gone. */
+OVTEST_EXPORT void mysql_server_end(void) { setenv("OVTEST_CLIENT_END_CALLED", "1", 1); }

@@ -1,0 +1,109 @@
+// Host threads that use one driver at the same time, the host's way: the
+// library started through the stand-in loader, the driver and its error
+// objects called by raw vtable slot.
+#include <gtest/gtest.h>
+#include <ovhost/CallSlot.h>
+#include <ovhost/ConnectionDescription.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "support/FreshDriverLibraryTest.h"
+#include "support/LoopbackServer.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using ovhost::CallSlot;
+
+enum : int { kDriverOpenConnection = 8, kDriverCloseConnection = 9, kDriverGetLastError = 11 };
+enum : int { kErrorGetError = 5, kErrorGetErrorId = 6 };
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
+ protected:
+  static void Describe(ovhost::ConnectionDescription& host, const std::wstring& name,
+                       const std::wstring& options) {
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    host.connectionName = name;
+    host.user = Widen(server.user);
+    host.password = Widen(server.password);
+    host.dataSource = L"localhost";
+    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";" + options;
+  }
+};
+
+// While one thread's open waits on a server that never answers, another
+// thread opens and closes a connection to the real server.
+TEST_F(DriverHostThreadsTest, AnOpenWaitingOnTheNetworkHoldsUpNoOtherThread) {
+  IGVDriver* driver = loader_->StartDriver();
+  ASSERT_NE(driver, nullptr);
+  std::atomic<bool> waitingOpenEnded{false};
+  int waitingResult = -1;
+  ovtest::LoopbackServer::Options silent;
+  silent.kind = ovtest::LoopbackServer::Kind::kSilent;
+  silent.lifetimeSeconds = 60;
+  auto server = std::make_unique<ovtest::LoopbackServer>(silent);
+  ASSERT_NE(server->Port(), 0u);
+  ovhost::ConnectionDescription waiting;
+  Describe(waiting, L"Waiting", L"");
+  waiting.dataSource = L"127.0.0.1";
+  waiting.extendedInfo = L"Server Port=" + std::to_wstring(server->Port()) + L";OV Connection Timeout=50;";
+  std::thread opener([&] {
+    waitingResult = CallSlot<int>(driver, kDriverOpenConnection, &waiting);
+    waitingOpenEnded = true;
+  });
+  EXPECT_TRUE(server->WaitForAccepted(1));
+  ovhost::ConnectionDescription healthy;
+  Describe(healthy, L"Healthy", L"");
+  EXPECT_EQ(CallSlot<int>(driver, kDriverOpenConnection, &healthy), 1);
+  EXPECT_EQ(CallSlot<int>(driver, kDriverCloseConnection, &healthy), 1);
+  EXPECT_FALSE(waitingOpenEnded.load()) << "the healthy open waited for the silent one";
+  // The server's end drops the waiting connection: its open fails now.
+  server.reset();
+  opener.join();
+  EXPECT_EQ(waitingResult, 0);
+  EXPECT_EQ(loader_->EndDriver(driver), 1);
+}
+
+// Each thread reads the error of its own last call, whatever the other
+// threads do meanwhile.
+TEST_F(DriverHostThreadsTest, EachThreadReadsTheErrorOfItsOwnLastCall) {
+  IGVDriver* driver = loader_->StartDriver();
+  ASSERT_NE(driver, nullptr);
+  constexpr int kRounds = 150;
+  // One thread's opens fail at the server (wrong password), the other's at
+  // an option: 79 and 64.
+  auto run = [&](const std::wstring& name, const std::wstring& options, const std::wstring& password,
+                 uint32_t expected, int* mismatches) {
+    for (int i = 0; i < kRounds; ++i) {
+      ovhost::ConnectionDescription host;
+      Describe(host, name, options);
+      host.password = password;
+      if (CallSlot<int>(driver, kDriverOpenConnection, &host) != 0) {
+        ++*mismatches;
+        continue;
+      }
+      void* error = CallSlot<void*>(driver, kDriverGetLastError);
+      const wchar_t* dump = CallSlot<const wchar_t*>(error, kErrorGetError);
+      if (CallSlot<uint32_t>(error, kErrorGetErrorId) != expected || dump == nullptr || dump[0] == 0)
+        ++*mismatches;
+    }
+  };
+  int serverMismatches = 0;
+  int optionMismatches = 0;
+  std::thread first(run, L"First", L"", L"Not-The-Pa55word", 79u, &serverMismatches);
+  std::thread second(run, L"Second", L"OV Unicode Support=7;", Widen(ovtest::TestServer::Get().password), 64u,
+                     &optionMismatches);
+  first.join();
+  second.join();
+  EXPECT_EQ(serverMismatches, 0);
+  EXPECT_EQ(optionMismatches, 0);
+  EXPECT_EQ(loader_->EndDriver(driver), 1);
+}
+
+}  // namespace
