@@ -65,17 +65,18 @@ struct STSQLTextPosition {
   uint64_t nEnd;
 };
 
-// Host database engine type codes (0 to 43) that the driver names.
+// Host database engine type codes (0 to 43; the data source description maps
+// each to an item type). The driver names these:
 enum eZBTYPES : int {
   ZBTYPE_NONE = 0,
-  ZBTYPE_MEMO_TEXT = 15,
-  ZBTYPE_MEMO_BINARY = 16,
-  ZBTYPE_AUTO_ID8 = 24,
-  ZBTYPE_TEXT = 29,
-  ZBTYPE_BINARY = 30,
+  ZBTYPE_MEMO_TEXT = 15,      // 15, 16, 29, 30 and 40: memos
+  ZBTYPE_MEMO_OTHER = 16,
+  ZBTYPE_AUTO_ID8 = 24,       // 24 and 38: automatic identifiers
+  ZBTYPE_MEMO_TEXT_SIZED = 29,
+  ZBTYPE_MEMO_BINARY = 30,
   ZBTYPE_AUTO_ID4 = 38,
-  ZBTYPE_UNICODE = 40,
-  ZBTYPE_UNKNOWN = 41,
+  ZBTYPE_MEMO_UNICODE = 40,
+  ZBTYPE_AS_DESCRIBED = 41,   // an expression's type is left to the description
 };
 
 // Kinds of expression nodes (IExpOpExpression slot 2). Values 6 to 170 that
