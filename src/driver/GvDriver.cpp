@@ -4,9 +4,11 @@
 #include <ov/IGVContext.h>
 
 #include <cstdarg>
+#include <new>
 
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVItemDescription.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/XErrorModule76.h"
@@ -388,7 +390,7 @@ CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t*, CGVConnect
 CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant*, unsigned long, unsigned int, const wchar_t*) {
   return nullptr;
 }
-CGVItemDescription* CGVDriver::pclAllocItemDescription() { return nullptr; }
+CGVItemDescription* CGVDriver::pclAllocItemDescription() { return new (std::nothrow) CGVItemDescription(); }
 void CGVDriver::OnFatalErrorAddDebugMessage(CGVError*, CGVConnectionDescription*) {}
 CGVConnectionDescription* CGVDriver::_pclAllocConnectionDescription(const wchar_t*, IGVConnectionDescription*) {
   return nullptr;
