@@ -8,6 +8,8 @@
 
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
@@ -369,10 +371,13 @@ CGVDriverSQL* CGVDriver::s_pclGetDriverSQL() {
 
 // The factories of the classes that later parts of the driver bring answer
 // null until those classes exist.
-CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError*, CGVConnectionDescription*) { return nullptr; }
+CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError* error, CGVConnectionDescription* connection) {
+  return new (std::nothrow) CGVConvertVariant(error != nullptr ? error : m_pclError, connection);
+}
 CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
-CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription*, CGVError*) const {
-  return nullptr;
+CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                                    CGVError* error) const {
+  return new (std::nothrow) CGVDataSourceDescription(connection, error);
 }
 CGVContext* CGVDriver::pclAllocContext() { return new CGVContext(); }
 CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConnectionDescription*,
@@ -415,17 +420,25 @@ CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connectio
 
 // ---- Values, parameters and names ----
 
-// TO BE COMPLETED with the value holder, the column and the parameter: the
-// holder is set up for the type or the column, or bound to the column. Until
-// those classes exist the factories make nothing.
+// TO BE COMPLETED with the column: a value made for a column is bound to it.
+// Without a column the value is a bare value of the host type.
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
-                                                      CGVColumn*, unsigned short) {
-  return pclAllocVariant(error, connection);
+                                                      CGVColumn*, unsigned short type) {
+  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  if (value != nullptr) value->InitTypeVariantAny(type, 0);
+  return value;
 }
 
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
-                                                      CGVColumn*, const CAny*) {
-  return pclAllocVariant(error, connection);
+                                                      CGVColumn*, const CAny* source) {
+  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  if (value == nullptr) return nullptr;
+  value->InitTypeVariantAny(source != nullptr ? source->nGetTypeCode() : 0, 0);
+  if (source != nullptr && !value->bSetValue(source)) {
+    delete value;
+    return nullptr;
+  }
+  return value;
 }
 
 CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn*, CGVConvertVariant* value, unsigned long offset,

@@ -3,6 +3,9 @@
 #include <ov/SQLParserInformation.h>
 
 #include "driver/GVConnectionDescription.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVDataSourceDescription.h"
 
 CGVItemDescription::CGVItemDescription() = default;
 
@@ -390,4 +393,48 @@ bool CGVItemDescription::bIsComponentOf(IGVItemDescription* key, IGVItemDescript
     if (component == item) return true;
   }
   return false;
+}
+
+// ---- Cloning ----
+
+CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSourceDescription* target, int flags) {
+  CGVItemDescription* copy = s_pclDriver != nullptr ? s_pclDriver->pclAllocItemDescription() : nullptr;
+  if (copy == nullptr) return nullptr;
+  copy->m_clName.Set(m_clName.pszGet());
+  copy->m_clExtendedInfo.Set(m_clExtendedInfo.pszGet());
+  copy->m_clCaption.Set(m_clCaption.pszGet());
+  copy->m_clDBType.Set(m_clDBType.pszGet());
+  copy->m_nDBTypeCode = m_nDBTypeCode;
+  copy->m_nDimension = m_nDimension;
+  copy->m_nItemSize = m_nItemSize;
+  copy->m_nKeyIndice = target->nGetNumKeys();
+  copy->m_wKeyFlags = m_wKeyFlags;
+  copy->_SetEnumeration(m_clEnumeration.pGet());
+  copy->_SetCombinaison(m_clCombinaison.pGet());
+  if ((flags & GV_CLONEDESC_ALLKEYS) && m_wKeyFlags == 0 && m_eType != GV_IT_MEMOUNICODE &&
+      m_eType != GV_IT_MEMOTEXTE)
+    copy->m_wKeyFlags = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;
+  copy->m_eType = m_eType;
+  copy->m_nPhysicalIndice = m_nPhysicalIndice;
+  copy->m_nOffset = m_nOffset;
+  copy->m_nSubItemRecordIndice = m_nSubItemRecordIndice;
+  copy->m_clDefaultValue = m_clDefaultValue;
+  copy->m_nIntegerPart = m_nIntegerPart;
+  copy->m_nDecimalPart = m_nDecimalPart;
+  copy->m_clSourceName.Set(m_clSourceName.pszGet());
+  copy->m_clNameInSource.Set(m_clNameInSource.pszGet());
+  copy->m_clSourceTableRef.Set(m_clSourceTableRef.pszGet());
+  copy->m_nExpressionKind = m_nExpressionKind;
+  copy->m_nAttributes = m_nAttributes;
+  if ((flags & GV_CLONEDESC_DATEASTEXT) && (m_eType == GV_IT_DATE8 || m_eType == GV_IT_DATETIME)) {
+    copy->m_eType = GV_IT_TEXTE;
+    copy->m_clDefaultValue.__SetType(KSTYPE_PSTRA, 0);
+  }
+  for (int i = 0; i < m_tabComponents.nGetNbElement(); ++i) {
+    CGVItemDescription* same = target->pclGVGetCorrespondingItem(m_tabComponents.tGetAt(i)->pszGetName());
+    if (same == nullptr) continue;
+    if (copy->m_tabComponents.Ajoute(&same)) same->AddRef();
+    same->nExternalRelease();
+  }
+  return copy;
 }

@@ -145,6 +145,11 @@ class CGVItemDescription : public IGVItemDescription {
   virtual int nGetSubItemRecordIndice(int element) { return m_nSubItemRecordIndice + element; }
   virtual void SetIntegerPart(int digits) { m_nIntegerPart = digits; }
   virtual void SetDecimalPart(int digits) { m_nDecimalPart = digits; }
+  // A copy made through the driver's factory for `target`, the description
+  // that will own it: its key index is the target's number of keys, its
+  // components the target's items of the same names (eCLONEDESC flags). Null
+  // when the factory makes none.
+  virtual CGVItemDescription* pclGetCloneItemDescription(CGVDataSourceDescription* target, int flags);
 
   // ---- Counts ----
   void AddRef() { m_nRef++; }
