@@ -9,6 +9,8 @@
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "sql/GVParameter.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "runtime/ModuleInfo.h"
@@ -387,13 +389,19 @@ CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConne
 CGVStatement* CGVDriver::pclAllocStatement(CGVDataAccess*, CGVConnectionDescription*, CGVError*) const {
   return nullptr;
 }
-CGVColumn* CGVDriver::pclAllocColumn(CGVError*, IGVItemDescription*) { return nullptr; }
+CGVColumn* CGVDriver::pclAllocColumn(CGVError* error, IGVItemDescription* item) {
+  if (item == nullptr) return nullptr;
+  const int type = item->eGVGetItemType();
+  if (type <= 0 || type == 8 || type >= 32) return nullptr;
+  return new (std::nothrow) CGVSQLColumn(error, item);
+}
 CGVCommand* CGVDriver::pclAllocCommand(CGVError*, CGVConnectionDescription*) { return nullptr; }
 CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
 CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
 CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }
-CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant*, unsigned long, unsigned int, const wchar_t*) {
-  return nullptr;
+CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant* value, unsigned long offset, unsigned int kind,
+                                           const wchar_t* name) {
+  return new (std::nothrow) CGVParameter(value, offset, kind, name);
 }
 CGVItemDescription* CGVDriver::pclAllocItemDescription() { return new (std::nothrow) CGVItemDescription(); }
 void CGVDriver::OnFatalErrorAddDebugMessage(CGVError*, CGVConnectionDescription*) {}
@@ -441,9 +449,11 @@ CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnec
   return value;
 }
 
-CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn*, CGVConvertVariant* value, unsigned long offset,
+CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn* column, CGVConvertVariant* value, unsigned long offset,
                                                unsigned int kind, const wchar_t* name) {
-  return pclAllocParameter(value, offset, kind, name);
+  CGVParameter* parameter = pclAllocParameter(value, offset, kind, name);
+  if (parameter != nullptr) parameter->SetColum(column);
+  return parameter;
 }
 
 void CGVDriver::g_GenerateItemName(CTString* name, int index) { name->printf(L"Expr%d", index + 1000); }

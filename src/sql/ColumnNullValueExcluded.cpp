@@ -1,5 +1,8 @@
 #include "sql/ColumnNullValueExcluded.h"
 
+#include "model/GVColumn.h"
+#include "runtime/STR.h"
+
 BOOL CColumnNullValueExcluded::bColumnValuesNullSelected(const CGVColumn* column) const {
   int index = _nGetColumnValuesNullSelectedIndice(column);
   return index < 0 ? TRUE : (m_tabFlags.tGetAt(index) != 0 ? TRUE : FALSE);
@@ -8,6 +11,21 @@ BOOL CColumnNullValueExcluded::bColumnValuesNullSelected(const CGVColumn* column
 int CColumnNullValueExcluded::_nGetColumnValuesNullSelectedIndice(const CGVColumn* column) const {
   for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
     if (m_tabColumns.tGetAt(i) == column) return i;
+  }
+  return -1;
+}
+
+BOOL CColumnNullValueExcluded::bColumnValuesNullSelected(const wchar_t* name) const {
+  int index = _nGetColumnValuesNullSelectedIndice(name);
+  return index < 0 ? TRUE : (m_tabFlags.tGetAt(index) != 0 ? TRUE : FALSE);
+}
+
+int CColumnNullValueExcluded::_nGetColumnValuesNullSelectedIndice(const wchar_t* name) const {
+  if (name == nullptr) return -1;
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    const CGVColumn* column = m_tabColumns.tGetAt(i);
+    // Letter case only (flag 1 of the locale compare).
+    if (column != nullptr && STR_nCompareW(column->pszGetOriginalName(), name, 1) == 0) return i;
   }
   return -1;
 }
