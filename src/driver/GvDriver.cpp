@@ -431,17 +431,27 @@ CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connectio
 // TO BE COMPLETED with the column: a value made for a column is bound to it.
 // Without a column the value is a bare value of the host type.
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
-                                                      CGVColumn*, unsigned short type) {
+                                                      CGVColumn* column, unsigned short type) {
   CGVConvertVariant* value = pclAllocVariant(error, connection);
-  if (value != nullptr) value->InitTypeVariantAny(type, 0);
+  if (value == nullptr) return nullptr;
+  // Bound to the column: its item's host type and size, its descriptions.
+  if (column != nullptr) {
+    column->bInitVariant_NV_Any(error, value, type);
+  } else {
+    value->InitTypeVariantAny(type, 0);
+  }
   return value;
 }
 
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
-                                                      CGVColumn*, const CAny* source) {
+                                                      CGVColumn* column, const CAny* source) {
   CGVConvertVariant* value = pclAllocVariant(error, connection);
   if (value == nullptr) return nullptr;
-  value->InitTypeVariantAny(source != nullptr ? source->nGetTypeCode() : 0, 0);
+  if (column != nullptr) {
+    column->bInitVariant_NV_Any(error, value, 0);
+  } else {
+    value->InitTypeVariantAny(source != nullptr ? source->nGetTypeCode() : 0, 0);
+  }
   if (source != nullptr && !value->bSetValue(source)) {
     delete value;
     return nullptr;
