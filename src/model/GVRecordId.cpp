@@ -143,10 +143,7 @@ CGVRecordId* CGVRecordId_RowId::pclGetClone(const CGVRecordValue*) {
 
 BOOL CGVRecordId_RowId::bEqualRecordId(CGVRecordId* other) {
   if (other == nullptr || other->eGetRecordIdType() != GV_RECORDID_ROWID) return FALSE;
-  CGVConvertVariant* theirs = static_cast<CGVRecordId_RowId*>(other)->m_pclValue;
-  auto missing = [](CGVConvertVariant* v) { return v == nullptr || v->bIsNull() || v->nGetKSType() == 0; };
-  if (missing(m_pclValue) || missing(theirs)) return missing(m_pclValue) && missing(theirs) ? TRUE : FALSE;
-  return m_pclValue->bEqualsGVVariant(theirs);
+  return CGVRecordMemo::g_bEqualValues(m_pclValue, static_cast<CGVRecordId_RowId*>(other)->m_pclValue);
 }
 
 BOOL CGVRecordId_RowId::bCopy(const CGVRecordValue*, CGVRecordId* other) {

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-
-// Two memo values: missing and NULL values are equal to each other.
-bool EqualValues(CGVConvertVariant* a, CGVConvertVariant* b) {
+BOOL CGVRecordMemo::g_bEqualValues(CGVConvertVariant* a, CGVConvertVariant* b) {
   auto missing = [](CGVConvertVariant* v) { return v == nullptr || v->bIsNull() || v->nGetKSType() == 0; };
-  if (missing(a) || missing(b)) return missing(a) && missing(b);
-  return a->bEqualsGVVariant(b) != FALSE;
+  if (missing(a) || missing(b)) return missing(a) && missing(b) ? TRUE : FALSE;
+  return a->bEqualsGVVariant(b);
 }
-
-}  // namespace
 
 CGVRecordMemo::~CGVRecordMemo() { m_tabValues.SupprimeTout(); }
 
@@ -26,7 +21,7 @@ BOOL CGVRecordMemo::g_bEqualsGVRecordMemo(const CGVRecordMemo* a, const CGVRecor
   for (int i = 0; i < count; ++i) {
     CGVConvertVariant* left = a != nullptr ? a->pclGetValueNoRef(i) : nullptr;
     CGVConvertVariant* right = b != nullptr ? b->pclGetValueNoRef(i) : nullptr;
-    if (!EqualValues(left, right)) return FALSE;
+    if (!g_bEqualValues(left, right)) return FALSE;
   }
   return TRUE;
 }

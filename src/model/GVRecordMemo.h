@@ -19,6 +19,9 @@ class CGVRecordMemo : public COVUnknown {
   // True for the same set; else every slot up to the longer count is equal,
   // a missing set or slot counting as a missing value (equal to a NULL).
   static BOOL g_bEqualsGVRecordMemo(const CGVRecordMemo* a, const CGVRecordMemo* b);
+  // Two values as rows compare them: missing and NULL values are equal to
+  // each other and to nothing else; others by the host's equality.
+  static BOOL g_bEqualValues(CGVConvertVariant* a, CGVConvertVariant* b);
   // Slot n takes a copy of the value (or becomes NULL without one): a value
   // already there copies it, else a clone is stored. The array grows with
   // empty slots up to n. 0 when no copy can be made (the slot stays empty).
