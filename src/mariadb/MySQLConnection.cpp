@@ -14,6 +14,7 @@
 #include "driver/GVFunctionLoader.h"
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLClientGuard.h"
+#include "mariadb/MySQLRecordLockHint.h"
 #include "mariadb/MySQLText.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
@@ -107,6 +108,7 @@ enum : int {
   kSiteNoAnswer = 46,
   kSiteInvalidOption = 47,
   kSiteMethods = 48,
+  kSiteRecordLockHint = 49,
 };
 
 // An empty text counts as absent.
@@ -325,6 +327,11 @@ BOOL CMySQLConnection::_bPrepareOpen(CGVError* error, eTLSMODE* mode) {
   if ((*mode == eTLSMODE::kVerifyCA || *mode == eTLSMODE::kVerifyIdentity) &&
       NullIfEmpty(pszGetSSLCA()) == nullptr && NullIfEmpty(pszGetSSLCAPath()) == nullptr) {
     AddOpenFailure(error, this, kSiteTLSMode, kMessageTlsNeedsAuthority, pszGetSSLMode());
+    return FALSE;
+  }
+  if (!bMySQLRecordLockHintAllowed(pszGetNoLockHint())) {
+    AddConnectionError(error, this, false, kSiteRecordLockHint, kUserErrorConnectFailed);
+    if (error != nullptr) error->AddDebugMessageNoFormat(L"OV RECORD LOCK is not an index hint MariaDB takes after a table.");
     return FALSE;
   }
   if (!CGVFunctionLoader::g_bLoaded() && !_bLoadClientLibrary(error)) {
