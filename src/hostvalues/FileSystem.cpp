@@ -132,7 +132,7 @@ void CDiskFile::_OnMemoryError(CXError* error) {
 // ---- Existence and status ----
 
 BOOL CDiskFile::bExist(const wchar_t* path, unsigned& err, CXError* error) {
-  (void)error;
+  if (error != nullptr) error->RAZ();
   return Unix_access(path, F_OK, &err) == 0;
 }
 
@@ -142,13 +142,13 @@ BOOL CDiskFile::bExist(const wchar_t* path, CXError* error) {
 }
 
 BOOL CDiskFile::bIsADirectory(const wchar_t* path, CXError* error) {
-  (void)error;
+  if (error != nullptr) error->RAZ();
   struct stat status {};
   return Unix_stat(path, &status, nullptr) == 0 && S_ISDIR(status.st_mode);
 }
 
 BOOL CDiskFile::bIsAFile(const wchar_t* path, CXError* error) {
-  (void)error;
+  if (error != nullptr) error->RAZ();
   struct stat status {};
   return Unix_stat(path, &status, nullptr) == 0 && S_ISREG(status.st_mode);
 }
@@ -234,7 +234,7 @@ BOOL CDiskFile::bDelete(const wchar_t* path, CXError* error) {
 }
 
 BOOL CDiskFile::bForceDelete(const wchar_t* path, CXError* error) {
-  (void)error;
+  if (error != nullptr) error->RAZ();
   return Unix_unlink(path) == 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "hostvalues/DiskFile.h"
@@ -124,20 +125,29 @@ int OpenDirectory(const wchar_t* directory) {
   return open(name.psz(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The walk, with a failed allocation of its names as a failure (ENOMEM).
+BOOL Walk(const wchar_t* directory, const wchar_t* pattern, CDiskFile::PFFILETREE callback, DWORD_PTR data,
+          int required, int excluded, BOOL recurse) {
+  if (callback == nullptr) return FALSE;
+  try {
+    return WalkTree(WithEndSlash(directory), pattern, callback, data, required, excluded, recurse, 0);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return FALSE;
+  }
+}
+
 }  // namespace
 
 BOOL CDiskFile::bDoOnFileTree(const wchar_t* directory, const wchar_t* pattern, PFFILETREE callback, DWORD_PTR data,
                               BOOL withDirectories, BOOL recurse) {
-  if (callback == nullptr) return FALSE;
-  return WalkTree(WithEndSlash(directory), pattern, callback, data, 0, withDirectories ? 0 : kDirectoryAttribute,
-                  recurse, 0);
+  return Walk(directory, pattern, callback, data, 0, withDirectories ? 0 : kDirectoryAttribute, recurse);
 }
 
 BOOL CDiskFile::bDoOnDirectoryTree(const wchar_t* directory, const wchar_t* pattern, PFFILETREE callback,
                                    DWORD_PTR data, BOOL withDirectories, BOOL recurse) {
-  if (callback == nullptr) return FALSE;
-  return WalkTree(WithEndSlash(directory), pattern, callback, data, kDirectoryAttribute,
-                  withDirectories ? 0 : kDirectoryAttribute, recurse, 0);
+  return Walk(directory, pattern, callback, data, kDirectoryAttribute, withDirectories ? 0 : kDirectoryAttribute,
+              recurse);
 }
 
 BOOL CDiskFile::bForceDeleteOnFileTree(const wchar_t* directory, const wchar_t* pattern, BOOL recurse,
@@ -147,7 +157,9 @@ BOOL CDiskFile::bForceDeleteOnFileTree(const wchar_t* directory, const wchar_t* 
     Unix_unlink(name);
     return TRUE;
   };
-  return bDoOnFileTree(directory, pattern, remove, 0, FALSE, recurse);
+  const BOOL done = bDoOnFileTree(directory, pattern, remove, 0, FALSE, recurse);
+  if (!done && errno == ENOMEM) _OnMemoryError(error);
+  return done;
 }
 
 namespace {
