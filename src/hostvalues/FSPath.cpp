@@ -39,12 +39,7 @@ int CFSPath::_nFileStart() const {
 }
 
 int CFSPath::_nExtensionStart() const {
-  const wchar_t* text = pszGet();
-  for (int i = nGetLength(); i > 0; --i) {
-    if (IsSeparator(text[i - 1])) break;
-    if (text[i - 1] == L'.') return i - 1;
-  }
-  return nGetLength();
+  return static_cast<int>(CDiskFile::pszGetPtrToExtension(pszGet()) - pszGet());
 }
 
 const wchar_t* CFSPath::pszGetExtension() const { return pszGet() + _nExtensionStart(); }
