@@ -1,7 +1,5 @@
-// Calendar file times: compare, convert to and from FILETIME (UTC) as
-// local time, and the packed MS-DOS form.
+// Calendar file times: comparison and the packed MS-DOS form.
 #include "hostvalues/DiskFile.h"
-#include "hostvalues/UTCLocal.h"
 
 namespace {
 
@@ -18,31 +16,6 @@ int CDiskFile::nCompareSystemTime(const _stXFILETIME* a, const _stXFILETIME* b) 
     if (left[i] != right[i]) return static_cast<int>(right[i]) - static_cast<int>(left[i]);
   }
   return 0;
-}
-
-BOOL CDiskFile::bFileTimeToSystemTime(const FILETIME* fileTime, _stXFILETIME* time) {
-  SYSTEMTIME utc{};
-  SYSTEMTIME local{};
-  if (fileTime == nullptr || time == nullptr || !FileTimeToSystemTime(fileTime, &utc) ||
-      !bUTCVersLocal(&utc, &local)) {
-    return FALSE;
-  }
-  *time = {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wMilliseconds};
-  return TRUE;
-}
-
-BOOL CDiskFile::bSystemTimeToFileTime(const _stXFILETIME* time, FILETIME* fileTime) {
-  if (time == nullptr || fileTime == nullptr) return FALSE;
-  SYSTEMTIME local{};
-  local.wYear = time->wYear;
-  local.wMonth = time->wMonth;
-  local.wDay = time->wDay;
-  local.wHour = time->wHour;
-  local.wMinute = time->wMinute;
-  local.wSecond = time->wSecond;
-  local.wMilliseconds = time->wMilliseconds;
-  SYSTEMTIME utc{};
-  return bLocalVersUTC(&local, &utc) && SystemTimeToFileTime(&utc, fileTime);
 }
 
 BOOL CDiskFile::bSystemTimeToDosFileTime(const _stXFILETIME* time, unsigned* dos) {

@@ -115,7 +115,12 @@ class IXStream : public COVUnknown {
   virtual int bWriteStringList(const char* format, va_list arguments);
   virtual int bWriteString(const wchar_t* format, ...);
   virtual int bWriteStringList(const wchar_t* format, va_list arguments);
-  // Line readers; capacity in characters, the terminator included.
+  // Line readers; capacity in characters, the terminator included. A line
+  // ends at CR LF, a lone CR or, in a chunk without CR, LF; with flags bit 0
+  // only at CR LF. A line that does not fit is delivered in pieces of
+  // capacity - 1 characters with *truncated set, the stream left on the
+  // first character not delivered. 0 at the end of the stream or when a
+  // read or seek fails.
   virtual int bReadLine(char* buffer, int capacity, int* truncated, unsigned flags);
   virtual int bReadLine(wchar_t* buffer, int capacity, int* truncated, unsigned flags);
 
@@ -157,5 +162,13 @@ class IXStream : public COVUnknown {
   virtual void m583EmptyMethodXStream() {}
 
  protected:
+  // The line reader behind both bReadLine forms (Char: char or wchar_t).
+  template <typename Char>
+  int _bReadLine(Char* buffer, int capacity, int* truncated, unsigned flags);
+
   CXError* m_pclXError = nullptr;  // one reference held; never null while the stream lives
+
+ private:
+  // Records a failed formatted write (errno, else EINVAL) at level 3.
+  void _RecordFormatError();
 };
