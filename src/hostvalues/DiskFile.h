@@ -413,8 +413,9 @@ class CDiskFile : public IXStream {
   // Appends source to destination (created when missing); a missing source
   // fails and is never created; a failure cuts the destination back.
   static BOOL bConcat(const wchar_t* destination, const wchar_t* source);
-  // size bytes of source from offset into a new destination file; a missing
-  // source fails and is never created.
+  // size bytes (negative: up to the end) of source from offset into a new
+  // destination file, as the disk file's bExtract; a missing source fails
+  // and is never created.
   static BOOL bExtract(const wchar_t* destination, const wchar_t* source, long long offset, long long size);
   // Creates every missing directory of the path.
   static BOOL bCreateDirectory(const wchar_t* path, CXError* error);

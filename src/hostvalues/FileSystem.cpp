@@ -27,69 +27,6 @@ namespace {
 
 constexpr size_t kMaxPath = MAX_PATH;
 
-// Writes all n bytes, going on after short writes and interruptions.
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t written = write(fd, data, n);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    n -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// Copies from `in` to `out` in blocks until the end of `in` (or `limit`
-// bytes when it is not negative). False with errno on a failed read or
-// write, or when the source ends before `limit` bytes (EIO).
-bool CopyData(int in, int out, size_t block, long long limit) {
-  std::string buffer(block, '\0');
-  while (limit != 0) {
-    const size_t wanted = limit < 0 || static_cast<unsigned long long>(limit) > block ? block
-                                                                                     : static_cast<size_t>(limit);
-    const ssize_t got = read(in, buffer.data(), wanted);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) {
-      if (limit < 0) return true;
-      errno = EIO;
-      return false;
-    }
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) return false;
-    if (limit > 0) limit -= got;
-  }
-  return true;
-}
-
-// A descriptor closed when it goes out of scope.
-class CDescriptor {
- public:
-  explicit CDescriptor(int fd) : m_fd(fd) {}
-  ~CDescriptor() {
-    if (m_fd >= 0) {
-      const int saved = errno;
-      close(m_fd);
-      errno = saved;
-    }
-  }
-  CDescriptor(const CDescriptor&) = delete;
-  CDescriptor& operator=(const CDescriptor&) = delete;
-  int get() const { return m_fd; }
-  // Closes now; false when close reports a failed write.
-  bool bClose() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int m_fd;
-};
-
 using pathtext::CopyIfFits;
 using pathtext::Unixed;
 
@@ -299,45 +236,38 @@ BOOL CDiskFile::bCopy(const wchar_t* destination, const wchar_t* source, CXError
       toStatus.st_dev == fromStatus.st_dev && toStatus.st_ino == fromStatus.st_ino) {
     return fail(EINVAL);
   }
-  CDescriptor in(Unix_open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return fail(errno);
-  CDescriptor out(Unix_open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (out.get() < 0) return fail(errno);
-  if (!CopyData(in.get(), out.get(), 4096, -1) || !out.bClose()) return fail(errno);
+  // The failure's errno, kept by the disk file.
+  const auto failed = [&]() { return fail(errno != 0 ? errno : EIO); };
+  CDiskFile in;
+  if (!in.bOpen(from.c_str(), eACCESS_READ, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE, nullptr)) return failed();
+  CDiskFile out;
+  if (!out.bOpen(to.c_str(), eACCESS_WRITE, eSHARE_ALL, eCREATE_ALWAYS, eFLAG_NONE, nullptr)) return failed();
+  errno = 0;
+  if (!in.bExtract(&out, -1) || !out.bFlush()) return failed();
   return _bOnError(TRUE, error, 0, 28125);
 }
 
 BOOL CDiskFile::bConcat(const wchar_t* destination, const wchar_t* source) {
-  CDescriptor in(Unix_open(source, O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return FALSE;
-  CDescriptor out(Unix_open(destination, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (out.get() < 0) return FALSE;
-  const off_t start = lseek(out.get(), 0, SEEK_END);
+  CDiskFile target;
+  if (!target.bOpen(destination, eACCESS_WRITE, eSHARE_ALL, eCREATE_OPENALWAYS, eFLAG_NONE, nullptr)) return FALSE;
+  const int64_t start = target.oGetSizeFast();
   if (start < 0) return FALSE;
-  if (CopyData(in.get(), out.get(), 65536, -1) && out.bClose()) return TRUE;
+  // The source is opened existing only: a missing one is never created.
+  if (target.bExtractFromFile(source, 0, -1) && target.bFlush()) return TRUE;
   const int saved = errno;
-  // Cut back to what the destination held; the descriptor may be closed.
-  if (out.get() >= 0) {
-    (void)ftruncate(out.get(), start);
-  } else {
-    const CUtf8Path name(destination);
-    if (name.psz() != nullptr) (void)truncate(name.psz(), start);
-  }
+  target.bSetSize(start, eGROW_SET);
   errno = saved;
   return FALSE;
 }
 
 BOOL CDiskFile::bExtract(const wchar_t* destination, const wchar_t* source, long long offset, long long size) {
-  if (offset < 0 || size < 0) {
+  if (offset < 0) {
     errno = EINVAL;
     return FALSE;
   }
-  CDescriptor in(Unix_open(source, O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return FALSE;
-  if (lseek(in.get(), offset, SEEK_SET) < 0) return FALSE;
-  CDescriptor out(Unix_open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (out.get() < 0) return FALSE;
-  return CopyData(in.get(), out.get(), 65536, size) && out.bClose();
+  CDiskFile file;
+  if (!file.bOpen(source, eACCESS_READ, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE, nullptr)) return FALSE;
+  return file.bExtract(destination, offset, size);
 }
 
 // ---- Directories ----

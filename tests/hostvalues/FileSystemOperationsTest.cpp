@@ -132,7 +132,10 @@ TEST_F(FileSystemOperationsTest, ConcatAndExtractNeverCreateTheSource) {
   EXPECT_EQ(Read("part"), "3456");
   EXPECT_TRUE(CDiskFile::bExtract(Name("part").c_str(), Name("data").c_str(), 0, 0));
   EXPECT_EQ(Read("part"), "");
-  EXPECT_FALSE(CDiskFile::bExtract(Name("part").c_str(), Name("data").c_str(), 8, 5)) << "the source is shorter";
+  EXPECT_TRUE(CDiskFile::bExtract(Name("part").c_str(), Name("data").c_str(), 8, 5));
+  EXPECT_EQ(Read("part"), "89") << "the copy stops at the end of the source";
+  EXPECT_TRUE(CDiskFile::bExtract(Name("part").c_str(), Name("data").c_str(), 6, -1));
+  EXPECT_EQ(Read("part"), "6789");
   EXPECT_FALSE(CDiskFile::bExtract(Name("part").c_str(), Name("missing").c_str(), 0, 1));
   EXPECT_FALSE(Exists("missing"));
   EXPECT_FALSE(CDiskFile::bExtract(Name("part").c_str(), Name("data").c_str(), -1, 1));
