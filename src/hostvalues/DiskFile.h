@@ -32,6 +32,7 @@
 #include <sys/types.h>
 #endif
 
+#include "hostvalues/BlockCopy.h"
 #include "hostvalues/XStream.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinApiDirectory.h"
@@ -71,7 +72,7 @@ class CDiskFile : public IXStream {
   // The system error number recorded when a record lock cannot be taken.
   static constexpr unsigned kLockConflict = 0x80000000u;
   // Bytes moved per pass by the copies.
-  static constexpr uint32_t kCopyBlock = 65536;  // also the line reader's block
+  static constexpr uint32_t kCopyBlock = kBlockCopySize;  // also the line reader's block
   // Pause between two timed attempts of bOpenExclusifReessais.
   static constexpr unsigned kRetryPauseMs = 100;
 
@@ -79,7 +80,7 @@ class CDiskFile : public IXStream {
   // The target takes over the source's open file, offset, line buffer,
   // access, name for errors and error object, and gets a copy of its path;
   // whatever the target held open before is closed. The source is left
-  // closed, with its path and a fresh error object.
+  // closed, with its path and the error object that the target had.
   CDiskFile(CDiskFile&& source) noexcept;
   CDiskFile& operator=(CDiskFile&& source) noexcept;
   ~CDiskFile() override;

@@ -1,5 +1,6 @@
 #include "hostvalues/XFile.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -126,12 +127,15 @@ int CXFile::bWriteString(const wchar_t* format, ...) {
 int CXFile::bWriteLine(const wchar_t* text) {
   static const wchar_t lineEnd[] = L"\r\n";
   const size_t length = text != nullptr ? wcslen(text) : 0;
+  // One write carries at most 4 GiB - 1 bytes.
+  if (length > UINT32_MAX / sizeof(wchar_t)) return 0;
   if (!bWrite(text, static_cast<uint32_t>(length * sizeof(wchar_t)), nullptr)) return 0;
   return bWrite(lineEnd, 2 * sizeof(wchar_t), nullptr);
 }
 
 int CXFile::bWriteLine(const char* text) {
   const size_t length = text != nullptr ? strlen(text) : 0;
+  if (length > UINT32_MAX) return 0;
   if (!bWrite(text, static_cast<uint32_t>(length), nullptr)) return 0;
   return bWrite("\r\n", 2, nullptr);
 }

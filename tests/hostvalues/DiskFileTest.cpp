@@ -23,6 +23,22 @@ using DiskFileTextTest = DynStrFileFixture;
 
 const DWORD kConflict = CDiskFile::kLockConflict;
 
+// Counts the opens and seeks that reach the disk file.
+class CountingDiskFile : public CDiskFile {
+ public:
+  int bOpen(const wchar_t* name, eACCESS access, eSHARE share, eCREATE creation, eFLAG flag,
+            int* created) override {
+    ++opens;
+    return CDiskFile::bOpen(name, access, share, creation, flag, created);
+  }
+  int bSeek(int64_t offset, eSEEK origin) override {
+    ++seeks;
+    return CDiskFile::bSeek(offset, origin);
+  }
+  int opens = 0;
+  int seeks = 0;
+};
+
 int OpenDescriptors() {
   int count = 0;
   if (DIR* directory = opendir("/proc/self/fd")) {
@@ -191,11 +207,12 @@ TEST_F(DiskFileTest, ExclusiveOpenRetriesOnlyOnLockConflicts) {
   Write("f", "x");
   LockHolder other(Path("f"), F_RDLCK, 0, 0);
   ASSERT_TRUE(other.bHolding());
-  CDiskFile file;
+  CountingDiskFile file;
   int created = -1;
   EXPECT_FALSE(CDiskFile::bOpenExclusifReessais(&file, WidePath("f").c_str(), 1, 3, eACCESS_READ,
                                                 eCREATE_EXISTING, eFLAG_NONE, &created));
   EXPECT_EQ(file.pclGetXError()->dwGetSystemErrorCode(), kConflict);
+  EXPECT_EQ(file.opens, 3) << "exactly three attempts";
   // A timed attempt gives up after its time.
   EXPECT_FALSE(CDiskFile::bOpenExclusifReessais(&file, WidePath("f").c_str(), 0, 150, eACCESS_READ,
                                                 eCREATE_EXISTING, eFLAG_NONE, nullptr));
@@ -294,6 +311,31 @@ TEST_F(DiskFileTest, FailedReadsAndWritesAreErrors) {
   EXPECT_EQ(directory.pclGetXError()->dwGetSystemErrorCode(), static_cast<DWORD>(EISDIR));
   EXPECT_FALSE(directory.bSeek(-1, eSEEK_BEGIN));
   EXPECT_EQ(directory.pclGetXError()->nGetErrorId(0), 28005u);
+}
+
+TEST_F(DiskFileTest, PositionalTransfersSeekOnlyWhenTheOffsetDiffers) {
+  Write("f", "0123456789");
+  CountingDiskFile file;
+  ASSERT_TRUE(file.bOpen(WidePath("f").c_str(), eACCESS_READWRITE, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE,
+                         nullptr));
+  char buffer[4];
+  ASSERT_TRUE(file.bRead(int64_t{0}, buffer, 2, nullptr));
+  ASSERT_TRUE(file.bRead(int64_t{2}, buffer, 2, nullptr));
+  ASSERT_TRUE(file.bWrite(int64_t{4}, "ab", 2, nullptr));
+  EXPECT_EQ(file.seeks, 0);
+  ASSERT_TRUE(file.bRead(int64_t{8}, buffer, 2, nullptr));
+  EXPECT_EQ(file.seeks, 1);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+}
+
+TEST_F(DiskFileTest, NamesOutsideAsciiReachTheSystemInUtf8) {
+  CDiskFile file;
+  const std::wstring name = WidePath("") + L"caf\u00E9 \u20AC \U0001F600.txt";
+  ASSERT_TRUE(file.bOpen(name.c_str(), eACCESS_WRITE, eSHARE_ALL, eCREATE_ALWAYS, eFLAG_NONE, nullptr));
+  ASSERT_TRUE(file.bWrite("x", 1, nullptr));
+  file.Close();
+  EXPECT_EQ(Read("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80.txt"), "x");
+  EXPECT_EQ(file.pszGetName(), name);
 }
 
 TEST_F(DiskFileTest, SizesAndOffsets) {
