@@ -1,0 +1,474 @@
+#include "model/GVDataSourceDescription.h"
+
+#include <climits>
+#include <cstdint>
+#include <new>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "runtime/STR.h"
+#include "runtime/XErrorModule76.h"
+
+namespace {
+
+constexpr int kDataSourceClass = 8;
+constexpr int kSiteIncompatible = 1;
+constexpr int kSiteNoSuchItem = 2;
+constexpr int kSiteNoItemRead = 3;
+constexpr int kSiteNoStatementLayer = 4;
+
+constexpr unsigned kUserErrorNotAvailable = 8;
+constexpr unsigned kUserErrorIncompatible = 20;
+constexpr unsigned kUserErrorNoSuchItem = 26;
+constexpr unsigned kUserErrorNoItemRead = 30;
+
+// `text` without its trailing spaces (U+0020 only).
+CTString Trimmed(const wchar_t* text) {
+  CTString trimmed(text);
+  trimmed.SansEspace();
+  return trimmed;
+}
+
+bool bSameName(const wchar_t* a, const wchar_t* b) { return STR_nCompareW(a, b, 3) == 0; }
+
+// A key that is unique and cannot be NULL.
+bool bUniqueNotNull(IGVItemDescription* item) { return item->bUnique() && !item->vbConstraintNullAllowed(); }
+
+}  // namespace
+
+CGVDataSourceDescription::CGVDataSourceDescription(CGVConnectionDescription* connection, CGVError* error)
+    : m_pclError(error), m_pclConnection(connection) {
+  if (m_pclError != nullptr) m_pclError->AddRef();
+  if (m_pclConnection != nullptr) m_pclConnection->AddRef();
+}
+
+CGVDataSourceDescription::~CGVDataSourceDescription() {
+  if (m_pclConnection != nullptr) {
+    if (s_pclDriver != nullptr) s_pclDriver->nReleaseConnection(m_pclConnection);
+    else m_pclConnection->nRelease();
+  }
+  if (m_pclError != nullptr) m_pclError->nRelease();
+  if (m_piBestParseItem != nullptr) m_piBestParseItem->nExternalRelease();
+  m_tabMemos.SupprimeTout();
+  m_tabKeys.SupprimeTout();
+  m_tabItems.SupprimeTout();
+}
+
+int CGVDataSourceDescription::nExternalRelease() {
+  if (m_nExternalRef <= 0) return 0;
+  int left = --m_nExternalRef;
+  if (left == 0 && m_nRef == 0) delete this;
+  return left;
+}
+
+int CGVDataSourceDescription::nRelease() {
+  if (m_nRef <= 0) return 0;
+  int left = --m_nRef;
+  if (left == 0 && m_nExternalRef == 0) delete this;
+  return left;
+}
+
+IGVItemDescription* CGVDataSourceDescription::_piGetCounted(const CGVRefArray<CGVItemDescription>& array, int n) {
+  CGVItemDescription* item = array.tGetAt(n);
+  if (item != nullptr) item->ExternalAddRef();
+  return item;
+}
+
+IGVItemDescription* CGVDataSourceDescription::piGVGetItem(const wchar_t* name) {
+  return pclGVGetItem(name, GV_LOOKUP_PLAIN);
+}
+
+const wchar_t* CGVDataSourceDescription::pszGetDefaultDatabase() {
+  return m_pclConnection != nullptr ? m_pclConnection->pszGetDefaultDataBase() : nullptr;
+}
+
+// ---- Lookups ----
+
+CGVItemDescription* CGVDataSourceDescription::pclGVGetItemNoRef(const wchar_t* name, int flags) const {
+  const bool trim = (flags & GV_LOOKUP_TRIMSPACES) != 0;
+  const CTString wanted = trim ? Trimmed(name) : CTString(name);
+  for (int i = 0; i < m_tabItems.nGetNbElement(); ++i) {
+    CGVItemDescription* item = m_tabItems.tGetAt(i);
+    if (item == nullptr) continue;
+    const bool same = trim ? bSameName(Trimmed(item->pszGetName()).pszGet(), wanted.pszGet())
+                           : bSameName(item->pszGetName(), wanted.pszGet());
+    if (same) return item;
+  }
+  return nullptr;
+}
+
+CGVItemDescription* CGVDataSourceDescription::pclGVGetItem(const wchar_t* name, int flags) {
+  CGVItemDescription* item = pclGVGetItemNoRef(name, flags);
+  if (item != nullptr) item->ExternalAddRef();
+  return item;
+}
+
+CGVItemDescription* CGVDataSourceDescription::pclGVGetCorrespondingItem(const wchar_t* name) {
+  CGVItemDescription* item = pclGVGetItem(name, GV_LOOKUP_PLAIN);
+  if (item == nullptr) _AddError(kSiteNoSuchItem, kUserErrorNoSuchItem, m_clDBName.pszGet(), name);
+  return item;
+}
+
+IGVItemDescription* CGVDataSourceDescription::piGVGetKey(const wchar_t* name) {
+  const CTString wanted = Trimmed(name);
+  for (int i = 0; i < m_tabKeys.nGetNbElement(); ++i) {
+    CGVItemDescription* key = m_tabKeys.tGetAt(i);
+    if (key != nullptr && bSameName(Trimmed(key->pszGetName()).pszGet(), wanted.pszGet())) {
+      key->ExternalAddRef();
+      return key;
+    }
+  }
+  return nullptr;
+}
+
+void CGVDataSourceDescription::MakeNewName(CTString* result, const wchar_t* name, int n) {
+  result->printf(L"%s%d", name != nullptr ? name : L"", n);
+}
+
+// ---- Errors ----
+
+void CGVDataSourceDescription::_AddError(int site, unsigned userError, const wchar_t* first,
+                                         const wchar_t* second) {
+  if (m_pclError == nullptr) return;
+  _CXErrorModule76 report;
+  CGVError::g_SetUserError(&report, kDataSourceClass, site, userError, first != nullptr ? first : L"",
+                           second != nullptr ? second : L"");
+  CGVError::g_SetInfoNames(&report, first, second);
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+}
+
+bool CGVDataSourceDescription::bAreDescriptionCompatible(IGVDataSourceDescription* other) {
+  const int count = other->nGetNumItems();
+  for (int i = 0; i < count; ++i) {
+    IGVItemDescription* item = other->piGVGetItem(i);
+    if (item == nullptr) continue;
+    const bool needed = !item->bIsComposedKey();
+    const bool found = !needed || pclGVGetItemNoRef(item->pszGetName(), GV_LOOKUP_IGNORESPACES) != nullptr;
+    if (!found) {
+      // The report names this description only, not the item, in its
+      // information; the message names both.
+      if (m_pclError != nullptr) {
+        _CXErrorModule76 report;
+        CGVError::g_SetUserError(&report, kDataSourceClass, kSiteIncompatible, kUserErrorIncompatible,
+                                 m_clName.pszGet(), item->pszGetName());
+        CGVError::g_SetInfoNames(&report, m_clName.pszGet(), nullptr);
+        m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+      }
+      item->nExternalRelease();
+      return false;
+    }
+    item->nExternalRelease();
+  }
+  return true;
+}
+
+// ---- Adding items and keys ----
+
+void CGVDataSourceDescription::_RenumberItems(int from) {
+  for (int i = from; i < m_tabItems.nGetNbElement(); ++i) m_tabItems.tGetAt(i)->SetPhysicalIndice(i);
+}
+
+void CGVDataSourceDescription::_RenumberKeys(int from) {
+  for (int i = from; i < m_tabKeys.nGetNbElement(); ++i) m_tabKeys.tGetAt(i)->bSetKeyIndice(i);
+}
+
+bool CGVDataSourceDescription::_AddItem(CGVItemDescription* item) {
+  if (item->pszGetName()[0] == 0) {
+    CTString generated;
+    CGVDriver::g_GenerateItemName(&generated, m_nSubItems);
+    item->bSetName(generated.pszGet());
+  }
+  if (pclGVGetItemNoRef(item->pszGetName(), GV_LOOKUP_PLAIN) != nullptr) {
+    const CTString base(item->pszGetName());
+    CTString candidate;
+    for (int i = 2;; ++i) {
+      MakeNewName(&candidate, base.pszGet(), i);
+      if (pclGVGetItemNoRef(candidate.pszGet(), GV_LOOKUP_PLAIN) == nullptr || i == INT_MAX) break;
+    }
+    item->bSetName(candidate.pszGet());
+  }
+  CGVRefArray<CGVItemDescription>::_AddRef(item);
+  bool added;
+  if (item->nGetPhysicalIndice() == 0 && m_tabItems.nGetNbElement() > 0) {
+    added = m_tabItems.Insere(&item, 0) != 0;
+    if (added) _RenumberItems(1);
+  } else {
+    if (item->nGetPhysicalIndice() == -1) item->SetPhysicalIndice(m_tabItems.nGetNbElement());
+    added = m_tabItems.Ajoute(&item) != 0;
+  }
+  if (!added) {
+    CGVRefArray<CGVItemDescription>::_Release(item);
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return false;
+  }
+  if (item->bIsKey() && !_AddKey(item)) return false;
+  if (item->bMemo()) {
+    CGVRefArray<CGVItemDescription>::_AddRef(item);
+    if (!m_tabMemos.Ajoute(&item)) {
+      CGVRefArray<CGVItemDescription>::_Release(item);
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CGVDataSourceDescription::_AddKey(CGVItemDescription* item) {
+  CGVRefArray<CGVItemDescription>::_AddRef(item);
+  bool added;
+  if (item->nGetKeyIndice() == 0 && m_tabKeys.nGetNbElement() > 0) {
+    added = m_tabKeys.Insere(&item, 0) != 0;
+    if (added) _RenumberKeys(1);
+  } else {
+    if (item->nGetKeyIndice() == -1) item->bSetKeyIndice(m_tabKeys.nGetNbElement());
+    added = m_tabKeys.Ajoute(&item) != 0;
+  }
+  if (!added) {
+    CGVRefArray<CGVItemDescription>::_Release(item);
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+  }
+  return added;
+}
+
+bool CGVDataSourceDescription::bAddItem(const wchar_t* name, const wchar_t* sourceName,
+                                        const wchar_t* nameInSource, int dimension, int itemSize, int type,
+                                        int physicalIndice, int keyIndice, unsigned short keyFlags,
+                                        int integerDigits, int decimalDigits) {
+  CGVItemDescription* item = s_pclDriver != nullptr ? s_pclDriver->pclAllocItemDescription() : nullptr;
+  if (item == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return false;
+  }
+  if (physicalIndice == -1) physicalIndice = m_tabItems.nGetNbElement();
+  item->bInit(name, sourceName, nameInSource, dimension, itemSize, type, physicalIndice, keyIndice, keyFlags,
+              integerDigits, decimalDigits, nullptr, nullptr);
+  item->AddRef();  // held while it is placed
+  const bool added = _AddItem(item);
+  item->nRelease();
+  return added;
+}
+
+namespace {
+
+// Whether `item` is listed in `array`.
+bool bListed(const CGVRefArray<CGVItemDescription>& array, const CGVItemDescription* item) {
+  for (int i = 0; i < array.nGetNbElement(); ++i)
+    if (array.tGetAt(i) == item) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CGVDataSourceDescription::_bSetKeyType(CGVItemDescription* item, unsigned short keyFlags) {
+  if (item->bPrimary()) return true;
+  // An item not listed among the keys yet is added as the next one, so that
+  // every key stays listed.
+  if (item->nGetKeyIndice() < 0 || !bListed(m_tabKeys, item)) {
+    item->bSetKey(m_tabKeys.nGetNbElement(), keyFlags);
+    return _AddKey(item);
+  }
+  item->bSetKey(item->nGetKeyIndice(), keyFlags);
+  return true;
+}
+
+bool CGVDataSourceDescription::_bSetKeyType(const wchar_t* name, unsigned short keyFlags) {
+  CGVItemDescription* item = pclGVGetCorrespondingItem(name);
+  if (item == nullptr) return false;
+  const bool result = _bSetKeyType(item, keyFlags);
+  item->nExternalRelease();
+  return result;
+}
+
+bool CGVDataSourceDescription::_bSetKeyType(int n, unsigned short keyFlags) {
+  CGVItemDescription* item = m_tabItems.tGetAt(n);
+  if (item == nullptr) return false;
+  return _bSetKeyType(item, keyFlags);
+}
+
+bool CGVDataSourceDescription::_bAddItemComponent(CGVItemDescription* key, const wchar_t* name) {
+  CGVItemDescription* item = pclGVGetCorrespondingItem(name);
+  if (item == nullptr) return false;
+  const bool result = key->bAddComponent(item);
+  item->nExternalRelease();
+  return result;
+}
+
+bool CGVDataSourceDescription::_bAddItemComponent(CGVItemDescription* key, int n) {
+  CGVItemDescription* item = m_tabItems.tGetAt(n);
+  if (item == nullptr) return false;
+  return key->bAddComponent(item);
+}
+
+// ---- Layout and default browse item ----
+
+void CGVDataSourceDescription::UpdateRecordSize() {
+  m_nDiskRecordSize = m_nMemoryRecordSize = m_nSubItems = 0;
+  int offset = 0;
+  for (int i = 0; i < m_tabItems.nGetNbElement(); ++i) {
+    CGVItemDescription* item = m_tabItems.tGetAt(i);
+    const int total = item->nGetTotalSize();
+    item->SetOffset(offset);
+    offset += total;
+    item->SetSubItemRecordIndice(m_nSubItems);
+    m_nSubItems += item->nGetDimension();
+    m_nMemoryRecordSize += total;
+    if (!item->bIsComposedKey()) m_nDiskRecordSize += total;
+  }
+}
+
+void CGVDataSourceDescription::_SetBestParseItem(IGVItemDescription* item) {
+  if (item != nullptr) item->ExternalAddRef();
+  if (m_piBestParseItem != nullptr) m_piBestParseItem->nExternalRelease();
+  m_piBestParseItem = item;
+}
+
+void CGVDataSourceDescription::_SetBestParseItem(const wchar_t* name) {
+  _SetBestParseItem(pclGVGetItemNoRef(name, GV_LOOKUP_PLAIN));
+}
+
+IGVItemDescription* CGVDataSourceDescription::piGetBestParseItemDesc() {
+  if (m_piBestParseItem == nullptr) {
+    IGVItemDescription* best = nullptr;
+    if (m_tabKeys.nGetNbElement() > 0) {
+      IGVItemDescription* candidate = nullptr;
+      for (int i = 0; i < m_tabKeys.nGetNbElement() && best == nullptr; ++i) {
+        CGVItemDescription* key = m_tabKeys.tGetAt(i);
+        if (key->bPrimary()) {
+          best = key;
+        } else if (candidate == nullptr) {
+          if (key->bUnique()) candidate = key;
+        } else if (bUniqueNotNull(key) && !bUniqueNotNull(candidate)) {
+          candidate = key;
+        }
+      }
+      if (best == nullptr) best = candidate != nullptr ? candidate : m_tabKeys.tGetAt(0);
+    } else if (m_tabItems.nGetNbElement() > 0) {
+      best = m_tabItems.tGetAt(0);
+      for (int i = 0; i < m_tabItems.nGetNbElement(); ++i) {
+        if (!m_tabItems.tGetAt(i)->bMemo()) {
+          best = m_tabItems.tGetAt(i);
+          break;
+        }
+      }
+    }
+    if (best == nullptr) return nullptr;
+    _SetBestParseItem(best);
+  }
+  m_piBestParseItem->ExternalAddRef();
+  return m_piBestParseItem;
+}
+
+// ---- Builders ----
+
+bool CGVDataSourceDescription::bInitDataSourceDescriptionFromDB(const wchar_t* name, int flag) {
+  m_clName.Set(name);
+  m_clDBName.Set(name);
+  return _bGetDataSourceInfo(flag);
+}
+
+bool CGVDataSourceDescription::_bGetDataSourceInfo(int flag) { return _bImportItems(flag) && _bImportIndex(); }
+
+bool CGVDataSourceDescription::_bRunSchemaQuery(bool columns, int flag) {
+  CXYStringConcat<wchar_t> sql(1024);
+  if (!(columns ? _bGetQueryShowColumns(&sql) : _bGetQueryShowIndex(&sql))) return false;
+  CGVStatementSQL* statement = nullptr;
+  if (!_bExecuteSchemaQuery(sql.m_pszBuffer != nullptr ? sql.m_pszBuffer : L"", &statement)) return false;
+  if (statement == nullptr) return true;
+  const bool built =
+      columns ? _bInitItemFromQueryShowColumns(statement, flag) : _bInitKeysFromQueryShowIndex(statement);
+  _ReleaseSchemaStatement(statement);
+  return built;
+}
+
+bool CGVDataSourceDescription::_bImportItems(int flag) {
+  if (!_bRunSchemaQuery(true, flag)) return false;
+  if (m_tabItems.nGetNbElement() == 0) {
+    _AddError(kSiteNoItemRead, kUserErrorNoItemRead, m_clName.pszGet(), nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool CGVDataSourceDescription::_bImportIndex() { return _bRunSchemaQuery(false, 0); }
+
+bool CGVDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>*) { return false; }
+bool CGVDataSourceDescription::_bInitItemFromQueryShowColumns(CGVStatementSQL*, int) { return false; }
+bool CGVDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>*) { return false; }
+bool CGVDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL*) { return false; }
+
+bool CGVDataSourceDescription::_bExecuteSchemaQuery(const wchar_t*, CGVStatementSQL** statement) {
+  *statement = nullptr;
+  _AddError(kSiteNoStatementLayer, kUserErrorNotAvailable, m_clName.pszGet(), nullptr);
+  return false;
+}
+
+void CGVDataSourceDescription::_ReleaseSchemaStatement(CGVStatementSQL*) {}
+
+bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(IGVResultColumns* statement) {
+  if (m_clName.nTaille() == 0) {
+    CTString address;
+    address.printf(L"%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(statement)));
+    m_clName.Set(address.pszGet());
+    m_clDBName.Set(address.pszGet());
+  }
+  const int count = statement->nGetColumnCount();
+  int keys = 0;
+  for (int n = 0; n < count; ++n) {
+    STGVResultColumn column;
+    if (!statement->bGetColumn(n, &column)) return false;
+    CGVItemDescription* item = new (std::nothrow) CGVItemDescription();
+    if (item == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return false;
+    }
+    const bool hasTable = column.m_pszTableName != nullptr && column.m_pszTableName[0] != 0;
+    const bool hasOriginal = column.m_pszOriginalName != nullptr && column.m_pszOriginalName[0] != 0;
+    const int keyIndice = column.m_wKey != 0 ? keys++ : -1;
+    item->bInit(column.m_pszName, hasTable ? column.m_pszTableName : m_clName.pszGet(),
+                hasOriginal ? column.m_pszOriginalName : column.m_pszName, 1, column.m_nSize, column.m_eType, n,
+                keyIndice, column.m_wKey, column.m_nIntegerDigits, column.m_nDecimalDigits, nullptr, nullptr);
+    item->SetDBType(column.m_pszNativeType);
+    item->SetDBTypeCode(static_cast<int>(column.m_nNativeType));
+    item->AddRef();  // held while it is placed
+    const bool added = _AddItem(item);
+    item->nRelease();
+    if (!added) return false;
+  }
+  UpdateRecordSize();
+  return true;
+}
+
+// ---- Cloning ----
+
+CGVDataSourceDescription* CGVDataSourceDescription::pclGetCloneDataSourceDescription(int flags) {
+  CGVDataSourceDescription* clone =
+      s_pclDriver != nullptr ? s_pclDriver->pclAllocDataSourceDescription(m_pclConnection, m_pclError) : nullptr;
+  if (clone == nullptr) return nullptr;
+  clone->m_clName.Set(m_clName.pszGet());
+  clone->m_clDBName.Set(m_clDBName.pszGet());
+  clone->m_nDiskRecordSize = m_nDiskRecordSize;
+  clone->m_nMemoryRecordSize = m_nMemoryRecordSize;
+  clone->m_nSubItems = m_nSubItems;
+  for (int i = 0; i < m_tabItems.nGetNbElement(); ++i) {
+    CGVItemDescription* copy = m_tabItems.tGetAt(i)->pclGetCloneItemDescription(clone, flags);
+    if (copy == nullptr) continue;
+    copy->AddRef();  // held while it is placed
+    clone->_AddItem(copy);
+    copy->nRelease();
+  }
+  if (m_tabItems.nGetNbElement() > 0) {
+    IGVItemDescription* best = piGetBestParseItemDesc();
+    if (best != nullptr) {
+      CGVItemDescription* same = clone->pclGVGetCorrespondingItem(best->pszGetName());
+      if (same != nullptr) {
+        clone->_SetBestParseItem(same);
+        same->nExternalRelease();
+      }
+      best->nExternalRelease();
+    }
+  }
+  clone->UpdateRecordSize();
+  return clone;
+}
