@@ -42,6 +42,8 @@
 // handle takes it.
 #pragma once
 
+#include <ov/GVItemType.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -74,11 +76,39 @@ class CMySQLConnection : public CGVConnectionDescription {
   eGV_ERRORTYPE eGetGVErrorType(unsigned serverError) override;
   // The base's details, then the session's TLS cipher when it has one.
   void AddInfoNativeXError(_CXErrorModule76* error) override;
-  // Sends one statement whose result is not read; 1 on success, else 0
-  // with the server error reported.
+  // Sends one statement (or several separated by semicolons); any result
+  // set is read and dropped, so nothing stays unread on the handle. 1 on
+  // success, else 0 with the server error reported, also when a later
+  // statement of the text fails.
   BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) override;
-  // TO BE COMPLETED with the native type map: the MariaDB entries.
-  void _InitZB2NativeType() override {}
+  BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) override;
+
+  // ---- Dialect (MySQLConnectionDialect.cpp) ----
+  // Locks the rows of `table` for the current transaction ("SELECT * FROM
+  // <table> FOR UPDATE", the name quoted like any identifier).
+  BOOL bSQLBloque(CGVError* error, const wchar_t* table) override;
+  using CGVConnectionDescription::bSQLBloque;
+  // The client field type's name ("MYSQL_TYPE_..."); an unknown code gives
+  // "MYSQL_TYPE_NEWDECIMAL" and 0.
+  BOOL bDBTypeToString(CTString* text, int code) const override;
+  // 1 on a MySQL server; on MariaDB 0 for a computed column.
+  BOOL vbNotNullSupported(IGVItemDescription* item) override;
+  // The literal of a text or binary value (see MySQLLiteral.h): the
+  // builder's whole content becomes the literal, in the connection's code
+  // page.
+  BOOL _bEscapeString(CGVError* error, CTStringConcatAW* out, unsigned short hostType, const unsigned char* data,
+                      unsigned long size) override;
+  // The MariaDB entries of the native type map.
+  void _InitZB2NativeType() override;
+  // The item type and host-record size of a result column of client field
+  // type `fieldType`. A TIME column is a duration (its hours go beyond a
+  // day and below zero).
+  void ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int fieldType, int length, int precision,
+                       int decimals, unsigned collation) const;
+  // The introducer of the character set the session reads texts in.
+  const char* pszGetLiteralCharset() const;
+  // Whether the server collation `id` is a Unicode one.
+  static BOOL bCharsetUnicode(unsigned id);
 
   // ---- Server ----
   // The handle's server error number into *number (0 first); 1, or 0 when
@@ -156,6 +186,9 @@ class CMySQLConnection : public CGVConnectionDescription {
   // mysql_real_connect with the connection's port, socket and flags.
   BOOL _bConnect(CGVError* error, int site, const wchar_t* dataSource, const wchar_t* user, const wchar_t* password,
                  const wchar_t* database, const wchar_t* socket);
+  // Sends `text` and reads every result set it gives, dropping the rows;
+  // an error of any of its statements is reported (class 101, `site`).
+  BOOL _bRunAndDrain(CGVError* error, const wchar_t* text, int site);
   // Reads the session's TLS cipher; 0 when the query failed.
   BOOL _bReadSessionCipher(CGVError* error);
   // Ends a failed open: the handle is released, the connection not open.
