@@ -174,6 +174,7 @@ TEST_F(FullPathTest, AbsoluteNames) {
       {L"rel/x", L"/tmp/rel/x"},
       {L"..\\up", L"/up"},
       {L"/../x", L"/x"},
+      {L"/a/b/./../c", L"/a/c"},
   };
   for (const auto& c : cases) {
     wchar_t out[MAX_PATH + 1];
