@@ -50,9 +50,10 @@ bool HomeDirectory(std::wstring& out) {
 
 // The absolute form of a name ('\' already read as '/'): "~" stands for the
 // home directory, a relative name is taken from the current directory, then
-// every "/../" removes itself and the component before it and every "/./"
-// becomes "/". 0 with errno when the home or current directory cannot be
-// read.
+// every "/./" becomes "/" and every "/../" removes itself and the component
+// before it (in that order, so that "x/./../y" names the y beside x, as the
+// system reads it). 0 with errno when the home or current directory cannot
+// be read.
 int AbsoluteName(const wchar_t* name, CTString& out) {
   std::wstring path;
   if (name[0] == L'~') {
@@ -73,12 +74,12 @@ int AbsoluteName(const wchar_t* name, CTString& out) {
     path += L'/';
     path += name;
   }
+  for (size_t here; (here = path.find(L"/./")) != std::wstring::npos;) path.erase(here, 2);
   for (size_t up; (up = path.find(L"/../")) != std::wstring::npos;) {
     // A "/../" at the root climbs no further.
     const size_t previous = up == 0 ? 0 : path.rfind(L'/', up - 1);
     path.erase(previous, up + 3 - previous);
   }
-  for (size_t here; (here = path.find(L"/./")) != std::wstring::npos;) path.erase(here, 2);
   out.Set(path.c_str());
   return 1;
 }

@@ -134,6 +134,22 @@ TEST_F(DiskFileTest, NamesAreMadeAbsoluteAndBackslashesReadAsSlashes) {
   EXPECT_EQ(file.pszGetName(), WidePath("a.txt"));
 }
 
+// "x/./../y" names the y beside x, as the system reads it, never x/y.
+TEST_F(DiskFileTest, DotComponentsAreReadAsTheSystemReadsThem) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+  Write("a.txt", "top");
+  Write("sub/a.txt", "sub");
+  for (const std::wstring& tail : {std::wstring(L"/./../a.txt"), std::wstring(L"/././../a.txt")}) {
+    CDiskFile file;
+    const std::wstring name = WidePath("sub") + tail;
+    ASSERT_TRUE(file.bOpen(name.c_str(), eACCESS_READ, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE, nullptr));
+    char bytes[3] = {};
+    ASSERT_TRUE(file.bRead(bytes, 3, nullptr));
+    EXPECT_EQ(std::string(bytes, 3), "top");
+    EXPECT_EQ(file.pszGetName(), WidePath("a.txt"));
+  }
+}
+
 TEST_F(DiskFileTest, OpenOnAnOpenFileClosesItFirst) {
   Write("a", "1");
   Write("b", "2");
