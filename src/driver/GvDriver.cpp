@@ -22,7 +22,6 @@ namespace {
 // opens the same connection. Changed and read under that lock.
 std::unordered_map<const CGVConnectionDescription*, int> g_opensRunning;
 
-
 // The debug class of the driver's own reports.
 constexpr int kDriverClass = 5;
 // User errors of the driver's reports.

@@ -36,6 +36,13 @@ class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
     host.dataSource = L"localhost";
     host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";" + options;
   }
+  // Through `loopback`, each network wait of the open bounded to 2 seconds.
+  static void DescribeThrough(ovhost::ConnectionDescription& host, const std::wstring& name,
+                              const ovtest::LoopbackServer& loopback) {
+    Describe(host, name, L"");
+    host.dataSource = L"127.0.0.1";
+    host.extendedInfo = L"Server Port=" + std::to_wstring(loopback.Port()) + L";OV Connection Timeout=2;";
+  }
 };
 
 // While one thread's open waits on a server that never answers, another
@@ -86,9 +93,7 @@ TEST_F(DriverHostThreadsTest, AnOpenThatFailsMeanwhileLeavesTheOtherThreadsOpenL
   ovtest::LoopbackServer server(relay);
   ASSERT_NE(server.Port(), 0u);
   ovhost::ConnectionDescription shared;
-  Describe(shared, L"Shared", L"");
-  shared.dataSource = L"127.0.0.1";
-  shared.extendedInfo = L"Server Port=" + std::to_wstring(server.Port()) + L";OV Connection Timeout=2;";
+  DescribeThrough(shared, L"Shared", server);
   int firstResult = -1;
   std::thread first([&] { firstResult = CallSlot<int>(driver, kDriverOpenConnection, &shared); });
   EXPECT_TRUE(server.WaitForAccepted(1));
@@ -116,9 +121,7 @@ TEST_F(DriverHostThreadsTest, AnOpenHalfwayIsNoOpenConnectionForAnotherThread) {
   ovtest::LoopbackServer server(proxy);
   ASSERT_NE(server.Port(), 0u);
   ovhost::ConnectionDescription shared;
-  Describe(shared, L"Halfway", L"");
-  shared.dataSource = L"127.0.0.1";
-  shared.extendedInfo = L"Server Port=" + std::to_wstring(server.Port()) + L";OV Connection Timeout=2;";
+  DescribeThrough(shared, L"Halfway", server);
   int firstResult = -1;
   std::atomic<bool> firstEnded{false};
   std::thread first([&] {
