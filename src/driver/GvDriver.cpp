@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <new>
+#include <unordered_map>
 
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
@@ -21,6 +22,11 @@
 int s_bGPFCatched = 0;
 
 namespace {
+
+// How many of the host's opens of each connection are running: an open may
+// wait on the network without the process-wide lock while another thread
+// opens the same connection. Changed and read under that lock.
+std::unordered_map<const CGVConnectionDescription*, int> g_opensRunning;
 
 // The debug class of the driver's own reports.
 constexpr int kDriverClass = 5;
@@ -624,7 +630,13 @@ int CGVDriver::nReleaseConnection(CGVConnectionDescription* connection) {
 
 int CGVDriver::_bOpenConnection(CGVConnectionDescription* connection) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (connection->bOpen(m_pclError)) {
+  ++g_opensRunning[connection];
+  const BOOL opened = connection->bOpen(m_pclError);
+  // Another thread's open of the same connection that is still running
+  // keeps it listed: that open may still succeed.
+  const bool othersRunning = --g_opensRunning[connection] > 0;
+  if (!othersRunning) g_opensRunning.erase(connection);
+  if (opened) {
     // The host's open reference is held once, however often it opens.
     if (connection->bGetAutoClose()) {
       connection->AddRef();
@@ -632,7 +644,7 @@ int CGVDriver::_bOpenConnection(CGVConnectionDescription* connection) {
     }
     return 1;
   }
-  _RemoveConnection(connection);
+  if (!othersRunning) _RemoveConnection(connection);
   if (m_pclError != nullptr) m_pclError->SetErrorLevel(GV_ERRORLEVEL_WARNING);
   return 0;
 }

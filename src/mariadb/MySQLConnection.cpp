@@ -347,7 +347,13 @@ BOOL CMySQLConnection::_bPrepareOpen(CGVError* error, eTLSMODE* mode) {
 }
 
 BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
-  if (m_bOpened) return TRUE;
+  {
+    // An open connection answers at once, unless another thread's open of
+    // it is still running: its outcome is awaited under the connection's
+    // lock below.
+    std::unique_lock<std::recursive_mutex> running(m_clHandleMutex, std::try_to_lock);
+    if (running.owns_lock() && m_bOpened) return TRUE;
+  }
   // What the process shares (the client library, its version) is settled
   // under the process-wide lock that the caller holds.
   eTLSMODE mode = eTLSMODE::kDefault;

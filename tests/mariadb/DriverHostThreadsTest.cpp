@@ -6,6 +6,7 @@
 #include <ovhost/ConnectionDescription.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,13 @@ class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
     host.password = Widen(server.password);
     host.dataSource = L"localhost";
     host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";" + options;
+  }
+  // Through `loopback`, each network wait of the open bounded to 2 seconds.
+  static void DescribeThrough(ovhost::ConnectionDescription& host, const std::wstring& name,
+                              const ovtest::LoopbackServer& loopback) {
+    Describe(host, name, L"");
+    host.dataSource = L"127.0.0.1";
+    host.extendedInfo = L"Server Port=" + std::to_wstring(loopback.Port()) + L";OV Connection Timeout=2;";
   }
 };
 
@@ -67,6 +75,74 @@ TEST_F(DriverHostThreadsTest, AnOpenWaitingOnTheNetworkHoldsUpNoOtherThread) {
   server.reset();
   opener.join();
   EXPECT_EQ(waitingResult, 0);
+  EXPECT_EQ(loader_->EndDriver(driver), 1);
+}
+
+// A second thread opens the same connection while the first one's open
+// waits on a server that never answers. The first open fails; the second,
+// which then reaches the real server, leaves an open connection that the
+// host's next open of it finds again.
+TEST_F(DriverHostThreadsTest, AnOpenThatFailsMeanwhileLeavesTheOtherThreadsOpenListed) {
+  IGVDriver* driver = loader_->StartDriver();
+  ASSERT_NE(driver, nullptr);
+  ovtest::LoopbackServer::Options relay;
+  relay.kind = ovtest::LoopbackServer::Kind::kRelay;
+  relay.forwardPort = ovtest::TestServer::Get().port;
+  relay.silentClients = 1;
+  relay.lifetimeSeconds = 60;
+  ovtest::LoopbackServer server(relay);
+  ASSERT_NE(server.Port(), 0u);
+  ovhost::ConnectionDescription shared;
+  DescribeThrough(shared, L"Shared", server);
+  int firstResult = -1;
+  std::thread first([&] { firstResult = CallSlot<int>(driver, kDriverOpenConnection, &shared); });
+  EXPECT_TRUE(server.WaitForAccepted(1));
+  const int secondResult = CallSlot<int>(driver, kDriverOpenConnection, &shared);
+  first.join();
+  EXPECT_EQ(firstResult, 0) << "the silent server answered";
+  ASSERT_EQ(secondResult, 1);
+  const int accepted = server.Accepted();
+  EXPECT_EQ(CallSlot<int>(driver, kDriverOpenConnection, &shared), 1);
+  EXPECT_EQ(server.Accepted(), accepted) << "the open connection was lost to the host";
+  EXPECT_EQ(CallSlot<int>(driver, kDriverCloseConnection, &shared), 1);
+  EXPECT_EQ(loader_->EndDriver(driver), 1);
+}
+
+// A second thread opens the same connection while the first one's open,
+// logged in already, waits for the answer to its first statement: the
+// second open waits for the first and reports what its own attempt gives.
+TEST_F(DriverHostThreadsTest, AnOpenHalfwayIsNoOpenConnectionForAnotherThread) {
+  IGVDriver* driver = loader_->StartDriver();
+  ASSERT_NE(driver, nullptr);
+  ovtest::LoopbackServer::Options proxy;
+  proxy.kind = ovtest::LoopbackServer::Kind::kSilentAfterLogin;
+  proxy.forwardPort = ovtest::TestServer::Get().port;
+  proxy.lifetimeSeconds = 60;
+  ovtest::LoopbackServer server(proxy);
+  ASSERT_NE(server.Port(), 0u);
+  ovhost::ConnectionDescription shared;
+  DescribeThrough(shared, L"Halfway", server);
+  int firstResult = -1;
+  std::atomic<bool> firstEnded{false};
+  std::thread first([&] {
+    firstResult = CallSlot<int>(driver, kDriverOpenConnection, &shared);
+    firstEnded = true;
+  });
+  // The first open is past its login once its first statement arrives.
+  const auto statementSent = [&] {
+    for (const std::string& packet : server.Packets())
+      if (packet.rfind("\x03SET NAMES", 0) == 0) return true;
+    return false;
+  };
+  while (!statementSent() && !firstEnded.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (firstEnded.load()) {
+    first.join();
+    FAIL() << "the first open ended before its first statement";
+  }
+  const int secondResult = CallSlot<int>(driver, kDriverOpenConnection, &shared);
+  first.join();
+  EXPECT_EQ(firstResult, 0) << "the statement was answered";
+  EXPECT_EQ(secondResult, 0) << "an open still running was taken for an open connection";
   EXPECT_EQ(loader_->EndDriver(driver), 1);
 }
 

@@ -129,17 +129,18 @@ void LoopbackServer::Serve() {
     if (poll(&wait, 1, kTickMilliseconds) <= 0) continue;
     const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    int number;
     {
       std::lock_guard<std::mutex> guard(m_mutex);
-      ++m_accepted;
+      number = ++m_accepted;
     }
     m_changed.notify_all();
-    m_clients.emplace_back([this, client] { Handle(client); });
+    m_clients.emplace_back([this, client, number] { Handle(client, number); });
   }
 }
 
-void LoopbackServer::Handle(int client) {
-  switch (m_options.kind) {
+void LoopbackServer::Handle(int client, int number) {
+  switch (number <= m_options.silentClients ? Kind::kSilent : m_options.kind) {
     case Kind::kGreeting:
       Greet(client);
       break;
@@ -154,6 +155,8 @@ void LoopbackServer::Handle(int client) {
       }
       break;
     case Kind::kDropAfterLogin:
+    case Kind::kRelay:
+    case Kind::kSilentAfterLogin:
       Relay(client);
       break;
   }
@@ -222,16 +225,21 @@ void LoopbackServer::Relay(int client) {
   }
   // The server speaks first; every packet it sends is relayed whole. Once
   // the client has answered the greeting, the server's OK packet ends the
-  // login: it is relayed, then both sides are dropped.
+  // login: it is relayed, then (DropAfterLogin) both sides are dropped or
+  // (SilentAfterLogin) nothing more is relayed.
   bool clientAnswered = false;
+  bool loggedIn = false;
   while (!Stopping()) {
     pollfd waits[2] = {{server, POLLIN, 0}, {client, POLLIN, 0}};
     if (poll(waits, 2, kTickMilliseconds) <= 0) continue;
     if (waits[0].revents != 0) {
       std::string header;
       std::string payload;
-      if (!ReadPacket(server, &header, &payload, stopping) || !SendAll(client, header + payload)) break;
-      if (clientAnswered && !payload.empty() && payload[0] == '\0') break;
+      if (!ReadPacket(server, &header, &payload, stopping)) break;
+      if (loggedIn && m_options.kind == Kind::kSilentAfterLogin) continue;
+      if (!SendAll(client, header + payload)) break;
+      loggedIn = loggedIn || (clientAnswered && !payload.empty() && payload[0] == '\0');
+      if (loggedIn && m_options.kind == Kind::kDropAfterLogin) break;
     }
     if (waits[1].revents != 0) {
       std::string header;
@@ -239,6 +247,7 @@ void LoopbackServer::Relay(int client) {
       if (!ReadPacket(client, &header, &payload, stopping)) break;
       Record(payload, header + payload);
       clientAnswered = true;
+      if (loggedIn && m_options.kind == Kind::kSilentAfterLogin) continue;
       if (!SendAll(server, header + payload)) break;
     }
   }

@@ -8,6 +8,10 @@
 // - Silent: accepts and never sends a byte.
 // - DropAfterLogin: relays to a real server and closes both sides right
 //   after the server accepted the login.
+// - Relay: relays to a real server until either side ends.
+// - SilentAfterLogin: relays to a real server until it accepted the login,
+//   then records what the client sends and answers nothing.
+// The first `silentClients` clients are held silent whatever the kind.
 //
 // Each listens on a free port of 127.0.0.1 only, serves any number of
 // clients, and stops when destroyed or, at the latest, when its lifetime
@@ -25,14 +29,16 @@ namespace ovtest {
 
 class LoopbackServer {
  public:
-  enum class Kind { kGreeting, kSilent, kDropAfterLogin };
+  enum class Kind { kGreeting, kSilent, kDropAfterLogin, kRelay, kSilentAfterLogin };
 
   struct Options {
     Kind kind = Kind::kGreeting;
     // Greeting: the method the auth-switch request names.
     std::string switchMethod = "mysql_clear_password";
-    // DropAfterLogin: the real server.
+    // DropAfterLogin, Relay, SilentAfterLogin: the real server.
     unsigned forwardPort = 0;
+    // How many of the first clients get silence instead.
+    int silentClients = 0;
     // The longest the server lives, in seconds.
     int lifetimeSeconds = 120;
   };
@@ -56,7 +62,7 @@ class LoopbackServer {
 
  private:
   void Serve();
-  void Handle(int client);
+  void Handle(int client, int number);
   void Greet(int client);
   void Relay(int client);
   void Record(const std::string& payload, const std::string& raw);
