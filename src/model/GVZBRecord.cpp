@@ -497,7 +497,7 @@ BOOL CGVZBRecord::bEquals(const CGVZBRecord* other) const {
     const uint8_t mask = static_cast<uint8_t>(0xFF00u >> used);
     if (((m_pbyBlock[i] ^ other->m_pbyBlock[i]) & mask) != 0) return FALSE;
   }
-  return std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
+  return nGetValuesSize() == 0 || std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
 }
 
 // ---- Serialised form ----

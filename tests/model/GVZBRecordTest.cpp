@@ -344,6 +344,9 @@ TEST_F(ZBRecordTest, EqualityIgnoresUnusedFlagBitsAndCopyNeedsTheSameLayout) {
   b->pbyGetNullValuesFlags()[0] = 0x81;
   EXPECT_FALSE(a->bEquals(b.get())) << "records that differ in a NULL flag";
   EXPECT_FALSE(a->bEquals(nullptr));
+  CGVZBRecord empty;
+  CGVZBRecord alsoEmpty;
+  EXPECT_TRUE(empty.bEquals(&alsoEmpty)) << "two records without a block";
 
   std::unique_ptr<CGVZBRecord> clone(a->pclGetClone());
   ASSERT_NE(clone, nullptr);
