@@ -300,11 +300,19 @@ BOOL CGVConvertVariant::_bSetValueDB_AndConvertToDate(const char* text, unsigned
     }
     return TRUE;
   }
+  // A wide host type holds its digits as UTF-16 units.
+  const bool wide = type == KSTYPE_DATEW || type == KSTYPE_TIMEW;
+  if (wide && layout != GV_IT_DATETIME) needed *= 2;
   if (m_pbyBuffer == nullptr || m_nBufferSize < needed) return refuse();
   std::memset(m_pbyBuffer, 0, m_nBufferSize);
   if (layout == GV_IT_DATETIME) {
     std::memcpy(m_pbyBuffer, &dateTime, 8);
     m_nUsedSize = 8;
+  } else if (wide) {
+    // The digits the area holds, a zero unit after them.
+    const size_t count = std::min<size_t>(std::min<size_t>(m_nBufferSize / 2 - 1, 9), std::strlen(digits));
+    for (size_t i = 0; i < count; ++i) m_pbyBuffer[2 * i] = static_cast<unsigned char>(digits[i]);
+    m_nUsedSize = count * 2;
   } else {
     // The digits the area holds, a NUL after them.
     const size_t count = std::min<size_t>(std::min<size_t>(m_nBufferSize - 1, 9), std::strlen(digits));

@@ -1,18 +1,12 @@
 // Memo files: a whole file read into a value, a value written into a file.
 //
-// The files are reached through the system's descriptors directly (a small
-// private helper below); paths are wide texts in UTF-8 on disk, '\' read as
-// '/' like the file layer does.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The files are reached through the disk file; '\' in a path reads as '/'.
 #include <cerrno>
 #include <climits>
 #include <new>
-#include <string>
 
 #include "driver/GVError.h"
+#include "hostvalues/DiskFile.h"
 #include "model/GVVariant.h"
 #include "runtime/KSBIN.h"
 #include "runtime/XErrorModule76.h"
@@ -26,50 +20,25 @@ constexpr unsigned kUserErrorOpen = 15;
 constexpr unsigned kUserErrorRead = 38;
 constexpr unsigned kUserErrorWrite = 39;
 
-// An open descriptor, closed when it goes.
-class CMemoFileHandle {
- public:
-  CMemoFileHandle() = default;
-  CMemoFileHandle(const CMemoFileHandle&) = delete;
-  CMemoFileHandle& operator=(const CMemoFileHandle&) = delete;
-  ~CMemoFileHandle() {
-    if (m_nFd >= 0) close(m_nFd);
+// Opens `path` with the disk file: for reading (no share lock), or for
+// writing, emptied, under a shared lock on the whole file. False with errno
+// set when it cannot be opened (or locked).
+bool OpenMemoFile(CDiskFile* file, const wchar_t* path, bool write) {
+  if (path == nullptr || path[0] == L'\0') {
+    errno = ENOENT;
+    return false;
   }
-  // False with errno set when the file cannot be opened (or locked).
-  bool bOpen(const wchar_t* path, bool write) {
-    std::wstring name = path != nullptr ? path : L"";
-    for (wchar_t& character : name) {
-      if (character == L'\\') character = L'/';
-    }
-    CXYString<char> native;
-    native.nAffecteToUTF8(name.c_str(), static_cast<int>(name.size()));
-    if (name.empty() || native.nGetLongueur() == 0) {
-      errno = ENOENT;
-      return false;
-    }
-    const int flags = write ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
-    m_nFd = open(native.pszGet(), flags | O_CLOEXEC, 0666);
-    if (m_nFd < 0) return false;
-    if (write) {
-      // A shared lock on the whole file while it is written.
-      struct flock lock = {};
-      lock.l_type = F_RDLCK;
-      lock.l_whence = SEEK_SET;
-      if (fcntl(m_nFd, F_SETLK, &lock) != 0) {
-        const int saved = errno;
-        close(m_nFd);
-        m_nFd = -1;
-        errno = saved;
-        return false;
-      }
-    }
-    return true;
+  if (!write) return file->bOpen(path, eACCESS_READ, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE, nullptr) != 0;
+  if (!file->bOpen(path, eACCESS_READWRITE, eSHARE_DENYWRITE, eCREATE_OPENALWAYS, eFLAG_NONE, nullptr)) {
+    // Another holder's lock: the system's own number for it.
+    if (errno == static_cast<int>(CDiskFile::kLockConflict)) errno = EAGAIN;
+    return false;
   }
-  int nFd() const { return m_nFd; }
-
- private:
-  int m_nFd = -1;
-};
+  // Emptied once the lock is held (a device such as /dev/full has no size
+  // to cut).
+  const int64_t size = file->oGetSize();
+  return size == 0 || (size > 0 && file->bSetSize(0, eGROW_SET) != 0);
+}
 
 // The report of a memo file that failed: user error `userError` with the
 // path and the system's text of `systemError`.
@@ -101,22 +70,22 @@ void ReportNoMemory(CGVError* error) {
 }  // namespace
 
 BOOL CGVVariant::gbLoadFile(CAny* value, const wchar_t* path, CGVError* error, int binary) {
-  CMemoFileHandle file;
-  if (!file.bOpen(path, false)) {
+  CDiskFile file;
+  if (!OpenMemoFile(&file, path, false)) {
     ReportFileError(error, kUserErrorOpen, 0, path, errno);
     return FALSE;
   }
-  struct stat status = {};
-  if (fstat(file.nFd(), &status) != 0) {
+  const int64_t fileSize = file.oGetSize();
+  if (fileSize < 0) {
     ReportFileError(error, kUserErrorRead, 1, path, errno);
     return FALSE;
   }
   // A binary string holds less than 2 GiB.
-  if (status.st_size < 0 || status.st_size >= 0x7FFFFF00) {
+  if (fileSize >= 0x7FFFFF00) {
     ReportNoMemory(error);
     return FALSE;
   }
-  const int size = static_cast<int>(status.st_size);
+  const int size = static_cast<int>(fileSize);
   CKSBIN content;
   if (size > 0 && (content.nSetSize(size, 0) != 0 || content.pbyGetBuffer() == nullptr)) {
     ReportNoMemory(error);
@@ -127,9 +96,8 @@ BOOL CGVVariant::gbLoadFile(CAny* value, const wchar_t* path, CGVError* error, i
   int done = 0;
   while (done < size) {
     const int block = size - done < 16384 ? size - done : 16384;
-    const ssize_t got = read(file.nFd(), content.pbyGetBuffer() + done, static_cast<size_t>(block));
-    if (got < 0) {
-      if (errno == EINTR) continue;
+    uint32_t got = 0;
+    if (!file.bRead(content.pbyGetBuffer() + done, static_cast<uint32_t>(block), &got)) {
       ReportFileError(error, kUserErrorRead, 1, path, errno);
       return FALSE;
     }
@@ -150,8 +118,8 @@ BOOL CGVVariant::gbLoadFile(CAny* value, const wchar_t* path, CGVError* error, i
 }
 
 BOOL CGVVariant::gbStoreFile(const CAny* value, const wchar_t* path, CGVError* error) {
-  CMemoFileHandle file;
-  if (!file.bOpen(path, true)) {
+  CDiskFile file;
+  if (!OpenMemoFile(&file, path, true)) {
     ReportFileError(error, kUserErrorOpen, 0, path, errno);
     return FALSE;
   }
@@ -164,14 +132,9 @@ BOOL CGVVariant::gbStoreFile(const CAny* value, const wchar_t* path, CGVError* e
   size_t done = 0;
   while (done < size) {
     const size_t block = size - done < (1u << 30) ? size - done : (1u << 30);
-    const ssize_t written = write(file.nFd(), bytes + done, block);
-    if (written < 0) {
-      if (errno == EINTR) continue;
+    uint32_t written = 0;
+    if (!file.bWrite(bytes + done, static_cast<uint32_t>(block), &written)) {
       ReportFileError(error, kUserErrorWrite, 2, path, errno);
-      return FALSE;
-    }
-    if (written == 0) {
-      ReportFileError(error, kUserErrorWrite, 2, path, ENOSPC);
       return FALSE;
     }
     done += static_cast<size_t>(written);

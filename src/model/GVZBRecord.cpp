@@ -497,7 +497,7 @@ BOOL CGVZBRecord::bEquals(const CGVZBRecord* other) const {
     const uint8_t mask = static_cast<uint8_t>(0xFF00u >> used);
     if (((m_pbyBlock[i] ^ other->m_pbyBlock[i]) & mask) != 0) return FALSE;
   }
-  return std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
+  return nGetValuesSize() == 0 || std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
 }
 
 // ---- Serialised form ----
@@ -519,7 +519,7 @@ uint8_t* CGVZBRecord::Deserialize(const void* bytes, uint32_t n) {
   const uint32_t blockLength = header[0];
   const uint32_t itemCount = header[1];
   const uint32_t flagSize = header[2];
-  if (blockLength > n - kSerializeHeaderSize || flagSize != (itemCount + 7) / 8 || flagSize > blockLength) {
+  if (blockLength > n - kSerializeHeaderSize || flagSize != (static_cast<uint64_t>(itemCount) + 7) / 8 || flagSize > blockLength) {
     return nullptr;
   }
   uint8_t* block = new (std::nothrow) uint8_t[blockLength > 0 ? blockLength : 1]();

@@ -178,6 +178,19 @@ TEST_F(ConvertVariantTest, Utf8TextGoesIntoTheHostCodePageAndKeepsItsTerminator)
   EXPECT_EQ(Units(wide), (std::vector<uint16_t>{0xD83D, 0xDE00, 0, 0}));
 }
 
+TEST_F(ConvertVariantTest, ServerDatesAndTimesInAWideBufferAreUtf16) {
+  CGVConvertVariant* date = Buffer(KSTYPE_DATEW, 18);
+  ASSERT_TRUE(date->bSetValueDB("2024-03-15", 10, 65001));
+  EXPECT_EQ(TextOf(date), L"20240315");
+  CGVConvertVariant* time = Buffer(KSTYPE_TIMEW, 20);
+  ASSERT_TRUE(time->bSetValueDB("10:11:12.345", 12, 65001));
+  EXPECT_EQ(TextOf(time), L"101112345");
+  // No room for the digits and the zero unit: refused, the buffer kept.
+  CGVConvertVariant* small = Buffer(KSTYPE_DATEW, 16);
+  EXPECT_FALSE(small->bSetValueDB("2024-03-15", 10, 65001));
+  EXPECT_EQ(TextOf(small), L"");
+}
+
 TEST_F(ConvertVariantTest, AnEmptyServerTextIsAnEmptyValueNotNull) {
   CGVConvertVariant* value = Buffer(KSTYPE_DSTRA, 5);
   ASSERT_TRUE(value->bSetValue("abcd", CGVConvertVariant::kToTerminator));

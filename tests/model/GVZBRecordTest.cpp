@@ -327,6 +327,11 @@ TEST_F(ZBRecordTest, SerialisedFormRoundTripsAndABadFormIsRefused) {
   const uint32_t flags = 3;
   std::memcpy(wrong.data() + 8, &flags, 4);
   EXPECT_EQ(copy.Deserialize(wrong.data(), 32), nullptr);
+  // An item count whose flag size wraps to 0 in 32 bits.
+  std::vector<uint8_t> wrapped(form);
+  const uint32_t huge[2] = {0xFFFFFFFFu, 0};
+  std::memcpy(wrapped.data() + 4, huge, 8);
+  EXPECT_EQ(copy.Deserialize(wrapped.data(), 32), nullptr);
   EXPECT_TRUE(copy.bEquals(record.get())) << "a refused form leaves the record";
 }
 
@@ -339,6 +344,9 @@ TEST_F(ZBRecordTest, EqualityIgnoresUnusedFlagBitsAndCopyNeedsTheSameLayout) {
   b->pbyGetNullValuesFlags()[0] = 0x81;
   EXPECT_FALSE(a->bEquals(b.get())) << "records that differ in a NULL flag";
   EXPECT_FALSE(a->bEquals(nullptr));
+  CGVZBRecord empty;
+  CGVZBRecord alsoEmpty;
+  EXPECT_TRUE(empty.bEquals(&alsoEmpty)) << "two records without a block";
 
   std::unique_ptr<CGVZBRecord> clone(a->pclGetClone());
   ASSERT_NE(clone, nullptr);
