@@ -35,6 +35,8 @@
 class CGVConnectionDescription;
 class CGVError;
 class CGVStatementSQL;
+class CSQLParserInfo;
+class IInfoRubrique;
 
 // One result column of a statement as a description built from it reads
 // the column. Texts may be null (read as empty).
@@ -182,6 +184,22 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // address when the description has no name yet); then the record is laid
   // out. False when a column cannot be read or an item cannot be made.
   bool bInitDataSourceDescriptionFromStatement(IGVResultColumns* statement);
+  // Completes the description from the host's parse information of a
+  // query: item i from output item i (from the host's item description, or
+  // from the host's answer for a computed column), then an item for each
+  // further output item (composite keys aside); ORDER BY directions are set
+  // and the first ORDER BY item becomes the default browse item; last the
+  // record is laid out. The unique flag of the host's keys holds only with
+  // at most one table in FROM. True without a query structure; false when
+  // an item cannot be completed or made (the items already added stay).
+  bool bCompleteDescription(CSQLParserInfo* info);
+  // A new item copied from the host's item description of a plain output
+  // item, named after the output item, with key flags rebuilt for this
+  // query (`unique`: at most one table in FROM). Out of memory: false.
+  bool _bAjouteItemDescription(IGVItemDescription* hostItem, CSQLParserInfo* info, IInfoRubrique* output,
+                               bool unique);
+  // A new computed item from the host's answer for an output item.
+  bool _bAjouteItemDescription(IInfoRubrique* output);
   // Offsets, sub-item indexes and the record sizes, in item order.
   void UpdateRecordSize();
   // Makes an item through the driver's factory (out of memory: false) and
@@ -223,6 +241,21 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // Runs one schema query: the query hook, the statement layer, the build
   // hook. A query that yields no statement counts as `noStatement`.
   bool _bRunSchemaQuery(bool columns, int flag);
+  // Adds a new item (no count of its own yet), held while it is placed.
+  bool _bAddNewItem(CGVItemDescription* item);
+  // A new item from the driver's factory; null, with out of memory on the
+  // error collector, when none is made.
+  CGVItemDescription* _pclAllocItem();
+  // Completes item `item` from output item `output` and its host item (null
+  // for an expression), keeping the keys and memos listed.
+  bool _bCompleteItem(CGVItemDescription* item, IGVItemDescription* hostItem, CSQLParserInfo* info,
+                      IInfoRubrique* output, bool unique);
+  // The expression kind of the output item and, for a plain item, the
+  // table reference the query gives it: the alias, or for a table named
+  // without one its database name (none known: the item is left as it is).
+  void _SetSourceTableRef(CGVItemDescription* item, CSQLParserInfo* info, IInfoRubrique* output);
+  // Takes `item` out of `array` (nothing when it is not there).
+  static void _Unlist(CGVRefArray<CGVItemDescription>* array, CGVItemDescription* item);
 
   CGVError* m_pclError;
   int m_nRef = 0;
