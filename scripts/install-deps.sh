@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev
-          mariadb-server mariadb-client libmariadb-dev openssl)
+          mariadb-server mariadb-client libmariadb-dev openssl
+          libpg-query-dev libprotobuf-c-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

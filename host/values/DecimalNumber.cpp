@@ -293,6 +293,13 @@ static Aligned Align(Int128 ma, int sa, Int128 mb, int sb) {
   return r;
 }
 
+int DecimalNumber::Precision() const {
+  int digits = 0;
+  for (UInt128 magnitude = Magnitude(mantissa_); magnitude != 0; magnitude /= 10) ++digits;
+  if (digits < scale_) digits = scale_;
+  return digits < 1 ? 1 : digits;
+}
+
 int DecimalNumber::Compare(const DecimalNumber& a, const DecimalNumber& b) {
   if (a.Sign() != b.Sign()) return a.Sign() < b.Sign() ? -1 : 1;
   const Aligned x = Align(a.mantissa_, a.scale_, b.mantissa_, b.scale_);

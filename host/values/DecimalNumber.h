@@ -37,6 +37,9 @@ class DecimalNumber {
   // "-12.340": all the scale's decimals, no exponent.
   std::wstring ToText() const;
   // -1, 0 or 1.
+  // Digits in all (at least the scale, at least 1) and after the point.
+  int Precision() const;
+  int DecimalScale() const { return scale_; }
   int Sign() const { return mantissa_ < 0 ? -1 : (mantissa_ > 0 ? 1 : 0); }
 
   static int Compare(const DecimalNumber& a, const DecimalNumber& b);

@@ -27,6 +27,8 @@ class StandInDecimal final : public IVMDecimal {
   void GetCleTriable(uint8_t* out) override { value.WriteSortKey(out); }
   // Every decimal object the driver holds comes from this factory.
   void Affecte(const IVMDecimal* other) override { value = static_cast<const StandInDecimal*>(other)->value; }
+  int nGetPrecision() override { return value.Precision(); }
+  int nGetScale() override { return value.DecimalScale(); }
   int nTestSigne() override { return value.Sign() < 0 ? 1 : 0; }
   void PrepareFormeOctets(int digits, int decimals) override { value.WriteDigitForm(digits, decimals, digitForm_); }
 

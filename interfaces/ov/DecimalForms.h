@@ -36,3 +36,6 @@ constexpr int kDecimalSortKeySize = 32;
 // digits before the point is cut to the largest number of p digits of that
 // sign. p is cut to 1-38 and d to 0-p.
 constexpr int kDecimalDigitFormSize = 16;
+// In a host-layout record a decimal item of p total digits holds the first
+// bytes of this form, as many as its element size (enough for every value of
+// p digits); it is read back widened by its sign to the 16 bytes.

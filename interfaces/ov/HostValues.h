@@ -56,8 +56,10 @@ class IVMDecimal {
   virtual void vReserved19() {}
   virtual void vReserved20() {}
   virtual void vReserved21() {}
-  virtual void vReserved22() {}
-  virtual void vReserved23() {}
+  // Slots 22 and 23: the number's precision (its digits in all, at least
+  // its scale and at least 1) and its scale (its digits after the point).
+  virtual int nGetPrecision() { return 0; }
+  virtual int nGetScale() { return 0; }
   // Slot 24: the sign test; 0 means positive (zero included).
   virtual int nTestSigne() = 0;
   // Slot 25: prepares the byte form of (total digits, decimals).

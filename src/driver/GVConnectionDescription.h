@@ -159,6 +159,8 @@ class CGVConnectionDescription : public CInterf {
   // default one.
   const wchar_t* pszGetClientLibraryWanted() const { return m_clClientLibraryWanted.pszGet(); }
   eDATASOURCE eGetDataSource() const { return m_eDataSource; }
+  // The host's ANSI code page, in which the host's narrow texts are held.
+  int nGetHostCodePage() const { return m_nHostCodePage; }
   int nGetServerMajor() const { return m_nServerMajor; }
   int nGetServerMinor() const { return m_nServerMinor; }
   int nGetServerRevision() const { return m_nServerRevision; }

@@ -8,6 +8,9 @@
 
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "sql/GVParameter.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "runtime/ModuleInfo.h"
@@ -370,7 +373,9 @@ CGVDriverSQL* CGVDriver::s_pclGetDriverSQL() {
 
 // The factories of the classes that later parts of the driver bring answer
 // null until those classes exist.
-CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError*, CGVConnectionDescription*) { return nullptr; }
+CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError* error, CGVConnectionDescription* connection) {
+  return new (std::nothrow) CGVConvertVariant(error != nullptr ? error : m_pclError, connection);
+}
 CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
 CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
                                                                     CGVError* error) const {
@@ -384,13 +389,19 @@ CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConne
 CGVStatement* CGVDriver::pclAllocStatement(CGVDataAccess*, CGVConnectionDescription*, CGVError*) const {
   return nullptr;
 }
-CGVColumn* CGVDriver::pclAllocColumn(CGVError*, IGVItemDescription*) { return nullptr; }
+CGVColumn* CGVDriver::pclAllocColumn(CGVError* error, IGVItemDescription* item) {
+  if (item == nullptr) return nullptr;
+  const int type = item->eGVGetItemType();
+  if (type <= 0 || type == 8 || type >= 32) return nullptr;
+  return new (std::nothrow) CGVSQLColumn(error, item);
+}
 CGVCommand* CGVDriver::pclAllocCommand(CGVError*, CGVConnectionDescription*) { return nullptr; }
 CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
 CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
 CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }
-CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant*, unsigned long, unsigned int, const wchar_t*) {
-  return nullptr;
+CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant* value, unsigned long offset, unsigned int kind,
+                                           const wchar_t* name) {
+  return new (std::nothrow) CGVParameter(value, offset, kind, name);
 }
 CGVItemDescription* CGVDriver::pclAllocItemDescription() { return new (std::nothrow) CGVItemDescription(); }
 void CGVDriver::OnFatalErrorAddDebugMessage(CGVError*, CGVConnectionDescription*) {}
@@ -417,22 +428,42 @@ CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connectio
 
 // ---- Values, parameters and names ----
 
-// TO BE COMPLETED with the value holder, the column and the parameter: the
-// holder is set up for the type or the column, or bound to the column. Until
-// those classes exist the factories make nothing.
+// TO BE COMPLETED with the column: a value made for a column is bound to it.
+// Without a column the value is a bare value of the host type.
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
-                                                      CGVColumn*, unsigned short) {
-  return pclAllocVariant(error, connection);
+                                                      CGVColumn* column, unsigned short type) {
+  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  if (value == nullptr) return nullptr;
+  // Bound to the column: its item's host type and size, its descriptions.
+  if (column != nullptr) {
+    column->bInitVariant_NV_Any(error, value, type);
+  } else {
+    value->InitTypeVariantAny(type, 0);
+  }
+  return value;
 }
 
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
-                                                      CGVColumn*, const CAny*) {
-  return pclAllocVariant(error, connection);
+                                                      CGVColumn* column, const CAny* source) {
+  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  if (value == nullptr) return nullptr;
+  if (column != nullptr) {
+    column->bInitVariant_NV_Any(error, value, 0);
+  } else {
+    value->InitTypeVariantAny(source != nullptr ? source->nGetTypeCode() : 0, 0);
+  }
+  if (source != nullptr && !value->bSetValue(source)) {
+    delete value;
+    return nullptr;
+  }
+  return value;
 }
 
-CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn*, CGVConvertVariant* value, unsigned long offset,
+CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn* column, CGVConvertVariant* value, unsigned long offset,
                                                unsigned int kind, const wchar_t* name) {
-  return pclAllocParameter(value, offset, kind, name);
+  CGVParameter* parameter = pclAllocParameter(value, offset, kind, name);
+  if (parameter != nullptr) parameter->SetColum(column);
+  return parameter;
 }
 
 void CGVDriver::g_GenerateItemName(CTString* name, int index) { name->printf(L"Expr%d", index + 1000); }

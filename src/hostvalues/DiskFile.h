@@ -3,15 +3,149 @@
 // Paths are wide texts; '\' in a name given to these services reads as '/'.
 // The fixed buffers that the services fill hold MAX_PATH + 1 characters (a
 // path of at most MAX_PATH characters and its terminator), as on Windows.
+//
+// The bodies of the file-system services here are the Linux ones, each file
+// under #ifndef _WIN32 (and GetFullPathName's in DiskFilePaths.cpp); the
+// Windows build gives its own bodies without touching these. The pure path
+// texts are shared.
 #pragma once
 
+#include <cstdio>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
+#include "runtime/WinApiDirectory.h"
+#include "runtime/WinApiTime.h"
 #include "runtime/WinTypes.h"
 
+struct statfs;
+struct utimbuf;
+
+class CTString;
 class CXError;
+template <typename T>
+class CXYString;
 
 class CDiskFile {
  public:
-  // ---- Path texts ----
+  // A calendar time, local, in the order year to milliseconds.
+  struct _stXFILETIME {
+    unsigned short wYear;
+    unsigned short wMonth;  // 1-12
+    unsigned short wDay;
+    unsigned short wHour;
+    unsigned short wMinute;
+    unsigned short wSecond;
+    unsigned short wMilliseconds;
+  };
+
+  // One directory search.
+  struct _stXFINDDATA {
+    DIR* pDir = nullptr;                 // the open directory stream; null when closed
+    wchar_t szPattern[MAX_PATH + 1] = {};    // the name pattern
+    wchar_t szDirectory[MAX_PATH + 1] = {};  // the directory, with its '/'
+    int nRequired = 0;                   // attributes an entry must have
+    int nExcluded = 0;                   // attributes it must not have
+    wchar_t szName[MAX_PATH + 1] = {};       // the entry found
+    int nAttributes = 0;
+    long long oSize = 0;
+    _stXFILETIME stModification = {};  // local time
+  };
+
+  // ---- Path texts (DiskFilePaths.cpp) ----
+  // The in-place forms work on terminated texts; those that lengthen a text
+  // REQUIRE a buffer of MAX_PATH + 1 characters and leave a text that would
+  // pass MAX_PATH characters unchanged. A null text is left alone.
+
+  // Every '\' becomes '/', or every '/' becomes '\'; each returns its text.
+  static char* pszBackSlash2Slash(char* text);
+  static wchar_t* pszBackSlash2Slash(wchar_t* text);
+  static const wchar_t* pszBackSlash2Slash(CTString& text);
+  static const wchar_t* pszBackSlash2Slash(CXYString<wchar_t>& text);
+  static char* pszSlash2BackSlash(char* text);
+  static wchar_t* pszSlash2BackSlash(wchar_t* text);
+  static const wchar_t* pszSlash2BackSlash(CTString& text);
+  static const wchar_t* pszSlash2BackSlash(CXYString<wchar_t>& text);
+  // The last component: after a leading drive ("X:") and the last '/' or
+  // '\'. Null stays null.
+  static const wchar_t* pszGetPtrToFileName(const wchar_t* path);
+  // The last '.' of the last component, else the end; null or empty: path.
+  static const wchar_t* pszGetPtrToExtension(const wchar_t* path);
+  // '\' read as '/'; a text ending with '.' loses it; one ending with '/'
+  // stays; otherwise the last '.' of the last component and what follows
+  // go.
+  static void DelExtension(wchar_t* path);
+  static void DelExtension(CXYString<wchar_t>& path);
+  // '\' read as '/'; the extension found as DelExtension does is replaced
+  // by ext (after the '.', or with it when ext begins with '.'); without
+  // one, ext is appended after a '.' unless it begins with one. The buffer
+  // form never writes past `capacity` characters (terminator included) and
+  // leaves a text that would not fit unchanged.
+  static void ChangeExtension(wchar_t* path, int capacity, const wchar_t* ext);
+  static void ChangeExtension(CXYString<wchar_t>& path, const wchar_t* ext);
+  // '\' read as '/'; a non-empty text not ending with '/' gets one.
+  static void DirectoryWithEndSlash(char* path);
+  static void DirectoryWithEndSlash(wchar_t* path);
+  static void DirectoryWithEndSlash(CTString& path);
+  static void DirectoryWithEndSlash(CXYString<wchar_t>& path);
+  // '\' read as '/'; the buffer form removes every trailing '/', the
+  // string forms one (a dynamic string left empty is released).
+  static void DirectoryWithoutEndSlash(wchar_t* path);
+  static void DirectoryWithoutEndSlash(CTString& path);
+  static void DirectoryWithoutEndSlash(CXYString<wchar_t>& path);
+  // "./" in front of the text.
+  static void PrefixeCurrentDirectory(wchar_t* path);
+  static BOOL bIsRelativePath(const wchar_t* path);      // begins with '.'
+  static BOOL bIsRelativeFileName(const wchar_t* path);  // does not begin with '/'
+  // Windows rule: empty is relative; '\' or a letter and ':' in front is
+  // not; otherwise relative unless it ends with ':'.
+  static BOOL bIsRelativeFileName_WIN32(const wchar_t* path);
+  // Two '\' in front and another '\' after them.
+  static BOOL bUNCName(const wchar_t* path);
+  static BOOL bUNCNameA(const char* path);
+  static BOOL bIsAVirtualDirectory(const wchar_t* name);  // "." or ".."
+  static BOOL bValidFullName(const wchar_t* path);        // none of *?"<>|
+  static BOOL bValidName(const wchar_t* name);            // none of \/:*?"<>|
+  // The path into out (MAX_PATH + 1 characters), '\' as '/', trailing
+  // white space removed. A longer path leaves out empty and gives 0.
+  static BOOL StandardizeFileName(wchar_t* out, const wchar_t* path);
+  // Standardized names compared exactly; the directory forms ignore one
+  // trailing '/'; the Ex form makes a side absolute when its flag is set.
+  static BOOL bSameFileName(const wchar_t* a, const wchar_t* b);
+  static BOOL bSameDirectoryName(const wchar_t* a, const wchar_t* b);
+  static BOOL bSameDirectoryNameEx(const wchar_t* a, BOOL aExists, const wchar_t* b, BOOL bExists);
+  // The absolute, cleaned form of path ('~' is the home directory, a
+  // relative name is taken from the current directory; "/./" and "/../"
+  // resolved) into out of `size` characters. The length written, or the
+  // size needed when out is too small (out then untouched), or 0 on
+  // failure. filePart is not filled.
+  static DWORD GetFullPathName(const wchar_t* path, DWORD size, wchar_t* out, wchar_t** filePart);
+  static BOOL bGetUNCName(wchar_t* out, DWORD size, const wchar_t* path, CXError* error);
+  static BOOL bStandardizeExistingFileName(wchar_t* out, DWORD size, const wchar_t* path);
+  // Copies the path, at most size - 1 characters.
+  static BOOL bGetLongPathName(wchar_t* out, DWORD size, const wchar_t* path);
+  // In place: "/./" becomes "/", then each component followed by "/../"
+  // goes with it (not a ".." component, nor one without a '/' before it).
+  static void SimplifyPath(wchar_t* path);
+  // out (MAX_PATH + 1 characters) = directory, '/', name, '.', extension.
+  static void MakePath(wchar_t* out, const wchar_t* directory, const wchar_t* name, const wchar_t* extension);
+  // out (MAX_PATH + 1 characters) = path relative to base: "../" per level
+  // climbed (or "./"), then the rest. An empty base gives the path. 0 when
+  // the result would pass MAX_PATH characters, or when stop is set and no
+  // common directory exists.
+  static BOOL bPathRelativePathTo(wchar_t* out, const wchar_t* path, const wchar_t* base, BOOL stop);
+  // out (MAX_PATH + 1 characters) = relative made absolute against base.
+  // "." is the base; mode 0 copies a text not beginning with '.', mode 1
+  // one beginning with '/'; "./x" is base + "/x"; each leading "../" climbs
+  // one directory. 0 when the result would pass MAX_PATH characters.
+  static BOOL bRelativeToFullPath(wchar_t* out, const wchar_t* relative, const wchar_t* base, int mode);
+  // Wildcards, case-sensitive: '?' one character, '*' any run.
+  static BOOL _bFiltreFileName(const wchar_t* name, const wchar_t* pattern);
+
 
   // Splits a path: directory = up to and including its last '/' (empty when
   // it has none), name = the rest up to its last '.', extension = from that
@@ -25,19 +159,172 @@ class CDiskFile {
   template <typename Char>
   static void __SplitPath(const Char* path, Char* directory, Char* file);
 
-  // ---- File-system operations ----
+#ifndef _WIN32
+  // ---- System calls on wide paths (FileSystemCalls.cpp, Linux) ----
+  // Each converts the path to UTF-8 and returns the call's result; errno is
+  // the call's. A path that cannot be converted fails with ENAMETOOLONG or
+  // EILSEQ (-1, or null for the stream forms).
+  static int Unix_open(const wchar_t* path, int flags);
+  static int Unix_open(const wchar_t* path, int flags, mode_t mode);
+  static int Unix_ropen(const wchar_t* path, int flags, mode_t mode);
+  static FILE* Unix_fopen(const wchar_t* path, const char* mode);
+  // With err, errno is handed back there too.
+  static int Unix_access(const wchar_t* path, int mode, unsigned* err);
+  static int Unix_stat(const wchar_t* path, struct stat* status, unsigned* err);
+  static int Unix_lstat(const wchar_t* path, struct stat* status);
+  static int __Unix_statfs(const wchar_t* path, struct statfs* status);
+  static int Unix_chdir(const wchar_t* path);
+  static DIR* __Unix_opendir(const wchar_t* path);
+  static int Unix_unlink(const wchar_t* path);
+  static int __Unix_rmdir(const wchar_t* path);
+  static int Unix_chmod(const wchar_t* path, mode_t mode);
+  static int __Unix_mkdir(const wchar_t* path, mode_t mode);
+  static int Unix_mkfifo(const wchar_t* path, mode_t mode);
+  static int __Unix_chown(const wchar_t* path, uid_t uid, gid_t gid);
+  static int Unix_utime(const wchar_t* path, const struct utimbuf* times);
+  static int __Unix_rename(const wchar_t* oldPath, const wchar_t* newPath);
+  // The current directory decoded into out (size characters); 1, or 0 with
+  // errno (ERANGE when it does not fit).
+  static BOOL Unix_getcwd(wchar_t* out, size_t size);
+  // HOME, else the password entry's home directory, into out (size
+  // characters); without either (or when it does not fit) out becomes "."
+  // and the result is 0.
+  static BOOL Unix_gethomedir(wchar_t* out, size_t size);
+#endif
+
+  // ---- File-system operations (FileSystem.cpp) ----
   // The error argument may be null; when given, it is reset first and, on
   // failure, receives level XEL_ERROR, the system error (errno) and the
-  // operation's message.
+  // operation's message. Output buffers hold MAX_PATH + 1 characters; a
+  // name that would not fit is refused (ENAMETOOLONG), never cut.
 
-  // The current directory into out, which holds MAX_PATH + 1 characters. 0
-  // when it cannot be read or is longer than MAX_PATH characters (ERANGE);
-  // out is then left untouched.
+  static BOOL bExist(const wchar_t* path, unsigned& err, CXError* error);
+  static BOOL bExist(const wchar_t* path, CXError* error);
+  static BOOL bIsADirectory(const wchar_t* path, CXError* error);
+  static BOOL bIsAFile(const wchar_t* path, CXError* error);
+  // 0 without message when the file does not exist.
+  static BOOL bGetFileStatus(const wchar_t* path, struct stat* status, CXError* error);
+  // The size of a regular file, else -1.
+  static long long s_oGetSize(const wchar_t* path, CXError* error);
+  static BOOL bGetLastModificationTime(const wchar_t* path, _stXFILETIME* time, CXError* error);
+  // Attributes: mode & 0xE1FF, plus 0x80000000 for a name beginning with '.'.
+  static BOOL __bGetFileAttributesAndSize(int& attributes, long long* size, FILETIME* modification,
+                                          const wchar_t* path, unsigned& err, CXError* error);
+  static BOOL bGetFileAttributes(const wchar_t* path, int& attributes, unsigned& err, CXError* error);
+  static BOOL bGetFileAttributes(int* attributes, const wchar_t* path, CXError* error);
+  static BOOL bSetFileAttributesUnix(const wchar_t* path, mode_t mode, CXError* error);
+  // -1 or -2: read only (0444); otherwise 0666.
+  static BOOL bSetFileAttributes(const wchar_t* path, int attributes, CXError* error);
+  static BOOL bSetFileOwnerUnix(const wchar_t* path, uid_t uid, gid_t gid, CXError* error);
+  static BOOL bSetFileOwnerAttributes(const wchar_t* path, mode_t mode, uid_t uid, gid_t gid, CXError* error);
+  static BOOL bDelete(const wchar_t* path, CXError* error);
+  static BOOL bForceDelete(const wchar_t* path, CXError* error);
+  // Never replaces an existing newName (EEXIST), atomically where the
+  // kernel can.
+  static BOOL bRename(const wchar_t* newName, const wchar_t* oldName, CXError* error);
+  // Replaces the destination; nothing to do when both name the same file.
+  static BOOL bMove(const wchar_t* destination, const wchar_t* source, CXError* error);
+  // Refused onto the same file, by the same or another name (hard link).
+  static BOOL bCopy(const wchar_t* destination, const wchar_t* source, CXError* error);
+  // Appends source to destination (created when missing); a missing source
+  // fails and is never created; a failure cuts the destination back.
+  static BOOL bConcat(const wchar_t* destination, const wchar_t* source);
+  // size bytes of source from offset into a new destination file; a missing
+  // source fails and is never created.
+  static BOOL bExtract(const wchar_t* destination, const wchar_t* source, long long offset, long long size);
+  // Creates every missing directory of the path.
+  static BOOL bCreateDirectory(const wchar_t* path, CXError* error);
+  static BOOL bDeleteDirectory(const wchar_t* path, CXError* error);
+  // The current directory into out. 0 when it cannot be read or is longer
+  // than MAX_PATH characters (ERANGE); out is then left untouched.
   static BOOL bGetCurrentDirectory(wchar_t* out, CXError* error);
+  // The temporary directory (TMPDIR, else /tmp) with its '/'.
+  static BOOL bGetTempDirectory(wchar_t* out, CXError* error);
+  // Creates a new, empty file named directory/prefixXXXXXX (mkstemp) and
+  // gives its name.
+  static BOOL bGetTempName(wchar_t* out, const wchar_t* directory, const wchar_t* prefix, CXError* error);
+  // The same in the temporary directory, created when missing.
+  static BOOL bGetTempName(wchar_t* out, const wchar_t* prefix, CXError* error);
+  static void GetHomeDir(CTString* out);
+  // statfs of the path (null: the current directory); each result may be
+  // null.
+  static BOOL bGetDiskSpace(const wchar_t* path, long long* total, long long* free, CXError* error);
+  static BOOL bGetDiskFreeSpace(const wchar_t* path, long long* free, CXError* error);
+  // GetFullPathName into out of size characters; *needed receives its
+  // result (plus 1 on success). 0 without message when out is too small.
+  static BOOL bGetFullPath(wchar_t* out, DWORD size, const wchar_t* path, unsigned* needed, CXError* error);
+
+  // ---- Calendar file times (FileTimes.cpp) ----
+  // b - a of the first field that differs (year first); 0 when equal.
+  static int nCompareSystemTime(const _stXFILETIME* a, const _stXFILETIME* b);
+  // FILETIME (UTC) to local calendar time, and back.
+  static BOOL bFileTimeToSystemTime(const FILETIME* fileTime, _stXFILETIME* time);
+  static BOOL bSystemTimeToFileTime(const _stXFILETIME* time, FILETIME* fileTime);
+  // The packed MS-DOS date and time (2-second steps, years 1980 to 2107).
+  static BOOL bSystemTimeToDosFileTime(const _stXFILETIME* time, unsigned* dos);
+  static BOOL bDosFileTimeToSystemTime(unsigned dos, _stXFILETIME* time);
+
+  // ---- Directory searches (FindFile.cpp) ----
+  // Entries of the pattern's directory whose name matches its last
+  // component and whose attributes hold every required bit and no excluded
+  // one; "." and ".." never match. Symbolic links are reported as links
+  // (lstat). 0 at the end, the search then closed.
+  static BOOL bFindFirst(const wchar_t* pattern, _stXFINDDATA* data, int required, int excluded, CXError* error);
+  static BOOL bFindNext(_stXFINDDATA* data, CXError* error);
+  static BOOL bFindClose(_stXFINDDATA* data, CXError* error);
+
+  // ---- Directory trees (FileTree.cpp) ----
+  // Callbacks receive the full name and the caller's data word and return 0
+  // to stop. The walkers never follow a symbolic link: a link is an entry
+  // (deleted as a link), never a directory to enter.
+  using PFFILETREE = BOOL (*)(const wchar_t* name, DWORD_PTR data);
+  static BOOL bDoOnFileTree(const wchar_t* directory, const wchar_t* pattern, PFFILETREE callback, DWORD_PTR data,
+                            BOOL withDirectories, BOOL recurse);
+  static BOOL bDoOnDirectoryTree(const wchar_t* directory, const wchar_t* pattern, PFFILETREE callback,
+                                 DWORD_PTR data, BOOL withDirectories, BOOL recurse);
+  static BOOL bForceDeleteOnFileTree(const wchar_t* directory, const wchar_t* pattern, BOOL recurse, CXError* error);
+  // The directory's whole content, depth first; the directory stays.
+  static BOOL _bDeltree(const wchar_t* directory, CXError* error);
+  static BOOL bPurgeTree(const wchar_t* directory, CXError* error);
+  static BOOL bForcePurgeTree(const wchar_t* directory, CXError* error);
+  // The content, then the directory itself.
+  static BOOL bDeleteTree(const wchar_t* directory, CXError* error);
+  static BOOL bForceDeleteTree(const wchar_t* directory, CXError* error);
+  static BOOL bDeleteTreeEvenReadOnly(const wchar_t* directory, CXError* error);
 
  private:
   // Reports the outcome of an operation as the error argument describes:
   // `systemError` is the errno of the failure, `messageId` the module message
   // of the operation. Returns `result`.
   static BOOL _bOnError(BOOL result, CXError* error, int systemError, unsigned messageId);
+  // The same with the message's arguments; `source` and `destination`
+  // (either may be null) become the items EIT_SRCFILE and EIT_DSTFILE.
+  static BOOL _bReport(BOOL result, CXError* error, int systemError, const wchar_t* source,
+                       const wchar_t* destination, unsigned messageId, ...);
+  // A failed allocation in the tree functions.
+  static void _OnMemoryError(CXError* error);
+};
+
+// A directory search that closes itself.
+class CFindFile {
+ public:
+  CFindFile() = default;
+  ~CFindFile() { CDiskFile::bFindClose(&m_stData, nullptr); }
+  CFindFile(const CFindFile&) = delete;
+  CFindFile& operator=(const CFindFile&) = delete;
+
+  BOOL bFindFirst(const wchar_t* pattern, int required, int excluded, CXError* error) {
+    CDiskFile::bFindClose(&m_stData, nullptr);
+    return CDiskFile::bFindFirst(pattern, &m_stData, required, excluded, error);
+  }
+  BOOL bFindNext(CXError* error) { return CDiskFile::bFindNext(&m_stData, error); }
+  BOOL bFindClose(CXError* error) { return CDiskFile::bFindClose(&m_stData, error); }
+  // Closes the target's search and hands it this one, open stream included;
+  // this object is left empty.
+  void TransfertTo(CFindFile& target);
+
+  const CDiskFile::_stXFINDDATA& stGet() const { return m_stData; }
+
+ private:
+  CDiskFile::_stXFINDDATA m_stData;
 };

@@ -6,6 +6,7 @@
 #include "driver/GVError.h"
 #include "driver/GVFunctionLoader.h"
 #include "mariadb/MySQLClientGuard.h"
+#include "mariadb/MySQLRecordLockHint.h"
 #include "mariadb/MySQLText.h"
 #include "runtime/STR.h"
 #include "runtime/STRCodePage.h"
@@ -66,6 +67,7 @@ enum : int {
   kSiteCipher = 42,
   kSiteNotEncrypted = 43,
   kSiteTLSMode = 44,
+  kSiteRecordLockHint = 45,
 };
 
 // An empty text counts as absent.
@@ -248,6 +250,11 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   if (mode == eTLSMODE::kUnknown) {
     AddConnectionError(error, this, false, kSiteTLSMode, kUserErrorConnectFailed);
     if (error != nullptr) error->AddDebugMessageNoFormat(L"SSL Mode is not one of DISABLED, REQUIRED, VERIFY_CA, VERIFY_IDENTITY.");
+    return FALSE;
+  }
+  if (!bMySQLRecordLockHintAllowed(pszGetNoLockHint())) {
+    AddConnectionError(error, this, false, kSiteRecordLockHint, kUserErrorConnectFailed);
+    if (error != nullptr) error->AddDebugMessageNoFormat(L"OV RECORD LOCK is not an index hint MariaDB takes after a table.");
     return FALSE;
   }
   if (!CGVFunctionLoader::g_bLoaded() && !_bLoadClientLibrary(error)) {

@@ -85,6 +85,33 @@ bool CXYStringConcat<T>::_AugmenteTaille(size_t needed)
 }
 
 template <typename T>
+bool CXYStringConcat<T>::_bRemplaceZone(size_t pos, size_t removed, const T* src, size_t n) {
+  if (src == nullptr) n = 0;
+  // A source inside the buffer is copied aside: the buffer moves and shifts.
+  T* aside = nullptr;
+  const std::less<const T*> before;
+  if (n > 0 && m_pszBuffer != nullptr && !before(src, m_pszBuffer) && before(src, m_pszBuffer + m_nCapacity + 1)) {
+    aside = static_cast<T*>(XMALLOC_pNew_(n * sizeof(T)));
+    if (aside == nullptr) return false;
+    std::memcpy(aside, src, n * sizeof(T));
+    src = aside;
+  }
+  if (n > removed && !_bReserve(n - removed)) {
+    XMALLOC_Del_(aside);
+    return false;
+  }
+  if (m_pszBuffer != nullptr) {
+    const size_t tail = m_nLength - pos - removed;
+    std::memmove(m_pszBuffer + pos + n, m_pszBuffer + pos + removed, tail * sizeof(T));
+    if (n > 0) std::memcpy(m_pszBuffer + pos, src, n * sizeof(T));
+    m_nLength = m_nLength - removed + n;
+    m_pszBuffer[m_nLength] = 0;
+  }
+  XMALLOC_Del_(aside);
+  return true;
+}
+
+template <typename T>
 bool CXYStringConcat<T>::bEstEgal(const T* text) const {
   const size_t textLength = text == nullptr ? 0 : std::char_traits<T>::length(text);
   if (m_nLength == 0) return textLength == 0;

@@ -74,6 +74,11 @@ class CXYStringConcat {
   // themselves. False when the heap refuses (the buffer then unchanged).
   bool _AugmenteTaille(size_t needed)
     requires(!kWide);
+  // Replaces the `removed` units at pos by the n units of src, which may lie
+  // in the builder's own buffer, and terminates the text. For the SQL text
+  // builder's editors. REQUIRES: pos + removed <= m_nLength. False when the
+  // heap refuses to grow the buffer (the text then unchanged).
+  bool _bRemplaceZone(size_t pos, size_t removed, const T* src, size_t n);
 
   // ---- Number appends ----
   // The decimal text, left-padded with '0' to `width` characters when width

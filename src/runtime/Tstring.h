@@ -145,6 +145,8 @@ class CTString {
   // length of the new text; 0 leaves the string unchanged.
   DWORD FormatMessageW(const wchar_t* text, ...);
   DWORD FormatMessageWin(const wchar_t* text, ...);
+  // FormatMessageW over an argument list the caller started.
+  DWORD FormatMessageV(const wchar_t* text, va_list* args);
 
   // ---- Cutting and trimming ----
   // Writes the terminator at n when 0 <= n <= length (no reallocation).

@@ -106,6 +106,10 @@ DWORD CTString::FormatMessageW(const wchar_t* text, ...) {
   return result;
 }
 
+DWORD CTString::FormatMessageV(const wchar_t* text, va_list* args) {
+  return FormatIntoString(*this, ::FormatMessageW, text, args);
+}
+
 DWORD CTString::FormatMessageWin(const wchar_t* text, ...) {
   va_list args;
   va_start(args, text);

@@ -1,0 +1,812 @@
+#include "model/GVCnvVariant.h"
+
+#include <ov/IGVItemDescription.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <string>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/AnyDump.h"
+#include "hostvalues/AnyObjects.h"
+#include "hostvalues/datetime.h"
+#include "model/GVDecimalBytes.h"
+#include "model/GVHostTypeGroups.h"
+#include "model/GVItemType.h"
+#include "runtime/KSBIN.h"
+#include "runtime/STR.h"
+#include "runtime/XErrorModule76.h"
+#include "runtime/XYString.h"
+#include "runtime/xEmulUnicode.h"
+
+namespace {
+
+// Class of the conversion variant's raising sites in the debug line.
+constexpr int kClassVariant = 12;
+constexpr unsigned kUserErrorConversion = 53;
+
+size_t WideLength(const wchar_t* text, unsigned long n) {
+  if (text == nullptr) return 0;
+  return n == CGVConvertVariant::kToTerminator ? std::wcslen(text) : n;
+}
+
+}  // namespace
+
+// ---- Construction and kinds ----
+
+CGVConvertVariant::CGVConvertVariant(CGVError* error, CGVConnectionDescription* connection)
+    : m_pclCnx(connection), m_pclError(error) {
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+CGVConvertVariant::~CGVConvertVariant() {
+  ResetVariant();
+  if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+void CGVConvertVariant::_SetVarType(eGVVARTYPE kind) {
+  if (m_eVarType == GV_VARTYPE_BUFFER) delete[] m_pbyBuffer;
+  m_pbyBuffer = nullptr;
+  m_nUsedSize = 0;
+  m_nBufferSize = 0;
+  SetItemDesc(nullptr, nullptr);
+  m_clValue.__SetType(KSTYPE_VIDE, 0);
+  m_eVarType = kind;
+  m_nDBState = (kind == GV_VARTYPE_LENT || kind == GV_VARTYPE_BUFFER) ? 1 : 0;
+}
+
+void CGVConvertVariant::InitTypeVariantAny(unsigned short type, unsigned long size) {
+  _SetVarType(GV_VARTYPE_ANY);
+  m_nUsedSize = size;
+  m_nBufferSize = size;
+  m_clValue.__SetType(type, 0);
+  m_nBindType = 0;
+  m_nDBState = 0;
+}
+
+BOOL CGVConvertVariant::bInitTypeVariant(eGVVARTYPE kind, unsigned char* address, unsigned long size,
+                                         unsigned short type) {
+  _SetVarType(kind);
+  m_clValue.__SetType(type, 0);
+  return _bInitBufferZB(kind == GV_VARTYPE_BUFFER ? nullptr : address, size);
+}
+
+BOOL CGVConvertVariant::bInitTypeVariantBuffer(unsigned short type, unsigned long size) {
+  _SetVarType(GV_VARTYPE_BUFFER);
+  const BOOL done = _bInitBufferZB(nullptr, size);
+  m_clValue.__SetType(type, 0);
+  return done;
+}
+
+BOOL CGVConvertVariant::_bInitBufferZB(unsigned char* address, unsigned long size) {
+  switch (m_eVarType) {
+    case GV_VARTYPE_ZBRECORD:
+    case GV_VARTYPE_LENT:
+      m_pbyBuffer = address;
+      m_nUsedSize = size;
+      m_nBufferSize = size;
+      return TRUE;
+    case GV_VARTYPE_BUFFER:
+      m_pbyBuffer = new (std::nothrow) unsigned char[size > 0 ? size : 1]();
+      if (m_pbyBuffer == nullptr) {
+        if (m_pclError != nullptr) {
+          _CXErrorModule76 report;
+          report.SetErrorNoMemory();
+          m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+        }
+        return FALSE;
+      }
+      m_nUsedSize = size;
+      m_nBufferSize = size;
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}
+
+void CGVConvertVariant::SetItemDesc(IGVItemDescription* host, IGVItemDescription* database) {
+  if (host != m_piZBItem) {
+    if (m_piZBItem != nullptr) m_piZBItem->nExternalRelease();
+    m_piZBItem = host;
+    if (host != nullptr) {
+      host->ExternalAddRef();
+      const uint16_t type = ConverteItemToKSType(host->eGVGetItemType());
+      if (m_clValue.nGetTypeCode() != type) m_clValue.__SetType(type, 0);
+    }
+  }
+  if (database != m_piDBItem) {
+    if (m_piDBItem != nullptr) m_piDBItem->nExternalRelease();
+    m_piDBItem = database;
+    if (database != nullptr) database->ExternalAddRef();
+  }
+}
+
+int CGVConvertVariant::eGVGetItemTypeDatabase() const {
+  return m_piDBItem != nullptr ? m_piDBItem->eGVGetItemType() : GV_IT_EMPTY;
+}
+
+int CGVConvertVariant::eGVGetItemTypeAnalyse() const {
+  return m_piZBItem != nullptr ? m_piZBItem->eGVGetItemType() : GV_IT_EMPTY;
+}
+
+int CGVConvertVariant::eGVGetItemType() const {
+  const int host = eGVGetItemTypeAnalyse();
+  return host != GV_IT_EMPTY ? host : eGVGetItemTypeDatabase();
+}
+
+BOOL CGVConvertVariant::bGetDecimalInfo(int* precision, int* scale) {
+  if (m_piZBItem != nullptr && m_piZBItem->eGVGetItemType() == GV_IT_DECIMAL) {
+    *precision = m_piZBItem->nGetIntegerPart() + m_piZBItem->nGetDecimalPart();
+    *scale = m_piZBItem->nGetDecimalPart();
+    return TRUE;
+  }
+  return CGVVariant::bGetDecimalInfo(precision, scale);
+}
+
+const wchar_t* CGVConvertVariant::pszGetTableName() const {
+  if (m_piZBItem != nullptr) return m_piZBItem->pszGetSourceName();
+  if (m_piDBItem != nullptr) return m_piDBItem->pszGetSourceName();
+  return nullptr;
+}
+
+const wchar_t* CGVConvertVariant::pszGetItemName() const {
+  if (m_piZBItem != nullptr) return m_piZBItem->pszGetName();
+  if (m_piDBItem != nullptr) return m_piDBItem->pszGetName();
+  return nullptr;
+}
+
+unsigned int CGVConvertVariant::_nGetHostCodePage() const {
+  if (m_pclCnx != nullptr && m_pclCnx->nGetHostCodePage() > 0) {
+    return static_cast<unsigned>(m_pclCnx->nGetHostCodePage());
+  }
+  const int current = STR_nGetCurrentCodePage();
+  return current > 0 ? static_cast<unsigned>(current) : 1252u;
+}
+
+void CGVConvertVariant::_SetErrorConversionFailed(const CAny* source, int site) {
+  if (m_pclError == nullptr) return;
+  CXYString<wchar_t> dump;
+  if (source != nullptr) nGetString(&dump, *source, nullptr, 0);
+  const int sourceType = source != nullptr ? source->nGetTypeCode() : 0;
+  _CXErrorModule76 report;
+  CGVError::g_SetUserError(&report, kClassVariant, site, kUserErrorConversion, sourceType, eGVGetItemType(),
+                           dump.pszGet());
+  CGVError::g_SetInfoNames(&report, pszGetTableName(), pszGetItemName());
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, m_pclCnx);
+}
+
+BOOL CGVConvertVariant::_bRefuseText(const char* text, size_t n, int site) {
+  CAny source;
+  source.__SetType(KSTYPE_DSTRA, 0);
+  source.m_clIntern.SetValue(text, static_cast<intptr_t>(text != nullptr ? n : 0));
+  _SetErrorConversionFailed(&source, site);
+  return FALSE;
+}
+
+BOOL CGVConvertVariant::_bRefuseWide(const wchar_t* text, size_t n, int site) {
+  CAny source;
+  source.__SetType(KSTYPE_DSTRW, 0);
+  source.m_clIntern.SetValue(text, static_cast<intptr_t>(text != nullptr ? n * sizeof(wchar_t) : 0));
+  _SetErrorConversionFailed(&source, site);
+  return FALSE;
+}
+
+// ---- Database side ----
+
+BOOL CGVConvertVariant::bInitBufferDB() {
+  if (m_nDBState != 0) return TRUE;
+  _bInitTypeBind();
+  switch (m_eVarType) {
+    case GV_VARTYPE_UNREAD:
+      m_eVarType = GV_VARTYPE_ANY;
+      return _bInitBufferDB_Any();
+    case GV_VARTYPE_ANY:
+      return _bInitBufferDB_Any();
+    case GV_VARTYPE_ZBRECORD:
+      return _bInitBufferDB_Ptr();
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CGVConvertVariant::_bInitBufferDB_Any() {
+  const unsigned short type = nGetKSType();
+  if (type == KSTYPE_VIDE) {
+    SetNull();
+  } else if (g_bIsFixedSizeHostType(type)) {
+    const void* address = nullptr;
+    size_t size = 0;
+    m_clValue.m_clIntern.nGetDataAdr(&address);
+    m_clValue.m_clIntern.nGetDataSize(&size);
+    m_pbyBuffer = static_cast<unsigned char*>(const_cast<void*>(address));
+    m_nBufferSize = static_cast<unsigned long>(size);
+  }
+  m_nDBState = 1;
+  return TRUE;
+}
+
+BOOL CGVConvertVariant::_bInitBufferDB_Ptr() {
+  m_nDBState = 1;
+  return TRUE;
+}
+
+// ---- Buffer helpers ----
+
+void CGVConvertVariant::_PutBytes(const void* bytes, unsigned long n, unsigned long room) {
+  if (m_pbyBuffer == nullptr) return;
+  const unsigned long capacity = m_nBufferSize > room ? m_nBufferSize - room : 0;
+  const unsigned long m = std::min(n, capacity);
+  if (m > 0 && bytes != nullptr) std::memmove(m_pbyBuffer, bytes, m);
+  std::memset(m_pbyBuffer + m, 0, m_nBufferSize - m);
+  m_nUsedSize = m;
+}
+
+bool CGVConvertVariant::_bAnyArea(unsigned char** area, unsigned long* size) {
+  const void* address = nullptr;
+  size_t bytes = 0;
+  if (m_clValue.m_clIntern.nGetDataAdr(&address) != ANY_OK || address == nullptr) return false;
+  if (m_clValue.m_clIntern.nGetDataSize(&bytes) != ANY_OK) return false;
+  *area = static_cast<unsigned char*>(const_cast<void*>(address));
+  *size = static_cast<unsigned long>(bytes);
+  return true;
+}
+
+// ---- Algorithm 1: text of a code page ----
+
+BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned int codePage) {
+  if (text == nullptr) n = 0;
+  if (n == kToTerminator) n = std::strlen(text);
+  const unsigned short type = nGetKSType();
+  const unsigned hostCodePage = _nGetHostCodePage();
+  const bool utf8Case = codePage == 65001 && hostCodePage != 65001;
+  const int count = static_cast<int>(std::min<unsigned long>(n, 0x7FFFFFF0ul));
+
+  if (_bHoldsAny()) {
+    if (g_bIsAnsiTextType(type)) {
+      if (utf8Case) {
+        CXYString<char> converted;
+        if (count > 0 && (converted.nAffecteUTF8(text, count, hostCodePage) != 0 || converted.bEstVide())) {
+          return _bRefuseText(text, count, 1);
+        }
+        if (type == KSTYPE_DSTRA) {
+          m_clValue.__SetType(KSTYPE_DSTRA, 0);
+          m_clValue.m_clIntern.SetValue(&converted);
+        } else {
+          m_clValue.m_clIntern.SetValueFromANSI(converted.pszGet(), converted.nGetLongueur());
+        }
+      } else {
+        m_clValue.m_clIntern.SetValueFromANSI(text, count);
+      }
+    } else {
+      CXYString<wchar_t> converted;
+      if (count > 0 && (converted.nConversion(text, count, codePage) != 0 || converted.bEstVide())) {
+        return _bRefuseText(text, count, 1);
+      }
+      if (type == KSTYPE_DSTRW) {
+        m_clValue.__SetType(KSTYPE_DSTRW, 0);
+        m_clValue.m_clIntern.SetValue(&converted);
+      } else {
+        m_clValue.m_clIntern.SetValue(converted.pszGet(),
+                                      static_cast<intptr_t>(converted.nGetLongueur()) * sizeof(wchar_t));
+      }
+    }
+    _ClearFlags();
+    return TRUE;
+  }
+
+  if (m_pbyBuffer == nullptr) return m_nBufferSize == 0 ? TRUE : FALSE;
+  if (n == 0) {
+    std::memset(m_pbyBuffer, 0, m_nBufferSize);
+    m_nUsedSize = 0;
+    _ClearFlags();
+    return TRUE;
+  }
+  if (g_bIsAnsiTextType(type)) {
+    if (utf8Case) {
+      // Converted aside, so that a text that cannot be converted leaves the
+      // buffer as it was; one byte stays for the terminator (one character
+      // for host type 17, which keeps no terminator).
+      const unsigned long room = type == KSTYPE_CARA ? 8 : (m_nBufferSize > 1 ? m_nBufferSize - 1 : 1);
+      char* converted = new (std::nothrow) char[room + 1]();
+      if (converted == nullptr) return FALSE;
+      const int written = UTF8ToMultiByte(hostCodePage, text, count, converted, static_cast<int>(room), 0, nullptr,
+                                          nullptr);
+      if (written <= 0) {
+        delete[] converted;
+        return _bRefuseText(text, count, 1);
+      }
+      if (type == KSTYPE_CARA) {
+        _PutBytes(converted, 1, 0);
+      } else {
+        _PutBytes(converted, std::strlen(converted), 1);
+      }
+      delete[] converted;
+    } else if (type == KSTYPE_CARA) {
+      _PutBytes(text, 1, 0);
+    } else {
+      _PutBytes(text, n, 1);
+    }
+    _ClearFlags();
+    return TRUE;
+  }
+  // Wide: UTF-16 units into the buffer, a zero unit kept after them.
+  const unsigned long capacity = m_nBufferSize / 2 > 0 ? m_nBufferSize / 2 - 1 : 0;
+  unsigned short* units = new (std::nothrow) unsigned short[capacity + 1]();
+  if (units == nullptr) return FALSE;
+  const int written =
+      capacity == 0 ? 0 : MultiByteToUTF16(codePage, 0, text, count, units, static_cast<int>(capacity));
+  if (written <= 0 && capacity > 0) {
+    delete[] units;
+    return _bRefuseText(text, count, 1);
+  }
+  _PutBytes(units, static_cast<unsigned long>(written > 0 ? written : 0) * 2, 2);
+  delete[] units;
+  _ClearFlags();
+  return TRUE;
+}
+
+// ---- Algorithm 2: a host value ----
+
+BOOL CGVConvertVariant::bSetValue(const CAny* source) {
+  _MarkRead();
+  if (source == nullptr || source->bIsNull() || source->nGetTypeCode() == KSTYPE_VIDE) {
+    SetNull();
+    return TRUE;
+  }
+  const unsigned short s = source->nGetTypeCode();
+  unsigned short t = nGetKSType();
+  if (t == KSTYPE_VIDE && m_eVarType == GV_VARTYPE_ANY) {
+    InitTypeVariantAny(s, 0);
+    t = s;
+  }
+  if (t != KSTYPE_VIDE && s == t) {
+    if (_bHoldsAny()) return CGVVariant::bSetValue(source);
+    if (m_eVarType == GV_VARTYPE_UNSET || m_eVarType == GV_VARTYPE_LENT) return TRUE;
+    // A buffer holds wide text as UTF-16: the host value's characters go
+    // through the wide text setter.
+    if (g_bIsWideTextType(t)) return _bSetValueOtherType(source, KSTYPE_PSTRW);
+    switch (t) {
+      case KSTYPE_DECIMAL: {
+        IVMDecimal* decimal = CAny_KSDECIMAL::pDecimal(&source->m_clIntern);
+        if (decimal == nullptr) return FALSE;
+        int precision = 0;
+        int scale = 0;
+        bGetDecimalInfo(&precision, &scale);
+        if (!g_bWriteDecimal(decimal, precision, scale, m_pbyBuffer, m_nBufferSize)) {
+          _SetErrorConversionFailed(source, 3);
+          return FALSE;
+        }
+        m_nUsedSize = m_nBufferSize;
+        _ClearFlags();
+        return TRUE;
+      }
+      case KSTYPE_BOOL: {
+        int value = 0;
+        return bSetValue(source->nGetINT(&value) == ANY_OK && value == 1);
+      }
+      default: {
+        const void* address = nullptr;
+        size_t size = 0;
+        source->m_clIntern.nGetDataAdr(&address);
+        source->m_clIntern.nGetUtilDataSize(&size);
+        if (t == KSTYPE_DATETIME) size = 8;
+        return bSetValue(static_cast<const unsigned char*>(address), static_cast<unsigned long>(size));
+      }
+    }
+  }
+  return _bSetValueOtherType(source, t);
+}
+
+BOOL CGVConvertVariant::_bSetValueOtherType(const CAny* source, unsigned short t) {
+  const unsigned short s = source->nGetTypeCode();
+  if (g_bIsTextTargetType(t)) {
+    if (g_bIsAnsiTextType(s)) {
+      const void* address = nullptr;
+      size_t size = 0;
+      source->m_clIntern.nGetDataAdr(&address);
+      source->m_clIntern.nGetUtilDataSize(&size);
+      return bSetValue(static_cast<const char*>(address), static_cast<unsigned long>(size));
+    }
+    if (g_bIsWideTextType(s)) {
+      CAny wide(*source);
+      wide.m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+      const wchar_t* text = nullptr;
+      if (wide.__nCastToString(&text, nullptr) >= 100 || text == nullptr) {
+        _SetErrorConversionFailed(source, 3);
+        return FALSE;
+      }
+      return bSetValue(text, static_cast<unsigned long>(std::wcslen(text)));
+    }
+  }
+  if ((t == KSTYPE_OBJET_135 && s == KSTYPE_I4) || (t == KSTYPE_OBJET_136 && s == KSTYPE_BIN)) {
+    const void* address = nullptr;
+    size_t size = 0;
+    source->m_clIntern.nGetDataAdr(&address);
+    source->m_clIntern.nGetUtilDataSize(&size);
+    return bSetValue(static_cast<const unsigned char*>(address), static_cast<unsigned long>(size));
+  }
+  if (t == KSTYPE_DATETIME && (s == KSTYPE_TIMEW || s == KSTYPE_TIMEA)) {
+    CAny text(*source);
+    text.m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+    const char* time = nullptr;
+    if (text.__nCastToString(&time, nullptr) >= 100 || time == nullptr) {
+      _SetErrorConversionFailed(source, 3);
+      return FALSE;
+    }
+    CDateTimeBase value{};
+    value.InitDate();
+    value.__SetPartieHeure(time);
+    CAny dateTime;
+    dateTime.SetDATETIME(reinterpret_cast<const CDateTime*>(&value));
+    return bSetValue(&dateTime);
+  }
+  unsigned short castType = t;
+  if (t == KSTYPE_DUREE && g_bIsDurationFromIntegerSource(s)) castType = KSTYPE_I8;
+  CAny copy(*source);
+  const int result = copy.__nCastTo(castType, nullptr, 1);
+  if (result >= 100 || copy.nGetTypeCode() != castType) {
+    _SetErrorConversionFailed(source, 3);
+    return FALSE;
+  }
+  return bSetValue(&copy);
+}
+
+// ---- Algorithm 3: wide text ----
+
+BOOL CGVConvertVariant::bSetValue(const wchar_t* text, unsigned long n) {
+  _MarkRead();
+  const size_t length = WideLength(text, n);
+  const unsigned short type = nGetKSType();
+  if (m_eVarType == GV_VARTYPE_ANY) {
+    if (g_bIsWideTextType(type)) {
+      m_clValue.m_clIntern.SetValue(text, static_cast<intptr_t>(length * sizeof(wchar_t)));
+      _ClearFlags();
+      return TRUE;
+    }
+    if (g_bIsAnsiTextType(type)) {
+      CXYString<char> converted;
+      if (length > 0 && (converted.nConversion(text, static_cast<int>(length), _nGetHostCodePage()) != 0 ||
+                         converted.bEstVide())) {
+        return _bRefuseWide(text, length, 2);
+      }
+      m_clValue.m_clIntern.SetValueFromANSI(converted.pszGet(), converted.nGetLongueur());
+      _ClearFlags();
+      return TRUE;
+    }
+  } else if (_bHoldsBuffer() && m_eVarType != GV_VARTYPE_LENT && m_pbyBuffer != nullptr) {
+    if (length == 0 && (g_bIsTextTargetType(type) || type == KSTYPE_CARW)) {
+      std::memset(m_pbyBuffer, 0, m_nBufferSize);
+      m_nUsedSize = 0;
+      _ClearFlags();
+      return TRUE;
+    }
+    if (type == KSTYPE_DSTRW || type == 20 || type == KSTYPE_DATEW || type == KSTYPE_TIMEW || type == KSTYPE_PSTRW) {
+      const unsigned long capacity = m_nBufferSize >= 2 ? (m_nBufferSize - 2) / 2 : 0;
+      unsigned short* units = new (std::nothrow) unsigned short[capacity + 1]();
+      if (units == nullptr) return FALSE;
+      const int written =
+          capacity == 0 ? 0 : WideCharToUTF16(text, static_cast<int>(length), units, static_cast<int>(capacity));
+      _PutBytes(units, static_cast<unsigned long>(written) * 2, 2);
+      delete[] units;
+      _ClearFlags();
+      return TRUE;
+    }
+    if (g_bIsAnsiTextType(type)) {
+      CXYString<char> converted;
+      if (converted.nConversion(text, static_cast<int>(length), _nGetHostCodePage()) != 0 || converted.bEstVide()) {
+        return _bRefuseWide(text, length, 2);
+      }
+      if (type == KSTYPE_CARA) {
+        _PutBytes(converted.pszGet(), 1, 0);
+      } else {
+        _PutBytes(converted.pszGet(), static_cast<unsigned long>(converted.nGetLongueur()), 1);
+      }
+      _ClearFlags();
+      return TRUE;
+    }
+    if (type == KSTYPE_CARW) {
+      unsigned short units[2] = {};
+      const int written = WideCharToUTF16(text, 1, units, 2);
+      if (written == 2 && m_nBufferSize < 4) {
+        return _bRefuseWide(text, 1, 2);
+      }
+      _PutBytes(units, static_cast<unsigned long>(written) * 2, 0);
+      _ClearFlags();
+      return TRUE;
+    }
+  }
+  CAny wide;
+  wide.__SetType(KSTYPE_DSTRW, 0);
+  wide.m_clIntern.SetValue(text, static_cast<intptr_t>(length * sizeof(wchar_t)));
+  return bSetValue(&wide);
+}
+
+// ANSI text in the host code page.
+BOOL CGVConvertVariant::bSetValue(const char* text, unsigned long n) {
+  _MarkRead();
+  if (text == nullptr) n = 0;
+  if (n == kToTerminator) n = std::strlen(text);
+  if (g_bIsTextTargetType(nGetKSType())) return _bSetValue(text, n, _nGetHostCodePage());
+  CAny ansi;
+  ansi.__SetType(KSTYPE_DSTRA, 0);
+  ansi.m_clIntern.SetValue(text, static_cast<intptr_t>(n));
+  return bSetValue(&ansi);
+}
+
+// ---- Algorithm 4: raw bytes ----
+
+BOOL CGVConvertVariant::bSetValue(const unsigned char* bytes, unsigned long n) {
+  _MarkRead();
+  switch (m_eVarType) {
+    case GV_VARTYPE_ANY:
+      m_clValue.m_clIntern.SetValue(bytes, static_cast<intptr_t>(n));
+      _ClearFlags();
+      return TRUE;
+    case GV_VARTYPE_LENT:
+      m_pbyBuffer = const_cast<unsigned char*>(bytes);
+      m_nUsedSize = n;
+      m_nBufferSize = n;
+      _ClearFlags();
+      return TRUE;
+    case GV_VARTYPE_UNSET:
+      return TRUE;
+    default: {
+      const unsigned short type = nGetKSType();
+      const unsigned long room = g_bIsWideTextType(type) ? 2 : (g_bIsAnsiTextType(type) && type != KSTYPE_CARA ? 1 : 0);
+      _PutBytes(bytes, bytes != nullptr ? n : 0, room);
+      _ClearFlags();
+      return TRUE;
+    }
+  }
+}
+
+// ---- Algorithm 5: a boolean ----
+
+BOOL CGVConvertVariant::bSetValue(bool value) {
+  _MarkRead();
+  if (nGetKSType() == KSTYPE_BOOL) {
+    if (_bHoldsAny()) {
+      m_clValue.SetBOOL(value ? 1 : 0);
+    } else if ((m_eVarType == GV_VARTYPE_ZBRECORD || m_eVarType == GV_VARTYPE_BUFFER) && m_pbyBuffer != nullptr &&
+               m_nBufferSize > 0) {
+      m_pbyBuffer[0] = value ? 1 : 0;
+      m_nUsedSize = 1;
+    }
+    _ClearFlags();
+    return TRUE;
+  }
+  CAny boolean;
+  boolean.SetBOOL(value ? 1 : 0);
+  return bSetValue(&boolean);
+}
+
+void CGVConvertVariant::SetNull() {
+  _MarkRead();
+  m_clValue.__SetType(m_clValue.nGetTypeCode(), 0);
+  m_clValue.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  if (m_eVarType == GV_VARTYPE_ZBRECORD && m_pbyBuffer != nullptr) std::memset(m_pbyBuffer, 0, m_nBufferSize);
+}
+
+BOOL CGVConvertVariant::bLoadFile(const wchar_t* path, CGVError* error, int binary) {
+  if (!CGVVariant::bLoadFile(path, error, binary)) return FALSE;
+  _MarkRead();
+  return TRUE;
+}
+
+// ---- Algorithm 6: changing the host type ----
+
+BOOL CGVConvertVariant::vbChangeKSType(unsigned short type, int flag) {
+  CAny current;
+  if (!vbGetValue(&current)) return FALSE;
+  const uint8_t held = current.nGetTypeCode();
+  if (!current.bIsNull() && g_bIsTimeTextSource(held) && eGVGetItemTypeAnalyse() == GV_IT_HEURE) {
+    const int k = m_piZBItem->nGetItemSize() - 1;
+    if (current.__nCastTo(KSTYPE_PSTRW, nullptr, 1) >= 100) return FALSE;
+    const wchar_t* text = nullptr;
+    current.m_clIntern.nGetPCWSTR(&text);
+    std::wstring digits = text != nullptr ? text : L"";
+    if (k < 1) {
+      digits.clear();
+    } else if (static_cast<int>(digits.size()) > k) {
+      digits.resize(static_cast<size_t>(k));
+    } else if (flag == 0) {
+      digits.append(static_cast<size_t>(k) - digits.size(), L'0');
+    }
+    current.__SetType(KSTYPE_PSTRW, 0);
+    current.m_clIntern.SetValue(digits.c_str(), static_cast<intptr_t>(digits.size() * sizeof(wchar_t)));
+  }
+  InitTypeVariantAny(type, 0);
+  return bSetValue(&current);
+}
+
+// ---- Algorithm 7: reading ----
+
+BOOL CGVConvertVariant::vbGetValue(CAny* target) {
+  if (_bHoldsAny()) return CGVVariant::vbGetValue(target);
+  if (m_eVarType != GV_VARTYPE_ZBRECORD && m_eVarType != GV_VARTYPE_BUFFER) return FALSE;
+  const unsigned short type = nGetKSType();
+  if (m_clValue.bIsNull()) {
+    target->__SetType(type, 0);
+    target->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    return TRUE;
+  }
+  target->__SetType(type, 0);
+  const unsigned char* buffer = m_pbyBuffer;
+  const unsigned long size = buffer != nullptr ? m_nBufferSize : 0;
+  switch (type) {
+    case KSTYPE_DECIMAL: {
+      IVMDecimal* decimal = CAny_KSDECIMAL::pDecimal(&target->m_clIntern);
+      int precision = 0;
+      int scale = 0;
+      bGetDecimalInfo(&precision, &scale);
+      if (decimal != nullptr) g_ReadDecimal(decimal, precision, scale, buffer, size);
+      break;
+    }
+    case KSTYPE_DSTRW:
+    case KSTYPE_PSTRW:
+    case 20:
+    case KSTYPE_DATEW:
+    case KSTYPE_TIMEW:
+    case KSTYPE_CARW: {
+      // UTF-16 up to its zero unit, widened (pairs give one character).
+      const size_t units = buffer != nullptr ? utf16nlen(reinterpret_cast<const unsigned short*>(buffer),
+                                                        static_cast<int>(size / 2))
+                                             : 0;
+      CXYString<wchar_t> text;
+      text.nAffecteUTF16(reinterpret_cast<const unsigned short*>(buffer), static_cast<int>(units));
+      if (type == KSTYPE_DSTRW) {
+        target->m_clIntern.SetValue(&text);
+      } else {
+        target->m_clIntern.SetValue(text.pszGet(), static_cast<intptr_t>(text.nGetLongueur()) * sizeof(wchar_t));
+      }
+      break;
+    }
+    case KSTYPE_CARA:
+      target->m_clIntern.SetValue(buffer, static_cast<intptr_t>(size > 0 ? 1 : 0));
+      break;
+    case KSTYPE_PSTRA:
+    case KSTYPE_DSTRA:
+    case 21:
+    case 22:
+    case 23:
+    case KSTYPE_DATEA:
+    case KSTYPE_TIMEA:
+    case 134: {
+      const size_t length = buffer != nullptr ? strnlen(reinterpret_cast<const char*>(buffer), size) : 0;
+      target->m_clIntern.SetValueFromANSI(reinterpret_cast<const char*>(buffer), static_cast<intptr_t>(length));
+      break;
+    }
+    case KSTYPE_DATETIME:
+      if (size >= 8) target->m_clIntern.SetValue(buffer, 8);
+      break;
+    case KSTYPE_BIN: {
+      if (eGVGetItemTypeAnalyse() == GV_IT_BINAIRE && size >= 2) {
+        uint16_t length;
+        std::memcpy(&length, buffer, 2);
+        const unsigned long count = std::min<unsigned long>(length, size - 2);
+        target->SetBIN(buffer + 2, static_cast<int>(count));
+      } else {
+        target->SetBIN(buffer, static_cast<int>(size));
+      }
+      break;
+    }
+    default:
+      target->m_clIntern.SetValue(buffer, static_cast<intptr_t>(size));
+      break;
+  }
+  target->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+  return TRUE;
+}
+
+const void* CGVConvertVariant::pGetData() {
+  if (_bHoldsAny()) return CGVVariant::pGetData();
+  if (m_eVarType == GV_VARTYPE_UNSET) return nullptr;
+  return m_pbyBuffer;
+}
+
+size_t CGVConvertVariant::nGetSize() {
+  if (m_eVarType == GV_VARTYPE_ANY) return CGVVariant::nGetSize();
+  return m_nUsedSize;
+}
+
+// ---- Algorithm 8: comparing ----
+
+int CGVConvertVariant::nCmp(const CGVConvertVariant* other) {
+  if (other == this) return 0;
+  // Both read as host values: a buffer's UTF-16 text becomes wide
+  // characters, so texts compare by their characters and every other type
+  // by value (the holder's comparison).
+  CAny mine;
+  CAny theirs;
+  vbGetValue(&mine);
+  const_cast<CGVConvertVariant*>(other)->vbGetValue(&theirs);
+  CGVVariant holder;
+  holder.CGVVariant::bSetValue(&mine);
+  return holder.nCmp(&theirs);
+}
+
+BOOL CGVConvertVariant::bEqualsGVVariant(const CGVConvertVariant* other) {
+  if (other == this) return TRUE;
+  auto* peer = const_cast<CGVConvertVariant*>(other);
+  if (m_eVarType == GV_VARTYPE_UNSET && peer->m_eVarType == GV_VARTYPE_UNSET) return TRUE;
+  if (bIsNull() && peer->bIsNull()) return TRUE;
+  if (m_eVarType == peer->m_eVarType) {
+    if (m_eVarType == GV_VARTYPE_UNREAD) return FALSE;
+    if (m_eVarType == GV_VARTYPE_ANY) return CGVVariant::bEqualsGVVariant(static_cast<const CGVVariant*>(peer));
+  }
+  return nCmp(peer) == 0;
+}
+
+// ---- Algorithm 9: copying ----
+
+BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
+  if (other == nullptr) {
+    SetNull();
+    return TRUE;
+  }
+  if (other == this) return TRUE;
+  auto* source = const_cast<CGVConvertVariant*>(other);
+  m_pclCnx = source->m_pclCnx;
+  if (m_nDBState != 0 && nGetKSType() == source->nGetKSType()) {
+    if (source->m_eVarType == GV_VARTYPE_UNREAD) {
+      m_eVarType = GV_VARTYPE_UNREAD;
+      m_clValue.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    } else {
+      _MarkRead();
+      BOOL done;
+      if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY) {
+        done = CGVVariant::bCopyVariant(static_cast<const CGVVariant*>(source));
+      } else {
+        CAny value;
+        source->vbGetValue(&value);
+        done = bSetValue(&value);
+      }
+      if (!done) return FALSE;
+    }
+    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    m_nDBLength = source->m_nDBLength;
+    return TRUE;
+  }
+  // Rebuilt after the source.
+  if (source->m_eVarType == GV_VARTYPE_BUFFER) {
+    if (!bInitTypeVariantBuffer(source->nGetKSType(), source->m_nBufferSize)) return FALSE;
+    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    m_clValue.__SetType(source->nGetKSType(), 0);
+    const unsigned char* bytes = source->m_pbyBuffer;
+    unsigned long n = source->m_nUsedSize;
+    if (source->eGVGetItemTypeAnalyse() == GV_IT_BINAIRE && source->m_nBufferSize >= 2) {
+      uint16_t length;
+      std::memcpy(&length, bytes, 2);
+      bytes += 2;
+      n = std::min<unsigned long>(length, source->m_nBufferSize - 2);
+    }
+    bSetValue(bytes, n);
+    if (source->bIsNull()) m_clValue.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  } else {
+    CAny value;
+    source->vbGetValue(&value);
+    InitTypeVariantAny(source->nGetKSType(), source->m_nBufferSize);
+    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    if (source->m_eVarType == GV_VARTYPE_UNREAD) {
+      m_eVarType = GV_VARTYPE_UNREAD;
+      m_clValue.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    } else if (!CGVVariant::bSetValue(&value)) {
+      return FALSE;
+    }
+  }
+  m_nDBLength = source->m_nDBLength;
+  return TRUE;
+}
+
+CGVConvertVariant* CGVConvertVariant::pclGetCloneVariant() {
+  if (s_pclDriver == nullptr) return nullptr;
+  CGVConvertVariant* clone = s_pclDriver->pclAllocVariant(m_pclError, m_pclCnx);
+  if (clone == nullptr) return nullptr;
+  clone->bCopyVariant(this);
+  return clone;
+}

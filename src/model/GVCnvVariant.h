@@ -1,0 +1,185 @@
+// CGVConvertVariant: the value object through which every single value
+// passes between the server and the host.
+//
+// It is a value holder (GVVariant.h) that also knows
+//  - where its bytes live (its kind): in its own host value (kind 1), not
+//    read yet (2, a result column the statement has not fetched), in a
+//    buffer inside a host-layout record (3: the column's item of the current
+//    record, lent), at an address a caller lends (4), or in a zero-filled
+//    buffer of its own (5);
+//  - the two descriptions of its column: the database's own and the
+//    host's; the host item's type chooses the host type and the layout of
+//    dates and times in the buffer;
+//  - the connection whose code pages convert its texts.
+//
+// In a buffer (kinds 3 to 5) wide text is UTF-16LE with a 16-bit zero (the
+// form of a Unicode item in the host-layout record; characters above U+FFFF
+// as surrogate pairs); a kind-1 value holds the platform's wide characters.
+// Every text written into a buffer keeps a terminator.
+//
+// Failures: a conversion that fails records user error 53 on the value's
+// error collector, answers 0 and leaves the value as it was (only an unread
+// value has become read). Nothing here throws.
+//
+// Ownership: one internal count on the error collector for the value's
+// life; one external count on each item description while held. The
+// connection is referred to without a count: it must outlive the value.
+// A kind-3 value must not outlive the record whose bytes it lends.
+// Concurrency: none; callers hold the process-wide lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/GVVariant.h"
+
+class IGVItemDescription;
+
+// Where a conversion variant's bytes live.
+enum eGVVARTYPE : int {
+  GV_VARTYPE_UNSET = 0,
+  GV_VARTYPE_ANY = 1,
+  GV_VARTYPE_UNREAD = 2,
+  GV_VARTYPE_ZBRECORD = 3,
+  GV_VARTYPE_LENT = 4,
+  GV_VARTYPE_BUFFER = 5,
+};
+
+class CGVConvertVariant : public CGVVariant {
+ public:
+  // A length meaning "up to the terminator".
+  static constexpr unsigned long kToTerminator = static_cast<unsigned long>(-1);
+
+  // Kind 0; one internal count on `error` (may be null); the connection is
+  // referred to without a count (may be null: the host code page is then
+  // the process's).
+  CGVConvertVariant(CGVError* error, CGVConnectionDescription* connection);
+  ~CGVConvertVariant() override;
+
+  // ---- Overrides of the value holder (same slots) ----
+  BOOL vbChangeKSType(unsigned short type, int flag) override;
+  BOOL vbGetValue(CAny* target) override;
+  BOOL vbIsEmpty() override { return m_eVarType == GV_VARTYPE_UNSET; }
+  const void* vpGetData() override { return pGetData(); }
+  size_t vnGetSize() override { return nGetSize(); }
+  CGVConnectionDescription* pclGetCnx() override { return m_pclCnx; }
+  // ---- Its own overridable steps ----
+  virtual BOOL _bConvertDataToZB() { return TRUE; }
+  virtual BOOL _bConvertDataToDB() { return TRUE; }
+  virtual BOOL _bInitBufferDB_Ptr();
+  virtual BOOL _bInitBufferDB_Any();
+  virtual BOOL _bInitTypeBind() { return TRUE; }
+
+  // ---- Kinds and descriptions ----
+  eGVVARTYPE eGetVarType() const { return m_eVarType; }
+  unsigned short nGetKSType() const { return m_clValue.nGetTypeCode(); }
+  BOOL bIsNull() const { return m_clValue.bIsNull(); }
+  void ResetVariant() { _SetVarType(GV_VARTYPE_UNSET); }
+  // Kind 1 of host type `type`; used and buffer size `size`.
+  void InitTypeVariantAny(unsigned short type, unsigned long size);
+  // Kind `kind` of host type `type` on `size` bytes at `address` (kinds 3
+  // and 4) or on an own zero-filled buffer of `size` bytes (kind 5, the
+  // address ignored). 0 when the own buffer cannot be allocated.
+  BOOL bInitTypeVariant(eGVVARTYPE kind, unsigned char* address, unsigned long size, unsigned short type);
+  BOOL bInitTypeVariantBuffer(unsigned short type, unsigned long size);
+  // Keeps the host and database descriptions (one external count each,
+  // null clears); a new host description gives the value the host type of
+  // its item type.
+  void SetItemDesc(IGVItemDescription* host, IGVItemDescription* database);
+  IGVItemDescription* piGetItemDescAnalyse() const { return m_piZBItem; }
+  IGVItemDescription* piGetItemDescDatabase() const { return m_piDBItem; }
+  // The item types of the database item, of the host item (0 when absent),
+  // and the host's when not 0, else the database's.
+  int eGVGetItemTypeDatabase() const;
+  int eGVGetItemTypeAnalyse() const;
+  int eGVGetItemType() const;
+  // The host item's precision and scale for a decimal item, else the value
+  // holder's answer.
+  BOOL bGetDecimalInfo(int* precision, int* scale);
+  // The host item's table and item name, else the database item's; null
+  // without either.
+  const wchar_t* pszGetTableName() const;
+  const wchar_t* pszGetItemName() const;
+  CGVError* pclGetError() const { return m_pclError; }
+
+  // ---- Database side ----
+  // Prepares the database side once; 0 for an unset value.
+  BOOL bInitBufferDB();
+  // Server text of code page `codePage` (GVCnvVariantServerText.cpp).
+  BOOL bSetValueDB(const char* text, unsigned long n, unsigned int codePage);
+  BOOL bSetValueDB(const wchar_t* text, unsigned long n);
+  BOOL bSetValueFromDB(const wchar_t* text, unsigned long n);
+  // Dates, times and date-times from the server's text, by its layout.
+  BOOL _bSetValueDB_AndConvertToDate(const char* text, unsigned long n, unsigned int codePage);
+
+  // ---- Setters ----
+  BOOL bSetValue(const CAny* source);
+  BOOL bSetValue(const unsigned char* bytes, unsigned long n);
+  BOOL bSetValue(const wchar_t* text, unsigned long n);
+  BOOL bSetValue(bool value);
+  // ANSI text in the host code page.
+  BOOL bSetValue(const char* text, unsigned long n);
+  // Text of code page `codePage`, for a value of a text host type.
+  BOOL _bSetValue(const char* text, unsigned long n, unsigned int codePage);
+  void SetNull();
+  BOOL bLoadFile(const wchar_t* path, CGVError* error, int binary);
+
+  // ---- Readers and comparisons ----
+  BOOL bGetValue(CAny* target) { return vbGetValue(target); }
+  const void* pGetData();
+  size_t nGetSize();
+  int nCmp(const CGVConvertVariant* other);
+  BOOL bEqualsGVVariant(const CGVConvertVariant* other);
+  BOOL bCopyVariant(const CGVConvertVariant* other);
+  CGVConvertVariant* pclGetCloneVariant();
+
+  // Records user error 53 for `source` (its host type, the value's item
+  // type and its dump) at the given site of class 12.
+  void _SetErrorConversionFailed(const CAny* source, int site);
+  // The same for a text of `n` bytes or wide characters; always 0.
+  BOOL _bRefuseText(const char* text, size_t n, int site);
+  BOOL _bRefuseWide(const wchar_t* text, size_t n, int site);
+
+  // ---- The buffer (kinds 3 to 5; kind 1 once the database side is set) ----
+  unsigned char* pbyGetBuffer() const { return m_pbyBuffer; }
+  unsigned long nGetBufferSize() const { return m_nBufferSize; }
+  unsigned long nGetUsedSize() const { return m_nUsedSize; }
+
+ private:
+  void _SetVarType(eGVVARTYPE kind);
+  BOOL _bInitBufferZB(unsigned char* address, unsigned long size);
+  // Kind 2 becomes kind 1.
+  void _MarkRead() {
+    if (m_eVarType == GV_VARTYPE_UNREAD) m_eVarType = GV_VARTYPE_ANY;
+  }
+  bool _bHoldsAny() const { return m_eVarType == GV_VARTYPE_ANY || m_eVarType == GV_VARTYPE_UNREAD; }
+  bool _bHoldsBuffer() const {
+    return m_eVarType == GV_VARTYPE_ZBRECORD || m_eVarType == GV_VARTYPE_LENT || m_eVarType == GV_VARTYPE_BUFFER;
+  }
+  // The host code page of the connection (the process's without one).
+  unsigned int _nGetHostCodePage() const;
+  // Stores `n` bytes in the buffer, zeros after them; `room` bytes are
+  // kept for a terminator.
+  void _PutBytes(const void* bytes, unsigned long n, unsigned long room);
+  // The target area of a date or time and its size: the buffer, or for
+  // kind 1 the host value's own data.
+  bool _bGetDateArea(unsigned char** area, unsigned long* size);
+  // Host-value side of Algorithm 2, step 5, once types differ.
+  BOOL _bSetValueOtherType(const CAny* source, unsigned short target);
+  // Number text cast by the host into the value's type.
+  BOOL _bSetNumberFromText(const wchar_t* text, const CAny* source);
+  // The area of the value's own data for kind 1.
+  bool _bAnyArea(unsigned char** area, unsigned long* size);
+
+  CGVConnectionDescription* m_pclCnx = nullptr;
+  IGVItemDescription* m_piDBItem = nullptr;
+  IGVItemDescription* m_piZBItem = nullptr;
+  eGVVARTYPE m_eVarType = GV_VARTYPE_UNSET;
+  unsigned char* m_pbyBuffer = nullptr;
+  unsigned long m_nUsedSize = 0;
+  unsigned long m_nBufferSize = 0;
+  unsigned long m_nDBLength = 0;
+  int m_nBindType = 0;
+  int m_nDBState = 0;
+  CGVError* m_pclError = nullptr;
+};

@@ -1,0 +1,662 @@
+#include "model/GVColumn.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyCalc.h"
+#include "hostvalues/AnyDump.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVItemDescription.h"
+#include "model/GVItemType.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/XYString.h"
+
+namespace {
+
+bool IsDateType(int type) { return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_DATETIME; }
+
+bool IsAnsiTextType(uint8_t type) {
+  return type == 17 || type == 18 || type == 19 || type == 21 || type == 22 || type == 23 || type == 134;
+}
+bool IsWideTextType(uint8_t type) { return type == 16 || type == 20 || type == 81 || type == 110; }
+
+// The useful bytes of a host value; false when it has none to give.
+bool UsefulBytes(const CAny& value, const unsigned char** bytes, size_t* size) {
+  const void* address = nullptr;
+  size_t n = 0;
+  if (value.m_clIntern.nGetDataAdr(&address) >= 100 || value.m_clIntern.nGetUtilDataSize(&n) >= 100) return false;
+  *bytes = static_cast<const unsigned char*>(address);
+  *size = address != nullptr ? n : 0;
+  return true;
+}
+
+}  // namespace
+
+CGVColumn::CGVColumn(CGVError* error, IGVItemDescription* item) : m_piItem(item), m_pclError(error) {
+  if (m_piItem != nullptr) m_piItem->ExternalAddRef();
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+CGVColumn::~CGVColumn() {
+  if (m_piItem != nullptr) m_piItem->nExternalRelease();
+  if (m_pclValue != nullptr) m_pclValue->nRelease();
+  if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
+  if (m_pclError != nullptr) m_pclError->nRelease();
+  delete m_pclComponents;
+}
+
+// ---- Set-up ----
+
+BOOL CGVColumn::vbInit(CGVRecord* record, CGVItemDescription* imported) {
+  m_pclRecord = record;
+  if (!bFormatName()) return FALSE;
+  if (imported != nullptr && !bSetImportedItemDesc(imported)) return FALSE;
+  if (bIsComposedKey()) return TRUE;
+  return bInitVariant(record);
+}
+
+BOOL CGVColumn::bFormatName() {
+  CGVConnectionDescription* connection = pclGetCnx();
+  if (connection == nullptr) return FALSE;
+  return connection->bFormatItemName(m_pclError, pszGetName(), &m_csFormatedName) &&
+         connection->bFormatItemName(m_pclError, pszGetOriginalName(), &m_csFormatedOriginalName);
+}
+
+BOOL CGVColumn::bSetImportedItemDesc(CGVItemDescription* imported) {
+  if (imported != nullptr) imported->ExternalAddRef();
+  if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
+  m_pclImported = imported;
+  return TRUE;
+}
+
+BOOL CGVColumn::bInitVariant(CGVRecord* record) {
+  if (record == nullptr) return FALSE;
+  if (m_pclValue == nullptr) {
+    if (s_pclDriver == nullptr) return FALSE;
+    m_pclValue = s_pclDriver->pclAllocVariant(m_pclError, record->pclGetConnectionNoRef());
+    if (m_pclValue == nullptr) return FALSE;
+    m_pclValue->AddRef();
+  }
+  unsigned short hostType = ConverteItemToKSType(eGVGetItemType());
+  if (bIsMemo()) {
+    m_pclValue->InitTypeVariantAny(hostType, 0);
+  } else {
+    unsigned char* address = pGetValuePtr(record);
+    if (address == nullptr ||
+        !m_pclValue->bInitTypeVariant(GV_VARTYPE_ZBRECORD, address, static_cast<unsigned long>(nGetItemSize()), 0)) {
+      return FALSE;
+    }
+  }
+  m_pclValue->SetItemDesc(m_piItem, m_pclImported);
+  if (bIsMemo()) return record->bShareCurrentRecordMemoValue(this, m_pclValue);
+  return TRUE;
+}
+
+void CGVColumn::AddCompositeKey(CGVColumn* component) {
+  if (component == nullptr) return;
+  if (m_pclComponents == nullptr) {
+    m_pclComponents = new (std::nothrow) CGVRefArray<CGVColumn>(30);
+    if (m_pclComponents == nullptr) return;
+  }
+  component->AddRef();
+  if (!m_pclComponents->Ajoute(&component)) component->nRelease();
+}
+
+BOOL CGVColumn::bInitVariant_NV_Any(CGVError*, CGVConvertVariant* value, unsigned short type) {
+  if (value == nullptr) return FALSE;
+  if (type == 0) type = ConverteItemToKSType(eGVGetItemType());
+  value->InitTypeVariantAny(type, bIsMemo() ? 0 : static_cast<unsigned long>(nGetItemSize()));
+  value->SetItemDesc(m_piItem, m_pclImported);
+  return TRUE;
+}
+
+// ---- Names and descriptions ----
+
+IGVItemDescription* CGVColumn::piGetItem() {
+  m_piItem->ExternalAddRef();
+  return m_piItem;
+}
+
+const wchar_t* CGVColumn::pszGetOriginalName() const {
+  const wchar_t* inSource = m_piItem->pszGetNameInSource();
+  return inSource != nullptr && *inSource != 0 ? inSource : m_piItem->pszGetName();
+}
+
+const wchar_t* CGVColumn::pszGetFormatedSelectName(int byName) {
+  if (m_csSelectName.nTaille() != 0) return m_csSelectName.pszGet();
+  if (byName != 0) {
+    m_csSelectName.Set(m_csFormatedName.pszGet());
+    return m_csSelectName.pszGet();
+  }
+  CTString start;
+  if (bSourceIsQuery()) {
+    start.Set(m_csFormatedAliasNomTable.pszGet());
+    const wchar_t* source = pszGetSourceName();
+    CGVConnectionDescription* connection = pclGetCnx();
+    if (start.nTaille() == 0 && source != nullptr && *source != 0 && connection != nullptr) {
+      connection->bFormatTableName(m_pclError, source, &start);
+    }
+  }
+  if (start.nTaille() != 0) {
+    m_csSelectName.Set(start.pszGet(), L".", m_csFormatedOriginalName.pszGet(), nullptr);
+  } else {
+    m_csSelectName.Set(m_csFormatedOriginalName.pszGet());
+  }
+  return m_csSelectName.pszGet();
+}
+
+int CGVColumn::eGVGetItemTypeOnDatabase() const {
+  return m_pclImported != nullptr ? m_pclImported->eGVGetDBType(pclGetCnx()) : 0;
+}
+
+unsigned short CGVColumn::eGetKSType() const { return ConverteItemToKSType(eGVGetItemType()); }
+
+int CGVColumn::eGetTypeColonne() const {
+  if (!bSourceIsQuery()) return 0;
+  auto* own = dynamic_cast<CGVItemDescription*>(m_piItem);
+  return own != nullptr ? own->nGetExpressionKind() : 0;
+}
+
+CGVConnectionDescription* CGVColumn::pclGetCnx() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pclGetConnectionNoRef() : nullptr;
+}
+
+BOOL CGVColumn::bSourceIsQuery() const { return m_pclRecord != nullptr && m_pclRecord->bSourceIsQuery(); }
+
+CSQLParserInfo* CGVColumn::pclGetSourceQueryNoRef() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pclGetSourceQueryNoRef() : nullptr;
+}
+
+int CGVColumn::nGetMemoIndice() const {
+  if (m_pclRecord == nullptr) return -1;
+  CGVRefArray<CGVColumn>* memos = m_pclRecord->pclGetTabColumnMemo();
+  for (int i = 0; i < memos->nGetNbElement(); ++i) {
+    if (memos->tGetAt(i) == this) return i;
+  }
+  return -1;
+}
+
+CGVConvertVariant* CGVColumn::pclGetVariantClone() {
+  return m_pclValue != nullptr ? m_pclValue->pclGetCloneVariant() : nullptr;
+}
+
+// ---- Predicates ----
+
+BOOL CGVColumn::g_bUniqueNotNull(IGVItemDescription* d) {
+  if (d == nullptr) return FALSE;
+  if (d->bPrimary()) return TRUE;
+  if (!d->bUnique()) return FALSE;
+  if (d->nGetVersion() > 8) return d->vbConstraintNullAllowed() ? FALSE : TRUE;
+  int type = d->eGVGetItemType();
+  return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bIsComposedKeyComponent(const CGVColumn* other) const {
+  if (other == nullptr || !bIsComposedKey() || m_pclRecord == nullptr) return FALSE;
+  int count = m_piItem->nGetNumComponents();
+  for (int n = 1; n <= count; ++n) {
+    IGVItemDescription* component = m_piItem->piGetItemComponent(n);
+    if (component == nullptr) continue;
+    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(component);
+    component->nExternalRelease();
+    if (column == other) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CGVColumn::bIsIdAuto() const {
+  int type = eGVGetItemType();
+  return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bIsAutoIncrementOnDataBase() {
+  if (m_pclImported == nullptr) return FALSE;
+  int type = m_pclImported->eGVGetItemType();
+  return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bUnique() const {
+  if (m_piItem->bUnique()) return TRUE;
+  return m_pclImported != nullptr && m_pclImported->bUnique() ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bUniqueNotNull() const {
+  return g_bUniqueNotNull(m_piItem) || (m_pclImported != nullptr && g_bUniqueNotNull(m_pclImported)) ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bIsMemoDB() const {
+  return (m_pclImported != nullptr ? m_pclImported->bMemo() : m_piItem->bMemo()) != 0 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bGetIgnoreCase(int component) const {
+  IGVItemDescription* item = m_pclImported != nullptr ? static_cast<IGVItemDescription*>(m_pclImported) : m_piItem;
+  return item->bGetIgnoreCase(component) != 0 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bUpdatable() const { return m_pclImported != nullptr && m_pclImported->bUpdatable() ? TRUE : FALSE; }
+
+BOOL CGVColumn::bIsNullable() const {
+  if (m_piItem->nGetVersion() > 8) return m_piItem->vbConstraintNullAllowed() != 0 ? TRUE : FALSE;
+  return m_piItem->bPrimary() || bIsIdAuto() ? FALSE : TRUE;
+}
+
+BOOL CGVColumn::bIsNullableOnDataBase() const {
+  if (m_pclImported != nullptr) return m_pclImported->bNullable() ? TRUE : FALSE;
+  return bIsNullable();
+}
+
+BOOL CGVColumn::bMustDefine(unsigned int flags) {
+  return !bIsComposedKey() && (!bIsMemo() || (flags & 0x2) != 0) ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bMustBind(unsigned int flags) {
+  if (bSourceIsQuery() && eGetTypeColonne() != 0) return FALSE;
+  return !bIsComposedKey() && (!bIsMemo() || (flags & 0x1) != 0) ? TRUE : FALSE;
+}
+
+// ---- Records ----
+
+CGVZBRecord* CGVColumn::_pclCurrentRecord() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pclGetGVZBRecord() : nullptr;
+}
+
+CGVZBRecord* CGVColumn::_pclOriginalRecord() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pclGetOriginalGVZBRecord() : nullptr;
+}
+
+unsigned char* CGVColumn::pGetValuePtr(CGVZBRecord* record) const {
+  return record != nullptr ? record->pbyGetItemValue(m_piItem, 0) : nullptr;
+}
+
+unsigned char* CGVColumn::pGetValuePtr(CGVRecord* record) const {
+  CGVRecord* owner = record != nullptr ? record : m_pclRecord;
+  return owner != nullptr ? pGetValuePtr(owner->pclGetGVZBRecord()) : nullptr;
+}
+
+BOOL CGVColumn::_bShareCurrentRecordMemoValue(CGVRecord* record) {
+  if (!bIsMemo() || record == nullptr) return TRUE;
+  return record->bShareCurrentRecordMemoValue(this, m_pclValue);
+}
+
+void CGVColumn::_SetItemValueDefinedInZBRecord(int defined, unsigned int element) {
+  if (CGVZBRecord* current = _pclCurrentRecord()) {
+    current->SetItemValueDefined(m_piItem, defined != 0, static_cast<int>(element));
+  }
+}
+
+// ---- Values ----
+
+BOOL CGVColumn::bSetValue(const CAny* value, unsigned int element) {
+  if (value == nullptr) return FALSE;
+  if (bIsMemo()) {
+    m_csAttachedFile.Vide();
+    m_bMemoModified = FALSE;
+    if (m_pclValue == nullptr || !m_pclValue->bSetValue(value)) return FALSE;
+    _SetItemValueDefinedInZBRecord(m_pclValue->bIsNull() ? 0 : 1, element);
+    return TRUE;
+  }
+  CGVZBRecord* current = _pclCurrentRecord();
+  if (current == nullptr || !current->SetItemValue(m_piItem, value, static_cast<int>(element), m_pclError)) {
+    return FALSE;
+  }
+  if (m_pclValue != nullptr) {
+    if (current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+      m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
+    } else {
+      m_pclValue->SetNull();
+    }
+  }
+  return TRUE;
+}
+
+BOOL CGVColumn::bSetValueNULL() {
+  CAny null;
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  return bSetValue(&null, 0);
+}
+
+BOOL CGVColumn::bSetValueToDB(const CAny* value, unsigned int element) {
+  if (bIsMemo()) return _bSetValueMemoToDB(value, element);
+  return m_pclValue != nullptr && m_pclValue->bSetValue(value);
+}
+
+BOOL CGVColumn::_bSetValueMemoToDB(const CAny* value, unsigned int element) {
+  if (m_pclValue == nullptr || value == nullptr) return FALSE;
+  size_t useful = 0;
+  value->m_clIntern.nGetUtilDataSize(&useful);
+  bool nullEquivalent = value->bIsNull() || (bIsNullableOnDataBase() && useful == 0);
+  CGVZBRecord* current = _pclCurrentRecord();
+  if (!nullEquivalent && current != nullptr && !current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+    current->SetItemValueDefined(m_piItem, true, static_cast<int>(element));
+  }
+  m_csAttachedFile.Vide();
+  if (!bValueIsUnreadYet()) {
+    CGVZBRecord* original = _pclOriginalRecord();
+    if (original != nullptr && !original->bItemValueDefined(m_piItem, static_cast<int>(element)) && nullEquivalent) {
+      m_pclValue->SetNull();
+      m_bMemoModified = FALSE;
+      return TRUE;
+    }
+    if (!m_bMemoModified) {
+      if (m_pclValue->bIsNull()) {
+        if (nullEquivalent) return TRUE;
+        m_bMemoModified = TRUE;
+      } else {
+        CAny current;
+        m_pclValue->bGetValue(&current);
+        int different = 1;
+        if (nDifferent(current, *value, &different, 0) >= 100) different = 1;
+        m_bMemoModified = different != 0;
+        if (!m_bMemoModified) return TRUE;
+      }
+    }
+  } else {
+    m_bMemoModified = TRUE;
+  }
+  return m_pclValue->bSetValue(value);
+}
+
+BOOL CGVColumn::bSetValueFromDB(CGVStatement*, unsigned int) { return FALSE; }
+
+BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
+  if (target == nullptr) return FALSE;
+  if (!bIsMemo()) {
+    if (bIsComposedKey()) return _bGetComposedKeyValue(target);
+    CGVZBRecord* current = _pclCurrentRecord();
+    if (current != nullptr && current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+      return current->GetItemValue(target, m_piItem, static_cast<int>(element), m_pclError);
+    }
+    target->__SetType(eGetKSType(), 0);
+    target->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    return TRUE;
+  }
+  if (m_pclValue == nullptr) return FALSE;
+  if (m_csAttachedFile.nTaille() != 0 && m_pclValue->bIsNull()) {
+    if (!m_pclValue->bLoadFile(m_csAttachedFile.pszGet(), m_pclError, 1)) return FALSE;
+  }
+  return m_pclValue->bGetValue(target);
+}
+
+BOOL CGVColumn::bGetOriginalValue(CAny* target, unsigned int element) {
+  if (target == nullptr) return FALSE;
+  CGVZBRecord* original = _pclOriginalRecord();
+  if (original != nullptr && original->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+    return original->GetItemValue(target, m_piItem, static_cast<int>(element), m_pclError);
+  }
+  target->__SetType(eGetKSType(), 0);
+  target->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  return TRUE;
+}
+
+BOOL CGVColumn::bValueIsUnreadYet() const {
+  return m_pclValue != nullptr && m_pclValue->eGetVarType() == GV_VARTYPE_UNREAD;
+}
+
+BOOL CGVColumn::bOriginalValueDefined() {
+  CGVZBRecord* original = _pclOriginalRecord();
+  return original != nullptr && original->bItemValueDefined(m_piItem, 0) ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bValueDefined() {
+  if (bIsComposedKey()) {
+    for (int i = 0; m_pclComponents != nullptr && i < m_pclComponents->nGetNbElement(); ++i) {
+      if (m_pclComponents->tGetAt(i)->bValueDefined()) return TRUE;
+    }
+    return FALSE;
+  }
+  if (bIsMemo()) {
+    if (m_csAttachedFile.nTaille() != 0) return TRUE;
+    return m_pclValue != nullptr && !m_pclValue->bIsNull() ? TRUE : FALSE;
+  }
+  return bNullOrEquivalent() ? FALSE : TRUE;
+}
+
+BOOL CGVColumn::bValueModified() {
+  if (bIsComposedKey()) {
+    for (int i = 0; m_pclComponents != nullptr && i < m_pclComponents->nGetNbElement(); ++i) {
+      if (m_pclComponents->tGetAt(i)->bValueModified()) return TRUE;
+    }
+    return FALSE;
+  }
+  if (bIsMemo()) return m_bMemoModified;
+  CGVZBRecord* current = _pclCurrentRecord();
+  CGVZBRecord* original = _pclOriginalRecord();
+  if (current == nullptr || original == nullptr) return FALSE;
+  if (current->bItemValueDefined(m_piItem, 0) != original->bItemValueDefined(m_piItem, 0)) return TRUE;
+  const unsigned char* a = current->pbyGetItemValue(m_piItem, 0);
+  const unsigned char* b = original->pbyGetItemValue(m_piItem, 0);
+  int size = m_piItem->nGetTotalSize();
+  if (a == nullptr || b == nullptr || size <= 0) return FALSE;
+  return std::memcmp(a, b, static_cast<size_t>(size)) != 0 ? TRUE : FALSE;
+}
+
+void CGVColumn::SetNotModified() {
+  m_csAttachedFile.Vide();
+  m_bMemoModified = FALSE;
+}
+
+BOOL CGVColumn::bRestaureOriginalValue(CGVConvertVariant* original) {
+  SetNotModified();
+  if (m_pclValue == nullptr) return TRUE;
+  if (original != nullptr) {
+    m_pclValue->bCopyVariant(original);
+  } else {
+    m_pclValue->SetNull();
+  }
+  return TRUE;
+}
+
+BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
+  if (value == nullptr) return FALSE;
+  if (!bIsComposedKey() && m_pclValue == nullptr) return value->bIsNull();
+  CAny current;
+  if (!bGetCurrentValue(&current, 0)) return FALSE;
+  uint8_t a = current.nGetTypeCode();
+  uint8_t b = value->nGetTypeCode();
+  bool sameGroup = a == b || (IsAnsiTextType(a) && IsAnsiTextType(b)) || (IsWideTextType(a) && IsWideTextType(b));
+  if (sameGroup && a != KSTYPE_DECIMAL) {
+    const unsigned char* mine = nullptr;
+    const unsigned char* theirs = nullptr;
+    size_t mineSize = 0, theirsSize = 0;
+    if (!UsefulBytes(current, &mine, &mineSize) || !UsefulBytes(*value, &theirs, &theirsSize)) return FALSE;
+    if (theirsSize > mineSize) return FALSE;
+    if (theirsSize > 0 && std::memcmp(mine, theirs, theirsSize) != 0) return FALSE;
+    if ((flags & 0x1000) != 0) return TRUE;
+    for (size_t i = theirsSize; i < mineSize; ++i) {
+      if (mine[i] != 0) return FALSE;
+    }
+    return TRUE;
+  }
+  int equal = 0;
+  if (nEgalite(current, *value, &equal, 0) >= 100) return FALSE;
+  return equal != 0 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::_bIsDateColumn() const {
+  int it = eGVGetItemType();
+  int dt = eGVGetItemTypeOnDatabase();
+  return IsDateType(it) || dt == GV_IT_DATE6 || dt == GV_IT_DATE8 || (dt == GV_IT_DATETIME && it != GV_IT_HEURE);
+}
+
+BOOL CGVColumn::bNullOrEquivalent(const CAny* value) const {
+  if (value == nullptr || value->bIsNull()) return TRUE;
+  if (!_bIsDateColumn()) return FALSE;
+  if (value->nGetTypeCode() == KSTYPE_DATETIME) {
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    if (!UsefulBytes(*value, &bytes, &size) || bytes == nullptr) return FALSE;
+    for (size_t i = 0; i < size && i < 8; ++i) {
+      if (bytes[i] != 0) return FALSE;
+    }
+    return TRUE;
+  }
+  CAny text(*value);
+  text.m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+  if (text.__nCastTo(KSTYPE_PSTRW, nullptr, 0) >= 100) return FALSE;
+  const wchar_t* chars = nullptr;
+  text.m_clIntern.nGetPCWSTR(&chars);
+  if (chars != nullptr && *chars != 0) return FALSE;
+  if (!bIsNullableOnDataBase()) {
+    int it = eGVGetItemType();
+    int dt = eGVGetItemTypeOnDatabase();
+    for (int kind : {GV_IT_TEXTE, GV_IT_HEURE, GV_IT_MEMOTEXTE, GV_IT_CHAR, GV_IT_UNICODE, GV_IT_MEMOUNICODE}) {
+      if (it == kind || dt == kind) return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CGVColumn::bNullOrEquivalent(CGVVariant* value) const {
+  if (value == nullptr) return TRUE;
+  const CAny* any = nullptr;
+  if (!value->bGetValue(&any) || any == nullptr) return TRUE;
+  return bNullOrEquivalent(any);
+}
+
+BOOL CGVColumn::bNullOrEquivalent() {
+  CGVZBRecord* current = _pclCurrentRecord();
+  if (current != nullptr && !current->bItemValueDefined(m_piItem, 0)) return TRUE;
+  if (m_csAttachedFile.nTaille() != 0) return FALSE;
+  CAny value;
+  if (!bGetCurrentValue(&value, 0)) return FALSE;
+  return bNullOrEquivalent(&value);
+}
+
+BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
+  if (bIsComposedKey()) return TRUE;
+  if (bIsMemo()) {
+    CGVZBRecord* current = _pclCurrentRecord();
+    if (current != nullptr && current->bItemValueDefined(m_piItem, 0)) {
+      current->SetItemValueDefined(m_piItem, true, 0);
+      return TRUE;
+    }
+    CAny null;
+    null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    return _bSetValueMemoToDB(&null, 0);
+  }
+  if (!bValueDefined()) return bSetValueNULL();
+  if (m_pclValue != nullptr && m_pclValue->eGetVarType() == GV_VARTYPE_ZBRECORD) {
+    m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
+  }
+  return TRUE;
+}
+
+BOOL CGVColumn::bZAttacheMemo(const wchar_t* path) {
+  m_csAttachedFile.Set(path);
+  if (m_pclValue != nullptr) m_pclValue->SetNull();
+  m_bMemoModified = TRUE;
+  return TRUE;
+}
+
+BOOL CGVColumn::bZExtraitMemo(const wchar_t* path) {
+  if (m_pclValue == nullptr) return FALSE;
+  if (!m_pclValue->bIsNull()) return m_pclValue->bStoreFile(path, m_pclError);
+  CAny null;
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  return CGVVariant::gbStoreFile(&null, path, m_pclError);
+}
+
+BOOL CGVColumn::_bGetComposedKeyValue(CAny* target) {
+  int size = m_piItem->nGetItemSize();
+  std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0, 0);
+  BOOL ok = _bGetComposedKeyValue(bytes.data(), static_cast<unsigned long>(bytes.size()));
+  target->SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+  return ok;
+}
+
+BOOL CGVColumn::_bGetComposedKeyValue(unsigned char* bytes, unsigned long size) {
+  if (m_pclComponents == nullptr) return TRUE;
+  unsigned long offset = 0;
+  for (int i = 0; i < m_pclComponents->nGetNbElement(); ++i) {
+    CGVColumn* component = m_pclComponents->tGetAt(i);
+    CAny value;
+    if (!component->bGetCurrentValue(&value, 0)) return FALSE;
+    int type = component->eGVGetItemType();
+    long room = component->piGetItemNoRef()->nGetTotalSize();
+    if (type == GV_IT_TEXTE) room -= 1;
+    if (type == GV_IT_UNICODE) room -= 2;
+    if (room < 0) room = 0;
+    room = std::min<long>(room, static_cast<long>(size - std::min(size, offset)));
+    std::vector<unsigned char> piece;
+    if (type == GV_IT_UNICODE) {
+      const wchar_t* text = nullptr;
+      if (!value.bIsNull() && value.__nCastToString(&text, nullptr) < 100 && text != nullptr) {
+        for (; *text != 0; ++text) {
+          uint32_t c = static_cast<uint32_t>(*text);
+          auto unit = [&](uint16_t u) {
+            piece.push_back(static_cast<unsigned char>(u & 0xFF));
+            piece.push_back(static_cast<unsigned char>(u >> 8));
+          };
+          if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            unit(static_cast<uint16_t>(0xD800 + (c >> 10)));
+            unit(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+          } else {
+            unit(static_cast<uint16_t>(c > 0xFFFF ? 0xFFFD : c));
+          }
+        }
+      }
+    } else if (!value.bIsNull()) {
+      const unsigned char* data = nullptr;
+      size_t n = 0;
+      if (UsefulBytes(value, &data, &n) && data != nullptr) piece.assign(data, data + n);
+    }
+    size_t copied = std::min(piece.size(), static_cast<size_t>(room));
+    if (copied > 0) std::memcpy(bytes + offset, piece.data(), copied);
+    offset += static_cast<unsigned long>(room);
+  }
+  return TRUE;
+}
+
+BOOL CGVColumn::bCurrentValueToString(CXYStringConcat<wchar_t>* text, int withName) {
+  text->m_nLength = 0;
+  if (withName) {
+    text->Add(L"<");
+    text->Add(pszGetName());
+    text->Add(L"> = <");
+  }
+  if (bValueIsUnreadYet()) {
+    text->Add(L"UNREAD YET");
+    if (withName) text->Add(L">");
+    return TRUE;
+  }
+  CAny value;
+  BOOL read = bGetCurrentValue(&value, 0);
+  if (!read) {
+    if (withName) text->Add(L"ERROR RETRIEVING VALUE>");
+    return FALSE;
+  }
+  if (value.bIsNull()) {
+    if (withName) text->Add(L"NULL");
+  } else if (withName && value.nGetTypeCode() == KSTYPE_BIN) {
+    CXYString<wchar_t> dump;
+    nGetString(&dump, value, nullptr, 1);
+    text->Add(dump.pszGet());
+  } else {
+    CAny wide(value);
+    if (wide.__nCastTo(KSTYPE_PSTRW, nullptr, 0) == 0) {
+      const wchar_t* chars = nullptr;
+      wide.m_clIntern.nGetPCWSTR(&chars);
+      if (chars != nullptr) text->Add(chars);
+    } else if (withName) {
+      size_t size = 0;
+      value.m_clIntern.nGetDataSize(&size);
+      wchar_t buffer[96];
+      std::swprintf(buffer, 96, L"IMPOSSIBLE TEXT CONVERSION (KS Type=%d, Data Size=%zu)",
+                    static_cast<int>(value.nGetTypeCode()), size);
+      text->Add(buffer);
+    }
+  }
+  if (withName) text->Add(L">");
+  return read;
+}

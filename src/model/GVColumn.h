@@ -1,0 +1,179 @@
+// One column of a record: the host's item description, the database's own
+// (imported) description of the real column, the names formatted for SQL,
+// and the value, a conversion variant that for an ordinary column reads and
+// writes the item's bytes inside the record's current host-layout record
+// (for a memo: its own host value, shared with the current row's memo set).
+// Composite keys are columns too: they have no value and answer from their
+// component columns.
+//
+// References held: the item and the imported item (external, host slots 5
+// and 6), the error collector and the value (internal), each component
+// column (internal). The record that owns the column is not counted.
+//
+// The unsigned `element` of the value operations is the element of an
+// array item (0 for a plain item).
+#pragma once
+
+#include <ov/IGVItemDescription.h>
+
+#include "driver/Interf.h"
+#include "runtime/Tableau.h"
+#include "runtime/Tstring.h"
+#include "runtime/WinTypes.h"
+
+class CAny;
+class CGVConnectionDescription;
+class CGVConvertVariant;
+class CGVError;
+class CGVItemDescription;
+class CGVRecord;
+class CGVStatement;
+class CGVVariant;
+class CGVZBRecord;
+class CSQLParserInfo;
+template <typename T>
+class CXYStringConcat;
+
+class CGVColumn : public CInterf {
+ public:
+  // Keeps the item (external reference) and the error collector.
+  CGVColumn(CGVError* error, IGVItemDescription* item);
+  ~CGVColumn() override;
+
+  // ---- Set-up ----
+  // Keeps the record, formats the names, takes the imported item and binds
+  // the value (not for a composite key).
+  virtual BOOL vbInit(CGVRecord* record, CGVItemDescription* imported);
+  // Algorithm of binding: a value from the driver, bound to the item's bytes
+  // in the current record (a memo: its own host value, shared with the
+  // current row).
+  virtual BOOL bInitVariant(CGVRecord* record);
+  virtual BOOL bSetImportedItemDesc(CGVItemDescription* imported);
+  virtual BOOL bUpdateChangedTypeInCurrentRecord() { return bInitVariant(m_pclRecord); }
+  virtual BOOL bIsAutoIncrementOnDataBase();
+  virtual const wchar_t* pszGetAliasNomTable() { return m_csAliasNomTable.pszGet(); }
+  virtual const wchar_t* pszGetFormatedAliasNomTable() { return m_csFormatedAliasNomTable.pszGet(); }
+  virtual BOOL bGetCurrentValue(CAny* target, unsigned int element);
+  virtual BOOL bGetOriginalValue(CAny* target, unsigned int element);
+  virtual BOOL bCurrentValueToString(CXYStringConcat<wchar_t>* text, int withName);
+  virtual BOOL bSetValue(const CAny* value, unsigned int element);
+  virtual BOOL bValueModified();
+  virtual BOOL bValueDefined();
+  virtual BOOL bOriginalValueDefined();
+  virtual BOOL bSameValue(const CAny* value, unsigned int flags);
+  virtual BOOL bCheckAndCorrectZBRecordValues();
+  // Not a reading column: 0.
+  virtual BOOL bSetValueFromDB(CGVStatement* statement, unsigned int element);
+  virtual BOOL bZAttacheMemo(const wchar_t* path);
+  virtual BOOL bZExtraitMemo(const wchar_t* path);
+  virtual BOOL bGetBLOB(CAny* target) { return bGetCurrentValue(target, 0); }
+  virtual BOOL bMustDefine(unsigned int flags);
+  virtual BOOL bMustBind(unsigned int flags);
+  virtual BOOL bGetCacheValue(CAny* target, unsigned int element) { return bGetCurrentValue(target, element); }
+  virtual CGVConvertVariant* pclGetGVValue() { return m_pclValue; }
+  virtual CGVConvertVariant* pclGetVariantClone();
+  virtual BOOL bRestaureOriginalValue(CGVConvertVariant* original);
+
+  BOOL bFormatName();
+  void AddCompositeKey(CGVColumn* component);
+  // Prepares another value to hold this column's value in its own host
+  // value (type 0: the item's host type).
+  BOOL bInitVariant_NV_Any(CGVError* error, CGVConvertVariant* value, unsigned short type);
+  void SetAliasNomTable(const wchar_t* alias, const wchar_t* formatted) {
+    m_csAliasNomTable.Set(alias);
+    m_csFormatedAliasNomTable.Set(formatted);
+  }
+
+  // ---- Names and descriptions ----
+  IGVItemDescription* piGetItem();
+  IGVItemDescription* piGetItemNoRef() const { return m_piItem; }
+  CGVItemDescription* piGetImportedItemDescNoRef() const { return m_pclImported; }
+  const wchar_t* pszGetName() const { return m_piItem->pszGetName(); }
+  const wchar_t* pszGetOriginalName() const;
+  const wchar_t* pszGetSourceName() const { return m_piItem->pszGetSourceName(); }
+  const wchar_t* pszGetFormatedName() const { return m_csFormatedName.pszGet(); }
+  const wchar_t* pszGetFormatedOriginalName() const { return m_csFormatedOriginalName.pszGet(); }
+  // The SELECT-list name, built on the first request and kept.
+  const wchar_t* pszGetFormatedSelectName(int byName);
+  int nGetPhysicalIndice() const { return m_piItem->nGetPhysicalIndice(); }
+  int nGetItemSize() const { return m_piItem->nGetItemSize(); }
+  int nGetValueSize() const { return m_piItem->nGetItemSize(); }
+  int nGetLogicalSize() const { return m_piItem->nGetLogicalSize(-1); }
+  int nGetIntegerPart() const { return m_piItem->nGetIntegerPart(); }
+  int nGetDecimalPart() const { return m_piItem->nGetDecimalPart(); }
+  eGV_ITEMTYPE eGVGetItemType() const { return m_piItem->eGVGetItemType(); }
+  int eGVGetItemTypeOnDatabase() const;
+  unsigned short eGetKSType() const;
+  int eGetTypeColonne() const;
+  CGVConnectionDescription* pclGetCnx() const;
+  BOOL bSourceIsQuery() const;
+  CSQLParserInfo* pclGetSourceQueryNoRef() const;
+  CGVRefArray<CGVColumn>* pclGetTabComponent() const { return m_pclComponents; }
+  int nGetMemoIndice() const;
+  CGVRecord* pclGetRecordNoRef() const { return m_pclRecord; }
+
+  // ---- Predicates ----
+  BOOL bIsComposedKey() const { return m_piItem->bIsComposedKey() != 0; }
+  BOOL bIsComposedKeyComponent(const CGVColumn* other) const;
+  BOOL bIsIdAuto() const;
+  BOOL bUnique() const;
+  BOOL bIsUnique() const { return bUnique(); }
+  BOOL bUniqueNotNull() const;
+  BOOL bIsMemo() const { return m_piItem->bMemo() != 0; }
+  BOOL bIsMemoDB() const;
+  BOOL bBinaryString() const { return eGVGetItemType() == GV_IT_BINAIRE; }
+  BOOL bGetDescendantComponent(unsigned int n) const { return m_piItem->bGetDescendant(static_cast<int>(n)) != 0; }
+  BOOL bGetIgnoreCase(int component) const;
+  BOOL bUpdatable() const;
+  BOOL bIsNullable() const;
+  BOOL bIsNullableOnDataBase() const;
+
+  // UNN of a description: primary, or unique and not NULL (from interface
+  // version 9 its NULL constraint, before it an automatic identifier).
+  static BOOL g_bUniqueNotNull(IGVItemDescription* description);
+
+  // ---- Values ----
+  BOOL bSetValueNULL();
+  BOOL bSetValueToDB(const CAny* value, unsigned int element);
+  BOOL bValueIsUnreadYet() const;
+  void SetNotModified();
+  void _SetItemValueDefinedInZBRecord(int defined, unsigned int element);
+  BOOL bNullOrEquivalent(const CAny* value) const;
+  BOOL bNullOrEquivalent(CGVVariant* value) const;
+  BOOL bNullOrEquivalent();
+  unsigned char* pGetValuePtr(CGVZBRecord* record) const;
+  unsigned char* pGetValuePtr(CGVRecord* record) const;
+  BOOL _bShareCurrentRecordMemoValue(CGVRecord* record);
+  BOOL _bGetComposedKeyValue(CAny* target);
+  BOOL _bGetComposedKeyValue(unsigned char* bytes, unsigned long size);
+  BOOL bMemoModified() const { return m_bMemoModified; }
+  const wchar_t* pszGetAttachedFile() const { return m_csAttachedFile.pszGet(); }
+
+ protected:
+  CGVZBRecord* _pclCurrentRecord() const;
+  CGVZBRecord* _pclOriginalRecord() const;
+  // The memo rule of a value to be written.
+  BOOL _bSetValueMemoToDB(const CAny* value, unsigned int element);
+  BOOL _bIsDateColumn() const;
+
+  IGVItemDescription* m_piItem = nullptr;
+  CGVItemDescription* m_pclImported = nullptr;
+  CGVError* m_pclError = nullptr;
+  CTString m_csFormatedName;
+  CGVRecord* m_pclRecord = nullptr;
+  CGVRefArray<CGVColumn>* m_pclComponents = nullptr;
+  CTString m_csAliasNomTable;
+  CTString m_csFormatedAliasNomTable;
+  CTString m_csFormatedOriginalName;
+  CTString m_csSelectName;
+  CGVConvertVariant* m_pclValue = nullptr;
+  BOOL m_bMemoModified = FALSE;
+  CTString m_csAttachedFile;
+};
+
+// The column that the driver's factory makes; a statement fills its value
+// from a result column.
+class CGVSQLColumn : public CGVColumn {
+ public:
+  using CGVColumn::CGVColumn;
+};

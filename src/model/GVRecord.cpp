@@ -1,0 +1,438 @@
+#include "model/GVRecord.h"
+
+#include <new>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVItemDescription.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/STR.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/XYString.h"
+#include "sql/ColumnNullValueExcluded.h"
+#include "sql/SQLParserInfo.h"
+
+namespace {
+
+constexpr int kRecordClass = 11;
+constexpr int kSiteNoItem = 2;
+constexpr unsigned kUserErrorNoItem = 1;
+
+bool SameText(const wchar_t* a, const wchar_t* b) {
+  return STR_nCompareW(a != nullptr ? a : L"", b != nullptr ? b : L"", 3) == 0;
+}
+bool Empty(const wchar_t* text) { return text == nullptr || *text == 0; }
+
+bool IsIdAutoType(int type) { return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4; }
+
+}  // namespace
+
+CGVRecord::CGVRecord(CGVError* error, CGVDataAccess* dataAccess) : m_pclError(error), m_pclDataAccess(dataAccess) {
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+CGVRecord::~CGVRecord() {
+  m_tabColumns.SupprimeTout();
+  _KeepColumn(&m_pclIdAuto, nullptr);
+  _KeepColumn(&m_pclUnique, nullptr);
+  _FreeRecordsBuffer();
+  if (m_pclConnection != nullptr && s_pclDriver != nullptr) {
+    s_pclDriver->nReleaseConnection(m_pclConnection);
+  } else if (m_pclConnection != nullptr) {
+    m_pclConnection->nRelease();
+  }
+  m_tabComposedUnique.SupprimeTout();
+  m_tabMemos.SupprimeTout();
+  m_tabOrderBy.SupprimeTout();
+  if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+void CGVRecord::SetSource(BOOL isQuery, CSQLParserInfo* parserInfo, const wchar_t* logicalName) {
+  m_bIsQuery = isQuery;
+  m_pclParserInfo = parserInfo;
+  m_csLogicalName.Set(logicalName);
+}
+
+void CGVRecord::_KeepColumn(CGVColumn** slot, CGVColumn* column) {
+  if (column != nullptr) column->AddRef();
+  if (*slot != nullptr) (*slot)->nRelease();
+  *slot = column;
+}
+
+CGVColumn* CGVRecord::_pclAllocColumn(CGVError* error, IGVItemDescription* item) {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocColumn(error, item) : nullptr;
+}
+
+// ---- Buffers ----
+
+void CGVRecord::_FreeRecordsBuffer() {
+  if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
+  if (m_pclOriginal != nullptr) m_pclOriginal->nRelease();
+  delete m_pclRecord;
+  m_pclCurrent = m_pclOriginal = nullptr;
+  m_pclRecord = nullptr;
+}
+
+BOOL CGVRecord::_bAllocRecordsBuffer(IGVDataSourceDescription* description) {
+  m_pclRecord = new (std::nothrow) CGVZBRecord();
+  if (m_pclRecord == nullptr || !m_pclRecord->bInit(description, 1)) {
+    if (m_pclRecord == nullptr) CGVDriver::g_SetErrorNoMemory(m_pclError);
+    _FreeRecordsBuffer();
+    return FALSE;
+  }
+  m_pclOriginal = new (std::nothrow) CGVRecordValue(m_pclError);
+  if (m_pclOriginal == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    _FreeRecordsBuffer();
+    return FALSE;
+  }
+  m_pclOriginal->AddRef();
+  if (!m_pclOriginal->bCopyGVZBRecord(m_pclRecord)) {
+    _FreeRecordsBuffer();
+    return FALSE;
+  }
+  // On MariaDB every row is identified by its record values.
+  auto* id = new (std::nothrow) CGVRecordId_RecordValues(m_pclOriginal);
+  if (id == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    _FreeRecordsBuffer();
+    return FALSE;
+  }
+  id->AddRef();
+  m_pclOriginal->bShareRecordID(id);
+  id->dwRelease();
+  m_pclCurrent = m_pclOriginal->pclGetClone(CGVRecordValue::COPY_ALL);
+  if (m_pclCurrent == nullptr) {
+    _FreeRecordsBuffer();
+    return FALSE;
+  }
+  m_pclCurrent->AddRef();
+  return TRUE;
+}
+
+// ---- Building ----
+
+BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescription* database,
+                            CGVConnectionDescription* connection) {
+  if (connection != nullptr) connection->AddRef();
+  if (m_pclConnection != nullptr) m_pclConnection->nRelease();
+  m_pclConnection = connection;
+  int count = host != nullptr ? host->nGetNumItems() : 0;
+  if (count == 0) {
+    if (m_pclError != nullptr) {
+      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoItem, kRecordClass, kSiteNoItem, m_pclConnection);
+      m_pclError->SetInfoNames(host != nullptr ? host->pszGetLogicalName() : nullptr, nullptr);
+    }
+    return FALSE;
+  }
+  if (!_bAllocRecordsBuffer(host)) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    IGVItemDescription* item = host->piGVGetItem(i);
+    if (item == nullptr) return FALSE;
+    CGVItemDescription* imported = nullptr;
+    if (!item->bIsComposedKey() && database != nullptr) imported = database->pclGVGetItem(item->pszGetName(), 3);
+    BOOL added = bAddColumn(item, imported);
+    if (added) {
+      CGVColumn* column = m_tabColumns.tGetAt(m_tabColumns.nGetNbElement() - 1);
+      if (m_pclIdAuto == nullptr && IsIdAutoType(item->eGVGetItemType())) _KeepColumn(&m_pclIdAuto, column);
+      if (m_pclUnique == nullptr && item->bUnique()) _KeepColumn(&m_pclUnique, column);
+    }
+    if (imported != nullptr) imported->nExternalRelease();
+    item->nExternalRelease();
+    if (!added) return FALSE;
+  }
+  // Composite keys get their components.
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    if (!column->bIsComposedKey() || column->pclGetTabComponent() != nullptr) continue;
+    IGVItemDescription* item = column->piGetItemNoRef();
+    for (int n = 1; n <= item->nGetNumComponents(); ++n) {
+      IGVItemDescription* component = item->piGetItemComponent(n);
+      if (component == nullptr) continue;
+      column->AddCompositeKey(pclGetColumnNoRef(component));
+      component->nExternalRelease();
+    }
+  }
+  _InitOrderBy();
+  return TRUE;
+}
+
+BOOL CGVRecord::bAddColumn(IGVItemDescription* item, CGVItemDescription* imported) {
+  CGVColumn* column = _pclAllocColumn(m_pclError, item);
+  if (column == nullptr) return FALSE;
+  column->AddRef();
+  if (!m_tabColumns.Ajoute(&column)) {
+    column->nRelease();
+    return FALSE;
+  }
+  if (column->bIsMemo()) {
+    column->AddRef();
+    if (!m_tabMemos.Ajoute(&column)) column->nRelease();
+  }
+  if (column->bIsComposedKey() && column->bUnique()) {
+    column->AddRef();
+    if (!m_tabComposedUnique.Ajoute(&column)) column->nRelease();
+  }
+  return column->vbInit(this, imported);
+}
+
+BOOL CGVRecord::bUpdateChangedTypeInCurrentRecord(IGVDataSourceDescription* description) {
+  _FreeRecordsBuffer();
+  if (!_bAllocRecordsBuffer(description)) return FALSE;
+  BOOL result = TRUE;
+  for (int i = 0; i < m_tabColumns.nGetNbElement() && result; ++i) {
+    result = m_tabColumns.tGetAt(i)->bUpdateChangedTypeInCurrentRecord();
+  }
+  return result;
+}
+
+// ---- Lookups ----
+
+CGVColumn* CGVRecord::pclGetColumnNoRef(const wchar_t* name) const {
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    if (SameText(column->pszGetName(), name)) return column;
+  }
+  return nullptr;
+}
+
+CGVColumn* CGVRecord::pclGetColumnNoRef(IGVItemDescription* item) const {
+  if (item == nullptr) return nullptr;
+  if (!m_bIsQuery) {
+    int index = item->nGetPhysicalIndice();
+    return index >= 0 && index < m_tabColumns.nGetNbElement() ? m_tabColumns.tGetAt(index) : nullptr;
+  }
+  CGVColumn* candidate = nullptr;
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    IGVItemDescription* mine = column->piGetItemNoRef();
+    const wchar_t* texts[4] = {mine->pszGetNameInSource(), item->pszGetNameInSource(), mine->pszGetSourceName(),
+                               item->pszGetSourceName()};
+    bool complete = !Empty(texts[0]) && !Empty(texts[1]) && !Empty(texts[2]) && !Empty(texts[3]);
+    bool sameName = SameText(mine->pszGetName(), item->pszGetName());
+    if (!complete) {
+      if (sameName) return column;
+      continue;
+    }
+    if (!SameText(texts[0], texts[1]) || !SameText(texts[2], texts[3])) continue;
+    if (sameName) return column;
+    candidate = column;
+  }
+  return candidate;
+}
+
+CGVColumn* CGVRecord::pclGetUniqueKeyNotNullNoRef() const {
+  if (m_pclUnique != nullptr && m_pclUnique->bValueDefined()) return m_pclUnique;
+  CGVColumn* first = pclGetColumnOrderNoRef(0);
+  if (first != nullptr && first->bIsUnique() && first->bValueDefined()) return first;
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    if (column->bIsUnique() && column->bValueDefined()) return column;
+  }
+  return nullptr;
+}
+
+CGVColumn* CGVRecord::pclGetColumnOrderNoRef(int n) const {
+  if (n < 0 || n >= m_tabOrderBy.nGetNbElement()) return nullptr;
+  return m_tabOrderBy.tGetAt(n);
+}
+
+// ---- ORDER BY columns ----
+
+BOOL CGVRecord::_bOrderByHas(const CGVColumn* column) const {
+  for (int i = 0; i < m_tabOrderBy.nGetNbElement(); ++i) {
+    if (m_tabOrderBy.tGetAt(i) == column) return TRUE;
+  }
+  return FALSE;
+}
+
+void CGVRecord::_AddColumnOrder(CGVColumn* column) {
+  if (column == nullptr) return;
+  // MariaDB connections take any number of ORDER BY expressions.
+  auto add = [&](CGVColumn* one) {
+    if (one == nullptr || _bOrderByHas(one)) return;
+    one->AddRef();
+    if (!m_tabOrderBy.Ajoute(&one)) one->nRelease();
+  };
+  if (!column->bIsComposedKey()) {
+    add(column);
+    return;
+  }
+  CGVRefArray<CGVColumn>* components = column->pclGetTabComponent();
+  if (components == nullptr) return;
+  for (int i = 0; i < m_tabOrderBy.nGetNbElement(); ++i) {
+    if (column->bIsComposedKeyComponent(m_tabOrderBy.tGetAt(i))) return;
+  }
+  for (int i = 0; i < components->nGetNbElement(); ++i) add(components->tGetAt(i));
+}
+
+void CGVRecord::_SetOrderByAlone(CGVColumn* column) {
+  m_tabOrderBy.SupprimeTout();
+  _AddColumnOrder(column);
+}
+
+void CGVRecord::_InitOrderBy() {
+  m_tabOrderBy.SupprimeTout();
+  if (m_bIsQuery && m_pclParserInfo != nullptr) {
+    for (IInfoOrderBy* entry = m_pclParserInfo->piEnumRubriqueClauseOrder(1); entry != nullptr;
+         entry = m_pclParserInfo->piEnumRubriqueClauseOrder(0)) {
+      int index = entry->nGetOutputIndex();
+      if (index < 0 || index >= m_tabColumns.nGetNbElement()) continue;
+      CGVColumn* column = m_tabColumns.tGetAt(index);
+      _AddColumnOrder(column);
+      if (column == m_pclIdAuto) break;
+    }
+  }
+  if (m_pclIdAuto != nullptr) {
+    _SetOrderByAlone(m_pclIdAuto);
+    return;
+  }
+  const int count = m_tabColumns.nGetNbElement();
+  // Unique keys: simple ones first, then composite ones; a unique key that
+  // cannot be NULL on the database makes any order unique by itself.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < count; ++i) {
+      CGVColumn* column = m_tabColumns.tGetAt(i);
+      if ((column->bIsComposedKey() ? 1 : 0) != pass || !column->piGetItemNoRef()->bUnique()) continue;
+      if (!column->bIsNullableOnDataBase()) {
+        _SetOrderByAlone(column);
+        return;
+      }
+      _AddColumnOrder(column);
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < count; ++i) {
+      CGVColumn* column = m_tabColumns.tGetAt(i);
+      if ((column->bIsComposedKey() ? 1 : 0) != pass) continue;
+      if (!column->piGetItemNoRef()->bUnique() && column->piGetItemNoRef()->bDuplicates()) _AddColumnOrder(column);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    IGVItemDescription* item = column->piGetItemNoRef();
+    if (!item->bUnique() && !item->bDuplicates() && !column->bIsMemo()) _AddColumnOrder(column);
+  }
+}
+
+BOOL CGVRecord::bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* list, int n,
+                                               CColumnNullValueExcluded* excluded) const {
+  if (list == nullptr || n <= 1 || m_tabComposedUnique.nGetNbElement() == 0 || n > list->nGetNbElement()) {
+    return FALSE;
+  }
+  CGVColumn* last = list->tGetAt(n - 1);
+  for (int k = 0; k < m_tabComposedUnique.nGetNbElement(); ++k) {
+    CGVColumn* key = m_tabComposedUnique.tGetAt(k);
+    CGVRefArray<CGVColumn>* components = key->pclGetTabComponent();
+    if (components == nullptr || components->nGetNbElement() > n) continue;
+    bool hasLast = false;
+    bool allListed = true;
+    for (int c = 0; c < components->nGetNbElement(); ++c) {
+      CGVColumn* component = components->tGetAt(c);
+      if (component == last) hasLast = true;
+      bool listed = false;
+      for (int i = 0; i < n && !listed; ++i) listed = list->tGetAt(i) == component;
+      allListed = allListed && listed;
+    }
+    if (!hasLast || !allListed) continue;
+    bool notNull = !key->bIsNullableOnDataBase();
+    for (int c = 0; !notNull && c < components->nGetNbElement(); ++c) {
+      CGVColumn* component = components->tGetAt(c);
+      notNull = excluded != nullptr ? !excluded->bColumnValuesNullSelected(component) : component->bValueDefined() != 0;
+    }
+    if (notNull) return TRUE;
+  }
+  return FALSE;
+}
+
+// ---- Rows ----
+
+CGVZBRecord* CGVRecord::pclGetGVZBRecord() const {
+  return m_pclCurrent != nullptr ? m_pclCurrent->pclGetGVZBRecord() : nullptr;
+}
+
+CGVZBRecord* CGVRecord::pclGetOriginalGVZBRecord() const {
+  return m_pclOriginal != nullptr ? m_pclOriginal->pclGetGVZBRecord() : nullptr;
+}
+
+BOOL CGVRecord::bSetGVZBRecord(const CGVZBRecord* record) {
+  if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyGVZBRecord(record)) return FALSE;
+  OnGVZBRecordChanged();
+  return TRUE;
+}
+
+void CGVRecord::OnGVZBRecordChanged() {
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    CGVConvertVariant* value = column->pclGetGVValue();
+    if (column->bIsMemo() || column->bIsComposedKey() || value == nullptr) continue;
+    if (column->bValueDefined()) {
+      value->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
+    } else {
+      value->SetNull();
+    }
+  }
+}
+
+BOOL CGVRecord::bCopyToCurrentRecord(const CGVRecordValue* value) {
+  return m_pclCurrent != nullptr && m_pclCurrent->bCopyRecordValue(value, CGVRecordValue::COPY_ALL);
+}
+
+BOOL CGVRecord::bCopyOriginalRecordToCurrentRecord() { return bCopyToCurrentRecord(m_pclOriginal); }
+
+BOOL CGVRecord::bCopyCurrentRecordToOriginalRecord() {
+  m_bRecordRead = TRUE;
+  return m_pclOriginal != nullptr && m_pclOriginal->bCopyRecordValue(m_pclCurrent, CGVRecordValue::COPY_ALL);
+}
+
+BOOL CGVRecord::bEquals(const CGVRecordValue* value, int withMemos) const {
+  return m_pclCurrent != nullptr && m_pclCurrent->bEquals(value, withMemos);
+}
+
+BOOL CGVRecord::bShareCurrentRecordMemoValue(CGVColumn* column, CGVConvertVariant* value) {
+  for (int i = 0; i < m_tabMemos.nGetNbElement(); ++i) {
+    if (m_tabMemos.tGetAt(i) == column) {
+      return m_pclCurrent != nullptr && m_pclCurrent->bShareMemoValue(i, value);
+    }
+  }
+  return TRUE;
+}
+
+void CGVRecord::SetDeleted() {
+  if (m_pclCurrent != nullptr) m_pclCurrent->SetState(GV_RECORDSTATE_DELETED);
+}
+
+void CGVRecord::CurrentRecordToString(CXYStringConcat<wchar_t>* text) const {
+  text->m_nLength = 0;
+  CGVRecordId* id = m_pclCurrent != nullptr ? m_pclCurrent->pclGetRecordId() : nullptr;
+  if (id != nullptr) {
+    CXYString<wchar_t> idText;
+    id->RecordIdToString(&idText, L"<Record ID> : ", 0);
+    text->Add(idText.pszGet());
+  } else {
+    text->Add(L"<Record ID> : NULL");
+  }
+  text->Add(L"\n<NullValuesFlags (0=NULL)> :");
+  CGVZBRecord* record = pclGetGVZBRecord();
+  if (record != nullptr) {
+    for (uint32_t i = 0; i < record->nGetFlagFieldSize(); ++i) {
+      text->Add(L" ");
+      text->AddNumberBinary(record->pbyGetNullValuesFlags()[i], 1);
+    }
+  }
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    if (column->bIsComposedKey()) break;
+    CXYStringConcat<wchar_t> line(256);
+    column->bCurrentValueToString(&line, 1);
+    text->Add(L"\n");
+    if (line.m_nLength != 0) text->Add(line.m_pszBuffer);
+  }
+}

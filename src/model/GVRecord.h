@@ -1,0 +1,123 @@
+// The record buffers of one data access: one column per item of the host's
+// description, the current and the original row (record values with their
+// host-layout records), and the column lists the SQL builders need: the
+// ORDER BY columns that make any order unique, the memo columns and the
+// composite unique keys, with the automatic-identifier and first unique
+// column.
+//
+// The current row is what the host reads and writes; every ordinary
+// column's value is bound to its item's bytes in the current row's block,
+// and every memo column's value is the current row's memo value of its
+// slot. Copies into the rows keep the blocks' addresses, so the bindings
+// stay valid.
+//
+// What the record knows of its data access (whether it runs a query, the
+// query's parse information, its logical name) is set by the data access
+// with SetSource; without it the record describes a table.
+//
+// References held: the error collector, the connection (internal, given
+// back to the driver at destruction), every listed column, both rows.
+#pragma once
+
+#include <ov/IGVItemDescription.h>
+
+#include "driver/Interf.h"
+#include "runtime/Tableau.h"
+#include "runtime/Tstring.h"
+#include "runtime/WinTypes.h"
+
+class CGVColumn;
+class CGVConnectionDescription;
+class CGVConvertVariant;
+class CGVDataAccess;
+class CGVDataSourceDescription;
+class CGVError;
+class CGVItemDescription;
+class CGVRecordValue;
+class CGVZBRecord;
+class CColumnNullValueExcluded;
+class CSQLParserInfo;
+class IGVDataSourceDescription;
+template <typename T>
+class CXYStringConcat;
+
+class CGVRecord : public CInterf {
+ public:
+  CGVRecord(CGVError* error, CGVDataAccess* dataAccess);
+  ~CGVRecord() override;
+
+  virtual CGVColumn* pclGetColumnNoRef(const wchar_t* name) const;
+  // Builds the columns and both rows from the host's description (the
+  // database's description gives each column its imported item).
+  virtual BOOL bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescription* database,
+                           CGVConnectionDescription* connection);
+  virtual void SetDeleted();
+  virtual CGVColumn* _pclAllocColumn(CGVError* error, IGVItemDescription* item);
+
+  // What the data access tells of itself (see the class comment); the parse
+  // information is not counted (the data access holds it).
+  void SetSource(BOOL isQuery, CSQLParserInfo* parserInfo, const wchar_t* logicalName);
+
+  BOOL bAddColumn(IGVItemDescription* item, CGVItemDescription* imported);
+  BOOL bUpdateChangedTypeInCurrentRecord(IGVDataSourceDescription* description);
+  int nGetColumnCount() const { return m_tabColumns.nGetNbElement(); }
+  CGVColumn* pclGetColumnNoRef(int n) const { return m_tabColumns.tGetAt(n); }
+  CGVColumn* pclGetColumnNoRef(IGVItemDescription* item) const;
+  CGVColumn* pclGetColumnIDAutoNoRef() const { return m_pclIdAuto; }
+  CGVColumn* pclGetUniqueKeyNotNullNoRef() const;
+  CGVColumn* pclGetColumnOrderNoRef(int n) const;
+  int nGetColumnOrderCount() const { return m_tabOrderBy.nGetNbElement(); }
+  CGVRefArray<CGVColumn>* pclGetTabColumnMemo() { return &m_tabMemos; }
+  const CGVRefArray<CGVColumn>* pclGetTabComposedUnique() const { return &m_tabComposedUnique; }
+  BOOL bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* list, int n,
+                                      CColumnNullValueExcluded* excluded) const;
+  CGVZBRecord* pclGetGVZBRecord() const;
+  CGVZBRecord* pclGetOriginalGVZBRecord() const;
+  CGVRecordValue* pclGetCurrentRecordValue() const { return m_pclCurrent; }
+  CGVRecordValue* pclGetOriginalRecordValue() const { return m_pclOriginal; }
+  BOOL bSetGVZBRecord(const CGVZBRecord* record);
+  void OnGVZBRecordChanged();
+  BOOL bCopyToCurrentRecord(const CGVRecordValue* value);
+  BOOL bCopyOriginalRecordToCurrentRecord();
+  BOOL bCopyCurrentRecordToOriginalRecord();
+  BOOL bEquals(const CGVRecordValue* value, int withMemos) const;
+  BOOL bShareCurrentRecordMemoValue(CGVColumn* column, CGVConvertVariant* value);
+  CGVConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }
+  CSQLParserInfo* pclGetSourceQueryNoRef() const { return m_pclParserInfo; }
+  BOOL bSourceIsQuery() const { return m_bIsQuery; }
+  const wchar_t* pszGetTableName() const { return m_csLogicalName.pszGet(); }
+  void CurrentRecordToString(CXYStringConcat<wchar_t>* text) const;
+  BOOL bRecordRead() const { return m_bRecordRead; }
+  int nGetDuplicateCount() const { return m_nDuplicateCount; }
+  void SetDuplicateCount(int count) { m_nDuplicateCount = count; }
+
+  // Builds the ORDER BY columns (see the class comment).
+  void _InitOrderBy();
+
+ private:
+  BOOL _bAllocRecordsBuffer(IGVDataSourceDescription* description);
+  void _FreeRecordsBuffer();
+  void _AddColumnOrder(CGVColumn* column);
+  void _SetOrderByAlone(CGVColumn* column);
+  BOOL _bOrderByHas(const CGVColumn* column) const;
+  void _KeepColumn(CGVColumn** slot, CGVColumn* column);
+
+  CGVError* m_pclError = nullptr;
+  CGVDataAccess* m_pclDataAccess = nullptr;
+  CGVConnectionDescription* m_pclConnection = nullptr;
+  CGVRefArray<CGVColumn> m_tabColumns{30};
+  CGVColumn* m_pclIdAuto = nullptr;
+  CGVColumn* m_pclUnique = nullptr;
+  CGVZBRecord* m_pclRecord = nullptr;
+  CGVRecordValue* m_pclOriginal = nullptr;
+  CGVRecordValue* m_pclCurrent = nullptr;
+  BOOL m_bRecordRead = FALSE;
+  int m_nDuplicateCount = 0;
+  CGVRefArray<CGVColumn> m_tabOrderBy{10};
+  CGVRefArray<CGVColumn> m_tabMemos{30};
+  CGVRefArray<CGVColumn> m_tabComposedUnique{30};
+  // Set by the data access.
+  BOOL m_bIsQuery = FALSE;
+  CSQLParserInfo* m_pclParserInfo = nullptr;
+  CTString m_csLogicalName;
+};

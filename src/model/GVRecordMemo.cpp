@@ -1,0 +1,75 @@
+#include "model/GVRecordMemo.h"
+
+#include <algorithm>
+
+BOOL CGVRecordMemo::g_bEqualValues(CGVConvertVariant* a, CGVConvertVariant* b) {
+  auto missing = [](CGVConvertVariant* v) { return v == nullptr || v->bIsNull() || v->nGetKSType() == 0; };
+  if (missing(a) || missing(b)) return missing(a) && missing(b) ? TRUE : FALSE;
+  return a->bEqualsGVVariant(b);
+}
+
+CGVRecordMemo::~CGVRecordMemo() { m_tabValues.SupprimeTout(); }
+
+CGVConvertVariant* CGVRecordMemo::pclGetValueNoRef(int n) const {
+  if (n < 0 || n >= m_tabValues.nGetNbElement()) return nullptr;
+  return m_tabValues.tGetAt(n);
+}
+
+BOOL CGVRecordMemo::g_bEqualsGVRecordMemo(const CGVRecordMemo* a, const CGVRecordMemo* b) {
+  if (a == b) return TRUE;
+  int count = std::max(a != nullptr ? a->nGetCount() : 0, b != nullptr ? b->nGetCount() : 0);
+  for (int i = 0; i < count; ++i) {
+    CGVConvertVariant* left = a != nullptr ? a->pclGetValueNoRef(i) : nullptr;
+    CGVConvertVariant* right = b != nullptr ? b->pclGetValueNoRef(i) : nullptr;
+    if (!g_bEqualValues(left, right)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVRecordMemo::_bSetSlot(int n, CGVConvertVariant* value) {
+  if (n < 0) return FALSE;
+  CGVConvertVariant* empty = nullptr;
+  while (m_tabValues.nGetNbElement() <= n) {
+    if (!m_tabValues.Ajoute(&empty)) return FALSE;
+  }
+  CGVConvertVariant* previous = m_tabValues.tGetAt(n);
+  CRefArray<CGVConvertVariant>::_AddRef(value);
+  m_tabValues.SetAt(&value, n);
+  CRefArray<CGVConvertVariant>::_Release(previous);
+  return TRUE;
+}
+
+BOOL CGVRecordMemo::bCopyMemoValue(int n, const CGVConvertVariant* value) {
+  CGVConvertVariant* current = pclGetValueNoRef(n);
+  if (current != nullptr) {
+    if (value == nullptr) {
+      current->SetNull();
+      return TRUE;
+    }
+    return current->bCopyVariant(value);
+  }
+  CGVConvertVariant* copy = nullptr;
+  if (value != nullptr) copy = const_cast<CGVConvertVariant*>(value)->pclGetCloneVariant();
+  if (!_bSetSlot(n, copy)) {
+    // The array could not grow: the clone goes back.
+    if (copy != nullptr) {
+      copy->AddRef();
+      copy->nRelease();
+    }
+    return FALSE;
+  }
+  return value == nullptr || copy != nullptr;
+}
+
+BOOL CGVRecordMemo::bShareMemoValue(int n, CGVConvertVariant* value) { return _bSetSlot(n, value); }
+
+BOOL CGVRecordMemo::bCopyRecordMemo(const CGVRecordMemo* other) {
+  int count = other != nullptr ? other->nGetCount() : 0;
+  for (int i = 0; i < count; ++i) {
+    if (!bCopyMemoValue(i, other->pclGetValueNoRef(i))) return FALSE;
+  }
+  for (int i = count; i < nGetCount(); ++i) {
+    if (CGVConvertVariant* value = m_tabValues.tGetAt(i)) value->SetNull();
+  }
+  return TRUE;
+}

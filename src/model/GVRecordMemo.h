@@ -1,0 +1,40 @@
+// The memo values of one row: slot n holds the value of memo column n of
+// the record (a slot may be empty). Counted atomically (COVUnknown): the
+// record cache shares a row's set with the record value that made it.
+#pragma once
+
+#include "hostvalues/OVUnknown.h"
+#include "model/GVCnvVariant.h"
+#include "runtime/Tableau.h"
+#include "runtime/WinTypes.h"
+
+class CGVRecordMemo : public COVUnknown {
+ public:
+  CGVRecordMemo() = default;
+  ~CGVRecordMemo() override;
+
+  int nGetCount() const { return m_tabValues.nGetNbElement(); }
+  CGVConvertVariant* pclGetValueNoRef(int n) const;
+
+  // True for the same set; else every slot up to the longer count is equal,
+  // a missing set or slot counting as a missing value (equal to a NULL).
+  static BOOL g_bEqualsGVRecordMemo(const CGVRecordMemo* a, const CGVRecordMemo* b);
+  // Two values as rows compare them: missing and NULL values are equal to
+  // each other and to nothing else; others by the host's equality.
+  static BOOL g_bEqualValues(CGVConvertVariant* a, CGVConvertVariant* b);
+  // Slot n takes a copy of the value (or becomes NULL without one): a value
+  // already there copies it, else a clone is stored. The array grows with
+  // empty slots up to n. 0 when no copy can be made (the slot stays empty).
+  BOOL bCopyMemoValue(int n, const CGVConvertVariant* value);
+  // Slot n holds the given value itself (one more reference).
+  BOOL bShareMemoValue(int n, CGVConvertVariant* value);
+  // Slots 0 .. other's count - 1 copied in order (stopping at the first
+  // failure); this set's further values become NULL; no set: every value
+  // becomes NULL. 0 on a failed copy.
+  BOOL bCopyRecordMemo(const CGVRecordMemo* other);
+
+ private:
+  BOOL _bSetSlot(int n, CGVConvertVariant* value);
+
+  CRefArray<CGVConvertVariant> m_tabValues{30};
+};

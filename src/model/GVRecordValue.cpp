@@ -1,0 +1,160 @@
+#include "model/GVRecordValue.h"
+
+#include <new>
+
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "hostvalues/Any.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordMemo.h"
+#include "model/GVZBRecord.h"
+
+CGVRecordValue::CGVRecordValue(CGVError* error) : m_pclError(error) {
+  if (m_pclError == nullptr) m_pclError = new (std::nothrow) CGVError();
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+CGVRecordValue::~CGVRecordValue() {
+  _FreeRecordID();
+  _FreeTabMemoValue();
+  delete m_pclRecord;
+  if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+const unsigned char* CGVRecordValue::pbyGetRecordBytes() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pbyGetNullValuesFlags() : nullptr;
+}
+
+unsigned long CGVRecordValue::nGetRecordLength() const {
+  return m_pclRecord != nullptr ? m_pclRecord->nGetBlockLength() : 0;
+}
+
+BOOL CGVRecordValue::bCopyGVZBRecord(const CGVZBRecord* record) {
+  if (record == nullptr) return FALSE;
+  if (m_pclRecord != nullptr) return m_pclRecord->Copy(record);
+  m_pclRecord = record->pclGetClone();
+  if (m_pclRecord == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CGVRecordValue::_FreeGVZBRecord() {
+  // The identifier may point into the block.
+  _FreeRecordID();
+  delete m_pclRecord;
+  m_pclRecord = nullptr;
+}
+
+void CGVRecordValue::_FreeRecordID() {
+  if (m_pclRecordId != nullptr) m_pclRecordId->dwRelease();
+  m_pclRecordId = nullptr;
+}
+
+void CGVRecordValue::_FreeTabMemoValue() {
+  if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
+  m_pclMemos = nullptr;
+}
+
+BOOL CGVRecordValue::bShareRecordID(CGVRecordId* id) {
+  if (id != nullptr) id->AddRef();
+  _FreeRecordID();
+  m_pclRecordId = id;
+  return TRUE;
+}
+
+BOOL CGVRecordValue::bCopyRecordID(CGVRecordId* source) {
+  if (m_pclRecordId != nullptr) return m_pclRecordId->bCopy(this, source);
+  if (source == nullptr) return TRUE;
+  CGVRecordId* clone = source->pclGetClone(this);
+  if (clone == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  clone->AddRef();
+  m_pclRecordId = clone;
+  return TRUE;
+}
+
+BOOL CGVRecordValue::_bAllocTabMemoValue() {
+  auto* memos = new (std::nothrow) CGVRecordMemo();
+  if (memos == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  memos->AddRef();
+  _FreeTabMemoValue();
+  m_pclMemos = memos;
+  return TRUE;
+}
+
+BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) {
+  bool sourceEmpty = source == nullptr || source->nGetCount() == 0;
+  if ((m_pclMemos == nullptr || m_pclMemos->nGetCount() == 0) && sourceEmpty) {
+    _FreeTabMemoValue();
+    return TRUE;
+  }
+  if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
+  if (!m_pclMemos->bCopyRecordMemo(source)) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVRecordValue::bShareMemoValue(int n, CGVConvertVariant* value) {
+  if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
+  return m_pclMemos->bShareMemoValue(n, value);
+}
+
+BOOL CGVRecordValue::bGetMemoValue(CAny* target, int n) {
+  CGVConvertVariant* value = m_pclMemos != nullptr ? m_pclMemos->pclGetValueNoRef(n) : nullptr;
+  if (value == nullptr) {
+    target->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    return TRUE;
+  }
+  return value->bGetValue(target);
+}
+
+BOOL CGVRecordValue::bGetItemValue(CAny* target, IGVItemDescription* item) {
+  if (m_pclRecord != nullptr && m_pclRecord->bItemValueDefined(item, 0)) {
+    return m_pclRecord->GetItemValue(target, item, 0, m_pclError);
+  }
+  target->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  return TRUE;
+}
+
+BOOL CGVRecordValue::bEquals(const CGVRecordValue* other, int withMemos) const {
+  if (other == nullptr) return FALSE;
+  if (m_pclRecord == nullptr || other->m_pclRecord == nullptr) {
+    if (m_pclRecord != other->m_pclRecord) return FALSE;
+  } else if (!m_pclRecord->bEquals(other->m_pclRecord)) {
+    return FALSE;
+  }
+  return withMemos == 0 || CGVRecordMemo::g_bEqualsGVRecordMemo(m_pclMemos, other->m_pclMemos);
+}
+
+BOOL CGVRecordValue::bCopyRecordValue(const CGVRecordValue* source, unsigned int flags) {
+  if (source == nullptr) return FALSE;
+  m_eState = source->m_eState;
+  if ((flags & COPY_RECORD) != 0 && source->m_pclRecord != nullptr && !bCopyGVZBRecord(source->m_pclRecord)) {
+    return FALSE;
+  }
+  if ((flags & COPY_MEMOS) != 0 && !bCopyTabMemoValue(source->m_pclMemos)) return FALSE;
+  if ((flags & COPY_RECORDID) != 0) return bCopyRecordID(source->m_pclRecordId);
+  return TRUE;
+}
+
+CGVRecordValue* CGVRecordValue::pclGetClone(unsigned int flags) const {
+  auto* clone = new (std::nothrow) CGVRecordValue(m_pclError);
+  if (clone == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  if (!clone->bCopyRecordValue(this, flags)) {
+    delete clone;
+    return nullptr;
+  }
+  return clone;
+}

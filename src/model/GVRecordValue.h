@@ -1,0 +1,88 @@
+// One row: its bytes in the host's record layout, its memo values, its
+// identity and a state.
+//
+// The record of a data access holds two (the current and the original
+// row); the statements and the record cache copy rows in and out of them.
+// A copy into a value that already has a record block, a memo set and an
+// identifier writes into them, so the blocks keep their addresses and the
+// columns bound into the current row stay valid.
+//
+// Owns its host-layout record; holds one (atomic) reference on its memo set
+// and its identifier, one internal reference on its error collector.
+#pragma once
+
+#include "driver/Interf.h"
+#include "runtime/WinTypes.h"
+
+class CAny;
+class CGVConvertVariant;
+class CGVError;
+class CGVRecordId;
+class CGVRecordMemo;
+class CGVZBRecord;
+class IGVItemDescription;
+
+enum eGV_RECORDSTATE : int {
+  GV_RECORDSTATE_NONE = 0,
+  GV_RECORDSTATE_DELETED = 128,
+};
+
+class CGVRecordValue : public CInterf {
+ public:
+  enum eCOPYFLAGS : unsigned int {
+    COPY_RECORD = 0x1,
+    COPY_MEMOS = 0x2,
+    COPY_RECORDID = 0x4,
+    COPY_ALL = 0xFFFFFFFFu,
+  };
+
+  // Takes a reference on the error collector, or on a new one when none.
+  explicit CGVRecordValue(CGVError* error);
+  ~CGVRecordValue() override;
+
+  CGVZBRecord* pclGetGVZBRecord() const { return m_pclRecord; }
+  CGVRecordMemo* pclGetTabMemoValue() const { return m_pclMemos; }
+  CGVRecordId* pclGetRecordId() const { return m_pclRecordId; }
+  eGV_RECORDSTATE eGetState() const { return m_eState; }
+  void SetState(eGV_RECORDSTATE state) { m_eState = state; }
+  CGVError* pclGetError() const { return m_pclError; }
+
+  // The block and its length in bytes; null and 0 without a record.
+  const unsigned char* pbyGetRecordBytes() const;
+  unsigned long nGetRecordLength() const;
+
+  // Copies the block into its own record (same layout), or keeps a clone
+  // of the given record; 0 (out of memory reported) when no clone can be
+  // made or the layouts differ.
+  BOOL bCopyGVZBRecord(const CGVZBRecord* record);
+  void _FreeGVZBRecord();
+  void _FreeRecordID();
+  void _FreeTabMemoValue();
+  // Keeps the given identifier (none: no identifier).
+  BOOL bShareRecordID(CGVRecordId* id);
+  // Its own identifier copies the source (re-pointed at its own bytes), or
+  // a clone of the source made for this value is kept.
+  BOOL bCopyRecordID(CGVRecordId* source);
+  BOOL bCopyTabMemoValue(const CGVRecordMemo* source);
+  BOOL _bAllocTabMemoValue();
+  // Memo slot n holds the value itself (a memo set is made when missing).
+  BOOL bShareMemoValue(int n, CGVConvertVariant* value);
+  // Memo slot n read into the target; NULL without a value there.
+  BOOL bGetMemoValue(CAny* target, int n);
+  // The item from the record when present, else the target made NULL.
+  BOOL bGetItemValue(CAny* target, IGVItemDescription* item);
+  // Equal records, and equal memo sets when `withMemos`.
+  BOOL bEquals(const CGVRecordValue* other, int withMemos) const;
+  // The state always; then the parts the flags name.
+  BOOL bCopyRecordValue(const CGVRecordValue* source, unsigned int flags);
+  // A new value with this value's error collector, filled by
+  // bCopyRecordValue; null on failure.
+  CGVRecordValue* pclGetClone(unsigned int flags) const;
+
+ private:
+  CGVError* m_pclError = nullptr;
+  CGVZBRecord* m_pclRecord = nullptr;
+  CGVRecordMemo* m_pclMemos = nullptr;
+  CGVRecordId* m_pclRecordId = nullptr;
+  eGV_RECORDSTATE m_eState = GV_RECORDSTATE_NONE;
+};

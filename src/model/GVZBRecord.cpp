@@ -1,0 +1,547 @@
+#include "model/GVZBRecord.h"
+
+#include <ov/HostEnumerations.h>
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "driver/GVError.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyDump.h"
+#include "hostvalues/AnyObjects.h"
+#include "hostvalues/datetime.h"
+#include "model/GVDecimalBytes.h"
+#include "model/GVHostTypeGroups.h"
+#include "model/GVItemType.h"
+#include "runtime/KSBIN.h"
+#include "runtime/XErrorModule76.h"
+#include "runtime/XYString.h"
+#include "runtime/xEmulUnicode.h"
+
+namespace {
+
+constexpr int kClassRecord = 11;
+constexpr unsigned kUserErrorConversion = 53;
+
+bool IsTextItem(int type) {
+  return type == GV_IT_TEXTE || type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE;
+}
+
+bool IsMemoItem(int type) { return g_bIsMemoType(type); }
+
+// User error 53 for a value refused by an item.
+void ReportRefused(CGVError* error, const CAny* value, IGVItemDescription* item) {
+  if (error == nullptr) return;
+  CXYString<wchar_t> dump;
+  nGetString(&dump, *value, nullptr, 0);
+  _CXErrorModule76 report;
+  CGVError::g_SetUserError(&report, kClassRecord, 1, kUserErrorConversion, static_cast<int>(value->nGetTypeCode()),
+                           static_cast<int>(item->eGVGetItemType()), dump.pszGet());
+  CGVError::g_SetInfoNames(&report, item->pszGetSourceName(), item->pszGetName());
+  error->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+}
+
+// The host object's own error for a value it refused.
+void ReportObjectError(CGVError* error, const CXError& objectError, IGVItemDescription* item, const CAny* value) {
+  if (error == nullptr) return;
+  if (objectError.nGetUserErrorCode() == 0 && objectError.pszGetSystemErrorMessage()[0] == 0) {
+    ReportRefused(error, value, item);
+    return;
+  }
+  error->AddError(GV_ERRORTYPE_GENERAL, &objectError, nullptr);
+}
+
+}  // namespace
+
+CGVZBRecord::~CGVZBRecord() { _Free(); }
+
+void CGVZBRecord::_Free() {
+  delete[] m_pbyBlock;
+  m_pbyBlock = nullptr;
+  m_pbyValues = nullptr;
+  m_nBlockLength = 0;
+  m_nItemCount = 0;
+  m_nFlagFieldSize = 0;
+}
+
+// ---- Layout ----
+
+BOOL CGVZBRecord::bInit(IGVDataSourceDescription* description, int initType) {
+  _Free();
+  const int disk = description->nGetDiskRecordSize();
+  const int items = description->nGetNumItemPhysicallyInFic();
+  const uint32_t valuesSize = disk > 0 ? static_cast<uint32_t>(disk) : 0;
+  const uint32_t itemCount = items > 0 ? static_cast<uint32_t>(items) : 0;
+  const uint32_t flagSize = (itemCount + 7) / 8;
+  uint8_t* block = new (std::nothrow) uint8_t[valuesSize + flagSize > 0 ? valuesSize + flagSize : 1]();
+  if (block == nullptr) return FALSE;
+  m_pbyBlock = block;
+  m_nBlockLength = valuesSize + flagSize;
+  m_nItemCount = itemCount;
+  m_nFlagFieldSize = flagSize;
+  m_pbyValues = block + flagSize;
+  if (initType == 1) {
+    const int count = description->nGetNumItems();
+    for (int i = 0; i < count; ++i) {
+      IGVItemDescription* item = description->piGVGetItem(i);
+      if (item == nullptr) continue;
+      if (!item->bIsComposedKey()) _SetDefaultValue(item);
+      item->nExternalRelease();
+    }
+  }
+  return TRUE;
+}
+
+void CGVZBRecord::_SetDefaultValue(IGVItemDescription* item) {
+  const int dimension = item->nGetDimension();
+  for (int e = 0; e < dimension; ++e) {
+    CAny* value = item->pclGetDefaultValue(e);
+    if (value == nullptr || IsMemoItem(item->eGVGetItemType()) || value->bIsNull() ||
+        value->nGetTypeCode() == KSTYPE_VIDE || !SetItemValue(item, value, e)) {
+      SetItemValueDefined(item, false, e);
+    }
+  }
+}
+
+
+// ---- Addresses ----
+
+uint8_t* CGVZBRecord::_pbyElement(IGVItemDescription* item, int element, uint32_t* size) const {
+  if (item == nullptr || m_pbyValues == nullptr) return nullptr;
+  const int64_t elementSize = item->nGetItemSize();
+  const int64_t dimension = item->nGetDimension();
+  const int64_t bytes = element < 0 ? elementSize * (dimension > 0 ? dimension : 1) : elementSize;
+  const int64_t offset = item->nGetOffset(element < 0 ? 0 : element);
+  if (elementSize <= 0 || offset < 0 || offset + bytes > static_cast<int64_t>(nGetValuesSize())) return nullptr;
+  if (size != nullptr) *size = static_cast<uint32_t>(bytes);
+  return m_pbyValues + offset;
+}
+
+uint8_t* CGVZBRecord::pbyGetItemValue(IGVItemDescription* item, int element) {
+  return _pbyElement(item, element, nullptr);
+}
+
+const uint8_t* CGVZBRecord::pbyGetItemValue(IGVItemDescription* item, int element) const {
+  return _pbyElement(item, element, nullptr);
+}
+
+void CGVZBRecord::GetItemValue(void* destination, IGVItemDescription* item, int element) const {
+  uint32_t size = 0;
+  const uint8_t* bytes = _pbyElement(item, element, &size);
+  if (bytes != nullptr && destination != nullptr) std::memcpy(destination, bytes, size);
+}
+
+// ---- NULL flags ----
+
+bool CGVZBRecord::_bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const {
+  const int index = item->nGetPhysicalIndice();
+  if (index < 0 || static_cast<uint32_t>(index) >= m_nItemCount) return false;
+  *byte = static_cast<uint32_t>(index) / 8;
+  *mask = static_cast<uint8_t>(0x80u >> (index % 8));
+  return true;
+}
+
+BOOL CGVZBRecord::bItemValueDefined(IGVItemDescription* item, int) const {
+  uint32_t byte = 0;
+  uint8_t mask = 0;
+  if (!_bFlagBit(item, &byte, &mask)) return TRUE;
+  return (m_pbyBlock[byte] & mask) != 0;
+}
+
+void CGVZBRecord::SetItemValueDefined(IGVItemDescription* item, bool defined, int element) {
+  if (defined) {
+    _SetItemValueNotNULL(item, element);
+  } else {
+    _SetItemValueNULL(item, element);
+  }
+}
+
+void CGVZBRecord::_SetItemValueNULL(IGVItemDescription* item, int element) {
+  uint32_t byte = 0;
+  uint8_t mask = 0;
+  if (_bFlagBit(item, &byte, &mask)) m_pbyBlock[byte] = static_cast<uint8_t>(m_pbyBlock[byte] & ~mask);
+  uint32_t size = 0;
+  if (IsMemoItem(item->eGVGetItemType())) {
+    uint8_t* slot = _pbyElement(item, 0, &size);
+    if (slot != nullptr) std::memset(slot, 0xFF, std::min<uint32_t>(size, 8));
+    return;
+  }
+  uint8_t* bytes = _pbyElement(item, element, &size);
+  if (bytes != nullptr) std::memset(bytes, 0, size);
+}
+
+void CGVZBRecord::_SetItemValueNotNULL(IGVItemDescription* item, int) {
+  uint32_t byte = 0;
+  uint8_t mask = 0;
+  if (_bFlagBit(item, &byte, &mask)) m_pbyBlock[byte] = static_cast<uint8_t>(m_pbyBlock[byte] | mask);
+  if (IsMemoItem(item->eGVGetItemType())) {
+    uint32_t size = 0;
+    uint8_t* slot = _pbyElement(item, 0, &size);
+    if (slot != nullptr) std::memset(slot, 0, std::min<uint32_t>(size, 8));
+  }
+}
+
+void CGVZBRecord::SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
+                                         const bool* defined) {
+  for (int i = 0; i < count; ++i) {
+    IGVItemDescription* item = items[i];
+    if (item == nullptr) continue;
+    const int index = physicalIndexes[i];
+    if (index >= 0 && static_cast<uint32_t>(index) < m_nItemCount) {
+      const uint8_t mask = static_cast<uint8_t>(0x80u >> (index % 8));
+      uint8_t& flags = m_pbyBlock[index / 8];
+      flags = static_cast<uint8_t>(defined[i] ? (flags | mask) : (flags & ~mask));
+    }
+    uint32_t size = 0;
+    if (IsMemoItem(item->eGVGetItemType())) {
+      uint8_t* slot = _pbyElement(item, 0, &size);
+      if (slot != nullptr) std::memset(slot, defined[i] ? 0 : 0xFF, std::min<uint32_t>(size, 8));
+    } else if (!defined[i]) {
+      uint8_t* bytes = _pbyElement(item, 0, &size);
+      if (bytes != nullptr) std::memset(bytes, 0, size);
+    }
+  }
+}
+
+// ---- Raw bytes by encoding ----
+
+void CGVZBRecord::_SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element) {
+  uint32_t s = 0;
+  uint8_t* target = _pbyElement(item, element, &s);
+  if (target == nullptr) return;
+  const int type = item->eGVGetItemType();
+  if (IsTextItem(type)) {
+    size_t length = 0;
+    if (bytes != nullptr && s > 0) {
+      const size_t limit = std::min<size_t>(n > 0 ? n : s, s - 1);
+      length = strnlen(static_cast<const char*>(bytes), limit);
+      std::memmove(target, bytes, length);
+    }
+    std::memset(target + length, 0, s - length);
+    return;
+  }
+  if (type == GV_IT_BINAIRE) {
+    if (bytes == nullptr || n == 0 || s < 2) {
+      std::memset(target, 0, s);
+      return;
+    }
+    const uint32_t count = std::min<uint32_t>(std::min<uint32_t>(n, s - 2), 0xFFFF);
+    const uint16_t length = static_cast<uint16_t>(count);
+    std::memmove(target + 2, bytes, count);
+    std::memcpy(target, &length, 2);
+    std::memset(target + 2 + count, 0, s - 2 - count);
+    return;
+  }
+  if (type == GV_IT_UNICODE) {
+    const auto* wide = static_cast<const wchar_t*>(bytes);
+    size_t characters = bytes != nullptr ? n / sizeof(wchar_t) : 0;
+    if (characters > 0) characters = wcsnlen(wide, characters);
+    const uint32_t capacity = s >= 2 ? (s - 2) / 2 : 0;
+    int written = 0;
+    if (characters > 0 && capacity > 0) {
+      unsigned short* units = new (std::nothrow) unsigned short[capacity]();
+      if (units == nullptr) return;
+      written = WideCharToUTF16(wide, static_cast<int>(std::min<size_t>(characters, 0x7FFFFFF0)), units,
+                                static_cast<int>(capacity));
+      std::memcpy(target, units, static_cast<size_t>(written) * 2);
+      delete[] units;
+    }
+    std::memset(target + written * 2, 0, s - static_cast<uint32_t>(written) * 2);
+    return;
+  }
+  const uint32_t count = bytes != nullptr ? std::min(n, s) : 0;
+  if (count > 0) std::memmove(target, bytes, count);
+  std::memset(target + count, 0, s - count);
+}
+
+void CGVZBRecord::SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element) {
+  _SetItemValue(item, bytes, n, element);
+  SetItemValueDefined(item, true, element);
+}
+
+// ---- Host values ----
+
+int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item) {
+  const uint8_t type = value->nGetTypeCode();
+  if (item != nullptr && item->eGVGetItemType() == GV_IT_HEURE && hostType == KSTYPE_DATETIME &&
+      (type == KSTYPE_PSTRA || type == KSTYPE_DSTRA)) {
+    const char* text = nullptr;
+    value->m_clIntern.nGetPCASTR(&text);
+    CDateTimeBase dateTime{};
+    dateTime.InitDate();
+    dateTime.__SetPartieHeure(text != nullptr ? text : "");
+    value->SetDATETIME(reinterpret_cast<const CDateTime*>(&dateTime));
+    return 0;
+  }
+  return value->__nCastTo(hostType, nullptr, 1);
+}
+
+BOOL CGVZBRecord::SetItemValue(IGVItemDescription* item, const CAny* value, int element, CGVError* error) {
+  if (value == nullptr || value->bIsNull() || value->nGetTypeCode() == KSTYPE_VIDE) {
+    SetItemValueDefined(item, false, element);
+    return TRUE;
+  }
+  const int itemType = item->eGVGetItemType();
+  const uint16_t source = value->nGetTypeCode();
+  if (itemType == GV_IT_HEURE && source == KSTYPE_DATETIME) {
+    const void* address = nullptr;
+    value->m_clIntern.nGetDataAdr(&address);
+    CDateTimeBase dateTime{};
+    if (address != nullptr) std::memcpy(&dateTime, address, 8);
+    char digits[10] = {};
+    dateTime.nVersHeure(digits, 9);
+    SetItemValue(item, digits, static_cast<uint32_t>(std::strlen(digits)), element);
+    return TRUE;
+  }
+  const uint16_t hostType = ConverteItemToKSType(itemType);
+  // The host's enumeration and combination objects read the value
+  // themselves.
+  if (source == hostType || itemType == GV_IT_ENUMERATION || itemType == GV_IT_COMBINAISON) {
+    return _SetItemValueTyped(item, value, element, error);
+  }
+  if ((itemType == GV_IT_DATE8 || itemType == GV_IT_HEURE) && g_bIsAnsiTextType(source) && source != 17) {
+    return _SetItemValueTyped(item, value, element, error);
+  }
+  CAny copy(*value);
+  if (itemType == GV_IT_CHAR && (source == KSTYPE_DSTRW || source == KSTYPE_PSTRW)) {
+    if (copy.__nCastTo(KSTYPE_PSTRA, nullptr, 1) >= 100) {
+      ReportRefused(error, value, item);
+      return FALSE;
+    }
+  }
+  if (copy.__nCastTo(hostType, nullptr, 1) >= 100 || copy.nGetTypeCode() != hostType) {
+    ReportRefused(error, value, item);
+    return FALSE;
+  }
+  return _SetItemValueTyped(item, &copy, element, error);
+}
+
+BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value, int element, CGVError* error) {
+  uint32_t size = 0;
+  uint8_t* target = _pbyElement(item, element, &size);
+  if (target == nullptr) return FALSE;
+  switch (item->eGVGetItemType()) {
+    case GV_IT_DECIMAL: {
+      if (value->wGetType() != KSTYPE_DECIMAL) {
+        ReportRefused(error, value, item);
+        return FALSE;
+      }
+      const int precision = item->nGetIntegerPart() + item->nGetDecimalPart();
+      uint8_t* scratch = new (std::nothrow) uint8_t[size]();
+      if (scratch == nullptr) return FALSE;
+      const bool written = g_bWriteDecimal(CAny_KSDECIMAL::pDecimal(&value->m_clIntern), precision,
+                                           item->nGetDecimalPart(), scratch, size);
+      if (written) SetItemValue(item, scratch, size, element);
+      delete[] scratch;
+      if (!written) ReportRefused(error, value, item);
+      return written ? TRUE : FALSE;
+    }
+    case GV_IT_ENUMERATION: {
+      IEnumerationVM* enumeration = item->vpiGetEnumerationVM();
+      uint32_t number = 0;
+      _CXErrorModule76 objectError;
+      if (enumeration == nullptr || !enumeration->bValueToRecord(value, &number, &objectError)) {
+        ReportObjectError(error, objectError, item, value);
+        return FALSE;
+      }
+      SetItemValue(item, &number, 4, element);
+      return TRUE;
+    }
+    case GV_IT_COMBINAISON: {
+      ICombinaisonVM* combination = item->vpiGetCombinaisonVM();
+      CKSBIN buffer;
+      _CXErrorModule76 objectError;
+      if (combination == nullptr || buffer.nSetSize(static_cast<int>(size), 0) != 0 ||
+          buffer.pbyGetBuffer() == nullptr) {
+        ReportObjectError(error, objectError, item, value);
+        return FALSE;
+      }
+      std::memset(buffer.pbyGetBuffer(), 0, size);
+      if (!combination->bValueToRecord(value, buffer.pbyGetBuffer(), static_cast<int>(size), &objectError)) {
+        ReportObjectError(error, objectError, item, value);
+        return FALSE;
+      }
+      SetItemValue(item, buffer.pbyGet(), size, element);
+      return TRUE;
+    }
+    default: {
+      const void* address = nullptr;
+      size_t useful = 0;
+      value->m_clIntern.nGetDataAdr(&address);
+      value->m_clIntern.nGetUtilDataSize(&useful);
+      if (value->nGetTypeCode() == KSTYPE_DATETIME) useful = 8;
+      SetItemValue(item, address, static_cast<uint32_t>(std::min<size_t>(useful, 0xFFFFFFFFu)), element);
+      return TRUE;
+    }
+  }
+}
+
+BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
+  uint32_t s = 0;
+  const uint8_t* bytes = _pbyElement(item, element, &s);
+  if (bytes == nullptr) return FALSE;
+  const int type = item->eGVGetItemType();
+  switch (type) {
+    case GV_IT_BINAIRE: {
+      uint16_t length = 0;
+      if (s >= 2) std::memcpy(&length, bytes, 2);
+      value->SetBIN(bytes + 2, static_cast<int>(std::min<uint32_t>(length, s >= 2 ? s - 2 : 0)));
+      break;
+    }
+    case GV_IT_DECIMAL: {
+      value->__SetType(KSTYPE_DECIMAL, 0);
+      IVMDecimal* decimal = CAny_KSDECIMAL::pDecimal(&value->m_clIntern);
+      if (decimal == nullptr) return FALSE;
+      g_ReadDecimal(decimal, item->nGetIntegerPart() + item->nGetDecimalPart(), item->nGetDecimalPart(), bytes, s);
+      return TRUE;
+    }
+    case GV_IT_ENUMERATION: {
+      IEnumerationVM* enumeration = item->vpiGetEnumerationVM();
+      _CXErrorModule76 objectError;
+      if (enumeration == nullptr || s < 4 || !enumeration->bRecordToValue(bytes, value, &objectError)) {
+        CAny raw;
+        raw.SetBIN(bytes, static_cast<int>(s));
+        ReportObjectError(error, objectError, item, &raw);
+        return FALSE;
+      }
+      return TRUE;
+    }
+    case GV_IT_COMBINAISON: {
+      ICombinaisonVM* combination = item->vpiGetCombinaisonVM();
+      _CXErrorModule76 objectError;
+      if (combination == nullptr || !combination->bRecordToValue(bytes, static_cast<int>(s), value, &objectError)) {
+        CAny raw;
+        raw.SetBIN(bytes, static_cast<int>(s));
+        ReportObjectError(error, objectError, item, &raw);
+        return FALSE;
+      }
+      return TRUE;
+    }
+    case GV_IT_UNICODE:
+    case GV_IT_MEMOUNICODE: {
+      const auto* units = reinterpret_cast<const unsigned short*>(bytes);
+      // The units are read where they lie; the area may be unaligned.
+      unsigned short* aligned = new (std::nothrow) unsigned short[s / 2 + 1]();
+      if (aligned == nullptr) return FALSE;
+      std::memcpy(aligned, units, (s / 2) * 2);
+      CXYString<wchar_t> text;
+      text.nAffecteUTF16(aligned, static_cast<int>(utf16nlen(aligned, static_cast<int>(s / 2))));
+      delete[] aligned;
+      value->__SetType(KSTYPE_DSTRW, 0);
+      value->m_clIntern.SetValue(&text);
+      break;
+    }
+    default: {
+      const uint16_t hostType = ConverteItemToKSType(type);
+      value->__SetType(hostType, 0);
+      if (g_bIsAnsiTextType(hostType) && hostType != KSTYPE_CARA) {
+        const size_t length = strnlen(reinterpret_cast<const char*>(bytes), s);
+        value->m_clIntern.SetValueFromANSI(reinterpret_cast<const char*>(bytes), static_cast<intptr_t>(length));
+      } else {
+        value->m_clIntern.SetValue(bytes, static_cast<intptr_t>(s));
+      }
+      break;
+    }
+  }
+  value->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+  return TRUE;
+}
+
+// ---- Whole record ----
+
+void CGVZBRecord::SetValues(const void* bytes, uint32_t n) {
+  if (m_pbyBlock == nullptr) return;
+  const uint32_t count = bytes != nullptr ? std::min(n, nGetValuesSize()) : 0;
+  if (count > 0) std::memmove(m_pbyValues, bytes, count);
+  std::memset(m_pbyBlock, 0xFF, m_nFlagFieldSize);
+}
+
+BOOL CGVZBRecord::Copy(const CGVZBRecord* other) {
+  if (other == nullptr || other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize) {
+    return FALSE;
+  }
+  if (other != this && m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
+  return TRUE;
+}
+
+CGVZBRecord* CGVZBRecord::pclGetClone() const {
+  auto* clone = new (std::nothrow) CGVZBRecord();
+  if (clone == nullptr) return nullptr;
+  clone->m_pbyBlock = new (std::nothrow) uint8_t[m_nBlockLength > 0 ? m_nBlockLength : 1]();
+  if (clone->m_pbyBlock == nullptr) {
+    delete clone;
+    return nullptr;
+  }
+  if (m_nBlockLength > 0) std::memcpy(clone->m_pbyBlock, m_pbyBlock, m_nBlockLength);
+  clone->m_nBlockLength = m_nBlockLength;
+  clone->m_nItemCount = m_nItemCount;
+  clone->m_nFlagFieldSize = m_nFlagFieldSize;
+  clone->m_pbyValues = clone->m_pbyBlock + m_nFlagFieldSize;
+  return clone;
+}
+
+BOOL CGVZBRecord::bEquals(const CGVZBRecord* other) const {
+  if (other == nullptr) return FALSE;
+  if (other == this) return TRUE;
+  if (other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize ||
+      other->m_nItemCount != m_nItemCount) {
+    return FALSE;
+  }
+  for (uint32_t i = 0; i < m_nFlagFieldSize; ++i) {
+    // Bits past the last item are not flags of any item.
+    const uint32_t used = std::min<uint32_t>(8, m_nItemCount - i * 8);
+    const uint8_t mask = static_cast<uint8_t>(0xFF00u >> used);
+    if (((m_pbyBlock[i] ^ other->m_pbyBlock[i]) & mask) != 0) return FALSE;
+  }
+  return std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
+}
+
+// ---- Serialised form ----
+
+BOOL CGVZBRecord::Serialize(void* destination, uint32_t n) const {
+  if (destination == nullptr || n < nGetSerializeSize()) return FALSE;
+  auto* out = static_cast<uint8_t*>(destination);
+  const uint32_t header[3] = {m_nBlockLength, m_nItemCount, m_nFlagFieldSize};
+  std::memcpy(out, header, sizeof header);
+  if (m_nBlockLength > 0) std::memcpy(out + kSerializeHeaderSize, m_pbyBlock, m_nBlockLength);
+  return TRUE;
+}
+
+uint8_t* CGVZBRecord::Deserialize(const void* bytes, uint32_t n) {
+  if (bytes == nullptr || n < kSerializeHeaderSize) return nullptr;
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  uint32_t header[3];
+  std::memcpy(header, in, sizeof header);
+  const uint32_t blockLength = header[0];
+  const uint32_t itemCount = header[1];
+  const uint32_t flagSize = header[2];
+  if (blockLength > n - kSerializeHeaderSize || flagSize != (itemCount + 7) / 8 || flagSize > blockLength) {
+    return nullptr;
+  }
+  uint8_t* block = new (std::nothrow) uint8_t[blockLength > 0 ? blockLength : 1]();
+  if (block == nullptr) return nullptr;
+  if (blockLength > 0) std::memcpy(block, in + kSerializeHeaderSize, blockLength);
+  delete[] m_pbyBlock;
+  m_pbyBlock = block;
+  m_nBlockLength = blockLength;
+  m_nItemCount = itemCount;
+  m_nFlagFieldSize = flagSize;
+  m_pbyValues = block + flagSize;
+  return m_pbyValues;
+}
+
+// ---- Record cache hooks ----
+
+void CTSimpleTableHooks<CGVZBRecord>::Serialize(const CGVZBRecord& record, void* element) {
+  if (record.nGetBlockLength() > 0) {
+    std::memcpy(element, const_cast<CGVZBRecord&>(record).pbyGetNullValuesFlags(), record.nGetBlockLength());
+  }
+}
+
+void CTSimpleTableHooks<CGVZBRecord>::Rebuild(CGVZBRecord& record, const void* element) {
+  if (record.nGetBlockLength() > 0) std::memcpy(record.pbyGetNullValuesFlags(), element, record.nGetBlockLength());
+}

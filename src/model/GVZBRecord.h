@@ -1,0 +1,187 @@
+// CGVZBRecord: one record in the host database engine's own record layout.
+//
+// One byte block: a NULL-flag field of one bit per physical item (item p
+// owns bit 7 - p % 8 of byte p / 8, set when a value is present), then the
+// value area, where element e of an item starts at the item's offset plus e
+// element sizes (the data source description lays the items out). The host
+// exchanges records in this layout, the columns read and write their items
+// in it, and the record cache keeps records as their byte blocks.
+//
+// Encodings of one element of size s, by item type:
+//   texts, DATE6, DATE8, HEURE  ANSI text, at most s - 1 bytes, NUL padded
+//   BINAIRE                     u16 byte count n (n <= s - 2), the bytes, zeros
+//   UNICODE                     UTF-16LE units (characters above U+FFFF as
+//                               pairs, never split), at least one zero unit
+//   memos                       8-byte slot: all 0xFF when NULL, 0 when set
+//   DECIMAL                     the decimal's digit form (GVDecimalBytes.h)
+//   ENUMERATION, COMBINAISON    what the item's host object writes
+//   DATETIME                    u8 day, u8 month, u16 year, i32 milliseconds
+//   others                      the host value's bytes (integers, reals,
+//                               currency 10 bytes, duration 8, char 1)
+// Every text keeps its terminator. An item whose physical index is outside
+// the flag field has no NULL bit: it reads as present, and its NULL only
+// zeroes its bytes. Addresses outside the value area are never read or
+// written: such an element reads as null and writes do nothing.
+//
+// Failures: a value that cannot be converted for an item is refused (0)
+// and the item left as it was; with an error object given, user error 53
+// is recorded (or the host object's own error for an enumeration or a
+// combination). Nothing here throws.
+//
+// Ownership: the block is owned. The two counts belong to the record's
+// owners (records and record values), which delete it when both reach 0;
+// the record's own operations never touch them.
+// Concurrency: none; callers hold the process-wide lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/WinTypes.h"
+
+class CAny;
+class CGVError;
+class IGVDataSourceDescription;
+class IGVItemDescription;
+
+class CGVZBRecord {
+ public:
+  // Size of the serialised header: block length, item count, flag size.
+  static constexpr uint32_t kSerializeHeaderSize = 12;
+
+  CGVZBRecord() = default;
+  CGVZBRecord(const CGVZBRecord&) = delete;
+  CGVZBRecord& operator=(const CGVZBRecord&) = delete;
+  virtual ~CGVZBRecord();
+
+  // ---- Overridable forms of the operations below (this slot order) ----
+  virtual CGVZBRecord* vpclGetClone() { return pclGetClone(); }
+  virtual void vSetValues(const void* bytes, uint32_t n) { SetValues(bytes, n); }
+  virtual uint8_t* vpbyGetItemValue(IGVItemDescription* item, int element) { return pbyGetItemValue(item, element); }
+  virtual const uint8_t* vpbyGetItemValue(IGVItemDescription* item, int element) const {
+    return pbyGetItemValue(item, element);
+  }
+  virtual void vSetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element) {
+    SetItemValue(item, bytes, n, element);
+  }
+  virtual BOOL vSetItemValue(IGVItemDescription* item, const CAny* value, int element, CGVError* error) {
+    return SetItemValue(item, value, element, error);
+  }
+  virtual BOOL vGetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) {
+    return GetItemValue(value, item, element, error);
+  }
+  virtual void vGetItemValue(void* destination, IGVItemDescription* item, int element) {
+    GetItemValue(destination, item, element);
+  }
+  virtual void vSetItemValueDefined(IGVItemDescription* item, bool defined, int element) {
+    SetItemValueDefined(item, defined, element);
+  }
+  virtual BOOL vbItemValueDefined(IGVItemDescription* item, int element) { return bItemValueDefined(item, element); }
+
+  // ---- Layout ----
+  // Sizes the record for `description` with every item NULL; init type 1
+  // then writes the items' default values. False when the block cannot be
+  // allocated (the record is then empty).
+  BOOL bInit(IGVDataSourceDescription* description, int initType);
+  uint8_t* pbyGetValues() { return m_pbyValues; }
+  const uint8_t* pbyGetValues() const { return m_pbyValues; }
+  uint8_t* pbyGetNullValuesFlags() { return m_pbyBlock; }
+  uint32_t nGetFlagFieldSize() const { return m_nFlagFieldSize; }
+  uint32_t nGetBlockLength() const { return m_nBlockLength; }
+  uint32_t nGetItemCount() const { return m_nItemCount; }
+  // Bytes of the value area.
+  uint32_t nGetValuesSize() const { return m_nBlockLength - m_nFlagFieldSize; }
+
+  // ---- NULL flags (per item; the element only chooses what is zeroed) ----
+  BOOL bItemValueDefined(IGVItemDescription* item, int element) const;
+  // NULL clears the item's bit and zeroes element `element` (the whole item
+  // for a negative one); a memo's slot becomes all 0xFF. Not NULL sets the
+  // bit; a memo's slot becomes 0; other items keep their bytes.
+  void SetItemValueDefined(IGVItemDescription* item, bool defined, int element);
+  // Items[i] NULL or not by defined[i], with the given physical indexes.
+  void SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
+                              const bool* defined);
+
+  // ---- Raw bytes ----
+  // The address of the element (element 0 for a negative one); null when
+  // the item does not lie inside the value area.
+  uint8_t* pbyGetItemValue(IGVItemDescription* item, int element);
+  const uint8_t* pbyGetItemValue(IGVItemDescription* item, int element) const;
+  // Copies the element's bytes (the whole item's for a negative element).
+  void GetItemValue(void* destination, IGVItemDescription* item, int element) const;
+  // Writes `n` bytes by the item's encoding (the flag is not touched).
+  // Wide text is given as the platform's wide characters, `n` in bytes.
+  void _SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element);
+  // The same, then the item is marked not NULL.
+  void SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element);
+
+  // ---- Host values ----
+  // Writes a host value converted to the item's host type; a NULL value or
+  // one without type marks the item NULL.
+  BOOL SetItemValue(IGVItemDescription* item, const CAny* value, int element, CGVError* error = nullptr);
+  // Reads the element into a host value (the NULL flag is not looked at).
+  BOOL GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error = nullptr) const;
+
+  // ---- Whole record ----
+  // Copies min(n, value area) bytes into the value area and marks every
+  // item present.
+  void SetValues(const void* bytes, uint32_t n);
+  // Copies another record of the same block length over this one; false
+  // (nothing copied) for another layout.
+  BOOL Copy(const CGVZBRecord* other);
+  // A new record with a copy of the block; null when it cannot be made.
+  CGVZBRecord* pclGetClone() const;
+  // Same lengths, same values, same flags of the items (unused flag bits
+  // are not compared).
+  BOOL bEquals(const CGVZBRecord* other) const;
+
+  // ---- Serialised form: block length, item count, flag size, block ----
+  uint32_t nGetSerializeSize() const { return m_nBlockLength + kSerializeHeaderSize; }
+  uint32_t nGetSerializeValuesOffset() const { return m_nFlagFieldSize + kSerializeHeaderSize; }
+  // False (nothing written) when `n` is below nGetSerializeSize().
+  BOOL Serialize(void* destination, uint32_t n) const;
+  // Rebuilds the record from a serialised form of `n` bytes; the value area,
+  // or null (record unchanged) when the form is not a valid one or the
+  // block cannot be allocated.
+  uint8_t* Deserialize(const void* bytes, uint32_t n);
+
+  // The owners' counts.
+  int m_nRefCount = 0;
+  int m_nExternalRefCount = 0;
+
+ private:
+  // The element's bytes and size; null when outside the value area.
+  uint8_t* _pbyElement(IGVItemDescription* item, int element, uint32_t* size) const;
+  // The item's bit: its byte and mask; false when it has none.
+  bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
+  void _SetItemValueNULL(IGVItemDescription* item, int element);
+  void _SetItemValueNotNULL(IGVItemDescription* item, int element);
+  void _SetDefaultValue(IGVItemDescription* item);
+  // Writes a value already of the item's host type.
+  BOOL _SetItemValueTyped(IGVItemDescription* item, const CAny* value, int element, CGVError* error);
+  void _Free();
+
+  uint32_t m_nBlockLength = 0;
+  uint8_t* m_pbyBlock = nullptr;
+  uint32_t m_nItemCount = 0;
+  uint8_t* m_pbyValues = nullptr;
+  uint32_t m_nFlagFieldSize = 0;
+};
+
+// Converts a host value for an item: an ANSI time text (18, 19) wanted as a
+// date and time (26) for a GV_IT_HEURE item becomes the date and time of
+// that time of day (answer 0); otherwise the host's cast answers.
+int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item);
+
+// How the record cache stores its elements, by element type.
+template <class T>
+struct CTSimpleTableHooks;
+
+// A record is stored as its block; it is rebuilt into a record that already
+// has the layout.
+template <>
+struct CTSimpleTableHooks<CGVZBRecord> {
+  static uint32_t nGetElementSize(const CGVZBRecord& record) { return record.nGetBlockLength(); }
+  static void Serialize(const CGVZBRecord& record, void* element);
+  static void Rebuild(CGVZBRecord& record, const void* element);
+};

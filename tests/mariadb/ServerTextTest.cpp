@@ -1,0 +1,343 @@
+// Server texts into conversion variants: each value is selected from the
+// private server and the client library's own text is given to the
+// setters, the way a result column receives it. Dates, times and
+// date-times of every layout and precision; numbers at their limits.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hostvalues/datetime.h"
+#include "model/GVCnvVariant.h"
+#include "model/ValueFixture.h"
+#include "support/TestServer.h"
+
+namespace {
+
+struct Client;
+struct Result;
+using InitFn = Client* (*)(Client*);
+using RealConnectFn = Client* (*)(Client*, const char*, const char*, const char*, const char*, unsigned,
+                                  const char*, unsigned long);
+using QueryFn = int (*)(Client*, const char*, unsigned long);
+using StoreFn = Result* (*)(Client*);
+using RowFn = char** (*)(Result*);
+using LengthsFn = unsigned long* (*)(Result*);
+using FieldsFn = unsigned (*)(Result*);
+using FreeFn = void (*)(Result*);
+using ErrorFn = const char* (*)(Client*);
+using CloseFn = void (*)(Client*);
+
+// One column's text as the client library gives it; null for NULL.
+struct ServerText {
+  bool null = true;
+  std::string text;
+};
+
+class ServerTextTest : public ValueTest {
+ protected:
+  void SetUp() override {
+    ValueTest::SetUp();
+    library_ = dlopen("libmariadb.so", RTLD_NOW);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    Bind(init_, "mysql_init");
+    Bind(connect_, "mysql_real_connect");
+    Bind(query_, "mysql_real_query");
+    Bind(store_, "mysql_store_result");
+    Bind(row_, "mysql_fetch_row");
+    Bind(lengths_, "mysql_fetch_lengths");
+    Bind(fields_, "mysql_num_fields");
+    Bind(free_, "mysql_free_result");
+    Bind(error_, "mysql_error");
+    Bind(close_, "mysql_close");
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    client_ = init_(nullptr);
+    ASSERT_NE(client_, nullptr);
+    ASSERT_NE(connect_(client_, nullptr, server.user.c_str(), server.password.c_str(), nullptr, 0,
+                       server.socket.c_str(), 0),
+              nullptr)
+        << error_(client_);
+    Run("SET NAMES utf8mb4");
+    Run("SET SESSION sql_mode = 'ALLOW_INVALID_DATES'");
+  }
+  void TearDown() override {
+    for (CGVConvertVariant* value : values_) value->nRelease();
+    if (client_ != nullptr) close_(client_);
+    if (library_ != nullptr) dlclose(library_);
+    ValueTest::TearDown();
+  }
+
+  template <typename Fn>
+  void Bind(Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(dlsym(library_, name));
+    ASSERT_NE(fn, nullptr) << name;
+  }
+  void Run(const std::string& sql) {
+    ASSERT_EQ(query_(client_, sql.data(), sql.size()), 0) << sql << ": " << error_(client_);
+    Result* result = store_(client_);
+    if (result != nullptr) free_(result);
+  }
+  // The first row of `sql`, each column as the client library's text.
+  std::vector<ServerText> Row(const std::string& sql) {
+    std::vector<ServerText> row;
+    EXPECT_EQ(query_(client_, sql.data(), sql.size()), 0) << sql << ": " << error_(client_);
+    Result* result = store_(client_);
+    if (result == nullptr) return row;
+    char** texts = row_(result);
+    unsigned long* lengths = lengths_(result);
+    for (unsigned i = 0; texts != nullptr && i < fields_(result); ++i) {
+      ServerText column;
+      column.null = texts[i] == nullptr;
+      if (!column.null) column.text.assign(texts[i], lengths[i]);
+      row.push_back(column);
+    }
+    free_(result);
+    return row;
+  }
+  ServerText Value(const std::string& expression) {
+    std::vector<ServerText> row = Row("SELECT " + expression);
+    return row.empty() ? ServerText() : row[0];
+  }
+
+  CGVConvertVariant* Buffer(unsigned short type, unsigned long size) {
+    auto* value = new CGVConvertVariant(error, nullptr);
+    value->AddRef();
+    values_.push_back(value);
+    EXPECT_TRUE(value->bInitTypeVariantBuffer(type, size));
+    return value;
+  }
+  CGVConvertVariant* Any(unsigned short type) {
+    auto* value = new CGVConvertVariant(error, nullptr);
+    value->AddRef();
+    values_.push_back(value);
+    value->InitTypeVariantAny(type, 0);
+    return value;
+  }
+  // Feeds the server's text to the value as a result column does.
+  BOOL Feed(CGVConvertVariant* value, const ServerText& text) {
+    return value->bSetValueDB(text.text.data(), text.text.size(), 65001);
+  }
+  static std::string TextOf(CGVConvertVariant* value) {
+    CAny read;
+    value->bGetValue(&read);
+    return Narrow(AnyCalcTest::TextOf(read));
+  }
+
+ private:
+  void* library_ = nullptr;
+  Client* client_ = nullptr;
+  InitFn init_ = nullptr;
+  RealConnectFn connect_ = nullptr;
+  QueryFn query_ = nullptr;
+  StoreFn store_ = nullptr;
+  RowFn row_ = nullptr;
+  LengthsFn lengths_ = nullptr;
+  FieldsFn fields_ = nullptr;
+  FreeFn free_ = nullptr;
+  ErrorFn error_ = nullptr;
+  CloseFn close_ = nullptr;
+  std::vector<CGVConvertVariant*> values_;
+};
+
+// What one server text becomes in the three date and time layouts; a null
+// expectation means the text is refused (user error 53, area unchanged).
+struct TemporalCase {
+  std::string expression;
+  const char* date8;     // YYYYMMDD
+  const char* dateTime;  // "YYYY-MM-DD ms" of the 8-byte date-time
+  const char* time;      // HHMMSSmmm
+};
+
+std::string DateTimeText(const unsigned char* bytes) {
+  CDateTimeBase value;
+  std::memcpy(&value, bytes, 8);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %d", value.m_wAnnee, value.m_byMois, value.m_byJour,
+                value.m_nMilliJour);
+  return text;
+}
+
+std::vector<TemporalCase> TemporalCases() {
+  std::vector<TemporalCase> cases = {
+      {"CAST('2024-02-03' AS DATE)", "20240203", "2024-02-03 0", nullptr},
+      {"CAST('-12:34:56' AS TIME)", nullptr, nullptr, nullptr},
+      {"CAST('838:59:59' AS TIME)", nullptr, nullptr, nullptr},
+      {"CAST('24:00:00' AS TIME)", nullptr, nullptr, nullptr},
+      {"CAST('00:00:00' AS TIME)", nullptr, "0000-00-00 0", "000000000"},
+      {"CAST('23:59:59.999' AS TIME(3))", nullptr, "0000-00-00 86399999", "235959999"},
+      {"TIMESTAMP'2024-02-03 01:02:03.5'", "20240203", "2024-02-03 3723500", "010203500"},
+  };
+  // Every fractional precision of DATETIME and TIME: the server cuts the
+  // fraction to p digits; milliseconds keep the first three of them.
+  const char* const millis[7] = {"000", "900", "980", "987", "987", "987", "987"};
+  for (int p = 0; p <= 6; ++p) {
+    static std::string dateTimes[7];
+    static std::string times[7];
+    static std::string digits[7];
+    const int ms = std::atoi(millis[p]);
+    dateTimes[p] = "2024-02-03 " + std::to_string(12 * 3600000 + 34 * 60000 + 56 * 1000 + ms);
+    times[p] = "0000-00-00 " + std::to_string(12 * 3600000 + 34 * 60000 + 56 * 1000 + ms);
+    digits[p] = std::string("123456") + millis[p];
+    cases.push_back({"CAST('2024-02-03 12:34:56.987654' AS DATETIME(" + std::to_string(p) + "))", "20240203",
+                     dateTimes[p].c_str(), digits[p].c_str()});
+    cases.push_back({"CAST('12:34:56.987654' AS TIME(" + std::to_string(p) + "))", nullptr, times[p].c_str(),
+                     digits[p].c_str()});
+  }
+  return cases;
+}
+
+TEST_F(ServerTextTest, DatesTimesAndDateTimesOfEveryLayoutAndPrecision) {
+  for (const TemporalCase& c : TemporalCases()) {
+    const ServerText text = Value(c.expression);
+    SCOPED_TRACE(c.expression + " -> \"" + text.text + "\"");
+    ASSERT_FALSE(text.null);
+
+    ClearErrors();
+    CGVConvertVariant* date = Buffer(KSTYPE_DATEA, 9);
+    std::memset(date->pbyGetBuffer(), 'x', 9);
+    EXPECT_EQ(Feed(date, text), c.date8 != nullptr ? TRUE : FALSE);
+    if (c.date8 != nullptr) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(date->pbyGetBuffer()), 9), std::string(c.date8) + '\0');
+    } else {
+      EXPECT_EQ(UserError(), 53u);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(date->pbyGetBuffer()), 9), std::string(9, 'x'));
+    }
+
+    ClearErrors();
+    CGVConvertVariant* dateTime = Buffer(KSTYPE_DATETIME, 8);
+    std::memset(dateTime->pbyGetBuffer(), 0x5A, 8);
+    EXPECT_EQ(Feed(dateTime, text), c.dateTime != nullptr ? TRUE : FALSE);
+    if (c.dateTime != nullptr) {
+      EXPECT_EQ(DateTimeText(dateTime->pbyGetBuffer()), c.dateTime);
+    } else {
+      EXPECT_EQ(UserError(), 53u);
+      EXPECT_EQ(dateTime->pbyGetBuffer()[7], 0x5A);
+    }
+
+    ClearErrors();
+    CGVConvertVariant* time = Buffer(KSTYPE_TIMEA, 10);
+    EXPECT_EQ(Feed(time, text), c.time != nullptr ? TRUE : FALSE);
+    if (c.time != nullptr) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(time->pbyGetBuffer()), 10), std::string(c.time) + '\0');
+      // A smaller time keeps the digits it has room for, and its terminator.
+      CGVConvertVariant* minutes = Buffer(KSTYPE_TIMEA, 7);
+      ASSERT_TRUE(Feed(minutes, text));
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(minutes->pbyGetBuffer()), 7),
+                std::string(c.time, 6) + '\0');
+    } else {
+      EXPECT_EQ(UserError(), 53u);
+    }
+
+    // A value of its own (kind 1) takes the same result.
+    if (c.dateTime != nullptr) {
+      CGVConvertVariant* own = Any(KSTYPE_DATETIME);
+      ASSERT_TRUE(own->bInitBufferDB());
+      ASSERT_TRUE(Feed(own, text));
+      CAny read;
+      own->bGetValue(&read);
+      const void* bytes = nullptr;
+      read.m_clIntern.nGetDataAdr(&bytes);
+      EXPECT_EQ(DateTimeText(static_cast<const unsigned char*>(bytes)), c.dateTime);
+    }
+  }
+}
+
+TEST_F(ServerTextTest, ZeroInvalidAndYearDatesAreKeptAsTheServerSendsThem) {
+  // A temporary table: it lives only in this test's session.
+  Run("CREATE DATABASE IF NOT EXISTS ov_server_text");
+  Run("USE ov_server_text");
+  Run("CREATE TEMPORARY TABLE dates (y YEAR, d DATE, dt DATETIME)");
+  Run("INSERT INTO dates VALUES (2024, '0000-00-00', '0000-00-00 00:00:00'), (1999, '2024-02-31', "
+      "'2024-02-31 10:00:00')");
+  const std::vector<ServerText> zero = Row("SELECT y, d, dt FROM dates WHERE y = 2024");
+  const std::vector<ServerText> invalid = Row("SELECT y, d, dt FROM dates WHERE y = 1999");
+  ASSERT_EQ(zero.size(), 3u);
+  ASSERT_EQ(invalid.size(), 3u);
+
+  CGVConvertVariant* year = Buffer(KSTYPE_DATEA, 9);
+  ASSERT_TRUE(Feed(year, zero[0])) << zero[0].text;
+  EXPECT_STREQ(reinterpret_cast<char*>(year->pbyGetBuffer()), "20240000");
+
+  CGVConvertVariant* zeroDate = Buffer(KSTYPE_DATEA, 9);
+  ASSERT_TRUE(Feed(zeroDate, zero[1])) << zero[1].text;
+  EXPECT_STREQ(reinterpret_cast<char*>(zeroDate->pbyGetBuffer()), "00000000");
+  CGVConvertVariant* zeroDateTime = Buffer(KSTYPE_DATETIME, 8);
+  ASSERT_TRUE(Feed(zeroDateTime, zero[2])) << zero[2].text;
+  EXPECT_EQ(DateTimeText(zeroDateTime->pbyGetBuffer()), "0000-00-00 0");
+
+  CGVConvertVariant* invalidDate = Buffer(KSTYPE_DATETIME, 8);
+  ASSERT_TRUE(Feed(invalidDate, invalid[1])) << invalid[1].text;
+  EXPECT_EQ(DateTimeText(invalidDate->pbyGetBuffer()), "2024-02-31 0");
+  CGVConvertVariant* invalidDateTime = Buffer(KSTYPE_DATETIME, 8);
+  ASSERT_TRUE(Feed(invalidDateTime, invalid[2]));
+  EXPECT_EQ(DateTimeText(invalidDateTime->pbyGetBuffer()), "2024-02-31 36000000");
+}
+
+// A number of every numeric type at its limits, signed and unsigned.
+struct NumberCase {
+  std::string expression;
+  unsigned short type;
+  const char* expected;  // the value's text; null: refused
+};
+
+TEST_F(ServerTextTest, NumbersAtTheirLimitsSignedAndUnsigned) {
+  const NumberCase cases[] = {
+      {"CAST(18446744073709551615 AS UNSIGNED)", KSTYPE_UI8, "18446744073709551615"},
+      {"CAST(9223372036854775808 AS UNSIGNED)", KSTYPE_UI8, "9223372036854775808"},
+      {"CAST(-9223372036854775808 AS SIGNED)", KSTYPE_I8, "-9223372036854775808"},
+      {"CAST(9223372036854775807 AS SIGNED)", KSTYPE_I8, "9223372036854775807"},
+      {"CAST(18446744073709551615 AS UNSIGNED)", KSTYPE_I8, nullptr},
+      {"CAST(4294967295 AS UNSIGNED)", KSTYPE_UI4, "4294967295"},
+      {"CAST(-2147483648 AS SIGNED)", KSTYPE_I4, "-2147483648"},
+      {"CAST(2147483647 AS SIGNED)", KSTYPE_I4, "2147483647"},
+      {"CAST(4294967295 AS UNSIGNED)", KSTYPE_I4, nullptr},
+      {"65535", KSTYPE_UI2, "65535"},
+      {"-32768", KSTYPE_I2, "-32768"},
+      {"255", KSTYPE_UI1, "255"},
+      {"-128", KSTYPE_I1, "-128"},
+      {"256", KSTYPE_UI1, nullptr},
+      {"CAST(-1.5 AS DOUBLE)", KSTYPE_R8, "-1.5"},
+      {"CAST(0.25 AS FLOAT)", KSTYPE_R4, "0.25"},
+      {"CAST(-1234.567891 AS DECIMAL(10,6))", KSTYPE_CY, "-1234.567891"},
+      {"CAST('12345678901234567890.123456789012345678' AS DECIMAL(38,18))", KSTYPE_DECIMAL,
+       "12345678901234567890.123456789012345678"},
+  };
+  for (const NumberCase& c : cases) {
+    const ServerText text = Value(c.expression);
+    SCOPED_TRACE(c.expression + " -> \"" + text.text + "\" into type " + std::to_string(c.type));
+    ASSERT_FALSE(text.null);
+    ClearErrors();
+    CGVConvertVariant* own = Any(c.type);
+    ASSERT_TRUE(own->bInitBufferDB());
+    EXPECT_EQ(Feed(own, text), c.expected != nullptr ? TRUE : FALSE) << Report();
+    if (c.expected != nullptr) {
+      EXPECT_EQ(TextOf(own), c.expected);
+    } else {
+      EXPECT_EQ(UserError(), 53u);
+    }
+    if (c.type == KSTYPE_DECIMAL) continue;
+    ClearErrors();
+    CGVConvertVariant* buffer = Buffer(c.type, 16);
+    EXPECT_EQ(Feed(buffer, text), c.expected != nullptr ? TRUE : FALSE) << Report();
+    if (c.expected != nullptr) {
+      EXPECT_EQ(TextOf(buffer), c.expected);
+    }
+  }
+}
+
+TEST_F(ServerTextTest, TextsInTheHostCodePageAndInUtf16) {
+  const ServerText text = Value("_utf8mb4'h\xC3\xA9llo \xF0\x9F\x98\x80'");
+  CGVConvertVariant* wide = Buffer(KSTYPE_DSTRW, 20);
+  ASSERT_TRUE(Feed(wide, text));
+  CAny read;
+  wide->bGetValue(&read);
+  EXPECT_EQ(AnyCalcTest::TextOf(read), L"h\u00e9llo \U0001F600");
+  CGVConvertVariant* ansi = Buffer(KSTYPE_DSTRA, 4);
+  ASSERT_TRUE(Feed(ansi, text));
+  const uint8_t expected[4] = {'h', 0xE9, 'l', 0};
+  EXPECT_EQ(std::memcmp(ansi->pbyGetBuffer(), expected, 4), 0);
+}
+
+}  // namespace

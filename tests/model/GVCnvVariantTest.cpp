@@ -1,0 +1,318 @@
+// The conversion variant: its kinds, the cast matrix of host values with
+// its refusals, texts in buffers (UTF-16 with surrogate pairs, terminators
+// kept, the UTF-8 path), comparison by value and copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hostvalues/datetime.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVItemDescription.h"
+#include "model/ValueFixture.h"
+
+namespace {
+
+class ConvertVariantTest : public ValueTest {
+ protected:
+  // A value of kind 5 (own buffer) of `type` and `size` bytes.
+  CGVConvertVariant* Buffer(unsigned short type, unsigned long size) {
+    CGVConvertVariant* value = NewValue();
+    EXPECT_TRUE(value->bInitTypeVariantBuffer(type, size));
+    return value;
+  }
+  // A value of kind 1 of `type`.
+  CGVConvertVariant* Any(unsigned short type) {
+    CGVConvertVariant* value = NewValue();
+    value->InitTypeVariantAny(type, 0);
+    return value;
+  }
+  CGVConvertVariant* NewValue() {
+    auto* value = new CGVConvertVariant(error, nullptr);
+    value->AddRef();
+    values_.push_back(value);
+    return value;
+  }
+  void TearDown() override {
+    for (CGVConvertVariant* value : values_) value->nRelease();
+    values_.clear();
+    ValueTest::TearDown();
+  }
+  static std::wstring TextOf(CGVConvertVariant* value) {
+    CAny read;
+    EXPECT_TRUE(value->bGetValue(&read));
+    return AnyCalcTest::TextOf(read);
+  }
+  static std::vector<uint16_t> Units(const CGVConvertVariant* value) {
+    std::vector<uint16_t> units(value->nGetBufferSize() / 2);
+    std::memcpy(units.data(), value->pbyGetBuffer(), units.size() * 2);
+    return units;
+  }
+
+ private:
+  std::vector<CGVConvertVariant*> values_;
+};
+
+// ---- Cast matrix of host values (set from a host value of another type) ----
+
+struct CastCase {
+  unsigned short target;
+  ValueMaker source;
+  bool accepted;
+  const wchar_t* expected;  // the value read back as text when accepted
+};
+
+TEST_F(ConvertVariantTest, HostValuesAreCastToTheValueTypeOrRefusedWithUserError53) {
+  const CastCase cases[] = {
+      {KSTYPE_I4, {KSTYPE_DSTRA, L"123"}, true, L"123"},
+      {KSTYPE_I4, {KSTYPE_DSTRW, L"-45"}, true, L"-45"},
+      {KSTYPE_I4, {KSTYPE_DSTRA, L"abc"}, false, nullptr},
+      {KSTYPE_I8, {KSTYPE_R8, L"12"}, true, L"12"},
+      {KSTYPE_UI8, {KSTYPE_DSTRW, L"18446744073709551615"}, true, L"18446744073709551615"},
+      {KSTYPE_R8, {KSTYPE_I4, L"5"}, true, L"5"},
+      {KSTYPE_CY, {KSTYPE_DSTRW, L"12.5"}, true, L"12.5"},
+      {KSTYPE_DSTRW, {KSTYPE_I4, L"77"}, true, L"77"},
+      {KSTYPE_DSTRA, {KSTYPE_DSTRW, L"wide"}, true, L"wide"},
+      {KSTYPE_DSTRW, {KSTYPE_DSTRA, L"narrow"}, true, L"narrow"},
+      {KSTYPE_BOOL, {KSTYPE_I4, L"1"}, true, L"1"},
+  };
+  for (const CastCase& c : cases) {
+    for (int kind = 1; kind <= 5; kind += 4) {
+      SCOPED_TRACE(Label(c.source) + " into type " + std::to_string(c.target) + " kind " + std::to_string(kind));
+      ClearErrors();
+      CGVConvertVariant* value = kind == 1 ? Any(c.target) : Buffer(c.target, 64);
+      CAny before;
+      Cast(before, KSTYPE_I4, L"7");
+      ASSERT_TRUE(value->bSetValue(&before));
+      CAny source;
+      Make(source, c.source);
+      EXPECT_EQ(value->bSetValue(&source), c.accepted ? TRUE : FALSE);
+      if (c.accepted) {
+        EXPECT_EQ(UserError(), 0u) << Report();
+        EXPECT_EQ(Narrow(TextOf(value)), Narrow(c.expected));
+      } else {
+        EXPECT_EQ(UserError(), 53u);
+        EXPECT_EQ(error->eGetErrorType(), GV_ERRORTYPE_GENERAL);
+        EXPECT_NE(Report().find("IERIREZEZ=12.3"), std::string::npos) << Report();
+        // The value keeps what it held.
+        EXPECT_EQ(Narrow(TextOf(value)), "7");
+      }
+    }
+  }
+}
+
+TEST_F(ConvertVariantTest, EnumerationAndCombinationValuesTakeTheBytesWithoutCast) {
+  CGVConvertVariant* enumeration = Buffer(KSTYPE_OBJET_135, 4);
+  CAny number;
+  number.SetI4(0x01020304);
+  ASSERT_TRUE(enumeration->bSetValue(&number));
+  const uint8_t expected[4] = {4, 3, 2, 1};
+  EXPECT_EQ(std::memcmp(enumeration->pbyGetBuffer(), expected, 4), 0);
+
+  CGVConvertVariant* combination = Buffer(KSTYPE_OBJET_136, 3);
+  CAny bytes;
+  bytes.SetBIN("xyz", 3);
+  ASSERT_TRUE(combination->bSetValue(&bytes));
+  EXPECT_EQ(std::memcmp(combination->pbyGetBuffer(), "xyz", 3), 0);
+}
+
+TEST_F(ConvertVariantTest, ADurationTakesATextThroughA64BitCount) {
+  CGVConvertVariant* value = Any(KSTYPE_DUREE);
+  CAny text;
+  Text(text, L"90061001");
+  ASSERT_TRUE(value->bSetValue(&text)) << Report();
+  CAny read;
+  value->bGetValue(&read);
+  EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DUREE);
+  CAny count(read);
+  ASSERT_LT(count.__nCastTo(KSTYPE_I8, nullptr, 1), 100);
+  int64_t milliseconds = 0;
+  count.nGetINT_64(&milliseconds);
+  EXPECT_EQ(milliseconds, 90061001);
+}
+
+TEST_F(ConvertVariantTest, ANullOrUntypedSourceMakesTheValueNull) {
+  CGVConvertVariant* value = Buffer(KSTYPE_I4, 4);
+  CAny number;
+  number.SetI4(9);
+  ASSERT_TRUE(value->bSetValue(&number));
+  CAny none;
+  ASSERT_TRUE(value->bSetValue(&none));
+  EXPECT_TRUE(value->bIsNull());
+}
+
+// ---- Texts in buffers ----
+
+TEST_F(ConvertVariantTest, WideTextInABufferIsUtf16WithSurrogatePairsAndAZeroUnit) {
+  // 12 bytes: five units of text and the zero unit.
+  CGVConvertVariant* value = Buffer(KSTYPE_DSTRW, 12);
+  const std::wstring text = L"a\U0001F600b\U00010348";  // a, pair, b, pair: 6 units
+  ASSERT_TRUE(value->bSetValue(text.c_str(), CGVConvertVariant::kToTerminator));
+  // The last pair does not fit whole and is left out, never split.
+  EXPECT_EQ(Units(value), (std::vector<uint16_t>{0x61, 0xD83D, 0xDE00, 0x62, 0, 0}));
+  EXPECT_EQ(value->nGetUsedSize(), 8u);
+  EXPECT_EQ(TextOf(value), L"a\U0001F600b");
+
+  CGVConvertVariant* room = Buffer(KSTYPE_DSTRW, 16);
+  ASSERT_TRUE(room->bSetValue(text.c_str(), CGVConvertVariant::kToTerminator));
+  EXPECT_EQ(TextOf(room), text);
+}
+
+TEST_F(ConvertVariantTest, AnsiTextInABufferKeepsItsTerminator) {
+  CGVConvertVariant* value = Buffer(KSTYPE_DSTRA, 6);
+  ASSERT_TRUE(value->bSetValue("ABCDEFGH", CGVConvertVariant::kToTerminator));
+  EXPECT_EQ(std::memcmp(value->pbyGetBuffer(), "ABCDE\0", 6), 0);
+  EXPECT_EQ(TextOf(value), L"ABCDE");
+}
+
+TEST_F(ConvertVariantTest, Utf8TextGoesIntoTheHostCodePageAndKeepsItsTerminator) {
+  // The server's UTF-8 into a 1252 host text: é is one byte there.
+  CGVConvertVariant* value = Buffer(KSTYPE_DSTRA, 4);
+  ASSERT_TRUE(value->_bSetValue("\xC3\xA9t\xC3\xA9s", 7, 65001));
+  const uint8_t expected[4] = {0xE9, 't', 0xE9, 0};
+  EXPECT_EQ(std::memcmp(value->pbyGetBuffer(), expected, 4), 0);
+
+  CGVConvertVariant* wide = Buffer(KSTYPE_DSTRW, 8);
+  ASSERT_TRUE(wide->_bSetValue("\xF0\x9F\x98\x80", 4, 65001));
+  EXPECT_EQ(Units(wide), (std::vector<uint16_t>{0xD83D, 0xDE00, 0, 0}));
+}
+
+TEST_F(ConvertVariantTest, AnEmptyServerTextIsAnEmptyValueNotNull) {
+  CGVConvertVariant* value = Buffer(KSTYPE_DSTRA, 5);
+  ASSERT_TRUE(value->bSetValue("abcd", CGVConvertVariant::kToTerminator));
+  ASSERT_TRUE(value->bSetValueDB("", 0, 65001));
+  EXPECT_FALSE(value->bIsNull());
+  EXPECT_EQ(std::memcmp(value->pbyGetBuffer(), "\0\0\0\0\0", 5), 0);
+}
+
+TEST_F(ConvertVariantTest, BooleansFromServerTextLookAtTheFirstCharacterOnly) {
+  const struct {
+    const char* text;
+    bool expected;
+  } cases[] = {{"0", false}, {"F", false}, {"f", false}, {"false", false}, {"", false},
+               {"1", true},  {"T", true},  {"true", true}, {"no", true},   {"2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CGVConvertVariant* value = Buffer(KSTYPE_BOOL, 1);
+    value->pbyGetBuffer()[0] = 7;
+    ASSERT_TRUE(value->bSetValueDB(c.text, std::strlen(c.text), 65001));
+    EXPECT_EQ(value->pbyGetBuffer()[0], c.expected ? 1 : 0);
+  }
+}
+
+TEST_F(ConvertVariantTest, ABinaryServerTextInABufferKeepsItsLengthAndIsCutToTheBuffer) {
+  CGVConvertVariant* value = Buffer(KSTYPE_BIN, 10);
+  ASSERT_TRUE(value->bSetValueDB("0123456789ABCDEFGHIJ", 20, 0));
+  uint16_t length = 0;
+  std::memcpy(&length, value->pbyGetBuffer(), 2);
+  EXPECT_EQ(length, 8);
+  EXPECT_EQ(std::memcmp(value->pbyGetBuffer() + 2, "01234567", 8), 0);
+}
+
+TEST_F(ConvertVariantTest, ANumberTextTheHostCannotReadIsRefusedAndTheBufferKept) {
+  CGVConvertVariant* value = Buffer(KSTYPE_I4, 4);
+  ASSERT_TRUE(value->bSetValueDB("42", 2, 65001));
+  ASSERT_FALSE(value->bSetValueDB("4x2", 3, 65001));
+  EXPECT_EQ(UserError(), 53u);
+  int32_t held = 0;
+  std::memcpy(&held, value->pbyGetBuffer(), 4);
+  EXPECT_EQ(held, 42);
+}
+
+// ---- Comparison and copies ----
+
+TEST_F(ConvertVariantTest, ValuesCompareByValueNotByTheirLittleEndianBytes) {
+  CGVConvertVariant* minusOne = Buffer(KSTYPE_I4, 4);
+  CGVConvertVariant* one = Buffer(KSTYPE_I4, 4);
+  ASSERT_TRUE(minusOne->bSetValueDB("-1", 2, 65001));
+  ASSERT_TRUE(one->bSetValueDB("1", 1, 65001));
+  EXPECT_EQ(minusOne->nCmp(one), -1);
+  EXPECT_EQ(one->nCmp(minusOne), 1);
+  CGVConvertVariant* big = Buffer(KSTYPE_I4, 4);
+  CGVConvertVariant* small = Buffer(KSTYPE_I4, 4);
+  ASSERT_TRUE(big->bSetValueDB("256", 3, 65001));
+  ASSERT_TRUE(small->bSetValueDB("255", 3, 65001));
+  EXPECT_EQ(big->nCmp(small), 1);
+  EXPECT_FALSE(big->bEqualsGVVariant(small));
+
+  CGVConvertVariant* abc = Buffer(KSTYPE_DSTRW, 16);
+  CGVConvertVariant* abd = Buffer(KSTYPE_DSTRW, 16);
+  abc->bSetValue(L"abc", CGVConvertVariant::kToTerminator);
+  abd->bSetValue(L"abd", CGVConvertVariant::kToTerminator);
+  EXPECT_EQ(abc->nCmp(abd), -1);
+
+  CGVConvertVariant* nullA = Buffer(KSTYPE_I4, 4);
+  CGVConvertVariant* nullB = Any(KSTYPE_I4);
+  nullA->SetNull();
+  nullB->SetNull();
+  EXPECT_TRUE(nullA->bEqualsGVVariant(nullB));
+}
+
+TEST_F(ConvertVariantTest, ACopyOfABufferValueHasItsOwnBufferAndTheSameBytes) {
+  CGVConvertVariant* source = Buffer(KSTYPE_DSTRW, 10);
+  source->bSetValue(L"hé", CGVConvertVariant::kToTerminator);
+  CGVConvertVariant* copy = NewValue();
+  ASSERT_TRUE(copy->bCopyVariant(source));
+  EXPECT_EQ(copy->eGetVarType(), GV_VARTYPE_BUFFER);
+  EXPECT_NE(copy->pbyGetBuffer(), source->pbyGetBuffer());
+  EXPECT_EQ(TextOf(copy), L"hé");
+
+  CGVConvertVariant* any = Any(KSTYPE_I8);
+  CAny number;
+  number.SetI8(-5);
+  any->bSetValue(&number);
+  CGVConvertVariant* anyCopy = NewValue();
+  ASSERT_TRUE(anyCopy->bCopyVariant(any));
+  EXPECT_EQ(Narrow(TextOf(anyCopy)), "-5");
+}
+
+TEST_F(ConvertVariantTest, ChangingTheHostTypeKeepsTheValue) {
+  CGVConvertVariant* value = Any(KSTYPE_I4);
+  CAny number;
+  number.SetI4(31);
+  value->bSetValue(&number);
+  ASSERT_TRUE(value->vbChangeKSType(KSTYPE_DSTRW, 0));
+  EXPECT_EQ(value->nGetKSType(), KSTYPE_DSTRW);
+  EXPECT_EQ(TextOf(value), L"31");
+}
+
+TEST_F(ConvertVariantTest, AColumnOfARecordTakesTheLayoutOfItsHostItem) {
+  // Kind 3 on bytes of a record: the host item chooses type and layout.
+  const struct {
+    int itemType;
+    int size;
+    const char* text;
+    const char* stored;  // the bytes of the item
+  } cases[] = {
+      {GV_IT_HEURE, 7, "12:34", "123400"},
+      {GV_IT_HEURE, 5, "12:34:56", "1234"},
+      {GV_IT_HEURE, 10, "12:34", "123400000"},
+      {GV_IT_HEURE, 10, "12:34:56.78", "123456780"},
+      {GV_IT_DATE8, 9, "20240203", "20240203"},
+      {GV_IT_DATE8, 9, "2024-02-03 12:34:56", "20240203"},
+      {GV_IT_TEXTE, 6, "abcdefgh", "abcde"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " into item type " + std::to_string(c.itemType));
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(L"c", L"t", L"c", 1, c.size, c.itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
+    std::vector<unsigned char> record(static_cast<size_t>(c.size) + 2, 0x77);
+    CGVConvertVariant* value = NewValue();
+    ASSERT_TRUE(value->bInitTypeVariant(GV_VARTYPE_ZBRECORD, record.data() + 1, static_cast<unsigned long>(c.size),
+                                        0));
+    value->SetItemDesc(item, nullptr);
+    EXPECT_EQ(value->nGetKSType(), ConverteItemToKSType(c.itemType));
+    ASSERT_TRUE(value->bSetValueDB(c.text, std::strlen(c.text), 65001)) << Report();
+    std::string expected(c.stored);
+    expected.resize(static_cast<size_t>(c.size), '\0');
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record.data() + 1), static_cast<size_t>(c.size)), expected);
+    EXPECT_EQ(record.front(), 0x77);
+    EXPECT_EQ(record.back(), 0x77);
+    value->ResetVariant();
+    item->nRelease();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Record identifiers, memo sets and record values: hashing, identity over
+// the record bytes, serialised keys, copy flags, sharing and comparison.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordMemo.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "model/ValueFixture.h"
+#include "runtime/HashTableBounce.h"
+#include "runtime/XYString.h"
+
+namespace {
+
+class RecordValueTest : public ValueTest {
+ protected:
+  void SetUp() override {
+    ValueTest::SetUp();
+    saved_ = s_pclDriver;
+    driver_ = new CGVDriver();
+    driver_->ExternalAddRef();
+    driver_->bInitDriver();
+    s_pclDriver = driver_;
+  }
+  void TearDown() override {
+    driver_->nExternalRelease();
+    s_pclDriver = saved_;
+    ValueTest::TearDown();
+  }
+
+  // A record of `values` value bytes and `items` NULL-flag bits, filled
+  // with `fill` after the flag field.
+  static std::unique_ptr<CGVZBRecord> Record(uint32_t values, uint32_t items, uint8_t fill = 0) {
+    const uint32_t flags = (items + 7) / 8;
+    std::vector<uint8_t> form(CGVZBRecord::kSerializeHeaderSize + values + flags, fill);
+    const uint32_t header[3] = {values + flags, items, flags};
+    std::memcpy(form.data(), header, sizeof header);
+    std::memset(form.data() + CGVZBRecord::kSerializeHeaderSize, 0, flags);
+    auto record = std::make_unique<CGVZBRecord>();
+    EXPECT_NE(record->Deserialize(form.data(), static_cast<uint32_t>(form.size())), nullptr);
+    return record;
+  }
+  // A record value holding a copy of the record, with an identifier on its
+  // own bytes.
+  CGVRecordValue* Value(const CGVZBRecord& record) {
+    auto* value = new CGVRecordValue(error);
+    value->AddRef();
+    EXPECT_TRUE(value->bCopyGVZBRecord(&record));
+    auto* id = new CGVRecordId_RecordValues(value);
+    EXPECT_TRUE(value->bShareRecordID(id));
+    return value;
+  }
+  CGVConvertVariant* Memo(int number, bool null = false) {
+    auto* value = driver_->pclAllocVariant(error, nullptr);
+    value->AddRef();
+    value->InitTypeVariantAny(KSTYPE_I4, 0);
+    CAny any;
+    any.SetI4(number);
+    EXPECT_TRUE(value->bSetValue(&any));
+    if (null) value->SetNull();
+    return value;
+  }
+
+  CGVDriver* driver_ = nullptr;
+  CGVDriver* saved_ = nullptr;
+};
+
+TEST_F(RecordValueTest, TheHashSumsLittleEndianWordsThenTheBytesLeft) {
+  const unsigned char six[6] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+  EXPECT_EQ(CGVRecordId_RecordValues::g_dwHash(six, 6), 0x04030201u + 5u + 6u);
+  const unsigned char three[3] = {0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(CGVRecordId_RecordValues::g_dwHash(three, 3), 3u * 0xFFu);
+  const unsigned char wrap[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00};
+  EXPECT_EQ(CGVRecordId_RecordValues::g_dwHash(wrap, 8), 1u);
+}
+
+TEST_F(RecordValueTest, RowsDifferingOnlyInANullBitAreDifferentRows) {
+  auto record = Record(8, 3, 0x41);
+  CGVRecordValue* a = Value(*record);
+  record->pbyGetNullValuesFlags()[0] ^= 0x80;
+  CGVRecordValue* b = Value(*record);
+  CGVRecordValue* c = Value(*record);
+  EXPECT_FALSE(a->pclGetRecordId()->bEqualRecordId(b->pclGetRecordId()));
+  EXPECT_NE(a->pclGetRecordId()->dwGetHashVal(), b->pclGetRecordId()->dwGetHashVal());
+  EXPECT_TRUE(b->pclGetRecordId()->bEqualRecordId(c->pclGetRecordId()));
+  EXPECT_FALSE(a->bEquals(b, 0));
+  EXPECT_TRUE(b->bEquals(c, 1));
+
+  // Serialised keys: a hash table finds a row by its bytes.
+  ASSERT_EQ(a->pclGetRecordId()->nGetSerializedSize(), 4u + 3u * sizeof(void*));
+  std::vector<unsigned char> keyA(a->pclGetRecordId()->nGetSerializedSize());
+  std::vector<unsigned char> keyB(keyA.size()), keyC(keyA.size());
+  a->pclGetRecordId()->Serialize(keyA.data(), keyA.size());
+  b->pclGetRecordId()->Serialize(keyB.data(), keyB.size());
+  c->pclGetRecordId()->Serialize(keyC.data(), keyC.size());
+  EXPECT_EQ(CGVRecordId::g_dwPtrHashVal(keyA.data()), a->pclGetRecordId()->dwGetHashVal());
+  EXPECT_NE(CGVRecordId_RecordValues::g_nCompare_CGVRecordId_RecordValues(keyA.data(), keyB.data()), 0);
+  EXPECT_EQ(CGVRecordId_RecordValues::g_nCompare_CGVRecordId_RecordValues(keyB.data(), keyC.data()), 0);
+  CHashTableBounce table(7);
+  a->pclGetRecordId()->SetHashTableFct_SerializedObject(&table);
+  ASSERT_TRUE(table.bAddElement(keyA.data(), a));
+  ASSERT_TRUE(table.bAddElement(keyB.data(), b));
+  void* found = nullptr;
+  EXPECT_TRUE(table.bGetElement(keyC.data(), &found, nullptr));
+  EXPECT_EQ(found, b);
+
+  // A key taken back refers to the same bytes.
+  CGVRecordId_RecordValues back(nullptr, 0, nullptr);
+  back.DeSerialize(keyB.data(), keyB.size());
+  EXPECT_EQ(back.pbyGetRecord(), b->pbyGetRecordBytes());
+  EXPECT_EQ(back.nGetLength(), b->nGetRecordLength());
+  for (CGVRecordValue* value : {a, b, c}) value->nRelease();
+}
+
+TEST_F(RecordValueTest, ComparisonsNeverReadPastTheShorterRecord) {
+  auto shortRecord = Record(4, 1, 0x22);
+  auto longRecord = Record(12, 1, 0x22);
+  CGVRecordValue* s = Value(*shortRecord);
+  CGVRecordValue* l = Value(*longRecord);
+  EXPECT_FALSE(s->pclGetRecordId()->bEqualRecordId(l->pclGetRecordId()));
+  std::vector<unsigned char> keyS(s->pclGetRecordId()->nGetSerializedSize()), keyL(keyS.size());
+  s->pclGetRecordId()->Serialize(keyS.data(), keyS.size());
+  l->pclGetRecordId()->Serialize(keyL.data(), keyL.size());
+  EXPECT_LT(CGVRecordId_RecordValues::g_nCompare_CGVRecordId_RecordValues(keyS.data(), keyL.data()), 0);
+  EXPECT_GT(CGVRecordId_RecordValues::g_nCompare_CGVRecordId_RecordValues(keyL.data(), keyS.data()), 0);
+  s->nRelease();
+  l->nRelease();
+}
+
+TEST_F(RecordValueTest, CopyFlagsChooseTheParts) {
+  auto record = Record(8, 2, 0x10);
+  CGVRecordValue* source = Value(*record);
+  CGVConvertVariant* memo = Memo(7);
+  ASSERT_TRUE(source->bShareMemoValue(1, memo));
+  source->SetState(GV_RECORDSTATE_DELETED);
+
+  auto other = Record(8, 2, 0x20);
+  CGVRecordValue* target = Value(*other);
+  const unsigned char* targetBytes = target->pbyGetRecordBytes();
+  CGVConvertVariant* kept = Memo(9);
+  ASSERT_TRUE(target->bShareMemoValue(0, kept));
+  CGVRecordMemo* targetMemos = target->pclGetTabMemoValue();
+
+  // Flags 5: bytes and identifier, the memo set left as it was.
+  ASSERT_TRUE(target->bCopyRecordValue(source, CGVRecordValue::COPY_RECORD | CGVRecordValue::COPY_RECORDID));
+  EXPECT_EQ(target->eGetState(), GV_RECORDSTATE_DELETED);
+  EXPECT_EQ(target->pbyGetRecordBytes(), targetBytes) << "the block keeps its address";
+  EXPECT_TRUE(target->bEquals(source, 0));
+  EXPECT_FALSE(target->bEquals(source, 1));
+  EXPECT_EQ(target->pclGetTabMemoValue(), targetMemos);
+  EXPECT_EQ(targetMemos->pclGetValueNoRef(0), kept);
+  auto* id = static_cast<CGVRecordId_RecordValues*>(target->pclGetRecordId());
+  EXPECT_EQ(id->pbyGetRecord(), targetBytes) << "the identifier refers to the value's own bytes again";
+
+  // Every part: the memo values are copied, not shared.
+  ASSERT_TRUE(target->bCopyRecordValue(source, CGVRecordValue::COPY_ALL));
+  EXPECT_TRUE(target->bEquals(source, 1));
+  EXPECT_NE(target->pclGetTabMemoValue()->pclGetValueNoRef(1), memo);
+
+  // A clone has its own parts.
+  CGVRecordValue* clone = source->pclGetClone(CGVRecordValue::COPY_ALL);
+  ASSERT_NE(clone, nullptr);
+  clone->AddRef();
+  EXPECT_TRUE(clone->bEquals(source, 1));
+  EXPECT_NE(clone->pbyGetRecordBytes(), source->pbyGetRecordBytes());
+  EXPECT_NE(clone->pclGetRecordId(), source->pclGetRecordId());
+  clone->nRelease();
+  for (CGVConvertVariant* value : {memo, kept}) value->nRelease();
+  source->nRelease();
+  target->nRelease();
+}
+
+TEST_F(RecordValueTest, MemoSetsCompareAndCopySlotBySlot) {
+  CGVRecordMemo* two = new CGVRecordMemo();
+  two->AddRef();
+  CGVRecordMemo* three = new CGVRecordMemo();
+  three->AddRef();
+  CGVConvertVariant* one = Memo(1);
+  CGVConvertVariant* nullValue = Memo(3, true);
+  ASSERT_TRUE(two->bCopyMemoValue(0, one));
+  ASSERT_TRUE(two->bCopyMemoValue(1, one));
+  ASSERT_TRUE(three->bCopyMemoValue(0, one));
+  ASSERT_TRUE(three->bCopyMemoValue(1, one));
+  ASSERT_TRUE(three->bCopyMemoValue(2, nullValue));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualsGVRecordMemo(two, three)) << "a NULL third slot equals a missing one";
+  CGVConvertVariant* four = Memo(4);
+  ASSERT_TRUE(three->bCopyMemoValue(2, four));
+  EXPECT_FALSE(CGVRecordMemo::g_bEqualsGVRecordMemo(two, three));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualsGVRecordMemo(nullptr, nullptr));
+
+  // Copying from fewer slots makes the rest NULL without removing them.
+  ASSERT_TRUE(three->bCopyRecordMemo(two));
+  EXPECT_EQ(three->nGetCount(), 3);
+  ASSERT_NE(three->pclGetValueNoRef(2), nullptr);
+  EXPECT_TRUE(three->pclGetValueNoRef(2)->bIsNull());
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualsGVRecordMemo(two, three));
+  // A slot past the end grows the set with empty slots.
+  ASSERT_TRUE(two->bCopyMemoValue(5, nullptr));
+  EXPECT_EQ(two->nGetCount(), 6);
+  EXPECT_EQ(two->pclGetValueNoRef(4), nullptr);
+  two->dwRelease();
+  three->dwRelease();
+  for (CGVConvertVariant* value : {one, nullValue, four}) value->nRelease();
+}
+
+TEST_F(RecordValueTest, RowIdsCompareByValueAndNeverReadPastTheirLength) {
+  CGVConvertVariant* first = Memo(5);
+  CGVConvertVariant* second = Memo(5);
+  auto* a = new CGVRecordId_RowId(first);
+  a->AddRef();
+  auto* b = new CGVRecordId_RowId(second);
+  b->AddRef();
+  EXPECT_EQ(a->eGetRecordIdType(), GV_RECORDID_ROWID);
+  EXPECT_TRUE(a->bEqualRecordId(b));
+  std::vector<unsigned char> key(a->nGetSerializedSize());
+  a->Serialize(key.data(), key.size());
+  std::vector<unsigned char> keyB(b->nGetSerializedSize());
+  b->Serialize(keyB.data(), keyB.size());
+  EXPECT_EQ(CGVRecordId_RowId::g_nCompare_CGVRecordId_RowId(key.data(), keyB.data()), 0);
+  // A key whose length runs past what was given is not taken back.
+  uint32_t tooLong = 1000;
+  std::memcpy(key.data() + 4, &tooLong, 4);
+  b->DeSerialize(key.data(), key.size());
+  EXPECT_TRUE(a->bEqualRecordId(b));
+  a->dwRelease();
+  b->dwRelease();
+  first->nRelease();
+  second->nRelease();
+}
+
+}  // namespace

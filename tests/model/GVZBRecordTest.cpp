@@ -1,0 +1,418 @@
+// The host-layout record: the flag field, every item encoding written and
+// read back (NULL included, characters above U+FFFF), refusals that leave
+// the item as it was, serialisation, copies and equality.
+#include <gtest/gtest.h>
+
+#include <ov/HostEnumerations.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostvalues/datetime.h"
+#include <ovhost/ConnectionDescription.h>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVItemDescription.h"
+#include "model/GVZBRecord.h"
+#include "model/ValueFixture.h"
+#include "runtime/XErrorModule76.h"
+
+namespace {
+
+// Host objects of the stand-in kind: an enumeration of the numbers 1 to 3
+// shown as the texts "one" to "three", and a combination of the letters of
+// a text kept as bits. Both refuse what they do not know.
+struct SmallEnumeration final : IEnumerationVM {
+  void AddRef() override {}
+  void Release() override {}
+  int bRecordToValue(const void* bytes, CAny* value, CXError* error) override {
+    uint32_t number = 0;
+    std::memcpy(&number, bytes, 4);
+    if (number < 1 || number > 3) {
+      error->SetUserError(&gstMyModuleInfo76, 53, 0, 32, L"enumeration");
+      return 0;
+    }
+    static const wchar_t* const names[] = {L"one", L"two", L"three"};
+    ValueTest::WideText(*value, names[number - 1]);
+    return 1;
+  }
+  int bValueToRecord(const CAny* value, uint32_t* number, CXError* error) override {
+    const std::wstring text = ValueTest::WideTextOf(*value);
+    for (uint32_t i = 0; i < 3; ++i) {
+      static const wchar_t* const names[] = {L"one", L"two", L"three"};
+      if (text == names[i]) {
+        *number = i + 1;
+        return 1;
+      }
+    }
+    error->SetUserError(&gstMyModuleInfo76, 53, 0, 32, text.c_str());
+    return 0;
+  }
+};
+
+struct LetterCombination final : ICombinaisonVM {
+  void AddRef() override {}
+  void Release() override {}
+  int bRecordToValue(const void* bytes, int size, CAny* value, CXError*) override {
+    std::wstring letters;
+    for (int bit = 0; bit < size * 8 && bit < 26; ++bit) {
+      if ((static_cast<const uint8_t*>(bytes)[bit / 8] >> (bit % 8)) & 1) letters += static_cast<wchar_t>(L'a' + bit);
+    }
+    ValueTest::WideText(*value, letters.c_str());
+    return 1;
+  }
+  int bValueToRecord(const CAny* value, void* buffer, int size, CXError* error) override {
+    for (wchar_t letter : ValueTest::WideTextOf(*value)) {
+      const int bit = letter - L'a';
+      if (bit < 0 || bit >= size * 8) {
+        error->SetUserError(&gstMyModuleInfo76, 53, 0, 33, L"combination");
+        return 0;
+      }
+      static_cast<uint8_t*>(buffer)[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    }
+    return 1;
+  }
+};
+
+class ZBRecordTest : public ValueTest {
+ protected:
+  void TearDown() override {
+    for (CGVItemDescription* item : items_) item->nRelease();
+    items_.clear();
+    ValueTest::TearDown();
+  }
+  // An item of `type` and element `size` at `offset` with NULL bit `index`.
+  CGVItemDescription* Item(int type, int size, int index, int offset, int dimension = 1, int integer = 0,
+                           int decimal = 0) {
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    items_.push_back(item);
+    item->bInit(L"item", L"table", L"item", dimension, size, type, index, -1, 0, integer, decimal,
+                type == GV_IT_ENUMERATION ? &enumeration_ : nullptr,
+                type == GV_IT_COMBINAISON ? &combination_ : nullptr);
+    item->SetOffset(offset);
+    return item;
+  }
+  // A record of `values` bytes of value area and `items` items, all NULL.
+  static std::unique_ptr<CGVZBRecord> Record(uint32_t values, uint32_t items) {
+    const uint32_t flags = (items + 7) / 8;
+    std::vector<uint8_t> form(CGVZBRecord::kSerializeHeaderSize + values + flags, 0);
+    const uint32_t header[3] = {values + flags, items, flags};
+    std::memcpy(form.data(), header, sizeof header);
+    auto record = std::make_unique<CGVZBRecord>();
+    EXPECT_NE(record->Deserialize(form.data(), static_cast<uint32_t>(form.size())), nullptr);
+    return record;
+  }
+  static std::string Bytes(const uint8_t* bytes, size_t n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
+
+  SmallEnumeration enumeration_;
+  LetterCombination combination_;
+
+ private:
+  std::vector<CGVItemDescription*> items_;
+};
+
+TEST_F(ZBRecordTest, TheFlagFieldHasOneBitPerItemMostSignificantFirst) {
+  auto record = Record(9, 9);
+  EXPECT_EQ(record->nGetFlagFieldSize(), 2u);
+  CGVItemDescription* first = Item(GV_IT_I1, 1, 0, 0);
+  CGVItemDescription* ninth = Item(GV_IT_I1, 1, 8, 8);
+  record->SetItemValueDefined(ninth, true, 0);
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0x00);
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[1], 0x80);
+  record->SetItemValueDefined(first, true, 0);
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0x80);
+  EXPECT_TRUE(record->bItemValueDefined(first, 0));
+  record->SetItemValueDefined(first, false, 0);
+  EXPECT_FALSE(record->bItemValueDefined(first, 0));
+
+  auto none = Record(4, 0);
+  EXPECT_EQ(none->nGetFlagFieldSize(), 0u);
+  EXPECT_EQ(none->nGetSerializeSize(), 16u);
+}
+
+TEST_F(ZBRecordTest, AnItemWithoutPhysicalIndexHasNoNullBitOfItsOwnAndTouchesNoOther) {
+  auto record = Record(8, 2);
+  CGVItemDescription* first = Item(GV_IT_I4, 4, 0, 0);
+  CGVItemDescription* loose = Item(GV_IT_I4, 4, -1, 4);
+  record->SetItemValueDefined(first, true, 0);
+  record->SetItemValueDefined(loose, false, 0);
+  EXPECT_TRUE(record->bItemValueDefined(first, 0)) << "the loose item's NULL cleared item 0";
+  EXPECT_TRUE(record->bItemValueDefined(loose, 0));
+}
+
+// ---- Every encoding written and read back ----
+
+struct EncodingCase {
+  int itemType;
+  int size;
+  ValueMaker value;
+  const wchar_t* readBack;  // the value read back, as text
+};
+
+TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
+  const EncodingCase cases[] = {
+      {GV_IT_IDAUTO, 8, {KSTYPE_I8, L"-9223372036854775808"}, L"-9223372036854775808"},
+      {GV_IT_TEXTE, 6, {KSTYPE_DSTRA, L"ABCDEFGH"}, L"ABCDE"},
+      {GV_IT_I2, 2, {KSTYPE_I4, L"-32768"}, L"-32768"},
+      {GV_IT_I1, 1, {KSTYPE_DSTRW, L"-128"}, L"-128"},
+      {GV_IT_I4, 4, {KSTYPE_I4, L"2147483647"}, L"2147483647"},
+      {GV_IT_R4, 4, {KSTYPE_R8, L"0.5"}, L"0.5"},
+      {GV_IT_R8, 8, {KSTYPE_R8, L"-1.25"}, L"-1.25"},
+      {GV_IT_UI2, 2, {KSTYPE_I4, L"65535"}, L"65535"},
+      {GV_IT_HEURE, 10, {KSTYPE_DSTRA, L"134507250"}, L"134507250"},
+      {GV_IT_UI1, 1, {KSTYPE_I4, L"255"}, L"255"},
+      {GV_IT_REELTURBO, 8, {KSTYPE_R8, L"3.5"}, L"3.5"},
+      {GV_IT_DATE8, 9, {KSTYPE_DSTRA, L"20240203"}, L"20240203"},
+      {GV_IT_MONETAIRE, 10, {KSTYPE_DSTRW, L"-1234.567891"}, L"-1234.567891"},
+      {GV_IT_I8, 8, {KSTYPE_I8, L"9223372036854775807"}, L"9223372036854775807"},
+      {GV_IT_UI8, 8, {KSTYPE_DSTRW, L"18446744073709551615"}, L"18446744073709551615"},
+      {GV_IT_UI4, 4, {KSTYPE_DSTRW, L"4294967295"}, L"4294967295"},
+      {GV_IT_CHAR, 1, {KSTYPE_DSTRA, L"Q"}, L"Q"},
+      {GV_IT_BOOLEEN, 1, {KSTYPE_BOOL, L"1"}, nullptr},
+      {GV_IT_IDAUTO4, 4, {KSTYPE_I4, L"-7"}, L"-7"},
+      {GV_IT_UNICODE, 12, {KSTYPE_DSTRW, L"a\U0001F600b\U00010348"}, L"a\U0001F600b"},
+      {GV_IT_UNICODE, 14, {KSTYPE_DSTRW, L"a\U0001F600b\U00010348"}, L"a\U0001F600b\U00010348"},
+      {GV_IT_DECIMAL, 9, {KSTYPE_DECIMAL, L"-1234567890123456.7891"}, L"-1234567890123456.7891"},
+      {GV_IT_ENUMERATION, 4, {KSTYPE_DSTRW, L"two"}, L"two"},
+      {GV_IT_COMBINAISON, 2, {KSTYPE_DSTRW, L"ack"}, L"ack"},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE("item type " + std::to_string(c.itemType) + " from " + Label(c.value));
+    auto record = Record(static_cast<uint32_t>(c.size) + 3, 2);
+    CGVItemDescription* item = Item(c.itemType, c.size, 1, 3, 1, c.itemType == GV_IT_DECIMAL ? 16 : 0,
+                                    c.itemType == GV_IT_DECIMAL ? 4 : 0);
+    CAny value;
+    Make(value, c.value);
+    ClearErrors();
+    ASSERT_TRUE(record->SetItemValue(item, &value, 0, error)) << Report();
+    EXPECT_TRUE(record->bItemValueDefined(item, 0));
+    CAny read;
+    ASSERT_TRUE(record->GetItemValue(&read, item, 0, error)) << Report();
+    EXPECT_EQ(read.nGetTypeCode(), c.itemType == GV_IT_ENUMERATION || c.itemType == GV_IT_COMBINAISON
+                                       ? KSTYPE_DSTRW
+                                       : ConverteItemToKSType(c.itemType));
+    if (c.readBack != nullptr) {
+      EXPECT_EQ(Narrow(TextOf(read)), Narrow(c.readBack));
+    }
+    // Nothing outside the item moved; the other item's bit is untouched.
+    EXPECT_EQ(Bytes(record->pbyGetValues(), 3), std::string(3, '\0'));
+    EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0x40);
+    // NULL: the bit goes and the element is zeroed.
+    record->SetItemValueDefined(item, false, 0);
+    EXPECT_FALSE(record->bItemValueDefined(item, 0));
+    EXPECT_EQ(Bytes(record->pbyGetValues() + 3, static_cast<size_t>(c.size)), std::string(c.size, '\0'));
+  }
+}
+
+TEST_F(ZBRecordTest, TextsKeepTheirTerminatorAndBinariesTheirLength) {
+  auto record = Record(40, 4);
+  CGVItemDescription* text = Item(GV_IT_TEXTE, 6, 0, 0);
+  record->SetItemValue(text, "ABCDEFGH", 8, 0);
+  EXPECT_EQ(Bytes(record->pbyGetValues(), 6), std::string("ABCDE\0", 6));
+
+  CGVItemDescription* binary = Item(GV_IT_BINAIRE, 8, 1, 6);
+  record->SetItemValue(binary, "0123456789", 10, 0);
+  EXPECT_EQ(Bytes(record->pbyGetValues() + 6, 8), std::string("\x06\x00" "012345", 8));
+  CAny read;
+  record->GetItemValue(&read, binary, 0);
+  EXPECT_EQ(read.nGetTypeCode(), KSTYPE_BIN);
+
+  CGVItemDescription* wide = Item(GV_IT_UNICODE, 8, 2, 14);
+  const std::wstring five = L"abcde";
+  record->SetItemValue(wide, five.c_str(), static_cast<uint32_t>(five.size() * sizeof(wchar_t)), 0);
+  EXPECT_EQ(Bytes(record->pbyGetValues() + 14, 8), std::string("a\0b\0c\0\0\0", 8));
+
+  CGVItemDescription* time = Item(GV_IT_HEURE, 7, 3, 22);
+  CDateTimeBase moment{};
+  moment.Set(2024, 2, 3, 13, 45, 7, 250);
+  CAny dateTime;
+  dateTime.SetDATETIME(reinterpret_cast<const CDateTime*>(&moment));
+  ASSERT_TRUE(record->SetItemValue(time, &dateTime, 0));
+  EXPECT_EQ(Bytes(record->pbyGetValues() + 22, 7), std::string("134507\0", 7));
+}
+
+TEST_F(ZBRecordTest, AMemoSlotIsAllOnesWhenNullAndZeroWhenSet) {
+  auto record = Record(8, 1);
+  CGVItemDescription* memo = Item(GV_IT_MEMOUNICODE, 8, 0, 0);
+  record->SetItemValueDefined(memo, false, 0);
+  EXPECT_EQ(Bytes(record->pbyGetValues(), 8), std::string(8, '\xFF'));
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0x00);
+  record->SetItemValueDefined(memo, true, 0);
+  EXPECT_EQ(Bytes(record->pbyGetValues(), 8), std::string(8, '\0'));
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0x80);
+}
+
+TEST_F(ZBRecordTest, AValueTheItemCannotTakeIsRefusedAndTheItemKept) {
+  auto record = Record(8, 2);
+  CGVItemDescription* number = Item(GV_IT_I4, 4, 0, 0);
+  CAny seven;
+  seven.SetI4(7);
+  ASSERT_TRUE(record->SetItemValue(number, &seven, 0));
+  CAny text;
+  Text(text, L"not a number");
+  EXPECT_FALSE(record->SetItemValue(number, &text, 0, error));
+  EXPECT_EQ(UserError(), 53u);
+  EXPECT_NE(Report().find("IERIREZEZ=11.1"), std::string::npos) << Report();
+  int32_t held = 0;
+  std::memcpy(&held, record->pbyGetValues(), 4);
+  EXPECT_EQ(held, 7);
+
+  // The host objects' refusals are errors, not exceptions.
+  CGVItemDescription* enumeration = Item(GV_IT_ENUMERATION, 4, 1, 4);
+  ClearErrors();
+  CAny unknown;
+  Text(unknown, L"four");
+  EXPECT_FALSE(record->SetItemValue(enumeration, &unknown, 0, error));
+  EXPECT_EQ(UserError(), 53u);
+  const uint32_t outside = 9;
+  record->SetItemValue(enumeration, &outside, 4, 0);
+  ClearErrors();
+  CAny read;
+  EXPECT_FALSE(record->GetItemValue(&read, enumeration, 0, error));
+  EXPECT_EQ(UserError(), 53u);
+}
+
+TEST_F(ZBRecordTest, AnItemOutsideTheValueAreaIsNeitherReadNorWritten) {
+  auto record = Record(4, 1);
+  CGVItemDescription* beyond = Item(GV_IT_I8, 8, 0, 0);
+  EXPECT_EQ(record->pbyGetItemValue(beyond, 0), nullptr);
+  CAny value;
+  value.SetI8(1);
+  EXPECT_FALSE(record->SetItemValue(beyond, &value, 0));
+  EXPECT_EQ(Bytes(record->pbyGetValues(), 4), std::string(4, '\0'));
+}
+
+// ---- Whole records ----
+
+TEST_F(ZBRecordTest, SetValuesMarksEveryItemPresentAndCopiesNoMoreThanTheArea) {
+  auto record = Record(4, 3);
+  record->SetValues("abcdefgh", 8);
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0xFF);
+  EXPECT_EQ(Bytes(record->pbyGetValues(), 4), "abcd");
+}
+
+TEST_F(ZBRecordTest, SerialisedFormRoundTripsAndABadFormIsRefused) {
+  auto record = Record(19, 3);
+  ASSERT_EQ(record->nGetBlockLength(), 20u);
+  EXPECT_EQ(record->nGetSerializeSize(), 32u);
+  EXPECT_EQ(record->nGetSerializeValuesOffset(), 13u);
+  CGVItemDescription* item = Item(GV_IT_TEXTE, 10, 1, 2);
+  record->SetItemValue(item, "hello", 5, 0);
+
+  std::vector<uint8_t> form(record->nGetSerializeSize());
+  EXPECT_FALSE(record->Serialize(form.data(), 31));
+  ASSERT_TRUE(record->Serialize(form.data(), 32));
+  CGVZBRecord copy;
+  ASSERT_NE(copy.Deserialize(form.data(), 32), nullptr);
+  EXPECT_TRUE(copy.bEquals(record.get()));
+
+  // Too short, a block longer than the bytes, flags that do not match.
+  EXPECT_EQ(copy.Deserialize(form.data(), 11), nullptr);
+  EXPECT_EQ(copy.Deserialize(form.data(), 31), nullptr);
+  std::vector<uint8_t> wrong(form);
+  const uint32_t flags = 3;
+  std::memcpy(wrong.data() + 8, &flags, 4);
+  EXPECT_EQ(copy.Deserialize(wrong.data(), 32), nullptr);
+  EXPECT_TRUE(copy.bEquals(record.get())) << "a refused form leaves the record";
+}
+
+TEST_F(ZBRecordTest, EqualityIgnoresUnusedFlagBitsAndCopyNeedsTheSameLayout) {
+  auto a = Record(4, 3);
+  auto b = Record(4, 3);
+  a->pbyGetNullValuesFlags()[0] = 0xA0;
+  b->pbyGetNullValuesFlags()[0] = 0xA1;  // a bit past the third item
+  EXPECT_TRUE(a->bEquals(b.get()));
+  b->pbyGetNullValuesFlags()[0] = 0x81;
+  EXPECT_FALSE(a->bEquals(b.get())) << "records that differ in a NULL flag";
+  EXPECT_FALSE(a->bEquals(nullptr));
+
+  std::unique_ptr<CGVZBRecord> clone(a->pclGetClone());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_TRUE(clone->bEquals(a.get()));
+  auto other = Record(5, 3);
+  EXPECT_FALSE(other->Copy(a.get()));
+  EXPECT_TRUE(b->Copy(a.get()));
+  EXPECT_TRUE(b->bEquals(a.get()));
+
+  uint8_t element[5] = {};
+  CTSimpleTableHooks<CGVZBRecord>::Serialize(*a, element);
+  EXPECT_EQ(CTSimpleTableHooks<CGVZBRecord>::nGetElementSize(*a), 5u);
+  auto rebuilt = Record(4, 3);
+  CTSimpleTableHooks<CGVZBRecord>::Rebuild(*rebuilt, element);
+  EXPECT_TRUE(rebuilt->bEquals(a.get()));
+}
+
+// ---- Sizing from a data source description ----
+
+class RecordConnection final : public CGVConnectionDescription {
+ public:
+  explicit RecordConnection(IGVConnectionDescription* host) : CGVConnectionDescription(L"record", host) {}
+  BOOL bOpen(CGVError*) override { return TRUE; }
+  BOOL bIsOpen() const override { return FALSE; }
+  BOOL bClose(CGVError*) override { return TRUE; }
+  BOOL bExecuteQueryNoResult(CGVError*, const wchar_t*) override { return FALSE; }
+  void _InitZB2NativeType() override {}
+};
+
+TEST_F(ZBRecordTest, InitSizesTheRecordForTheDescriptionAndWritesTheDefaults) {
+  CGVDriver* saved = s_pclDriver;
+  auto* driver = new CGVDriver();
+  driver->ExternalAddRef();
+  driver->bInitDriver();
+  s_pclDriver = driver;
+  ovhost::ConnectionDescription host;
+  auto* connection = new RecordConnection(&host);
+  connection->AddRef();
+  CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, error);
+  ASSERT_NE(description, nullptr);
+  description->AddRef();
+  // Nine items: a flag field of two bytes.
+  const int types[9] = {GV_IT_I4, GV_IT_TEXTE, GV_IT_MEMOTEXTE, GV_IT_I2, GV_IT_I1,
+                        GV_IT_R8, GV_IT_UI1,   GV_IT_BOOLEEN,   GV_IT_I8};
+  const int sizes[9] = {4, 11, 8, 2, 1, 8, 1, 1, 8};
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_TRUE(description->bAddItem(nullptr, L"", L"", 1, sizes[i], types[i], -1, -1, 0, 0, 0));
+  }
+  CAny fortyTwo;
+  fortyTwo.SetI4(42);
+  description->pclGetItem(0)->SetDefaultValue(&fortyTwo, 0);
+  CAny name;
+  Ansi(name, "default");
+  description->pclGetItem(1)->SetDefaultValue(&name, 0);
+  description->UpdateRecordSize();
+
+  CGVZBRecord record;
+  ASSERT_TRUE(record.bInit(description, 1));
+  EXPECT_EQ(record.nGetItemCount(), 9u);
+  EXPECT_EQ(record.nGetFlagFieldSize(), 2u);
+  EXPECT_EQ(record.nGetBlockLength(), 2u + 44u);
+  CGVItemDescription* number = description->pclGetItem(0);
+  CGVItemDescription* text = description->pclGetItem(1);
+  CGVItemDescription* memo = description->pclGetItem(2);
+  EXPECT_TRUE(record.bItemValueDefined(number, 0));
+  EXPECT_TRUE(record.bItemValueDefined(text, 0));
+  EXPECT_FALSE(record.bItemValueDefined(memo, 0));
+  EXPECT_FALSE(record.bItemValueDefined(description->pclGetItem(8), 0));
+  int32_t held = 0;
+  std::memcpy(&held, record.pbyGetItemValue(number, 0), 4);
+  EXPECT_EQ(held, 42);
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.pbyGetItemValue(text, 0)), "default");
+  EXPECT_EQ(Bytes(record.pbyGetItemValue(memo, 0), 8), std::string(8, '\xFF'));
+
+  CGVZBRecord blank;
+  ASSERT_TRUE(blank.bInit(description, 0));
+  EXPECT_EQ(Bytes(blank.pbyGetNullValuesFlags(), blank.nGetBlockLength()), std::string(46, '\0'));
+
+  description->nRelease();
+  connection->nRelease();
+  driver->nExternalRelease();
+  s_pclDriver = saved;
+}
+
+}  // namespace
