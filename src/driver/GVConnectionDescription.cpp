@@ -112,6 +112,7 @@ CGVConnectionDescription::CGVConnectionDescription(const wchar_t* identification
 }
 
 CGVConnectionDescription::~CGVConnectionDescription() {
+  _CloseTransactions();
   m_piHost->nExternalRelease();
   m_piHost = nullptr;
 }

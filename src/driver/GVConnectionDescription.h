@@ -37,6 +37,11 @@
 
 class CAny;
 class CGVError;
+class CTStringConcatAW;
+class IGVItemDescription;
+template <class T>
+class CXYString;
+enum eGV_ITEMTYPE : int;
 class CGVMapConvertType;
 class CGVTransaction;
 class CXError;
@@ -68,52 +73,138 @@ class CGVConnectionDescription : public CInterf {
   // Releases the host reference.
   ~CGVConnectionDescription() override;
 
-  // ---- Server operations, supplied by the back end ----
+  // ---- Virtual operations, in slot order (the back end relies on it) ----
   // Connects when not connected; 1 when connected afterwards, else 0 with
   // the error reported. An open connection answers 1 at once.
-  virtual BOOL bOpen(CGVError* error) = 0;
-  virtual BOOL bIsOpen() const = 0;
-  virtual BOOL bClose(CGVError* error) = 0;
-
-  // ---- Capabilities of the dialect ----
-  virtual BOOL bSupportOrderByMemo() { return FALSE; }
-  virtual BOOL bOrderByIndiceAllowed() { return TRUE; }
-  virtual BOOL bTransactionEndCloseParse() { return FALSE; }
-  virtual BOOL bTreatEmptyDateAsNULL() { return TRUE; }
-  virtual BOOL bSupportItemTime() { return FALSE; }
-  virtual BOOL bSupportItemDate() { return FALSE; }
-  virtual BOOL bNULLBeforeNotNULL() { return TRUE; }
-  virtual BOOL bSupportInsertReturning() { return FALSE; }
-  virtual BOOL bCanPrepareQuery() { return TRUE; }
-  virtual BOOL bIndexNamesCommonOnDatabase() { return FALSE; }
+  virtual BOOL bOpen(CGVError* error) = 0;                       // 3
+  virtual BOOL bIsOpen() const = 0;                              // 4
+  virtual BOOL bClose(CGVError* error) = 0;                      // 5
+  // Capabilities of the dialect.
+  virtual BOOL bSupportOrderByMemo() { return FALSE; }           // 6
+  virtual BOOL bOrderByIndiceAllowed() { return TRUE; }          // 7
+  virtual BOOL bTransactionEndCloseParse() { return FALSE; }     // 8
+  virtual BOOL bTreatEmptyDateAsNULL() { return TRUE; }          // 9
+  virtual BOOL bTreat0000DateAsNULL();                           // 10
+  virtual BOOL bSupportItemTime() { return FALSE; }              // 11
+  virtual BOOL bSupportItemDate() { return FALSE; }              // 12
+  virtual BOOL bNULLBeforeNotNULL() { return TRUE; }             // 13
+  virtual BOOL bSupportInsertReturning() { return FALSE; }       // 14
+  virtual BOOL bCanPrepareQuery() { return TRUE; }               // 15
+  virtual BOOL bIndexNamesCommonOnDatabase() { return FALSE; }   // 16
+  // Whether a NOT NULL constraint may be written for the item.
+  virtual BOOL vbNotNullSupported(IGVItemDescription* item);    // 17
   // Opens, creating the database when the server does not know it; the base
   // only opens.
-  virtual BOOL bOpenCreate(CGVError* error) { return bOpen(error); }
+  virtual BOOL bOpenCreate(CGVError* error) { return bOpen(error); }  // 18
   // The record-lock hint ("OV RECORD LOCK"); empty when not given.
-  virtual const wchar_t* pszGetNoLockHint() { return m_clRecordLockHint.pszGet(); }
-  virtual BOOL bSQLBloque(CGVError*, ISQLParserInformation*) { return FALSE; }
+  virtual const wchar_t* pszGetNoLockHint() { return m_clRecordLockHint.pszGet(); }  // 19
+  // "BEGIN", "COMMIT" and "ROLLBACK" through bExecuteQueryNoResult.
+  virtual BOOL bTransactionBeginDirect(CGVError* error);         // 20
+  virtual BOOL bTransactionCommitDirect(CGVError* error);        // 21
+  virtual BOOL bTransactionRollBackDirect(CGVError* error);      // 22
+  // A new closed transaction on this connection, counts 0; null when it
+  // cannot be made.
+  virtual CGVTransaction* pclAllocTransaction();                 // 23
+  // Locks `table` ("LOCK TABLE <table>", the name quoted like any
+  // identifier); 1, or 0 with the server's error.
+  virtual BOOL bSQLBloque(CGVError* error, const wchar_t* table);  // 24
+  virtual BOOL bSQLBloque(CGVError*, ISQLParserInformation*) { return FALSE; }  // 25
+  // Runs `query` followed by " FOR UPDATE" through
+  // bExecuteQueryIgnoreResult.
+  virtual BOOL bSQLBloqueRequete(CGVError* error, const wchar_t* query);  // 26
   // The connection cannot be diagnosed: user error 8 naming `name` as the
   // table, error type "not supported"; always 0.
-  virtual BOOL bDiagnose(CGVError* error, CAny* value, const wchar_t* name, unsigned flags);
+  virtual BOOL bDiagnose(CGVError* error, CAny* value, const wchar_t* name, unsigned flags);  // 27
   // Records the server's last error on `error`; the base has no server.
-  virtual BOOL bInitError(CGVError*, unsigned, unsigned) { return FALSE; }
-  virtual eGV_ERRORTYPE eGetGVErrorType(unsigned) { return GV_ERRORTYPE_GENERAL; }
+  virtual BOOL bInitError(CGVError*, unsigned, unsigned) { return FALSE; }  // 28
+  virtual eGV_ERRORTYPE eGetGVErrorType(unsigned) { return GV_ERRORTYPE_GENERAL; }  // 29
+  // The SQL literal of a host value (ConnectionLiterals.cpp).
+  virtual BOOL bConvertValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
+                                     eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag, int flag2);  // 30
+  virtual BOOL bCastCAnyIntoDBType(CGVError* error, CAny* value, eGV_ITEMTYPE item, eGV_ITEMTYPE item2,
+                                   int exact);                   // 31
+  virtual int nGetOrderByMaxExpressionNbr();                     // 32
   // Adds the connection's native details to `error` (see _AddNativeDetails).
-  virtual void AddInfoNativeXError(_CXErrorModule76* error);
-  virtual BOOL bDBTypeToString(CTString*, int) const { return FALSE; }
-  virtual BOOL bDBTypeUnkwnownByDB(int) { return FALSE; }
+  virtual void AddInfoNativeXError(_CXErrorModule76* error);    // 33
+  virtual BOOL bDBTypeToString(CTString*, int) const { return FALSE; }  // 34
+  virtual BOOL bDBTypeUnkwnownByDB(int) { return FALSE; }        // 35
   // Runs SQL text that returns no result; 1 on success, else 0 with the
   // error reported.
-  virtual BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) = 0;
+  virtual BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) = 0;  // 36
   // Runs SQL text and discards any result.
-  virtual BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) {
+  virtual BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) {  // 37
     return bExecuteQueryNoResult(error, text);
   }
-  virtual void _CancelRecordLock(CGVTransaction*) {}
+  // Runs `text` and puts column `column` (from 0) of its first row into
+  // `value`; a query without rows leaves the value and succeeds.
+  virtual BOOL bGetRequestedValue(CGVError* error, CAny* value, int column, const wchar_t* text);  // 38
+  // The quoted literal of `size` bytes of text or binary data.
+  virtual BOOL _bEscapeString(CGVError* error, CTStringConcatAW* out, unsigned short hostType,
+                              const unsigned char* data, unsigned long size);  // 39
+  virtual BOOL _bBoolToString(CGVError* error, CTStringConcatAW* out, int value);  // 40
+  virtual BOOL _bDateToString(CGVError* error, CTStringConcatAW* out, const CAny* value, eGV_ITEMTYPE item,
+                              int flag);                         // 41
+  virtual void _CancelRecordLock(CGVTransaction*) {}             // 42
   // Adds the dialect's entries to the native type map.
-  virtual void _InitZB2NativeType() = 0;
+  virtual void _InitZB2NativeType() = 0;                         // 43
   // Splits the server version text into major, minor and revision.
-  virtual BOOL _bDecomposeServerVersion(CGVError* error);
+  virtual BOOL _bDecomposeServerVersion(CGVError* error);       // 44
+
+  // ---- Dialect answers that are not slots ----
+  BOOL bSupportSubQuery() const;
+  BOOL bSupportLimitOrTop() const;
+  int nGetVarCharMaxLen() const;
+  int nGetNVarCharMaxLen() const;
+  const wchar_t* pszGetVarCharType() const;
+  const wchar_t* pszGetNVarCharType() const;
+  const wchar_t* pszGetCLOBType() const;
+  const wchar_t* pszGetNCLOBType() const;
+
+  // ---- Transactions (GVConnectionTransactions.cpp) ----
+  // Opens the connection when needed, then begins the outermost
+  // transaction, or one nested in the innermost open one.
+  BOOL bTransactionBegin(CGVError* error, const wchar_t* name);
+  // By name, or the innermost open transaction; see CGVTransaction. After a
+  // lost session both report the lost transaction (user error 9) once.
+  BOOL bTransactionCommit(CGVError* error, const wchar_t* name);
+  BOOL bTransactionRollBack(CGVError* error, const wchar_t* name);
+  BOOL _bTransactionOpened() const;
+  // No automatic close while the host holds it open or a transaction is
+  // open.
+  BOOL bAutoCloseEnabled() const { return m_bAutoClose && !_bTransactionOpened(); }
+  BOOL bActiveCurrentTransaction(CGVError* error, int active);
+  BOOL bResumeCurrentTransaction(CGVError* error);
+  // The transaction chain loses the connection's reference; nothing is sent.
+  void _CloseTransactions();
+  // The server ended the session while a transaction was open (the back end
+  // calls it when it loses or closes the session): the chain is closed
+  // without sending anything, and the next transaction operation reports
+  // the lost transaction instead of acting on a new session.
+  void _TransactionsLost();
+  // Whether a lost transaction is still to be reported.
+  BOOL bTransactionLost() const { return m_bTransactionLost; }
+  CGVTransaction* pclGetTransaction() const { return m_pclTransaction; }
+
+  // ---- SQL types (ConnectionSQLTypes.cpp) ----
+  // The item type, host-record size and decimal digits of a column's
+  // declared SQL type; an unknown declaration is a text memo. Always 1.
+  BOOL bSQLTypeNameToGVType(CGVError* error, eGV_ITEMTYPE* type, unsigned* size, unsigned* integerDigits,
+                            unsigned* decimals, const wchar_t* declaration, const wchar_t* charset);
+  // The SQL type of the item for a CREATE TABLE statement; 0 when there is
+  // none (user error 46 for a Unicode item the connection refuses).
+  BOOL bGetMatchingSQLType(CGVError* error, IGVItemDescription* item, CXYString<wchar_t>* text);
+
+  // ---- Literals (ConnectionLiterals.cpp) ----
+  // The value as the host's own wide text (a copy cast to wide text); the
+  // text is set only when the cast gives a non-NULL text. Always 1.
+  static BOOL bCopyString(CGVError* error, CXYString<wchar_t>* out, const CAny* value);
+  // An SQL expression that turns a date or time column into the host's
+  // text form; 0 when the expression is copied unchanged.
+  BOOL bConvertExpressionToString(CGVError* error, CTStringConcatAW* out, const wchar_t* expression,
+                                  IGVItemDescription* item, IGVItemDescription* item2);
+  // `text` (host type 110 when the cast succeeds) of column `column` of the
+  // first row of `query`; returns the query's result.
+  BOOL bGetRequestedValueString(CGVError* error, CTString* value, int column, const wchar_t* query);
 
   // ---- Host settings, asked of the host at each call (may be null) ----
   const wchar_t* pszGetUserName() const { return m_piHost->pszGetUserName(); }
@@ -247,6 +338,8 @@ class CGVConnectionDescription : public CInterf {
   CTString m_clIdentification;
   BOOL m_bAutoClose = TRUE;
   CGVTransaction* m_pclTransaction = nullptr;  // the outermost transaction; one internal reference
+  BOOL m_bTransactionLost = FALSE;  // the server ended an open transaction; not reported yet
+  CTString m_clLostTransaction;     // its name
   CTString m_clDefaultDataBase;
   int64_t m_llCacheSize = -2;  // -2: automatic
   eCURSORLOCATION m_eCursorLocation = GV_CURSORLOCATION_DEFAULT;
@@ -282,6 +375,9 @@ class CGVConnectionDescription : public CInterf {
   CTString m_clBinarySuffix;
 
  private:
+  // User error 9 naming the lost transaction, with the reason; clears the
+  // lost state. Always 0.
+  BOOL _bReportLostTransaction(CGVError* error);
   // Reads the options of the kept option text at construction, each removed.
   void _ReadOptions();
   // The option as an integer (wcstol rule); false when absent or empty.

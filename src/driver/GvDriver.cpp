@@ -232,19 +232,45 @@ int CGVDriver::bCloseContext(IGVContext* context) {
   return 1;
 }
 
-int CGVDriver::bTransactionBegin(IGVConnectionDescription*, const wchar_t*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int begun = connection->bTransactionBegin(m_pclError, name);
+  nReleaseConnection(connection);
+  return begun;
 }
 
-int CGVDriver::bTransactionCommit(IGVConnectionDescription*, const wchar_t*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bTransactionCommit(IGVConnectionDescription* host, const wchar_t* name) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(4, host);
+    return 0;
+  }
+  const int committed = connection->bTransactionCommit(m_pclError, name);
+  if (connection->bTransactionEndCloseParse()) _SetTransactionTermined(connection);
+  nReleaseConnection(connection);
+  return committed;
 }
 
-int CGVDriver::bTransactionRollBack(IGVConnectionDescription*, const wchar_t*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_t* name) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(5, host);
+    return 0;
+  }
+  if (connection->bTransactionEndCloseParse()) _SetTransactionTermined(connection);
+  const int rolledBack = connection->bTransactionRollBack(m_pclError, name);
+  nReleaseConnection(connection);
+  return rolledBack;
 }
 
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription*, const wchar_t*) {
@@ -587,9 +613,9 @@ int CGVDriver::nReleaseConnection(CGVConnectionDescription* connection) {
   if (connection->nGetRefCount() == 0) return 0;
   const int left = connection->nRelease();
   if (left != 1) return left;
-  // TO BE COMPLETED with transactions: no automatic close while a
-  // transaction is open on the connection.
-  if (!connection->bGetAutoClose()) return 1;
+  // No automatic close while the host holds it open or a transaction is
+  // open on it.
+  if (!connection->bAutoCloseEnabled()) return 1;
   void* value;
   if (!m_clConnections.bGetElement(connection->pszGetIdentification(), &value, nullptr) || value != connection)
     return 1;  // the last reference is a user's, not the registry's

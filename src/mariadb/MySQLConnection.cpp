@@ -32,6 +32,9 @@ constexpr unsigned long kFlagRememberOptions = 0x80000000UL;
 
 // Server error numbers.
 constexpr unsigned kServerErrorUnknownDatabase = 1049;
+// Client errors of a session that ended.
+constexpr unsigned kClientErrorServerGone = 2006;
+constexpr unsigned kClientErrorServerLost = 2013;
 
 // User errors of the connection.
 constexpr unsigned kUserErrorServer = 22;
@@ -381,6 +384,9 @@ BOOL CMySQLConnection::_bSetTimeouts(CGVError* error) {
   const unsigned connectTimeout = m_nConnectionTimeout > 0 ? static_cast<unsigned>(m_nConnectionTimeout) : 0;
   const unsigned commandTimeout = m_nCommandTimeout > 0 ? static_cast<unsigned>(m_nCommandTimeout) : 0;
   if (connectTimeout == 0 && commandTimeout == 0) return TRUE;
+  // A client library without mysql_options still connects (its texts are
+  // all Latin-1, or the open was refused before): without time-outs.
+  if (g_pfn_mysql_options == DefaultError_mysql_options) return TRUE;
   if (connectTimeout != 0 &&
       !_bSetOption(error, kOptionConnectTimeout, &connectTimeout, kSiteOption, kSiteOptionRefused))
     return FALSE;
@@ -494,6 +500,8 @@ BOOL CMySQLConnection::_bReadSessionCipher(CGVError* error) {
 
 BOOL CMySQLConnection::bClose(CGVError* error) {
   if (!m_bOpened) return TRUE;
+  // The server ends an open transaction with the session.
+  _TransactionsLost();
   MYSQL* handle = m_pHandle;
   const BOOL closed =
       g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteClose, [&] { g_pfn_mysql_close(handle); });
@@ -521,6 +529,8 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   unsigned number;
   BOOL result = bGetLastError(error, &number);
   if (number == 0) return result;
+  // The session is gone, and with it any open transaction.
+  if (number == kClientErrorServerGone || number == kClientErrorServerLost) _TransactionsLost();
   MYSQL* handle = m_pHandle;
   const char* text = nullptr;
   if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteErrorText,
@@ -549,17 +559,5 @@ void CMySQLConnection::AddInfoNativeXError(_CXErrorModule76* error) {
 // ---- Statements ----
 
 BOOL CMySQLConnection::bExecuteQueryNoResult(CGVError* error, const wchar_t* text) {
-  if (m_pHandle == nullptr) {
-    AddConnectionError(error, this, false, kSiteQuery, kUserErrorConnectFailed);
-    return FALSE;
-  }
-  const CMySQLText query(text, static_cast<unsigned>(m_nConnectionCodePage));
-  MYSQL* handle = m_pHandle;
-  int result = 1;
-  if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteQuery,
-                           [&] { result = g_pfn_mysql_real_query(handle, query.pszGet(), query.nLength()); }))
-    return FALSE;
-  if (result == 0) return TRUE;
-  bInitError(error, MYSQL_CLASS_CONNECTION, kSiteQueryError);
-  return FALSE;
+  return _bRunAndDrain(error, text, kSiteQuery);
 }

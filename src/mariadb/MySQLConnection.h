@@ -57,11 +57,25 @@ class CMySQLConnection : public CGVConnectionDescription {
   eGV_ERRORTYPE eGetGVErrorType(unsigned serverError) override;
   // The base's details, then the session's TLS cipher when it has one.
   void AddInfoNativeXError(_CXErrorModule76* error) override;
-  // Sends one statement whose result is not read; 1 on success, else 0
-  // with the server error reported.
+  // Sends one statement (or several separated by semicolons); any result
+  // set is read and dropped, so nothing stays unread on the handle. 1 on
+  // success, else 0 with the server error reported, also when a later
+  // statement of the text fails.
   BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) override;
+  BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) override;
+
+  // ---- Dialect (MySQLConnectionDialect.cpp) ----
+  // Locks the rows of `table` for the current transaction ("SELECT * FROM
+  // <table> FOR UPDATE", the name quoted like any identifier).
+  BOOL bSQLBloque(CGVError* error, const wchar_t* table) override;
+  using CGVConnectionDescription::bSQLBloque;
+  // The client field type's name ("MYSQL_TYPE_..."); an unknown code gives
+  // "MYSQL_TYPE_NEWDECIMAL" and 0.
+  BOOL bDBTypeToString(CTString* text, int code) const override;
   // TO BE COMPLETED with the native type map: the MariaDB entries.
   void _InitZB2NativeType() override {}
+  // Whether the server collation `id` is a Unicode one.
+  static BOOL bCharsetUnicode(unsigned id);
 
   // ---- Server ----
   // The handle's server error number into *number (0 first); 1, or 0 when
@@ -115,6 +129,9 @@ class CMySQLConnection : public CGVConnectionDescription {
   // mysql_real_connect with the connection's port, socket and flags.
   BOOL _bConnect(CGVError* error, int site, const wchar_t* dataSource, const wchar_t* user, const wchar_t* password,
                  const wchar_t* database, const wchar_t* socket);
+  // Sends `text` and reads every result set it gives, dropping the rows;
+  // an error of any of its statements is reported (class 101, `site`).
+  BOOL _bRunAndDrain(CGVError* error, const wchar_t* text, int site);
   // Reads the session's TLS cipher; 0 when the query failed.
   BOOL _bReadSessionCipher(CGVError* error);
   // Ends a failed open: the handle is released, the connection not open.

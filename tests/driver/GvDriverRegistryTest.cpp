@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -21,6 +22,7 @@ namespace {
 // What the connections of one test did; outlives them.
 struct ConnectionLog {
   bool openSucceeds = true;
+  std::vector<std::wstring> sent;
   int made = 0;
   int opens = 0;
   int closes = 0;
@@ -53,7 +55,11 @@ class CRecordingConnection : public CGVConnectionDescription {
     m_open = FALSE;
     return TRUE;
   }
-  BOOL bExecuteQueryNoResult(CGVError*, const wchar_t*) override { return FALSE; }
+  // Statements reach no server: they are logged and succeed while open.
+  BOOL bExecuteQueryNoResult(CGVError*, const wchar_t* text) override {
+    m_log->sent.emplace_back(text);
+    return m_open;
+  }
   void _InitZB2NativeType() override {}
 
  private:
@@ -377,6 +383,42 @@ TEST_F(GvDriverRegistryTest, LaterDriverBecomesTheCurrentOne) {
   EXPECT_EQ(second->nExternalRelease(), 0);
   EXPECT_EQ(s_pclDriver, nullptr) << "the deleted driver is no longer current";
   EXPECT_NE(driver->piGetLastError(), nullptr) << "the first driver lives on";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GvDriverRegistryTest, AHostCloseWaitsForTheEndOfAnOpenTransaction) {
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "roll back");
+    const int closes = log.closes;
+    ASSERT_EQ(driver->bOpenConnection(&host), 1);
+    ASSERT_EQ(driver->bTransactionBegin(&host, L"T"), 1);
+    EXPECT_EQ(driver->bCloseConnection(&host), 1);
+    EXPECT_EQ(log.closes, closes) << "no close while the transaction is open";
+    ASSERT_NE(Registered(host), nullptr);
+    EXPECT_EQ(commit ? driver->bTransactionCommit(&host, L"t") : driver->bTransactionRollBack(&host, nullptr), 1);
+    EXPECT_EQ(log.closes, closes + 1) << "the end of the transaction lets the close happen";
+    EXPECT_EQ(Registered(host), nullptr);
+  }
+  const std::vector<std::wstring> expected = {L"BEGIN", L"COMMIT", L"BEGIN", L"ROLLBACK"};
+  EXPECT_EQ(log.sent, expected);
+}
+
+TEST_F(GvDriverRegistryTest, TransactionsOnAnUnknownConnectionAreErrors) {
+  EXPECT_EQ(driver->bTransactionCommit(&host, L"T"), 0);
+  EXPECT_EQ(static_cast<CGVError*>(driver->piGetLastError())->nGetUserErrorCode(), 14u);
+  EXPECT_EQ(driver->bTransactionRollBack(&host, L"T"), 0);
+  EXPECT_EQ(static_cast<CGVError*>(driver->piGetLastError())->nGetUserErrorCode(), 14u);
+  EXPECT_EQ(log.made, 0) << "a commit or roll back never makes a connection";
+}
+
+TEST_F(GvDriverRegistryTest, ABeginThatCannotOpenLeavesNoConnection) {
+  log.openSucceeds = false;
+  EXPECT_EQ(driver->bTransactionBegin(&host, L"T"), 0);
+  EXPECT_EQ(driver->dwGetNumConnection(), 0u);
+  EXPECT_TRUE(log.sent.empty());
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// What the connection's SQL dialect accepts: the capability answers, the
+// type texts for long and variable-length columns and the SQL locks.
+//
+// Only the MariaDB dialect (5) is ever set; the per-dialect tables keep the
+// other dialects' rows because they are part of the answers' definition.
+#include <cstddef>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+
+namespace {
+
+// The answer of `table` for dialect `dialect` (1 based), `outside` when the
+// table has no row for it.
+template <size_t N>
+int ByDialect(const int (&table)[N], int dialect, int outside) {
+  return dialect >= 1 && static_cast<size_t>(dialect) <= N ? table[dialect - 1] : outside;
+}
+
+constexpr int kSubQuery[] = {1, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1};
+constexpr int kLimitOrTop[] = {1, 1, 1, 0, 1, 1};
+constexpr int kVarCharMax[] = {4000, 8000, -1, -1, 255, -1};
+constexpr int kNVarCharMax[] = {2000, 4000, -1, -1, 255, -1};
+
+constexpr int kDialectOracleLike = 1;
+constexpr int kDialectZeroDateNull = 2;
+constexpr int kDialectShortOrderBy = 4;
+
+}  // namespace
+
+BOOL CGVConnectionDescription::bSupportSubQuery() const { return ByDialect(kSubQuery, m_eDataSource, 0); }
+
+BOOL CGVConnectionDescription::bSupportLimitOrTop() const { return ByDialect(kLimitOrTop, m_eDataSource, 0); }
+
+BOOL CGVConnectionDescription::bTreat0000DateAsNULL() { return m_eDataSource == kDialectZeroDateNull; }
+
+int CGVConnectionDescription::nGetVarCharMaxLen() const { return ByDialect(kVarCharMax, m_eDataSource, -1); }
+
+int CGVConnectionDescription::nGetNVarCharMaxLen() const { return ByDialect(kNVarCharMax, m_eDataSource, -1); }
+
+int CGVConnectionDescription::nGetOrderByMaxExpressionNbr() {
+  return m_eDataSource == kDialectShortOrderBy ? 31 : 2147483647;
+}
+
+const wchar_t* CGVConnectionDescription::pszGetVarCharType() const {
+  return m_eDataSource == kDialectOracleLike ? L"VARCHAR2" : L"VARCHAR";
+}
+
+const wchar_t* CGVConnectionDescription::pszGetNVarCharType() const {
+  return m_eDataSource == kDialectOracleLike ? L"NVARCHAR2" : L"NVARCHAR";
+}
+
+const wchar_t* CGVConnectionDescription::pszGetCLOBType() const {
+  if (m_eDataSource != GV_DATASOURCE_MARIADB) return L"CLOB";
+  return m_nServerMajor < 4 ? L"LONGBLOB" : L"LONGTEXT";
+}
+
+const wchar_t* CGVConnectionDescription::pszGetNCLOBType() const {
+  if (m_eDataSource != GV_DATASOURCE_MARIADB) return L"NCLOB";
+  return m_nServerMajor < 4 ? L"LONGBLOB" : L"LONGTEXT CHARACTER SET ucs2";
+}
+
+BOOL CGVConnectionDescription::vbNotNullSupported(IGVItemDescription*) {
+  // Only the dialect 2 rule looks at the item; that dialect is never set.
+  return TRUE;
+}
+
+// ---- SQL locks ----
+
+BOOL CGVConnectionDescription::bSQLBloque(CGVError* error, const wchar_t* table) {
+  // The table is a name: it is quoted like any identifier, so that it can
+  // never carry SQL of its own.
+  CTString name;
+  if (!bFormatTableName(error, table, &name)) return FALSE;
+  CTString statement(L"LOCK TABLE ", name.pszGet(), nullptr);
+  return bExecuteQueryNoResult(error, statement.pszGet());
+}
+
+BOOL CGVConnectionDescription::bSQLBloqueRequete(CGVError* error, const wchar_t* query) {
+  CTString statement(query != nullptr ? query : L"", L" FOR UPDATE", nullptr);
+  return bExecuteQueryIgnoreResult(error, statement.pszGet());
+}

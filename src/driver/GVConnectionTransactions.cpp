@@ -1,0 +1,118 @@
+// The connection's side of transactions: the chain's owner, the direct
+// statements and the report of a transaction the server ended.
+#include <new>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GVTransaction.h"
+#include "driver/GvDriver.h"
+
+namespace {
+
+constexpr int kClassConnection = 1;
+constexpr int kSiteCommitNone = 1;
+constexpr int kSiteRollBackNone = 2;
+constexpr int kSiteLost = 17;
+constexpr unsigned kUserErrorNoTransaction = 9;
+
+const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+}  // namespace
+
+BOOL CGVConnectionDescription::bTransactionBeginDirect(CGVError* error) {
+  return bExecuteQueryNoResult(error, L"BEGIN");
+}
+
+BOOL CGVConnectionDescription::bTransactionCommitDirect(CGVError* error) {
+  return bExecuteQueryNoResult(error, L"COMMIT");
+}
+
+BOOL CGVConnectionDescription::bTransactionRollBackDirect(CGVError* error) {
+  return bExecuteQueryNoResult(error, L"ROLLBACK");
+}
+
+CGVTransaction* CGVConnectionDescription::pclAllocTransaction() { return new (std::nothrow) CGVTransaction(this); }
+
+BOOL CGVConnectionDescription::_bTransactionOpened() const {
+  return m_pclTransaction != nullptr && m_pclTransaction->bIsOpened();
+}
+
+void CGVConnectionDescription::_TransactionsLost() {
+  if (!_bTransactionOpened()) return;
+  m_bTransactionLost = TRUE;
+  m_clLostTransaction = m_pclTransaction->pszGetName();
+  m_pclTransaction->_CloseAll();
+}
+
+namespace {
+
+}  // namespace
+
+BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
+  if (error != nullptr) {
+    error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteLost, this, kUserErrorNoTransaction,
+                    m_clLostTransaction.pszGet());
+    error->AddDebugMessageNoFormat(
+        L"The connection to the server was lost while the transaction was open: the server rolled it back.");
+  }
+  m_bTransactionLost = FALSE;
+  m_clLostTransaction.Vide();
+  return FALSE;
+}
+
+BOOL CGVConnectionDescription::bTransactionBegin(CGVError* error, const wchar_t* name) {
+  if (!bOpen(error)) return FALSE;
+  if (bTransactionLost()) return _bReportLostTransaction(error);
+  if (m_pclTransaction == nullptr) {
+    CGVTransaction* transaction = pclAllocTransaction();
+    if (transaction == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(error);
+      return FALSE;
+    }
+    transaction->AddRef();
+    m_pclTransaction = transaction;
+  }
+  if (!m_pclTransaction->bIsOpened()) return m_pclTransaction->bBegin(error, name, 0);
+  return m_pclTransaction->bInternalTransactionBegin(error, name);
+}
+
+BOOL CGVConnectionDescription::bTransactionCommit(CGVError* error, const wchar_t* name) {
+  if (bTransactionLost()) return _bReportLostTransaction(error);
+  if (m_pclTransaction == nullptr) {
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteCommitNone, this, kUserErrorNoTransaction,
+                      TextOrEmpty(name));
+    return FALSE;
+  }
+  const BOOL committed = m_pclTransaction->bCommit(error, name);
+  if (committed) _CancelRecordLock(m_pclTransaction);
+  return committed;
+}
+
+BOOL CGVConnectionDescription::bTransactionRollBack(CGVError* error, const wchar_t* name) {
+  if (bTransactionLost()) return _bReportLostTransaction(error);
+  if (m_pclTransaction == nullptr) {
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteRollBackNone, this, kUserErrorNoTransaction,
+                      TextOrEmpty(name));
+    return FALSE;
+  }
+  const BOOL rolledBack = m_pclTransaction->bRollBack(error, name);
+  if (rolledBack) _CancelRecordLock(m_pclTransaction);
+  return rolledBack;
+}
+
+BOOL CGVConnectionDescription::bActiveCurrentTransaction(CGVError* error, int active) {
+  return _bTransactionOpened() ? m_pclTransaction->bSetActive(error, active) : TRUE;
+}
+
+BOOL CGVConnectionDescription::bResumeCurrentTransaction(CGVError* error) {
+  return _bTransactionOpened() ? m_pclTransaction->bResume(error) : TRUE;
+}
+
+void CGVConnectionDescription::_CloseTransactions() {
+  if (m_pclTransaction == nullptr) return;
+  CGVTransaction* transaction = m_pclTransaction;
+  m_pclTransaction = nullptr;
+  transaction->nRelease();
+}
