@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/GVError.h"
+#include "model/GVMapConvertType.h"
 #include "hostvalues/DiskFile.h"
 #include "runtime/CodePageMaps.h"
 #include "runtime/KeyedDigest.h"
@@ -113,6 +114,8 @@ CGVConnectionDescription::CGVConnectionDescription(const wchar_t* identification
 
 CGVConnectionDescription::~CGVConnectionDescription() {
   _CloseTransactions();
+  delete m_pclMapConvertType;
+  m_pclMapConvertType = nullptr;
   m_piHost->nExternalRelease();
   m_piHost = nullptr;
 }

@@ -118,7 +118,7 @@ class CGVConnectionDescription : public CInterf {
   // Records the server's last error on `error`; the base has no server.
   virtual BOOL bInitError(CGVError*, unsigned, unsigned) { return FALSE; }  // 28
   virtual eGV_ERRORTYPE eGetGVErrorType(unsigned) { return GV_ERRORTYPE_GENERAL; }  // 29
-  // The SQL literal of a host value (ConnectionLiterals.cpp).
+  // The SQL literal of a host value (GVConnectionLiterals.cpp).
   virtual BOOL bConvertValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
                                      eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag, int flag2);  // 30
   virtual BOOL bCastCAnyIntoDBType(CGVError* error, CAny* value, eGV_ITEMTYPE item, eGV_ITEMTYPE item2,
@@ -185,7 +185,7 @@ class CGVConnectionDescription : public CInterf {
   BOOL bTransactionLost() const { return m_bTransactionLost; }
   CGVTransaction* pclGetTransaction() const { return m_pclTransaction; }
 
-  // ---- SQL types (ConnectionSQLTypes.cpp) ----
+  // ---- SQL types (GVConnectionSQLTypes.cpp) ----
   // The item type, host-record size and decimal digits of a column's
   // declared SQL type; an unknown declaration is a text memo. Always 1.
   BOOL bSQLTypeNameToGVType(CGVError* error, eGV_ITEMTYPE* type, unsigned* size, unsigned* integerDigits,
@@ -194,17 +194,11 @@ class CGVConnectionDescription : public CInterf {
   // none (user error 46 for a Unicode item the connection refuses).
   BOOL bGetMatchingSQLType(CGVError* error, IGVItemDescription* item, CXYString<wchar_t>* text);
 
-  // ---- Literals (ConnectionLiterals.cpp) ----
-  // The value as the host's own wide text (a copy cast to wide text); the
-  // text is set only when the cast gives a non-NULL text. Always 1.
-  static BOOL bCopyString(CGVError* error, CXYString<wchar_t>* out, const CAny* value);
+  // ---- Literals (GVConnectionLiterals.cpp) ----
   // An SQL expression that turns a date or time column into the host's
   // text form; 0 when the expression is copied unchanged.
   BOOL bConvertExpressionToString(CGVError* error, CTStringConcatAW* out, const wchar_t* expression,
                                   IGVItemDescription* item, IGVItemDescription* item2);
-  // `text` (host type 110 when the cast succeeds) of column `column` of the
-  // first row of `query`; returns the query's result.
-  BOOL bGetRequestedValueString(CGVError* error, CTString* value, int column, const wchar_t* query);
 
   // ---- Host settings, asked of the host at each call (may be null) ----
   const wchar_t* pszGetUserName() const { return m_piHost->pszGetUserName(); }
@@ -381,6 +375,8 @@ class CGVConnectionDescription : public CInterf {
   // User error 9 naming the lost transaction, with the reason; clears the
   // lost state. Always 0.
   BOOL _bReportLostTransaction(CGVError* error);
+  // The commit or roll back of bTransactionCommit / bTransactionRollBack.
+  BOOL _bEndTransaction(CGVError* error, const wchar_t* name, bool commit);
   // Reads the options of the kept option text at construction, each removed.
   void _ReadOptions();
   // The option as an integer (wcstol rule); false when absent or empty.

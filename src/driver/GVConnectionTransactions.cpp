@@ -77,29 +77,24 @@ BOOL CGVConnectionDescription::bTransactionBegin(CGVError* error, const wchar_t*
 }
 
 BOOL CGVConnectionDescription::bTransactionCommit(CGVError* error, const wchar_t* name) {
-  if (bTransactionLost()) return _bReportLostTransaction(error);
-  if (m_pclTransaction == nullptr) {
-    if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteCommitNone, this, kUserErrorNoTransaction,
-                      TextOrEmpty(name));
-    return FALSE;
-  }
-  const BOOL committed = m_pclTransaction->bCommit(error, name);
-  if (committed) _CancelRecordLock(m_pclTransaction);
-  return committed;
+  return _bEndTransaction(error, name, true);
 }
 
 BOOL CGVConnectionDescription::bTransactionRollBack(CGVError* error, const wchar_t* name) {
+  return _bEndTransaction(error, name, false);
+}
+
+BOOL CGVConnectionDescription::_bEndTransaction(CGVError* error, const wchar_t* name, bool commit) {
   if (bTransactionLost()) return _bReportLostTransaction(error);
   if (m_pclTransaction == nullptr) {
     if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteRollBackNone, this, kUserErrorNoTransaction,
-                      TextOrEmpty(name));
+      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, commit ? kSiteCommitNone : kSiteRollBackNone, this,
+                      kUserErrorNoTransaction, TextOrEmpty(name));
     return FALSE;
   }
-  const BOOL rolledBack = m_pclTransaction->bRollBack(error, name);
-  if (rolledBack) _CancelRecordLock(m_pclTransaction);
-  return rolledBack;
+  const BOOL ended = commit ? m_pclTransaction->bCommit(error, name) : m_pclTransaction->bRollBack(error, name);
+  if (ended) _CancelRecordLock(m_pclTransaction);
+  return ended;
 }
 
 BOOL CGVConnectionDescription::bActiveCurrentTransaction(CGVError* error, int active) {

@@ -247,31 +247,29 @@ int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* 
 }
 
 int CGVDriver::bTransactionCommit(IGVConnectionDescription* host, const wchar_t* name) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclFindConnection(host);
-  if (connection == nullptr) {
-    _AddUnknownConnection(4, host);
-    return 0;
-  }
-  const int committed = connection->bTransactionCommit(m_pclError, name);
-  if (connection->bTransactionEndCloseParse()) _SetTransactionTermined(connection);
-  nReleaseConnection(connection);
-  return committed;
+  return _nEndTransaction(host, name, true);
 }
 
 int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_t* name) {
+  return _nEndTransaction(host, name, false);
+}
+
+int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
-    _AddUnknownConnection(5, host);
+    _AddUnknownConnection(commit ? 4 : 5, host);
     return 0;
   }
-  if (connection->bTransactionEndCloseParse()) _SetTransactionTermined(connection);
-  const int rolledBack = connection->bTransactionRollBack(m_pclError, name);
+  // The tables hear of the end after a commit, before a roll back.
+  const bool tellTables = connection->bTransactionEndCloseParse();
+  if (tellTables && !commit) _SetTransactionTermined(connection);
+  const int ended = commit ? connection->bTransactionCommit(m_pclError, name)
+                           : connection->bTransactionRollBack(m_pclError, name);
+  if (tellTables && commit) _SetTransactionTermined(connection);
   nReleaseConnection(connection);
-  return rolledBack;
+  return ended;
 }
 
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription*, const wchar_t*) {

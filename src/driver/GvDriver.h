@@ -295,6 +295,9 @@ class CGVDriver : public IGVDriver {
   int _bReleaseTable(IGVContext* context, CGVTable* table);
   int nReleaseTable(CGVTable* table);
   void _SetTransactionTermined(CGVConnectionDescription* connection);
+  // The commit or roll back of the host's connection, found in the
+  // registry (user error 14 when it is not).
+  int _nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit);
   CGVTable* pclEnumTableByConnection(unsigned int* position, CGVConnectionDescription* connection);
   IGVDataSourceDescription* _piGetTableDesc(const wchar_t* table, CGVConnectionDescription* connection);
 

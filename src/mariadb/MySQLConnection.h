@@ -28,6 +28,8 @@
 // state (version, gbUseNextResult).
 #pragma once
 
+#include <ov/GVItemType.h>
+
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
 #include "runtime/Tstring.h"
@@ -72,8 +74,22 @@ class CMySQLConnection : public CGVConnectionDescription {
   // The client field type's name ("MYSQL_TYPE_..."); an unknown code gives
   // "MYSQL_TYPE_NEWDECIMAL" and 0.
   BOOL bDBTypeToString(CTString* text, int code) const override;
-  // TO BE COMPLETED with the native type map: the MariaDB entries.
-  void _InitZB2NativeType() override {}
+  // 1 on a MySQL server; on MariaDB 0 for a computed column.
+  BOOL vbNotNullSupported(IGVItemDescription* item) override;
+  // The literal of a text or binary value (see MySQLLiteral.h): the
+  // builder's whole content becomes the literal, in the connection's code
+  // page.
+  BOOL _bEscapeString(CGVError* error, CTStringConcatAW* out, unsigned short hostType, const unsigned char* data,
+                      unsigned long size) override;
+  // The MariaDB entries of the native type map.
+  void _InitZB2NativeType() override;
+  // The item type and host-record size of a result column of client field
+  // type `fieldType`. A TIME column is a duration (its hours go beyond a
+  // day and below zero).
+  void ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int fieldType, int length, int precision,
+                       int decimals, unsigned collation) const;
+  // The introducer of the character set the session reads texts in.
+  const char* pszGetLiteralCharset() const;
   // Whether the server collation `id` is a Unicode one.
   static BOOL bCharsetUnicode(unsigned id);
 

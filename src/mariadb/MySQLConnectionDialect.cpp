@@ -1,8 +1,20 @@
 // The MariaDB dialect's answers: client field type names, Unicode
 // collations, and the literals of texts and binaries.
 #include <cstddef>
+#include <cstring>
+#include <string>
 
+#include <ov/IGVItemDescription.h>
+
+#include "hostvalues/AnyTypes.h"
 #include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLLiteral.h"
+#include "mariadb/MySQLText.h"
+#include "model/GVItemType.h"
+#include "model/GVMapConvertType.h"
+#include "runtime/DynStrConversion.h"
+#include "runtime/TStringConcatAW.h"
+#include "runtime/XYString.h"
 
 namespace {
 
@@ -45,4 +57,129 @@ BOOL CMySQLConnection::bCharsetUnicode(unsigned id) {
   for (unsigned collation : kUnicodeCollations)
     if (collation == id) return TRUE;
   return FALSE;
+}
+
+// ---- Literals ----
+
+const char* CMySQLConnection::pszGetLiteralCharset() const {
+  // The character set the session reads the text in: the one the open set
+  // with SET NAMES, or Latin-1 (the server's 1252) without Unicode.
+  if (m_nConnectionCodePage != 65001) return "_latin1";
+  return bServerVersionGreaterThan5_5_3() ? "_utf8mb4" : "_utf8";
+}
+
+BOOL CMySQLConnection::_bEscapeString(CGVError*, CTStringConcatAW* out, unsigned short hostType,
+                                      const unsigned char* data, unsigned long size) {
+  out->SetStrCte(L"", 0);
+  const unsigned codePage = m_nConnectionCodePage == 65001 ? 65001u : 1252u;
+  std::string literal;
+  if (size == 0 || data == nullptr) {
+    literal = "''";
+  } else if (hostType == KSTYPE_DSTRW || hostType == KSTYPE_PSTRW) {
+    const auto* wide = reinterpret_cast<const wchar_t*>(data);
+    size_t n = size / sizeof(wchar_t);
+    for (size_t i = 0; i < n; ++i)
+      if (wide[i] == 0) n = i;
+    const CMySQLText text(CTString(wide, static_cast<long>(n)).pszGet(), codePage);
+    MySQLAppendTextLiteral(&literal, text.pszGet(), text.nLength(), pszGetLiteralCharset());
+  } else if (hostType == KSTYPE_PSTRA || hostType == KSTYPE_DSTRA) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const size_t n = strnlen(bytes, size);
+    if (codePage == 65001 && m_nHostCodePage != 65001) {
+      const CXYString<char> utf8 = PCWSTR_To_UTF8(PCASTR_To_CWString(bytes, static_cast<int>(n), m_nHostCodePage).pszGet());
+      MySQLAppendTextLiteral(&literal, utf8.pszGet(), static_cast<size_t>(utf8.nGetLongueur()), pszGetLiteralCharset());
+    } else {
+      MySQLAppendTextLiteral(&literal, bytes, n, pszGetLiteralCharset());
+    }
+  } else {
+    MySQLAppendBinaryLiteral(&literal, data, size);
+  }
+  out->Add(literal.data(), static_cast<long>(literal.size()), codePage);
+  return TRUE;
+}
+
+// ---- Types ----
+
+void CMySQLConnection::_InitZB2NativeType() {
+  const bool atLeast41 = bServerVersionGreaterThan4_1();
+  const bool modern = m_nServerMajor > 3;
+  struct Entry {
+    eGV_ITEMTYPE type;
+    const wchar_t* text;
+    int format;
+  };
+  const Entry entries[] = {
+      {GV_IT_IDAUTO, L"BIGINT", 0},
+      {GV_IT_I1, L"TINYINT", 0},
+      {GV_IT_I8, L"BIGINT", 0},
+      {GV_IT_UI1, L"TINYINT UNSIGNED", 0},
+      {GV_IT_UI2, L"SMALLINT UNSIGNED", 0},
+      {GV_IT_UI4, L"INTEGER UNSIGNED", 0},
+      {GV_IT_UI8, L"BIGINT UNSIGNED", 0},
+      {GV_IT_BOOLEEN, L"TINYINT", 0},
+      {GV_IT_R4, L"FLOAT", 0},
+      {GV_IT_R8, L"DOUBLE", 0},
+      {GV_IT_REELTURBO, L"DOUBLE", 0},
+      {GV_IT_UNICODE, atLeast41 ? L"VARCHAR(%d) CHARACTER SET ucs2" : L"VARCHAR(%d)", 1},
+      {GV_IT_MEMOTEXTE, modern ? L"LONGTEXT" : L"LONGBLOB", 0},
+      {GV_IT_MEMOUNICODE, modern ? (atLeast41 ? L"LONGTEXT CHARACTER SET ucs2" : L"LONGTEXT") : L"LONGBLOB", 0},
+      {GV_IT_MEMOBINAIRE, L"LONGBLOB", 0},
+      {GV_IT_MEMOBINAIRE4, L"LONGBLOB", 0},
+      {GV_IT_BINAIRE, bServerVersionGreaterThan4_1_2() ? L"VARBINARY(%d)" : L"VARCHAR(%d) BINARY", 1},
+      {GV_IT_DATETIME,
+       bServerMySQLVersionGreaterThan5_6_4OrMariaDBVersionGreaterThan5_3() ? L"DATETIME(3)" : L"DATETIME", 0},
+      {GV_IT_TIMELENGHT, L"BIGINT", 0},
+  };
+  for (const Entry& entry : entries) m_pclMapConvertType->Add(entry.type, entry.text, entry.format);
+}
+
+BOOL CMySQLConnection::vbNotNullSupported(IGVItemDescription* item) {
+  if (!m_bServerMariaDB || item == nullptr) return TRUE;
+  return item->vbIsComputedColumnAll() ? FALSE : TRUE;
+}
+
+void CMySQLConnection::ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int fieldType, int length,
+                                       int precision, int decimals, unsigned collation) const {
+  auto set = [&](eGV_ITEMTYPE t, unsigned s) {
+    *type = t;
+    *size = s;
+  };
+  switch (fieldType) {
+    case 0:
+    case 246: {
+      int digitsSize = 0;
+      g_GetTypeFromFormat(precision, decimals, type, &digitsSize);
+      *size = static_cast<unsigned>(digitsSize);
+      return;
+    }
+    case 1: return set(GV_IT_I1, 1);
+    case 2: return set(GV_IT_I2, 2);
+    case 3:
+    case 9:
+    case 247:
+    case 248: return set(GV_IT_I4, 4);
+    case 4: return set(GV_IT_R4, 4);
+    case 5: return set(GV_IT_R8, 8);
+    case 6: return set(GV_IT_EMPTY, 0);
+    case 11: return set(GV_IT_TIMELENGHT, 8);
+    case 7:
+    case 12:
+    case 13:
+    case 14: return set(GV_IT_DATETIME, 8);
+    case 8: return set(GV_IT_I8, 8);
+    case 10: return set(GV_IT_DATE8, 9);
+    case 16: return set(GV_IT_BINAIRE, length <= 0 ? 3u : static_cast<unsigned>(length) + 2);
+    case 249:
+    case 250:
+    case 251:
+    case 252:
+      if (collation == 63) return set(GV_IT_MEMOBINAIRE, 8);
+      return set(collation != 0 && bCharsetUnicode(collation) ? GV_IT_MEMOUNICODE : GV_IT_MEMOTEXTE, 8);
+    default: break;
+  }
+  const bool unicode = bCharsetUnicode(collation);
+  if (length <= 0 || length > 65534) return set(unicode ? GV_IT_MEMOUNICODE : GV_IT_MEMOTEXTE, 8);
+  const unsigned l = static_cast<unsigned>(length);
+  if (l <= 32766) return set(unicode ? GV_IT_UNICODE : GV_IT_TEXTE, unicode ? 2 * l + 2 : l + 1);
+  return unicode ? set(GV_IT_MEMOUNICODE, 8) : set(GV_IT_TEXTE, l + 1);
 }

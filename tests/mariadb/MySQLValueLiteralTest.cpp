@@ -1,0 +1,119 @@
+// Literals of host values on a MariaDB connection: NULL, booleans, numbers
+// with the point, texts and binaries through the escaping, dates, times and
+// date-times (the zero date included), the cast to the column's type, and
+// the refusals: a value whose cast fails and a time that is not a time.
+#include <gtest/gtest.h>
+
+#include <ovhost/ConnectionDescription.h>
+
+#include <string>
+
+#include "driver/GVError.h"
+#include "hostvalues/AnyCalcFixture.h"
+#include "mariadb/MySQLConnection.h"
+#include "runtime/TStringConcatAW.h"
+
+namespace {
+
+class MySQLValueLiteralTest : public AnyCalcTest {
+ protected:
+  void SetUp() override {
+    AnyCalcTest::SetUp();
+    host.connectionName = L"Literals";
+    connection = new CMySQLConnection(L"literals", &host);
+    connection->AddRef();
+    error.AddRef();
+  }
+  void TearDown() override {
+    connection->nRelease();
+    AnyCalcTest::TearDown();
+  }
+
+  // The literal of `value` for a column of `item`, or "<refused>".
+  std::string Literal(const CAny& value, eGV_ITEMTYPE item = GV_IT_EMPTY, eGV_ITEMTYPE item2 = GV_IT_EMPTY) {
+    CTStringConcatAW out(1252, 1252);
+    if (!connection->bConvertValueToString(&error, &out, &value, item, item2, 0, 0)) return "<refused>";
+    return out.pszGetA();
+  }
+
+  ovhost::ConnectionDescription host;
+  CMySQLConnection* connection = nullptr;
+  CGVError error;
+};
+
+TEST_F(MySQLValueLiteralTest, ValuesBecomeLiterals) {
+  struct Case {
+    ValueMaker value;
+    eGV_ITEMTYPE item;
+    eGV_ITEMTYPE item2;
+    const char* literal;
+  };
+  const Case cases[] = {
+      {{KSTYPE_BOOL, L"1"}, GV_IT_EMPTY, GV_IT_EMPTY, "1"},
+      {{KSTYPE_I4, L"-12"}, GV_IT_EMPTY, GV_IT_EMPTY, "-12"},
+      {{KSTYPE_R8, L"3.5"}, GV_IT_EMPTY, GV_IT_EMPTY, "3.5"},
+      {{KSTYPE_DSTRW, L"12"}, GV_IT_I4, GV_IT_EMPTY, "12"},
+      {{KSTYPE_DSTRW, L"it's"}, GV_IT_EMPTY, GV_IT_EMPTY, "'it''s'"},
+      {{KSTYPE_DSTRW, L"a\\b"}, GV_IT_EMPTY, GV_IT_EMPTY, "_latin1 X'615C62'"},
+      {{KSTYPE_DSTRA, L"x'y"}, GV_IT_EMPTY, GV_IT_EMPTY, "'x''y'"},
+      {{KSTYPE_DSTRW, L""}, GV_IT_EMPTY, GV_IT_EMPTY, "''"},
+      {{KSTYPE_DATEW, L"20240131"}, GV_IT_EMPTY, GV_IT_EMPTY, "'2024-01-31'"},
+      {{KSTYPE_TIMEW, L"1230"}, GV_IT_EMPTY, GV_IT_EMPTY, "'12:30:00.000'"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(Label(test.value));
+    CAny value;
+    Make(value, test.value);
+    EXPECT_EQ(Literal(value, test.item, test.item2), test.literal);
+  }
+}
+
+TEST_F(MySQLValueLiteralTest, DateTextsCompleteToTheirFirstInstant) {
+  struct Case {
+    uint16_t type;
+    const wchar_t* text;
+    const char* literal;
+  };
+  const Case cases[] = {
+      {KSTYPE_DATEW, L"00000000", "'0000-00-00'"},
+      {KSTYPE_DATEW, L"2024", "'2024-01-01'"},
+      {KSTYPE_TIMEW, L"1230", "'12:30:00.000'"},
+      {KSTYPE_DATEW, L"", "NULL"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(Narrow(test.text));
+    CAny value;
+    if (test.type == KSTYPE_DATEW) {
+      value.SetDATEW(test.text);
+    } else {
+      value.SetTIMEW(test.text);
+    }
+    CTStringConcatAW out(1252, 1252);
+    ASSERT_TRUE(connection->_bDateToString(&error, &out, &value, GV_IT_EMPTY, 0));
+    EXPECT_STREQ(out.pszGetA(), test.literal);
+  }
+}
+
+TEST_F(MySQLValueLiteralTest, NullAndBinaryValues) {
+  CAny value;
+  Text(value, L"anything");
+  MakeNull(value);
+  EXPECT_EQ(Literal(value), "NULL");
+  CAny binary;
+  Bin(binary, std::string("\0\x01'\\", 4));
+  EXPECT_EQ(Literal(binary), "X'0001275C'");
+}
+
+TEST_F(MySQLValueLiteralTest, RefusedValuesAreErrorsNeverLiterals) {
+  CAny letters;
+  Text(letters, L"not a number");
+  EXPECT_EQ(Literal(letters, GV_IT_I4), "<refused>") << "a failed cast writes no literal";
+  EXPECT_NE(error.eGetErrorType(), GV_ERRORTYPE_NONE);
+  error.Reset();
+  CAny time;
+  Text(time, L"ab:cd");
+  EXPECT_EQ(Literal(time, GV_IT_HEURE, GV_IT_HEURE), "<refused>") << "a time text that is no time";
+  EXPECT_NE(error.eGetErrorType(), GV_ERRORTYPE_NONE);
+}
+
+}  // namespace
