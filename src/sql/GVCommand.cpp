@@ -151,6 +151,15 @@ void CGVCommand::Tronque(unsigned long length) {
   }
 }
 
+void CGVCommand::CutBack(unsigned long length, int parameterCount) {
+  m_clSQL.Tronque(static_cast<long>(length));
+  while (m_tabParameters.nGetNbElement() > parameterCount && m_tabParameters.nGetNbElement() > 0) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(m_tabParameters.nGetNbElement() - 1);
+    m_tabParameters.SupprimeDernier(1);
+    parameter->nRelease();
+  }
+}
+
 void CGVCommand::ResetFormatedSQL() { m_clFormated.Tronque(0); }
 
 void CGVCommand::ResetCommand(int keepParameters) {
@@ -214,8 +223,7 @@ BOOL CGVCommand::_bAddColumnInSelect(const wchar_t* name) {
   return bComplete(name);
 }
 
-BOOL CGVCommand::AddDefine(CGVColumn* column) {
-  CGVDefine* define = new (std::nothrow) CGVDefine(column);
+BOOL CGVCommand::_bAppendDefine(CGVDefine* define) {
   if (define == nullptr) {
     _ReportNoMemory();
     return FALSE;
@@ -229,19 +237,10 @@ BOOL CGVCommand::AddDefine(CGVColumn* column) {
   return TRUE;
 }
 
+BOOL CGVCommand::AddDefine(CGVColumn* column) { return _bAppendDefine(new (std::nothrow) CGVDefine(column)); }
+
 BOOL CGVCommand::AddDefine(const wchar_t* name, CGVConvertVariant* value) {
-  CGVDefine* define = new (std::nothrow) CGVDefine(name, value);
-  if (define == nullptr) {
-    _ReportNoMemory();
-    return FALSE;
-  }
-  define->AddRef();
-  if (!m_tabDefines.Ajoute(&define)) {
-    define->nRelease();
-    _ReportNoMemory();
-    return FALSE;
-  }
-  return TRUE;
+  return _bAppendDefine(new (std::nothrow) CGVDefine(name, value));
 }
 
 BOOL CGVCommand::bAddSelectColumn(CGVColumn* column, int byName) {
@@ -533,7 +532,7 @@ BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, int databaseTyp
   }
   CAny value;
   if (!holder->bGetValue(&value)) return FALSE;
-  if (hostSideType == 0) hostSideType = holder->eGVGetItemType();
+  if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
   return _bAppendLiteral(&value, databaseType, hostSideType);
 }
 

@@ -138,6 +138,9 @@ class CGVCommand : public CInterf {
   void Replace(unsigned long position, unsigned long n, const wchar_t* text);
   void _OffsetParameter(unsigned long position, unsigned long shift);
   void Tronque(unsigned long length);
+  // Cuts the original text at the length and releases the parameters from
+  // index `parameterCount` on (a parameter that ends the kept text stays).
+  void CutBack(unsigned long length, int parameterCount);
   void ResetFormatedSQL();
   const wchar_t* pszGetOriginalSQL() { return m_clSQL.pszGetW(); }
   unsigned long nGetOriginalLength() const { return m_clSQL.nGetLength(); }
@@ -224,6 +227,9 @@ class CGVCommand : public CInterf {
   BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType);
   void _SyncCodePage();
   void _ReportNoMemory();
+  // Holds the new definition with a reference; 0 (reported) when it is
+  // null or cannot be added.
+  BOOL _bAppendDefine(CGVDefine* define);
 
   CGVError* m_pclError = nullptr;
   CGVConnectionDescription* m_pclCnx = nullptr;
