@@ -247,6 +247,9 @@ class CGVConnectionDescription : public CInterf {
   eDATASOURCE eGetDataSource() const { return m_eDataSource; }
   // The host's ANSI code page, in which the host's narrow texts are held.
   int nGetHostCodePage() const { return m_nHostCodePage; }
+  // The code page of the texts exchanged with the server: -1 until the back
+  // end opens, -2 wide only.
+  int nGetConnectionCodePage() const { return m_nConnectionCodePage; }
   int nGetServerMajor() const { return m_nServerMajor; }
   int nGetServerMinor() const { return m_nServerMinor; }
   int nGetServerRevision() const { return m_nServerRevision; }

@@ -11,6 +11,7 @@
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "sql/GVCommand.h"
 #include "sql/GVParameter.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
@@ -425,7 +426,9 @@ CGVColumn* CGVDriver::pclAllocColumn(CGVError* error, IGVItemDescription* item) 
   if (type <= 0 || type == 8 || type >= 32) return nullptr;
   return new (std::nothrow) CGVSQLColumn(error, item);
 }
-CGVCommand* CGVDriver::pclAllocCommand(CGVError*, CGVConnectionDescription*) { return nullptr; }
+CGVCommand* CGVDriver::pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {
+  return new (std::nothrow) CGVCommand(error, connection);
+}
 CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
 CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
 CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }

@@ -118,7 +118,6 @@ class CMySQLConnection : public CGVConnectionDescription {
   // open.
   const wchar_t* pszGetSessionCipher() const { return m_csSessionCipher.pszGet(); }
   BOOL bServerIsMariaDB() const { return m_bServerMariaDB; }
-  int nGetConnectionCodePage() const { return m_nConnectionCodePage; }
   int nGetUnicodeSupport() const { return m_bUnicodeSupport; }
   MYSQL* pGetHandle() const { return m_pHandle; }
 

@@ -1,0 +1,795 @@
+#include "sql/GVCommand.h"
+
+#include <cinttypes>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "runtime/STR.h"
+#include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVDefine.h"
+#include "sql/LikeFormatting.h"
+#include "sql/SQLParserInfo.h"
+#include "sql/SQLTextScanner.h"
+#include "sql/escapement.h"
+
+namespace {
+
+constexpr int kCommandClass = 10;
+constexpr int kSiteNoMemory = 10;
+constexpr unsigned kUserErrorNoMemory = 12;
+constexpr size_t kTextStep = 1024;
+
+size_t Length(const wchar_t* text, unsigned long n) {
+  if (text == nullptr) return 0;
+  return n == static_cast<unsigned long>(-1) ? wcslen(text) : n;
+}
+
+bool IsNarrowText(unsigned type) {
+  return type == 17 || type == 18 || type == 19 || type == 21 || type == 22 || type == 23 || type == 134;
+}
+bool IsWideText(unsigned type) { return type == 16 || type == 20 || type == 81 || type == 110; }
+
+// The top-level tokens of a text, the first of which must be the word SELECT.
+bool StartsWithSelect(const wchar_t* text, std::vector<STSQLToken>* tokens) {
+  SQLScanTokens(text, wcslen(text), tokens);
+  return !tokens->empty() && SQLTokensMatch(text, *tokens, 0, L"SELECT", nullptr);
+}
+
+}  // namespace
+
+CGVCommand::CGVCommand(CGVError* error, CGVConnectionDescription* connection)
+    : m_pclError(error),
+      m_pclCnx(connection),
+      m_clSQL(CTStringConcatAW::kWideMode, -1, kTextStep),
+      m_clAdditionalSelect(CTStringConcatAW::kWideMode, -1, kTextStep),
+      m_clFormated(CTStringConcatAW::kWideMode, -1, kTextStep),
+      m_clDump(CTStringConcatAW::kWideMode, -1, kTextStep) {
+  if (m_pclError != nullptr) m_pclError->AddRef();
+  if (m_pclCnx != nullptr) {
+    m_pclCnx->AddRef();
+    m_nFormatOptions = m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB ? 1 : 0;
+  }
+}
+
+CGVCommand::~CGVCommand() {
+  m_tabDefines.SupprimeTout();
+  m_tabParameters.SupprimeTout();
+  delete m_pclNullSelection;
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
+  if (m_pclError != nullptr) m_pclError->nRelease();
+  if (m_pclCnx != nullptr) m_pclCnx->nRelease();
+}
+
+void CGVCommand::_ReportNoMemory() {
+  if (m_pclError != nullptr)
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kCommandClass, kSiteNoMemory, m_pclCnx);
+}
+
+void CGVCommand::_SyncCodePage() {
+  const int codePage = m_pclCnx != nullptr ? m_pclCnx->nGetConnectionCodePage() : -1;
+  m_clSQL.m_nDefaultCodePage = codePage;
+  m_clFormated.m_nDefaultCodePage = codePage;
+}
+
+// ---- Text ----
+
+BOOL CGVCommand::bComplete(const wchar_t* text, unsigned long n) {
+  const size_t length = Length(text, n);
+  m_clSQL.Add(text, static_cast<long>(length));
+  if (m_bUncorrected && m_clFormated.nGetLength() != 0) m_clFormated.Add(text, static_cast<long>(length));
+  return TRUE;
+}
+
+BOOL CGVCommand::bCompleteWithNumber(int value) {
+  m_clSQL.AddNumber(value, 0);
+  return TRUE;
+}
+
+BOOL CGVCommand::bSetInternalQuery(const wchar_t* text, unsigned long n) {
+  bComplete(text, n);
+  m_nBindDefineFlags = 3;
+  return TRUE;
+}
+
+void CGVCommand::_CompleteFormatedSQL(const wchar_t* text, long n) { m_clFormated.Add(text, n); }
+
+void CGVCommand::Insert(unsigned long position, const wchar_t* text) {
+  const size_t length = Length(text, static_cast<unsigned long>(-1));
+  if (length == 0) return;
+  m_clSQL.Insert(text, static_cast<long>(length), static_cast<long>(position));
+  if (m_bUncorrected && m_clFormated.nGetLength() != 0)
+    m_clFormated.Insert(text, static_cast<long>(length), static_cast<long>(position));
+  _OffsetParameter(position, length);
+}
+
+void CGVCommand::Replace(unsigned long position, unsigned long n, const wchar_t* text) {
+  const size_t textLength = Length(text, static_cast<unsigned long>(-1));
+  const size_t before = m_clSQL.nGetLength();
+  if (position > before) return;
+  m_clSQL.Remplace(static_cast<long>(position), static_cast<long>(n), text, static_cast<long>(textLength));
+  const size_t after = m_clSQL.nGetLength();
+  // Parameters inside the replaced range stay at its start; the later ones
+  // follow the change of length.
+  for (int i = 0; i < m_tabParameters.nGetNbElement(); ++i) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(i);
+    const unsigned long offset = parameter->nGetPosition();
+    if (offset < position) continue;
+    if (offset < position + n && offset > position + textLength) {
+      parameter->SetPosition(position + textLength);
+    } else {
+      parameter->SetPosition(static_cast<unsigned long>(static_cast<long long>(offset) +
+                                                        static_cast<long long>(after) -
+                                                        static_cast<long long>(before)));
+    }
+  }
+}
+
+void CGVCommand::_OffsetParameter(unsigned long position, unsigned long shift) {
+  for (int i = 0; i < m_tabParameters.nGetNbElement(); ++i) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(i);
+    if (parameter->nGetPosition() >= position) parameter->SetPosition(parameter->nGetPosition() + shift);
+  }
+}
+
+void CGVCommand::Tronque(unsigned long length) {
+  m_clSQL.Tronque(static_cast<long>(length));
+  for (int i = m_tabParameters.nGetNbElement() - 1; i >= 0; --i) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(i);
+    if (parameter->nGetPosition() < length) break;
+    m_tabParameters.SupprimeDernier(1);
+    parameter->nRelease();
+  }
+}
+
+void CGVCommand::CutBack(unsigned long length, int parameterCount) {
+  m_clSQL.Tronque(static_cast<long>(length));
+  while (m_tabParameters.nGetNbElement() > parameterCount && m_tabParameters.nGetNbElement() > 0) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(m_tabParameters.nGetNbElement() - 1);
+    m_tabParameters.SupprimeDernier(1);
+    parameter->nRelease();
+  }
+}
+
+void CGVCommand::ResetFormatedSQL() { m_clFormated.Tronque(0); }
+
+void CGVCommand::ResetCommand(int keepParameters) {
+  m_tabDefines.SupprimeTout();
+  m_clSQL.Tronque(0);
+  m_clFormated.Tronque(0);
+  if (!keepParameters) m_tabParameters.SupprimeTout();
+  m_llRowLimit = -1;
+  m_llStartOffset = -1;
+}
+
+const char* CGVCommand::pszGetOriginalSQLA() {
+  _SyncCodePage();
+  return m_clSQL.pszGetA();
+}
+
+CTStringConcatAW* CGVCommand::pclGetFormatedSQL(ePARAMTYPECONV mask) {
+  if (m_clFormated.nGetLength() == 0 && !_bBuildFormatedSQL(mask)) return nullptr;
+  return &m_clFormated;
+}
+
+const wchar_t* CGVCommand::pszGetFormatedSQLW(ePARAMTYPECONV mask) {
+  CTStringConcatAW* text = pclGetFormatedSQL(mask);
+  return text != nullptr ? text->pszGetW() : nullptr;
+}
+
+const char* CGVCommand::pszGetFormatedSQLA(ePARAMTYPECONV mask) {
+  CTStringConcatAW* text = pclGetFormatedSQL(mask);
+  if (text == nullptr) return nullptr;
+  _SyncCodePage();
+  return text->pszGetA();
+}
+
+BOOL CGVCommand::bAddReturning(const wchar_t* columns) {
+  bComplete(L" RETURNING ");
+  return bComplete(columns);
+}
+
+BOOL CGVCommand::bAddRecordLock() {
+  if (m_pclCnx == nullptr) return TRUE;
+  const wchar_t* hint = m_pclCnx->pszGetNoLockHint();
+  if (hint != nullptr && hint[0] != 0) {
+    bComplete(L" ");
+    bComplete(hint);
+  }
+  return TRUE;
+}
+
+void CGVCommand::_GetMotifVariableDebut(wchar_t* buffer, unsigned int size) {
+  if (buffer != nullptr && size > 0) wcsncpy(buffer, L"{", size), buffer[size - 1] = 0;
+}
+
+void CGVCommand::_GetMotifVariableFin(wchar_t* buffer, unsigned int size) {
+  if (buffer != nullptr && size > 0) wcsncpy(buffer, L"}", size), buffer[size - 1] = 0;
+}
+
+// ---- Select list and definitions ----
+
+BOOL CGVCommand::_bAddColumnInSelect(const wchar_t* name) {
+  if (m_tabDefines.nGetNbElement() > 0) bComplete(L",");
+  return bComplete(name);
+}
+
+BOOL CGVCommand::_bAppendDefine(CGVDefine* define) {
+  if (define == nullptr) {
+    _ReportNoMemory();
+    return FALSE;
+  }
+  define->AddRef();
+  if (!m_tabDefines.Ajoute(&define)) {
+    define->nRelease();
+    _ReportNoMemory();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVCommand::AddDefine(CGVColumn* column) { return _bAppendDefine(new (std::nothrow) CGVDefine(column)); }
+
+BOOL CGVCommand::AddDefine(const wchar_t* name, CGVConvertVariant* value) {
+  return _bAppendDefine(new (std::nothrow) CGVDefine(name, value));
+}
+
+BOOL CGVCommand::bAddSelectColumn(CGVColumn* column, int byName) {
+  _bAddColumnInSelect(column->pszGetFormatedSelectName(byName));
+  return AddDefine(column);
+}
+
+BOOL CGVCommand::bAddSelectColumns(CGVRecord* record, int byName) {
+  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+    CGVColumn* column = record->pclGetColumnNoRef(i);
+    if (column->bMustDefine(m_nBindDefineFlags) && !bAddSelectColumn(column, byName)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVCommand::bAddSelectAdditionnalColumn(const wchar_t* name, CGVConvertVariant* value) {
+  _bAddColumnInSelect(name);
+  return AddDefine(name, value);
+}
+
+BOOL CGVCommand::bAddSelectAdditionnalColumn(const wchar_t* name, unsigned short hostType) {
+  if (s_pclDriver == nullptr) return FALSE;
+  CGVConvertVariant* value = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclCnx, nullptr, hostType);
+  if (value == nullptr) return FALSE;
+  value->AddRef();
+  const BOOL added = bAddSelectAdditionnalColumn(name, value);
+  value->nRelease();
+  return added;
+}
+
+BOOL CGVCommand::bAddSelectAdditionalColumnInQueryFormat(const wchar_t* name, CGVConvertVariant* value) {
+  if (m_clAdditionalSelect.nGetLength() != 0) m_clAdditionalSelect.Add(L",", 1);
+  m_clAdditionalSelect.Add(name, static_cast<long>(Length(name, static_cast<unsigned long>(-1))));
+  return AddDefine(name, value);
+}
+
+// ---- Parameters ----
+
+BOOL CGVCommand::bAddParameter(CGVParameter* parameter) {
+  parameter->AddRef();
+  if (!m_tabParameters.Ajoute(&parameter)) {
+    parameter->nRelease();
+    _ReportNoMemory();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVCommand::bAddParameter(CGVConvertVariant* value, eOPEXPRESSION op, unsigned int kind, CGVColumn* column,
+                               const wchar_t* name, wchar_t likeEscape,
+                               CGVParameter::eGVPARAMETERINOUT direction) {
+  if (s_pclDriver == nullptr) return FALSE;
+  CGVParameter* parameter = s_pclDriver->pclAllocParameter(value, m_clSQL.nGetLength(), kind, name);
+  if (parameter == nullptr) {
+    _ReportNoMemory();
+    return FALSE;
+  }
+  parameter->AddRef();
+  parameter->SetComparison(op);
+  parameter->SetLikeEscape(likeEscape);
+  parameter->SetDirection(direction);
+  if (column != nullptr) parameter->SetColum(column);
+  const BOOL added = bAddParameter(parameter);
+  parameter->nRelease();
+  return added;
+}
+
+BOOL CGVCommand::bAddParameter(const CAny* value, eOPEXPRESSION op, unsigned int kind, CGVColumn* column,
+                               wchar_t likeEscape, CGVParameter::eGVPARAMETERINOUT direction) {
+  if (s_pclDriver == nullptr) return FALSE;
+  CGVConvertVariant* holder = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclCnx, column, value);
+  if (holder == nullptr) return FALSE;
+  holder->AddRef();
+  const BOOL added = bAddParameter(holder, op, kind, column, nullptr, likeEscape, direction);
+  holder->nRelease();
+  return added;
+}
+
+BOOL CGVCommand::bAddParameterReturn(CGVConvertVariant* value) {
+  return bAddParameter(value, static_cast<eOPEXPRESSION>(-1), 0, nullptr, nullptr, 0, CGVParameter::PARAM_RETURN);
+}
+
+CGVConvertVariant* CGVCommand::_vpclAllocVariant() {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocVariant(m_pclError, m_pclCnx) : nullptr;
+}
+
+CGVParameter* CGVCommand::pclGetParameterByNameNoRef(const wchar_t* name) const {
+  if (name == nullptr) return nullptr;
+  for (int i = 0; i < m_tabParameters.nGetNbElement(); ++i) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(i);
+    const wchar_t* own = parameter->pszGetName();
+    if (own != nullptr && own[0] != 0 && STR_nCompareW(own, name, 3) == 0) return parameter;
+  }
+  return nullptr;
+}
+
+int CGVCommand::nGetUserParamIndice(const CGVParameter* parameter) const {
+  for (int i = 0; i < m_tabParameters.nGetNbElement(); ++i) {
+    const CGVParameter* own = m_tabParameters.tGetAt(i);
+    if (own->pszGetName() != nullptr && own->pszGetName()[0] != 0 &&
+        own->nGetPosition() == parameter->nGetPosition())
+      return i;
+  }
+  return -1;
+}
+
+// A user parameter is a named bind variable of the host query; one marked
+// not to be refreshed (a cursor parameter) keeps its value.
+BOOL CGVCommand::_bRefreshUserParameter(CGVParameter* parameter, IGVQueryParametersValue* values) {
+  if (parameter->nGetKind() & CGVParameter::KIND_NO_REFRESH) return TRUE;
+  const wchar_t* name = parameter->pszGetName();
+  if (name == nullptr || name[0] == 0) return TRUE;
+  CAny* value = values->pGetValue(name, 0);
+  if (value == nullptr || value->nGetTypeCode() == 0) return TRUE;
+  CGVConvertVariant* holder = parameter->pclGetValueNoRef();
+  if (holder == nullptr) return TRUE;
+  const unsigned held = holder->nGetKSType();
+  const unsigned given = value->nGetTypeCode();
+  if (held != given && !(IsNarrowText(held) && IsNarrowText(given)) && !(IsWideText(held) && IsWideText(given)))
+    holder->InitTypeVariantAny(static_cast<unsigned short>(given), 0);
+  return holder->bSetValue(value);
+}
+
+BOOL CGVCommand::bUpdateParametersValues() {
+  if (m_tabParameters.nGetNbElement() == 0 || m_pclParserInfo == nullptr) return TRUE;
+  IGVQueryParametersValue* values = m_pclParserInfo->piGetUserBindVariable();
+  if (values == nullptr) return TRUE;
+  BOOL result = TRUE;
+  for (int i = 0; i < m_tabParameters.nGetNbElement() && result; ++i)
+    result = _bRefreshUserParameter(m_tabParameters.tGetAt(i), values);
+  values->nExternalRelease();
+  return result;
+}
+
+// ---- Query kind ----
+
+static eGVQUERYTYPE eConvertTypeQuery(int type) {
+  switch (type) {
+    case TYPEREQUETE_SELECT:
+    case TYPEREQUETE_SELECT2:
+      return GV_QUERYTYPE_SELECT;
+    case TYPEREQUETE_UPDATE:
+      return GV_QUERYTYPE_UPDATE;
+    case TYPEREQUETE_INSERT:
+      return GV_QUERYTYPE_INSERT;
+    case TYPEREQUETE_DELETE:
+      return GV_QUERYTYPE_DELETE;
+    default:
+      return GV_QUERYTYPE_UNKNOWN;
+  }
+}
+
+void CGVCommand::SetQueryType(eTYPEREQUETE type) {
+  switch (type) {
+    case TYPEREQUETE_CREATE:
+      m_eQueryType = GV_QUERYTYPE_CREATE;
+      break;
+    case TYPEREQUETE_DROPTABLE:
+      m_eQueryType = GV_QUERYTYPE_DROPTABLE;
+      break;
+    default:
+      m_eQueryType = eConvertTypeQuery(type);
+  }
+}
+
+void CGVCommand::_SetSQLParserInfo(CSQLParserInfo* info) {
+  if (info != nullptr) info->AddRef();
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
+  m_pclParserInfo = info;
+  if (info == nullptr) return;
+  if (!m_bUncorrected) {
+    if (m_eQueryType == GV_QUERYTYPE_NONE) m_eQueryType = eConvertTypeQuery(info->nGetQueryType());
+  } else {
+    const wchar_t* text = info->pszGetRequete();
+    if (text != nullptr && s_bIsQuerySet(text)) m_eQueryType = GV_QUERYTYPE_SET;
+  }
+}
+
+BOOL CGVCommand::bComplete(ISQLParserInformation*) {
+  // The host-clause rewriting is not part of this builder yet.
+  return FALSE;
+}
+
+BOOL CGVCommand::bFormatEndOfQuery() { return TRUE; }
+
+// ---- Merging ----
+
+BOOL CGVCommand::bAdd(CGVCommand* other, eADDMMODE mode) {
+  const unsigned long base = m_clSQL.nGetLength();
+  if (!bComplete(other->pszGetOriginalSQL())) return FALSE;
+  BOOL result = TRUE;
+  for (int i = 0; i < other->m_tabParameters.nGetNbElement(); ++i) {
+    CGVParameter* parameter = other->m_tabParameters.tGetAt(i);
+    if (mode == GV_ADDMODE_COPY) {
+      CGVParameter* clone = parameter->pclGetClone();
+      if (clone == nullptr) {
+        _ReportNoMemory();
+        return FALSE;
+      }
+      clone->AddRef();
+      clone->SetPosition(base + parameter->nGetPosition());
+      if (!bAddParameter(clone)) result = FALSE;
+      clone->nRelease();
+    } else {
+      parameter->SetPosition(base + parameter->nGetPosition());
+      if (!bAddParameter(parameter)) result = FALSE;
+    }
+  }
+  for (int i = 0; i < other->m_tabDefines.nGetNbElement(); ++i) {
+    CGVDefine* define = other->m_tabDefines.tGetAt(i);
+    define->AddRef();
+    if (!m_tabDefines.Ajoute(&define)) {
+      define->nRelease();
+      result = FALSE;
+    }
+  }
+  return result;
+}
+
+// ---- The formatted text ----
+
+void CGVCommand::_AddSpaceBetween(wchar_t next) {
+  const size_t length = m_clFormated.nGetLength();
+  if (length == 0 || next == L' ') return;
+  if (!s_bEspaceSQL(m_clFormated.cGetCharW(static_cast<long>(length - 1)))) m_clFormated.Add(L" ", 1);
+}
+
+BOOL CGVCommand::_bBuildFormatedSQL(ePARAMTYPECONV mask) {
+  m_clFormated.Tronque(0);
+  const wchar_t* text = m_clSQL.pszGetW();
+  const unsigned long length = m_clSQL.nGetLength();
+  unsigned long position = 0;
+  BOOL result = TRUE;
+  for (int i = 0; i < m_tabParameters.nGetNbElement() && result; ++i) {
+    CGVParameter* parameter = m_tabParameters.tGetAt(i);
+    unsigned long offset = parameter->nGetPosition();
+    if (offset > length) offset = length;
+    if (offset < position) offset = position;
+    _AddSpaceBetween(text[position]);
+    m_clFormated.Add(text + position, static_cast<long>(offset - position));
+    result = _bAddParameterFormated(parameter, mask, &offset);
+    text = m_clSQL.pszGetW();
+    position = offset > length ? length : offset;
+  }
+  if (!result) {
+    // Never hand out a partial text: the command stays not built.
+    m_clFormated.Tronque(0);
+    return FALSE;
+  }
+  if (position < length) {
+    _AddSpaceBetween(text[position]);
+    m_clFormated.Add(text + position, static_cast<long>(length - position));
+  }
+  if (m_pclCnx != nullptr && m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB) _RemplaceTopParLimit();
+  return TRUE;
+}
+
+BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV mask, unsigned long* position) {
+  BOOL loaded = TRUE;
+  if (parameter->nGetKind() & CGVParameter::KIND_FILE) loaded = parameter->bLoadFile(m_pclError);
+  int databaseType = 0, hostSideType = 0;
+  parameter->bGetKSTypeInfo(&databaseType, &hostSideType);
+  if (!loaded) return FALSE;
+  if (parameter->nGetKind() & CGVParameter::KIND_LIKE)
+    return _bAddParameterFormatedLike(parameter, databaseType, hostSideType, mask, position);
+  return _bAddParameterFormated(parameter, databaseType, hostSideType, mask, position);
+}
+
+BOOL CGVCommand::_bAppendLiteral(const CAny* value, int databaseType, int hostSideType) {
+  if (m_pclCnx == nullptr) return FALSE;
+  CTStringConcatAW literal(CTStringConcatAW::kWideMode, m_pclCnx->nGetConnectionCodePage(), kTextStep);
+  if (!m_pclCnx->bConvertValueToString(m_pclError, &literal, value, static_cast<eGV_ITEMTYPE>(databaseType),
+                                       static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0))
+    return FALSE;
+  m_clFormated.Add(literal.pszGetW(), static_cast<long>(literal.nGetLength()));
+  return TRUE;
+}
+
+BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, int databaseType, int hostSideType,
+                                        ePARAMTYPECONV, unsigned long*) {
+  CGVConvertVariant* holder = parameter->pclGetValueNoRef();
+  if (holder == nullptr) return FALSE;
+  if (parameter->pszGetName() != nullptr && parameter->pszGetName()[0] != 0 && m_pclParserInfo != nullptr) {
+    IGVQueryParametersValue* values = m_pclParserInfo->piGetUserBindVariable();
+    if (values != nullptr) {
+      _bRefreshUserParameter(parameter, values);
+      values->nExternalRelease();
+    }
+  }
+  CAny value;
+  if (!holder->bGetValue(&value)) return FALSE;
+  if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
+  return _bAppendLiteral(&value, databaseType, hostSideType);
+}
+
+BOOL CGVCommand::_bAddParameterFormatedLike(CGVParameter* parameter, int databaseType, int hostSideType,
+                                            ePARAMTYPECONV, unsigned long* position) {
+  CGVConvertVariant* holder = parameter->pclGetValueNoRef();
+  if (holder == nullptr) return FALSE;
+  CAny value;
+  if (!holder->bGetValue(&value)) return FALSE;
+  const UINT codePage = static_cast<UINT>(m_pclCnx != nullptr ? m_pclCnx->nGetConnectionCodePage() : 65001);
+  BOOL wide = FALSE;
+  if (!bPrepareLikeValue(&value, parameter->cGetLikeEscape(), codePage, m_pclError, &wide)) return FALSE;
+  const int itemType = hostSideType != 0 ? hostSideType : (wide ? 29 : 2);
+  return vbAddEscapedLikeValue(parameter, &value, databaseType, itemType, position);
+}
+
+BOOL CGVCommand::vbAddEscapedLikeValue(CGVParameter* parameter, const CAny* value, int databaseType, int itemType,
+                                       unsigned long* position) {
+  const BOOL result = _bAppendLiteral(value, databaseType, itemType);
+  // The ESCAPE clause is judged on the prepared pattern: its literal may be
+  // written in hexadecimal.
+  CAny copy(*value);
+  const wchar_t* pattern = nullptr;
+  copy.__nCastToString(&pattern, nullptr);
+  vAddEscapeLikeIfNeeded(parameter, pattern != nullptr ? pattern : L"", position);
+  return result;
+}
+
+void CGVCommand::vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* literal, unsigned long* position) {
+  const wchar_t* text = m_clSQL.pszGetW();
+  const unsigned long length = m_clSQL.nGetLength();
+  const unsigned long after = (position != nullptr && *position < length) ? *position : length;
+  CTString clause;
+  GetLikeEscapeClause(&clause, literal, parameter->cGetLikeEscape(), text + after);
+  const wchar_t* clauseText = clause.pszGet();
+  if (clauseText != nullptr && clauseText[0] != 0) m_clFormated.Add(clauseText, static_cast<long>(wcslen(clauseText)));
+}
+
+void CGVCommand::_RemplaceTopParLimit() {
+  if (m_bUncorrected) return;
+  const wchar_t* text = m_clFormated.pszGetW();
+  std::vector<STSQLToken> tokens;
+  if (!StartsWithSelect(text, &tokens)) return;
+  int64_t limit = m_llRowLimit;
+  // SELECT TOP n: the count moves into the LIMIT clause.
+  if (tokens.size() >= 3 && SQLTokensMatch(text, tokens, 1, L"TOP", nullptr) && tokens[2].eKind == SQLTOKEN_WORD &&
+      text[tokens[2].nStart] >= L'0' && text[tokens[2].nStart] <= L'9') {
+    int64_t count = 0;
+    size_t n = 0;
+    for (; n < tokens[2].nLength; ++n) {
+      const wchar_t c = text[tokens[2].nStart + n];
+      if (c < L'0' || c > L'9') break;
+      if (count < (INT64_MAX - 9) / 10) count = count * 10 + (c - L'0');
+    }
+    if (n == tokens[2].nLength) {
+      m_clFormated.Coupe(static_cast<long>(tokens[1].nStart),
+                         static_cast<long>(tokens[2].nStart + tokens[2].nLength - tokens[1].nStart));
+      m_llRowLimit = -1;
+      limit = count;
+      text = m_clFormated.pszGetW();
+    }
+  } else if (limit < 0) {
+    return;
+  }
+  if (limit < 1) return;
+  // A text that limits its own rows keeps its LIMIT and gets no second one.
+  if (s_nGetClauseStart(m_pclCnx, text, L"LIMIT", -1) > 0) return;
+  wchar_t clause[64];
+  if (m_llStartOffset > 0)
+    swprintf(clause, 64, L" LIMIT %" PRId64 L", %" PRId64, m_llStartOffset, limit);
+  else
+    swprintf(clause, 64, L" LIMIT %" PRId64, limit);
+  m_clFormated.Add(clause, static_cast<long>(wcslen(clause)));
+}
+
+// ---- Dump ----
+
+const wchar_t* CGVCommand::pszGetCommandDump() {
+  if (m_clDump.nGetLength() != 0) return m_clDump.pszGetW();
+  CGVDriver* driver = s_pclDriver;
+  if (driver == nullptr) return m_clDump.pszGetW();
+  try {
+    driver->InitQueryDumpRessources();
+    auto add = [this](const wchar_t* text) {
+      if (text != nullptr) m_clDump.Add(text, static_cast<long>(wcslen(text)));
+    };
+    add(driver->pszGetDumpLabel(GV_DUMPLABEL_QUERYTEXT));
+    add(m_clSQL.pszGetW());
+    add(L"\r\n");
+    add(driver->pszGetDumpLabel(GV_DUMPLABEL_PARAMCOUNT));
+    add(L"=");
+    m_clDump.AddNumber(m_tabParameters.nGetNbElement(), 0);
+    add(L"\r\n");
+    for (int i = 0; i < m_tabParameters.nGetNbElement(); ++i) {
+      CGVParameter* parameter = m_tabParameters.tGetAt(i);
+      add(driver->pszGetDumpLabel(GV_DUMPLABEL_PARAM));
+      add(L" ");
+      m_clDump.AddNumber(i, 0);
+      add(L" :\t");
+      if (parameter->nGetKind() & CGVParameter::KIND_NO_REFRESH) {
+        add(L" = <cursor parameter>\r\n");
+        continue;
+      }
+      CGVConvertVariant* holder = parameter->pclGetValueNoRef();
+      const unsigned type = holder != nullptr ? holder->nGetKSType() : 0;
+      add(driver->pszGetDumpLabel(GV_DUMPLABEL_HOSTTYPE));
+      m_clDump.AddNumber(static_cast<int>(type), 0);
+      add(L" = <");
+      if (type == 29) {
+        add(L"Buffer, size = ");
+        m_clDump.AddNumber(static_cast<long>(holder->nGetSize()), 0);
+      } else {
+        CAny value;
+        const wchar_t* text = nullptr;
+        if (holder != nullptr && holder->bGetValue(&value) && !value.bIsNull()) value.__nCastToString(&text, nullptr);
+        add(text != nullptr ? text : driver->pszGetDumpLabel(GV_DUMPLABEL_VALUENOTCONVERTIBLE));
+      }
+      add(L">\r\n");
+    }
+  } catch (...) {
+    // The text built so far is the dump.
+  }
+  return m_clDump.pszGetW();
+}
+
+// ---- Static helpers ----
+
+int CGVCommand::KSType2eParamType(unsigned short type) {
+  switch (type) {
+    case 1:
+      return GV_PARAMCONV_BOOLEAN;
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 14:
+      return GV_PARAMCONV_INTEGER;
+    case 10: case 13:
+      return GV_PARAMCONV_CURRENCY;
+    case 11: case 12:
+      return GV_PARAMCONV_REAL;
+    case 16: case 17: case 18: case 19: case 81: case 110:
+      return GV_PARAMCONV_TEXT;
+    case 24: case 25: case 26: case 27: case 128: case 129:
+      return GV_PARAMCONV_DATE;
+    case 28: case 29:
+      return GV_PARAMCONV_BINARY;
+    default:
+      return GV_PARAMCONV_NONE;
+  }
+}
+
+BOOL CGVCommand::s_bSeparateur(wchar_t c) {
+  return wcschr(L"!%()*+,-/=", c) != nullptr && c != 0 ? TRUE : s_bEspaceSQL(c);
+}
+
+long CGVCommand::s_nGetPosSuiteRequete(const wchar_t* text, const wchar_t* word) {
+  if (text == nullptr || word == nullptr) return -1;
+  long i = 0;
+  while (s_bEspaceSQL(text[i])) ++i;
+  for (size_t n = 0; word[n] != 0; ++n) {
+    if (SQLAsciiUpper(text[i + static_cast<long>(n)]) != SQLAsciiUpper(word[n])) return -1;
+  }
+  return i;
+}
+
+BOOL CGVCommand::s_bSuiteRequeteCommenceParMot(const wchar_t* text, const wchar_t* word) {
+  const long start = s_nGetPosSuiteRequete(text, word);
+  if (start == -1) return FALSE;
+  const wchar_t after = text[start + static_cast<long>(wcslen(word))];
+  return after == 0 || s_bSeparateur(after);
+}
+
+BOOL CGVCommand::s_bGetItemNameAndPos(CTString* name, unsigned long* start, unsigned long* end, const wchar_t* text,
+                                      unsigned long position) {
+  *start = static_cast<unsigned long>(-1);
+  *end = static_cast<unsigned long>(-1);
+  if (text == nullptr) return FALSE;
+  const size_t length = wcslen(text);
+  size_t i = position;
+  while (i < length && s_bSeparateur(text[i])) ++i;
+  if (i >= length) return FALSE;
+  size_t first = i, last;
+  if (text[i] == L'[' || text[i] == L'"') {
+    const wchar_t close = text[i] == L'[' ? L']' : L'"';
+    size_t j = i + 1;
+    while (j < length && text[j] != close) ++j;
+    if (j >= length) return FALSE;
+    last = j;
+    first = i + 1;
+    if (last == first) return FALSE;
+    name->Set(text + first, last - first);
+    *start = static_cast<unsigned long>(i);
+  } else {
+    size_t j = i;
+    while (j < length && !s_bSeparateur(text[j])) ++j;
+    if (j >= length) return FALSE;
+    last = j - 1;
+    name->Set(text + first, j - first);
+    *start = static_cast<unsigned long>(first);
+  }
+  *end = static_cast<unsigned long>(last);
+  return TRUE;
+}
+
+long CGVCommand::s_nGetClauseStart(CGVConnectionDescription*, const wchar_t* text, const wchar_t* keyword,
+                                   long start) {
+  if (text == nullptr || text[0] == 0 || keyword == nullptr || keyword[0] == 0) return -1;
+  std::vector<STSQLToken> tokens;
+  SQLScanTokens(text, wcslen(text), &tokens);
+  long found = -1;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].nDepth != 0 || tokens[i].nStart == 0) continue;
+    if (start >= 0 && static_cast<long>(tokens[i].nStart) > start) break;
+    if (SQLTokensMatch(text, tokens, i, keyword, nullptr)) found = static_cast<long>(tokens[i].nStart);
+  }
+  return found;
+}
+
+BOOL CGVCommand::s_bQueryResultsetLimited(CGVConnectionDescription* connection, const wchar_t* text) {
+  if (text == nullptr || text[0] == 0) return FALSE;
+  std::vector<STSQLToken> tokens;
+  if (!StartsWithSelect(text, &tokens)) return FALSE;
+  if (s_nGetClauseStart(connection, text, L"LIMIT", -1) > 0) return TRUE;
+  return tokens.size() >= 3 && SQLTokensMatch(text, tokens, 1, L"TOP", nullptr) ? TRUE : FALSE;
+}
+
+BOOL CGVCommand::s_bRequeteTerminePar(const wchar_t* text, const wchar_t* suffix) {
+  if (text == nullptr || suffix == nullptr) return FALSE;
+  std::vector<STSQLToken> tokens, words;
+  SQLScanTokens(text, wcslen(text), &tokens);
+  while (!tokens.empty() && tokens.back().eKind == SQLTOKEN_SYMBOL && text[tokens.back().nStart] == L';')
+    tokens.pop_back();
+  SQLScanTokens(suffix, wcslen(suffix), &words);
+  if (words.empty() || words.size() >= tokens.size()) return FALSE;
+  const size_t first = tokens.size() - words.size();
+  return tokens[first].nDepth == 0 && SQLTokensMatch(text, tokens, first, suffix, nullptr) ? TRUE : FALSE;
+}
+
+BOOL CGVCommand::s_bIsQuerySet(const wchar_t* text) {
+  if (text == nullptr) return FALSE;
+  size_t i = 0;
+  while (s_bEspaceSQL(text[i])) ++i;
+  if (SQLAsciiUpper(text[i]) != L'S' || SQLAsciiUpper(text[i + 1]) != L'E' || SQLAsciiUpper(text[i + 2]) != L'T')
+    return FALSE;
+  i += 3;
+  if (text[i] == 0) return TRUE;
+  if (!s_bEspaceSQL(text[i])) return FALSE;
+  while (s_bEspaceSQL(text[i])) ++i;
+  // The name.
+  while (text[i] != 0 && !s_bEspaceSQL(text[i]) && text[i] != L'=') ++i;
+  while (s_bEspaceSQL(text[i])) ++i;
+  // "=" and the value, each optionally surrounded by white space, then an
+  // optional ";".
+  if (text[i] == 0) return TRUE;
+  if (text[i] != L'=') return FALSE;
+  ++i;
+  while (s_bEspaceSQL(text[i])) ++i;
+  while (text[i] != 0 && !s_bEspaceSQL(text[i]) && text[i] != L';') ++i;
+  while (s_bEspaceSQL(text[i])) ++i;
+  if (text[i] == L';') ++i;
+  while (s_bEspaceSQL(text[i])) ++i;
+  return text[i] == 0 ? TRUE : FALSE;
+}

@@ -1,0 +1,252 @@
+// One SQL command being built for one connection.
+//
+// Its users append SQL text and parameters piece by piece (the statements'
+// SELECT, INSERT, UPDATE, DELETE and COUNT, the WHERE conditions of the
+// condition trees), or have it rewrite a query the host's SQL engine parsed.
+// The command keeps two texts: the original text, in which a parameter is
+// only a position, and the formatted text, built on request with every
+// parameter written in as a literal of the connection and the row limit as
+// a LIMIT clause. The formatted text is what goes to the server.
+//
+// A formatted text is either complete or absent: a build that fails leaves
+// it empty (not built), so a later request builds it again and never hands
+// out a partial text.
+//
+// Ownership: counted by CInterf. The command holds one internal reference
+// on its error object, its connection, each parameter and definition and
+// its parse information.
+//
+// Concurrency: one thread at a time, under the process-wide lock of the
+// caller.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/Interf.h"
+#include "runtime/TStringConcatAW.h"
+#include "runtime/Tableau.h"
+#include "runtime/WinTypes.h"
+#include "sql/GVDefine.h"
+#include "sql/GVParameter.h"
+
+class CAny;
+class CColumnNullValueExcluded;
+class CGVColumn;
+class CGVConnectionDescription;
+class CGVConvertVariant;
+class CGVError;
+class CGVRecord;
+class CSQLParserInfo;
+class IInfoRubrique;
+class ISQLParserInformation;
+
+// The kind of statement a command holds.
+enum eGVQUERYTYPE : int {
+  GV_QUERYTYPE_NONE = 0,
+  GV_QUERYTYPE_SELECT = 1,
+  GV_QUERYTYPE_UPDATE = 2,
+  GV_QUERYTYPE_INSERT = 3,
+  GV_QUERYTYPE_DELETE = 4,
+  GV_QUERYTYPE_DELETEALL = 5,
+  GV_QUERYTYPE_CREATE = 6,
+  GV_QUERYTYPE_UNKNOWN = 8,
+  GV_QUERYTYPE_DROPTABLE = 9,
+  GV_QUERYTYPE_SET = 10,
+};
+
+// The host's query type, as its parse information reports it.
+enum eTYPEREQUETE : int {
+  TYPEREQUETE_NONE = 0,
+  TYPEREQUETE_SELECT = 1,
+  TYPEREQUETE_SELECT2 = 2,
+  TYPEREQUETE_UPDATE = 3,
+  TYPEREQUETE_INSERT = 4,
+  TYPEREQUETE_DELETE = 5,
+  TYPEREQUETE_CREATE = 6,
+  TYPEREQUETE_DROPTABLE = 7,
+};
+
+// Which parameter kinds the caller wants converted to text. Every parameter
+// is written as a literal whatever the mask; it only travels along.
+enum ePARAMTYPECONV : int {
+  GV_PARAMCONV_NONE = 0,
+  GV_PARAMCONV_INTEGER = 1,
+  GV_PARAMCONV_REAL = 2,
+  GV_PARAMCONV_TEXT = 4,
+  GV_PARAMCONV_DATE = 8,
+  GV_PARAMCONV_BINARY = 16,
+  GV_PARAMCONV_BOOLEAN = 32,
+  GV_PARAMCONV_CURRENCY = 64,
+  GV_PARAMCONV_ALL = -1,
+};
+
+// How bAdd takes the other command's parameters: copies, or the same
+// objects (whose offsets then change).
+enum eADDMMODE : int {
+  GV_ADDMODE_SHARE = 0,
+  GV_ADDMODE_COPY = 1,
+};
+
+class CGVCommand : public CInterf {
+ public:
+  // One internal reference on each (either may be null).
+  CGVCommand(CGVError* error, CGVConnectionDescription* connection);
+  ~CGVCommand() override;
+
+  // ---- Overridable operations, in slot order ----
+  virtual BOOL bNeedToReplaceStar() { return TRUE; }
+  virtual BOOL bIsEmpty() { return m_clSQL.nGetLength() == 0; }
+  virtual int nGetParameterNbr() { return m_tabParameters.nGetNbElement(); }
+  // Releases the definitions, empties both texts, releases the parameters
+  // unless `keepParameters`, and resets the row limit and start offset. The
+  // query kind, the uncorrected flag, the parse information, the NULL
+  // selection and the dump stay.
+  virtual void ResetCommand(int keepParameters);
+  // Appends the parse object's text with its constants as parameters.
+  virtual BOOL bComplete(ISQLParserInformation* info);
+  // Appends the other command's text, parameters and definitions.
+  virtual BOOL bAdd(CGVCommand* other, eADDMMODE mode);
+  // A new parameter at the end of the original text.
+  virtual BOOL bAddParameter(CGVConvertVariant* value, eOPEXPRESSION op, unsigned int kind, CGVColumn* column,
+                             const wchar_t* name, wchar_t likeEscape, CGVParameter::eGVPARAMETERINOUT direction);
+  virtual BOOL bAddSelectColumns(CGVRecord* record, int byName);
+  virtual BOOL bAddSelectColumn(CGVColumn* column, int byName);
+  // Writes one parameter as a literal into the formatted text; `position`
+  // (the parameter's offset in the original text) may move forward.
+  virtual BOOL _bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV mask, unsigned long* position);
+  virtual BOOL _bAddParameterFormated(CGVParameter* parameter, int databaseType, int hostSideType,
+                                      ePARAMTYPECONV mask, unsigned long* position);
+  virtual BOOL _bAddParameterFormatedLike(CGVParameter* parameter, int databaseType, int hostSideType,
+                                          ePARAMTYPECONV mask, unsigned long* position);
+  virtual void vAddEscapeLike(int) {}
+  virtual BOOL vbAddEscapedLikeValue(CGVParameter* parameter, const CAny* value, int databaseType, int itemType,
+                                     unsigned long* position);
+  virtual void vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* literal, unsigned long* position);
+  virtual BOOL _bBuildFormatedSQL(ePARAMTYPECONV mask);
+  // "{" and "}", the marks around a variable name in a query text.
+  virtual void _GetMotifVariableDebut(wchar_t* buffer, unsigned int size);
+  virtual void _GetMotifVariableFin(wchar_t* buffer, unsigned int size);
+
+  // ---- Text ----
+  // n characters (-1: up to the terminator); also to the formatted text
+  // when the command is uncorrected and that text is built. Always 1.
+  BOOL bComplete(const wchar_t* text, unsigned long n = static_cast<unsigned long>(-1));
+  BOOL bCompleteWithNumber(int value);
+  BOOL bSetInternalQuery(const wchar_t* text, unsigned long n = static_cast<unsigned long>(-1));
+  void _CompleteFormatedSQL(const wchar_t* text, long n);
+  void Insert(unsigned long position, const wchar_t* text);
+  void Replace(unsigned long position, unsigned long n, const wchar_t* text);
+  void _OffsetParameter(unsigned long position, unsigned long shift);
+  void Tronque(unsigned long length);
+  // Cuts the original text at the length and releases the parameters from
+  // index `parameterCount` on (a parameter that ends the kept text stays).
+  void CutBack(unsigned long length, int parameterCount);
+  void ResetFormatedSQL();
+  const wchar_t* pszGetOriginalSQL() { return m_clSQL.pszGetW(); }
+  unsigned long nGetOriginalLength() const { return m_clSQL.nGetLength(); }
+  const char* pszGetOriginalSQLA();
+  // The formatted text, built when absent; null when it cannot be built.
+  CTStringConcatAW* pclGetFormatedSQL(ePARAMTYPECONV mask);
+  const wchar_t* pszGetFormatedSQL(ePARAMTYPECONV mask) { return pszGetFormatedSQLW(mask); }
+  const wchar_t* pszGetFormatedSQLW(ePARAMTYPECONV mask);
+  const char* pszGetFormatedSQLA(ePARAMTYPECONV mask);
+  BOOL bAddReturning(const wchar_t* columns);
+  BOOL bAddRecordLock();
+  BOOL bFormatEndOfQuery();
+  const wchar_t* pszGetCommandDump();
+
+  // ---- Select list and definitions ----
+  BOOL _bAddColumnInSelect(const wchar_t* name);
+  BOOL bAddSelectAdditionnalColumn(const wchar_t* name, CGVConvertVariant* value);
+  BOOL bAddSelectAdditionnalColumn(const wchar_t* name, unsigned short hostType);
+  BOOL bAddSelectAdditionalColumnInQueryFormat(const wchar_t* name, CGVConvertVariant* value);
+  BOOL AddDefine(CGVColumn* column);
+  BOOL AddDefine(const wchar_t* name, CGVConvertVariant* value);
+  int nGetDefineNbr() const { return m_tabDefines.nGetNbElement(); }
+  CGVDefine* pclGetDefineNoRef(int n) const { return m_tabDefines.tGetAt(n); }
+  const wchar_t* pszGetAdditionalSelect() { return m_clAdditionalSelect.pszGetW(); }
+
+  // ---- Parameters ----
+  BOOL bAddParameter(CGVParameter* parameter);
+  BOOL bAddParameter(const CAny* value, eOPEXPRESSION op, unsigned int kind, CGVColumn* column, wchar_t likeEscape,
+                     CGVParameter::eGVPARAMETERINOUT direction);
+  BOOL bAddParameterReturn(CGVConvertVariant* value);
+  CGVConvertVariant* _vpclAllocVariant();
+  CGVParameter* pclGetParameterNoRef(unsigned int n) const { return m_tabParameters.tGetAt(static_cast<int>(n)); }
+  CGVParameter* pclGetParameterByNameNoRef(const wchar_t* name) const;
+  int nGetUserParamIndice(const CGVParameter* parameter) const;
+  BOOL bUpdateParametersValues();
+
+  // ---- Query kind ----
+  void SetQueryType(eTYPEREQUETE type);
+  eGVQUERYTYPE eGetQueryType() const { return m_eQueryType; }
+  void SetQueryTypeDirect(eGVQUERYTYPE type) { m_eQueryType = type; }
+  void _SetSQLParserInfo(CSQLParserInfo* info);
+  CSQLParserInfo* pclGetSQLParserInfoNoRef() const { return m_pclParserInfo; }
+  void SetUncorrected(int uncorrected) { m_bUncorrected = uncorrected; }
+  int bIsUncorrected() const { return m_bUncorrected; }
+
+  // ---- Row window ----
+  void SetRowLimit(int64_t limit) { m_llRowLimit = limit; }
+  int64_t llGetRowLimit() const { return m_llRowLimit; }
+  void SetStartOffset(int64_t offset) { m_llStartOffset = offset; }
+  int64_t llGetStartOffset() const { return m_llStartOffset; }
+
+  CGVError* pclGetErrorNoRef() const { return m_pclError; }
+  CGVConnectionDescription* pclGetCnxNoRef() const { return m_pclCnx; }
+
+  // ---- Static helpers ----
+  static int KSType2eParamType(unsigned short hostType);
+  static BOOL s_bSeparateur(wchar_t c);
+  static long s_nGetPosSuiteRequete(const wchar_t* text, const wchar_t* word);
+  static BOOL s_bSuiteRequeteCommencePar(const wchar_t* text, const wchar_t* word) {
+    return s_nGetPosSuiteRequete(text, word) != -1;
+  }
+  static BOOL s_bSuiteRequeteCommenceParMot(const wchar_t* text, const wchar_t* word);
+  static BOOL s_bGetItemNameAndPos(CTString* name, unsigned long* start, unsigned long* end, const wchar_t* text,
+                                   unsigned long position);
+  // Where `keyword` (one or more words, any case, any white space or
+  // comments between them) starts at the top level of `text`: outside
+  // literals, quoted identifiers, comments and parentheses, and not inside
+  // a longer word. The last such start at or before `start` (-1: the whole
+  // text) and after position 0; -1 when none.
+  static long s_nGetClauseStart(CGVConnectionDescription* connection, const wchar_t* text, const wchar_t* keyword,
+                                long start);
+  // Whether a SELECT text already limits its rows (a top-level LIMIT, or
+  // TOP right after SELECT).
+  static BOOL s_bQueryResultsetLimited(CGVConnectionDescription* connection, const wchar_t* text);
+  // Whether the last top-level words of the text are those of `suffix`
+  // (any case and spacing; trailing ";", white space and comments ignored).
+  static BOOL s_bRequeteTerminePar(const wchar_t* text, const wchar_t* suffix);
+  static BOOL s_bIsQuerySet(const wchar_t* text);
+
+ private:
+  void _AddSpaceBetween(wchar_t next);
+  void _RemplaceTopParLimit();
+  BOOL _bRefreshUserParameter(CGVParameter* parameter, IGVQueryParametersValue* values);
+  BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType);
+  void _SyncCodePage();
+  void _ReportNoMemory();
+  // Holds the new definition with a reference; 0 (reported) when it is
+  // null or cannot be added.
+  BOOL _bAppendDefine(CGVDefine* define);
+
+  CGVError* m_pclError = nullptr;
+  CGVConnectionDescription* m_pclCnx = nullptr;
+  int m_bUncorrected = 0;
+  eGVQUERYTYPE m_eQueryType = GV_QUERYTYPE_NONE;
+  CSQLParserInfo* m_pclParserInfo = nullptr;
+  CTStringConcatAW m_clSQL;
+  CGVRefArray<CGVParameter> m_tabParameters{50, 30};
+  int m_bAddParameters = 1;
+  int m_nFormatOptions = 0;
+  CTStringConcatAW m_clAdditionalSelect;
+  unsigned int m_nBindDefineFlags = 3;
+  CGVRefArray<CGVDefine> m_tabDefines{50, 30};
+  int64_t m_llRowLimit = -1;
+  int64_t m_llStartOffset = -1;
+  CTStringConcatAW m_clFormated;
+  CTStringConcatAW m_clDump;
+  IInfoRubrique* m_piComputedColumn = nullptr;
+  CColumnNullValueExcluded* m_pclNullSelection = nullptr;
+};

@@ -1,0 +1,596 @@
+#include "sql/GVExpression.h"
+
+#include <cwchar>
+#include <new>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "runtime/XYString.h"
+#include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVCommand.h"
+#include "sql/escapement.h"
+
+namespace {
+
+constexpr int kExpressionClass = 14;
+constexpr int kSiteNoMemory = 1;
+constexpr int kSiteParsed = 2;
+constexpr unsigned kUserErrorNoMemory = 12;
+constexpr unsigned kUserErrorNotAvailable = 8;
+
+bool IsWideHostText(unsigned type) {
+  return type == 16 || type == 20 || type == 24 || type == 25 || type == 81 || type == 110;
+}
+bool IsHostText(unsigned type) {
+  return (type >= 16 && type <= 25) || type == 81 || type == 110 || type == 128 || type == 129 || type == 134;
+}
+bool IsTextItem(int type) {
+  return type == GV_IT_TEXTE || type == GV_IT_MEMOTEXTE || type == GV_IT_CHAR || type == GV_IT_UNICODE ||
+         type == GV_IT_MEMOUNICODE;
+}
+bool IsUnicodeItem(int type) { return type == GV_IT_UNICODE || type == GV_IT_MEMOUNICODE; }
+
+// A value's text; false when it cannot be read as text (a cast result of
+// 100 or more is a failure).
+template <typename T>
+bool TextOf(CAny& value, const T** text) {
+  *text = nullptr;
+  return value.__nCastToString(text, nullptr) < 100 && *text != nullptr;
+}
+
+// Whether a text value is empty, and whether it is made only of the high
+// filler (U+FFFF in wide texts, the byte 0xFF in 8-bit ones). 8-bit texts
+// are read as bytes.
+void TextShape(const CAny* value, bool* empty, bool* filler) {
+  *empty = false;
+  *filler = false;
+  if (value == nullptr || value->bIsNull()) return;
+  CAny copy(*value);
+  if (IsWideHostText(value->nGetTypeCode())) {
+    const wchar_t* text = nullptr;
+    if (!TextOf(copy, &text)) return;
+    *empty = text[0] == 0;
+    bool all = text[0] != 0;
+    for (const wchar_t* c = text; *c != 0 && all; ++c) all = *c == 0xFFFF;
+    *filler = all;
+  } else {
+    const char* text = nullptr;
+    if (!TextOf(copy, &text)) return;
+    *empty = text[0] == 0;
+    bool all = text[0] != 0;
+    for (const char* c = text; *c != 0 && all; ++c) all = static_cast<unsigned char>(*c) == 0xFF;
+    *filler = all;
+  }
+}
+
+bool BoolValue(const CAny* value, bool* out) {
+  int n = 0;
+  if (value == nullptr || value->bIsNull() || value->nGetINT(&n) != ANY_OK) return false;
+  *out = n != 0;
+  return true;
+}
+
+}  // namespace
+
+CGVExpression::CGVExpression(CGVError* error) : m_pclError(error) {
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+CGVExpression::~CGVExpression() {
+  if (m_pclLeft != nullptr) m_pclLeft->nRelease();
+  if (m_pclRight != nullptr) m_pclRight->nRelease();
+  if (m_pclColumn != nullptr) m_pclColumn->nRelease();
+  if (m_pclValue != nullptr) m_pclValue->nRelease();
+  delete m_pclNullSelection;
+  if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+CGVExpression* CGVExpression::pclAllocExpression() { return new (std::nothrow) CGVExpression(m_pclError); }
+
+CGVExpression* CGVExpression::pclAllocExpression(eGVOperator op, CGVExpression* left, CGVExpression* right,
+                                                 unsigned int flags) {
+  CGVExpression* node = pclAllocExpression();
+  if (node == nullptr) return nullptr;
+  node->m_eOperator = op;
+  node->m_nFlags = flags;
+  node->m_pclLeft = left;
+  node->m_pclRight = right;
+  if (left != nullptr) left->AddRef();
+  if (right != nullptr) right->AddRef();
+  return node;
+}
+
+CGVExpression* CGVExpression::pclAllocExpression(eGVOperator op, CGVColumn* column, CGVConvertVariant* value,
+                                                 unsigned int flags) {
+  CGVExpression* node = pclAllocExpression();
+  if (node == nullptr) return nullptr;
+  node->m_eOperator = op;
+  node->m_pclColumn = column;
+  node->m_pclValue = value;
+  if (column != nullptr) column->AddRef();
+  if (value != nullptr) value->AddRef();
+  if ((flags & (FLAG_GENERIC | FLAG_GENERIC_IF_FILLED)) == (FLAG_GENERIC | FLAG_GENERIC_IF_FILLED) &&
+      column != nullptr && IsTextItem(column->eGVGetItemType())) {
+    bool empty = true;
+    CAny current;
+    if (value != nullptr && !value->vbIsEmpty() && value->bGetValue(&current)) {
+      CAny wide(current);
+      const wchar_t* text = nullptr;
+      empty = !TextOf(wide, &text) || text[0] == 0;
+    }
+    if (empty) flags &= ~FLAG_GENERIC;
+  }
+  node->m_nFlags = flags;
+  return node;
+}
+
+CGVExpression* CGVExpression::pclAddOperation(eGVOperator op, CGVExpression* other) {
+  return pclAllocExpression(op, this, other, m_nFlags);
+}
+
+CGVExpression* CGVExpression::pclClone() {
+  CGVExpression* copy = pclAllocExpression();
+  if (copy == nullptr) return nullptr;
+  copy->m_eOperator = m_eOperator;
+  copy->m_nFlags = m_nFlags;
+  copy->m_pclColumn = m_pclColumn;
+  copy->m_pclValue = m_pclValue;
+  if (m_pclColumn != nullptr) m_pclColumn->AddRef();
+  if (m_pclValue != nullptr) m_pclValue->AddRef();
+  for (CGVExpression* CGVExpression::*child : {&CGVExpression::m_pclLeft, &CGVExpression::m_pclRight}) {
+    if (this->*child == nullptr) continue;
+    CGVExpression* sub = (this->*child)->pclClone();
+    if (sub == nullptr) {
+      delete copy;
+      return nullptr;
+    }
+    sub->AddRef();
+    copy->*child = sub;
+  }
+  return copy;
+}
+
+void CGVExpression::Insert(CGVExpression* old, CGVExpression* replacement) {
+  CGVExpression** slot = m_pclLeft == old ? &m_pclLeft : (m_pclRight == old ? &m_pclRight : nullptr);
+  if (slot == nullptr || old == nullptr) return;
+  if (replacement != nullptr) replacement->AddRef();
+  *slot = replacement;
+  old->nRelease();
+}
+
+const wchar_t* CGVExpression::s_pszDumpOp(int op) {
+  switch (op) {
+    case GV_OP_OR: return L" OR ";
+    case GV_OP_AND: return L" AND ";
+    case GV_OP_NOT: return L" NOT ";
+    case GV_OP_EQ: return L"=";
+    case GV_OP_GT: return L">";
+    case GV_OP_LT: return L"<";
+    case GV_OP_GE: return L">=";
+    case GV_OP_LE: return L"<=";
+    case GV_OP_FALSE: return L"0=1";
+    case GV_OP_TRUE: return L"1=1";
+    case GV_OP_NE: return L"<>";
+    case GV_OP_ISNULL: return L" IS NULL";
+    case GV_OP_ISNOTNULL: return L"IS NOT NULL";
+    default: return L"";
+  }
+}
+
+int CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(int op) {
+  switch (op) {
+    case GV_OP_EQ: return 9;
+    case GV_OP_GT: return 13;
+    case GV_OP_LT: return 11;
+    case GV_OP_GE: return 14;
+    case GV_OP_LE: return 12;
+    case GV_OP_NE: return 10;
+    case GV_OP_ISNULL: return 33;
+    default: return -1;
+  }
+}
+
+eGVOperator CGVExpression::s_eInvertOperator(eGVOperator op) {
+  switch (op) {
+    case GV_OP_GT: return GV_OP_LT;
+    case GV_OP_LT: return GV_OP_GT;
+    case GV_OP_GE: return GV_OP_LE;
+    case GV_OP_LE: return GV_OP_GE;
+    default: return op;
+  }
+}
+
+eGVOperator CGVExpression::InfoSupToInfEqualSupEqual() {
+  const eGVOperator before = m_eOperator;
+  if (m_eOperator == GV_OP_GT) m_eOperator = GV_OP_GE;
+  if (m_eOperator == GV_OP_LT) m_eOperator = GV_OP_LE;
+  return before;
+}
+
+BOOL CGVExpression::s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* connection, const CAny* value) {
+  if (value == nullptr) return FALSE;
+  const bool nullsFirst = connection == nullptr || connection->bNULLBeforeNotNULL();
+  const unsigned type = value->nGetTypeCode();
+  if (type == KSTYPE_BOOL) {
+    bool v = false;
+    if (!BoolValue(value, &v)) return FALSE;
+    return (op == GV_OP_GE && !v) || (op == GV_OP_LE && v);
+  }
+  if (value->bIsNull()) return (op == GV_OP_GE && nullsFirst) || (op == GV_OP_LE && !nullsFirst);
+  if (!IsHostText(type)) return FALSE;
+  bool empty = false, filler = false;
+  TextShape(value, &empty, &filler);
+  return (op == GV_OP_GE && empty) || (op == GV_OP_LE && filler);
+}
+
+BOOL CGVExpression::_bNullsFirst() const {
+  CGVConnectionDescription* connection = m_pclColumn != nullptr ? m_pclColumn->pclGetCnx() : nullptr;
+  return connection == nullptr || connection->bNULLBeforeNotNULL();
+}
+
+// Comparisons that hold or fail for every row become 11 or 10.
+void CGVExpression::_Process() {
+  if (!_bIsLeaf() || m_pclValue == nullptr) return;
+  const unsigned type = m_pclColumn->eGetKSType();
+  CAny value;
+  const bool read = !m_pclValue->vbIsEmpty() && m_pclValue->bGetValue(&value);
+  const bool isNull = !read || value.bIsNull();
+  const bool nullsFirst = _bNullsFirst();
+  if (type == KSTYPE_BOOL && m_eOperator >= GV_OP_GT && m_eOperator <= GV_OP_LE) {
+    bool v = false;
+    if (read && BoolValue(&value, &v)) {
+      static const eGVOperator whenTrue[] = {GV_OP_FALSE, GV_OP_NE, GV_OP_EQ, GV_OP_TRUE};
+      static const eGVOperator whenFalse[] = {GV_OP_NE, GV_OP_FALSE, GV_OP_TRUE, GV_OP_EQ};
+      m_eOperator = (v ? whenTrue : whenFalse)[m_eOperator - GV_OP_GT];
+      return;
+    }
+  }
+  if (IsHostText(type) && read && !isNull) {
+    bool empty = false, filler = false;
+    TextShape(&value, &empty, &filler);
+    if ((m_eOperator == GV_OP_GE && empty) || (m_eOperator == GV_OP_LE && filler)) m_eOperator = GV_OP_TRUE;
+  }
+  if (isNull || m_pclColumn->bNullOrEquivalent(&value)) {
+    if ((m_eOperator == GV_OP_GE && nullsFirst) || (m_eOperator == GV_OP_LE && !nullsFirst))
+      m_eOperator = GV_OP_TRUE;
+  }
+}
+
+CColumnNullValueExcluded* CGVExpression::_pclNullSelection() {
+  if (m_pclNullSelection == nullptr) {
+    m_pclNullSelection = new (std::nothrow) CColumnNullValueExcluded();
+    if (m_pclNullSelection == nullptr && m_pclError != nullptr)
+      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kExpressionClass, kSiteNoMemory, nullptr);
+  }
+  return m_pclNullSelection;
+}
+
+BOOL CGVExpression::_bSetNullSelection(BOOL selected) {
+  CColumnNullValueExcluded* set = _pclNullSelection();
+  return set != nullptr && set->bSetColumnValuesNullSelected(m_pclColumn, selected);
+}
+
+void CGVExpression::_Write(CGVCommand* command, const wchar_t* text) { command->bComplete(text); }
+
+void CGVExpression::_Fold(CGVCommand* command, unsigned long length, int parameters, int* folded) {
+  command->CutBack(length, parameters);
+  *folded = 1;
+}
+
+BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherche* search, int* folded,
+                            CGVRecord* record) {
+  *folded = 0;
+  if (m_pclNullSelection != nullptr) m_pclNullSelection->Reset();
+  if (m_eOperator == GV_OP_NONE) {
+    *folded = 1;
+    return TRUE;
+  }
+  _Process();
+  if (m_pclLeft != nullptr) m_pclLeft->_Process();
+  if (m_pclRight != nullptr) m_pclRight->_Process();
+
+  // Operands that decide the node or drop out.
+  if ((m_eOperator == GV_OP_AND || m_eOperator == GV_OP_OR) && m_pclLeft != nullptr && m_pclRight != nullptr) {
+    const eGVOperator neutral = m_eOperator == GV_OP_AND ? GV_OP_TRUE : GV_OP_FALSE;
+    const eGVOperator absorbing = m_eOperator == GV_OP_AND ? GV_OP_FALSE : GV_OP_TRUE;
+    if (m_pclLeft->m_eOperator == absorbing || m_pclRight->m_eOperator == absorbing) {
+      m_eOperator = absorbing;
+      *folded = 1;
+      return TRUE;
+    }
+    CGVExpression* other = m_pclLeft->m_eOperator == neutral ? m_pclRight
+                           : m_pclRight->m_eOperator == neutral ? m_pclLeft
+                                                                 : nullptr;
+    if (other != nullptr) {
+      const BOOL written = other->bGetSQL(command, parent, search, folded, record);
+      if (*folded) m_eOperator = other->m_eOperator;
+      delete m_pclNullSelection;
+      m_pclNullSelection = nullptr;
+      if (!*folded && other->m_pclNullSelection != nullptr && _pclNullSelection() != nullptr)
+        m_pclNullSelection->bCopyColumnValuesNullSelected(other->m_pclNullSelection, FALSE);
+      return written;
+    }
+  }
+  if (m_eOperator == GV_OP_PARSED) {
+    // A condition parsed by the host is written by the clause formatter,
+    // which this builder does not have yet.
+    if (m_pclError != nullptr)
+      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed, nullptr);
+    return FALSE;
+  }
+  if ((m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) && parent != GV_OP_NONE) {
+    // A constant under an operator is decided by that operator.
+    *folded = 1;
+    return TRUE;
+  }
+  if (_bIsLeaf() || m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE)
+    return _bGetSQLFromValue(command, search, folded);
+
+  const unsigned long length = command->nGetOriginalLength();
+  const int parameters = command->nGetParameterNbr();
+  BOOL result = TRUE;
+  if (m_eOperator == GV_OP_NOT) {
+    if (m_pclLeft == nullptr) return TRUE;
+    _Write(command, L" NOT (");
+    int sub = 0;
+    result = m_pclLeft->bGetSQL(command, GV_OP_NOT, search, &sub, record);
+    if (!sub) {
+      _Write(command, L")");
+      if (m_pclLeft->m_pclNullSelection != nullptr && _pclNullSelection() != nullptr)
+        m_pclNullSelection->bCopyColumnValuesNullSelected(m_pclLeft->m_pclNullSelection, TRUE);
+    } else {
+      // NOT of a constant is the other constant; NOT of nothing is nothing.
+      if (m_pclLeft->m_eOperator == GV_OP_FALSE) m_eOperator = GV_OP_TRUE;
+      else if (m_pclLeft->m_eOperator == GV_OP_TRUE) m_eOperator = GV_OP_FALSE;
+      _Fold(command, length, parameters, folded);
+    }
+    return result;
+  }
+  if ((m_eOperator != GV_OP_AND && m_eOperator != GV_OP_OR) || m_pclLeft == nullptr || m_pclRight == nullptr)
+    return TRUE;
+
+  const eGVOperator self = m_eOperator;
+  const bool parenthesis = parent > GV_OP_OR;
+  if (parenthesis) _Write(command, L"(");
+  int leftFolded = 0, rightFolded = 0;
+  result = m_pclLeft->bGetSQL(command, self, search, &leftFolded, record);
+  if (leftFolded) {
+    command->CutBack(length, parameters);
+    if ((self == GV_OP_AND && m_pclLeft->m_eOperator == GV_OP_FALSE) ||
+        (self == GV_OP_OR && m_pclLeft->m_eOperator == GV_OP_TRUE)) {
+      m_eOperator = m_pclLeft->m_eOperator;
+      _Fold(command, length, parameters, folded);
+      return result;
+    }
+    result = m_pclRight->bGetSQL(command, parent, search, &rightFolded, record) && result;
+    if (rightFolded) {
+      m_eOperator = m_pclRight->m_eOperator;
+      _Fold(command, length, parameters, folded);
+    } else if (m_pclRight->m_pclNullSelection != nullptr && _pclNullSelection() != nullptr) {
+      m_pclNullSelection->bCopyColumnValuesNullSelected(m_pclRight->m_pclNullSelection, FALSE);
+    }
+    return result;
+  }
+  const unsigned long beforeOperator = command->nGetOriginalLength();
+  const int parametersBeforeOperator = command->nGetParameterNbr();
+  _Write(command, s_pszDumpOp(self));
+  result = m_pclRight->bGetSQL(command, self, search, &rightFolded, record) && result;
+  if (rightFolded) {
+    // The operator text goes with the operand that vanished.
+    command->CutBack(beforeOperator, parametersBeforeOperator);
+    if ((self == GV_OP_AND && m_pclRight->m_eOperator == GV_OP_FALSE) ||
+        (self == GV_OP_OR && m_pclRight->m_eOperator == GV_OP_TRUE)) {
+      m_eOperator = m_pclRight->m_eOperator;
+      _Fold(command, length, parameters, folded);
+      return result;
+    }
+    if (m_pclLeft->m_pclNullSelection != nullptr && _pclNullSelection() != nullptr)
+      m_pclNullSelection->bCopyColumnValuesNullSelected(m_pclLeft->m_pclNullSelection, FALSE);
+  } else if (_pclNullSelection() != nullptr) {
+    m_pclNullSelection->bCombineColumnValuesNullSelected(self, m_pclLeft->m_pclNullSelection,
+                                                         m_pclRight->m_pclNullSelection);
+  }
+  if (parenthesis) _Write(command, L")");
+  return result;
+}
+
+BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* folded) {
+  *folded = 0;
+  if (m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) {
+    _Write(command, s_pszDumpOp(m_eOperator));
+    return TRUE;
+  }
+  if (!_bIsLeaf()) return TRUE;
+  const wchar_t* name = m_pclColumn->pszGetFormatedSelectName(0);
+  CAny value;
+  const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
+                      value.bIsNull();
+  if (isNull || m_eOperator == GV_OP_ISNULL || m_eOperator == GV_OP_ISNOTNULL)
+    return _bWriteNull(command, name, folded);
+
+  BOOL includeNull = FALSE;
+  if (!m_pclColumn->bUniqueNotNull()) {
+    const bool couldBeNull = m_pclValue->bCouldBeNullOnZB();
+    if ((m_nFlags & (FLAG_NULL_WITH_EMPTY | FLAG_NULL_NEVER)) == 0) {
+      includeNull = m_eOperator == GV_OP_LE || (m_eOperator == GV_OP_LT && !couldBeNull);
+    } else if (m_nFlags & FLAG_NULL_WITH_EMPTY) {
+      includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
+    }
+  }
+  const int itemType = m_pclColumn->eGVGetItemType();
+  if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
+  if (itemType == GV_IT_HEURE && bIsGenerique() && (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_NE)) {
+    // The server has no time items: a partial time is a prefix of its text.
+    CGVConnectionDescription* connection = m_pclColumn->pclGetCnx();
+    if (connection == nullptr || !connection->bSupportItemTime())
+      return _bWriteParameter(command, name, TRUE, includeNull);
+  }
+  return _bWriteParameter(command, name, FALSE, includeNull);
+}
+
+BOOL CGVExpression::_bWriteNull(CGVCommand* command, const wchar_t* name, int* folded) {
+  const bool nullsFirst = _bNullsFirst();
+  switch (m_eOperator) {
+    case GV_OP_GE:
+    case GV_OP_LE:
+      m_eOperator = GV_OP_TRUE;
+      *folded = 1;
+      return TRUE;
+    case GV_OP_LT:
+    case GV_OP_GT:
+      if ((m_eOperator == GV_OP_LT) == nullsFirst) {
+        m_eOperator = GV_OP_FALSE;
+        *folded = 1;
+        return TRUE;
+      }
+      [[fallthrough]];
+    case GV_OP_ISNOTNULL:
+      _Write(command, name);
+      _Write(command, L" IS NOT NULL");
+      return _bSetNullSelection(FALSE);
+    default:
+      _Write(command, name);
+      _Write(command, L" IS NULL");
+      return _bSetNullSelection(TRUE);
+  }
+}
+
+BOOL CGVExpression::_bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull) {
+  const int itemType = m_pclColumn->eGVGetItemType();
+  CAny value;
+  bool empty = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value);
+  if (!empty) {
+    bool filler = false;
+    CAny text(value);
+    if (!IsWideHostText(text.nGetTypeCode()) && !IsHostText(text.nGetTypeCode())) {
+      const wchar_t* wide = nullptr;
+      empty = !TextOf(text, &wide) || wide[0] == 0;
+    } else {
+      TextShape(&text, &empty, &filler);
+    }
+  }
+  if (empty && !IsUnicodeItem(itemType)) {
+    if (includeNull) _Write(command, L"(");
+    _Write(command, name);
+    if (m_eOperator == GV_OP_EQ && bIsGenerique()) {
+      _Write(command, L" LIKE '%%'");
+    } else {
+      _Write(command, s_pszDumpOp(m_eOperator));
+      _Write(command, L"''");
+    }
+    if (includeNull) {
+      _Write(command, L" OR ");
+      _Write(command, name);
+      _Write(command, L" IS NULL)");
+    }
+    return _bSetNullSelection(includeNull);
+  }
+  const BOOL like = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_NE) && bIsGenerique();
+  return _bWriteParameter(command, name, like, includeNull);
+}
+
+BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {
+  if (s_pclDriver == nullptr) return FALSE;
+  if (includeNull) _Write(command, L"(");
+  _Write(command, name);
+  CAny value;
+  if (!m_pclValue->bGetValue(&value)) return FALSE;
+  CGVConvertVariant* holder =
+      s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &value);
+  if (holder == nullptr) return FALSE;
+  holder->AddRef();
+  BOOL result = TRUE;
+  if (like) {
+    _Write(command, m_eOperator == GV_OP_EQ ? L" LIKE " : L" NOT LIKE ");
+    CAny wide(value);
+    const wchar_t* text = nullptr;
+    TextOf(wide, &text);
+    CXYString<wchar_t> pattern;
+    if (text != nullptr && text[0] != 0)
+      result = bEscapeLIKEParamAsZBParam(&pattern, text, 0, m_pclError);
+    if (result) {
+      CXYStringConcat<wchar_t> full(64);
+      const wchar_t* escaped = pattern.pszGet();
+      if (escaped != nullptr) full.Add(escaped, wcslen(escaped));
+      if (bIsGenerique()) full.Add(L"%", 1);
+      holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+      result = holder->bSetValue(full.m_nLength != 0 ? full.m_pszBuffer : L"", full.m_nLength);
+    }
+  } else {
+    _Write(command, s_pszDumpOp(m_eOperator));
+  }
+  if (result) {
+    result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
+                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u, m_pclColumn, nullptr, 0,
+                                    CGVParameter::PARAM_IN);
+  }
+  holder->nRelease();
+  if (!result) return FALSE;
+  if (like) command->vAddEscapeLike(m_pclColumn->eGVGetItemType());
+  if (includeNull) {
+    _Write(command, L" OR ");
+    _Write(command, name);
+    _Write(command, L" IS NULL)");
+  }
+  return _bSetNullSelection(includeNull);
+}
+
+CGVExpression* CGVExpression::pclTransformEqualTo(CGVRecord* record, CGVExpression* parent, eGVOperator op) {
+  if (m_eOperator == GV_OP_AND || m_eOperator == GV_OP_OR || m_eOperator == GV_OP_NOT) {
+    CGVExpression* last = this;
+    if (m_pclLeft != nullptr) last = m_pclLeft->pclTransformEqualTo(record, this, op);
+    if (m_pclRight != nullptr) last = m_pclRight->pclTransformEqualTo(record, this, op);
+    return last;
+  }
+  if (!_bIsLeaf() || m_eOperator != GV_OP_EQ) return this;
+  CAny value;
+  const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
+                      value.bIsNull();
+  const int itemType = m_pclColumn->eGVGetItemType();
+  if (bIsGenerique() && !isNull &&
+      (itemType == GV_IT_TEXTE || itemType == GV_IT_MEMOTEXTE || itemType == GV_IT_UNICODE ||
+       itemType == GV_IT_MEMOUNICODE)) {
+    if (op == GV_OP_LT) {
+      m_eOperator = GV_OP_LT;
+      return this;
+    }
+    // After a prefix: the rows that neither match it nor sort before it.
+    CGVExpression* greater = pclAllocExpression(GV_OP_GT, m_pclColumn, m_pclValue, m_nFlags);
+    CGVExpression* notThis = pclAllocExpression(GV_OP_NOT, this, nullptr, m_nFlags);
+    CGVExpression* both = notThis != nullptr && greater != nullptr
+                              ? pclAllocExpression(GV_OP_AND, notThis, greater, m_nFlags)
+                              : nullptr;
+    if (both == nullptr) {
+      delete greater;
+      delete notThis;
+      return this;
+    }
+    if (parent != nullptr) parent->Insert(this, both);
+    return both;
+  }
+  m_eOperator = op;
+  (void)record;
+  return this;
+}
+
+BOOL CGVExpression::bColumnValuesNullSelected(CGVColumn* column) {
+  if (m_pclNullSelection != nullptr) return m_pclNullSelection->bColumnValuesNullSelected(column);
+  if (column != m_pclColumn || column == nullptr || column->bIsComposedKey()) return TRUE;
+  CAny value;
+  const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
+                      column->bNullOrEquivalent(&value);
+  const bool nullsFirst = _bNullsFirst();
+  switch (m_eOperator) {
+    case GV_OP_EQ: return isNull;
+    case GV_OP_NE: return !isNull;
+    case GV_OP_GT: return nullsFirst ? isNull : !isNull;
+    case GV_OP_LT: return nullsFirst ? !isNull : isNull;
+    default: return TRUE;
+  }
+}

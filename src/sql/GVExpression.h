@@ -1,0 +1,126 @@
+// A condition tree: the WHERE condition of a key search, a filter or a
+// browse continuation.
+//
+// Leaves compare one column with one value; inner nodes join conditions
+// with AND, OR and NOT. A tree writes itself into a command as SQL text with
+// parameters, folding away what is always true or always false and adding
+// parentheses only where precedence needs them. Writing changes operators
+// in place (folding, simplifications), so a tree is rebuilt or cloned
+// before it is written again with other values.
+//
+// Ownership: counted by CInterf. A node holds one internal reference on its
+// operands, its column, its value and its error object, and owns its
+// NULL-selection record.
+#pragma once
+
+#include "driver/Interf.h"
+#include "runtime/WinTypes.h"
+
+class CAny;
+class CColumnNullValueExcluded;
+class CGVColumn;
+class CGVCommand;
+class CGVConnectionDescription;
+class CGVConvertVariant;
+class CGVError;
+class CGVRecherche;
+class CGVRecord;
+
+enum eGVOperator : int {
+  GV_OP_NONE = 0,
+  GV_OP_OR = 1,
+  GV_OP_AND = 2,
+  GV_OP_NOT = 3,
+  GV_OP_EQ = 4,
+  GV_OP_GT = 5,
+  GV_OP_LT = 6,
+  GV_OP_GE = 7,
+  GV_OP_LE = 8,
+  GV_OP_PARSED = 9,
+  GV_OP_FALSE = 10,
+  GV_OP_TRUE = 11,
+  GV_OP_NE = 12,
+  GV_OP_ISNULL = 13,
+  GV_OP_ISNOTNULL = 14,
+};
+
+class CGVExpression : public CInterf {
+ public:
+  enum : unsigned int {
+    FLAG_GENERIC = 0x1,            // a text value is a prefix, a partial date a range
+    FLAG_NULL_WITH_EMPTY = 0x40,   // = and >= also select NULL when the value can stand for it
+    FLAG_NULL_NEVER = 0x80,        // never select NULL
+    FLAG_GENERIC_IF_FILLED = 0x100 // with FLAG_GENERIC on a text column: only for a non-empty value
+  };
+
+  // One internal reference on the error object (may be null).
+  explicit CGVExpression(CGVError* error);
+  ~CGVExpression() override;
+
+  // ---- Overridable operations, in slot order ----
+  // A new empty node on the same error object; null without memory.
+  virtual CGVExpression* pclAllocExpression();
+  // Writes a leaf (see bGetSQL); *folded 1 when nothing was written.
+  virtual BOOL _bGetSQLFromValue(CGVCommand* command, CGVRecherche* search, int* folded);
+
+  // ---- Builders: a new node without a reference, or null ----
+  CGVExpression* pclAllocExpression(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags);
+  CGVExpression* pclAllocExpression(eGVOperator op, CGVColumn* column, CGVConvertVariant* value,
+                                    unsigned int flags);
+  // op(this, other) with this node's flags.
+  CGVExpression* pclAddOperation(eGVOperator op, CGVExpression* other);
+  // A deep copy; leaves share their column and value.
+  CGVExpression* pclClone();
+  // Replaces the child `old` (left first) by `replacement`.
+  void Insert(CGVExpression* old, CGVExpression* replacement);
+
+  // Writes the condition into the command's original text. `parent` is the
+  // operator of the node above (0 at the top). *folded is 1 when the node
+  // vanished from the text (it then wrote nothing and added no parameter);
+  // its operator then tells what it stood for (10 false, 11 true, anything
+  // else neutral). 1 on success.
+  BOOL bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherche* search, int* folded, CGVRecord* record);
+  // Turns an equality tree into the condition of the rows after (op 5) or
+  // before (op 6) it; the node that now stands for the leaf is returned.
+  CGVExpression* pclTransformEqualTo(CGVRecord* record, CGVExpression* parent, eGVOperator op);
+  // Whether the condition can select rows whose value in the column is NULL.
+  BOOL bColumnValuesNullSelected(CGVColumn* column);
+
+  eGVOperator eGetOperator() const { return m_eOperator; }
+  CGVExpression* pclGetLeftNoRef() const { return m_pclLeft; }
+  CGVExpression* pclGetRightNoRef() const { return m_pclRight; }
+  CGVColumn* pclGetColumnNoRef() const { return m_pclColumn; }
+  CGVConvertVariant* pclGetValueNoRef() const { return m_pclValue; }
+  unsigned int nGetFlags() const { return m_nFlags; }
+  BOOL bIsGenerique() const { return (m_nFlags & FLAG_GENERIC) != 0; }
+  // Turns > into >= and < into <=; the operator before the change.
+  eGVOperator InfoSupToInfEqualSupEqual();
+
+  static const wchar_t* s_pszDumpOp(int op);
+  static int Convert_eGVOperator_To_eOPEXPRESSION(int op);
+  static eGVOperator s_eInvertOperator(eGVOperator op);
+  // Whether `value` compared by `op` holds for every row of a column of the
+  // value's host type (booleans and texts only).
+  static BOOL s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* connection, const CAny* value);
+
+ private:
+  BOOL _bIsLeaf() const { return m_pclColumn != nullptr; }
+  BOOL _bNullsFirst() const;
+  void _Process();
+  BOOL _bSetNullSelection(BOOL selected);
+  CColumnNullValueExcluded* _pclNullSelection();
+  void _Write(CGVCommand* command, const wchar_t* text);
+  BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
+  BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
+  BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
+  void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
+
+  CGVError* m_pclError = nullptr;
+  eGVOperator m_eOperator = GV_OP_NONE;
+  CGVExpression* m_pclLeft = nullptr;
+  CGVExpression* m_pclRight = nullptr;
+  CGVColumn* m_pclColumn = nullptr;
+  CGVConvertVariant* m_pclValue = nullptr;
+  unsigned int m_nFlags = 0;
+  CColumnNullValueExcluded* m_pclNullSelection = nullptr;
+};
