@@ -103,8 +103,8 @@ TEST_F(MySQLTransactionTest, ThreeLevelsCommitAndRollBackAtEachLevel) {
   EXPECT_TRUE(connection.bTransactionCommit(&error, nullptr)) << "A: " << Dump();
   EXPECT_FALSE(connection._bTransactionOpened());
   EXPECT_EQ(Committed(), "1,2,4");
+  // The open's own statements take their bounded path, not this one.
   const std::vector<std::wstring> expected = {
-      L"SET NAMES 'utf8mb4'",  // the open
       L"BEGIN",
       L"INSERT INTO t VALUES (1)",
       L"SAVEPOINT `ov_savepoint_2`",
