@@ -304,22 +304,6 @@ BOOL CDiskFile::bSameDirectoryNameEx(const wchar_t* a, BOOL aExists, const wchar
 
 #ifndef _WIN32
 
-namespace {
-
-// Resolves "/./" and then "/../" (with the component before it) in an
-// absolute path, in that order: "x/./../y" names the y beside x, as the
-// system reads it. A "/../" at the root stays at the root.
-void ReplaceDots(std::wstring& path) {
-  for (size_t at; (at = path.find(L"/./")) != std::wstring::npos;) path.erase(at, 2);
-  for (size_t at; (at = path.find(L"/../")) != std::wstring::npos;) {
-    const size_t previous = at == 0 ? 0 : path.rfind(L'/', at - 1);
-    const size_t from = previous == std::wstring::npos ? 0 : previous;
-    path.erase(from, at + 3 - from);
-  }
-}
-
-}  // namespace
-
 // The Linux form of the system call; the Windows build has its own.
 DWORD CDiskFile::GetFullPathName(const wchar_t* path, DWORD size, wchar_t* out, wchar_t** filePart) {
   (void)filePart;
@@ -342,7 +326,7 @@ DWORD CDiskFile::GetFullPathName(const wchar_t* path, DWORD size, wchar_t* out, 
   // The size asked for is that of the text before cleaning: cleaning only
   // shortens it.
   if (full.size() >= size || out == nullptr) return static_cast<DWORD>(full.size() + 1);
-  ReplaceDots(full);
+  pathtext::ResolveDots(full);
   return Deliver(full, size, out);
 }
 

@@ -3,7 +3,6 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "hostvalues/DiskFile.h"
+#include "hostvalues/PathText.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/UTF8Text.h"
@@ -36,15 +36,10 @@ const int kLockConflictErrno = static_cast<int>(CDiskFile::kLockConflict);
 // The home directory of the current user: HOME, else the password entry.
 bool HomeDirectory(std::wstring& out) {
   const char* home = getenv("HOME");
-  if (home == nullptr || *home == 0) {
-    const passwd* entry = getpwuid(getuid());
-    if (entry == nullptr || entry->pw_dir == nullptr) return false;
-    home = entry->pw_dir;
-  }
+  if (home == nullptr || *home == 0) return pathtext::PasswordHome(&out);
   std::wstring wide(strlen(home) + 1, L'\0');
   UTF8ToWide(wide.data(), static_cast<int>(wide.size()), home);
-  wide.resize(wcslen(wide.c_str()));
-  out = wide;
+  out.assign(wide.c_str());
   return true;
 }
 
@@ -74,12 +69,7 @@ int AbsoluteName(const wchar_t* name, CTString& out) {
     path += L'/';
     path += name;
   }
-  for (size_t here; (here = path.find(L"/./")) != std::wstring::npos;) path.erase(here, 2);
-  for (size_t up; (up = path.find(L"/../")) != std::wstring::npos;) {
-    // A "/../" at the root climbs no further.
-    const size_t previous = up == 0 ? 0 : path.rfind(L'/', up - 1);
-    path.erase(previous, up + 3 - previous);
-  }
+  pathtext::ResolveDots(path);
   out.Set(path.c_str());
   return 1;
 }

@@ -29,4 +29,16 @@ inline bool CopyIfFits(wchar_t* out, const std::wstring& text) {
 // The current user's home directory from the password database (Linux).
 bool PasswordHome(std::wstring* home);
 
+// Resolves "/./" and then "/../" (with the component before it) in an
+// absolute path, in that order: "x/./../y" names the y beside x, as the
+// system reads it. A "/../" at the root stays at the root.
+inline void ResolveDots(std::wstring& path) {
+  for (size_t at; (at = path.find(L"/./")) != std::wstring::npos;) path.erase(at, 2);
+  for (size_t at; (at = path.find(L"/../")) != std::wstring::npos;) {
+    const size_t previous = at == 0 ? 0 : path.rfind(L'/', at - 1);
+    const size_t from = previous == std::wstring::npos ? 0 : previous;
+    path.erase(from, at + 3 - from);
+  }
+}
+
 }  // namespace pathtext

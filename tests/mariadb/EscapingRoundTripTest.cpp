@@ -21,41 +21,25 @@
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/DLLExecution.h"
 #include "mariadb/MySQLFixture.h"
+#include "mariadb/MySQLLiteral.h"
+#include "runtime/Utf8Sequence.h"
 #include "runtime/XYString.h"
 #include "sql/LikeFormatting.h"
 #include "sql/escapement.h"
 
 namespace {
 
-// The decided literal form (see the file comment).
+// The literals as the connection writes them (see the file comment).
 std::string TextLiteral(const std::string& bytes, const char* introducer) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  if (bytes.find('\\') != std::string::npos) {
-    out = std::string(introducer) + " X'";
-    for (unsigned char c : bytes) {
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0xF]);
-    }
-    return out + "'";
-  }
-  out = "'";
-  for (char c : bytes) {
-    if (c == '\'') out.push_back('\'');
-    out.push_back(c);
-  }
-  return out + "'";
+  MySQLAppendTextLiteral(&out, bytes.data(), bytes.size(), introducer);
+  return out;
 }
 
 std::string BinaryLiteral(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  if (bytes.empty()) return "''";
-  std::string out = "X'";
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 0xF]);
-  }
-  return out + "'";
+  std::string out;
+  MySQLAppendBinaryLiteral(&out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return out;
 }
 
 // A wide text in the connection's code page; false when it cannot be.
@@ -67,20 +51,9 @@ bool Encode(const std::wstring& text, int codePage, std::string* out) {
       uint8_t byte = 0;
       if (!ov::UnicodeToWindows1252(c, byte)) return false;
       out->push_back(static_cast<char>(byte));
-    } else if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      char sequence[4];
+      out->append(sequence, utf8::Encode(c, sequence));
     }
   }
   return true;

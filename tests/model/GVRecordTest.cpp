@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/GvDriver.h"
-#include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -19,7 +17,7 @@
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
-#include "model/ValueFixture.h"
+#include "model/DriverValueFixture.h"
 #include "runtime/TStringConcat.h"
 #include "sql/ColumnNullValueExcluded.h"
 
@@ -33,15 +31,10 @@ struct ItemSpec {
   bool notNull = false;
 };
 
-class RecordTest : public ValueTest {
+class RecordTest : public DriverValueTest {
  protected:
   void SetUp() override {
-    ValueTest::SetUp();
-    saved_ = s_pclDriver;
-    driver_ = new CGVDriver();
-    driver_->ExternalAddRef();
-    driver_->bInitDriver();
-    s_pclDriver = driver_;
+    DriverValueTest::SetUp();
     connection_ = new CMySQLConnection(L"record", &host_);
     connection_->AddRef();
   }
@@ -49,9 +42,7 @@ class RecordTest : public ValueTest {
     for (CGVRecord* record : records_) record->nRelease();
     for (CGVDataSourceDescription* description : descriptions_) description->nRelease();
     connection_->nRelease();
-    driver_->nExternalRelease();
-    s_pclDriver = saved_;
-    ValueTest::TearDown();
+    DriverValueTest::TearDown();
   }
 
   CGVDataSourceDescription* Describe(std::initializer_list<ItemSpec> items) {
@@ -85,8 +76,6 @@ class RecordTest : public ValueTest {
 
   ovhost::ConnectionDescription host_;
   CMySQLConnection* connection_ = nullptr;
-  CGVDriver* driver_ = nullptr;
-  CGVDriver* saved_ = nullptr;
   std::vector<CGVRecord*> records_;
   std::vector<CGVDataSourceDescription*> descriptions_;
 };

@@ -6,34 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include "driver/GvDriver.h"
-#include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
-#include "model/ValueFixture.h"
+#include "model/DriverValueFixture.h"
 #include "runtime/HashTableBounce.h"
 #include "runtime/XYString.h"
 
 namespace {
 
-class RecordValueTest : public ValueTest {
+class RecordValueTest : public DriverValueTest {
  protected:
-  void SetUp() override {
-    ValueTest::SetUp();
-    saved_ = s_pclDriver;
-    driver_ = new CGVDriver();
-    driver_->ExternalAddRef();
-    driver_->bInitDriver();
-    s_pclDriver = driver_;
-  }
-  void TearDown() override {
-    driver_->nExternalRelease();
-    s_pclDriver = saved_;
-    ValueTest::TearDown();
-  }
 
   // A record of `values` value bytes and `items` NULL-flag bits, filled
   // with `fill` after the flag field.
@@ -68,8 +53,6 @@ class RecordValueTest : public ValueTest {
     return value;
   }
 
-  CGVDriver* driver_ = nullptr;
-  CGVDriver* saved_ = nullptr;
 };
 
 TEST_F(RecordValueTest, TheHashSumsLittleEndianWordsThenTheBytesLeft) {

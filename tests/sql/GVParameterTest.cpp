@@ -6,31 +6,16 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/GvDriver.h"
-#include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
-#include "model/ValueFixture.h"
+#include "model/DriverValueFixture.h"
 #include "runtime/TStringConcat.h"
 #include "sql/GVParameter.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-class ParameterTest : public ValueTest {
+class ParameterTest : public DriverValueTest {
  protected:
-  void SetUp() override {
-    ValueTest::SetUp();
-    saved_ = s_pclDriver;
-    driver_ = new CGVDriver();
-    driver_->ExternalAddRef();
-    driver_->bInitDriver();
-    s_pclDriver = driver_;
-  }
-  void TearDown() override {
-    driver_->nExternalRelease();
-    s_pclDriver = saved_;
-    ValueTest::TearDown();
-  }
   CGVConvertVariant* Value(const wchar_t* text) {
     CGVConvertVariant* value = driver_->pclAllocVariant(error, nullptr);
     value->AddRef();
@@ -51,8 +36,6 @@ class ParameterTest : public ValueTest {
     return std::wstring(text.m_pszBuffer, text.m_nLength);
   }
 
-  CGVDriver* driver_ = nullptr;
-  CGVDriver* saved_ = nullptr;
 };
 
 TEST_F(ParameterTest, AClonedOutParameterKeepsItsDirectionAndSharesTheValue) {
