@@ -40,7 +40,7 @@ const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L"
 // A wide text held by a host value as host type 110, with its own copy.
 void SetWideText(CAny* value, const wchar_t* text, size_t length) {
   value->__SetType(KSTYPE_PSTRW, 0);
-  value->pclGetIntern()->SetValueFromUNICODE(text, static_cast<intptr_t>(length));
+  value->pclGetIntern()->SetValueFromUNICODE(text, static_cast<intptr_t>(length * sizeof(wchar_t)));
 }
 
 }  // namespace
@@ -226,7 +226,8 @@ BOOL CGVStatementSQL::bGetColumnList(CAny* value, unsigned int) {
     if (i > 0) list.Add(L"\r\n", 2);
     list.Add(name, static_cast<long>(std::wcslen(name)));
     value->__SetType(KSTYPE_DSTRW, 0);
-    value->pclGetIntern()->SetValueFromUNICODE(list.m_pszBuffer, static_cast<intptr_t>(list.m_nLength));
+    value->pclGetIntern()->SetValueFromUNICODE(list.m_pszBuffer,
+                                               static_cast<intptr_t>(list.m_nLength * sizeof(wchar_t)));
   }
   return TRUE;
 }
