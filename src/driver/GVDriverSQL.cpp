@@ -9,6 +9,7 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
+#include "model/GVColumnSQL.h"
 #include "model/GVDataSourceDescription.h"
 #include "runtime/XYString.h"
 
@@ -33,6 +34,31 @@ constexpr unsigned kUserErrorNoResult = 57;
 constexpr const wchar_t* kTransactionName = L"SQLTransaction";
 
 const void* HandleKey(int handle) { return reinterpret_cast<const void*>(static_cast<intptr_t>(handle)); }
+
+// A statement's result columns as a description reads them.
+class CStatementColumns final : public IGVResultColumns {
+ public:
+  explicit CStatementColumns(CGVStatementSQL* statement) : m_pclStatement(statement) {}
+  int nGetColumnCount() override { return m_pclStatement->nGetColumnCount(); }
+  bool bGetColumn(int n, STGVResultColumn* column) override {
+    CGVColumnSQL* source = m_pclStatement->pclGetGVColumnSQL(n);
+    if (source == nullptr) return false;
+    column->m_pszName = source->m_csName.pszGet();
+    column->m_pszTableName = source->m_csTableName.pszGet();
+    column->m_pszOriginalName = source->m_csOriginalName.pszGet();
+    column->m_nSize = static_cast<int>(source->m_nSize);
+    column->m_eType = source->m_eItemType;
+    column->m_nIntegerDigits = source->m_nIntegerDigits;
+    column->m_nDecimalDigits = source->m_nDecimalDigits;
+    column->m_wKey = source->m_nKey;
+    column->m_pszNativeType = source->m_csNativeTypeText.pszGet();
+    column->m_nNativeType = source->m_nNativeType;
+    return true;
+  }
+
+ private:
+  CGVStatementSQL* m_pclStatement;
+};
 
 }  // namespace
 
@@ -126,8 +152,10 @@ void CGVDriverSQL::_AddLockOutsideTransaction(CGVError* error, int site, CGVConn
 }
 
 void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* text, size_t length) {
+  // A value already of the type keeps its text through __SetType: the
+  // text is set in every case, an empty one too.
   value->__SetType(type, 0);
-  if (length > 0) value->m_clIntern.SetValue(text, static_cast<intptr_t>(length * sizeof(wchar_t)));
+  value->m_clIntern.SetValue(length > 0 ? text : L"", static_cast<intptr_t>(length * sizeof(wchar_t)));
 }
 
 // ---- Connections ----
@@ -223,7 +251,8 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned
     CGVDriver::g_SetErrorNoMemory(error);
   } else {
     description->ExternalAddRef();
-    if (statement->bInitDataSourceDescription(description)) {
+    CStatementColumns columns(statement);
+    if (description->bInitDataSourceDescriptionFromStatement(&columns)) {
       result = description;
     } else {
       description->nExternalRelease();
@@ -342,7 +371,7 @@ int CGVDriverSQL::bFetch(int, int handle, unsigned int flags) {
   pclGetError()->Reset();
   CGVStatementSQL* statement = _pclGetStatement(handle);
   if (statement == nullptr) return 0;
-  const int fetched = statement->bFetch(flags) && statement->bHasCurrentRow();
+  const int fetched = statement->bFetch(flags) && !statement->bNoCurrentRow();
   ReleaseStatement(statement);
   return fetched ? 1 : 0;
 }
@@ -362,7 +391,10 @@ int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, u
   pclGetError()->Reset();
   CGVStatementSQL* statement = _pclGetStatement(handle);
   if (statement == nullptr) return 0;
-  const int read = statement->bGetValue(value, column - 1, flags);
+  // The back end reads only columns of the result: a column outside it is
+  // refused here, with the statement's column error.
+  const int read = statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                   statement->bGetValue(value, column - 1, flags);
   ReleaseStatement(statement);
   return read;
 }
@@ -372,7 +404,10 @@ int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int colum
   pclGetError()->Reset();
   CGVStatementSQL* statement = _pclGetStatement(handle);
   if (statement == nullptr) return 0;
-  const int read = statement->bGetBLOBValue(value, column - 1, flags);
+  // The back end reads only columns of the result: a column outside it is
+  // refused here, with the statement's column error.
+  const int read = statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                   statement->bGetBLOBValue(value, column - 1, flags);
   ReleaseStatement(statement);
   return read;
 }

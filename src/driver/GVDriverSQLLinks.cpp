@@ -77,7 +77,7 @@ int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection,
   int result = statement->bFetch(0);
   std::wstring createText;
   bool isTable = false;
-  if (result && statement->bHasCurrentRow()) {
+  if (result && !statement->bNoCurrentRow()) {
     const wchar_t* column = statement->_pszGetColumnName(1);
     CAny value;
     if (column != nullptr && STR_nCompareW(column, L"Create Table", 3) == 0 && statement->bGetValue(&value, 1, 0) &&

@@ -85,7 +85,7 @@ int CGVDriverSQL::bGetTableList(CAny* list, CGVConnectionDescription* connection
     g_SetText(&pattern, KSTYPE_DSTRW, filter, wcslen(filter));
     if (!connection->bConvertValueToString(pclGetError(), &literal, &pattern, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0))
       return 0;
-    extra.Set(L"AND TABLE_NAME LIKE ", literal.pszGetW(), nullptr);
+    extra.Set(L"AND TABLE_NAME LIKE ", literal.pszGetW(), nullptr, nullptr);
   }
   CXYStringConcat<wchar_t> condition(256);
   _GetTableList_GetFilter(&condition, extra.pszGet(), flags);
@@ -111,7 +111,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
   int result = 1;
   while (statement != nullptr) {
     result = statement->bFetch(flags & ~(GV_LIST_KINDS | GV_LIST_SORT | GV_LIST_DETAILS));
-    if (!result || !statement->bHasCurrentRow()) break;
+    if (!result || !!statement->bNoCurrentRow()) break;
     std::wstring name, schema, type;
     if (!ReadText(statement, 0, &name)) {
       result = 0;
@@ -198,7 +198,7 @@ int CGVDriverSQL::_bGetList(CXYStringConcat<wchar_t>* list, CGVConnectionDescrip
   CXYStringConcat<wchar_t> row(1024);
   while (statement != nullptr) {
     result = statement->bFetch(flags & ~(GV_LIST_KINDS | GV_LIST_SORT | GV_LIST_DETAILS));
-    if (!result || !statement->bHasCurrentRow()) break;
+    if (!result || !!statement->bNoCurrentRow()) break;
     result = statement->bGetRow(&row, L"\t", static_cast<int>(columns), 0);
     if (!result) break;
     if (!first) list->Add(separator);
