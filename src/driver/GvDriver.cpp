@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
@@ -98,6 +99,11 @@ CGVDriver::~CGVDriver() {
 }
 
 void CGVDriver::_Term() {
+  // The SQL-function interface first: its statements give their
+  // connections back. A host that still holds it deletes it with its last
+  // host reference.
+  if (m_pclDriverSQL != nullptr) m_pclDriverSQL->nRelease();
+  m_pclDriverSQL = nullptr;
   // Contexts first: their data accesses hold tables' and connections'
   // references.
   unsigned cursor = 0;
@@ -120,9 +126,6 @@ void CGVDriver::_Term() {
   }
   m_clConnections.ForgetLastFound();
   m_pclError.Stop();
-  // TO BE COMPLETED with the SQL-function interface: its reference is given
-  // back here (nRelease). Until that class exists none is ever made.
-  m_pclDriverSQL = nullptr;
   _BeforeDeath();
 }
 
@@ -184,9 +187,14 @@ void CGVDriver::_AddNotAvailable(int site, const wchar_t* table) {
 
 // ---- IGVDriver ----
 
-IGVVersion* CGVDriver::piGetInterface(int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return nullptr;
+IGVVersion* CGVDriver::piGetInterface(int number) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  if (number != 1) return nullptr;
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) return nullptr;
+  driverSQL->ExternalAddRef();
+  return driverSQL;
 }
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
@@ -521,10 +529,10 @@ int CGVDriver::bBuildCnxIdentification(CTString* identification, IGVConnectionDe
 
 CGVDriverSQL* CGVDriver::pclGetDriverSQL() {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  // TO BE COMPLETED with the SQL-function interface: the driver keeps one
-  // internal reference on the interface it makes. Until that class exists
-  // the factory makes none.
-  if (m_pclDriverSQL == nullptr) m_pclDriverSQL = _pclAllocDriverSQL(m_pclError);
+  if (m_pclDriverSQL == nullptr) {
+    m_pclDriverSQL = _pclAllocDriverSQL(m_pclError);
+    if (m_pclDriverSQL != nullptr) m_pclDriverSQL->AddRef();
+  }
   return m_pclDriverSQL;
 }
 
