@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Opens one connection through the driver library the host's way and prints
-# what the driver learned of it: installs what is missing, builds the
-# library and the command-line host, starts a private MariaDB server with a
-# small sample database, runs ovhost-connect against it and stops the server.
+# what the driver learned of it, then lists and queries the sample database
+# through the SQL-function interface: installs what is missing, builds the
+# library and the command-line hosts, starts a private MariaDB server with a
+# small sample database, runs ovhost-connect and ovhost-sql against it and
+# stops the server.
 #
 # usage: scripts/run-connect-demo.sh [BUILD_DIR]   (default: build-demo)
 set -euo pipefail
@@ -11,7 +13,7 @@ build=${1:-$root/build-demo}
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_BUILD_TESTS=OFF -DOV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j4 --target ov220maria64 ovhost-connect >/dev/null
+cmake --build "$build" -j4 --target ov220maria64 ovhost-connect ovhost-sql >/dev/null
 
 state=$(mktemp -d /tmp/ov-demo.XXXXXX)
 trap '"$root/scripts/mariadb-stop.sh" "$state" >/dev/null; rm -rf "$state"' EXIT
@@ -35,3 +37,7 @@ echo "--- over TCP"
 OVHOST_PASSWORD=$OVTEST_MARIADB_PASSWORD "$build/host/ovhost-connect" \
   --host "$OVTEST_MARIADB_HOST" --port "$OVTEST_MARIADB_PORT" --user "$OVTEST_MARIADB_USER" \
   --database demo_shop --options "OV Connection Timeout=10;OV Command Timeout=30"
+echo "--- through the SQL-function interface"
+OVHOST_PASSWORD=$OVTEST_MARIADB_PASSWORD "$build/host/ovhost-sql" \
+  --socket "$OVTEST_MARIADB_SOCKET" --user "$OVTEST_MARIADB_USER" --database demo_shop \
+  --list databases --list tables --columns customer --query "SELECT id, name, city FROM customer ORDER BY id"

@@ -13,59 +13,20 @@
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
 
-#include <termios.h>
-#include <unistd.h>
-
+#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <string>
-#include <utility>
+
+#include "HostCommandLine.h"
 
 namespace {
 
 using ovhost::CallSlot;
+using ovhost::cli::Narrow;
 
 enum : int { kOpenConnection = 8, kCloseConnection = 9, kGetLastError = 11, kDiagnose = 24 };
 enum : int { kErrorGetError = 5 };
-
-const char kUsage[] =
-    "usage: ovhost-connect [--library PATH] (--socket PATH | --host NAME [--port N]) --user NAME\n"
-    "                      [--database NAME] [--options 'Key=Value;...']\n"
-    "The password is read from OVHOST_PASSWORD, else asked for without echo.\n";
-
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
-  if (n == static_cast<size_t>(-1)) return std::wstring(text.begin(), text.end());
-  wide.resize(n);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& text) {
-  std::string narrow(text.size() * 4 + 1, '\0');
-  const size_t n = std::wcstombs(narrow.data(), text.c_str(), narrow.size());
-  if (n == static_cast<size_t>(-1)) return "?";
-  narrow.resize(n);
-  return narrow;
-}
-
-std::string ReadPassword() {
-  if (const char* fromEnvironment = std::getenv("OVHOST_PASSWORD")) return fromEnvironment;
-  std::cerr << "Password: " << std::flush;
-  termios saved{};
-  const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios silent = saved;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
-  std::string password;
-  std::getline(std::cin, password);
-  if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  std::cerr << "\n";
-  return password;
-}
 
 // The rest of the dump line that starts with `label`, or an empty text.
 std::wstring Detail(const std::wstring& dump, const std::wstring& label) {
@@ -86,56 +47,17 @@ void Print(const char* what, const std::wstring& value) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::string library = OV_DRIVER_LIBRARY_PATH, socket, host, port, user, database, options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (i + 1 >= argc) {
-      std::cerr << kUsage;
-      return 2;
-    }
-    const std::string value = argv[++i];
-    if (name == "--library") library = value;
-    else if (name == "--socket") socket = value;
-    else if (name == "--host") host = value;
-    else if (name == "--port") port = value;
-    else if (name == "--user") user = value;
-    else if (name == "--database") database = value;
-    else if (name == "--options") options = value;
-    else {
-      std::cerr << "unknown argument " << name << "\n" << kUsage;
-      return 2;
-    }
+  ovhost::cli::ConnectionArguments arguments;
+  arguments.library = OV_DRIVER_LIBRARY_PATH;
+  const int parsed =
+      ovhost::cli::ParseArguments(argc, argv, &arguments, [](const std::string&, const std::string&) { return false; });
+  if (parsed != 0) {
+    (parsed < 0 ? std::cout : std::cerr) << "usage: ovhost-connect\n" << ovhost::cli::kConnectionUsage;
+    return parsed < 0 ? 0 : 2;
   }
-  if (user.empty() || socket.empty() == host.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  // These values become entries of the option text or settings that the
-  // driver may put into one: a ';' would end the entry and start another.
-  const std::pair<const char*, const std::string*> entries[] = {
-      {"--socket", &socket}, {"--host", &host}, {"--port", &port}, {"--database", &database}};
-  for (const auto& [name, value] : entries) {
-    if (value->find(';') != std::string::npos) {
-      std::cerr << name << " must not contain ';'\n";
-      return 2;
-    }
-  }
-
   ovhost::ConnectionDescription description;
-  description.connectionName = L"ovhost-connect";
-  description.user = Widen(user);
-  description.password = Widen(ReadPassword());
-  description.dataSource = socket.empty() ? Widen(host) : L"localhost";
-  std::wstring optionText = Widen(options);
-  if (!optionText.empty() && optionText.back() != L';') optionText += L';';
-  if (!socket.empty()) optionText += L"Unix Socket=" + Widen(socket) + L";";
-  if (!port.empty()) optionText += L"Server Port=" + Widen(port) + L";";
-  description.extendedInfo = optionText;
-  if (!database.empty()) description.defaultDatabase = Widen(database);
+  ovhost::cli::Describe(arguments, L"ovhost-connect", &description);
+  const std::string& library = arguments.library;
 
   ovhost::DriverLoader loader(library);
   if (!loader.IsLoaded()) {

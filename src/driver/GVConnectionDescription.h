@@ -130,13 +130,15 @@ class CGVConnectionDescription : public CInterf {
   virtual BOOL bDBTypeToString(CTString*, int) const { return FALSE; }  // 34
   virtual BOOL bDBTypeUnkwnownByDB(int) { return FALSE; }        // 35
   // Runs SQL text that returns no result; 1 on success, else 0 with the
-  // error reported.
-  virtual BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text) = 0;  // 36
+  // error reported. The base runs it on a statement of the current driver's
+  // SQL-function interface (0 when none can be made).
+  virtual BOOL bExecuteQueryNoResult(CGVError* error, const wchar_t* text);  // 36
   // Runs SQL text and discards any result.
   virtual BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) {  // 37
     return bExecuteQueryNoResult(error, text);
   }
-  // Runs `text` and puts column `column` (from 0) of its first row into
+  // Runs `text` on a statement of the current driver's SQL-function
+  // interface and puts column `column` (from 0) of its first row into
   // `value`; a query without rows leaves the value and succeeds.
   virtual BOOL bGetRequestedValue(CGVError* error, CAny* value, int column, const wchar_t* text);  // 38
   // The quoted literal of `size` bytes of text or binary data.
@@ -194,6 +196,15 @@ class CGVConnectionDescription : public CInterf {
   // The SQL type of the item for a CREATE TABLE statement; 0 when there is
   // none (user error 46 for a Unicode item the connection refuses).
   BOOL bGetMatchingSQLType(CGVError* error, IGVItemDescription* item, CXYString<wchar_t>* text);
+
+  // ---- Single values (GVConnectionQueries.cpp) ----
+  // bGetRequestedValue as a wide text; `value` is set only when the value
+  // can be had as text. The query's result.
+  BOOL bGetRequestedValueString(CGVError* error, CTString* value, int column, const wchar_t* text);
+  // The host's own wide-text form of `value` (a copy cast to a wide dynamic
+  // string); `text` is set only when that gives a text that is not NULL.
+  // Always 1.
+  static BOOL bCopyString(CGVError* error, CXYString<wchar_t>* text, const CAny* value);
 
   // ---- Literals (GVConnectionLiterals.cpp) ----
   // An SQL expression that turns a date or time column into the host's

@@ -22,17 +22,8 @@
 namespace {
 
 constexpr int kClassConnection = 1;
-constexpr int kSiteLiteral = 30;
-constexpr unsigned kUserErrorNotAvailable = 8;
 constexpr int kDialectNationalQuote1 = 1;
 constexpr int kDialectNationalQuote2 = 2;
-
-// The single-value query needs the SQL statement layer: not built yet.
-BOOL NotAvailable(CGVError* error, CGVConnectionDescription* connection) {
-  if (error != nullptr)
-    error->AddError(GV_ERRORTYPE_NOTSUPPORTED, kClassConnection, kSiteLiteral, connection, kUserErrorNotAvailable);
-  return FALSE;
-}
 
 }  // namespace
 
@@ -243,11 +234,6 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       return TRUE;
     }
   }
-}
-
-// TO BE COMPLETED with the SQL statement layer: the single-value query.
-BOOL CGVConnectionDescription::bGetRequestedValue(CGVError* error, CAny*, int, const wchar_t*) {
-  return NotAvailable(error, this);
 }
 
 BOOL CGVConnectionDescription::_bBoolToString(CGVError*, CTStringConcatAW* out, int value) {

@@ -2,11 +2,14 @@
 
 #include <ov/IGVConnectionDescription.h>
 #include <ov/IGVContext.h>
+#include <ov/TabValParser.h>
 
 #include <cstdarg>
+#include <functional>
 #include <new>
 #include <unordered_map>
 
+#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
@@ -34,10 +37,20 @@ constexpr int kDriverClass = 5;
 // User errors of the driver's reports.
 constexpr unsigned kUserErrorNotAvailable = 8;
 constexpr unsigned kUserErrorUnknownConnection = 14;
+constexpr unsigned kUserErrorLockOutsideTransaction = 29;
+constexpr unsigned kUserErrorNoSuchTable = 30;
 // Site of every operation whose body comes with a later part of the driver.
 constexpr int kSiteNotYetAvailable = 0;
 
 const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+// The empty answer of a list operation: an empty wide text (host type 110),
+// not NULL.
+void SetEmptyText(CAny* value) {
+  if (value == nullptr) return;
+  value->__SetType(KSTYPE_PSTRW, 0);
+  value->m_clIntern.SetValue(L"");
+}
 
 const void* NumberKey(uint64_t number) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(number)); }
 
@@ -86,6 +99,11 @@ CGVDriver::~CGVDriver() {
 }
 
 void CGVDriver::_Term() {
+  // The SQL-function interface first: its statements give their
+  // connections back. A host that still holds it deletes it with its last
+  // host reference.
+  if (m_pclDriverSQL != nullptr) m_pclDriverSQL->nRelease();
+  m_pclDriverSQL = nullptr;
   // Contexts first: their data accesses hold tables' and connections'
   // references.
   unsigned cursor = 0;
@@ -108,9 +126,6 @@ void CGVDriver::_Term() {
   }
   m_clConnections.ForgetLastFound();
   m_pclError.Stop();
-  // TO BE COMPLETED with the SQL-function interface: its reference is given
-  // back here (nRelease). Until that class exists none is ever made.
-  m_pclDriverSQL = nullptr;
   _BeforeDeath();
 }
 
@@ -140,7 +155,8 @@ void CGVDriver::g_SetErrorNoMemory(CGVError* error) {
 
 // ---- Reports ----
 
-void CGVDriver::_AddReport(eGV_ERRORTYPE type, int site, const wchar_t* table, unsigned userError, ...) {
+void CGVDriver::_AddReport(eGV_ERRORTYPE type, int classNumber, int site, const wchar_t* table, unsigned userError,
+                           ...) {
   if (m_pclError == nullptr) return;
   _CXErrorModule76 report;
   va_list args;
@@ -150,25 +166,35 @@ void CGVDriver::_AddReport(eGV_ERRORTYPE type, int site, const wchar_t* table, u
   const unsigned code = userError;
   report.AddInfo(EIT_NATIVECODE, &code);
   CGVError::g_SetInfoNames(&report, table, nullptr);
-  CGVError::g_AddDebugInfo(&report, kDriverClass, site);
+  CGVError::g_AddDebugInfo(&report, classNumber, site);
   m_pclError->AddError(type, &report, nullptr);
 }
 
-void CGVDriver::_AddUnknownConnection(int site, IGVConnectionDescription* connection) {
+void CGVDriver::_AddLockOutsideTransaction(int classNumber, int site, CGVConnectionDescription* connection) {
+  if (m_pclError != nullptr)
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, classNumber, site, connection);
+}
+
+void CGVDriver::_AddUnknownConnection(int classNumber, int site, IGVConnectionDescription* connection) {
   const STConnectionNameHolder* holder = connection != nullptr ? connection->pclGetConnectionName() : nullptr;
   const wchar_t* name = holder != nullptr ? holder->pszName : nullptr;
-  _AddReport(GV_ERRORTYPE_GENERAL, site, nullptr, kUserErrorUnknownConnection, TextOrEmpty(name));
+  _AddReport(GV_ERRORTYPE_GENERAL, classNumber, site, nullptr, kUserErrorUnknownConnection, TextOrEmpty(name));
 }
 
 void CGVDriver::_AddNotAvailable(int site, const wchar_t* table) {
-  _AddReport(GV_ERRORTYPE_NOTSUPPORTED, site, table, kUserErrorNotAvailable);
+  _AddReport(GV_ERRORTYPE_NOTSUPPORTED, kDriverClass, site, table, kUserErrorNotAvailable);
 }
 
 // ---- IGVDriver ----
 
-IGVVersion* CGVDriver::piGetInterface(int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return nullptr;
+IGVVersion* CGVDriver::piGetInterface(int number) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  if (number != 1) return nullptr;
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) return nullptr;
+  driverSQL->ExternalAddRef();
+  return driverSQL;
 }
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
@@ -204,29 +230,53 @@ int CGVDriver::bCopyContext(IGVCopyCtx*, IGVContext*, IGVContext*, unsigned int)
 IGVError* CGVDriver::piGetLastError() { return m_pclError; }
 
 int CGVDriver::bZMode(IGVContext*, _eGV_ZMODE) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_clTables.dwGetNumElement() == 0) return 1;
+  // TO BE COMPLETED with the table class: the AND of every registered
+  // table's bZMode for the context and mode. Until then no table can be
+  // registered.
   _AddNotAvailable(kSiteNotYetAvailable);
   return 0;
 }
 
+// TO BE COMPLETED with the table class: the table found or made
+// (_pclGetTable) with one host reference for the caller.
 IGVTable* CGVDriver::piGetTable(IGVConnectionDescription*, IGVDataSourceDescription*) {
   _AddNotAvailable(kSiteNotYetAvailable);
   return nullptr;
 }
 
-int CGVDriver::bGetTableList(CAny*, IGVConnectionDescription*, unsigned int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bGetTableList(CAny* list, IGVConnectionDescription* host, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int listed = _bGetTableList(list, connection, flags);
+  nReleaseConnection(connection);
+  return listed;
 }
 
-IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t*, IGVConnectionDescription*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return nullptr;
+IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t* table, IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  IGVDataSourceDescription* description =
+      connection->bOpen(m_pclError) ? _piGetTableDesc(table, connection) : nullptr;
+  nReleaseConnection(connection);
+  return description;
 }
 
-int CGVDriver::bZExecuteRequeteSQL(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
-                                   ISQLParserInformation*, unsigned int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bZExecuteRequeteSQL(IGVTable** result, IGVContext* context, const wchar_t* queryName,
+                                   IGVConnectionDescription* connection, ISQLParserInformation* parser,
+                                   unsigned int flags) {
+  return bZExecuteRequeteSQLEx(result, context, queryName, connection, parser, flags, nullptr);
 }
 
 int CGVDriver::bCloseContext(IGVContext* context) {
@@ -265,7 +315,7 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
-    _AddUnknownConnection(commit ? 4 : 5, host);
+    _AddUnknownConnection(kDriverClass, commit ? 4 : 5, host);
     return 0;
   }
   // The tables hear of the end after a commit, before a roll back.
@@ -278,19 +328,48 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
   return ended;
 }
 
-int CGVDriver::bSQLBloqueTable(IGVConnectionDescription*, const wchar_t*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
+  return _bLockOnConnection(host, kDriverClass, 1, [&](CGVConnectionDescription* connection) {
+    return connection->bSQLBloque(m_pclError, table);
+  });
 }
 
-int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription*, ISQLParserInformation*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
+  return _bLockOnConnection(host, kDriverClass, 2, [&](CGVConnectionDescription* connection) {
+    return connection->bSQLBloque(m_pclError, parser);
+  });
 }
 
-int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
+                                  const std::function<BOOL(CGVConnectionDescription*)>& lockIt) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(classNumber, site, host);
+    return 0;
+  }
+  int locked = 0;
+  // Outside a transaction the server gives a lock back as soon as the
+  // statement ends: refused rather than reported as held.
+  if (!connection->_bTransactionOpened())
+    _AddLockOutsideTransaction(classNumber, site, connection);
+  else if (connection->bOpen(m_pclError))
+    locked = lockIt(connection) ? 1 : 0;
+  nReleaseConnection(connection);
+  return locked;
+}
+
+int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny* types) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) {
+    SetEmptyText(types);
+    return 1;
+  }
+  // TO BE COMPLETED with the SQL-function interface: its column type list
+  // (bGetColumnTypeList with the value and two zeros) and its result.
+  SetEmptyText(types);
+  return 1;
 }
 
 int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host, const wchar_t* text,
@@ -299,7 +378,7 @@ int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host,
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
-    _AddUnknownConnection(3, host);
+    _AddUnknownConnection(kDriverClass, 3, host);
     return 0;
   }
   const int diagnosed = connection->bDiagnose(m_pclError, report, text, flags);
@@ -312,20 +391,35 @@ int CGVDriver::bGetProviderList(CAny*) {
   return 0;
 }
 
-int CGVDriver::bTableExists(int*, const wchar_t*, IGVConnectionDescription*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int answered = connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
+  nReleaseConnection(connection);
+  return answered;
 }
 
-int CGVDriver::bGetLinkList(CAny*, const wchar_t*, IGVDataSourceDescription*, IGVConnectionDescription*,
-                            unsigned int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescription* description,
+                            IGVConnectionDescription* host, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int listed = _bGetLinkList(connection, table, description, list, flags);
+  nReleaseConnection(connection);
+  return listed;
 }
 
-int CGVDriver::bGetListeSource(CAny*, int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bGetListeSource(CAny* list, int) {
+  SetEmptyText(list);
+  return 1;
 }
 
 int CGVDriver::bSetQueryParameters(IGVContext*, IGVConnectionDescription*, IGVQueryParametersValue*) { return 1; }
@@ -353,15 +447,35 @@ int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
   return 1;
 }
 
+// TO BE COMPLETED with the table class: the query result table of the
+// context and name (_pclGetQuery, made when missing) runs the query
+// (bExecuteQuery); a result set registers it and hands it out with a host
+// reference, a failure copies the table's error and closes it.
 int CGVDriver::bZExecuteRequeteSQLEx(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
                                      ISQLParserInformation*, unsigned int, const IGVQueryExecution*) {
   _AddNotAvailable(kSiteNotYetAvailable);
   return 0;
 }
 
-int CGVDriver::bFreeDataSource(IGVContext*, const wchar_t*, IGVConnectionDescription*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName, IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (context == nullptr) return 1;
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  CGVTable* table = _pclGetQuery(context, queryName, connection, 0, 0);
+  int freed = 1;
+  if (table != nullptr) {
+    // TO BE COMPLETED with the table class: the table is closed for the
+    // context (bZFerme) and stays registered; the close's result is the
+    // answer. Until then no query table can be registered.
+    _AddNotAvailable(kSiteNotYetAvailable);
+    freed = 0;
+  }
+  connection->nRelease();
+  return freed;
 }
 
 int CGVDriver::bValidConnection(IGVConnectionDescription*) { return 1; }
@@ -371,14 +485,38 @@ int CGVDriver::bSetZB(IZBForGV* zb) {
   return 1;
 }
 
-int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription*, const wchar_t*, IGVDataSourceDescription*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription* host, const wchar_t*,
+                                IGVDataSourceDescription* description) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  int dropped = connection->bOpen(m_pclError) ? 1 : 0;
+  if (dropped && description != nullptr) {
+    // TO BE COMPLETED with the table class: the registered or new table of
+    // the description (_pclGetTable) drops its database table for the
+    // context (bSupprimeFichier), and its result is the answer.
+    _AddNotAvailable(kSiteNotYetAvailable);
+    dropped = 0;
+  }
+  nReleaseConnection(connection);
+  return dropped;
 }
 
-int CGVDriver::bGetDatabaseList(CXYString<wchar_t>*, IGVConnectionDescription*, unsigned int) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescription* host, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int listed = _bGetDatabaseList(list, connection, flags);
+  nReleaseConnection(connection);
+  return listed;
 }
 
 // ---- The driver's own operations ----
@@ -391,10 +529,10 @@ int CGVDriver::bBuildCnxIdentification(CTString* identification, IGVConnectionDe
 
 CGVDriverSQL* CGVDriver::pclGetDriverSQL() {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  // TO BE COMPLETED with the SQL-function interface: the driver keeps one
-  // internal reference on the interface it makes. Until that class exists
-  // the factory makes none.
-  if (m_pclDriverSQL == nullptr) m_pclDriverSQL = _pclAllocDriverSQL(m_pclError);
+  if (m_pclDriverSQL == nullptr) {
+    m_pclDriverSQL = _pclAllocDriverSQL(m_pclError);
+    if (m_pclDriverSQL != nullptr) m_pclDriverSQL->AddRef();
+  }
   return m_pclDriverSQL;
 }
 
@@ -431,7 +569,20 @@ CGVCommand* CGVDriver::pclAllocCommand(CGVError* error, CGVConnectionDescription
 }
 CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
 CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
-CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }
+CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t* table, CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVDataSourceDescription* description = pclAllocDataSourceDescription(connection, m_pclError);
+  if (description == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  description->AddRef();
+  if (!description->bInitDataSourceDescriptionFromDB(table, 0)) {
+    description->nRelease();
+    return nullptr;
+  }
+  return description;
+}
 CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant* value, unsigned long offset, unsigned int kind,
                                            const wchar_t* name) {
   return new (std::nothrow) CGVParameter(value, offset, kind, name);
@@ -446,14 +597,45 @@ CGVTable* CGVDriver::_pclAllocTable(const wchar_t*, IGVDataSourceDescription*, C
   return nullptr;
 }
 CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }
-int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>*, CGVConnectionDescription*, unsigned int) { return 0; }
-int CGVDriver::_bGetTableList(CAny*, CGVConnectionDescription*, unsigned int) { return 0; }
-int CGVDriver::_bTableExists(int*, const wchar_t*, CGVConnectionDescription*) { return 0; }
-int CGVDriver::_bGetLinkList(CGVConnectionDescription*, const wchar_t*, IGVDataSourceDescription*, CAny*,
+// The lists ask the SQL-function interface once the connection is open.
+// TO BE COMPLETED with the SQL-function interface: its bGetDatabaseList
+// (list, connection, flags), bGetTableList (list, connection, no filter,
+// flags) and bGetLinkList (list, connection, table, description, flags).
+int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>*, CGVConnectionDescription* connection, unsigned int) {
+  return _bListThroughDriverSQL(connection);
+}
+int CGVDriver::_bGetTableList(CAny*, CGVConnectionDescription* connection, unsigned int) {
+  return _bListThroughDriverSQL(connection);
+}
+int CGVDriver::_bGetLinkList(CGVConnectionDescription* connection, const wchar_t*, IGVDataSourceDescription*, CAny*,
                              unsigned int) {
+  return _bListThroughDriverSQL(connection);
+}
+
+int CGVDriver::_bListThroughDriverSQL(CGVConnectionDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
   return 0;
 }
-IGVDataSourceDescription* CGVDriver::_piGetTableDesc(const wchar_t*, CGVConnectionDescription*) { return nullptr; }
+
+int CGVDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVDataSourceDescription* description = _pclGetTableDesc(table, connection);
+  if (description != nullptr) {
+    if (exists != nullptr) *exists = 1;
+    description->nRelease();
+    return 1;
+  }
+  if (exists != nullptr) *exists = 0;
+  return m_pclError != nullptr && m_pclError->nGetUserErrorCode() == kUserErrorNoSuchTable ? 1 : 0;
+}
+
+IGVDataSourceDescription* CGVDriver::_piGetTableDesc(const wchar_t* table, CGVConnectionDescription* connection) {
+  CGVDataSourceDescription* description = _pclGetTableDesc(table, connection);
+  if (description == nullptr) return nullptr;
+  description->ExternalAddRef();
+  description->nRelease();
+  return description;
+}
 
 CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {
   return s_pclDriver != nullptr ? s_pclDriver->pclAllocCommand(error, connection) : nullptr;
@@ -526,12 +708,32 @@ void CGVDriver::InitQueryDumpRessources() {
   }
 }
 
-// TO BE COMPLETED with the host's parameter table: the count and, for each
-// parameter, its index, host type and value follow the text.
-int CGVDriver::bGetQueryDump(CTString* dump, const wchar_t* query, CTabValParser*, unsigned long maximum) {
+int CGVDriver::bGetQueryDump(CTString* dump, const wchar_t* query, CTabValParser* parameters, unsigned long maximum) {
   InitQueryDumpRessources();
-  dump->Set(pszGetDumpLabel(GV_DUMPLABEL_QUERYTEXT), TextOrEmpty(query), L"\r\n", nullptr);
   const long limit = static_cast<long>(maximum);
+  const auto full = [&] { return limit != -1 && dump->nTaille() >= limit; };
+  dump->Set(pszGetDumpLabel(GV_DUMPLABEL_QUERYTEXT), TextOrEmpty(query), L"\r\n", nullptr);
+  if (parameters != nullptr) {
+    const uint32_t count = parameters->pValues != nullptr ? parameters->nValues : 0;
+    dump->Add(pszGetDumpLabel(GV_DUMPLABEL_PARAMCOUNT), L"=", nullptr);
+    dump->AddI8(static_cast<long>(count));
+    dump->Add(L"\r\n");
+    for (uint32_t i = 0; i < count && !full(); ++i) {
+      // The host's value is read through a copy: the dump never changes it.
+      const CAny* hostValue = parameters->pValues[i].pValue;
+      CAny value;
+      if (hostValue != nullptr) value = *hostValue;
+      const wchar_t* text = nullptr;
+      if (hostValue == nullptr || value.bIsNull() || value.__nCastToString(&text, nullptr) >= 100) text = nullptr;
+      dump->Add(pszGetDumpLabel(GV_DUMPLABEL_PARAM), L" ", nullptr);
+      dump->AddI8(static_cast<long>(i));
+      dump->Add(L" :\t", pszGetDumpLabel(GV_DUMPLABEL_HOSTTYPE), L" = <");
+      dump->AddI4(hostValue != nullptr ? hostValue->nGetTypeCode() : 0);
+      dump->Add(L">\t", pszGetDumpLabel(GV_DUMPLABEL_VALUE), L" = <");
+      dump->Add(text != nullptr ? text : pszGetDumpLabel(GV_DUMPLABEL_VALUENOTCONVERTIBLE));
+      dump->Add(L">\r\n");
+    }
+  }
   if (limit == -1) return 1;
   if (limit <= 0) {
     dump->Vide();

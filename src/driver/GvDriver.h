@@ -36,6 +36,7 @@
 #include <ov/IGVDriver.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVContext.h"
@@ -128,9 +129,14 @@ class CGVDriver : public IGVDriver {
   int bCloseConnection(IGVConnectionDescription* connection) override;
   int bCopyContext(IGVCopyCtx* copy, IGVContext* source, IGVContext* destination, unsigned int flags) override;
   IGVError* piGetLastError() override;
+  // Every registered table takes the mode for the context; 1 when no
+  // table is registered.
   int bZMode(IGVContext* context, _eGV_ZMODE mode) override;
   IGVTable* piGetTable(IGVConnectionDescription* connection, IGVDataSourceDescription* description) override;
+  // The connection's tables through the SQL-function interface.
   int bGetTableList(CAny* list, IGVConnectionDescription* connection, unsigned int flags) override;
+  // The server's description of a table with one host reference; null when
+  // the connection cannot open or the table cannot be read.
   IGVDataSourceDescription* piGetTableDesc(const wchar_t* table, IGVConnectionDescription* connection) override;
   int bZExecuteRequeteSQL(IGVTable** result, IGVContext* context, const wchar_t* queryName,
                           IGVConnectionDescription* connection, ISQLParserInformation* parser,
@@ -141,17 +147,28 @@ class CGVDriver : public IGVDriver {
   int bTransactionBegin(IGVConnectionDescription* connection, const wchar_t* name) override;
   int bTransactionCommit(IGVConnectionDescription* connection, const wchar_t* name) override;
   int bTransactionRollBack(IGVConnectionDescription* connection, const wchar_t* name) override;
+  // Locks a table, or the rows of a query, in the transaction open on the
+  // registered connection: user error 14 when the connection is not
+  // registered, 29 when no transaction is open. The error object is not
+  // reset first.
   int bSQLBloqueTable(IGVConnectionDescription* connection, const wchar_t* table) override;
   int bSQLBloqueRequete(IGVConnectionDescription* connection, ISQLParserInformation* parser) override;
+  // The SQL-function interface's column type list; an empty text without
+  // one. The connection is not used.
   int bSQLFormatColonne(IGVConnectionDescription* connection, CAny* types) override;
   // The registered connection's diagnosis; the connection is not opened.
   int bZConnexionDiagnose(CAny* report, IGVConnectionDescription* connection, const wchar_t* text,
                           unsigned int flags) override;
   // Not available: user error 8; the list is left as it is.
   int bGetProviderList(CAny* list) override;
+  // 1 when the question could be answered, *exists then telling whether
+  // the table exists; 0 (nothing written) when the connection cannot open.
   int bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* connection) override;
+  // The table's links through the SQL-function interface; the error object
+  // is not reset first.
   int bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescription* description,
                    IGVConnectionDescription* connection, unsigned int flags) override;
+  // No sources to list: an empty text; 1.
   int bGetListeSource(CAny* list, int kind) override;
   // Keeps nothing; 1.
   int bSetQueryParameters(IGVContext* context, IGVConnectionDescription* connection,
@@ -168,6 +185,8 @@ class CGVDriver : public IGVDriver {
   int bZExecuteRequeteSQLEx(IGVTable** result, IGVContext* context, const wchar_t* queryName,
                             IGVConnectionDescription* connection, ISQLParserInformation* parser,
                             unsigned int flags, const IGVQueryExecution* execution) override;
+  // Closes the registered query result table of the context and name for
+  // that context (it stays registered); 1 when there is none.
   int bFreeDataSource(IGVContext* context, const wchar_t* queryName, IGVConnectionDescription* connection) override;
   int bValidConnection(IGVConnectionDescription* connection) override;
   // Keeps the host's database-engine interface, whose collation the Unicode
@@ -175,8 +194,12 @@ class CGVDriver : public IGVDriver {
   int bSetZB(IZBForGV* zb) override;
   // What bSetZB kept; null before.
   IZBForGV* piGetZB() const { return m_piZB; }
+  // Drops the database table of the description after opening the
+  // connection. 1 when it was dropped, or when no description was given
+  // and the connection opened; else 0 with the error.
   int bSupprimeFichier(IGVContext* context, IGVConnectionDescription* connection, const wchar_t* table,
                        IGVDataSourceDescription* description) override;
+  // The server's databases through the SQL-function interface.
   int bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescription* connection, unsigned int flags) override;
 
   // Releases contexts, tables, connections, the error object and the
@@ -259,8 +282,11 @@ class CGVDriver : public IGVDriver {
   void InitQueryDumpRessources();
   // The label; empty until InitQueryDumpRessources.
   const wchar_t* pszGetDumpLabel(eGVDUMPLABEL label) const { return m_tcsDumpLabels[label].pszGet(); }
-  // The query-text label, the text and CR LF, cut to `maximum` characters
-  // (-1: no limit; 0 or less: empty). Always 1.
+  // The query-text label, the text and CR LF; with a parameter table, the
+  // count and one line per value (index, host type, value as text) while
+  // the text is shorter than `maximum`; then cut to `maximum` characters
+  // (-1: no limit; 0 or less: empty). The host's values are not changed.
+  // Always 1.
   int bGetQueryDump(CTString* dump, const wchar_t* query, CTabValParser* parameters, unsigned long maximum);
 
   // ---- Connections, under the lock ----
@@ -330,12 +356,23 @@ class CGVDriver : public IGVDriver {
 
  protected:
   // Error report of an operation of the driver: user error `userError` with
-  // its wide-text arguments at class 5 (the driver) and `site`, the table
-  // name (when given) as its information, added to the driver's error
-  // object with `type`.
-  void _AddReport(eGV_ERRORTYPE type, int site, const wchar_t* table, unsigned userError, ...);
+  // its wide-text arguments raised at classNumber.site (class 5: the driver
+  // core), the table name (when given) as its information, added to the
+  // driver's error object with `type`.
+  void _AddReport(eGV_ERRORTYPE type, int classNumber, int site, const wchar_t* table, unsigned userError, ...);
+  // User error 29: an SQL lock asked for outside a transaction, with the
+  // connection's native details.
+  void _AddLockOutsideTransaction(int classNumber, int site, CGVConnectionDescription* connection);
+  // An SQL lock of the host on its registered connection (user error 14,
+  // raised at classNumber.site, when none is registered): refused with
+  // user error 29 outside a transaction, else `lockIt` on the open
+  // connection. 1 when locked.
+  int _bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
+                         const std::function<BOOL(CGVConnectionDescription*)>& lockIt);
+  // What a list answers while the SQL-function interface is missing.
+  int _bListThroughDriverSQL(CGVConnectionDescription* connection);
   // User error 14 naming the host description's connection.
-  void _AddUnknownConnection(int site, IGVConnectionDescription* connection);
+  void _AddUnknownConnection(int classNumber, int site, IGVConnectionDescription* connection);
   // User error 8 (not available), error type 7.
   void _AddNotAvailable(int site, const wchar_t* table = nullptr);
   // Takes the connection's entry out of the registry when the registry

@@ -84,8 +84,9 @@ class CMySQLConnection : public CGVConnectionDescription {
   BOOL bExecuteQueryIgnoreResult(CGVError* error, const wchar_t* text) override;
 
   // ---- Dialect (MySQLConnectionDialect.cpp) ----
-  // Locks the rows of `table` for the current transaction ("SELECT * FROM
-  // <table> FOR UPDATE", the name quoted like any identifier).
+  // Locks the rows of `table` for the current transaction ("SELECT
+  // COUNT(*) FROM <table> FOR UPDATE", the name quoted like any
+  // identifier): the rows stay on the server.
   BOOL bSQLBloque(CGVError* error, const wchar_t* table) override;
   using CGVConnectionDescription::bSQLBloque;
   // The client field type's name ("MYSQL_TYPE_..."); an unknown code gives

@@ -74,6 +74,8 @@ BOOL CMySQLConnection::bExecuteQueryIgnoreResult(CGVError* error, const wchar_t*
 BOOL CMySQLConnection::bSQLBloque(CGVError* error, const wchar_t* table) {
   CTString name;
   if (!bFormatTableName(error, table, &name)) return FALSE;
-  CTString statement(L"SELECT * FROM ", name.pszGet(), L" FOR UPDATE");
+  // Every row read is locked; the client receives one count, not the
+  // table.
+  CTString statement(L"SELECT COUNT(*) FROM ", name.pszGet(), L" FOR UPDATE");
   return bExecuteQueryIgnoreResult(error, statement.pszGet());
 }

@@ -1,7 +1,10 @@
 #include "mariadb/MySQLDriver.h"
 
+#include <new>
+
 #include "driver/GVError.h"
 #include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDriverSQL.h"
 
 namespace {
 
@@ -22,6 +25,10 @@ void CMySQLDriver::OnFatalErrorAddDebugMessage(CGVError* error, CGVConnectionDes
 CGVConnectionDescription* CMySQLDriver::_pclAllocConnectionDescription(const wchar_t* identification,
                                                                        IGVConnectionDescription* connection) {
   return new CMySQLConnection(identification, connection);
+}
+
+CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
+  return new (std::nothrow) CMySQLDriverSQL(this, error);
 }
 
 int CMySQLDriver::g_GVTermModule() {

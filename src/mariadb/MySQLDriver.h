@@ -5,8 +5,8 @@
 // follows an unexpected failure inside the client library.
 //
 // TO BE COMPLETED with the classes of later parts of the back end: the
-// factories of the data source description, the data access, the statement
-// and the SQL-function interface, the table existence test and the SQL
+// factories of the data source description, the data access and the
+// statement, the table existence test and the SQL
 // locks keep the generic driver's answers until those classes exist.
 #pragma once
 
@@ -21,6 +21,8 @@ class CMySQLDriver : public CGVDriver {
   // A new CMySQLConnection.
   CGVConnectionDescription* _pclAllocConnectionDescription(const wchar_t* identification,
                                                            IGVConnectionDescription* connection) override;
+  // A new CMySQLDriverSQL on this driver and error.
+  CGVDriverSQL* _pclAllocDriverSQL(CGVError* error) override;
 
   // Ends the back end's part of the module, then the driver core's
   // (CGVDriver::g_GVTermModule); returns the latter's result.

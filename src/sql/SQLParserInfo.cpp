@@ -5,8 +5,11 @@
 #include <cwchar>
 #include <new>
 
+#include <ov/IGVDataSourceDescription.h>
+
 #include "driver/GVError.h"
 #include "runtime/STR.h"
+#include "sql/GVCommand.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ void CSQLParserInfo::_Clear() {
   }
   // The chosen items point into the lists just emptied.
   m_piBestItem = m_piUniqueNotNullItem = m_piUniqueItem = m_piKeyItem = m_piOrderByItem = nullptr;
+  m_nResultsetLimited = -1;
 }
 
 BOOL CSQLParserInfo::s_bUniqueNotNull(IGVItemDescription* d) {
@@ -224,6 +228,27 @@ IInfoOrderBy* CSQLParserInfo::piGetRubriqueClauseOrder(const wchar_t* columnName
 
 const wchar_t* CSQLParserInfo::pszGetRequete() const {
   return m_piParserInfo != nullptr ? m_piParserInfo->pszGetQueryText() : nullptr;
+}
+
+BOOL CSQLParserInfo::bQueryResultsetLimited(CGVConnectionDescription* connection) {
+  if (m_nResultsetLimited < 0)
+    m_nResultsetLimited = CGVCommand::s_bQueryResultsetLimited(connection, pszGetRequete()) ? 1 : 0;
+  return m_nResultsetLimited;
+}
+
+CTString CSQLParserInfo::csGetFichierFrom_DBTableName(int n) const {
+  CTString name;
+  IInfoFrom* entry = n >= 0 ? m_tabFrom.tGetAt(n) : nullptr;
+  if (entry == nullptr || m_piParserInfo == nullptr) return name;
+  try {
+    if (IGVDataSourceDescription* description = m_piParserInfo->piGetFromDescription(entry)) {
+      name.Set(description->pszGetDBTableName());
+      description->nExternalRelease();
+    }
+  } catch (...) {
+    name.Vide();
+  }
+  return name;
 }
 
 IGVQueryParametersValue* CSQLParserInfo::piGetUserBindVariable() const {

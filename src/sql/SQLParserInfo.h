@@ -26,6 +26,7 @@
 #include "runtime/WinTypes.h"
 #include "sql/InfoGroupe.h"
 
+class CGVConnectionDescription;
 class CGVError;
 class IGVItemDescription;
 class IGVDataSourceDescription;
@@ -89,6 +90,14 @@ class CSQLParserInfo : public CInterf {
   // Whether the host prepared the query (bind values' slot 8); 0 without.
   int bZPrepareRequeteCalled() const;
   int nGetQueryType() const { return m_nQueryType; }
+  // Whether the query text already limits its rows (a top-level LIMIT, or
+  // TOP right after SELECT); worked out on the first call and kept until
+  // the next Set.
+  BOOL bQueryResultsetLimited(CGVConnectionDescription* connection);
+  // The database table name of FROM entry n, from the host's description of
+  // the entry's table (parse slot 23); empty when n names no entry, when the
+  // host has no description or throws.
+  CTString csGetFichierFrom_DBTableName(int n) const;
 
   // Descriptions the host hands out with a reference (the caller releases
   // them, slot 6); null when unknown or when the host throws.
@@ -185,4 +194,6 @@ class CSQLParserInfo : public CInterf {
   int m_nInsertCursor = -1;
   IExpOpExpression* m_piWhereTree = nullptr;
   IExpOpExpression* m_piHavingTree = nullptr;
+  // bQueryResultsetLimited's answer; -1 until asked.
+  int m_nResultsetLimited = -1;
 };

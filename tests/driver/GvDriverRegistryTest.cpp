@@ -1,6 +1,6 @@
 // The driver's registries of connections and contexts and the automatic
 // closing of connections, driven through a driver whose connection factory
-// makes recording connections that reach no server.
+// makes recording connections that reach no server (RecordingDriver.h).
 #include <gtest/gtest.h>
 
 #include <ovhost/ConnectionDescription.h>
@@ -15,69 +15,10 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "driver/RecordingDriver.h"
 #include "support/HostLocaleTest.h"
 
 namespace {
-
-// What the connections of one test did; outlives them.
-struct ConnectionLog {
-  bool openSucceeds = true;
-  std::vector<std::wstring> sent;
-  int made = 0;
-  int opens = 0;
-  int closes = 0;
-  int deleted = 0;
-};
-
-class CRecordingConnection : public CGVConnectionDescription {
- public:
-  CRecordingConnection(const wchar_t* identification, IGVConnectionDescription* host, ConnectionLog* log)
-      : CGVConnectionDescription(identification, host), m_log(log) {
-    ++m_log->made;
-  }
-  ~CRecordingConnection() override {
-    if (m_open) bClose(nullptr);
-    ++m_log->deleted;
-  }
-  BOOL bOpen(CGVError* error) override {
-    if (m_open) return TRUE;
-    ++m_log->opens;
-    if (!m_log->openSucceeds) {
-      error->AddError(GV_ERRORTYPE_GENERAL, 101, 23, nullptr, 79u);
-      return FALSE;
-    }
-    m_open = TRUE;
-    return TRUE;
-  }
-  BOOL bIsOpen() const override { return m_open; }
-  BOOL bClose(CGVError*) override {
-    if (m_open) ++m_log->closes;
-    m_open = FALSE;
-    return TRUE;
-  }
-  // Statements reach no server: they are logged and succeed while open.
-  BOOL bExecuteQueryNoResult(CGVError*, const wchar_t* text) override {
-    m_log->sent.emplace_back(text);
-    return m_open;
-  }
-  void _InitZB2NativeType() override {}
-
- private:
-  ConnectionLog* m_log;
-  BOOL m_open = FALSE;
-};
-
-class CRecordingDriver : public CGVDriver {
- public:
-  explicit CRecordingDriver(ConnectionLog* log) : m_log(log) {}
-  CGVConnectionDescription* _pclAllocConnectionDescription(const wchar_t* identification,
-                                                           IGVConnectionDescription* host) override {
-    return new CRecordingConnection(identification, host, m_log);
-  }
-
- private:
-  ConnectionLog* m_log;
-};
 
 class GvDriverRegistryTest : public HostLocaleTest {
  protected:

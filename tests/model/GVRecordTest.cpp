@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ovhost/ConnectionDescription.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,281 @@ TEST_F(RecordTest, NullSelectionFindsAColumnByItsOriginalNameIgnoringCase) {
   set.bSetColumnValuesNullSelected(record->pclGetColumnNoRef(0), FALSE);
   EXPECT_FALSE(set.bColumnValuesNullSelected(L"AMOUNT"));
   EXPECT_TRUE(set.bColumnValuesNullSelected(L"other"));
+}
+
+// ---- Composite keys ----
+
+// A record with a composite key over some of its items, given by their
+// positions; the key's size grows with each component.
+class CompositeKeyTest : public RecordTest {
+ protected:
+  CGVRecord* BuildWithKey(std::initializer_list<ItemSpec> items, const ItemSpec& key,
+                          std::initializer_list<int> components) {
+    CGVDataSourceDescription* description = Describe(items);
+    EXPECT_TRUE(description->bAddItem(key.name, L"T", key.name, 1, key.size, GV_IT_BINAIRE, -1, -1, key.keyFlags, 0, 0));
+    CGVItemDescription* keyItem = description->pclGetItem(description->nGetNumItems() - 1);
+    keyItem->SetNullable(!key.notNull);
+    for (int n : components) EXPECT_TRUE(description->_bAddItemComponent(keyItem, n));
+    description->UpdateRecordSize();
+    return Build(description);
+  }
+  static std::vector<unsigned char> Bytes(const CAny& value) {
+    const void* data = nullptr;
+    size_t size = 0;
+    value.m_clIntern.nGetDataAdr(&data);
+    value.m_clIntern.nGetUtilDataSize(&size);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
+  }
+};
+
+// The key's value: each component's bytes in component order, a text cut
+// before its terminator and zero-filled, a wide text as UTF-16LE units.
+TEST_F(CompositeKeyTest, ValueJoinsTheComponentsAtTheirSizes) {
+  CGVRecord* record = BuildWithKey({{L"n", GV_IT_I4, 4}, {L"t", GV_IT_TEXTE, 6}, {L"w", GV_IT_UNICODE, 8}},
+                                   {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_UNIQUE}, {0, 1, 2});
+  CGVColumn* n = record->pclGetColumnNoRef(0);
+  CGVColumn* t = record->pclGetColumnNoRef(1);
+  CGVColumn* w = record->pclGetColumnNoRef(2);
+  CGVColumn* key = record->pclGetColumnNoRef(3);
+  ASSERT_TRUE(key->bIsComposedKey());
+  ASSERT_NE(key->pclGetTabComponent(), nullptr);
+  EXPECT_EQ(key->pclGetTabComponent()->nGetNbElement(), 3);
+  EXPECT_EQ(key->nGetItemSize(), 15) << "4 + 5 text bytes + 3 UTF-16 units";
+  EXPECT_FALSE(key->bValueDefined());
+
+  CAny number;
+  number.SetI4(0x01020304);
+  ASSERT_TRUE(n->bSetValue(&number, 0));
+  EXPECT_TRUE(key->bValueDefined()) << "one component with a value is enough";
+  CAny text;
+  Ansi(text, "abcde");
+  ASSERT_TRUE(t->bSetValue(&text, 0));
+  CAny wide;
+  Text(wide, L"h\U0001F600");
+  ASSERT_TRUE(w->bSetValue(&wide, 0));
+  CAny value;
+  ASSERT_TRUE(key->bGetCurrentValue(&value, 0));
+  EXPECT_EQ(value.nGetTypeCode(), KSTYPE_BIN);
+  const std::vector<unsigned char> full = {0x04, 0x03, 0x02, 0x01, 'a', 'b', 'c', 'd', 'e',
+                                           'h', 0x00, 0x3D, 0xD8, 0x00, 0xDE};
+  EXPECT_EQ(Bytes(value), full);
+
+  // A shorter text is zero-filled, a NULL component gives zeros.
+  Ansi(text, "ab");
+  ASSERT_TRUE(t->bSetValue(&text, 0));
+  ASSERT_TRUE(w->bSetValueNULL());
+  ASSERT_TRUE(key->bGetCurrentValue(&value, 0));
+  const std::vector<unsigned char> partial = {0x04, 0x03, 0x02, 0x01, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(Bytes(value), partial);
+}
+
+TEST_F(CompositeKeyTest, ModifiedWhenAnyComponentIs) {
+  CGVRecord* record = BuildWithKey({{L"a", GV_IT_I4, 4}, {L"b", GV_IT_I4, 4}},
+                                   {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_UNIQUE}, {0, 1});
+  CAny one;
+  one.SetI4(1);
+  ASSERT_TRUE(record->pclGetColumnNoRef(0)->bSetValue(&one, 0));
+  ASSERT_TRUE(record->pclGetColumnNoRef(1)->bSetValue(&one, 0));
+  ASSERT_TRUE(record->bCopyCurrentRecordToOriginalRecord());
+  CGVColumn* key = record->pclGetColumnNoRef(2);
+  EXPECT_FALSE(key->bValueModified());
+  CAny two;
+  two.SetI4(2);
+  ASSERT_TRUE(record->pclGetColumnNoRef(1)->bSetValue(&two, 0));
+  EXPECT_TRUE(key->bValueModified());
+  EXPECT_TRUE(key->bCheckAndCorrectZBRecordValues()) << "nothing to correct on a composite key";
+}
+
+// Whether the first n columns of an ORDER BY list end with a complete
+// composite unique key that cannot be NULL.
+TEST_F(CompositeKeyTest, UniqueNotNullKeyCompletedByTheLastListedColumn) {
+  CGVRecord* keyed = BuildWithKey({{L"a", GV_IT_I4, 4}, {L"b", GV_IT_I4, 4}, {L"c", GV_IT_I4, 4}},
+                                  {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_UNIQUE, true}, {0, 1});
+  CGVColumn* a = keyed->pclGetColumnNoRef(0);
+  CGVColumn* b = keyed->pclGetColumnNoRef(1);
+  CGVColumn* c = keyed->pclGetColumnNoRef(2);
+  CGVRefArray<CGVColumn> list(4);
+  auto listOf = [&list](std::initializer_list<CGVColumn*> columns) {
+    list.SupprimeTout();
+    for (CGVColumn* column : columns) {
+      column->AddRef();
+      list.Ajoute(&column);
+    }
+    return &list;
+  };
+  const struct {
+    const char* what;
+    std::initializer_list<CGVColumn*> columns;
+    int n;
+    BOOL expected;
+  } cases[] = {
+      {"a b", {a, b}, 2, TRUE},
+      {"b a", {b, a}, 2, TRUE},
+      {"a b, one counted", {a, b}, 1, FALSE},
+      {"a c: b missing", {a, c}, 2, FALSE},
+      {"a b c: c ends it", {a, b, c}, 3, FALSE},
+      {"a c b", {a, c, b}, 3, TRUE},
+      {"a c b, two counted", {a, c, b}, 2, FALSE},
+      {"n beyond the list", {a, b}, 3, FALSE},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(keyed->bComposedKeyUniqueNotNullAdded(listOf(k.columns), k.n, nullptr), k.expected) << k.what;
+  }
+  EXPECT_FALSE(keyed->bComposedKeyUniqueNotNullAdded(nullptr, 2, nullptr));
+
+  // A key that may be NULL counts once one component has a value, or once
+  // one component's NULL values are excluded by the condition.
+  CGVRecord* nullable = BuildWithKey({{L"a", GV_IT_I4, 4}, {L"b", GV_IT_I4, 4}},
+                                     {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_UNIQUE}, {0, 1});
+  a = nullable->pclGetColumnNoRef(0);
+  b = nullable->pclGetColumnNoRef(1);
+  EXPECT_FALSE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, nullptr));
+  CColumnNullValueExcluded excluded;
+  EXPECT_FALSE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, &excluded));
+  excluded.bSetColumnValuesNullSelected(b, FALSE);
+  EXPECT_TRUE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, &excluded));
+  CAny one;
+  one.SetI4(1);
+  ASSERT_TRUE(a->bSetValue(&one, 0));
+  EXPECT_TRUE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, nullptr));
+
+  // Keys with duplicates are not unique keys.
+  CGVRecord* duplicates = BuildWithKey({{L"a", GV_IT_I4, 4}, {L"b", GV_IT_I4, 4}},
+                                       {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_DUPLICATES, true}, {0, 1});
+  EXPECT_FALSE(duplicates->bComposedKeyUniqueNotNullAdded(
+      listOf({duplicates->pclGetColumnNoRef(0), duplicates->pclGetColumnNoRef(1)}), 2, nullptr));
+  list.SupprimeTout();
+}
+
+// ---- Memo writes and the corrections after the host wrote a record ----
+
+class MemoColumnTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    record = Build(Describe({{L"m", GV_IT_MEMOTEXTE, 8}, {L"strict", GV_IT_MEMOTEXTE, 8, 0, true},
+                             {L"n", GV_IT_I4, 4}, {L"d", GV_IT_DATETIME, 8}}));
+    memo = record->pclGetColumnNoRef(0);
+    strict = record->pclGetColumnNoRef(1);
+    number = record->pclGetColumnNoRef(2);
+    date = record->pclGetColumnNoRef(3);
+  }
+  bool Present(CGVColumn* column) {
+    return record->pclGetGVZBRecord()->bItemValueDefined(column->piGetItemNoRef(), 0) != 0;
+  }
+  std::wstring Current(CGVColumn* column) {
+    CAny value;
+    if (!column->bGetCurrentValue(&value, 0)) return L"<unreadable>";
+    return value.bIsNull() ? L"<NULL>" : TextOf(value);
+  }
+
+  CGVRecord* record = nullptr;
+  CGVColumn* memo = nullptr;
+  CGVColumn* strict = nullptr;
+  CGVColumn* number = nullptr;
+  CGVColumn* date = nullptr;
+};
+
+TEST_F(MemoColumnTest, AWriteMarksTheMemoModifiedOnlyWhenItsValueChanges) {
+  CAny empty, abc, xyz, null;
+  Ansi(empty, "");
+  Ansi(abc, "abc");
+  Ansi(xyz, "xyz");
+  MakeNull(null);
+
+  // Nothing read yet: an empty text is NULL for a nullable memo, and stays
+  // unmodified.
+  ASSERT_TRUE(memo->bSetValueToDB(&empty, 0));
+  EXPECT_FALSE(memo->bMemoModified());
+  EXPECT_EQ(Current(memo), L"<NULL>");
+  // A not-nullable memo stores the empty text over NULL as a change.
+  ASSERT_TRUE(strict->bSetValueNULL());
+  ASSERT_TRUE(strict->bSetValueToDB(&empty, 0));
+  EXPECT_TRUE(strict->bMemoModified());
+  EXPECT_EQ(Current(strict), L"");
+
+  // A value where there was none: modified, and the item is present.
+  ASSERT_TRUE(memo->bSetValueToDB(&abc, 0));
+  EXPECT_TRUE(memo->bMemoModified());
+  EXPECT_TRUE(Present(memo));
+  EXPECT_EQ(Current(memo), L"abc");
+
+  // The row as read: the same value again is no change, another one is,
+  // and a change stays a change even when the first value comes back.
+  ASSERT_TRUE(record->bCopyCurrentRecordToOriginalRecord());
+  memo->SetNotModified();
+  ASSERT_TRUE(memo->bSetValueToDB(&abc, 0));
+  EXPECT_FALSE(memo->bMemoModified());
+  ASSERT_TRUE(memo->bSetValueToDB(&xyz, 0));
+  EXPECT_TRUE(memo->bMemoModified());
+  EXPECT_EQ(Current(memo), L"xyz");
+  ASSERT_TRUE(memo->bSetValueToDB(&abc, 0));
+  EXPECT_TRUE(memo->bMemoModified());
+  EXPECT_EQ(Current(memo), L"abc");
+
+  // NULL over a value that was read is a change.
+  memo->SetNotModified();
+  ASSERT_TRUE(memo->bSetValueToDB(&null, 0));
+  EXPECT_TRUE(memo->bMemoModified());
+  EXPECT_EQ(Current(memo), L"<NULL>");
+}
+
+TEST_F(MemoColumnTest, AWriteForgetsTheAttachedFile) {
+  ASSERT_TRUE(memo->bZAttacheMemo(L"/nonexistent/folder/memo.txt"));
+  EXPECT_TRUE(memo->bValueDefined()) << "an attached file is a value";
+  EXPECT_EQ(Current(memo), L"<unreadable>") << "the file is read at the first read";
+  ASSERT_TRUE(memo->bZAttacheMemo(L"/nonexistent/folder/memo.txt"));
+  CAny xyz;
+  Ansi(xyz, "xyz");
+  ASSERT_TRUE(memo->bSetValueToDB(&xyz, 0));
+  EXPECT_EQ(Current(memo), L"xyz") << "the file is no longer read";
+}
+
+TEST_F(MemoColumnTest, CorrectionsAfterTheHostWroteTheRecord) {
+  // A memo the host marked present stays present; one it left NULL is
+  // written as NULL.
+  CAny abc;
+  Ansi(abc, "abc");
+  ASSERT_TRUE(memo->bSetValue(&abc, 0));
+  ASSERT_TRUE(memo->bCheckAndCorrectZBRecordValues());
+  EXPECT_TRUE(Present(memo));
+  EXPECT_EQ(Current(memo), L"abc");
+  EXPECT_FALSE(Present(strict));
+  ASSERT_TRUE(strict->bCheckAndCorrectZBRecordValues());
+  EXPECT_EQ(Current(strict), L"<NULL>");
+  EXPECT_FALSE(strict->bMemoModified());
+
+  // Bytes the host left in an item it marked NULL are zeroed.
+  number->_SetItemValueDefinedInZBRecord(FALSE, 0);
+  unsigned char* bytes = number->pGetValuePtr(static_cast<CGVRecord*>(nullptr));
+  ASSERT_NE(bytes, nullptr);
+  const int32_t written = 5;
+  std::memcpy(bytes, &written, sizeof written);
+  ASSERT_TRUE(number->bCheckAndCorrectZBRecordValues());
+  int32_t left = -1;
+  std::memcpy(&left, bytes, sizeof left);
+  EXPECT_EQ(left, 0);
+  EXPECT_TRUE(number->pclGetGVValue()->bIsNull());
+  EXPECT_FALSE(Present(number));
+
+  // A present item with a value: its value is no longer NULL.
+  CAny five;
+  five.SetI4(5);
+  ASSERT_TRUE(number->bSetValue(&five, 0));
+  number->pclGetGVValue()->pclGetValue()->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  ASSERT_TRUE(number->bCheckAndCorrectZBRecordValues());
+  EXPECT_FALSE(number->pclGetGVValue()->bIsNull());
+  EXPECT_TRUE(Present(number));
+  EXPECT_EQ(Current(number), L"5");
+
+  // The all-zero date-time the host left in a present date item is NULL.
+  CAny zero;
+  zero.__SetType(KSTYPE_DATETIME, 0);
+  ASSERT_TRUE(date->bSetValue(&zero, 0));
+  ASSERT_TRUE(Present(date));
+  ASSERT_TRUE(date->bCheckAndCorrectZBRecordValues());
+  EXPECT_FALSE(Present(date));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/GVError.h"
+#include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "sql/SQLEngineFixture.h"
 #include "sql/SQLParserInfo.h"
@@ -243,6 +244,44 @@ TEST_F(SQLParserInfoTest, PhysicalNamesAreCopiesTheCallerOwns) {
   EXPECT_EQ(std::wstring(p->pszGetPhysicalName(p->piGetRubriqueOUT(0)).pszGet()), L"crm_client");
   p->nRelease();
   Release(info);
+}
+
+TEST_F(SQLParserInfoTest, DatabaseTableNamesOfTheFromEntries) {
+  auto* client = new CGVDataSourceDescription(nullptr, error_);
+  client->AddRef();
+  client->SetDBName(L"crm_client");
+  catalog_.AddTable({L"Client", L"", client, {{L"Id", 24, 8, nullptr}}});
+  catalog_.AddTable({L"Orders", L"", nullptr, {{L"ClientId", 24, 8, nullptr}}});
+  ISQLParserInformation* info = Parse(L"SELECT c.Id FROM Orders o JOIN Client c ON c.Id = o.ClientId");
+  ASSERT_NE(info, nullptr);
+  CSQLParserInfo* p = Snapshot(info);
+  ASSERT_EQ(p->nGetFichierFromNbr(), 2);
+  EXPECT_EQ(std::wstring(p->csGetFichierFrom_DBTableName(1).pszGet()), L"crm_client");
+  EXPECT_EQ(p->csGetFichierFrom_DBTableName(0).nTaille(), 0) << "the host has no description of Orders";
+  EXPECT_EQ(p->csGetFichierFrom_DBTableName(2).nTaille(), 0) << "no such entry";
+  EXPECT_EQ(p->csGetFichierFrom_DBTableName(-1).nTaille(), 0);
+  EXPECT_EQ(client->nGetExternalRef(), 0) << "every description the host handed out was given back";
+  p->nRelease();
+  Release(info);
+  EXPECT_EQ(client->nRelease(), 0);
+}
+
+TEST_F(SQLParserInfoTest, AResultSetLimitIsWorkedOutOncePerQuery) {
+  AddTable(L"T", {{L"A", GV_IT_I4, 0, false}});
+  ISQLParserInformation* limited = Parse(L"SELECT A FROM T ORDER BY A LIMIT 5");
+  ISQLParserInformation* inner = Parse(L"SELECT A AS \"LIMIT\" FROM T WHERE A > 5");
+  ASSERT_NE(limited, nullptr);
+  ASSERT_NE(inner, nullptr);
+  CSQLParserInfo* p = Snapshot(limited);
+  EXPECT_TRUE(p->bQueryResultsetLimited(nullptr));
+  EXPECT_TRUE(p->bQueryResultsetLimited(nullptr));
+  p->Set(inner, nullptr, 0);
+  EXPECT_FALSE(p->bQueryResultsetLimited(nullptr)) << "a new query is looked at again; a quoted LIMIT is a name";
+  p->Set(nullptr, nullptr, 0);
+  EXPECT_FALSE(p->bQueryResultsetLimited(nullptr)) << "no query";
+  p->nRelease();
+  Release(limited);
+  Release(inner);
 }
 
 TEST_F(SQLParserInfoTest, BindValuesAreHeldAndHandedOutWithAReference) {

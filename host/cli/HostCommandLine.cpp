@@ -1,0 +1,107 @@
+#include "HostCommandLine.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <utility>
+
+namespace ovhost::cli {
+
+const char kConnectionUsage[] =
+    "  [--library PATH] (--socket PATH | --host NAME [--port N]) --user NAME\n"
+    "  [--database NAME] [--options 'Key=Value;...']\n"
+    "The password is read from OVHOST_PASSWORD, else asked for without echo.\n";
+
+namespace {
+
+std::string ReadPassword() {
+  if (const char* fromEnvironment = std::getenv("OVHOST_PASSWORD")) return fromEnvironment;
+  std::cerr << "Password: " << std::flush;
+  termios saved{};
+  const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  }
+  std::string password;
+  std::getline(std::cin, password);
+  if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  std::cerr << "\n";
+  return password;
+}
+
+}  // namespace
+
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+  if (n == static_cast<size_t>(-1)) return std::wstring(text.begin(), text.end());
+  wide.resize(n);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string narrow(text.size() * 4 + 1, '\0');
+  const size_t n = std::wcstombs(narrow.data(), text.c_str(), narrow.size());
+  if (n == static_cast<size_t>(-1)) return "?";
+  narrow.resize(n);
+  return narrow;
+}
+
+int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
+                   const std::function<bool(const std::string& name, const std::string& value)>& other) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help") return -1;
+    if (i + 1 >= argc) {
+      std::cerr << name << " needs a value\n";
+      return 2;
+    }
+    const std::string value = argv[++i];
+    if (name == "--library") arguments->library = value;
+    else if (name == "--socket") arguments->socket = value;
+    else if (name == "--host") arguments->host = value;
+    else if (name == "--port") arguments->port = value;
+    else if (name == "--user") arguments->user = value;
+    else if (name == "--database") arguments->database = value;
+    else if (name == "--options") arguments->options = value;
+    else if (!other(name, value)) {
+      std::cerr << "unknown argument " << name << "\n";
+      return 2;
+    }
+  }
+  if (arguments->user.empty() || arguments->socket.empty() == arguments->host.empty()) {
+    std::cerr << "--user and one of --socket and --host are needed\n";
+    return 2;
+  }
+  const std::pair<const char*, const std::string*> entries[] = {{"--socket", &arguments->socket},
+                                                                {"--host", &arguments->host},
+                                                                {"--port", &arguments->port},
+                                                                {"--database", &arguments->database}};
+  for (const auto& [name, value] : entries) {
+    if (value->find(';') != std::string::npos) {
+      std::cerr << name << " must not contain ';'\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
+void Describe(const ConnectionArguments& arguments, const wchar_t* connectionName,
+              ConnectionDescription* description) {
+  description->connectionName = connectionName;
+  description->user = Widen(arguments.user);
+  description->password = Widen(ReadPassword());
+  description->dataSource = arguments.socket.empty() ? Widen(arguments.host) : L"localhost";
+  std::wstring optionText = Widen(arguments.options);
+  if (!optionText.empty() && optionText.back() != L';') optionText += L';';
+  if (!arguments.socket.empty()) optionText += L"Unix Socket=" + Widen(arguments.socket) + L";";
+  if (!arguments.port.empty()) optionText += L"Server Port=" + Widen(arguments.port) + L";";
+  description->extendedInfo = optionText;
+  if (!arguments.database.empty()) description->defaultDatabase = Widen(arguments.database);
+}
+
+}  // namespace ovhost::cli

@@ -1,0 +1,39 @@
+// What the command-line hosts share: the connection arguments, the
+// password prompt, the host description they make, and text conversions
+// for the terminal.
+//
+// The password comes from OVHOST_PASSWORD or from a prompt that does not
+// echo; never from the command line, so that it shows in no process list.
+#pragma once
+
+#include <ovhost/ConnectionDescription.h>
+
+#include <functional>
+#include <string>
+
+namespace ovhost::cli {
+
+struct ConnectionArguments {
+  std::string library;
+  std::string socket, host, port, user, database, options;
+};
+
+// The usage lines of the connection arguments.
+extern const char kConnectionUsage[];
+
+// Reads the connection arguments; any other "--name value" pair goes to
+// `other`, which answers false for a name it does not know. Returns 0 when
+// the arguments are complete, 2 after writing what is wrong to stderr, and
+// -1 for --help. A --socket, --host, --port or --database value may not hold
+// a ';': it would end its entry of the option text and start another.
+int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
+                   const std::function<bool(const std::string& name, const std::string& value)>& other);
+
+// The host description of the arguments, the password read as above.
+void Describe(const ConnectionArguments& arguments, const wchar_t* connectionName,
+              ConnectionDescription* description);
+
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+}  // namespace ovhost::cli

@@ -1,0 +1,511 @@
+#include "driver/GVDriverSQL.h"
+
+#include <ov/IGVConnectionDescription.h>
+
+#include <new>
+
+#include "access/GVStatementSQL.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "model/GVColumnSQL.h"
+#include "model/GVDataSourceDescription.h"
+#include "runtime/XYString.h"
+
+int CGVDriverSQL::m_gnCnxNameGenerator = 0;
+
+namespace {
+
+// The debug class of the interface's reports.
+constexpr int kClass = 51;
+// Sites of the debug lines.
+enum : int {
+  kSiteLockQuery = 2,
+  kSiteLockTable = 3,
+  kSiteUnknownConnection = 4,
+  kSiteUnknownStatement = 5,
+};
+constexpr unsigned kUserErrorUnknownConnection = 14;
+constexpr unsigned kUserErrorLockOutsideTransaction = 29;
+constexpr unsigned kUserErrorNoResult = 57;
+
+// The name of every transaction of the interface.
+constexpr const wchar_t* kTransactionName = L"SQLTransaction";
+
+const void* HandleKey(int handle) { return reinterpret_cast<const void*>(static_cast<intptr_t>(handle)); }
+
+// A statement's result columns as a description reads them.
+class CStatementColumns final : public IGVResultColumns {
+ public:
+  explicit CStatementColumns(CGVStatementSQL* statement) : m_pclStatement(statement) {}
+  int nGetColumnCount() override { return m_pclStatement->nGetColumnCount(); }
+  bool bGetColumn(int n, STGVResultColumn* column) override {
+    CGVColumnSQL* source = m_pclStatement->pclGetGVColumnSQL(n);
+    if (source == nullptr) return false;
+    column->m_pszName = source->m_csName.pszGet();
+    column->m_pszTableName = source->m_csTableName.pszGet();
+    column->m_pszOriginalName = source->m_csOriginalName.pszGet();
+    column->m_nSize = static_cast<int>(source->m_nSize);
+    column->m_eType = source->m_eItemType;
+    column->m_nIntegerDigits = source->m_nIntegerDigits;
+    column->m_nDecimalDigits = source->m_nDecimalDigits;
+    column->m_wKey = source->m_nKey;
+    column->m_pszNativeType = source->m_csNativeTypeText.pszGet();
+    column->m_nNativeType = source->m_nNativeType;
+    return true;
+  }
+
+ private:
+  CGVStatementSQL* m_pclStatement;
+};
+
+}  // namespace
+
+CGVDriverSQL::CGVDriverSQL(CGVDriver* driver, CGVError* error)
+    : m_pclDriver(driver), m_pclError(error), m_clStatements(7) {
+  if (m_pclError != nullptr) m_pclError->AddRef();
+}
+
+CGVDriverSQL::~CGVDriverSQL() {
+  unsigned cursor = 0;
+  void* value;
+  while (m_clStatements.bParseTable(&cursor, 1, &value, nullptr)) ReleaseStatement(static_cast<CGVStatementSQL*>(value));
+  if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+// ---- Counts ----
+
+int CGVDriverSQL::nExternalRelease() {
+  const int left = --m_nExternalRefCount;
+  if (left <= 0 && m_nRefCount <= 0) {
+    delete this;
+    return 0;
+  }
+  return left;
+}
+
+int CGVDriverSQL::nRelease() {
+  if (m_nRefCount <= 0) return 0;
+  const int left = --m_nRefCount;
+  if (left == 0 && m_nExternalRefCount <= 0) delete this;
+  return left;
+}
+
+CGVError* CGVDriverSQL::pclGetError() const {
+  CGVError* error = m_pclDriver != nullptr ? m_pclDriver->pclGetError() : nullptr;
+  return error != nullptr ? error : m_pclError;
+}
+
+IGVError* CGVDriverSQL::piGetLastError() { return pclGetError(); }
+
+// ---- Handles ----
+
+CGVConnectionDescription* CGVDriverSQL::_pclGetConnection(int connection) {
+  return m_pclDriver->pclGetConnectionByID(connection);
+}
+
+CGVConnectionDescription* CGVDriverSQL::_pclGetNewConnection(IGVConnectionDescription* description) {
+  CTString identification;
+  m_pclDriver->bBuildCnxIdentification(&identification, description);
+  identification.AddPrintf(L";SQLConnecte%d", ++m_gnCnxNameGenerator);
+  CGVConnectionDescription* connection = m_pclDriver->_pclAddConnection(identification.pszGet(), description);
+  if (connection != nullptr) connection->AddRef();
+  return connection;
+}
+
+CGVStatementSQL* CGVDriverSQL::_pclGetStatement(int statement) {
+  void* value = nullptr;
+  if (statement == 0 || !m_clStatements.bGetElement(HandleKey(statement), &value, nullptr)) {
+    if (statement != 0)
+      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kClass, kSiteUnknownStatement, nullptr);
+    return nullptr;
+  }
+  auto* found = static_cast<CGVStatementSQL*>(value);
+  found->AddRef();
+  found->ResetLastError();
+  return found;
+}
+
+void CGVDriverSQL::ReleaseStatement(CGVStatementSQL* statement) {
+  if (statement == nullptr) return;
+  if (statement->nGetRefCount() > 1) {
+    statement->nRelease();
+    return;
+  }
+  // The statement's plain release of its connection would skip the
+  // automatic close: the driver gives the connection back instead.
+  CGVConnectionDescription* connection = statement->pclGetConnection();
+  if (connection != nullptr) connection->AddRef();
+  statement->nRelease();
+  if (connection != nullptr) m_pclDriver->nReleaseConnection(connection);
+}
+
+void CGVDriverSQL::_AddUnknownConnection(int site, int connection) {
+  CTString name;
+  name.SetI4(connection);
+  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kClass, site, nullptr, kUserErrorUnknownConnection, name.pszGet());
+}
+
+void CGVDriverSQL::_AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection) {
+  error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, kClass, site, connection);
+}
+
+void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* text, size_t length) {
+  // A value already of the type keeps its text through __SetType: the
+  // text is set in every case, an empty one too.
+  value->__SetType(type, 0);
+  value->m_clIntern.SetValue(length > 0 ? text : L"", static_cast<intptr_t>(length * sizeof(wchar_t)));
+}
+
+// ---- Connections ----
+
+int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* description) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  if (handle != nullptr) *handle = 0;
+  if (description == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, 0);
+    return 0;
+  }
+  CGVConnectionDescription* connection = _pclGetNewConnection(description);
+  if (connection == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(error);
+    return 0;
+  }
+  const int number = connection->nGetConnectionNumber();
+  const int opened = m_pclDriver->_bOpenConnection(connection);
+  m_pclDriver->nReleaseConnection(connection);
+  if (opened && handle != nullptr) *handle = number;
+  return opened;
+}
+
+int CGVDriverSQL::bCloseConnection(int connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  return m_pclDriver->_bCloseConnectionById(connection);
+}
+
+// ---- Lists ----
+
+int CGVDriverSQL::bGetTableList(CAny* list, int handle, const wchar_t* filter, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int listed = bGetTableList(list, connection, filter, flags);
+  m_pclDriver->nReleaseConnection(connection);
+  return listed;
+}
+
+int CGVDriverSQL::bGetColumnList(CAny* list, int handle, const wchar_t* table, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int listed = bGetColumnList(list, connection, table, flags);
+  m_pclDriver->nReleaseConnection(connection);
+  return listed;
+}
+
+int CGVDriverSQL::bGetColumnList(CAny* list, int, int handle, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return 0;
+  const int listed = statement->bGetColumnList(list, flags);
+  ReleaseStatement(statement);
+  return listed;
+}
+
+IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int handle, const wchar_t* table, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return nullptr;
+  }
+  IGVDataSourceDescription* description = m_pclDriver->_piGetTableDesc(table, connection);
+  m_pclDriver->nReleaseConnection(connection);
+  return description;
+}
+
+IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return nullptr;
+  CGVDataSourceDescription* description =
+      m_pclDriver->pclAllocDataSourceDescription(statement->pclGetConnection(), error);
+  IGVDataSourceDescription* result = nullptr;
+  if (description == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(error);
+  } else {
+    description->ExternalAddRef();
+    CStatementColumns columns(statement);
+    if (description->bInitDataSourceDescriptionFromStatement(&columns)) {
+      result = description;
+    } else {
+      description->nExternalRelease();
+    }
+  }
+  ReleaseStatement(statement);
+  return result;
+}
+
+int CGVDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  g_SetText(list, KSTYPE_DSTRW, L"", 0);
+  return 1;
+}
+
+// ---- Statements ----
+
+int CGVDriverSQL::bExecute(CGVError* error, CGVStatementSQL** out, CGVConnectionDescription* connection,
+                           const wchar_t* text, CTabValParser* parameters, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  *out = nullptr;
+  CGVStatementSQL* statement = pclAllocStatementSQL(connection, error);
+  if (statement == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(error);
+    return 0;
+  }
+  statement->AddRef();
+  const int ran = statement->bExecuteDirect(text, parameters, static_cast<GV_WRITEPARSEFLAGS>(flags));
+  int columns = 0;
+  if (ran) statement->bGetColumnNbr(&columns, 0);
+  if (ran && columns != 0) {
+    *out = statement;
+    return ran;
+  }
+  ReleaseStatement(statement);
+  return ran;
+}
+
+int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValParser* parameters,
+                           unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  if (out != nullptr) *out = 0;
+  CGVStatementSQL* statement = nullptr;
+  const int ran = bExecute(error, &statement, connection, text, parameters, flags);
+  if (statement != nullptr) {
+    const int number = statement->nGetStmtNumber();
+    if (m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
+      // The table keeps the reference of the run.
+      if (out != nullptr) *out = number;
+    } else {
+      CGVDriver::g_SetErrorNoMemory(error);
+      ReleaseStatement(statement);
+      m_pclDriver->nReleaseConnection(connection);
+      return 0;
+    }
+  }
+  m_pclDriver->nReleaseConnection(connection);
+  return ran;
+}
+
+int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  void* value = nullptr;
+  if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
+  m_clStatements.bDeleteElement(HandleKey(handle), nullptr, nullptr);
+  ReleaseStatement(static_cast<CGVStatementSQL*>(value));
+  return 1;
+}
+
+int CGVDriverSQL::bGetStmtLastError(IGVError** out, int, int handle) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  void* value = nullptr;
+  if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 0;
+  if (out != nullptr) static_cast<CGVStatementSQL*>(value)->bGetStmtLastError(out);
+  return 1;
+}
+
+int CGVDriverSQL::bGetColumnNbr(int* count, int, int handle, unsigned int flags) {
+  if (handle == 0) {
+    if (count != nullptr) *count = 0;
+    return 1;
+  }
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  int columns = 0;
+  if (statement != nullptr) {
+    statement->bGetColumnNbr(&columns, flags);
+    ReleaseStatement(statement);
+  }
+  if (count != nullptr) *count = columns;
+  return 1;
+}
+
+int CGVDriverSQL::bGetColumnName(CAny* name, int, int handle, unsigned int column, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return 0;
+  const int named = statement->bGetColumnName(name, column - 1, flags);
+  ReleaseStatement(statement);
+  return named;
+}
+
+int CGVDriverSQL::bFetch(int, int handle, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return 0;
+  const int fetched = statement->bFetch(flags) && !statement->bNoCurrentRow();
+  ReleaseStatement(statement);
+  return fetched ? 1 : 0;
+}
+
+int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, int columns, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return 0;
+  const int read = statement->bGetRow(row, separator, columns, flags);
+  ReleaseStatement(statement);
+  return read;
+}
+
+int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return 0;
+  // The back end reads only columns of the result: a column outside it is
+  // refused here, with the statement's column error.
+  const int read = statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                   statement->bGetValue(value, column - 1, flags);
+  ReleaseStatement(statement);
+  return read;
+}
+
+int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return 0;
+  // The back end reads only columns of the result: a column outside it is
+  // refused here, with the statement's column error.
+  const int read = statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                   statement->bGetBLOBValue(value, column - 1, flags);
+  ReleaseStatement(statement);
+  return read;
+}
+
+// ---- Transactions and locks ----
+
+int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int begun = connection->bTransactionBegin(error, kTransactionName);
+  m_pclDriver->nReleaseConnection(connection);
+  return begun;
+}
+
+int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int committed = connection->bTransactionCommit(error, kTransactionName);
+  m_pclDriver->nReleaseConnection(connection);
+  return committed;
+}
+
+int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int rolledBack = connection->bTransactionRollBack(error, kTransactionName);
+  m_pclDriver->nReleaseConnection(connection);
+  return rolledBack;
+}
+
+int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int locked = bSQLBloqueTable(error, connection, table, flags);
+  m_pclDriver->nReleaseConnection(connection);
+  return locked;
+}
+
+int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return 0;
+  }
+  const int locked = bSQLBloqueRequete(connection, query, flags);
+  m_pclDriver->nReleaseConnection(connection);
+  return locked;
+}
+
+int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* connection, const wchar_t* table,
+                                  unsigned int) {
+  // Outside a transaction the server would release the rows with the end
+  // of the locking statement itself.
+  if (!connection->_bTransactionOpened()) {
+    _AddLockOutsideTransaction(error, kSiteLockTable, connection);
+    return 0;
+  }
+  if (!connection->bOpen(error)) return 0;
+  return connection->bSQLBloque(error, table);
+}
+
+int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int) {
+  CGVError* error = pclGetError();
+  if (!connection->_bTransactionOpened()) {
+    _AddLockOutsideTransaction(error, kSiteLockQuery, connection);
+    return 0;
+  }
+  if (!connection->bOpen(error)) return 0;
+  return connection->bSQLBloqueRequete(error, query);
+}
+
+int CGVDriverSQL::bSetVMAndRerAdav(IRerAdav* libraryShop, IVMData* vmData) {
+  return m_pclDriver->bSetVMAndRerAdav(libraryShop, vmData);
+}

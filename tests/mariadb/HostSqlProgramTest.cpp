@@ -1,0 +1,90 @@
+// The command-line host ovhost-sql run against the private server: lists,
+// a table's columns and a query printed as aligned tables, and the driver's
+// error text for a query that fails.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "MySQLFixture.h"
+#include "support/TestServer.h"
+
+namespace {
+
+const std::string kProgram = std::string(OV_TEST_BINARY_DIR) + "/../host/ovhost-sql";
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+class HostSqlProgramTest : public MySQLFixture {
+ protected:
+  void SetUp() override {
+    MySQLFixture::SetUp();
+    database = UniqueName(L"ov_cli_");
+    ASSERT_TRUE(Run(L"CREATE DATABASE " + database + L" CHARACTER SET utf8mb4"));
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".customer (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(60) NOT NULL, city VARCHAR(40))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                    L".customer (name, city) VALUES ('Ana', 'Lisboa'), ('Bj\u00f6rn', NULL), ('Chen', '\u5317\u4eac')"));
+  }
+  void TearDown() override {
+    Run(L"DROP DATABASE IF EXISTS " + database);
+    MySQLFixture::TearDown();
+  }
+
+  // Runs the program with the connection arguments of the private server
+  // and `arguments` (already quoted for the shell).
+  Outcome Program(const std::string& arguments) {
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    const std::string command = "LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
+                                "' --socket '" + server.socket + "' --user '" + server.user + "' --database " +
+                                Narrow(database.c_str()) + " " + arguments + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+
+  std::wstring database;
+};
+
+TEST_F(HostSqlProgramTest, ListsDescribesAndQueries) {
+  const Outcome outcome =
+      Program("--list databases --list tables --columns customer --query 'SELECT id, name, city FROM customer ORDER BY id'");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const std::string& out = outcome.output;
+  EXPECT_NE(out.find(Narrow(database.c_str())), std::string::npos) << out;
+  EXPECT_NE(out.find("table    | kind\n---------+------\ncustomer | TABLE\n(1 row)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Field | Type"), std::string::npos) << out;
+  EXPECT_NE(out.find("name  | varchar(60)"), std::string::npos) << out;
+  EXPECT_NE(out.find("id | name  | city\n"
+                     "---+-------+-------\n"
+                     "1  | Ana   | Lisboa\n"
+                     "2  | Bj\xc3\xb6rn | NULL\n"
+                     "3  | Chen  | \xe5\x8c\x97\xe4\xba\xac\n"
+                     "(3 rows)"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(HostSqlProgramTest, ReportsTheDriversErrorText) {
+  const Outcome failed = Program("--query 'SELECT * FROM missing'");
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  EXPECT_NE(failed.output.find("the query failed"), std::string::npos) << failed.output;
+  EXPECT_NE(failed.output.find("1146"), std::string::npos) << failed.output;
+  EXPECT_NE(failed.output.find("doesn't exist"), std::string::npos) << failed.output;
+  const Outcome done = Program("--query 'UPDATE customer SET city = NULL WHERE id = 1'");
+  EXPECT_EQ(done.status, 0) << done.output;
+  EXPECT_NE(done.output.find("(done, no result)"), std::string::npos) << done.output;
+  EXPECT_EQ(Program("--list nothing").status, 2);
+}
+
+}  // namespace
