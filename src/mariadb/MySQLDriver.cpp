@@ -1,7 +1,10 @@
 #include "mariadb/MySQLDriver.h"
 
+#include <new>
+
 #include "driver/GVError.h"
 #include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDataSourceDescription.h"
 
 namespace {
 
@@ -22,6 +25,11 @@ void CMySQLDriver::OnFatalErrorAddDebugMessage(CGVError* error, CGVConnectionDes
 CGVConnectionDescription* CMySQLDriver::_pclAllocConnectionDescription(const wchar_t* identification,
                                                                        IGVConnectionDescription* connection) {
   return new CMySQLConnection(identification, connection);
+}
+
+CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                                      CGVError* error) const {
+  return new (std::nothrow) CMySQLDataSourceDescription(connection, error);
 }
 
 int CMySQLDriver::g_GVTermModule() {

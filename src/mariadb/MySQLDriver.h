@@ -5,7 +5,7 @@
 // follows an unexpected failure inside the client library.
 //
 // TO BE COMPLETED with the classes of later parts of the back end: the
-// factories of the data source description, the data access, the statement
+// factories of the data access, the statement
 // and the SQL-function interface, the table existence test and the SQL
 // locks keep the generic driver's answers until those classes exist.
 #pragma once
@@ -21,6 +21,9 @@ class CMySQLDriver : public CGVDriver {
   // A new CMySQLConnection.
   CGVConnectionDescription* _pclAllocConnectionDescription(const wchar_t* identification,
                                                            IGVConnectionDescription* connection) override;
+  // A new CMySQLDataSourceDescription, which reads tables from the server.
+  CGVDataSourceDescription* pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                          CGVError* error) const override;
 
   // Ends the back end's part of the module, then the driver core's
   // (CGVDriver::g_GVTermModule); returns the latter's result.
