@@ -1,0 +1,340 @@
+#include "access/GVStatementSQL.h"
+
+#include <ov/TabValParser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumnSQL.h"
+#include "model/GVVariant.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/TStringConcatAW.h"
+
+namespace {
+
+// Debug class of the statement layer and its sites.
+constexpr int kClassStatement = 50;
+constexpr int kSiteColumnAbove = 1;
+constexpr int kSiteColumnNegative = 2;
+constexpr int kSiteNoCurrentRow = 3;
+
+constexpr unsigned kUserErrorNoCurrentRecord = 7;
+constexpr unsigned kUserErrorColumnAbove = 50;
+constexpr unsigned kUserErrorColumnNegative = 51;
+constexpr unsigned kMessageConnectionNames = 28588;
+
+// The most of a statement's text that goes into its error.
+constexpr long kQueryDumpLimit = 5000;
+
+const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+// A wide text held by a host value as host type 110, with its own copy.
+void SetWideText(CAny* value, const wchar_t* text, size_t length) {
+  value->__SetType(KSTYPE_PSTRW, 0);
+  value->pclGetIntern()->SetValueFromUNICODE(text, static_cast<intptr_t>(length));
+}
+
+}  // namespace
+
+int CGVStatementSQL::m_gnStmtGenerator = 0;
+
+CGVStatementSQL::CGVStatementSQL(CGVConnectionDescription* connection, CGVError* error)
+    : m_pclError(error), m_pclCnx(connection), m_nStmtNumber(++m_gnStmtGenerator) {
+  m_pclError->AddRef();
+  m_pclCnx->AddRef();
+}
+
+CGVStatementSQL::~CGVStatementSQL() {
+  if (m_pclVariant != nullptr) m_pclVariant->nRelease();
+  _FreeTabGVColumn();
+  m_pclCnx->nRelease();
+  m_pclError->nRelease();
+}
+
+// ---- Slots the back end fills ----
+
+BOOL CGVStatementSQL::bPrepareSQL(CTStringConcatAW*) { return FALSE; }
+BOOL CGVStatementSQL::bExecutePreparedQuery(GV_WRITEPARSEFLAGS) { return FALSE; }
+BOOL CGVStatementSQL::bGetAffected_rows(unsigned long*) { return FALSE; }
+BOOL CGVStatementSQL::bFetch(unsigned int) { return FALSE; }
+BOOL CGVStatementSQL::bDataSeek(long) { return FALSE; }
+BOOL CGVStatementSQL::bGetValue(CGVConvertVariant*, unsigned int, unsigned int) { return FALSE; }
+BOOL CGVStatementSQL::_bInitTabGVColumn() { return FALSE; }
+BOOL CGVStatementSQL::_bExecuteDirect(const char*, CTabValParser*, GV_WRITEPARSEFLAGS) { return FALSE; }
+
+BOOL CGVStatementSQL::_bCloseParse() {
+  m_bResultOpen = FALSE;
+  return TRUE;
+}
+
+// ---- Execution ----
+
+BOOL CGVStatementSQL::bExecuteDirect(const wchar_t* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags) {
+  if (!bReset()) return FALSE;
+  if (parameters == nullptr) return _bExecuteDirect(text, parameters, flags);
+  CTStringConcatAW builder(m_pclCnx->nGetConnectionCodePage(), m_pclCnx->nGetHostCodePage());
+  const size_t total = text != nullptr ? std::wcslen(text) : 0;
+  uint64_t position = 0;
+  for (unsigned i = 0; i < parameters->nValues; ++i) {
+    CAny loaded;
+    const CAny* value = nullptr;
+    uint64_t start = 0;
+    uint64_t length = 0;
+    if (!_bGetParameter(parameters, i, &loaded, &value, &start, &length)) return FALSE;
+    // A marker outside the text or before the previous one is taken where
+    // the text allows, so nothing is read outside it.
+    start = std::clamp<uint64_t>(start, position, total);
+    if (start > position) builder.Add(text + position, static_cast<long>(start - position));
+    position = std::min<uint64_t>(start + length, total);
+    if (!_bAddParameter(&builder, i, value)) return FALSE;
+  }
+  if (position < total) builder.Add(text + position, static_cast<long>(total - position));
+  return _bExecuteDirect(&builder, parameters, flags);
+}
+
+BOOL CGVStatementSQL::bExecuteDirect(const char* text, GV_WRITEPARSEFLAGS flags) {
+  bReset();
+  return _bExecuteDirect(text, nullptr, flags);
+}
+
+BOOL CGVStatementSQL::_bGetParameter(const CTabValParser* parameters, unsigned int index, CAny* loaded,
+                                     const CAny** value, uint64_t* start, uint64_t* length) {
+  const STTabValParserValue& entry = parameters->pValues[index];
+  *start = entry.nPosition;
+  *length = entry.nLength;
+  if ((entry.nOptions & TABVALPARSER_FILE) == 0) {
+    *value = entry.pValue;
+    return TRUE;
+  }
+  CAny path(*entry.pValue);
+  const wchar_t* name = nullptr;
+  if (path.__nCastToString(&name, nullptr) >= 100 || name == nullptr) name = L"";
+  const int binary = (entry.nOptions & TABVALPARSER_FILE_TEXT) != 0 ? 0 : 1;
+  if (!CGVVariant::gbLoadFile(loaded, name, m_pclError, binary)) return FALSE;
+  *value = loaded;
+  return TRUE;
+}
+
+BOOL CGVStatementSQL::_bAddParameter(CTStringConcatAW* text, unsigned int, const CAny* value) {
+  CTStringConcatAW literal(m_pclCnx->nGetConnectionCodePage(), m_pclCnx->nGetHostCodePage());
+  const BOOL formatted = m_pclCnx->bConvertValueToString(m_pclError, &literal, value, static_cast<eGV_ITEMTYPE>(0),
+                                                         static_cast<eGV_ITEMTYPE>(0), 0, 0);
+  if (!formatted) return FALSE;
+  if (text->bWideMode() || text->m_nCodePage != literal.m_nCodePage) {
+    const wchar_t* wide = literal.pszGetW();
+    text->Add(wide, static_cast<long>(std::wcslen(wide)));
+  } else {
+    text->Add(literal.m_clAnsi.m_pszBuffer, static_cast<long>(literal.m_clAnsi.m_nLength),
+              static_cast<unsigned>(literal.m_nCodePage));
+  }
+  return formatted;
+}
+
+BOOL CGVStatementSQL::_bExecuteDirect(CTStringConcatAW* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags) {
+  if (text->bWideMode()) return _bExecuteDirect(text->pszGetW(), parameters, flags);
+  return _bExecuteDirect(text->pszGetA(), parameters, flags);
+}
+
+BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags) {
+  const int codePage = m_pclCnx->nGetConnectionCodePage();
+  if (codePage == CTStringConcatAW::kWideMode) return FALSE;
+  if (text == nullptr) return _bExecuteDirect(static_cast<const char*>(nullptr), parameters, flags);
+  CTStringConcatAW bytes(codePage, codePage);
+  bytes.Add(text, static_cast<long>(std::wcslen(text)));
+  return _bExecuteDirect(bytes.pszGetA(), parameters, flags);
+}
+
+BOOL CGVStatementSQL::bGetRequestedValue(CAny* value, int column, const wchar_t* text) {
+  BOOL result = bExecuteDirect(text, nullptr, 0);
+  if (result) result = bFetch(0);
+  if (result && !m_bNoCurrentRow) result = bGetValue(value, static_cast<unsigned>(column), 0);
+  bReset();
+  return result;
+}
+
+BOOL CGVStatementSQL::bReset() {
+  _bCloseParse();
+  m_llRowCount = -1;
+  m_llCurrentRow = -1;
+  m_nColumnCount = 0;
+  _FreeTabGVColumn();
+  m_bNoCurrentRow = TRUE;
+  m_llLongestValuesTotal = 0;
+  return TRUE;
+}
+
+void CGVStatementSQL::_FreeTabGVColumn() {
+  delete[] m_pclTabColumn;
+  m_pclTabColumn = nullptr;
+}
+
+// ---- Columns ----
+
+BOOL CGVStatementSQL::bGetColumnNbr(int* count, unsigned int) {
+  *count = m_nColumnCount;
+  return TRUE;
+}
+
+CGVColumnSQL* CGVStatementSQL::pclGetGVColumnSQL(int n) {
+  if (n >= m_nColumnCount) {
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kClassStatement, kSiteColumnAbove, m_pclCnx, kUserErrorColumnAbove, n,
+                         m_nColumnCount);
+    return nullptr;
+  }
+  if (n < 0) {
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kClassStatement, kSiteColumnNegative, m_pclCnx,
+                         kUserErrorColumnNegative, n);
+    return nullptr;
+  }
+  if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return nullptr;
+  if (m_pclTabColumn == nullptr) return nullptr;
+  return &m_pclTabColumn[n];
+}
+
+const wchar_t* CGVStatementSQL::_pszGetColumnName(unsigned int n) {
+  const CGVColumnSQL* column = pclGetGVColumnSQL(static_cast<int>(n));
+  return column != nullptr ? column->m_csName.pszGet() : nullptr;
+}
+
+unsigned CGVStatementSQL::_eGetColumnType(unsigned int n) {
+  const CGVColumnSQL* column = pclGetGVColumnSQL(static_cast<int>(n));
+  return column != nullptr ? column->m_nNativeType : 0;
+}
+
+BOOL CGVStatementSQL::bGetColumnName(CAny* value, unsigned int n, unsigned int) {
+  const wchar_t* name = _pszGetColumnName(n);
+  if (name == nullptr) return FALSE;
+  SetWideText(value, name, std::wcslen(name));
+  return TRUE;
+}
+
+BOOL CGVStatementSQL::bGetColumnList(CAny* value, unsigned int) {
+  if (m_nColumnCount < 1) return TRUE;
+  CXYStringConcat<wchar_t> list(256);
+  for (int i = 0; i < m_nColumnCount; ++i) {
+    const wchar_t* name = _pszGetColumnName(static_cast<unsigned>(i));
+    if (name == nullptr) return FALSE;
+    if (i > 0) list.Add(L"\r\n", 2);
+    list.Add(name, static_cast<long>(std::wcslen(name)));
+    value->__SetType(KSTYPE_DSTRW, 0);
+    value->pclGetIntern()->SetValueFromUNICODE(list.m_pszBuffer, static_cast<intptr_t>(list.m_nLength));
+  }
+  return TRUE;
+}
+
+// ---- Rows and values ----
+
+BOOL CGVStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned int options) {
+  CGVConvertVariant* variant = _pclGetVariant();
+  if (variant == nullptr) return FALSE;
+  variant->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  if (!bGetValue(variant, column, options)) return FALSE;
+  return variant->bGetValue(value);
+}
+
+BOOL CGVStatementSQL::bGetBLOBValue(CAny* value, unsigned int column, unsigned int options) {
+  CGVConvertVariant* variant = _pclGetVariant();
+  if (variant == nullptr) return FALSE;
+  variant->InitTypeVariantAny(KSTYPE_BIN, 0);
+  if (!bGetValue(variant, column, options)) return FALSE;
+  return variant->bGetValue(value);
+}
+
+BOOL CGVStatementSQL::bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns,
+                              unsigned int options) {
+  if (m_bNoCurrentRow) {
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kClassStatement, kSiteNoCurrentRow, m_pclCnx,
+                         kUserErrorNoCurrentRecord, L"");
+    return FALSE;
+  }
+  text->m_nLength = 0;
+  int n = m_nColumnCount;
+  if (maxColumns > 0) n = std::min(maxColumns, m_nColumnCount);
+  CGVConvertVariant* variant = _pclGetVariant();
+  if (variant == nullptr) return FALSE;
+  variant->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  if (n == 0) return TRUE;
+  const size_t separatorLength = separator != nullptr ? std::wcslen(separator) : 0;
+  CAny cell;
+  BOOL result = bGetValue(variant, 0, options);
+  for (int i = 0; result; ++i) {
+    if (!variant->bIsNull() && variant->bGetValue(&cell) && !cell.bIsNull()) {
+      const wchar_t* piece = nullptr;
+      if (cell.__nCastToString(&piece, nullptr) < 100 && piece != nullptr) text->Add(piece, static_cast<long>(std::wcslen(piece)));
+    }
+    if (i + 1 >= n) break;
+    if (separatorLength > 0) text->Add(separator, static_cast<long>(separatorLength));
+    result = bGetValue(variant, static_cast<unsigned>(i + 1), options);
+  }
+  return result;
+}
+
+BOOL CGVStatementSQL::bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options) {
+  CXYStringConcat<wchar_t> text(1024);
+  const BOOL result = bGetRow(&text, separator, maxColumns, options);
+  SetWideText(value, text.m_nLength > 0 ? text.m_pszBuffer : L"", text.m_nLength);
+  return result;
+}
+
+// ---- Errors ----
+
+BOOL CGVStatementSQL::bGetStmtLastError(IGVError** error) {
+  *error = m_pclError;
+  return TRUE;
+}
+
+void CGVStatementSQL::ResetLastError() {
+  if (m_pclError != nullptr) m_pclError->Reset();
+}
+
+BOOL CGVStatementSQL::_bInitLastError(unsigned int classNumber, unsigned int site) {
+  return m_pclCnx->bInitError(m_pclError, classNumber, site);
+}
+
+void CGVStatementSQL::_InitExecuteError(unsigned int classNumber, unsigned int site, const wchar_t* text, long length,
+                                        unsigned int) {
+  _bInitLastError(classNumber, site);
+  _DumpQueryInError(text, length);
+}
+
+void CGVStatementSQL::_DumpQueryInError(const wchar_t* text, long length) {
+  if (text == nullptr) text = L"";
+  if (length < 0) length = static_cast<long>(std::wcslen(text));
+  CXYStringConcat<wchar_t> query(256);
+  query.Add(text, std::min(length, kQueryDumpLimit));
+  m_pclError->AddDebugMessage(kMessageConnectionNames, OrEmpty(m_pclCnx->pszGetDataBase()),
+                              OrEmpty(m_pclCnx->pszGetDefaultDataBaseEx()), OrEmpty(m_pclCnx->pszGetUserName()));
+  m_pclError->AddDebugMessageNoFormat(query.m_nLength > 0 ? query.m_pszBuffer : L"");
+}
+
+void CGVStatementSQL::_DumpQueryInError(const char* text, long length) {
+  if (text == nullptr) text = "";
+  if (length < 0) length = static_cast<long>(std::strlen(text));
+  CTStringConcatAW wide(CTStringConcatAW::kWideMode, m_pclCnx->nGetHostCodePage());
+  wide.Add(text, std::min(length, kQueryDumpLimit), CTStringConcatAW::kDefaultCodePage);
+  _DumpQueryInError(&wide);
+}
+
+void CGVStatementSQL::_DumpQueryInError(CTStringConcatAW* text) {
+  const wchar_t* wide = text->pszGetW();
+  _DumpQueryInError(wide, static_cast<long>(std::wcslen(wide)));
+}
+
+// ---- The conversion variant ----
+
+CGVConvertVariant* CGVStatementSQL::_pclGetVariant() {
+  if (m_pclVariant != nullptr) return m_pclVariant;
+  if (s_pclDriver == nullptr) return nullptr;
+  m_pclVariant = s_pclDriver->pclAllocVariant(m_pclError, m_pclCnx);
+  if (m_pclVariant != nullptr) m_pclVariant->AddRef();
+  return m_pclVariant;
+}

@@ -1,0 +1,57 @@
+// The client library's field record (MYSQL_FIELD) read by layout.
+//
+// The driver never includes the client library's headers: it reads each
+// field record at the offsets of the loaded library's version (the process's
+// client version). The layouts are those of the library's published field
+// structure on 64-bit Linux; a test compiled against the installed
+// library's own header checks every offset used here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/ClientLibraryEntries.h"
+
+// What the driver takes of one field record.
+struct SMySQLField {
+  const char* pszName = nullptr;  // the column's name (narrow, the connection's code page)
+  uint64_t nLength = 0;           // the column's width
+  uint64_t nMaxLength = 0;        // the longest value of a stored result
+  unsigned nFlags = 0;            // field flags; 0 where the layout has none
+  unsigned nDecimals = 0;
+  unsigned nCollation = 0;        // 0 where the layout has none
+  unsigned nType = 0;             // the client field type number
+};
+
+// Offsets in bytes; a width of 4 or 8 for the integers whose size changed
+// between versions; -1 for a member the layout lacks.
+struct SMySQLFieldLayout {
+  size_t nRecordSize;
+  int nName;
+  int nType;
+  int nLength;
+  int nLengthWidth;
+  int nMaxLength;
+  int nMaxLengthWidth;
+  int nFlags;
+  int nDecimals;
+  int nCollation;
+
+  // The record of column `index` in the array `fields`.
+  SMySQLField Read(const MYSQL_FIELD* fields, unsigned index) const;
+};
+
+// Version 3 of old (3.20 and later) and below; 4.0; 4.1 to 5.0; 5.1 and
+// later, MariaDB's own library (numbered 3.0 to 3.19) included.
+extern const SMySQLFieldLayout g_stMySQLFieldLayout3;
+extern const SMySQLFieldLayout g_stMySQLFieldLayout40;
+extern const SMySQLFieldLayout g_stMySQLFieldLayout41;
+extern const SMySQLFieldLayout g_stMySQLFieldLayout51;
+
+// The layout of a client library of version major.minor.
+const SMySQLFieldLayout& g_GetMySQLFieldLayout(int major, int minor);
+
+// The digits before the decimal point of a DECIMAL column: its width less
+// the decimals, the point (when there are decimals) and the sign (unless
+// the column is UNSIGNED).
+int g_nMySQLDecimalIntegerDigits(const SMySQLField& field);

@@ -1,0 +1,408 @@
+#include "mariadb/MySQLStatementSQL.h"
+
+#include <cstring>
+#include <new>
+
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "mariadb/MySQLClientGuard.h"
+#include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLFieldLayout.h"
+#include "mariadb/MySQLTemporalText.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumnSQL.h"
+#include "runtime/TStringConcatAW.h"
+
+namespace {
+
+// Sites of the statement (class 100).
+constexpr int kSiteNoColumns = 1;
+constexpr int kSiteQuery = 3;
+constexpr int kSiteStore = 5;
+constexpr int kSiteUse = 6;
+constexpr int kSiteFree = 7;
+constexpr int kSiteFetchFields = 8;
+constexpr int kSiteNumFieldsStored = 9;
+constexpr int kSiteNumFieldsStreamed = 10;
+constexpr int kSiteSeek = 11;
+constexpr int kSiteFetchRow = 12;
+constexpr int kSiteNumRows = 13;
+constexpr int kSiteErrnoStored = 15;
+constexpr int kSiteErrnoStreamed = 16;
+constexpr int kSiteAffectedRows = 17;
+constexpr int kSiteDrainStore = 18;
+constexpr int kSiteDrainNext = 19;
+constexpr int kSiteDrainFree = 20;
+constexpr int kSiteSkipNext = 21;
+constexpr int kSiteStoredError = 22;
+constexpr int kSiteQueryError = 23;
+constexpr int kSiteStreamedError = 24;
+constexpr int kSiteFetchError = 25;
+constexpr int kSitePacketLimit = 26;
+constexpr int kSiteFetchLengths = 27;
+
+constexpr unsigned kUserErrorNoMemory = 12;
+constexpr unsigned kUserErrorPacketLimit = 760101;
+constexpr unsigned kServerGone = 2006;
+constexpr unsigned kCollationBinary = 63;
+// The characters of the statement that the packet-limit error shows.
+constexpr long kStatementHeadLength = 20;
+
+bool IsBinaryItem(int itemType) { return itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE; }
+bool IsUnicodeItem(int itemType) { return itemType == GV_IT_UNICODE || itemType == GV_IT_MEMOUNICODE; }
+
+}  // namespace
+
+CMySQLStatementSQL::CMySQLStatementSQL(CGVConnectionDescription* connection, CGVError* error)
+    : CGVStatementSQL(connection, error) {}
+
+CMySQLStatementSQL::~CMySQLStatementSQL() {
+  if (m_bResultOpen) CMySQLStatementSQL::_bCloseParse();
+}
+
+CMySQLConnection* CMySQLStatementSQL::_pclGetMySQLConnection() const {
+  return static_cast<CMySQLConnection*>(m_pclCnx);
+}
+
+template <class Call>
+BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
+  return g_bMySQLGuardedCall(m_pclError, m_pclCnx, MYSQL_CLASS_STATEMENT, site, static_cast<Call&&>(call));
+}
+
+// ---- Execution ----
+
+BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  if (text == nullptr) text = "";
+  const unsigned long length = static_cast<unsigned long>(std::strlen(text));
+  int result = 1;
+  if (!_bGuarded(kSiteQuery, [&] { result = g_pfn_mysql_real_query(handle, text, length); })) return FALSE;
+  if (result != 0) {
+    CTStringConcatAW wide(CTStringConcatAW::kWideMode, m_pclCnx->nGetConnectionCodePage());
+    wide.Add(text, static_cast<long>(length), CTStringConcatAW::kDefaultCodePage);
+    _InitExecuteError(MYSQL_CLASS_STATEMENT, kSiteQueryError, wide.pszGetW(), static_cast<long>(wide.nGetLength()),
+                      flags);
+    return FALSE;
+  }
+  const BOOL opened = m_bStoreMode ? _bGetStoreResult() : _bGetUseResult();
+  if (m_nColumnCount != 0) return opened && _bInitTabGVColumn();
+  return opened;
+}
+
+BOOL CMySQLStatementSQL::_bDrainResults(int nextSite) {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  for (;;) {
+    int next = -1;
+    if (!_bGuarded(nextSite, [&] { next = g_pfn_mysql_next_result(handle); })) return FALSE;
+    if (next < 0) return TRUE;
+    if (next > 0) {
+      // A later statement of the text failed: the text failed.
+      _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteStoredError);
+      return FALSE;
+    }
+    MYSQL_RES* extra = nullptr;
+    if (!_bGuarded(kSiteDrainStore, [&] { extra = g_pfn_mysql_store_result(handle); })) return FALSE;
+    if (extra != nullptr) {
+      _bGuarded(kSiteDrainFree, [&] { g_pfn_mysql_free_result(extra); });
+    } else if (!_bCheckNoError(kSiteErrnoStored, kSiteStoredError)) {
+      return FALSE;
+    }
+  }
+}
+
+BOOL CMySQLStatementSQL::_bCheckNoError(int errnoSite, int errorSite) {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  unsigned number = 0;
+  if (!_bGuarded(errnoSite, [&] { number = g_pfn_mysql_errno(handle); })) return FALSE;
+  if (number == 0) return TRUE;
+  _bInitLastError(MYSQL_CLASS_STATEMENT, static_cast<unsigned>(errorSite));
+  return FALSE;
+}
+
+BOOL CMySQLStatementSQL::_bGetStoreResult() {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  const bool multiple = CMySQLConnection::bMultipleRecordsetEnabled();
+  for (;;) {
+    m_pResult = nullptr;
+    MYSQL_RES* result = nullptr;
+    const BOOL stored = _bGuarded(kSiteStore, [&] { result = g_pfn_mysql_store_result(handle); });
+    m_pResult = result;
+    m_bResultOpen = TRUE;
+    if (result != nullptr) {
+      unsigned long long rows = 0;
+      unsigned columns = 0;
+      BOOL ok = stored;
+      ok = _bGuarded(kSiteNumRows, [&] { rows = g_pfn_mysql_num_rows(result); }) && ok;
+      ok = _bGuarded(kSiteNumFieldsStored, [&] { columns = g_pfn_mysql_num_fields(result); }) && ok;
+      m_llRowCount = static_cast<int64_t>(rows);
+      m_nColumnCount = static_cast<int>(columns);
+      // The results after the kept one are read and dropped; an error of
+      // one of them is the execution's.
+      if (multiple && !_bDrainResults(kSiteDrainNext)) ok = FALSE;
+      return ok;
+    }
+    if (!stored || !_bCheckNoError(kSiteErrnoStored, kSiteStoredError)) return FALSE;
+    // A statement without rows: the next result of the text, if any.
+    if (!multiple) break;
+    int next = -1;
+    if (!_bGuarded(kSiteSkipNext, [&] { next = g_pfn_mysql_next_result(handle); })) return FALSE;
+    if (next > 0) {
+      _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteStoredError);
+      return FALSE;
+    }
+    if (next != 0) break;
+  }
+  m_llRowCount = 0;
+  m_nColumnCount = 0;
+  return TRUE;
+}
+
+BOOL CMySQLStatementSQL::_bGetUseResult() {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  MYSQL_RES* result = nullptr;
+  const BOOL used = _bGuarded(kSiteUse, [&] { result = g_pfn_mysql_use_result(handle); });
+  m_pResult = result;
+  m_bResultOpen = TRUE;
+  if (result != nullptr) {
+    m_bUseResultNotRead = TRUE;
+    m_llRowCount = kUnknownRowCount;
+    unsigned columns = 0;
+    const BOOL counted = _bGuarded(kSiteNumFieldsStreamed, [&] { columns = g_pfn_mysql_num_fields(result); });
+    m_nColumnCount = static_cast<int>(columns);
+    return used && counted;
+  }
+  if (!used || !_bCheckNoError(kSiteErrnoStreamed, kSiteStreamedError)) return FALSE;
+  m_llRowCount = 0;
+  m_nColumnCount = 0;
+  return TRUE;
+}
+
+// ---- Rows ----
+
+BOOL CMySQLStatementSQL::bFetch(unsigned int) {
+  if (m_llRowCount <= 0) return TRUE;
+  return _bFetch();
+}
+
+MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
+  MYSQL_RES* result = m_pResult;
+  if (result == nullptr) return nullptr;
+  MYSQL_ROW row = nullptr;
+  _bGuarded(kSiteFetchRow, [&] { row = g_pfn_mysql_fetch_row(result); });
+  return row;
+}
+
+BOOL CMySQLStatementSQL::_bFetch() {
+  m_pRow = __pFetchRow();
+  if (m_pRow != nullptr) {
+    ++m_llCurrentRow;
+    MYSQL_RES* result = m_pResult;
+    unsigned long* lengths = nullptr;
+    const BOOL read = _bGuarded(kSiteFetchLengths, [&] { lengths = g_pfn_mysql_fetch_lengths(result); });
+    m_pLengths = lengths;
+    if (!read || lengths == nullptr) {
+      m_pRow = nullptr;
+      m_bNoCurrentRow = TRUE;
+      return FALSE;
+    }
+    m_bNoCurrentRow = FALSE;
+    return TRUE;
+  }
+  m_pLengths = nullptr;
+  m_bNoCurrentRow = TRUE;
+  m_bUseResultNotRead = FALSE;
+  unsigned number = 0;
+  if (!_pclGetMySQLConnection()->bGetLastError(m_pclError, &number) || number != 0) {
+    _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteFetchError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CMySQLStatementSQL::bDataSeek(long n) {
+  m_llCurrentRow = static_cast<int64_t>(n) - 1;
+  m_pRow = nullptr;
+  m_pLengths = nullptr;
+  m_bNoCurrentRow = TRUE;
+  MYSQL_RES* result = m_pResult;
+  if (result == nullptr || n < 0) return FALSE;
+  return _bGuarded(kSiteSeek, [&] { g_pfn_mysql_data_seek(result, static_cast<unsigned long long>(n)); });
+}
+
+BOOL CMySQLStatementSQL::bGetAffected_rows(unsigned long* count) {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  unsigned long long changed = 0;
+  const BOOL read = _bGuarded(kSiteAffectedRows, [&] { changed = g_pfn_mysql_affected_rows(handle); });
+  *count = read ? static_cast<unsigned long>(changed) : 0;
+  return read;
+}
+
+// ---- Values ----
+
+BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, unsigned int column) {
+  if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
+  *data = reinterpret_cast<unsigned char*>(m_pRow[column]);
+  *length = static_cast<unsigned>(m_pLengths[column]);
+  return TRUE;
+}
+
+BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int) {
+  if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
+  const char* text = m_pRow[column];
+  if (text == nullptr) {
+    value->SetNull();
+    return TRUE;
+  }
+  const unsigned long n = m_pLengths[column];
+  if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
+  const CGVColumnSQL& description = m_pclTabColumn[column];
+  const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
+  switch (description.m_nNativeType) {
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+    case 249:
+    case 250:
+    case 251:
+    case 252: {
+      if (IsBinaryItem(value->eGVGetItemTypeAnalyse()))
+        return value->bSetValue(reinterpret_cast<const unsigned char*>(text), n);
+      const int databaseType = value->eGVGetItemTypeDatabase();
+      if (IsBinaryItem(databaseType) || (databaseType == 0 && description.m_nCollation == kCollationBinary)) {
+        if (IsUnicodeItem(value->eGVGetItemTypeAnalyse())) {
+          // Wide characters as the host wrote them; a partial last one is
+          // not read.
+          CXYStringConcat<wchar_t> wide(n / sizeof(wchar_t) + 1);
+          wide.Add(reinterpret_cast<const wchar_t*>(text), static_cast<long>(n / sizeof(wchar_t)));
+          return value->bSetValueDB(wide.m_nLength > 0 ? wide.m_pszBuffer : L"", wide.m_nLength);
+        }
+        return value->bSetValueDB(text, n, static_cast<unsigned>(m_pclCnx->nGetHostCodePage()));
+      }
+      return value->bSetValueDB(text, n, codePage);
+    }
+    default:
+      return value->bSetValueDB(text, n, codePage);
+  }
+}
+
+// ---- Columns ----
+
+BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
+  _FreeTabGVColumn();
+  if (m_nColumnCount <= 0) return FALSE;
+  m_pclTabColumn = new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
+  if (m_pclTabColumn == nullptr) {
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, MYSQL_CLASS_STATEMENT, kSiteNoColumns, m_pclCnx);
+    return FALSE;
+  }
+  MYSQL_RES* result = m_pResult;
+  MYSQL_FIELD* fields = nullptr;
+  if (result == nullptr ||
+      !_bGuarded(kSiteFetchFields, [&] { fields = g_pfn_mysql_fetch_fields(result); }) || fields == nullptr) {
+    _FreeTabGVColumn();
+    return FALSE;
+  }
+  const SMySQLFieldLayout& layout = g_GetMySQLFieldLayout(CGVConnectionDescription::m_nClientVersionMajor,
+                                                          CGVConnectionDescription::m_nClientVersionMinor);
+  const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
+  const CMySQLConnection* connection = _pclGetMySQLConnection();
+  for (int i = 0; i < m_nColumnCount; ++i) {
+    const SMySQLField field = layout.Read(fields, static_cast<unsigned>(i));
+    CGVColumnSQL& column = m_pclTabColumn[i];
+    column.m_csName.SetANSIEx(field.pszName != nullptr ? field.pszName : "", -1, codePage);
+    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
+    m_llLongestValuesTotal += field.nMaxLength;
+    if (static_cast<long long>(field.nLength) <= 0 && m_llLongestValuesTotal != 0)
+      column.m_llDisplayLength = static_cast<int64_t>(m_llLongestValuesTotal);
+    column.m_nNativeType = field.nType;
+    column.m_nDecimalDigits = static_cast<int>(field.nDecimals);
+    column.m_nCollation = field.nCollation;
+    if (field.nType == 0 || field.nType == 246)
+      column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
+    const int length = column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
+    connection->ConvertItemType(&column.m_eItemType, &column.m_nSize, static_cast<int>(field.nType), length,
+                                column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation);
+  }
+  return TRUE;
+}
+
+// ---- Closing ----
+
+BOOL CMySQLStatementSQL::_bCloseParse() {
+  BOOL result = TRUE;
+  if (m_pResult != nullptr) {
+    // A streamed result keeps the connection until it is read to its end.
+    if (m_bUseResultNotRead) {
+      while (__pFetchRow() != nullptr) {
+      }
+      m_bUseResultNotRead = FALSE;
+      // The results of the statements after it, which a streamed result
+      // leaves on the handle.
+      if (CMySQLConnection::bMultipleRecordsetEnabled() && !_bDrainResults(kSiteDrainNext)) result = FALSE;
+    }
+    MYSQL_RES* freed = m_pResult;
+    if (!_bGuarded(kSiteFree, [&] { g_pfn_mysql_free_result(freed); })) result = FALSE;
+    m_pResult = nullptr;
+    m_pRow = nullptr;
+    m_pLengths = nullptr;
+    m_llRowCount = 0;
+    m_nColumnCount = 0;
+    m_llCurrentRow = -1;
+  }
+  m_bResultOpen = FALSE;
+  return result;
+}
+
+// ---- Errors ----
+
+void CMySQLStatementSQL::_InitExecuteError(unsigned int classNumber, unsigned int site, const wchar_t* text,
+                                           long length, unsigned int options) {
+  CGVStatementSQL::_InitExecuteError(classNumber, site, text, length, options);
+  if (m_pclError->dwGetDataBaseErrorCode() != kServerGone || m_pclError->bNoDetails()) return;
+  if (s_pclDriver == nullptr) return;
+  CGVError* probe = s_pclDriver->pclAllocError();
+  if (probe == nullptr) return;
+  probe->AddRef();
+  probe->SetNoDetails(TRUE);
+  CAny limit;
+  BOOL known = _bAskPacketLimit(probe, &limit);
+  if (!known) {
+    m_pclCnx->bClose(probe);
+    if (m_pclCnx->bOpen(probe)) known = _bAskPacketLimit(probe, &limit);
+  }
+  probe->nRelease();
+  if (!known) return;
+  int packetLimit = 0;
+  if (limit.bIsNull() || limit.__nCastTo(KSTYPE_I4, nullptr, 0) >= 100 || limit.nGetINT(&packetLimit) != 0) return;
+  if (text == nullptr) text = L"";
+  if (length < 0) length = static_cast<long>(std::wcslen(text));
+  if (packetLimit <= 0 || packetLimit >= length) return;
+  CTString head;
+  head.Set(text, static_cast<int>(length < kStatementHeadLength ? length : kStatementHeadLength));
+  const wchar_t* dataSource = m_pclCnx->pszGetDataBase();
+  m_pclError->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_STATEMENT, kSitePacketLimit, m_pclCnx,
+                            kUserErrorPacketLimit, dataSource != nullptr ? dataSource : L"",
+                            static_cast<int>(kServerGone), packetLimit, static_cast<int>(length), head.pszGet());
+  m_pclError->SetDataBaseErrorCode(kServerGone);
+}
+
+BOOL CMySQLStatementSQL::_bAskPacketLimit(CGVError* error, CAny* limit) {
+  if (!m_pclCnx->bIsOpen()) return FALSE;
+  CMySQLStatementSQL* question = new (std::nothrow) CMySQLStatementSQL(m_pclCnx, error);
+  if (question == nullptr) return FALSE;
+  question->AddRef();
+  CAny value;
+  value.__SetType(KSTYPE_VIDE, 0);
+  const BOOL asked = question->bGetRequestedValue(&value, 1, L"show variables like 'max_allowed_packet'");
+  question->nRelease();
+  if (!asked || value.nGetTypeCode() == KSTYPE_VIDE) return FALSE;
+  *limit = value;
+  return TRUE;
+}

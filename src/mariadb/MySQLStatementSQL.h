@@ -1,0 +1,94 @@
+// The MariaDB SQL statement: the back end under the statement layer.
+//
+// It sends text that the layer has already converted into the connection's
+// code page, takes the result (stored in the client, or streamed from the
+// server while the rows are counted), walks every result set of a text of
+// several statements, fetches rows, describes the result columns from the
+// client library's field records, hands each value to a conversion variant,
+// seeks inside a stored result, tells how many rows an UPDATE changed, and
+// turns failures into errors. A server that went away (2006) because the
+// statement was larger than its packet limit is diagnosed as such.
+//
+// Results: the first result set of a text that carries rows is the one kept;
+// the ones before it (statements without rows) are skipped and the ones
+// after it are read and dropped. An error of any statement of the text is
+// the execution's error, never a success.
+//
+// Every client-library call goes through the guard (MySQLClientGuard.h,
+// debug class 100) with the statement's error object and connection.
+//
+// Ownership: the client library's result belongs to the statement from the
+// execution to the close; a streamed result is read to its end before it is
+// freed, so the connection is free again afterwards. The destructor closes
+// an open result.
+//
+// Concurrency: none of its own; runs under the process-wide lock.
+#pragma once
+
+#include "access/GVStatementSQL.h"
+#include "driver/ClientLibraryEntries.h"
+
+class CMySQLConnection;
+
+// The debug class of the MariaDB statement.
+constexpr int MYSQL_CLASS_STATEMENT = 100;
+
+class CMySQLStatementSQL : public CGVStatementSQL {
+ public:
+  // REQUIRES: connection is a CMySQLConnection; error is not null.
+  // No result, no row; results are stored.
+  CMySQLStatementSQL(CGVConnectionDescription* connection, CGVError* error);
+  // Closes an open result.
+  ~CMySQLStatementSQL() override;
+
+  // ---- Slots of the statement layer ----
+  BOOL bGetAffected_rows(unsigned long* count) override;                                   // 6
+  BOOL bFetch(unsigned int options) override;                                               // 7
+  BOOL bDataSeek(long n) override;                                                          // 8
+  BOOL bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int options) override;  // 9
+  using CGVStatementSQL::bGetValue;
+  BOOL _bCloseParse() override;                                                             // 13
+  BOOL _bInitTabGVColumn() override;                                                        // 14
+  // The base's report, then the diagnosis of a statement larger than the
+  // server's packet limit when the server went away (2006).
+  void _InitExecuteError(unsigned int classNumber, unsigned int site, const wchar_t* text, long length,
+                         unsigned int options) override;                                    // 16
+  BOOL _bExecuteDirect(const char* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags) override;  // 20
+  using CGVStatementSQL::_bExecuteDirect;
+
+  // ---- Its own ----
+  // The current row's raw value of `column` and its length in bytes (data
+  // null for NULL); 0 without a current row or for a column out of range.
+  BOOL bGetValue(unsigned char** data, unsigned int* length, unsigned int column);
+  // 1: results are stored in the client (the default); 0: streamed.
+  void SetStoreMode(int store) { m_bStoreMode = store; }
+  int nGetStoreMode() const { return m_bStoreMode; }
+  // Whether a streamed result may still hold rows not fetched.
+  BOOL bStreamedUnread() const { return m_bUseResultNotRead; }
+
+  BOOL _bGetStoreResult();
+  BOOL _bGetUseResult();
+  MYSQL_ROW __pFetchRow();
+  BOOL _bFetch();
+
+ private:
+  CMySQLConnection* _pclGetMySQLConnection() const;
+  // Reads and drops every further result of the text; an error of one of
+  // its statements is recorded and gives 0.
+  BOOL _bDrainResults(int nextSite);
+  // 1 when the handle holds no error, else 0 with it recorded at
+  // `errorSite`.
+  BOOL _bCheckNoError(int errnoSite, int errorSite);
+  // The server's packet limit, asked on a statement of its own that reports
+  // to `error`; 0 when it could not be read.
+  BOOL _bAskPacketLimit(CGVError* error, CAny* limit);
+  // Runs `call` in the guard at `site` of this class.
+  template <class Call>
+  BOOL _bGuarded(int site, Call&& call);
+
+  MYSQL_RES* m_pResult = nullptr;
+  MYSQL_ROW m_pRow = nullptr;
+  BOOL m_bUseResultNotRead = FALSE;
+  unsigned long* m_pLengths = nullptr;
+  int m_bStoreMode = 1;
+};

@@ -1,0 +1,110 @@
+#include "mariadb/MySQLTemporalText.h"
+
+#include <string>
+
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
+#include "model/GVCnvVariant.h"
+
+namespace {
+
+constexpr int kSiteRefused = 5;
+
+enum : unsigned {
+  kTypeTimestamp = 7,
+  kTypeDate = 10,
+  kTypeTime = 11,
+  kTypeDateTime = 12,
+  kTypeYear = 13,
+  kTypeNewDate = 14,
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsTemporalHostType(unsigned short type) {
+  return type == KSTYPE_DATEW || type == KSTYPE_TIMEW || type == KSTYPE_DATETIME || type == KSTYPE_DATEA ||
+         type == KSTYPE_TIMEA;
+}
+
+// The fractional digits of a time text beyond the milliseconds: any of
+// them other than 0 is finer than the host holds.
+bool HasSubMillisecond(const char* text, unsigned long n) {
+  for (unsigned long i = 0; i < n; ++i) {
+    if (text[i] != '.') continue;
+    for (unsigned long j = i + 4; j < n; ++j) {
+      if (text[j] != '0') return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+// [-]h+:mm:ss[.f{0,6}] into milliseconds; false for any other text.
+bool ReadDuration(const char* text, unsigned long n, long long* milliseconds) {
+  unsigned long i = 0;
+  const bool negative = n > 0 && text[0] == '-';
+  if (negative) ++i;
+  long long hours = 0;
+  const unsigned long hoursFrom = i;
+  while (i < n && IsDigit(text[i]) && i - hoursFrom < 4) hours = hours * 10 + (text[i++] - '0');
+  if (i == hoursFrom || i + 6 > n || text[i] != ':' || !IsDigit(text[i + 1]) || !IsDigit(text[i + 2]) ||
+      text[i + 3] != ':' || !IsDigit(text[i + 4]) || !IsDigit(text[i + 5]))
+    return false;
+  const int minutes = (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
+  const int seconds = (text[i + 4] - '0') * 10 + (text[i + 5] - '0');
+  if (minutes > 59 || seconds > 59) return false;
+  i += 6;
+  int millis = 0;
+  if (i < n) {
+    if (text[i] != '.' || n - i - 1 > 6) return false;
+    for (unsigned long j = i + 1, k = 0; j < n; ++j, ++k) {
+      if (!IsDigit(text[j])) return false;
+      if (k < 3) millis += (text[j] - '0') * (k == 0 ? 100 : k == 1 ? 10 : 1);
+    }
+  }
+  const long long total = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
+  *milliseconds = negative ? -total : total;
+  return true;
+}
+
+}  // namespace
+
+BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n,
+                         unsigned codePage) {
+  const unsigned short hostType = value->nGetKSType();
+  if (hostType == KSTYPE_DUREE) {
+    long long milliseconds = 0;
+    if (nativeType != kTypeTime || HasSubMillisecond(text, n) || !ReadDuration(text, n, &milliseconds))
+      return value->_bRefuseText(text, n, kSiteRefused);
+    CDureeBase duration{milliseconds};
+    CAny held;
+    held.SetDUREE(&duration);
+    return value->bSetValue(&held);
+  }
+  const bool temporalTarget = IsTemporalHostType(hostType);
+  if (temporalTarget && HasSubMillisecond(text, n)) return value->_bRefuseText(text, n, kSiteRefused);
+  std::string layout;
+  switch (nativeType) {
+    case kTypeDate:
+    case kTypeDateTime:
+      // Without the minus signs of the date.
+      layout.reserve(n);
+      for (unsigned long i = 0; i < n; ++i) {
+        if (text[i] != '-') layout += text[i];
+      }
+      return value->bSetValueDB(layout.data(), static_cast<unsigned long>(layout.size()), codePage);
+    case kTypeYear:
+      if (temporalTarget) {
+        // A year alone is never read as a time of day.
+        if (n != 4 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2]) || !IsDigit(text[3]))
+          return value->_bRefuseText(text, n, kSiteRefused);
+        layout.assign(text, 4);
+        layout += "0000";
+        return value->bSetValueDB(layout.data(), 8, codePage);
+      }
+      return value->bSetValueDB(text, n, codePage);
+    default:
+      return value->bSetValueDB(text, n, codePage);
+  }
+}

@@ -1,0 +1,26 @@
+// Dates, times and years of a result column into a conversion variant.
+//
+// The server sends DATE as YYYY-MM-DD, DATETIME and TIMESTAMP as
+// YYYY-MM-DD hh:mm:ss with 0 to 6 fractional digits, TIME as [-]h:mm:ss
+// with 0 to 6 fractional digits and hours from -838 to 838, and YEAR as
+// four digits. The column's type says which layout the text has, so no
+// layout is ever guessed from the text's length:
+// - a text host value receives the text (DATE and DATETIME without their
+//   minus signs: YYYYMMDD, YYYYMMDD hh:mm:ss[.f]);
+// - a date, time or date-time host value receives the fields exactly; a
+//   YEAR is the date of that year with month and day 0;
+// - a duration host value receives a TIME exactly, negative and 100 hours
+//   and more included;
+// - a fraction finer than the host value holds (milliseconds) is refused,
+//   never cut, as is anything the host value cannot hold (user error 53,
+//   the value unchanged).
+#pragma once
+
+#include "runtime/WinTypes.h"
+
+class CGVConvertVariant;
+
+// `nativeType` is the client field type: 7 TIMESTAMP, 10 DATE, 11 TIME,
+// 12 DATETIME, 13 YEAR, 14 NEWDATE. `text` holds `n` bytes in `codePage`.
+BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n,
+                         unsigned codePage);
