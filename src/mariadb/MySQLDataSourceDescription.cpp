@@ -12,14 +12,19 @@
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLTemporalText.h"
+#include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/XYString.h"
 
 namespace {
 
 constexpr unsigned short kKeyPrimary = GV_KEY_PRIMARY | GV_KEY_ASCENDING;      // 0x8800
 constexpr unsigned short kKeyUnique = GV_KEY_UNIQUE | GV_KEY_ASCENDING;        // 0x4800
 constexpr unsigned short kKeyDuplicates = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;  // 0x2800
+
+constexpr unsigned kUTF8 = 65001;
 
 // Client-library column flags.
 constexpr unsigned kFieldPrimaryKey = 0x2;
@@ -286,6 +291,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return false;
   }
+  item->AddRef();  // the reader's, while the item is built and placed
   item->bInit(columnRow.m_pszName, m_clDBName.pszGet(), columnRow.m_pszName, 1, static_cast<int>(size), type, row,
               keyIndice, keyFlags, static_cast<int>(integerDigits), static_cast<int>(decimals), nullptr, nullptr);
   if (!Equals(columnRow.m_pszNullable, L"YES")) item->SetNullable(false);
@@ -295,7 +301,9 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
     case eMySQLGenerated::kNone: break;
   }
   _SetColumnDefault(item, columnRow, form);
-  return _bAddNewItem(item);
+  const bool added = _AddItem(item);
+  item->nRelease();
+  return added;
 }
 
 void CMySQLDataSourceDescription::_SetColumnDefault(CGVItemDescription* item, const STMySQLColumnRow& columnRow,
@@ -307,11 +315,12 @@ void CMySQLDataSourceDescription::_SetColumnDefault(CGVItemDescription* item, co
     case eMySQLDefaultKind::kNull: break;  // bInit's NULL default
     case eMySQLDefaultKind::kExpression: item->SetDefaultExpression(read.m_sText.c_str()); break;
     case eMySQLDefaultKind::kValue:
-    case eMySQLDefaultKind::kBits: _SetDefaultValue(item, read); break;
+    case eMySQLDefaultKind::kBits: _SetDefaultValue(item, read, columnRow.m_pszType); break;
   }
 }
 
-void CMySQLDataSourceDescription::_SetDefaultValue(CGVItemDescription* item, const STMySQLDefault& read) {
+void CMySQLDataSourceDescription::_SetDefaultValue(CGVItemDescription* item, const STMySQLDefault& read,
+                                                   const wchar_t* declaration) {
   if (s_pclDriver == nullptr) return;
   // A default that is no value of the item's type leaves the NULL default;
   // that refusal is no error of the description.
@@ -335,6 +344,10 @@ void CMySQLDataSourceDescription::_SetDefaultValue(CGVItemDescription* item, con
     } else if (read.m_eKind == eMySQLDefaultKind::kBits) {
       const std::wstring number = std::to_wstring(read.m_nBits);
       set = value->bSetValueDB(number.c_str(), static_cast<unsigned long>(number.size()));
+    } else if (const unsigned fieldType = MySQLTemporalFieldType(declaration); fieldType != 0) {
+      // The server writes a date or time default as it sends such a value.
+      const CMySQLText text(read.m_sText.c_str(), kUTF8);
+      set = g_bMySQLSetTemporal(value, fieldType, text.pszGet(), text.nLength(), kUTF8);
     } else {
       set = value->bSetValueDB(read.m_sText.c_str(), static_cast<unsigned long>(read.m_sText.size()));
     }

@@ -20,7 +20,7 @@ std::wstring Upper(const wchar_t* text) {
 
 bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
   for (; *prefix != 0; ++text, ++prefix)
-    if (*text == 0 || std::towupper(*text) != *prefix) return false;
+    if (*text == 0 || static_cast<wchar_t>(std::towupper(*text)) != *prefix) return false;
   return true;
 }
 
@@ -148,6 +148,19 @@ bool MySQLTypeIsBit(const wchar_t* declaration) {
   return next == 0 || next == L'(' || next == L' ';
 }
 
-bool MySQLTypeIsTemporal(const wchar_t* declaration) {
-  return declaration != nullptr && (StartsWithNoCase(declaration, L"DATE") || StartsWithNoCase(declaration, L"TIME"));
+bool MySQLTypeIsTemporal(const wchar_t* declaration) { return MySQLTemporalFieldType(declaration) != 0; }
+
+unsigned MySQLTemporalFieldType(const wchar_t* declaration) {
+  if (declaration == nullptr) return 0;
+  // The longer names first: DATETIME before DATE, TIMESTAMP before TIME.
+  const struct {
+    const wchar_t* name;
+    unsigned type;
+  } types[] = {{L"DATETIME", 12}, {L"DATE", 10}, {L"TIMESTAMP", 7}, {L"TIME", 11}, {L"YEAR", 13}};
+  for (const auto& entry : types) {
+    if (!StartsWithNoCase(declaration, entry.name)) continue;
+    const wchar_t next = declaration[std::wcslen(entry.name)];
+    return next == 0 || next == L'(' || next == L' ' ? entry.type : 0;
+  }
+  return 0;
 }

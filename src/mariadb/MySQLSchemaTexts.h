@@ -79,6 +79,10 @@ enum class eMySQLGenerated {
 eMySQLGenerated MySQLGeneratedKind(const wchar_t* extra);
 
 // Whether a declared type (the server's COLUMN_TYPE text) is BIT, or a
-// date, time, date-time or timestamp.
+// date, time, date-time, timestamp or year.
 bool MySQLTypeIsBit(const wchar_t* declaration);
 bool MySQLTypeIsTemporal(const wchar_t* declaration);
+// The client field type of a declared date, time, date-time, timestamp or
+// year (10, 11, 12, 7, 13), whose values the server writes in that type's
+// layout; 0 for any other declaration.
+unsigned MySQLTemporalFieldType(const wchar_t* declaration);

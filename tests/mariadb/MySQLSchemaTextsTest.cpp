@@ -106,8 +106,12 @@ TEST(MySQLSchemaTextsTest, DefaultsAsEachFormWritesThem) {
     const STMySQLDefault read = MySQLReadColumnDefault(c.form, c.text, c.extra, c.bit, c.temporal);
     const std::string label = c.text != nullptr ? Narrow(c.text) : "<SQL NULL>";
     EXPECT_EQ(read.m_eKind, c.kind) << label << " (form " << static_cast<int>(c.form) << ")";
-    if (c.kind != K::kNull) EXPECT_EQ(read.m_sText, c.value) << label;
-    if (c.kind == K::kBits) EXPECT_EQ(read.m_nBits, c.bits) << label;
+    if (c.kind != K::kNull) {
+      EXPECT_EQ(read.m_sText, c.value) << label;
+    }
+    if (c.kind == K::kBits) {
+      EXPECT_EQ(read.m_nBits, c.bits) << label;
+    }
   }
 }
 
@@ -136,7 +140,9 @@ TEST(MySQLSchemaTextsTest, QuotedLiterals) {
     std::wstring value;
     const std::string label = c.text != nullptr ? Narrow(c.text) : "<null>";
     EXPECT_EQ(MySQLUnquoteLiteral(c.text, &value), c.literal) << label;
-    if (c.literal) EXPECT_EQ(std::wstring(value.c_str()), c.value) << label;
+    if (c.literal) {
+      EXPECT_EQ(std::wstring(value.c_str()), c.value) << label;
+    }
   }
   std::wstring value;
   ASSERT_TRUE(MySQLUnquoteLiteral(L"'a\\0b'", &value));
@@ -168,7 +174,9 @@ TEST(MySQLSchemaTextsTest, BitLiterals) {
     uint64_t value = 7;
     const std::string label = c.text != nullptr ? Narrow(c.text) : "<null>";
     EXPECT_EQ(MySQLReadBitLiteral(c.text, &value), c.literal) << label;
-    if (c.literal) EXPECT_EQ(value, c.value) << label;
+    if (c.literal) {
+      EXPECT_EQ(value, c.value) << label;
+    }
   }
 }
 
@@ -197,6 +205,20 @@ TEST(MySQLSchemaTextsTest, GeneratedColumnsInEveryForm) {
     EXPECT_EQ(MySQLGeneratedKind(c.extra), c.kind) << (c.extra != nullptr ? Narrow(c.extra) : "<null>");
 }
 
+TEST(MySQLSchemaTextsTest, TemporalFieldTypes) {
+  struct Case {
+    const wchar_t* declaration;
+    unsigned type;
+  };
+  const Case cases[] = {
+      {L"date", 10},      {L"datetime", 12}, {L"datetime(6)", 12}, {L"timestamp(3)", 7}, {L"timestamp", 7},
+      {L"time(6)", 11},   {L"TIME", 11},     {L"year(4)", 13},     {L"year", 13},        {L"tinytext", 0},
+      {L"dates", 0},      {L"int(11)", 0},   {nullptr, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MySQLTemporalFieldType(c.declaration), c.type) << (c.declaration != nullptr ? Narrow(c.declaration) : "<null>");
+}
+
 TEST(MySQLSchemaTextsTest, DeclaredTypes) {
   struct Case {
     const wchar_t* declaration;
@@ -206,7 +228,7 @@ TEST(MySQLSchemaTextsTest, DeclaredTypes) {
       {L"bit(1)", true, false},      {L"BIT(64)", true, false},     {L"bit", true, false},
       {L"bigint(20)", false, false}, {L"binary(3)", false, false},  {L"time(6)", false, true},
       {L"timestamp(3)", false, true}, {L"datetime", false, true},   {L"date", false, true},
-      {L"tinytext", false, false},   {L"year(4)", false, false},    {L"", false, false},
+      {L"tinytext", false, false},   {L"year(4)", false, true},     {L"", false, false},
       {nullptr, false, false},
   };
   for (const Case& c : cases) {

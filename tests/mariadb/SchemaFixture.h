@@ -44,6 +44,14 @@ class SchemaFixture : public AnyCalcTest {
     AnyCalcTest::TearDown();
   }
 
+  // A new connection on the host description as it now stands (the
+  // connection reads the option text when it is made).
+  void RemakeConnection() {
+    connection->nRelease();
+    connection = new CMySQLConnection(L"schema", &host);
+    connection->AddRef();
+  }
+
   // A description of table `name` from the driver's factory, held by the
   // test.
   CMySQLDataSourceDescription* Describe(const std::wstring& name) {
@@ -58,13 +66,14 @@ class SchemaFixture : public AnyCalcTest {
     return description;
   }
 
-  // The item's default: "NULL", "expr:<expression>" or the value's text.
+  // The item's default: "<NULL>", "expr:<expression>" or the value's text
+  // (binary values in hexadecimal).
   static std::wstring DefaultOf(CGVItemDescription* item) {
     const wchar_t* expression = nullptr;
     int kind = -1;
     if (item->vbGetDefaultExpression(0, &expression, &kind)) return L"expr:" + std::wstring(expression);
     CAny* value = item->pclGetDefaultValue(0);
-    if (value == nullptr || value->bIsNull()) return L"NULL";
+    if (value == nullptr || value->bIsNull()) return L"<NULL>";
     if (value->nGetTypeCode() == KSTYPE_BIN) {
       const void* address = nullptr;
       size_t size = 0;
