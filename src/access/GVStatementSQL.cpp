@@ -37,10 +37,11 @@ constexpr long kQueryDumpLimit = 5000;
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
-// A wide text held by a host value as host type 110, with its own copy.
-void SetWideText(CAny* value, const wchar_t* text, size_t length) {
-  value->__SetType(KSTYPE_PSTRW, 0);
-  value->pclGetIntern()->SetValueFromUNICODE(text, static_cast<intptr_t>(length));
+// `length` characters of wide text held by a host value of a wide text
+// type, with its own copy.
+void SetWideText(CAny* value, unsigned short type, const wchar_t* text, size_t length) {
+  value->__SetType(type, 0);
+  value->pclGetIntern()->SetValue(text, static_cast<intptr_t>(length * sizeof(wchar_t)));
 }
 
 }  // namespace
@@ -213,7 +214,7 @@ unsigned CGVStatementSQL::_eGetColumnType(unsigned int n) {
 BOOL CGVStatementSQL::bGetColumnName(CAny* value, unsigned int n, unsigned int) {
   const wchar_t* name = _pszGetColumnName(n);
   if (name == nullptr) return FALSE;
-  SetWideText(value, name, std::wcslen(name));
+  SetWideText(value, KSTYPE_PSTRW, name, std::wcslen(name));
   return TRUE;
 }
 
@@ -225,8 +226,7 @@ BOOL CGVStatementSQL::bGetColumnList(CAny* value, unsigned int) {
     if (name == nullptr) return FALSE;
     if (i > 0) list.Add(L"\r\n", 2);
     list.Add(name, static_cast<long>(std::wcslen(name)));
-    value->__SetType(KSTYPE_DSTRW, 0);
-    value->pclGetIntern()->SetValueFromUNICODE(list.m_pszBuffer, static_cast<intptr_t>(list.m_nLength));
+    SetWideText(value, KSTYPE_DSTRW, list.m_pszBuffer, list.m_nLength);
   }
   return TRUE;
 }
@@ -281,7 +281,7 @@ BOOL CGVStatementSQL::bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* sep
 BOOL CGVStatementSQL::bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options) {
   CXYStringConcat<wchar_t> text(1024);
   const BOOL result = bGetRow(&text, separator, maxColumns, options);
-  SetWideText(value, text.m_nLength > 0 ? text.m_pszBuffer : L"", text.m_nLength);
+  SetWideText(value, KSTYPE_PSTRW, text.m_nLength > 0 ? text.m_pszBuffer : L"", text.m_nLength);
   return result;
 }
 

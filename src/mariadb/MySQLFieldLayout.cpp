@@ -27,8 +27,8 @@ const SMySQLFieldLayout g_stMySQLFieldLayout40 = {72, 0, 64, 40, 8, 48, 8, 56, 6
 const SMySQLFieldLayout g_stMySQLFieldLayout41 = {120, 0, 112, 56, 8, 64, 8, 100, 104, 108};
 const SMySQLFieldLayout g_stMySQLFieldLayout51 = {128, 0, 112, 56, 8, 64, 8, 100, 104, 108};
 
-SMySQLField SMySQLFieldLayout::Read(const MYSQL_FIELD* fields, unsigned index) const {
-  const unsigned char* record = reinterpret_cast<const unsigned char*>(fields) + nRecordSize * index;
+SMySQLField SMySQLFieldLayout::Read(const void* fields, unsigned index) const {
+  const unsigned char* record = static_cast<const unsigned char*>(fields) + nRecordSize * index;
   SMySQLField field;
   std::memcpy(&field.pszName, record + nName, sizeof field.pszName);
   field.nType = static_cast<unsigned>(ReadInteger(record, nType, 4));

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/ClientLibraryEntries.h"
 
 // What the driver takes of one field record.
 struct SMySQLField {
@@ -37,8 +36,8 @@ struct SMySQLFieldLayout {
   int nDecimals;
   int nCollation;
 
-  // The record of column `index` in the array `fields`.
-  SMySQLField Read(const MYSQL_FIELD* fields, unsigned index) const;
+  // The record of column `index` in the client's array of field records.
+  SMySQLField Read(const void* fields, unsigned index) const;
 };
 
 // Version 3 of old (3.20 and later) and below; 4.0; 4.1 to 5.0; 5.1 and

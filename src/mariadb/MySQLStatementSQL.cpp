@@ -77,6 +77,7 @@ BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
 BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
+  m_ullAffectedRows = 0;
   const unsigned long length = static_cast<unsigned long>(std::strlen(text));
   int result = 1;
   if (!_bGuarded(kSiteQuery, [&] { result = g_pfn_mysql_real_query(handle, text, length); })) return FALSE;
@@ -145,6 +146,7 @@ BOOL CMySQLStatementSQL::_bGetStoreResult() {
       return ok;
     }
     if (!stored || !_bCheckNoError(kSiteErrnoStored, kSiteStoredError)) return FALSE;
+    _KeepAffectedRows();
     // A statement without rows: the next result of the text, if any.
     if (!multiple) break;
     int next = -1;
@@ -162,22 +164,46 @@ BOOL CMySQLStatementSQL::_bGetStoreResult() {
 
 BOOL CMySQLStatementSQL::_bGetUseResult() {
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
-  MYSQL_RES* result = nullptr;
-  const BOOL used = _bGuarded(kSiteUse, [&] { result = g_pfn_mysql_use_result(handle); });
-  m_pResult = result;
-  m_bResultOpen = TRUE;
-  if (result != nullptr) {
-    m_bUseResultNotRead = TRUE;
-    m_llRowCount = kUnknownRowCount;
-    unsigned columns = 0;
-    const BOOL counted = _bGuarded(kSiteNumFieldsStreamed, [&] { columns = g_pfn_mysql_num_fields(result); });
-    m_nColumnCount = static_cast<int>(columns);
-    return used && counted;
+  const bool multiple = CMySQLConnection::bMultipleRecordsetEnabled();
+  for (;;) {
+    MYSQL_RES* result = nullptr;
+    const BOOL used = _bGuarded(kSiteUse, [&] { result = g_pfn_mysql_use_result(handle); });
+    m_pResult = result;
+    m_bResultOpen = TRUE;
+    if (result != nullptr) {
+      m_bUseResultNotRead = TRUE;
+      // The results of the statements after it wait on the handle until
+      // the close.
+      m_bResultsPending = multiple;
+      m_llRowCount = kUnknownRowCount;
+      unsigned columns = 0;
+      const BOOL counted = _bGuarded(kSiteNumFieldsStreamed, [&] { columns = g_pfn_mysql_num_fields(result); });
+      m_nColumnCount = static_cast<int>(columns);
+      return used && counted;
+    }
+    if (!used || !_bCheckNoError(kSiteErrnoStreamed, kSiteStreamedError)) return FALSE;
+    _KeepAffectedRows();
+    // A statement without rows: the next result of the text, if any.
+    if (!multiple) break;
+    int next = -1;
+    if (!_bGuarded(kSiteSkipNext, [&] { next = g_pfn_mysql_next_result(handle); })) return FALSE;
+    if (next > 0) {
+      _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteStreamedError);
+      return FALSE;
+    }
+    if (next != 0) break;
   }
-  if (!used || !_bCheckNoError(kSiteErrnoStreamed, kSiteStreamedError)) return FALSE;
   m_llRowCount = 0;
   m_nColumnCount = 0;
   return TRUE;
+}
+
+void CMySQLStatementSQL::_KeepAffectedRows() {
+  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
+  unsigned long long changed = 0;
+  if (_bGuarded(kSiteAffectedRows, [&] { changed = g_pfn_mysql_affected_rows(handle); })) {
+    m_ullAffectedRows = changed;
+  }
 }
 
 // ---- Rows ----
@@ -233,11 +259,10 @@ BOOL CMySQLStatementSQL::bDataSeek(long n) {
 }
 
 BOOL CMySQLStatementSQL::bGetAffected_rows(unsigned long* count) {
-  MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
-  unsigned long long changed = 0;
-  const BOOL read = _bGuarded(kSiteAffectedRows, [&] { changed = g_pfn_mysql_affected_rows(handle); });
-  *count = read ? static_cast<unsigned long>(changed) : 0;
-  return read;
+  // Kept when the statement ran: asking the handle for the next result
+  // resets its count.
+  *count = static_cast<unsigned long>(m_ullAffectedRows);
+  return TRUE;
 }
 
 // ---- Values ----
@@ -343,12 +368,15 @@ BOOL CMySQLStatementSQL::_bCloseParse() {
       while (__pFetchRow() != nullptr) {
       }
       m_bUseResultNotRead = FALSE;
-      // The results of the statements after it, which a streamed result
-      // leaves on the handle.
-      if (CMySQLConnection::bMultipleRecordsetEnabled() && !_bDrainResults(kSiteDrainNext)) result = FALSE;
     }
     MYSQL_RES* freed = m_pResult;
     if (!_bGuarded(kSiteFree, [&] { g_pfn_mysql_free_result(freed); })) result = FALSE;
+    // The results of the statements after a streamed one, which it leaves
+    // on the handle; an error of one of them is the text's error.
+    if (m_bResultsPending) {
+      m_bResultsPending = FALSE;
+      if (!_bDrainResults(kSiteDrainNext)) result = FALSE;
+    }
     m_pResult = nullptr;
     m_pRow = nullptr;
     m_pLengths = nullptr;

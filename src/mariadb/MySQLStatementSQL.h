@@ -82,6 +82,8 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // The server's packet limit, asked on a statement of its own that reports
   // to `error`; 0 when it could not be read.
   BOOL _bAskPacketLimit(CGVError* error, CAny* limit);
+  // Keeps the handle's count of changed rows for bGetAffected_rows.
+  void _KeepAffectedRows();
   // Runs `call` in the guard at `site` of this class.
   template <class Call>
   BOOL _bGuarded(int site, Call&& call);
@@ -91,4 +93,6 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   BOOL m_bUseResultNotRead = FALSE;
   unsigned long* m_pLengths = nullptr;
   int m_bStoreMode = 1;
+  BOOL m_bResultsPending = FALSE;         // a streamed result's later results are still on the handle
+  unsigned long long m_ullAffectedRows = 0;  // rows changed by the last statement without rows
 };

@@ -130,7 +130,10 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
     // An empty text is a value, not NULL: the type's empty value.
     _MarkRead();
     if (_bHoldsAny()) {
-      m_clValue.__SetType(nGetKSType(), 0);
+      // A value of the same type would otherwise keep its old content.
+      const unsigned short type = nGetKSType();
+      m_clValue.__SetType(KSTYPE_VIDE, 0);
+      m_clValue.__SetType(type, 0);
       _ClearFlags();
       return TRUE;
     }

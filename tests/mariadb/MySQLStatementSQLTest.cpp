@@ -1,0 +1,614 @@
+// The SQL statement layer and the MariaDB SQL statement on the real server:
+// parameters spliced in as literals (none, one, two, files, NULL), values
+// of every column type at its limits read back, dates and times into typed
+// host values, several result sets with an error in a later one, stored
+// and streamed results, seeking, column descriptions and their errors, the
+// row as text, and a server that went away.
+#include <gtest/gtest.h>
+
+#include <ov/TabValParser.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MySQLFixture.h"
+#include "StartedComponent.h"
+#include "access/GVStatementSQL.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
+#include "mariadb/MySQLStatementSQL.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumnSQL.h"
+#include "runtime/TStringConcat.h"
+
+namespace {
+
+// A MariaDB statement that keeps every text it sends.
+class CRecordingStatement : public CMySQLStatementSQL {
+ public:
+  using CMySQLStatementSQL::CMySQLStatementSQL;
+  BOOL _bExecuteDirect(const char* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags) override {
+    sent.emplace_back(text != nullptr ? text : "<null>");
+    return CMySQLStatementSQL::_bExecuteDirect(text, parameters, flags);
+  }
+  using CMySQLStatementSQL::_bExecuteDirect;
+  std::vector<std::string> sent;
+};
+
+std::wstring Text(CAny& value) {
+  if (value.bIsNull()) return L"<NULL>";
+  const wchar_t* text = nullptr;
+  if (value.__nCastToString(&text, nullptr) >= 100 || text == nullptr) return L"<not text>";
+  return text;
+}
+
+std::string Bytes(const CAny& value) {
+  const void* address = nullptr;
+  size_t size = 0;
+  value.pclGetIntern()->nGetDataAdr(&address);
+  value.pclGetIntern()->nGetUtilDataSize(&size);
+  return std::string(static_cast<const char*>(address), size);
+}
+
+class MySQLStatementSQLTest : public MySQLFixture {
+ protected:
+  void SetUp() override {
+    StartComponent();
+    MySQLFixture::SetUp();
+    database = UniqueName(L"ov_stmt_");
+    ASSERT_TRUE(Run(L"CREATE DATABASE " + database));
+    ovhost::ConnectionDescription& host = Describe(false);
+    host.defaultDatabase = database;
+    connection = &Connection(host);
+    ASSERT_TRUE(connection->bOpen(&error)) << Dump();
+    table = UniqueName(L"stmt_");
+  }
+  void TearDown() override {
+    for (CGVStatementSQL* statement : statements) statement->nRelease();
+    statements.clear();
+    if (!database.empty()) Run(L"DROP DATABASE IF EXISTS " + database);
+    MySQLFixture::TearDown();
+    EndComponent();
+  }
+
+  template <class T = CMySQLStatementSQL>
+  T& Statement() {
+    T* statement = new T(connection, &error);
+    statement->AddRef();
+    statements.push_back(statement);
+    return *statement;
+  }
+
+  void Exec(const std::wstring& sql) {
+    ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, sql.c_str())) << Narrow(sql.c_str()) << "\n" << Dump();
+  }
+
+  // Column `column` of the current row as text, "<NULL>" for NULL.
+  std::wstring Cell(CGVStatementSQL& statement, unsigned column) {
+    CAny value;
+    EXPECT_TRUE(statement.bGetValue(&value, column, 0)) << Dump();
+    return Text(value);
+  }
+
+  // The first row of `sql`, its columns joined by '|'.
+  std::wstring Row(const std::wstring& sql) {
+    CMySQLStatementSQL& statement = Statement();
+    EXPECT_TRUE(statement.bExecuteDirect(sql.c_str(), nullptr, 0)) << Narrow(sql.c_str()) << "\n" << Dump();
+    EXPECT_TRUE(statement.bFetch(0));
+    std::wstring out;
+    for (int i = 0; i < statement.nGetColumnCount(); ++i) out += (i > 0 ? L"|" : L"") + Cell(statement, i);
+    return out;
+  }
+
+  CMySQLConnection* connection = nullptr;
+  std::wstring database;
+  std::wstring table;
+  std::vector<CGVStatementSQL*> statements;
+};
+
+// ---- The layer ----
+
+TEST_F(MySQLStatementSQLTest, StatementsAreNumberedInOrderOfCreation) {
+  CMySQLStatementSQL& first = Statement();
+  CMySQLStatementSQL& second = Statement();
+  EXPECT_EQ(second.nGetStmtNumber(), first.nGetStmtNumber() + 1);
+  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator, second.nGetStmtNumber());
+  IGVError* last = nullptr;
+  EXPECT_TRUE(first.bGetStmtLastError(&last));
+  EXPECT_EQ(last, static_cast<IGVError*>(&error));
+}
+
+TEST_F(MySQLStatementSQLTest, ParametersReplaceTheirMarkersAsLiterals) {
+  CRecordingStatement& statement = Statement<CRecordingStatement>();
+  CAny number;
+  number.SetI4(-42);
+  CAny text;
+  text.__SetType(KSTYPE_DSTRW, 0);
+  text.pclGetIntern()->SetValueFromUNICODE(L"it's \\ \x3b1\x3b2");
+  const std::wstring sql = L"SELECT :first AS a, 'x' AS b, :second AS c";
+  const STTabValParserValue two[] = {{&number, 7, 6, 0}, {&text, 30, 7, 0}};
+  struct SCase {
+    const char* name;
+    CTabValParser parameters;
+    std::wstring sql;
+    std::vector<std::wstring> expected;
+  };
+  const SCase cases[] = {
+      {"no table entries", {0, nullptr, 0, nullptr}, L"SELECT 1, 'a:b'", {L"1", L"a:b"}},
+      {"one", {1, two, 0, nullptr}, L"SELECT :first", {L"-42"}},
+      {"two", {2, two, 0, nullptr}, sql, {L"-42", L"x", L"it's \\ \x3b1\x3b2"}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTabValParser parameters = c.parameters;
+    ASSERT_TRUE(statement.bExecuteDirect(c.sql.c_str(), &parameters, 0)) << Dump();
+    ASSERT_TRUE(statement.bFetch(0));
+    ASSERT_EQ(statement.nGetColumnCount(), static_cast<int>(c.expected.size()));
+    for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(Cell(statement, static_cast<unsigned>(i)), c.expected[i]);
+  }
+  // The text between and after the markers is copied as it stands.
+  ASSERT_EQ(statement.sent.size(), 3u);
+  EXPECT_EQ(statement.sent[0], "SELECT 1, 'a:b'");
+  EXPECT_EQ(statement.sent[1], "SELECT -42");
+  EXPECT_EQ(statement.sent[2].rfind("SELECT -42 AS a, 'x' AS b, ", 0), 0u) << statement.sent[2];
+  EXPECT_EQ(statement.sent[2].substr(statement.sent[2].size() - 5), " AS c");
+}
+
+TEST_F(MySQLStatementSQLTest, NullParameterAndNullValues) {
+  CRecordingStatement& statement = Statement<CRecordingStatement>();
+  CAny null;
+  null.SetI4(0);
+  null.pclGetIntern()->m_wType |= KSTYPE_FLAG_NULL;
+  const STTabValParserValue values[] = {{&null, 7, 1, 0}};
+  CTabValParser parameters{1, values, 0, nullptr};
+  ASSERT_TRUE(statement.bExecuteDirect(L"SELECT ? IS NULL, NULL, ''", &parameters, 0)) << Dump();
+  EXPECT_EQ(statement.sent.back(), "SELECT NULL IS NULL, NULL, ''");
+  ASSERT_TRUE(statement.bFetch(0));
+  EXPECT_EQ(Cell(statement, 0), L"1");
+  EXPECT_EQ(Cell(statement, 1), L"<NULL>");
+  EXPECT_EQ(Cell(statement, 2), L"");
+  CAny binary;
+  EXPECT_TRUE(statement.bGetBLOBValue(&binary, 1, 0));
+  EXPECT_TRUE(binary.bIsNull());
+}
+
+TEST_F(MySQLStatementSQLTest, FileParametersSendTheFileContent) {
+  std::string content;
+  for (int i = 0; i < 256; ++i) content += static_cast<char>(i);
+  content += "'\\\"";
+  const std::string path = std::string(testing::TempDir()) + "ovstmt_" + std::to_string(getpid()) + ".bin";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+  }
+  const std::string words = "caf\xe9 'quoted' \\ end";  // ANSI text (code page 1252)
+  const std::string textPath = path + ".txt";
+  {
+    std::ofstream file(textPath, std::ios::binary);
+    file << words;
+  }
+  CAny binaryName;
+  binaryName.__SetType(KSTYPE_DSTRW, 0);
+  binaryName.pclGetIntern()->SetValueFromUNICODE(Widen(path).c_str());
+  CAny textName;
+  textName.__SetType(KSTYPE_DSTRW, 0);
+  textName.pclGetIntern()->SetValueFromUNICODE(Widen(textPath).c_str());
+  const STTabValParserValue values[] = {{&binaryName, 7, 1, TABVALPARSER_FILE},
+                                        {&textName, 10, 1, TABVALPARSER_FILE | TABVALPARSER_FILE_TEXT}};
+  CTabValParser parameters{2, values, 0, nullptr};
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect(L"SELECT ?, ?", &parameters, 0)) << Dump();
+  ASSERT_TRUE(statement.bFetch(0));
+  CAny binary;
+  ASSERT_TRUE(statement.bGetBLOBValue(&binary, 0, 0)) << Dump();
+  EXPECT_EQ(binary.nGetTypeCode(), KSTYPE_BIN);
+  EXPECT_EQ(Bytes(binary), content);
+  EXPECT_EQ(Cell(statement, 1), L"caf\xe9 'quoted' \\ end");
+
+  // A file that cannot be read: its error, nothing sent.
+  CRecordingStatement& recording = Statement<CRecordingStatement>();
+  CAny missing;
+  missing.__SetType(KSTYPE_DSTRW, 0);
+  missing.pclGetIntern()->SetValueFromUNICODE(L"/nonexistent/ovstmt.bin");
+  const STTabValParserValue absent[] = {{&missing, 7, 1, TABVALPARSER_FILE}};
+  CTabValParser absentParameters{1, absent, 0, nullptr};
+  error.Reset();
+  EXPECT_FALSE(recording.bExecuteDirect(L"SELECT ?", &absentParameters, 0));
+  EXPECT_TRUE(recording.sent.empty());
+  EXPECT_EQ(error.dwGetErrorId(), 15u) << Dump();
+  std::remove(path.c_str());
+  std::remove(textPath.c_str());
+}
+
+TEST_F(MySQLStatementSQLTest, ColumnsTheirErrorsAndTheRowAsText) {
+  CMySQLStatementSQL& statement = Statement();
+  CAny untouched;
+  untouched.SetI4(7);
+  EXPECT_TRUE(statement.bGetColumnList(&untouched, 0));
+  EXPECT_EQ(Text(untouched), L"7");
+  CXYStringConcat<wchar_t> row(64);
+  EXPECT_FALSE(statement.bGetRow(&row, L"|", 0, 0));
+  EXPECT_EQ(error.dwGetErrorId(), 7u);
+
+  ASSERT_TRUE(statement.bExecuteDirect(L"SELECT 1 AS `a`, NULL AS `b b`, 'x' AS `\x3b1`, '' AS d, 5 AS e", nullptr, 0))
+      << Dump();
+  int count = 0;
+  EXPECT_TRUE(statement.bGetColumnNbr(&count, 0));
+  EXPECT_EQ(count, 5);
+  CAny list;
+  EXPECT_TRUE(statement.bGetColumnList(&list, 0));
+  EXPECT_EQ(Text(list), L"a\r\nb b\r\n\x3b1\r\nd\r\ne");
+  CAny name;
+  EXPECT_TRUE(statement.bGetColumnName(&name, 2, 0));
+  EXPECT_EQ(name.nGetTypeCode(), KSTYPE_PSTRW);
+  EXPECT_EQ(Text(name), L"\x3b1");
+
+  error.Reset();
+  EXPECT_EQ(statement.pclGetGVColumnSQL(5), nullptr);
+  EXPECT_EQ(error.dwGetErrorId(), 50u);
+  EXPECT_NE(std::wstring(error.pszGetError()).find(L"Column 5 does not exist: the result has 5 columns"),
+            std::wstring::npos)
+      << Dump();
+  error.Reset();
+  EXPECT_EQ(statement.pclGetGVColumnSQL(-1), nullptr);
+  EXPECT_EQ(error.dwGetErrorId(), 51u);
+  EXPECT_FALSE(statement.bGetColumnName(&name, 9, 0));
+  error.Reset();
+
+  ASSERT_TRUE(statement.bFetch(0));
+  EXPECT_TRUE(statement.bGetRow(&row, L"|", 0, 0));
+  EXPECT_EQ(std::wstring(row.m_pszBuffer, row.m_nLength), L"1||x||5");
+  EXPECT_TRUE(statement.bGetRow(&row, L"|", 2, 0));
+  EXPECT_EQ(std::wstring(row.m_pszBuffer, row.m_nLength), L"1|");
+  CAny rowValue;
+  EXPECT_TRUE(statement.bGetRow(&rowValue, L", ", 3, 0));
+  EXPECT_EQ(rowValue.nGetTypeCode(), KSTYPE_PSTRW);
+  EXPECT_EQ(Text(rowValue), L"1, , x");
+
+  EXPECT_TRUE(statement.bReset());
+  EXPECT_TRUE(statement.bReset());
+  EXPECT_EQ(statement.llGetRowCount(), -1);
+  EXPECT_EQ(statement.nGetColumnCount(), 0);
+}
+
+TEST_F(MySQLStatementSQLTest, RequestedValueOfAQueryWithoutRowsLeavesTheValue) {
+  CMySQLStatementSQL& statement = Statement();
+  CAny value;
+  value.SetI4(99);
+  EXPECT_TRUE(statement.bGetRequestedValue(&value, 0, L"SELECT 1 FROM DUAL WHERE 1 = 0"));
+  EXPECT_EQ(Text(value), L"99");
+  EXPECT_TRUE(statement.bGetRequestedValue(&value, 1, L"SELECT 'a', 'second'"));
+  EXPECT_EQ(Text(value), L"second");
+  EXPECT_FALSE(statement.bResultOpen());
+  EXPECT_EQ(statement.nGetColumnCount(), 0);
+}
+
+TEST_F(MySQLStatementSQLTest, ExecutionErrorCarriesTheServerErrorAndTheStatement) {
+  CMySQLStatementSQL& statement = Statement();
+  EXPECT_FALSE(statement.bExecuteDirect(L"SELEC 'marker'", nullptr, 0));
+  EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1064u);
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("SELEC 'marker'"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Data source: "), std::string::npos) << dump;
+}
+
+// ---- Results ----
+
+TEST_F(MySQLStatementSQLTest, StatementWithoutRows) {
+  Exec(L"CREATE TABLE " + table + L" (id INT PRIMARY KEY, v INT) ENGINE=InnoDB");
+  Exec(L"INSERT INTO " + table + L" VALUES (1, 10), (2, 20), (3, 30)");
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"UPDATE " + table + L" SET v = 10 WHERE id <= 2").c_str(), nullptr, 0));
+  EXPECT_EQ(statement.llGetRowCount(), 0);
+  EXPECT_EQ(statement.nGetColumnCount(), 0);
+  unsigned long changed = 0;
+  EXPECT_TRUE(statement.bGetAffected_rows(&changed));
+  EXPECT_EQ(changed, 2u);  // found rows: the unchanged one counts
+  EXPECT_TRUE(statement.bFetch(0));
+  EXPECT_TRUE(statement.bNoCurrentRow());
+}
+
+TEST_F(MySQLStatementSQLTest, SeveralResultSets) {
+  struct SCase {
+    const wchar_t* sql;
+    bool ok;
+    unsigned serverError;
+    const wchar_t* firstValue;
+  };
+  const SCase cases[] = {
+      {L"SET @ovx = 1; SELECT 'first'; SELECT 'second'", true, 0, L"first"},
+      {L"DO 1; DO 2", true, 0, nullptr},
+      {L"SELECT 'first'; SELECT * FROM no_such_table_ov", false, 1146, nullptr},
+      {L"DO 1; SELECT * FROM no_such_table_ov; SELECT 3", false, 1146, nullptr},
+      {L"SELECT 'first'; SELECT 2; SELEC 3", false, 1064, nullptr},
+  };
+  for (int store = 1; store >= 0; --store) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(Narrow(c.sql) + (store ? " stored" : " streamed"));
+      error.Reset();
+      CMySQLStatementSQL& statement = Statement();
+      statement.SetStoreMode(store);
+      BOOL ok = statement.bExecuteDirect(c.sql, nullptr, 0);
+      if (ok && c.firstValue != nullptr) {
+        ASSERT_TRUE(statement.bFetch(0));
+        EXPECT_EQ(Cell(statement, 0), c.firstValue);
+        if (store) {
+          EXPECT_EQ(statement.llGetRowCount(), 1);
+        }
+      }
+      // A streamed result leaves the later statements to its close.
+      if (!store) ok = statement._bCloseParse() && ok;
+      EXPECT_EQ(ok != 0, c.ok) << Dump();
+      if (!c.ok) {
+        EXPECT_EQ(error.dwGetDataBaseErrorCode(), c.serverError) << Dump();
+      }
+      // Nothing stays unread on the connection.
+      EXPECT_EQ(Row(L"SELECT 'next'"), L"next") << Dump();
+    }
+  }
+}
+
+TEST_F(MySQLStatementSQLTest, StoredAndStreamedResultsAndSeeking) {
+  Exec(L"CREATE TABLE " + table + L" (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB");
+  Exec(L"INSERT INTO " + table + L" VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e')");
+  const std::wstring select = L"SELECT id, v FROM " + table + L" ORDER BY id";
+
+  CMySQLStatementSQL& stored = Statement();
+  ASSERT_TRUE(stored.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
+  EXPECT_EQ(stored.llGetRowCount(), 5);
+  std::wstring seen;
+  while (stored.bFetch(0) && !stored.bNoCurrentRow()) seen += Cell(stored, 1);
+  EXPECT_EQ(seen, L"abcde");
+  EXPECT_EQ(stored.llGetCurrentRow(), 4);
+  ASSERT_TRUE(stored.bDataSeek(0));
+  ASSERT_TRUE(stored.bFetch(0));
+  EXPECT_EQ(Cell(stored, 1), L"a");
+  EXPECT_EQ(stored.llGetCurrentRow(), 0);
+  ASSERT_TRUE(stored.bDataSeek(3));
+  ASSERT_TRUE(stored.bFetch(0));
+  EXPECT_EQ(Cell(stored, 0), L"4");
+  EXPECT_EQ(stored.llGetCurrentRow(), 3);
+  unsigned char* raw = nullptr;
+  unsigned length = 0;
+  ASSERT_TRUE(stored.bGetValue(&raw, &length, 1));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), length), "d");
+  EXPECT_FALSE(stored.bGetValue(&raw, &length, 2));
+
+  CMySQLStatementSQL& streamed = Statement();
+  streamed.SetStoreMode(0);
+  ASSERT_TRUE(streamed.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
+  EXPECT_EQ(streamed.llGetRowCount(), 4294967295LL);
+  EXPECT_TRUE(streamed.bStreamedUnread());
+  ASSERT_TRUE(streamed.bFetch(0));
+  ASSERT_TRUE(streamed.bFetch(0));
+  EXPECT_EQ(Cell(streamed, 1), L"b");
+  // Closing reads the rest, so the connection is free again.
+  EXPECT_TRUE(streamed.bReset());
+  EXPECT_FALSE(streamed.bStreamedUnread());
+  EXPECT_EQ(Row(L"SELECT COUNT(*) FROM " + table), L"5");
+
+  ASSERT_TRUE(streamed.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
+  int rows = 0;
+  while (streamed.bFetch(0) && !streamed.bNoCurrentRow()) ++rows;
+  EXPECT_EQ(rows, 5);
+  EXPECT_FALSE(streamed.bStreamedUnread());
+  EXPECT_TRUE(streamed.bNoCurrentRow());
+}
+
+// ---- Values ----
+
+TEST_F(MySQLStatementSQLTest, EveryColumnTypeAtItsLimitsRoundTripsThroughLiterals) {
+  struct SCase {
+    const wchar_t* column;
+    std::vector<std::wstring> values;  // host texts sent as parameters, read back unchanged
+  };
+  const SCase cases[] = {
+      {L"TINYINT", {L"-128", L"127"}},
+      {L"TINYINT UNSIGNED", {L"0", L"255"}},
+      {L"SMALLINT", {L"-32768", L"32767"}},
+      {L"MEDIUMINT UNSIGNED", {L"16777215"}},
+      {L"INT", {L"-2147483648", L"2147483647"}},
+      {L"BIGINT", {L"-9223372036854775808", L"9223372036854775807"}},
+      {L"BIGINT UNSIGNED", {L"18446744073709551615"}},
+      {L"DECIMAL(65,30)",
+       {L"-99999999999999999999999999999999999.999999999999999999999999999999",
+        L"0.000000000000000000000000000001"}},
+      {L"DECIMAL(65,0) UNSIGNED", {L"99999999999999999999999999999999999999999999999999999999999999999"}},
+      {L"DOUBLE", {L"1.7976931348623157e308", L"-2.2250738585072014e-308"}},
+      {L"DATE", {L"1000-01-01", L"9999-12-31"}},
+      {L"DATETIME(6)", {L"1000-01-01 00:00:00.000000", L"9999-12-31 23:59:59.999999"}},
+      {L"TIMESTAMP(3)", {L"1970-01-02 00:00:00.001", L"2038-01-18 03:14:07.999"}},
+      {L"TIME(6)", {L"-838:59:59.000000", L"838:59:59.000000", L"-00:00:00.000001", L"100:00:00.500000"}},
+      {L"YEAR", {L"1901", L"2155"}},
+      {L"VARCHAR(20) CHARACTER SET utf8mb4", {L"", L"\x3b1\x3b2\x3b3 \xe9 '\\\"", L"\U0001F600 smile"}},
+      {L"TEXT CHARACTER SET latin1", {L"caf\xe9 \\' end"}},
+      {L"BIT(64)", {}},
+  };
+  Exec(L"SET time_zone = '+00:00'");
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(Narrow(c.column));
+    Exec(L"DROP TABLE IF EXISTS " + table);
+    Exec(L"CREATE TABLE " + table + L" (n INT AUTO_INCREMENT PRIMARY KEY, v " + c.column + L") ENGINE=InnoDB");
+    CMySQLStatementSQL& insert = Statement();
+    for (const std::wstring& text : c.values) {
+      CAny value;
+      value.__SetType(KSTYPE_DSTRW, 0);
+      value.pclGetIntern()->SetValueFromUNICODE(text.c_str());
+      const std::wstring sql = L"INSERT INTO " + table + L" (v) VALUES (?)";
+      const STTabValParserValue entries[] = {{&value, sql.size() - 2, 1, 0}};
+      CTabValParser parameters{1, entries, 0, nullptr};
+      ASSERT_TRUE(insert.bExecuteDirect(sql.c_str(), &parameters, 0)) << Narrow(text.c_str()) << Dump();
+    }
+    CMySQLStatementSQL& select = Statement();
+    ASSERT_TRUE(select.bExecuteDirect((L"SELECT v FROM " + table + L" ORDER BY n").c_str(), nullptr, 0));
+    for (const std::wstring& text : c.values) {
+      ASSERT_TRUE(select.bFetch(0));
+      ASSERT_FALSE(select.bNoCurrentRow());
+      std::wstring expected = text;
+      // The statement hands DATE and DATETIME over without the date's minus
+      // signs.
+      const std::wstring column = c.column;
+      if (column == L"DATE" || column.rfind(L"DATETIME", 0) == 0) std::erase(expected, L'-');
+      EXPECT_EQ(Cell(select, 0), expected);
+    }
+  }
+  // BIT(64) and BLOB: binary values, every byte.
+  Exec(L"DROP TABLE IF EXISTS " + table);
+  Exec(L"CREATE TABLE " + table + L" (b BIT(64), l LONGBLOB) ENGINE=InnoDB");
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  CAny bits;
+  bits.SetBIN("\xff\x00\x01\x80\x7f'\\\x00", 8);
+  CAny blob;
+  blob.SetBIN(all.data(), static_cast<int>(all.size()));
+  const std::wstring sql = L"INSERT INTO " + table + L" VALUES (?, ?)";
+  const STTabValParserValue entries[] = {{&bits, sql.size() - 5, 1, 0}, {&blob, sql.size() - 2, 1, 0}};
+  CTabValParser parameters{2, entries, 0, nullptr};
+  CMySQLStatementSQL& insert = Statement();
+  ASSERT_TRUE(insert.bExecuteDirect(sql.c_str(), &parameters, 0)) << Dump();
+  CMySQLStatementSQL& select = Statement();
+  ASSERT_TRUE(select.bExecuteDirect((L"SELECT b, l FROM " + table).c_str(), nullptr, 0)) << Dump();
+  ASSERT_TRUE(select.bFetch(0));
+  CAny read;
+  ASSERT_TRUE(select.bGetBLOBValue(&read, 0, 0)) << Dump();
+  EXPECT_EQ(Bytes(read), std::string("\xff\x00\x01\x80\x7f'\\\x00", 8));
+  ASSERT_TRUE(select.bGetBLOBValue(&read, 1, 0)) << Dump();
+  EXPECT_EQ(Bytes(read), all);
+}
+
+TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
+  struct SCase {
+    const wchar_t* expression;
+    unsigned short hostType;
+    bool ok;
+    // date-time: year, month, day, milliseconds of the day; duration:
+    // milliseconds in `millis`; date and time texts: `text`.
+    int year, month, day;
+    long long millis;
+    const wchar_t* text;
+  };
+  const SCase cases[] = {
+      {L"CAST('2024-02-29' AS DATE)", KSTYPE_DATETIME, true, 2024, 2, 29, 0, nullptr},
+      {L"CAST('9999-12-31 23:59:59' AS DATETIME)", KSTYPE_DATETIME, true, 9999, 12, 31, 86399000, nullptr},
+      {L"CAST('2001-02-03 04:05:06.7' AS DATETIME(1))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706700, nullptr},
+      {L"CAST('2001-02-03 04:05:06.789' AS DATETIME(3))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706789, nullptr},
+      {L"CAST('2001-02-03 04:05:06.789000' AS DATETIME(6))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706789, nullptr},
+      {L"CAST('2001-02-03 04:05:06.789001' AS DATETIME(6))", KSTYPE_DATETIME, false, 0, 0, 0, 0, nullptr},
+      {L"TIMESTAMP('2010-11-12 13:14:15.16')", KSTYPE_DATETIME, true, 2010, 11, 12, 47655160, nullptr},
+      {L"CAST('0000-00-00' AS DATE) + 0 = 0", KSTYPE_DATETIME, false, 0, 0, 0, 0, nullptr},
+      {L"y FROM {t}", KSTYPE_DATETIME, true, 2024, 0, 0, 0, nullptr},
+      {L"y FROM {t}", KSTYPE_DATEA, true, 0, 0, 0, 0, L"20240000"},
+      {L"y FROM {t}", KSTYPE_TIMEA, false, 0, 0, 0, 0, nullptr},
+      {L"CAST('2024-01-31' AS DATE)", KSTYPE_DATEA, true, 0, 0, 0, 0, L"20240131"},
+      {L"CAST('12:34:56.789' AS TIME(3))", KSTYPE_TIMEA, true, 0, 0, 0, 0, L"123456789"},
+      {L"CAST('-12:34:56' AS TIME)", KSTYPE_TIMEA, false, 0, 0, 0, 0, nullptr},
+      {L"CAST('-838:59:59' AS TIME)", KSTYPE_DUREE, true, 0, 0, 0, -3020399000LL, nullptr},
+      {L"CAST('838:59:59.999' AS TIME(3))", KSTYPE_DUREE, true, 0, 0, 0, 3020399999LL, nullptr},
+      {L"CAST('100:00:00.5' AS TIME(1))", KSTYPE_DUREE, true, 0, 0, 0, 360000500LL, nullptr},
+      {L"CAST('-00:00:00.25' AS TIME(2))", KSTYPE_DUREE, true, 0, 0, 0, -250, nullptr},
+      {L"CAST('00:00:00.000001' AS TIME(6))", KSTYPE_DUREE, false, 0, 0, 0, 0, nullptr},
+  };
+  Exec(L"CREATE TABLE " + table + L" (y YEAR)");
+  Exec(L"INSERT INTO " + table + L" VALUES (2024)");
+  CMySQLStatementSQL& statement = Statement();
+  CGVConvertVariant* variant = statement._pclGetVariant();
+  ASSERT_NE(variant, nullptr);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(Narrow(c.expression) + " into " + std::to_string(c.hostType));
+    std::wstring sql = std::wstring(L"SELECT ") + c.expression;
+    if (const size_t at = sql.find(L"{t}"); at != std::wstring::npos) sql.replace(at, 3, table);
+    ASSERT_TRUE(statement.bExecuteDirect(sql.c_str(), nullptr, 0)) << Dump();
+    ASSERT_TRUE(statement.bFetch(0));
+    error.Reset();
+    variant->InitTypeVariantAny(c.hostType, 0);
+    const BOOL read = statement.bGetValue(variant, 0, 0);
+    ASSERT_EQ(read != 0, c.ok) << Dump();
+    if (!c.ok) {
+      EXPECT_EQ(error.dwGetErrorId(), 53u) << Dump();
+      continue;
+    }
+    CAny value;
+    ASSERT_TRUE(variant->bGetValue(&value));
+    ASSERT_EQ(value.nGetTypeCode(), c.hostType);
+    const void* address = nullptr;
+    value.pclGetIntern()->nGetDataAdr(&address);
+    if (c.hostType == KSTYPE_DATETIME) {
+      CDateTimeBase dateTime;
+      std::memcpy(&dateTime, address, sizeof dateTime);
+      EXPECT_EQ(dateTime.m_wAnnee, c.year);
+      EXPECT_EQ(dateTime.m_byMois, c.month);
+      EXPECT_EQ(dateTime.m_byJour, c.day);
+      EXPECT_EQ(dateTime.m_nMilliJour, c.millis);
+    } else if (c.hostType == KSTYPE_DUREE) {
+      CDureeBase duration;
+      std::memcpy(&duration, address, sizeof duration);
+      EXPECT_EQ(duration.m_llDuree, c.millis);
+    } else {
+      EXPECT_EQ(Text(value), c.text);
+    }
+  }
+}
+
+TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {
+  Exec(L"CREATE TABLE " + table +
+       L" (d0 DECIMAL(10,0), d2 DECIMAL(10,2) UNSIGNED, d65 DECIMAL(65,30), u DECIMAL(12,0) UNSIGNED,"
+       L" t TIME(3), y YEAR, b BLOB, c TEXT CHARACTER SET utf8mb4) ENGINE=InnoDB");
+  Exec(L"INSERT INTO " + table + L" VALUES (1, 2, 3, 4, '01:02:03', 2000, 'ab', 'xyz')");
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table).c_str(), nullptr, 0)) << Dump();
+  struct SExpected {
+    int integerDigits;
+    int decimals;
+    unsigned nativeType;
+    eGV_ITEMTYPE itemType;
+  };
+  const SExpected expected[] = {
+      {10, 0, 246, static_cast<eGV_ITEMTYPE>(-1)},  {8, 2, 246, static_cast<eGV_ITEMTYPE>(-1)},
+      {35, 30, 246, static_cast<eGV_ITEMTYPE>(-1)}, {12, 0, 246, static_cast<eGV_ITEMTYPE>(-1)},
+      {0, 3, 11, GV_IT_TIMELENGHT},                 {0, 0, 13, GV_IT_DATETIME},
+      {0, 0, 252, GV_IT_MEMOBINAIRE},               {0, 0, 252, GV_IT_MEMOUNICODE},
+  };
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const CGVColumnSQL* column = statement.pclGetGVColumnSQL(i);
+    ASSERT_NE(column, nullptr) << Dump();
+    EXPECT_EQ(column->m_nNativeType, expected[i].nativeType);
+    EXPECT_EQ(column->m_nDecimalDigits, expected[i].decimals);
+    if (expected[i].nativeType == 246) {
+      EXPECT_EQ(column->m_nIntegerDigits, expected[i].integerDigits);
+    } else {
+      EXPECT_EQ(column->m_eItemType, expected[i].itemType);
+    }
+  }
+  EXPECT_EQ(statement.pclGetGVColumnSQL(6)->m_nCollation, 63u);
+  // The longest values of a stored result add up.
+  EXPECT_EQ(statement.llGetLongestValuesTotal(), 1u + 4u + 32u + 1u + 12u + 4u + 2u + 3u);
+}
+
+// ---- A server that went away ----
+
+TEST_F(MySQLStatementSQLTest, SessionKilledFromAnotherConnection) {
+  CMySQLStatementSQL& statement = Statement();
+  CAny id;
+  ASSERT_TRUE(statement.bGetRequestedValue(&id, 0, L"SELECT CONNECTION_ID()")) << Dump();
+  ASSERT_TRUE(Run(L"KILL " + Text(id)));
+  error.Reset();
+  EXPECT_FALSE(statement.bExecuteDirect(L"SELECT 'after the kill'", nullptr, 0));
+  const unsigned number = error.dwGetDataBaseErrorCode();
+  EXPECT_TRUE(number == 2006 || number == 2013) << Dump();
+  // A short statement: the server error alone, no packet-limit diagnosis;
+  // the connection was opened again to ask.
+  EXPECT_EQ(Dump().find("packet limit"), std::string::npos) << Dump();
+  if (number == 2006) {
+    EXPECT_TRUE(connection->bIsOpen());
+  }
+  ASSERT_TRUE(connection->bOpen(&error));
+  EXPECT_EQ(Row(L"SELECT 'back'"), L"back");
+}
+
+}  // namespace
