@@ -5,6 +5,7 @@
 #include "driver/GVError.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDriverSQL.h"
+#include "mariadb/MySQLDataSourceDescription.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ CGVConnectionDescription* CMySQLDriver::_pclAllocConnectionDescription(const wch
 
 CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
   return new (std::nothrow) CMySQLDriverSQL(this, error);
+}
+
+CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                                      CGVError* error) const {
+  return new (std::nothrow) CMySQLDataSourceDescription(connection, error);
 }
 
 int CMySQLDriver::g_GVTermModule() {

@@ -5,9 +5,9 @@
 // follows an unexpected failure inside the client library.
 //
 // TO BE COMPLETED with the classes of later parts of the back end: the
-// factories of the data source description, the data access and the
-// statement, the table existence test and the SQL
-// locks keep the generic driver's answers until those classes exist.
+// factories of the data access and the statement, the table existence
+// test and the SQL locks keep the generic driver's answers until those
+// classes exist.
 #pragma once
 
 #include "driver/GvDriver.h"
@@ -23,6 +23,9 @@ class CMySQLDriver : public CGVDriver {
                                                            IGVConnectionDescription* connection) override;
   // A new CMySQLDriverSQL on this driver and error.
   CGVDriverSQL* _pclAllocDriverSQL(CGVError* error) override;
+  // A new CMySQLDataSourceDescription, which reads tables from the server.
+  CGVDataSourceDescription* pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                          CGVError* error) const override;
 
   // Ends the back end's part of the module, then the driver core's
   // (CGVDriver::g_GVTermModule); returns the latter's result.

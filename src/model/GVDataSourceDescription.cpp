@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <new>
 
+#include "access/GVStatementSQL.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVColumnSQL.h"
 #include "runtime/STR.h"
 #include "runtime/XErrorModule76.h"
 #include "sql/SQLParserInfo.h"
@@ -398,13 +400,56 @@ bool CGVDataSourceDescription::_bExecuteSchemaQuery(const wchar_t*, CGVStatement
 
 void CGVDataSourceDescription::_ReleaseSchemaStatement(CGVStatementSQL*) {}
 
-bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(IGVResultColumns* statement) {
-  if (m_clName.nTaille() == 0) {
-    CTString address;
-    address.printf(L"%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(statement)));
-    m_clName.Set(address.pszGet());
-    m_clDBName.Set(address.pszGet());
+namespace {
+
+// The result columns of a statement of the SQL statement layer, as a
+// description built from them reads them.
+class CStatementResultColumns final : public IGVResultColumns {
+ public:
+  explicit CStatementResultColumns(CGVStatementSQL* statement) : m_pclStatement(statement) {}
+  int nGetColumnCount() override {
+    int count = 0;
+    m_pclStatement->bGetColumnNbr(&count, 0);
+    return count;
   }
+  bool bGetColumn(int n, STGVResultColumn* column) override {
+    CGVColumnSQL* source = m_pclStatement->pclGetGVColumnSQL(n);
+    if (source == nullptr) return false;
+    column->m_pszName = source->m_csName.pszGet();
+    column->m_pszTableName = source->m_csTableName.pszGet();
+    column->m_pszOriginalName = source->m_csOriginalName.pszGet();
+    column->m_nSize = static_cast<int>(source->m_nSize);
+    column->m_eType = source->m_eItemType;
+    column->m_nIntegerDigits = source->m_nIntegerDigits;
+    column->m_nDecimalDigits = source->m_nDecimalDigits;
+    column->m_wKey = source->m_nKey;
+    column->m_pszNativeType = source->m_csNativeTypeText.pszGet();
+    column->m_nNativeType = source->m_nNativeType;
+    return true;
+  }
+
+ private:
+  CGVStatementSQL* m_pclStatement;
+};
+
+}  // namespace
+
+void CGVDataSourceDescription::_SetNameFromAddress(const void* address) {
+  if (m_clName.nTaille() != 0) return;
+  CTString text;
+  text.printf(L"%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
+  m_clName.Set(text.pszGet());
+  m_clDBName.Set(text.pszGet());
+}
+
+bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(CGVStatementSQL* statement) {
+  _SetNameFromAddress(statement);
+  CStatementResultColumns columns(statement);
+  return bInitDataSourceDescriptionFromStatement(&columns);
+}
+
+bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(IGVResultColumns* statement) {
+  _SetNameFromAddress(statement);
   const int count = statement->nGetColumnCount();
   int keys = 0;
   for (int n = 0; n < count; ++n) {

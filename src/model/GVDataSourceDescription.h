@@ -184,6 +184,10 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // address when the description has no name yet); then the record is laid
   // out. False when a column cannot be read or an item cannot be made.
   bool bInitDataSourceDescriptionFromStatement(IGVResultColumns* statement);
+  // The same from the result columns of an executed SQL statement (its
+  // column count and column descriptions); named after the statement's
+  // address when the description has no name yet.
+  bool bInitDataSourceDescriptionFromStatement(CGVStatementSQL* statement);
   // Completes the description from the host's parse information of a
   // query: item i from output item i (from the host's item description, or
   // from the host's answer for a computed column), then an item for each
@@ -241,6 +245,9 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // Runs one schema query: the query hook, the statement layer, the build
   // hook. A query that yields no statement counts as `noStatement`.
   bool _bRunSchemaQuery(bool columns, int flag);
+  // Names the description (and its database table name) after `address`
+  // in decimal when it has no name yet.
+  void _SetNameFromAddress(const void* address);
   // Adds a new item (no count of its own yet), held while it is placed.
   bool _bAddNewItem(CGVItemDescription* item);
   // A new item from the driver's factory; null, with out of memory on the

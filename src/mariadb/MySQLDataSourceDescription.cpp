@@ -1,0 +1,430 @@
+#include "mariadb/MySQLDataSourceDescription.h"
+
+#include <cwchar>
+#include <cwctype>
+#include <new>
+#include <set>
+#include <string>
+
+#include "access/GVStatementSQL.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLTemporalText.h"
+#include "mariadb/MySQLText.h"
+#include "model/GVCnvVariant.h"
+#include "runtime/TStringConcatAW.h"
+#include "runtime/XYString.h"
+
+namespace {
+
+constexpr unsigned short kKeyPrimary = GV_KEY_PRIMARY | GV_KEY_ASCENDING;      // 0x8800
+constexpr unsigned short kKeyUnique = GV_KEY_UNIQUE | GV_KEY_ASCENDING;        // 0x4800
+constexpr unsigned short kKeyDuplicates = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;  // 0x2800
+
+constexpr unsigned kUTF8 = 65001;
+
+// Client-library column flags.
+constexpr unsigned kFieldPrimaryKey = 0x2;
+constexpr unsigned kFieldMultipleKey = 0x8;
+constexpr unsigned kFieldUniqueKey = 0x4000;
+
+// Positions in the column rows; from the nullable text on one lower
+// without the collation.
+enum : unsigned {
+  kColumnName = 0,
+  kColumnType = 1,
+  kColumnCollation = 2,
+  kColumnNullable = 3,
+  kColumnKey = 4,
+  kColumnDefault = 5,
+  kColumnExtra = 6,
+  kColumnGeneration = 7,
+};
+
+// Positions in the index rows.
+enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4 };
+
+bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+  if (text == nullptr) return false;
+  for (; *prefix != 0; ++text, ++prefix)
+    if (*text == 0 || std::towupper(*text) != std::towupper(*prefix)) return false;
+  return true;
+}
+
+bool Equals(const wchar_t* text, const wchar_t* expected) {
+  return text != nullptr && std::wcscmp(text, expected) == 0;
+}
+
+bool Contains(const wchar_t* text, const wchar_t* part) {
+  return text != nullptr && std::wcsstr(text, part) != nullptr;
+}
+
+const wchar_t* TextOrNull(const std::wstring& text, bool isNull) { return isNull ? nullptr : text.c_str(); }
+
+}  // namespace
+
+CMySQLDataSourceDescription::CMySQLDataSourceDescription(CGVConnectionDescription* connection, CGVError* error)
+    : CGVDataSourceDescription(connection, error) {}
+
+CMySQLDataSourceDescription::~CMySQLDataSourceDescription() = default;
+
+// ---- Key types ----
+
+unsigned short CMySQLDataSourceDescription::_nKeyType(const wchar_t* text) {
+  if (StartsWithNoCase(text, L"PRI")) return kKeyPrimary;
+  if (StartsWithNoCase(text, L"UNI")) return kKeyUnique;
+  return 0;
+}
+
+unsigned short CMySQLDataSourceDescription::_nKeyType(unsigned int flags) {
+  if ((flags & kFieldPrimaryKey) != 0) return kKeyPrimary;
+  if ((flags & kFieldUniqueKey) != 0) return kKeyUnique;
+  if ((flags & kFieldMultipleKey) != 0) return kKeyDuplicates;
+  return 0;
+}
+
+// ---- Queries ----
+
+eMySQLColumnRows CMySQLDataSourceDescription::eGetColumnRows() const {
+  const auto* connection = dynamic_cast<const CMySQLConnection*>(m_pclConnection);
+  if (connection == nullptr) return eMySQLColumnRows::kShowFullColumns;
+  return MySQLColumnRowsOfServer(connection->bServerIsMariaDB() != 0, connection->nGetServerMajor(),
+                                 connection->nGetServerMinor(), connection->nGetServerRevision());
+}
+
+namespace {
+
+// Appends `text` to `sql` as an SQL text literal written by the connection,
+// so that no name can end it whatever the session's SQL mode.
+bool AddTextLiteral(CGVConnectionDescription* connection, CGVError* error, CXYStringConcat<wchar_t>* sql,
+                    const wchar_t* text) {
+  CAny value;
+  value.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> string(text);
+  value.m_clIntern.SetValue(&string);
+  CTStringConcatAW literal(connection->nGetConnectionCodePage(), connection->nGetConnectionCodePage());
+  if (!connection->bConvertValueToString(error, &literal, &value, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0)) return false;
+  sql->Add(literal.pszGetW());
+  return true;
+}
+
+}  // namespace
+
+bool CMySQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>* sql) {
+  return bGetColumnQuery(sql, eGetColumnRows());
+}
+
+bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form) {
+  CTString formatted;
+  if (!m_pclConnection->bFormatTableName(m_pclError, m_clDBName.pszGet(), &formatted)) return false;
+  if (MySQLColumnRowsHaveGeneration(form)) {
+    // The table's own order: the rows of INFORMATION_SCHEMA come in no
+    // promised order, and an item's physical index is its row number.
+    sql->Add(
+        L"SELECT COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, EXTRA, "
+        L"GENERATION_EXPRESSION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ");
+    const wchar_t* database = m_pclConnection->pszGetDefaultDataBaseEx();
+    if (database != nullptr && database[0] != 0) {
+      if (!AddTextLiteral(m_pclConnection, m_pclError, sql, database)) return false;
+    } else {
+      sql->Add(L"DATABASE()");
+    }
+    sql->Add(L" AND TABLE_NAME = ");
+    if (!AddTextLiteral(m_pclConnection, m_pclError, sql, m_clDBName.pszGet())) return false;
+    sql->Add(L" ORDER BY ORDINAL_POSITION");
+    return true;
+  }
+  sql->Add(form == eMySQLColumnRows::kShowFullColumns ? L"SHOW FULL COLUMNS FROM " : L"SHOW COLUMNS FROM ");
+  sql->Add(formatted.pszGet());
+  return true;
+}
+
+bool CMySQLDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>* sql) {
+  CTString formatted;
+  if (!m_pclConnection->bFormatTableName(m_pclError, m_clDBName.pszGet(), &formatted)) return false;
+  sql->Add(L"SHOW INDEX FROM ");
+  sql->Add(formatted.pszGet());
+  return true;
+}
+
+// ---- Reading the rows ----
+
+CGVConvertVariant* CMySQLDataSourceDescription::_pclAllocTextValue() {
+  CGVConvertVariant* value = s_pclDriver != nullptr ? s_pclDriver->pclAllocVariant(m_pclError, m_pclConnection) : nullptr;
+  if (value == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  value->AddRef();
+  value->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  return value;
+}
+
+bool CMySQLDataSourceDescription::_bReadText(CGVStatementSQL* statement, CGVConvertVariant* value,
+                                             unsigned column, std::wstring* text, bool* isNull) {
+  text->clear();
+  *isNull = true;
+  value->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  if (!statement->bGetValue(value, column, 0)) return false;
+  if (value->bIsNull()) return true;
+  *isNull = false;
+  CAny read;
+  if (!value->bGetValue(&read)) return false;
+  if (read.bIsNull()) return true;
+  const wchar_t* characters = nullptr;
+  if (read.__nCastToString(&characters, nullptr) != 0 || characters == nullptr) return false;
+  *text = characters;
+  return true;
+}
+
+bool CMySQLDataSourceDescription::_bInitItemFromQueryShowColumns(CGVStatementSQL* statement, int) {
+  return bInitItemsFromRows(statement, eGetColumnRows());
+}
+
+bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement, eMySQLColumnRows form) {
+  CGVConvertVariant* value = _pclAllocTextValue();
+  if (value == nullptr) return false;
+  const bool collation = MySQLColumnRowsHaveCollation(form);
+  const bool generation = MySQLColumnRowsHaveGeneration(form);
+  const unsigned shift = collation ? 0 : 1;
+  bool result = true;
+  int row = 0;
+  int autoKeys = 0;
+  while (result) {
+    if (!statement->bFetch(0)) {
+      result = false;
+      break;
+    }
+    if (statement->bNoCurrentRow()) break;
+    enum { kName, kType, kCollation, kNullable, kKey, kDefault, kExtra, kGeneration, kCount };
+    std::wstring texts[kCount];
+    bool nulls[kCount] = {};
+    for (int i = 0; i < kCount; ++i) nulls[i] = true;
+    auto read = [&](int which, unsigned position) {
+      return _bReadText(statement, value, position, &texts[which], &nulls[which]);
+    };
+    result = read(kName, kColumnName) && read(kType, kColumnType) &&
+             (!collation || read(kCollation, kColumnCollation)) && read(kNullable, kColumnNullable - shift) &&
+             read(kKey, kColumnKey - shift) && read(kDefault, kColumnDefault - shift) &&
+             read(kExtra, kColumnExtra - shift) && (!generation || read(kGeneration, kColumnGeneration));
+    if (!result) break;
+    STMySQLColumnRow columnRow;
+    columnRow.m_pszName = TextOrNull(texts[kName], nulls[kName]);
+    columnRow.m_pszType = TextOrNull(texts[kType], nulls[kType]);
+    columnRow.m_pszCollation = TextOrNull(texts[kCollation], nulls[kCollation]);
+    columnRow.m_pszNullable = TextOrNull(texts[kNullable], nulls[kNullable]);
+    columnRow.m_pszKey = TextOrNull(texts[kKey], nulls[kKey]);
+    columnRow.m_pszDefault = TextOrNull(texts[kDefault], nulls[kDefault]);
+    columnRow.m_pszExtra = TextOrNull(texts[kExtra], nulls[kExtra]);
+    columnRow.m_pszGeneration = TextOrNull(texts[kGeneration], nulls[kGeneration]);
+    result = bAddColumnItem(columnRow, form, row, &autoKeys);
+    ++row;
+  }
+  value->nRelease();
+  return result;
+}
+
+bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* statement) {
+  CGVConvertVariant* value = _pclAllocTextValue();
+  if (value == nullptr) return false;
+  // The rows are kept until all are read: an index with an expression part
+  // is known only at its end.
+  struct Texts {
+    std::wstring nonUnique, name, column;
+    bool columnNull = false;
+  };
+  std::vector<Texts> texts;
+  bool result = true;
+  while (result) {
+    if (!statement->bFetch(0)) {
+      result = false;
+      break;
+    }
+    if (statement->bNoCurrentRow()) break;
+    Texts row;
+    bool isNull = false;
+    result = _bReadText(statement, value, kIndexNonUnique, &row.nonUnique, &isNull) &&
+             _bReadText(statement, value, kIndexName, &row.name, &isNull) &&
+             _bReadText(statement, value, kIndexColumn, &row.column, &row.columnNull);
+    if (result) texts.push_back(std::move(row));
+  }
+  value->nRelease();
+  std::vector<STMySQLIndexRow> rows;
+  rows.reserve(texts.size());
+  for (const Texts& row : texts)
+    rows.push_back({row.nonUnique.c_str(), row.name.c_str(), row.columnNull ? nullptr : row.column.c_str()});
+  // The rows read before a failed read still give their keys.
+  const bool built = bInitKeysFromIndexRows(rows);
+  return result && built;
+}
+
+// ---- Items ----
+
+bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnRow, eMySQLColumnRows form, int row,
+                                                 int* autoKeys) {
+  eGV_ITEMTYPE type = GV_IT_MEMOTEXTE;
+  unsigned size = 8;
+  unsigned integerDigits = 0;
+  unsigned decimals = 0;
+  m_pclConnection->bSQLTypeNameToGVType(m_pclError, &type, &size, &integerDigits, &decimals, columnRow.m_pszType,
+                                        columnRow.m_pszCollation);
+  unsigned short keyFlags = 0;
+  int keyIndice = -1;
+  if (_nKeyType(columnRow.m_pszKey) == kKeyPrimary && Contains(columnRow.m_pszExtra, L"auto_increment")) {
+    if (size == 4 && type != GV_IT_UI4) {
+      type = GV_IT_IDAUTO4;
+    } else {
+      // The 64-bit identifier, whose size the element keeps, except for an
+      // unsigned INT: its values go beyond the 32-bit identifier, so it is
+      // held in 8 bytes.
+      if (type == GV_IT_UI4) size = 8;
+      type = GV_IT_IDAUTO;
+    }
+    keyFlags = kKeyPrimary;
+    keyIndice = (*autoKeys)++;
+  }
+  CGVItemDescription* item = new (std::nothrow) CGVItemDescription();
+  if (item == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return false;
+  }
+  item->AddRef();  // the reader's, while the item is built and placed
+  item->bInit(columnRow.m_pszName, m_clDBName.pszGet(), columnRow.m_pszName, 1, static_cast<int>(size), type, row,
+              keyIndice, keyFlags, static_cast<int>(integerDigits), static_cast<int>(decimals), nullptr, nullptr);
+  if (!Equals(columnRow.m_pszNullable, L"YES")) item->SetNullable(false);
+  switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
+    case eMySQLGenerated::kStored: item->SetComputedColumnExpression(columnRow.m_pszGeneration, true); break;
+    case eMySQLGenerated::kVirtual: item->SetComputedColumnExpression(columnRow.m_pszGeneration, false); break;
+    case eMySQLGenerated::kNone: break;
+  }
+  _SetColumnDefault(item, columnRow, form);
+  const bool added = _AddItem(item);
+  item->nRelease();
+  return added;
+}
+
+void CMySQLDataSourceDescription::_SetColumnDefault(CGVItemDescription* item, const STMySQLColumnRow& columnRow,
+                                                    eMySQLColumnRows form) {
+  const STMySQLDefault read =
+      MySQLReadColumnDefault(form, columnRow.m_pszDefault, columnRow.m_pszExtra, MySQLTypeIsBit(columnRow.m_pszType),
+                             MySQLTypeIsTemporal(columnRow.m_pszType));
+  switch (read.m_eKind) {
+    case eMySQLDefaultKind::kNull: break;  // bInit's NULL default
+    case eMySQLDefaultKind::kExpression: item->SetDefaultExpression(read.m_sText.c_str()); break;
+    case eMySQLDefaultKind::kValue:
+    case eMySQLDefaultKind::kBits: _SetDefaultValue(item, read, columnRow.m_pszType); break;
+  }
+}
+
+void CMySQLDataSourceDescription::_SetDefaultValue(CGVItemDescription* item, const STMySQLDefault& read,
+                                                   const wchar_t* declaration) {
+  if (s_pclDriver == nullptr) return;
+  // A default that is no value of the item's type leaves the NULL default;
+  // that refusal is no error of the description.
+  CGVError* scratch = s_pclDriver->pclAllocError();
+  if (scratch == nullptr) return;
+  scratch->AddRef();
+  CGVConvertVariant* value = s_pclDriver->pclAllocVariant(scratch, m_pclConnection);
+  if (value != nullptr) {
+    value->AddRef();
+    value->InitTypeVariantAny(item->eGetItemKSType(), 0);
+    value->SetItemDesc(item, item);
+    BOOL set = FALSE;
+    const bool binary = item->eGVGetItemType() == GV_IT_BINAIRE || item->eGVGetItemType() == GV_IT_MEMOBINAIRE;
+    if (read.m_eKind == eMySQLDefaultKind::kBits && binary) {
+      // The server's bytes of a BIT(n) value: big-endian, as many as n needs.
+      const int width = item->eGVGetItemType() == GV_IT_BINAIRE ? item->nGetItemSize() - 2 : 8;
+      unsigned char bytes[8] = {};
+      const int count = width < 1 ? 1 : width > 8 ? 8 : width;
+      for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(read.m_nBits >> (8 * (count - 1 - i)));
+      set = value->bSetValue(bytes, static_cast<unsigned long>(count));
+    } else if (read.m_eKind == eMySQLDefaultKind::kBits) {
+      const std::wstring number = std::to_wstring(read.m_nBits);
+      set = value->bSetValueDB(number.c_str(), static_cast<unsigned long>(number.size()));
+    } else if (const unsigned fieldType = MySQLTemporalFieldType(declaration); fieldType != 0) {
+      // The server writes a date or time default as it sends such a value.
+      const CMySQLText text(read.m_sText.c_str(), kUTF8);
+      set = g_bMySQLSetTemporal(value, fieldType, text.pszGet(), text.nLength(), kUTF8);
+    } else {
+      set = value->bSetValueDB(read.m_sText.c_str(), static_cast<unsigned long>(read.m_sText.size()));
+    }
+    CAny converted;
+    if (set && value->bGetValue(&converted)) item->SetDefaultValue(&converted, -1);
+    value->nRelease();
+  }
+  scratch->nRelease();
+}
+
+// ---- Keys ----
+
+bool CMySQLDataSourceDescription::bInitKeysFromIndexRows(const std::vector<STMySQLIndexRow>& rows) {
+  std::set<std::wstring> expressionIndexes;
+  for (const STMySQLIndexRow& row : rows)
+    if (row.m_pszColumnName == nullptr && row.m_pszIndexName != nullptr) expressionIndexes.insert(row.m_pszIndexName);
+  CGVItemDescription* pending = nullptr;
+  bool result = true;
+  bool seen = false;
+  std::wstring previousIndex;
+  std::wstring previousColumn;
+  unsigned short previousFlags = 0;
+  for (const STMySQLIndexRow& row : rows) {
+    const wchar_t* name = row.m_pszIndexName != nullptr ? row.m_pszIndexName : L"";
+    if (expressionIndexes.count(name) != 0) continue;
+    const bool unique = Equals(row.m_pszNonUnique, L"0");
+    unsigned short flags = unique ? kKeyUnique : kKeyDuplicates;
+    if (unique && std::wcscmp(name, L"PRIMARY") == 0) flags |= GV_KEY_PRIMARY;
+    if (seen) {
+      result = previousIndex != name
+                   ? _bAddKeyDescription(&pending, previousColumn.c_str(), previousFlags)
+                   : _bInitKeyDescription(&pending, previousIndex.c_str(), previousColumn.c_str(), previousFlags);
+      if (!result) break;
+    }
+    previousIndex = name;
+    previousColumn = row.m_pszColumnName;
+    previousFlags = flags;
+    seen = true;
+  }
+  if (!seen) return result;
+  // A failed step keeps its answer; the pending index is ended either way.
+  const bool last = _bAddKeyDescription(&pending, previousColumn.c_str(), previousFlags);
+  return result && last;
+}
+
+bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pending, const wchar_t* indexName,
+                                                       const wchar_t* column, unsigned short keyFlags) {
+  if (*pending == nullptr) {
+    CGVItemDescription* composite = new (std::nothrow) CGVItemDescription();
+    if (composite == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return false;
+    }
+    composite->AddRef();  // the reader's, until the index ends
+    composite->bInit(indexName, m_clName.pszGet(), indexName, 1, 0, GV_IT_BINAIRE, -1, nGetNumKeys(),
+                     static_cast<unsigned short>(keyFlags | GV_KEY_COMPOSED), 0, 0, nullptr, nullptr);
+    *pending = composite;
+  }
+  if ((keyFlags & GV_KEY_PRIMARY) != 0) {
+    // A column of a primary key of several columns is not unique on its
+    // own, even when the server marks it automatic and primary.
+    CGVItemDescription* item = pclGVGetItemNoRef(column, GV_LOOKUP_PLAIN);
+    if (item != nullptr && item->bPrimary()) item->bSetKey(item->nGetKeyIndice(), kKeyDuplicates);
+  }
+  return _bAddItemComponent(*pending, column);
+}
+
+bool CMySQLDataSourceDescription::_bAddKeyDescription(CGVItemDescription** pending, const wchar_t* column,
+                                                      unsigned short keyFlags) {
+  if (*pending == nullptr) {
+    _bSetKeyType(column, keyFlags);
+    return true;
+  }
+  CGVItemDescription* composite = *pending;
+  *pending = nullptr;
+  bool result = _bInitKeyDescription(&composite, nullptr, column, keyFlags);
+  if (result) result = _AddItem(composite);
+  composite->nRelease();
+  return result;
+}

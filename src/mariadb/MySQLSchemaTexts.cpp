@@ -1,0 +1,166 @@
+#include "mariadb/MySQLSchemaTexts.h"
+
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+bool AtLeast(int major, int minor, int revision, int wantedMajor, int wantedMinor, int wantedRevision) {
+  if (major != wantedMajor) return major > wantedMajor;
+  if (minor != wantedMinor) return minor > wantedMinor;
+  return revision >= wantedRevision;
+}
+
+std::wstring Upper(const wchar_t* text) {
+  std::wstring upper;
+  if (text != nullptr)
+    for (; *text != 0; ++text) upper += static_cast<wchar_t>(std::towupper(*text));
+  return upper;
+}
+
+bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+  for (; *prefix != 0; ++text, ++prefix)
+    if (*text == 0 || static_cast<wchar_t>(std::towupper(*text)) != *prefix) return false;
+  return true;
+}
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// A decimal number as the server writes a numeric default: a sign, digits
+// with an optional fraction, an optional exponent; nothing else.
+bool IsNumberLiteral(const wchar_t* text) {
+  const wchar_t* c = text;
+  if (*c == L'-' || *c == L'+') ++c;
+  bool digits = false;
+  for (; IsDigit(*c); ++c) digits = true;
+  if (*c == L'.')
+    for (++c; IsDigit(*c); ++c) digits = true;
+  if (!digits) return false;
+  if (*c == L'e' || *c == L'E') {
+    ++c;
+    if (*c == L'-' || *c == L'+') ++c;
+    if (!IsDigit(*c)) return false;
+    while (IsDigit(*c)) ++c;
+  }
+  return *c == 0;
+}
+
+}  // namespace
+
+eMySQLColumnRows MySQLColumnRowsOfServer(bool mariaDB, int major, int minor, int revision) {
+  if (mariaDB && AtLeast(major, minor, revision, 10, 2, 7)) return eMySQLColumnRows::kInformationSchemaQuoted;
+  if (!mariaDB && AtLeast(major, minor, revision, 5, 7, 6)) return eMySQLColumnRows::kInformationSchema;
+  if (AtLeast(major, minor, 0, 4, 1, 0)) return eMySQLColumnRows::kShowFullColumns;
+  return eMySQLColumnRows::kShowColumns;
+}
+
+bool MySQLColumnRowsHaveCollation(eMySQLColumnRows form) { return form != eMySQLColumnRows::kShowColumns; }
+
+bool MySQLColumnRowsHaveGeneration(eMySQLColumnRows form) {
+  return form == eMySQLColumnRows::kInformationSchema || form == eMySQLColumnRows::kInformationSchemaQuoted;
+}
+
+bool MySQLUnquoteLiteral(const wchar_t* text, std::wstring* value) {
+  value->clear();
+  if (text == nullptr || *text != L'\'') return false;
+  for (const wchar_t* c = text + 1; *c != 0; ++c) {
+    if (*c == L'\'') {
+      if (c[1] == L'\'') {
+        *value += L'\'';
+        ++c;
+        continue;
+      }
+      return c[1] == 0;  // the closing quote ends the text
+    }
+    if (*c == L'\\') {
+      ++c;
+      switch (*c) {
+        case 0: return false;
+        case L'0': *value += L'\0'; break;
+        case L'b': *value += L'\b'; break;
+        case L'n': *value += L'\n'; break;
+        case L'r': *value += L'\r'; break;
+        case L't': *value += L'\t'; break;
+        case L'Z': *value += static_cast<wchar_t>(26); break;
+        default: *value += *c; break;
+      }
+      continue;
+    }
+    *value += *c;
+  }
+  return false;  // no closing quote
+}
+
+bool MySQLReadBitLiteral(const wchar_t* text, uint64_t* value) {
+  *value = 0;
+  if (text == nullptr || (text[0] != L'b' && text[0] != L'B') || text[1] != L'\'') return false;
+  int digits = 0;
+  const wchar_t* c = text + 2;
+  for (; *c == L'0' || *c == L'1'; ++c) {
+    // Leading zeros do not count against the 64 bits a BIT column holds.
+    if (*value == 0 && *c == L'0') continue;
+    if (++digits > 64) return false;
+    *value = (*value << 1) | (*c == L'1' ? 1u : 0u);
+  }
+  return c[0] == L'\'' && c[1] == 0;
+}
+
+STMySQLDefault MySQLReadColumnDefault(eMySQLColumnRows form, const wchar_t* text, const wchar_t* extra,
+                                      bool bitColumn, bool temporal) {
+  STMySQLDefault result;
+  if (text == nullptr) return result;  // no default: NULL
+  const bool quotedForm = form == eMySQLColumnRows::kInformationSchemaQuoted;
+  if (bitColumn && MySQLReadBitLiteral(text, &result.m_nBits)) {
+    result.m_eKind = eMySQLDefaultKind::kBits;
+    result.m_sText = text;
+    return result;
+  }
+  if (quotedForm) {
+    if (Upper(text) == L"NULL") return result;
+    if (text[0] == L'\'' && MySQLUnquoteLiteral(text, &result.m_sText)) {
+      result.m_eKind = eMySQLDefaultKind::kValue;
+      return result;
+    }
+    result.m_sText = text;
+    result.m_eKind = IsNumberLiteral(text) ? eMySQLDefaultKind::kValue : eMySQLDefaultKind::kExpression;
+    return result;
+  }
+  result.m_sText = text;
+  // MySQL 8 marks an expression default; older servers know only
+  // CURRENT_TIMESTAMP, on date-time and timestamp columns, unmarked.
+  const bool expression = Upper(extra).find(L"DEFAULT_GENERATED") != std::wstring::npos ||
+                          (temporal && StartsWithNoCase(text, L"CURRENT_TIMESTAMP"));
+  result.m_eKind = expression ? eMySQLDefaultKind::kExpression : eMySQLDefaultKind::kValue;
+  return result;
+}
+
+eMySQLGenerated MySQLGeneratedKind(const wchar_t* extra) {
+  const std::wstring upper = Upper(extra);
+  if (upper.find(L"PERSISTENT") != std::wstring::npos || upper.find(L"STORED GENERATED") != std::wstring::npos)
+    return eMySQLGenerated::kStored;
+  if (upper.find(L"VIRTUAL") != std::wstring::npos) return eMySQLGenerated::kVirtual;
+  return eMySQLGenerated::kNone;
+}
+
+bool MySQLTypeIsBit(const wchar_t* declaration) {
+  if (declaration == nullptr || !StartsWithNoCase(declaration, L"BIT")) return false;
+  const wchar_t next = declaration[3];
+  return next == 0 || next == L'(' || next == L' ';
+}
+
+bool MySQLTypeIsTemporal(const wchar_t* declaration) { return MySQLTemporalFieldType(declaration) != 0; }
+
+unsigned MySQLTemporalFieldType(const wchar_t* declaration) {
+  if (declaration == nullptr) return 0;
+  // The longer names first: DATETIME before DATE, TIMESTAMP before TIME.
+  const struct {
+    const wchar_t* name;
+    unsigned type;
+  } types[] = {{L"DATETIME", 12}, {L"DATE", 10}, {L"TIMESTAMP", 7}, {L"TIME", 11}, {L"YEAR", 13}};
+  for (const auto& entry : types) {
+    if (!StartsWithNoCase(declaration, entry.name)) continue;
+    const wchar_t next = declaration[std::wcslen(entry.name)];
+    return next == 0 || next == L'(' || next == L' ' ? entry.type : 0;
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+// How a MariaDB or MySQL server writes what it knows of a table's columns,
+// and what those texts stand for: the form of the column rows a server
+// gives, a column's default (no default, NULL, a value, the bits of a BIT
+// column or an expression the server computes), and whether the column is
+// generated (stored or virtual).
+//
+// The texts come from the server as they stand; nothing here asks the
+// server. Pure functions, no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The form of the rows that describe a table's columns, which depends on
+// the server: the query that gives them and how each writes a default.
+enum class eMySQLColumnRows {
+  // Before 4.1 ("SHOW COLUMNS"): no collation; a default as it stands, SQL
+  // NULL when there is none.
+  kShowColumns,
+  // 4.1 and later ("SHOW FULL COLUMNS"): with the collation; defaults as
+  // above.
+  kShowFullColumns,
+  // MySQL 5.7.6 and later (INFORMATION_SCHEMA.COLUMNS): with the
+  // generation expression; a default as it stands, an expression default
+  // marked DEFAULT_GENERATED in the extra information.
+  kInformationSchema,
+  // MariaDB 10.2.7 and later (INFORMATION_SCHEMA.COLUMNS): with the
+  // generation expression; a literal default between single quotes, NULL
+  // for a NULL default, an expression as written, SQL NULL for none.
+  kInformationSchemaQuoted,
+};
+
+// The form a server of that kind and version gives (version 0.0.0 when the
+// connection has not read it: the oldest form).
+eMySQLColumnRows MySQLColumnRowsOfServer(bool mariaDB, int major, int minor, int revision);
+
+// Whether the rows of that form carry a collation (position 2) and a
+// generation expression (position 7).
+bool MySQLColumnRowsHaveCollation(eMySQLColumnRows form);
+bool MySQLColumnRowsHaveGeneration(eMySQLColumnRows form);
+
+enum class eMySQLDefaultKind {
+  kNull,        // no default, or NULL: the item's default is a NULL
+  kValue,       // a value written as text (m_sText): numbers, texts, dates, times
+  kBits,        // the value of a BIT column (m_nBits, m_sText its digits)
+  kExpression,  // an SQL expression the server computes (m_sText as written)
+};
+
+struct STMySQLDefault {
+  eMySQLDefaultKind m_eKind = eMySQLDefaultKind::kNull;
+  std::wstring m_sText;
+  uint64_t m_nBits = 0;
+};
+
+// What the default text of a column stands for. `text` is null for SQL
+// NULL; `extra` the column's extra information (may be null); `bitColumn`
+// and `temporal` say whether the column is declared BIT, or a date, time or
+// timestamp (where older servers write CURRENT_TIMESTAMP without marking it).
+STMySQLDefault MySQLReadColumnDefault(eMySQLColumnRows form, const wchar_t* text, const wchar_t* extra,
+                                      bool bitColumn, bool temporal);
+
+// The text of a literal between single quotes as MariaDB writes it (quotes
+// doubled, backslash escapes \0 \b \n \r \t \Z and \ before any other
+// character); false when `text` is no such literal.
+bool MySQLUnquoteLiteral(const wchar_t* text, std::wstring* value);
+
+// The value of a bit literal b'0101' (at most 64 digits); false otherwise.
+bool MySQLReadBitLiteral(const wchar_t* text, uint64_t* value);
+
+enum class eMySQLGenerated {
+  kNone,
+  kStored,   // "PERSISTENT" (MariaDB), "STORED GENERATED" (MariaDB 10.2 and later, MySQL)
+  kVirtual,  // "VIRTUAL" (MariaDB), "VIRTUAL GENERATED" (MariaDB 10.2 and later, MySQL)
+};
+
+// Whether a column whose extra information is `extra` is generated, and
+// how; case is ignored. MySQL's DEFAULT_GENERATED (an expression default) is
+// no generated column.
+eMySQLGenerated MySQLGeneratedKind(const wchar_t* extra);
+
+// Whether a declared type (the server's COLUMN_TYPE text) is BIT, or a
+// date, time, date-time, timestamp or year.
+bool MySQLTypeIsBit(const wchar_t* declaration);
+bool MySQLTypeIsTemporal(const wchar_t* declaration);
+// The client field type of a declared date, time, date-time, timestamp or
+// year (10, 11, 12, 7, 13), whose values the server writes in that type's
+// layout; 0 for any other declaration.
+unsigned MySQLTemporalFieldType(const wchar_t* declaration);

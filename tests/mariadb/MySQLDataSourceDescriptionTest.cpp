@@ -1,0 +1,274 @@
+// The items and keys that the MariaDB schema reader builds from the rows
+// of the column and index queries, given as the server writes them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mariadb/MySQLDataSourceDescription.h"
+#include "mariadb/SchemaFixture.h"
+
+namespace {
+
+using Form = eMySQLColumnRows;
+
+class MySQLDataSourceDescriptionTest : public SchemaFixture {
+ protected:
+  // Adds one item per row, numbered from 0.
+  void AddColumns(CMySQLDataSourceDescription* description, const std::vector<STMySQLColumnRow>& rows,
+                  Form form = Form::kInformationSchemaQuoted) {
+    int autoKeys = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+      ASSERT_TRUE(description->bAddColumnItem(rows[i], form, static_cast<int>(i), &autoKeys)) << Dump();
+  }
+  static STMySQLColumnRow Column(const wchar_t* name, const wchar_t* type, const wchar_t* key = L"",
+                                 const wchar_t* extra = L"", const wchar_t* nullable = L"YES",
+                                 const wchar_t* defaultText = nullptr, const wchar_t* generation = nullptr) {
+    STMySQLColumnRow row;
+    row.m_pszName = name;
+    row.m_pszType = type;
+    row.m_pszNullable = nullable;
+    row.m_pszKey = key;
+    row.m_pszDefault = defaultText;
+    row.m_pszExtra = extra;
+    row.m_pszGeneration = generation;
+    return row;
+  }
+  static std::vector<std::wstring> KeyNames(CMySQLDataSourceDescription* description) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < description->nGetNumKeys(); ++i) names.push_back(description->pclGetKey(i)->pszGetName());
+    return names;
+  }
+};
+
+TEST_F(MySQLDataSourceDescriptionTest, AutomaticPrimaryKeys) {
+  struct Case {
+    const wchar_t* type;
+    eGV_ITEMTYPE item;
+    int size;
+  };
+  const Case cases[] = {
+      {L"int(11)", GV_IT_IDAUTO4, 4},
+      {L"bigint(20)", GV_IT_IDAUTO, 8},
+      {L"smallint(6)", GV_IT_IDAUTO, 2},
+      {L"int(10) unsigned", GV_IT_IDAUTO, 8},  // beyond the 32-bit identifier
+      {L"bigint(20) unsigned", GV_IT_IDAUTO, 8},
+  };
+  for (const Case& c : cases) {
+    CMySQLDataSourceDescription* description = Describe(L"t");
+    AddColumns(description, {Column(L"id", c.type, L"PRI", L"auto_increment", L"NO"), Column(L"v", L"int(11)")});
+    ASSERT_TRUE(description->bInitKeysFromIndexRows({{L"0", L"PRIMARY", L"id"}})) << Dump();
+    CGVItemDescription* id = description->pclGetItem(0);
+    const std::string label = N(c.type);
+    EXPECT_EQ(id->eGVGetItemType(), c.item) << label;
+    EXPECT_EQ(id->nGetItemSize(), c.size) << label;
+    EXPECT_FALSE(id->bNullable()) << label;
+    EXPECT_TRUE(id->bAutoIncrement()) << label;
+    EXPECT_EQ(id->wGetKeyFlags(), 0x8800) << label << ": the index row leaves it as it is";
+    EXPECT_EQ(id->nGetKeyIndice(), 0) << label;
+    ASSERT_EQ(description->nGetNumKeys(), 1) << label;
+    EXPECT_EQ(description->pclGetKey(0), id) << label;
+  }
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, KeysComeFromTheIndexRows) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"code", L"int(11)", L"PRI", L"", L"NO"),
+                           Column(L"year", L"int(11)", L"PRI", L"", L"NO"), Column(L"mail", L"varchar(40)", L"UNI"),
+                           Column(L"town", L"varchar(40)", L"MUL"), Column(L"lonely", L"varchar(40)", L"UNI")});
+  // Before the index rows no column is a key, whatever its key text.
+  EXPECT_EQ(description->nGetNumKeys(), 0);
+  ASSERT_TRUE(description->bInitKeysFromIndexRows({
+      {L"0", L"PRIMARY", L"code"},
+      {L"0", L"PRIMARY", L"year"},
+      {L"0", L"mail", L"mail"},
+      {L"1", L"town", L"town"},
+      {L"1", L"code", L"town"},  // named like a column
+      {L"1", L"code", L"mail"},
+  })) << Dump();
+  ASSERT_EQ(description->nGetNumItems(), 7);
+  EXPECT_EQ(description->pclGetItem(0)->wGetKeyFlags(), 0) << "a column of a composite key is no key alone";
+  EXPECT_EQ(description->pclGetItem(2)->wGetKeyFlags(), 0x4800);
+  EXPECT_EQ(description->pclGetItem(3)->wGetKeyFlags(), 0x2800);
+  EXPECT_EQ(description->pclGetItem(4)->wGetKeyFlags(), 0) << "UNI without an index row is no key";
+  EXPECT_EQ(KeyNames(description), (std::vector<std::wstring>{L"PRIMARY", L"mail", L"town", L"code2"}));
+  for (int i = 0; i < description->nGetNumKeys(); ++i) EXPECT_EQ(description->pclGetKey(i)->nGetKeyIndice(), i);
+
+  struct Composite {
+    int item;
+    const wchar_t* name;
+    unsigned short flags;
+    std::vector<int> components;
+    int size;
+  };
+  const Composite composites[] = {
+      {5, L"PRIMARY", 0xD800, {0, 1}, 8},
+      {6, L"code2", 0x3800, {3, 2}, 80},
+  };
+  for (const Composite& c : composites) {
+    CGVItemDescription* key = description->pclGetItem(c.item);
+    EXPECT_EQ(std::wstring(key->pszGetName()), c.name);
+    EXPECT_EQ(key->eGVGetItemType(), GV_IT_BINAIRE) << N(c.name);
+    EXPECT_EQ(key->wGetKeyFlags(), c.flags) << N(c.name);
+    EXPECT_EQ(key->nGetPhysicalIndice(), c.item) << N(c.name);
+    ASSERT_EQ(key->nGetNumComponents(), static_cast<int>(c.components.size())) << N(c.name);
+    for (size_t i = 0; i < c.components.size(); ++i)
+      EXPECT_EQ(key->pclGetComponent(static_cast<int>(i)), description->pclGetItem(c.components[i])) << N(c.name);
+    EXPECT_EQ(key->nGetItemSize(), c.size) << N(c.name);
+  }
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, AnAutomaticColumnInACompositePrimaryKeyIsNotUniqueAlone) {
+  // MyISAM and Aria number an automatic column per group of the columns
+  // before it: its values repeat.
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"grp", L"int(11)", L"PRI", L"", L"NO"),
+                           Column(L"id", L"int(11)", L"PRI", L"auto_increment", L"NO")});
+  ASSERT_TRUE(description->bInitKeysFromIndexRows({{L"0", L"PRIMARY", L"grp"}, {L"0", L"PRIMARY", L"id"}}))
+      << Dump();
+  CGVItemDescription* id = description->pclGetItem(1);
+  EXPECT_EQ(id->eGVGetItemType(), GV_IT_IDAUTO4);
+  EXPECT_EQ(id->wGetKeyFlags(), 0x2800);
+  EXPECT_FALSE(id->bUnique());
+  EXPECT_EQ(KeyNames(description), (std::vector<std::wstring>{L"id", L"PRIMARY"}));
+  EXPECT_EQ(description->pclGetItem(2)->wGetKeyFlags(), 0xD800);
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, IndexesWithAnExpressionPartAreSkipped) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"a", L"int(11)"), Column(L"b", L"int(11)")});
+  ASSERT_TRUE(description->bInitKeysFromIndexRows({
+      {L"1", L"fa", L"a"},
+      {L"1", L"fa", nullptr},  // (b + 1)
+      {L"0", L"fb", nullptr},
+      {L"1", L"plain", L"b"},
+  })) << Dump();
+  EXPECT_EQ(description->nGetNumItems(), 2);
+  EXPECT_FALSE(description->pclGetItem(0)->bIsKey());
+  EXPECT_EQ(description->pclGetItem(1)->wGetKeyFlags(), 0x2800);
+  EXPECT_EQ(error->nGetUserErrorCode(), 0u) << Dump();
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, AnIndexOnAnUnknownColumn) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"a", L"int(11)"), Column(L"b", L"int(11)")});
+  // One column: reported, the reading goes on.
+  EXPECT_TRUE(description->bInitKeysFromIndexRows({{L"1", L"x", L"zz"}, {L"1", L"y", L"b"}}));
+  EXPECT_EQ(error->nGetUserErrorCode(), 26u) << Dump();
+  EXPECT_TRUE(description->pclGetItem(1)->bIsKey());
+  // Several columns: the index fails and is not added.
+  error->Reset();
+  EXPECT_FALSE(description->bInitKeysFromIndexRows({{L"1", L"c", L"a"}, {L"1", L"c", L"zz"}}));
+  EXPECT_EQ(error->nGetUserErrorCode(), 26u) << Dump();
+  EXPECT_EQ(description->nGetNumItems(), 2);
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, NullableAndGeneratedColumns) {
+  struct Case {
+    const wchar_t* extra;
+    const wchar_t* generation;
+    bool computed, stored, updatable;
+  };
+  const Case cases[] = {
+      {L"", nullptr, false, false, true},
+      {L"STORED GENERATED", L"`u` + 1", true, true, false},
+      {L"VIRTUAL GENERATED", L"`u` * 2", true, false, false},
+      {L"PERSISTENT", nullptr, false, false, false},  // older MariaDB: no expression given
+      {L"VIRTUAL", nullptr, false, false, false},
+      {L"DEFAULT_GENERATED", nullptr, false, false, true},
+      {L"on update current_timestamp()", nullptr, false, false, true},
+  };
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  std::vector<STMySQLColumnRow> rows;
+  std::vector<std::wstring> names;
+  for (size_t i = 0; i < std::size(cases); ++i) names.push_back(L"c" + std::to_wstring(i));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    rows.push_back(Column(names[i].c_str(), L"int(11)", L"", cases[i].extra, i % 2 == 0 ? L"YES" : L"NO", nullptr,
+                          cases[i].generation));
+  AddColumns(description, rows);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    CGVItemDescription* item = description->pclGetItem(static_cast<int>(i));
+    const std::string label = N(cases[i].extra);
+    EXPECT_EQ(item->bNullable(), i % 2 == 0) << label;
+    EXPECT_EQ(item->vbIsComputedColumnAll() != 0, cases[i].computed) << label;
+    EXPECT_EQ(item->vbComputedColumnPersist() != 0, cases[i].stored) << label;
+    EXPECT_EQ(item->bUpdatable() != 0, cases[i].updatable) << label;
+    if (cases[i].computed) {
+      EXPECT_EQ(std::wstring(item->vpszGetComputedColumnExpression()), cases[i].generation) << label;
+    }
+    EXPECT_EQ(DefaultOf(item), L"<NULL>") << label;
+  }
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, DefaultsOfEveryType) {
+  struct Case {
+    Form form;
+    const wchar_t* type;
+    const wchar_t* collation;
+    const wchar_t* defaultText;
+    const wchar_t* extra;
+    const wchar_t* expected;  // DefaultOf
+  };
+  const Form Q = Form::kInformationSchemaQuoted;
+  const Form F = Form::kShowFullColumns;
+  const Case cases[] = {
+      {Q, L"int(11)", nullptr, L"-5", L"", L"-5"},
+      {Q, L"int(10) unsigned", nullptr, L"4294967295", L"", L"4294967295"},
+      {Q, L"bigint(20) unsigned", nullptr, L"18446744073709551615", L"", L"18446744073709551615"},
+      {Q, L"double", nullptr, L"1.5e300", L"", L"1.5e+300"},
+      {Q, L"tinyint(1)", nullptr, L"1", L"", L"1"},
+      {Q, L"varchar(40)", L"utf8mb4_general_ci", L"'it''s a \"test\" \\\\ back'", L"", L"it's a \"test\" \\ back"},
+      {Q, L"varchar(40)", L"utf8mb4_general_ci", L"'NULL'", L"", L"NULL"},  // the text
+      {Q, L"varchar(40)", L"utf8mb4_general_ci", L"NULL", L"", L"<NULL>"},
+      {Q, L"varchar(40)", L"utf8mb4_general_ci", nullptr, L"", L"<NULL>"},
+      {Q, L"varchar(40)", L"utf8mb4_general_ci", L"concat('a','b')", L"", L"expr:concat('a','b')"},
+      {Q, L"varchar(40)", L"utf8mb4_general_ci", L"'concat(''a'',''b'')'", L"", L"concat('a','b')"},
+      {Q, L"varchar(10)", L"utf8mb4_general_ci", L"'語'", L"", L"語"},
+      {Q, L"timestamp(3)", nullptr, L"current_timestamp(3)", L"on update current_timestamp(3)",
+       L"expr:current_timestamp(3)"},
+      {Q, L"date", nullptr, L"(curdate() + interval 1 day)", L"", L"expr:(curdate() + interval 1 day)"},
+      {Q, L"bit(12)", nullptr, L"b'101000001111'", L"", L"0x0A0F"},
+      {Q, L"bit(1)", nullptr, L"b'1'", L"", L"1"},
+      {F, L"varchar(40)", L"utf8mb4_general_ci", L"it's", L"", L"it's"},
+      {F, L"timestamp", nullptr, L"current_timestamp()", L"on update current_timestamp()",
+       L"expr:current_timestamp()"},
+      {F, L"int(11)", nullptr, nullptr, L"", L"<NULL>"},
+  };
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  int autoKeys = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::wstring name = L"c" + std::to_wstring(i);
+    STMySQLColumnRow row = Column(name.c_str(), c.type, L"", c.extra, L"YES", c.defaultText);
+    row.m_pszCollation = c.collation;
+    ASSERT_TRUE(description->bAddColumnItem(row, c.form, static_cast<int>(i), &autoKeys)) << Dump();
+    const std::string label = N(c.type) + " " + (c.defaultText != nullptr ? N(c.defaultText) : "<SQL NULL>");
+    CGVItemDescription* item = description->pclGetItem(static_cast<int>(i));
+    EXPECT_EQ(DefaultOf(item), c.expected) << label;
+  }
+  EXPECT_EQ(error->nGetUserErrorCode(), 0u) << Dump();
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, ADefaultThatIsNoValueOfItsTypeLeavesNullAndNoError) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  int autoKeys = 0;
+  STMySQLColumnRow row = Column(L"d", L"int(11)", L"", L"", L"YES", L"'abc'");
+  ASSERT_TRUE(description->bAddColumnItem(row, Form::kInformationSchemaQuoted, 0, &autoKeys));
+  EXPECT_EQ(DefaultOf(description->pclGetItem(0)), L"<NULL>");
+  EXPECT_EQ(error->nGetUserErrorCode(), 0u) << Dump();
+}
+
+TEST_F(MySQLDataSourceDescriptionTest, KeyTypes) {
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(L"PRI"), 0x8800);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(L"pri"), 0x8800);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(L"UNI"), 0x4800);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(L"MUL"), 0);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(L""), 0);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(static_cast<const wchar_t*>(nullptr)), 0);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(0x2u | 0x4000u | 0x8u), 0x8800);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(0x4000u | 0x8u), 0x4800);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(0x8u), 0x2800);
+  EXPECT_EQ(CMySQLDataSourceDescription::_nKeyType(0x1u), 0);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The MariaDB schema reader on the private server: a table set with
+// automatic, composite, unique and duplicate keys, stored and virtual
+// generated columns, defaults of every type, the types whose range the
+// mapping must keep whole, and names with backquotes, quotes, spaces and
+// non-Latin characters, each read back item by item; the same table through
+// the older servers' column queries; descriptions built from the result
+// columns of a statement.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mariadb/MySQLDataSourceDescription.h"
+#include "mariadb/MySQLFixture.h"
+#include "mariadb/MySQLStatementSQL.h"
+#include "mariadb/SchemaFixture.h"
+#include "support/TestServer.h"
+
+namespace {
+
+// The reader with its queries run on a MariaDB statement made here, the way
+// the SQL-function interface runs them: the statement comes back only when
+// the query gave result columns.
+class CServerSchemaDescription : public CMySQLDataSourceDescription {
+ public:
+  using CMySQLDataSourceDescription::CMySQLDataSourceDescription;
+
+  bool _bExecuteSchemaQuery(const wchar_t* sql, CGVStatementSQL** statement) override {
+    *statement = nullptr;
+    auto* made = new CMySQLStatementSQL(m_pclConnection, m_pclError);
+    made->AddRef();
+    int columns = 0;
+    if (!made->bExecuteDirect(sql, nullptr, 0) || !made->bGetColumnNbr(&columns, 0)) {
+      made->nRelease();
+      return false;
+    }
+    if (columns == 0) {
+      made->nRelease();
+      return true;
+    }
+    *statement = made;
+    return true;
+  }
+  void _ReleaseSchemaStatement(CGVStatementSQL* statement) override { statement->nRelease(); }
+};
+
+class MySQLSchemaReaderTest : public SchemaFixture {
+ protected:
+  void SetUp() override {
+    SchemaFixture::SetUp();
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    host.dataSource = L"localhost";
+    host.user = Widen(server.user);
+    host.password = Widen(server.password);
+    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";";
+    // A database whose name must be written as a literal and quoted.
+    database = UniqueName(L"ov sch'ema é ");
+    host.defaultDatabase = database;
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpenCreate(error)) << Dump();
+  }
+  void TearDown() override {
+    for (CServerSchemaDescription* reader : readers) EXPECT_EQ(reader->nRelease(), 0);
+    readers.clear();
+    if (connection->bIsOpen()) Exec(L"DROP DATABASE " + Quoted(database));
+    SchemaFixture::TearDown();
+  }
+
+  static std::wstring Quoted(const std::wstring& name) {
+    std::wstring out = L"`";
+    for (wchar_t c : name) {
+      if (c == L'`') out += L'`';
+      out += c;
+    }
+    return out + L"`";
+  }
+  void Exec(const std::wstring& sql) {
+    ASSERT_TRUE(connection->bExecuteQueryNoResult(error, sql.c_str())) << N(sql) << "\n" << Dump();
+  }
+
+  // A reader of `table`, run on this test's statements.
+  CServerSchemaDescription* Reader(const std::wstring& table) {
+    auto* description = new CServerSchemaDescription(connection, error);
+    description->AddRef();
+    description->SetLogicalName(table.c_str());
+    description->SetDBName(table.c_str());
+    readers.push_back(description);
+    return description;
+  }
+  // A statement that ran `sql`, held by the caller.
+  CMySQLStatementSQL* Run(const std::wstring& sql) {
+    auto* statement = new CMySQLStatementSQL(connection, error);
+    statement->AddRef();
+    EXPECT_TRUE(statement->bExecuteDirect(sql.c_str(), nullptr, 0)) << N(sql) << "\n" << Dump();
+    return statement;
+  }
+
+  struct Expected {
+    const wchar_t* name;
+    eGV_ITEMTYPE type;
+    int size;
+    int integerDigits, decimalDigits;
+    bool nullable;
+    unsigned short keyFlags;
+    int keyIndice;
+    const wchar_t* defaultValue;  // DefaultOf
+    const wchar_t* computed;      // the generation expression; null: not generated
+    bool stored;
+  };
+
+  void Check(CGVDataSourceDescription* description, const std::vector<Expected>& expected, bool defaults = true,
+             bool computedExpressions = true) {
+    ASSERT_GE(description->nGetNumItems(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const Expected& e = expected[i];
+      CGVItemDescription* item = description->pclGetItem(static_cast<int>(i));
+      const std::string label = N(e.name);
+      EXPECT_EQ(std::wstring(item->pszGetName()), e.name);
+      EXPECT_EQ(std::wstring(item->pszGetNameInSource()), e.name) << label;
+      EXPECT_EQ(item->nGetPhysicalIndice(), static_cast<int>(i)) << label;
+      EXPECT_EQ(item->eGVGetItemType(), e.type) << label;
+      EXPECT_EQ(item->nGetItemSize(), e.size) << label;
+      EXPECT_EQ(item->nGetIntegerPart(), e.integerDigits) << label;
+      EXPECT_EQ(item->nGetDecimalPart(), e.decimalDigits) << label;
+      EXPECT_EQ(item->bNullable(), e.nullable) << label;
+      EXPECT_EQ(item->wGetKeyFlags(), e.keyFlags) << label;
+      EXPECT_EQ(item->nGetKeyIndice(), e.keyIndice) << label;
+      if (defaults) {
+        EXPECT_EQ(N(DefaultOf(item)), N(e.defaultValue)) << label;
+      }
+      EXPECT_EQ(item->bUpdatable() == 0, e.computed != nullptr) << label;
+      if (computedExpressions && e.computed != nullptr) {
+        EXPECT_EQ(N(item->vpszGetComputedColumnExpression()), N(e.computed)) << label;
+        EXPECT_EQ(item->vbComputedColumnPersist() != 0, e.stored) << label;
+      }
+      if (e.computed != nullptr) {
+        EXPECT_EQ((item->nGetAttributes() & 0x20) != 0, e.stored) << label;
+      }
+    }
+  }
+
+  static std::vector<std::wstring> ComponentNames(CGVItemDescription* key) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < key->nGetNumComponents(); ++i) names.push_back(key->pclGetComponent(i)->pszGetName());
+    return names;
+  }
+
+  std::wstring database;
+  std::vector<CServerSchemaDescription*> readers;
+};
+
+// The table of most cases: every kind of key, generated columns, defaults of
+// every type, and the types whose whole range the mapping keeps.
+const wchar_t* const kTableSQL =
+    L"CREATE TABLE `every thing` ("
+    L" id INT AUTO_INCREMENT PRIMARY KEY,"
+    L" u INT UNSIGNED NOT NULL DEFAULT 4294967295,"
+    L" big BIGINT UNSIGNED DEFAULT 18446744073709551615,"
+    L" b BIT(12) DEFAULT b'101000001111',"
+    L" b1 BIT(1) DEFAULT b'1',"
+    L" t TIME(6) DEFAULT '-838:59:59.000000',"
+    L" f FLOAT(40) DEFAULT 1.5e300,"
+    L" f2 FLOAT DEFAULT 1.25,"
+    L" d DECIMAL(65,30) DEFAULT 12345678901234567890123456789012345.123456789012345678901234567890,"
+    L" d0 DECIMAL(65,0) UNSIGNED,"
+    L" d2 DECIMAL(12,4) DEFAULT -12345678.1234,"
+    L" s VARCHAR(40) DEFAULT 'it''s a \"test\" \\\\ back',"
+    L" s2 VARCHAR(40) DEFAULT 'NULL',"
+    L" s3 VARCHAR(40) DEFAULT NULL,"
+    L" s4 VARCHAR(40) DEFAULT (concat('a','b')),"
+    L" s5 VARCHAR(40) DEFAULT 'concat(''a'',''b'')',"
+    L" code CHAR(6) NOT NULL,"
+    L" ts TIMESTAMP(3) NOT NULL DEFAULT CURRENT_TIMESTAMP(3) ON UPDATE CURRENT_TIMESTAMP(3),"
+    L" dt DATETIME DEFAULT '2024-02-29 12:34:56',"
+    L" dd DATE DEFAULT (curdate() + interval 1 day),"
+    L" g1 INT AS (u + 1) STORED,"
+    L" g2 INT AS (u * 2) VIRTUAL,"
+    L" g3 VARCHAR(50) GENERATED ALWAYS AS (concat(s, 'x')) PERSISTENT,"
+    L" y YEAR DEFAULT 2024,"
+    L" bl BLOB,"
+    L" tx TEXT DEFAULT 'x',"
+    L" `we``ird na me` INT DEFAULT 7,"
+    L" `Größe` INT DEFAULT -5,"
+    L" `日本` VARCHAR(10) DEFAULT '語',"
+    L" UNIQUE KEY uk (code),"
+    L" KEY dup (u),"
+    L" UNIQUE KEY `two cols` (code, y),"
+    L" KEY d0 (d0, `日本`)"
+    L") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
+
+const wchar_t* const kTable = L"every thing";
+
+TEST_F(MySQLSchemaReaderTest, ATableReadItemByItem) {
+  Exec(kTableSQL);
+  CServerSchemaDescription* description = Reader(kTable);
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(kTable, 0)) << Dump();
+  EXPECT_EQ(error->nGetUserErrorCode(), 0u) << Dump();
+  const std::vector<Expected> expected = {
+      {L"id", GV_IT_IDAUTO4, 4, 0, 0, false, 0x8800, 0, L"<NULL>", nullptr, false},
+      {L"u", GV_IT_UI4, 4, 0, 0, false, 0x2800, 3, L"4294967295", nullptr, false},
+      {L"big", GV_IT_UI8, 8, 0, 0, true, 0, -1, L"18446744073709551615", nullptr, false},
+      {L"b", GV_IT_BINAIRE, 4, 0, 0, true, 0, -1, L"0x0A0F", nullptr, false},
+      {L"b1", GV_IT_I1, 1, 0, 0, true, 0, -1, L"1", nullptr, false},
+      {L"t", GV_IT_TIMELENGHT, 8, 0, 0, true, 0, -1, L"-34225959000", nullptr, false},  // -34 days 22:59:59
+      {L"f", GV_IT_R8, 8, 0, 0, true, 0, -1, L"1.5e+300", nullptr, false},
+      {L"f2", GV_IT_R4, 4, 0, 0, true, 0, -1, L"1.25", nullptr, false},
+      {L"d", GV_IT_R8, 8, 0, 0, true, 0, -1, L"1.234567890123457e+34", nullptr, false},
+      {L"d0", GV_IT_R8, 8, 0, 0, true, 0, -1, L"<NULL>", nullptr, false},
+      {L"d2", GV_IT_MONETAIRE, 10, 0, 0, true, 0, -1, L"-12345678.1234", nullptr, false},
+      {L"s", GV_IT_UNICODE, 82, 0, 0, true, 0, -1, L"it's a \"test\" \\ back", nullptr, false},
+      {L"s2", GV_IT_UNICODE, 82, 0, 0, true, 0, -1, L"NULL", nullptr, false},
+      {L"s3", GV_IT_UNICODE, 82, 0, 0, true, 0, -1, L"<NULL>", nullptr, false},
+      {L"s4", GV_IT_UNICODE, 82, 0, 0, true, 0, -1, L"expr:concat('a','b')", nullptr, false},
+      {L"s5", GV_IT_UNICODE, 82, 0, 0, true, 0, -1, L"concat('a','b')", nullptr, false},
+      {L"code", GV_IT_UNICODE, 14, 0, 0, false, 0x4800, 1, L"<NULL>", nullptr, false},
+      {L"ts", GV_IT_DATETIME, 8, 0, 0, false, 0, -1, L"expr:current_timestamp(3)", nullptr, false},
+      {L"dt", GV_IT_DATETIME, 8, 0, 0, true, 0, -1, L"20240229123456000", nullptr, false},
+      {L"dd", GV_IT_DATE8, 9, 0, 0, true, 0, -1, L"expr:(curdate() + interval 1 day)", nullptr, false},
+      {L"g1", GV_IT_I4, 4, 0, 0, true, 0, -1, L"<NULL>", L"`u` + 1", true},
+      {L"g2", GV_IT_I4, 4, 0, 0, true, 0, -1, L"<NULL>", L"`u` * 2", false},
+      {L"g3", GV_IT_UNICODE, 102, 0, 0, true, 0, -1, L"<NULL>", L"concat(`s`,'x')", true},
+      {L"y", GV_IT_DATE8, 9, 0, 0, true, 0, -1, L"20240000", nullptr, false},
+      {L"bl", GV_IT_MEMOBINAIRE, 8, 0, 0, true, 0, -1, L"<NULL>", nullptr, false},
+      {L"tx", GV_IT_MEMOUNICODE, 8, 0, 0, true, 0, -1, L"x", nullptr, false},
+      {L"we`ird na me", GV_IT_I4, 4, 0, 0, true, 0, -1, L"7", nullptr, false},
+      {L"Größe", GV_IT_I4, 4, 0, 0, true, 0, -1, L"-5", nullptr, false},
+      {L"日本", GV_IT_UNICODE, 22, 0, 0, true, 0, -1, L"語", nullptr, false},
+  };
+  Check(description, expected);
+  // The indexes of several columns follow the columns.
+  ASSERT_EQ(description->nGetNumItems(), static_cast<int>(expected.size()) + 2);
+  CGVItemDescription* two = description->pclGetItem(static_cast<int>(expected.size()));
+  EXPECT_EQ(N(two->pszGetName()), "two cols");
+  EXPECT_EQ(two->eGVGetItemType(), GV_IT_BINAIRE);
+  EXPECT_EQ(two->wGetKeyFlags(), 0x5800);
+  EXPECT_EQ(ComponentNames(two), (std::vector<std::wstring>{L"code", L"y"}));
+  CGVItemDescription* renamed = description->pclGetItem(static_cast<int>(expected.size()) + 1);
+  EXPECT_EQ(N(renamed->pszGetName()), "d02") << "named like a column";
+  EXPECT_EQ(renamed->wGetKeyFlags(), 0x3800);
+  EXPECT_EQ(ComponentNames(renamed), (std::vector<std::wstring>{L"d0", L"日本"}));
+  // Keys in the order of the index rows, the automatic key first.
+  std::vector<std::wstring> keys;
+  for (int i = 0; i < description->nGetNumKeys(); ++i) {
+    keys.push_back(description->pclGetKey(i)->pszGetName());
+    EXPECT_EQ(description->pclGetKey(i)->nGetKeyIndice(), i);
+  }
+  EXPECT_EQ(keys, (std::vector<std::wstring>{L"id", L"code", L"two cols", L"u", L"d02"}));
+  IGVItemDescription* best = description->piGetBestParseItemDesc();
+  EXPECT_EQ(N(best->pszGetName()), "id");
+  best->nExternalRelease();
+  EXPECT_EQ(description->nGetNumMemos(), 2);
+}
+
+TEST_F(MySQLSchemaReaderTest, NamesThatMustBeQuotedAndWrittenAsLiterals) {
+  const std::wstring table = L"we`ird tâble 日本 'q' \\ end";
+  Exec(L"CREATE TABLE " + Quoted(table) +
+       L" (`k``ey` INT NOT NULL, `na me` VARCHAR(5), `日本語` INT, PRIMARY KEY (`k``ey`, `na me`),"
+       L" KEY `ïndex ``1` (`日本語`)) DEFAULT CHARSET=utf8mb4");
+  CServerSchemaDescription* description = Reader(table);
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(table.c_str(), 0)) << Dump();
+  ASSERT_EQ(description->nGetNumItems(), 4);
+  EXPECT_EQ(N(description->pclGetItem(0)->pszGetName()), "k`ey");
+  EXPECT_EQ(N(description->pclGetItem(0)->pszGetSourceName()), N(table));
+  EXPECT_EQ(N(description->pclGetItem(1)->pszGetName()), "na me");
+  EXPECT_EQ(N(description->pclGetItem(2)->pszGetName()), "日本語");
+  EXPECT_EQ(description->pclGetItem(2)->wGetKeyFlags(), 0x2800);
+  CGVItemDescription* primary = description->pclGetItem(3);
+  EXPECT_EQ(N(primary->pszGetName()), "PRIMARY");
+  EXPECT_EQ(primary->wGetKeyFlags(), 0xD800);
+  EXPECT_EQ(ComponentNames(primary), (std::vector<std::wstring>{L"k`ey", L"na me"}));
+}
+
+TEST_F(MySQLSchemaReaderTest, TheOlderServersColumnQueriesGiveTheSameItems) {
+  Exec(kTableSQL);
+  CServerSchemaDescription* current = Reader(kTable);
+  ASSERT_TRUE(current->bInitDataSourceDescriptionFromDB(kTable, 0)) << Dump();
+  // SHOW COLUMNS without FULL has the rows of a server before 4.1: no
+  // collation, the later texts one position lower.
+  const eMySQLColumnRows forms[] = {eMySQLColumnRows::kShowFullColumns, eMySQLColumnRows::kShowColumns};
+  for (eMySQLColumnRows form : forms) {
+    CServerSchemaDescription* older = Reader(kTable);
+    CXYStringConcat<wchar_t> sql(1024);
+    ASSERT_TRUE(older->bGetColumnQuery(&sql, form));
+    CMySQLStatementSQL* statement = Run(sql.m_pszBuffer);
+    ASSERT_TRUE(older->bInitItemsFromRows(statement, form)) << Dump();
+    statement->nRelease();
+    ASSERT_EQ(older->nGetNumItems(), current->nGetNumItems() - 2) << "no index read";
+    for (int i = 0; i < older->nGetNumItems(); ++i) {
+      CGVItemDescription* was = older->pclGetItem(i);
+      CGVItemDescription* is = current->pclGetItem(i);
+      const std::string label = N(is->pszGetName()) + " form " + std::to_string(static_cast<int>(form));
+      EXPECT_EQ(std::wstring(was->pszGetName()), is->pszGetName()) << label;
+      // Without a collation the texts are ANSI.
+      if (form == eMySQLColumnRows::kShowFullColumns) {
+        EXPECT_EQ(was->eGVGetItemType(), is->eGVGetItemType()) << label;
+        EXPECT_EQ(was->nGetItemSize(), is->nGetItemSize()) << label;
+      }
+      EXPECT_EQ(was->bNullable(), is->bNullable()) << label;
+      EXPECT_EQ(was->bUpdatable(), is->bUpdatable()) << label;
+      EXPECT_EQ(was->bAutoIncrement(), is->bAutoIncrement()) << label;
+      // SHOW COLUMNS writes defaults unquoted: a text default that reads
+      // like an expression, or like NULL, cannot be told apart there.
+      const std::wstring name = is->pszGetName();
+      // Without a collation a text is ANSI and cannot hold 語.
+      const bool ansiLoss = form == eMySQLColumnRows::kShowColumns && name == L"日本";
+      if (name != L"s2" && name != L"s4" && name != L"tx" && name != L"dd" && !ansiLoss) {
+        EXPECT_EQ(N(DefaultOf(was)), N(DefaultOf(is))) << label;
+      }
+    }
+  }
+}
+
+TEST_F(MySQLSchemaReaderTest, AMissingTableIsTheServersError) {
+  CServerSchemaDescription* description = Reader(L"no such table");
+  EXPECT_FALSE(description->bInitDataSourceDescriptionFromDB(L"no such table", 0));
+  EXPECT_EQ(description->nGetNumItems(), 0);
+  EXPECT_EQ(error->nGetUserErrorCode(), 30u) << "the information schema has no row for it: " << Dump();
+}
+
+TEST_F(MySQLSchemaReaderTest, FromTheResultColumnsOfAStatement) {
+  Exec(kTableSQL);
+  CMySQLStatementSQL* statement =
+      Run(L"SELECT id, b, t, f, d, d0, d2, s, code, dt, y, bl, `Größe` AS size FROM `every thing`");
+  CGVDataSourceDescription* description = Describe(L"");
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromStatement(statement)) << Dump();
+  const std::wstring address = std::to_wstring(reinterpret_cast<uintptr_t>(static_cast<CGVStatementSQL*>(statement)));
+  EXPECT_EQ(std::wstring(description->pszGetLogicalName()), address) << "named after the statement";
+  EXPECT_EQ(std::wstring(description->pszGetDBTableName()), address);
+  struct Column {
+    const wchar_t* name;
+    eGV_ITEMTYPE type;
+    int integerDigits, decimalDigits;
+  };
+  const Column expected[] = {
+      {L"id", GV_IT_I4, 0, 0},        {L"b", GV_IT_BINAIRE, 0, 0},    {L"t", GV_IT_TIMELENGHT, 0, 0},   {L"f", GV_IT_R8, 0, 0},
+      {L"d", GV_IT_R8, 0, 0},         {L"d0", GV_IT_R8, 0, 0},          {L"d2", GV_IT_MONETAIRE, 0, 0},
+      {L"s", GV_IT_UNICODE, 0, 0},    {L"code", GV_IT_UNICODE, 0, 0},   {L"dt", GV_IT_DATETIME, 0, 0},
+      {L"y", GV_IT_DATETIME, 0, 0},      {L"bl", GV_IT_MEMOBINAIRE, 0, 0}, {L"size", GV_IT_I4, 0, 0},
+  };
+  ASSERT_EQ(description->nGetNumItems(), static_cast<int>(std::size(expected)));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    CGVItemDescription* item = description->pclGetItem(static_cast<int>(i));
+    const std::string label = N(expected[i].name);
+    EXPECT_EQ(std::wstring(item->pszGetName()), expected[i].name);
+    EXPECT_EQ(item->eGVGetItemType(), expected[i].type) << label;
+    EXPECT_EQ(item->nGetIntegerPart(), expected[i].integerDigits) << label;
+    EXPECT_EQ(item->nGetDecimalPart(), expected[i].decimalDigits) << label;
+    EXPECT_EQ(item->nGetPhysicalIndice(), static_cast<int>(i)) << label;
+  }
+  statement->nRelease();
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// What the server's texts about a table's columns stand for: the form of
+// the rows each server gives, defaults as each form writes them, quoted and
+// bit literals, generated columns, declared types. The texts are those
+// MariaDB and MySQL servers print.
+#include "mariadb/MySQLSchemaTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+TEST(MySQLSchemaTextsTest, EachServerGivesItsForm) {
+  struct Case {
+    bool mariaDB;
+    int major, minor, revision;
+    eMySQLColumnRows form;
+  };
+  const Case cases[] = {
+      {true, 10, 11, 19, eMySQLColumnRows::kInformationSchemaQuoted},
+      {true, 10, 2, 7, eMySQLColumnRows::kInformationSchemaQuoted},
+      {true, 11, 0, 0, eMySQLColumnRows::kInformationSchemaQuoted},
+      {true, 10, 2, 6, eMySQLColumnRows::kShowFullColumns},  // defaults still unquoted
+      {true, 10, 1, 48, eMySQLColumnRows::kShowFullColumns},
+      {true, 5, 5, 68, eMySQLColumnRows::kShowFullColumns},
+      {false, 8, 0, 36, eMySQLColumnRows::kInformationSchema},
+      {false, 5, 7, 6, eMySQLColumnRows::kInformationSchema},
+      {false, 5, 7, 5, eMySQLColumnRows::kShowFullColumns},
+      {false, 4, 1, 0, eMySQLColumnRows::kShowFullColumns},
+      {false, 4, 0, 30, eMySQLColumnRows::kShowColumns},
+      {false, 0, 0, 0, eMySQLColumnRows::kShowColumns},  // version not read yet
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MySQLColumnRowsOfServer(c.mariaDB, c.major, c.minor, c.revision), c.form)
+        << (c.mariaDB ? "MariaDB " : "MySQL ") << c.major << "." << c.minor << "." << c.revision;
+  }
+  EXPECT_FALSE(MySQLColumnRowsHaveCollation(eMySQLColumnRows::kShowColumns));
+  EXPECT_TRUE(MySQLColumnRowsHaveCollation(eMySQLColumnRows::kShowFullColumns));
+  EXPECT_FALSE(MySQLColumnRowsHaveGeneration(eMySQLColumnRows::kShowFullColumns));
+  EXPECT_TRUE(MySQLColumnRowsHaveGeneration(eMySQLColumnRows::kInformationSchema));
+  EXPECT_TRUE(MySQLColumnRowsHaveGeneration(eMySQLColumnRows::kInformationSchemaQuoted));
+}
+
+TEST(MySQLSchemaTextsTest, DefaultsAsEachFormWritesThem) {
+  using K = eMySQLDefaultKind;
+  const auto Q = eMySQLColumnRows::kInformationSchemaQuoted;
+  const auto I = eMySQLColumnRows::kInformationSchema;
+  const auto F = eMySQLColumnRows::kShowFullColumns;
+  struct Case {
+    eMySQLColumnRows form;
+    const wchar_t* text;  // null: SQL NULL
+    const wchar_t* extra;
+    bool bit, temporal;
+    K kind;
+    const wchar_t* value;
+    uint64_t bits;
+  };
+  const Case cases[] = {
+      // MariaDB 10.2.7 and later: literals quoted, NULL written, expressions as they stand.
+      {Q, nullptr, L"", false, false, K::kNull, L"", 0},
+      {Q, L"NULL", L"", false, false, K::kNull, L"", 0},
+      {Q, L"'NULL'", L"", false, false, K::kValue, L"NULL", 0},
+      {Q, L"4294967295", L"", false, false, K::kValue, L"4294967295", 0},
+      {Q, L"-5", L"", false, false, K::kValue, L"-5", 0},
+      {Q, L"-0.00001", L"", false, false, K::kValue, L"-0.00001", 0},
+      {Q, L"1.5e300", L"", false, false, K::kValue, L"1.5e300", 0},
+      {Q, L"12345678901234567890123456789012345.123456789012345678901234567890", L"", false, false, K::kValue,
+       L"12345678901234567890123456789012345.123456789012345678901234567890", 0},
+      {Q, L"'it''s a \"test\" \\\\ back'", L"", false, false, K::kValue, L"it's a \"test\" \\ back", 0},
+      {Q, L"'concat(''a'',''b'')'", L"", false, false, K::kValue, L"concat('a','b')", 0},
+      {Q, L"concat('a','b')", L"", false, false, K::kExpression, L"concat('a','b')", 0},
+      {Q, L"''", L"", false, false, K::kValue, L"", 0},
+      {Q, L"'-838:59:59.000000'", L"", false, true, K::kValue, L"-838:59:59.000000", 0},
+      {Q, L"current_timestamp(3)", L"on update current_timestamp(3)", false, true, K::kExpression,
+       L"current_timestamp(3)", 0},
+      {Q, L"(curdate() + interval 1 day)", L"", false, true, K::kExpression, L"(curdate() + interval 1 day)", 0},
+      {Q, L"(1 + 2)", L"", false, false, K::kExpression, L"(1 + 2)", 0},
+      {Q, L"b'101000001111'", L"", true, false, K::kBits, L"b'101000001111'", 0xA0F},
+      {Q, L"b'1'", L"", true, false, K::kBits, L"b'1'", 1},
+      {Q, L"'日本語'", L"", false, false, K::kValue, L"日本語", 0},
+      // MySQL 5.7.6 and later: as they stand; MySQL 8 marks expression defaults.
+      {I, nullptr, L"", false, false, K::kNull, L"", 0},
+      {I, L"NULL", L"", false, false, K::kValue, L"NULL", 0},
+      {I, L"it's", L"", false, false, K::kValue, L"it's", 0},
+      {I, L"CURRENT_TIMESTAMP", L"DEFAULT_GENERATED on update CURRENT_TIMESTAMP", false, true, K::kExpression,
+       L"CURRENT_TIMESTAMP", 0},
+      {I, L"CURRENT_TIMESTAMP", L"", false, true, K::kExpression, L"CURRENT_TIMESTAMP", 0},  // 5.7
+      {I, L"CURRENT_TIMESTAMP", L"", false, false, K::kValue, L"CURRENT_TIMESTAMP", 0},     // a text column
+      {I, L"(rand() * 10)", L"DEFAULT_GENERATED", false, false, K::kExpression, L"(rand() * 10)", 0},
+      {I, L"b'101'", L"", true, false, K::kBits, L"b'101'", 5},
+      {I, L"b'101'", L"", false, false, K::kValue, L"b'101'", 0},  // a text that looks like bits
+      // SHOW [FULL] COLUMNS: as they stand.
+      {F, nullptr, L"", false, false, K::kNull, L"", 0},
+      {F, L"'x'", L"", false, false, K::kValue, L"'x'", 0},
+      {F, L"0000-00-00 00:00:00", L"", false, true, K::kValue, L"0000-00-00 00:00:00", 0},
+      {F, L"current_timestamp()", L"on update current_timestamp()", false, true, K::kExpression,
+       L"current_timestamp()", 0},
+  };
+  for (const Case& c : cases) {
+    const STMySQLDefault read = MySQLReadColumnDefault(c.form, c.text, c.extra, c.bit, c.temporal);
+    const std::string label = c.text != nullptr ? Narrow(c.text) : "<SQL NULL>";
+    EXPECT_EQ(read.m_eKind, c.kind) << label << " (form " << static_cast<int>(c.form) << ")";
+    if (c.kind != K::kNull) {
+      EXPECT_EQ(read.m_sText, c.value) << label;
+    }
+    if (c.kind == K::kBits) {
+      EXPECT_EQ(read.m_nBits, c.bits) << label;
+    }
+  }
+}
+
+TEST(MySQLSchemaTextsTest, QuotedLiterals) {
+  struct Case {
+    const wchar_t* text;
+    bool literal;
+    const wchar_t* value;
+  };
+  const Case cases[] = {
+      {L"''", true, L""},
+      {L"'a'", true, L"a"},
+      {L"''''", true, L"'"},
+      {L"'l1\\nl2\tx\\\\y\\rz\x1A\\0e'", true, L"l1\nl2\tx\\y\rz\x1A"},  // value checked to the NUL below
+      {L"'a\\\\''b'", true, L"a\\'b"},
+      {L"'\\Z\\b\\t\\q'", true, L"\x1A\b\tq"},
+      {L"'a", false, L""},
+      {L"'a'b'", false, L""},
+      {L"'a'x", false, L""},
+      {L"a'", false, L""},
+      {L"'a\\", false, L""},
+      {L"", false, L""},
+      {nullptr, false, L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring value;
+    const std::string label = c.text != nullptr ? Narrow(c.text) : "<null>";
+    EXPECT_EQ(MySQLUnquoteLiteral(c.text, &value), c.literal) << label;
+    if (c.literal) {
+      EXPECT_EQ(std::wstring(value.c_str()), c.value) << label;
+    }
+  }
+  std::wstring value;
+  ASSERT_TRUE(MySQLUnquoteLiteral(L"'a\\0b'", &value));
+  EXPECT_EQ(value, std::wstring(L"a\0b", 3));
+}
+
+TEST(MySQLSchemaTextsTest, BitLiterals) {
+  struct Case {
+    const wchar_t* text;
+    bool literal;
+    uint64_t value;
+  };
+  const Case cases[] = {
+      {L"b'0'", true, 0},
+      {L"b'1'", true, 1},
+      {L"B'101'", true, 5},
+      {L"b''", true, 0},
+      {L"b'0000000000000000000000000000000000000000000000000000000000000000000001'", true, 1},  // 70 digits
+      {L"b'1111111111111111111111111111111111111111111111111111111111111111'", true, UINT64_MAX},
+      {L"b'11111111111111111111111111111111111111111111111111111111111111111'", false, 0},  // 65 bits
+      {L"b'102'", false, 0},
+      {L"b'1", false, 0},
+      {L"b'1'x", false, 0},
+      {L"x'01'", false, 0},
+      {L"'1'", false, 0},
+      {nullptr, false, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t value = 7;
+    const std::string label = c.text != nullptr ? Narrow(c.text) : "<null>";
+    EXPECT_EQ(MySQLReadBitLiteral(c.text, &value), c.literal) << label;
+    if (c.literal) {
+      EXPECT_EQ(value, c.value) << label;
+    }
+  }
+}
+
+TEST(MySQLSchemaTextsTest, GeneratedColumnsInEveryForm) {
+  struct Case {
+    const wchar_t* extra;
+    eMySQLGenerated kind;
+  };
+  const Case cases[] = {
+      {L"STORED GENERATED", eMySQLGenerated::kStored},       // MariaDB 10.2 and later, MySQL
+      {L"VIRTUAL GENERATED", eMySQLGenerated::kVirtual},     // MariaDB 10.2 and later, MySQL
+      {L"PERSISTENT", eMySQLGenerated::kStored},             // MariaDB before 10.2
+      {L"VIRTUAL", eMySQLGenerated::kVirtual},               // MariaDB before 10.2
+      {L"  stored generated ", eMySQLGenerated::kStored},
+      {L"virtual generated", eMySQLGenerated::kVirtual},
+      {L"VIRTUAL GENERATED INVISIBLE", eMySQLGenerated::kVirtual},
+      {L"DEFAULT_GENERATED", eMySQLGenerated::kNone},        // MySQL 8: an expression default
+      {L"DEFAULT_GENERATED on update CURRENT_TIMESTAMP", eMySQLGenerated::kNone},
+      {L"on update current_timestamp()", eMySQLGenerated::kNone},
+      {L"auto_increment", eMySQLGenerated::kNone},
+      {L"INVISIBLE", eMySQLGenerated::kNone},
+      {L"", eMySQLGenerated::kNone},
+      {nullptr, eMySQLGenerated::kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MySQLGeneratedKind(c.extra), c.kind) << (c.extra != nullptr ? Narrow(c.extra) : "<null>");
+}
+
+TEST(MySQLSchemaTextsTest, TemporalFieldTypes) {
+  struct Case {
+    const wchar_t* declaration;
+    unsigned type;
+  };
+  const Case cases[] = {
+      {L"date", 10},      {L"datetime", 12}, {L"datetime(6)", 12}, {L"timestamp(3)", 7}, {L"timestamp", 7},
+      {L"time(6)", 11},   {L"TIME", 11},     {L"year(4)", 13},     {L"year", 13},        {L"tinytext", 0},
+      {L"dates", 0},      {L"int(11)", 0},   {nullptr, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MySQLTemporalFieldType(c.declaration), c.type) << (c.declaration != nullptr ? Narrow(c.declaration) : "<null>");
+}
+
+TEST(MySQLSchemaTextsTest, DeclaredTypes) {
+  struct Case {
+    const wchar_t* declaration;
+    bool bit, temporal;
+  };
+  const Case cases[] = {
+      {L"bit(1)", true, false},      {L"BIT(64)", true, false},     {L"bit", true, false},
+      {L"bigint(20)", false, false}, {L"binary(3)", false, false},  {L"time(6)", false, true},
+      {L"timestamp(3)", false, true}, {L"datetime", false, true},   {L"date", false, true},
+      {L"tinytext", false, false},   {L"year(4)", false, true},     {L"", false, false},
+      {nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.declaration != nullptr ? Narrow(c.declaration) : "<null>";
+    EXPECT_EQ(MySQLTypeIsBit(c.declaration), c.bit) << label;
+    EXPECT_EQ(MySQLTypeIsTemporal(c.declaration), c.temporal) << label;
+  }
+}
+
+}  // namespace
