@@ -6,6 +6,8 @@
 #include <new>
 
 #include "driver/GVError.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
 #include "runtime/STR.h"
 
 namespace {
@@ -42,7 +44,18 @@ CSQLParserInfo::CSQLParserInfo(CGVError* error, ISQLParserInformation* info, IGV
 
 CSQLParserInfo::~CSQLParserInfo() {
   Set(nullptr, nullptr, 0);
+  SetRecord(nullptr);
   if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+void CSQLParserInfo::SetRecord(CGVRecord* record) {
+  if (record != nullptr) record->AddRef();
+  if (m_pclRecord != nullptr) m_pclRecord->nRelease();
+  m_pclRecord = record;
+}
+
+CSQLParserInfo* CSQLParserInfo::pclGetQueryParserInfoNoRef() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pclGetSourceQueryNoRef() : nullptr;
 }
 
 void CSQLParserInfo::_Clear() {
