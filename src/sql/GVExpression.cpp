@@ -547,6 +547,16 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   if (holder == nullptr) return FALSE;
   holder->AddRef();
   BOOL result = TRUE;
+  // An item the server compares as text (a time): the value goes as text.
+  const int conversion = command->eGetFormatExpressionColonne(
+      3, m_pclColumn->eGVGetItemType(), Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr);
+  if (conversion != 0 && !like) {
+    CAny wide(value);
+    const wchar_t* text = nullptr;
+    TextOf(wide, &text);
+    holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+    result = holder->bSetValue(text != nullptr ? text : L"", text != nullptr ? wcslen(text) : 0);
+  }
   if (like) {
     _Write(command, m_eOperator == GV_OP_EQ ? L" LIKE " : L" NOT LIKE ");
     CAny wide(value);
@@ -568,7 +578,8 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   }
   if (result) {
     result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
-                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u, m_pclColumn, nullptr, 0,
+                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u,
+                                    conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
                                     CGVParameter::PARAM_IN);
   }
   holder->nRelease();

@@ -49,7 +49,7 @@ class GVCommandClausesTest : public MySQLFixture {
     database = UniqueName(L"ov_cls_");
     ASSERT_TRUE(Run(L"CREATE DATABASE " + database));
     ASSERT_TRUE(Run(L"CREATE TABLE " + database +
-                    L".crm_client (Id INT PRIMARY KEY, Name VARCHAR(50), City VARCHAR(30), Born DATE)"));
+                    L".crm_client (Id INT PRIMARY KEY, Name VARCHAR(50), City VARCHAR(30), Born DATE, At TIME)"));
     ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                     L".db_orders (OrderId BIGINT PRIMARY KEY, ClientId INT, Amount DECIMAL(10,2), Day DATE, "
                     L"`utf8x` INT)"));
@@ -252,6 +252,16 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
        L"COUNT(*) > ?",
        L"SELECT `crm_client`.`City`, COUNT(*) AS `N` FROM `crm_client` GROUP BY `crm_client`.`City` HAVING "
        L"COUNT(*) > 1"},
+      // A computed column in GROUP BY is its expression.
+      {L"SELECT City, Id * 2 AS Twice, COUNT(*) FROM Client GROUP BY City, Twice",
+       L"SELECT `crm_client`.`City`, `Id` * ? AS `Twice`, COUNT(*) FROM `crm_client` GROUP BY "
+       L"`crm_client`.`City`, (`Id` * ?)",
+       L"SELECT `crm_client`.`City`, `Id` * 2 AS `Twice`, COUNT(*) FROM `crm_client` GROUP BY "
+       L"`crm_client`.`City`, (`Id` * 2 )"},
+      // A LIKE pattern with its escape character.
+      {L"SELECT Id FROM Client WHERE Name LIKE 'a!%%' ESCAPE '!'",
+       L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Name` LIKE ? ESCAPE '!'",
+       L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Name` LIKE 'a!%%' ESCAPE '!'"},
       // ORDER BY: items by name, computed columns by position.
       {L"SELECT Name, Id + 1 AS Next FROM Client ORDER BY Name DESC, Next",
        L"SELECT `crm_client`.`Name`, `Id` + ? AS `Next` FROM `crm_client` ORDER BY `crm_client`.`Name` DESC, 2",
@@ -283,6 +293,10 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
       {L"SELECT Id FROM Client WHERE Born = '20240229'",
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Born` = ?",
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Born` = '2024-02-29'"},
+      // A partial date stands for its first day.
+      {L"SELECT Id FROM Client WHERE Born = '202403'",
+       L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Born` = ?",
+       L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Born` = '2024-03-01'"},
       // A date used as text is converted by the server.
       {L"SELECT Id FROM Client WHERE Born LIKE '2024%'",
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE DATE_FORMAT(`Born`,'%Y%m%d') LIKE ?",
@@ -383,6 +397,123 @@ TEST_F(GVCommandClausesTest, OrderByIsDroppedKeptOrReversed) {
   EXPECT_TRUE(command->bFormatEndOfQuery());
   EXPECT_EQ(Shown(command), L"SELECT `crm_client`.`Name` FROM `crm_client` ORDER BY `crm_client`.`Name` ASC LIMIT 3");
   Prepares(Formatted(command));
+}
+
+TEST_F(GVCommandClausesTest, BindVariablesBecomeNamedParametersRefreshedFromTheHost) {
+  ovhost::QueryParameters* values = ovhost::QueryParameters::Create();
+  CAny three;
+  three.SetI4(3);
+  values->Set(L"id", three);
+  ovhost::SQLParseError parseError;
+  ISQLParserInformation* parsed =
+      ovhost::ParseQuery(L"SELECT Name FROM Client WHERE Id = :id OR Id > :id", catalog, values, &parseError);
+  ASSERT_NE(parsed, nullptr) << Narrow(parseError.message.c_str());
+  auto* info = new CSQLParserInfo(&error, parsed, values, 0);
+  info->AddRef();
+  infos.push_back(info);
+  ovhost::CallSlot<int>(parsed, 2);
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(command->bFormatCondition(info, nullptr, 1, 0)) << Dump();
+  EXPECT_EQ(Shown(command), L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `Id` = ? OR `Id` > ?");
+  EXPECT_STREQ(command->pclGetParameterNoRef(0)->pszGetName(), L"id");
+  EXPECT_EQ(Formatted(command), L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `Id` = 3 OR `Id` > 3");
+  CAny nine;
+  nine.SetI4(9);
+  values->Set(L"id", nine);
+  command->ResetFormatedSQL();
+  EXPECT_EQ(Formatted(command), L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `Id` = 9 OR `Id` > 9");
+  Prepares(Formatted(command));
+  values->nExternalRelease();
+}
+
+TEST_F(GVCommandClausesTest, AdditionalSelectColumnsFollowTheSelectList) {
+  struct Case {
+    const wchar_t* query;
+    const wchar_t* rewritten;
+  } const cases[] = {
+      {L"SELECT Name FROM Client", L"SELECT `crm_client`.`Name`,`crm_client`.`Id` FROM `crm_client`"},
+      {L"SELECT * FROM Client",
+       L"SELECT `crm_client`.`Id`,`crm_client`.`Name`,`crm_client`.`City`,`crm_client`.`Born`,"
+       L"`crm_client`.`Id` FROM `crm_client`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.query));
+    CSQLParserInfo* info = Parse(c.query);
+    ASSERT_NE(info, nullptr);
+    CGVCommand* command = NewCommand();
+    CAny any;
+    any.SetI4(0);
+    CGVConvertVariant* value = driver->pclGetNewVariant_NV_Any(&error, connection, nullptr, &any);
+    ASSERT_NE(value, nullptr);
+    value->AddRef();
+    EXPECT_TRUE(command->bAddSelectAdditionalColumnInQueryFormat(L"`crm_client`.`Id`", value));
+    value->nRelease();
+    ASSERT_TRUE(command->bFormatCondition(info, nullptr, 1, 0)) << Dump();
+    EXPECT_EQ(Shown(command), c.rewritten);
+    Prepares(Formatted(command));
+  }
+}
+
+TEST_F(GVCommandClausesTest, TheFormattingHooksKeepTheirSlots) {
+  CGVCommand* command = NewCommand();
+  using ovhost::CallSlot;
+  EXPECT_EQ(CallSlot<int>(command, 3), 1);  // bNeedToReplaceStar
+  // eGetFormatExpressionColonne: (clause, item type, operator, expression).
+  struct Case {
+    int kind, itemType, op, expected;
+  } const cases[] = {
+      {3, GV_IT_HEURE, OPEXP_EQUAL, 2},     // no time items on this server
+      {1, GV_IT_HEURE, OPEXP_EQUAL, 2},     // compared anywhere
+      {1, GV_IT_HEURE, OPEXP_ITEM, 0},
+      {3, GV_IT_HEURE, OPEXP_IS_NULL, 0},
+      {3, GV_IT_DATE8, OPEXP_EQUAL, 0},     // a date compares as a date
+      {3, GV_IT_DATE8, OPEXP_LIKE, 2},      // but is matched as text
+      {1, GV_IT_DATETIME, 46, 2},           // or passed to a text function
+      {3, GV_IT_I4, OPEXP_LIKE, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CallSlot<int>(command, 13, c.kind, c.itemType, c.op, static_cast<IExpOpExpression*>(nullptr)),
+              c.expected)
+        << c.kind << " " << c.itemType << " " << c.op;
+  EXPECT_EQ(CallSlot<int>(command, 23, static_cast<IExpOpExpression*>(nullptr), static_cast<unsigned long*>(nullptr)),
+            1);
+  EXPECT_EQ(CallSlot<int>(command, 24, static_cast<IExpOpExpression*>(nullptr), 0), 0);
+  wchar_t mark[4] = {};
+  CallSlot<void>(command, 30, mark, 4u);
+  EXPECT_STREQ(mark, L"{");
+  EXPECT_EQ(CallSlot<int>(command, 34, 3), 1);  // constants become parameters
+}
+
+TEST_F(GVCommandClausesTest, AConditionTreeComparesATimeAsTheHostsText) {
+  CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
+  description->AddRef();
+  ASSERT_TRUE(description->bAddItem(L"At", L"crm_client", L"At", 1, 7, GV_IT_HEURE, -1, -1, 0, 0, 0));
+  description->UpdateRecordSize();
+  auto* record = new CGVRecord(&error, nullptr);
+  record->AddRef();
+  ASSERT_TRUE(record->bInitRecord(description, description, connection)) << Dump();
+  CAny any;
+  any.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> text(L"123000");
+  any.m_clIntern.SetValue(&text);
+  CGVColumn* column = record->pclGetColumnNoRef(L"At");
+  ASSERT_NE(column, nullptr);
+  CGVConvertVariant* value = driver->pclGetNewVariant_NV_Any(&error, connection, column, &any);
+  ASSERT_NE(value, nullptr);
+  CGVExpression root(&error);
+  root.AddRef();
+  CGVExpression* leaf = root.pclAllocExpression(GV_OP_GE, column, value, 0);
+  leaf->AddRef();
+  CGVCommand* command = NewCommand();
+  command->bComplete(L"SELECT Id FROM crm_client WHERE ");
+  int folded = 0;
+  EXPECT_TRUE(leaf->bGetSQL(command, GV_OP_NONE, nullptr, &folded, record)) << Dump();
+  EXPECT_EQ(Shown(command), L"SELECT Id FROM crm_client WHERE TIME_FORMAT(`At`,'%H%i%S')>=?");
+  EXPECT_EQ(Formatted(command), L"SELECT Id FROM crm_client WHERE TIME_FORMAT(`At`,'%H%i%S')>='123000'");
+  Prepares(Formatted(command));
+  leaf->nRelease();
+  record->nRelease();
+  description->nRelease();
 }
 
 TEST_F(GVCommandClausesTest, WhatTheServerCannotTakeIsRefusedWithAnError) {
