@@ -17,6 +17,7 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "mariadb/MySQLFixture.h"
+#include "mariadb/ServerPrepare.h"
 #include "mariadb/StartedComponent.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -122,6 +123,15 @@ class GVCommandClausesTest : public MySQLFixture {
     return info;
   }
 
+  // A condition the engine understands, on the items of Client; the caller
+  // gives the host's reference back (slot 2).
+  ISQLParserInformation* Condition(const std::wstring& text) {
+    ovhost::SQLParseError parseError;
+    ISQLParserInformation* condition = ovhost::ParseCondition(text, catalog, L"Client", nullptr, &parseError);
+    EXPECT_NE(condition, nullptr) << Narrow(parseError.message.c_str());
+    return condition;
+  }
+
   CGVCommand* NewCommand() {
     CGVCommand* command = driver->pclAllocCommand(&error, connection);
     command->AddRef();
@@ -169,23 +179,7 @@ class GVCommandClausesTest : public MySQLFixture {
     return Shown(command);
   }
 
-  // Whether the server accepts the text as one statement: it is handed to
-  // PREPARE through a user variable set from its UTF-8 bytes in hexadecimal.
-  bool Prepares(const std::wstring& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::wstring hex;
-    for (wchar_t c : text) {
-      // The test texts are ASCII.
-      hex += digits[(c >> 4) & 0xF];
-      hex += digits[c & 0xF];
-    }
-    CGVError local;
-    local.AddRef();
-    const std::wstring sql = L"SET @ov_q = X'" + hex + L"'; PREPARE ov_s FROM @ov_q; DEALLOCATE PREPARE ov_s";
-    const bool ran = connection->bExecuteQueryNoResult(&local, sql.c_str());
-    EXPECT_TRUE(ran) << Narrow(text.c_str()) << "\n" << Narrow(local.StringDump().pszGet());
-    return ran;
-  }
+  bool Prepares(const std::wstring& text) { return ServerPrepares(connection, text); }
 
   std::wstring database;
   CMySQLConnection* connection = nullptr;
@@ -559,10 +553,8 @@ TEST_F(GVCommandClausesTest, ComputedColumnsAreWrittenWithTheirParametersOrLiter
 
 TEST_F(GVCommandClausesTest, TheHostsClauseTablesBecomeParametersAndWhereItems) {
   // bComplete over a parsed condition: its constants and items.
-  ovhost::SQLParseError parseError;
-  ISQLParserInformation* condition =
-      ovhost::ParseCondition(L"Name = 'x''y' AND City <> 'Lyon'", catalog, L"Client", nullptr, &parseError);
-  ASSERT_NE(condition, nullptr) << Narrow(parseError.message.c_str());
+  ISQLParserInformation* condition = Condition(L"Name = 'x''y' AND City <> 'Lyon'");
+  ASSERT_NE(condition, nullptr);
   CGVCommand* command = NewCommand();
   command->bComplete(L"SELECT Id FROM crm_client WHERE ");
   EXPECT_TRUE(command->bComplete(condition));
@@ -584,10 +576,8 @@ TEST_F(GVCommandClausesTest, TheHostsClauseTablesBecomeParametersAndWhereItems) 
 }
 
 TEST_F(GVCommandClausesTest, AConditionTreeWritesAConditionTheHostParsed) {
-  ovhost::SQLParseError parseError;
-  ISQLParserInformation* condition =
-      ovhost::ParseCondition(L"City = 'Nice' AND Born >= '2020'", catalog, L"Client", nullptr, &parseError);
-  ASSERT_NE(condition, nullptr) << Narrow(parseError.message.c_str());
+  ISQLParserInformation* condition = Condition(L"City = 'Nice' AND Born >= '2020'");
+  ASSERT_NE(condition, nullptr);
   CGVExpression root(&error);
   root.AddRef();
   CGVExpression* parsed = root.pclAllocExpression(condition, 0);
