@@ -69,6 +69,19 @@ bool NumberBindMarkers(SourceText* source, std::map<int, std::wstring>* names, s
   return true;
 }
 
+// The outer-join mark "(+)" right after an item's name: blanked in the
+// parser's copy (which has no such mark), the item's end kept.
+void BlankOuterJoinMarks(SourceText* source, std::vector<size_t>* itemEnds) {
+  const std::vector<Token>& tokens = source->Tokens();
+  for (size_t i = 1; i + 2 < tokens.size(); ++i) {
+    if (tokens[i].kind != '(' || tokens[i + 1].kind != '+' || tokens[i + 2].kind != ')') continue;
+    const Token& name = tokens[i - 1];
+    if (name.kind != PG_QUERY__TOKEN__IDENT && !name.keyword) continue;
+    for (size_t k = i; k <= i + 2; ++k) source->OverwriteUtf8(tokens[k].start, " ");
+    itemEnds->push_back(name.end);
+  }
+}
+
 ISQLParserInformation* Parse(const std::wstring& text, bool condition, const SQLCatalog& catalog,
                              const std::wstring& table, QueryParameters* values, SQLParseError* error) {
   std::wstring full = condition ? kConditionPrefix + text : text;
@@ -78,6 +91,8 @@ ISQLParserInformation* Parse(const std::wstring& text, bool condition, const SQL
   if (!source.Load(full, &message)) return Refuse(error, message, -1);
   std::map<int, std::wstring> bindNames;
   if (!NumberBindMarkers(&source, &bindNames, &message)) return Refuse(error, message, -1);
+  std::vector<size_t> outerJoinEnds;
+  BlankOuterJoinMarks(&source, &outerJoinEnds);
 
   PgQueryProtobufParseResult parsed = pg_query_parse_protobuf(source.Utf8().c_str());
   if (parsed.error != nullptr) {
@@ -105,6 +120,7 @@ ISQLParserInformation* Parse(const std::wstring& text, bool condition, const SQL
     query->text = text;
   }
   query->conditionTable = table;
+  query->outerJoinItemEnds = outerJoinEnds;  // in the parser's text, as the tokens
   if (values != nullptr) {
     query->parameters = values;
     values->ExternalAddRef();
@@ -127,6 +143,11 @@ ISQLParserInformation* Parse(const std::wstring& text, bool condition, const SQL
 }
 
 }  // namespace
+
+void UseValueTableForClauses(ISQLParserInformation* info) {
+  auto* query = dynamic_cast<ParsedQuery*>(info);
+  if (query != nullptr) query->clauseTable = query->valueTable;
+}
 
 ISQLParserInformation* ParseQuery(const std::wstring& text, const SQLCatalog& catalog, QueryParameters* values,
                                   SQLParseError* error) {

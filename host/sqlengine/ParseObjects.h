@@ -271,6 +271,9 @@ class ParsedQuery final : public ISQLParserInformation {
   SQLCatalog catalog;                          // a copy: results outlive the caller's
   std::wstring conditionTable;                 // a condition's table of unqualified items
   QueryParameters* parameters = nullptr;       // referenced
+  // Where the items marked for an outer join, "name(+)", end (one past
+  // their last wide character).
+  std::vector<size_t> outerJoinItemEnds;
 
   // The value table of slot 6: constants and bind markers, items.
   std::vector<std::unique_ptr<CAny>> tableValues;

@@ -377,6 +377,8 @@ ExpressionNode* TreeBuilder::BuildItem(const PgQuery__Node* node) {
   }
   auto* item = new ExpressionNode(OPEXP_ITEM);
   item->token = item->whole = Position(range);
+  for (size_t end : m_query->outerJoinItemEnds)
+    if (end == m_source.Tokens()[static_cast<size_t>(range.last)].end) item->outerJoin = true;
   int names = (range.last - range.first) / 2 + 1;
   item->itemName = m_source.Name(range.last);
   if (names >= 2) {
@@ -517,6 +519,23 @@ ExpressionNode* TreeBuilder::Build(const PgQuery__Node* node) {
         built->operands.push_back(child);
       }
       break;
+    }
+    case PG_QUERY__NODE__NODE_TYPE_CAST: {
+      // utf8'text': a text constant with its character-set introducer.
+      const PgQuery__TypeCast* cast = node->type_cast;
+      const PgQuery__Node* argument = cast->arg;
+      if (cast->type_name != nullptr && LastName(cast->type_name->n_names, cast->type_name->names) == "utf8" &&
+          argument != nullptr && argument->node_case == PG_QUERY__NODE__NODE_A_CONST &&
+          argument->a_const->val_case == PG_QUERY__A__CONST__VAL_SVAL) {
+        built = Build(argument);
+        if (built == nullptr) return nullptr;
+        // The whole constant runs from the introducer to the text's end.
+        Range text = Extent(argument);
+        if (text.first > 0 && m_source.Name(text.first - 1) == L"utf8") range = Range{text.first - 1, text.last};
+        break;
+      }
+      Fail("the stand-in SQL engine takes no type cast but utf8'text'");
+      return nullptr;
     }
     default:
       Fail("the stand-in SQL engine does not understand this expression (parser node " +

@@ -419,13 +419,6 @@ void CGVCommand::_SetSQLParserInfo(CSQLParserInfo* info) {
   }
 }
 
-BOOL CGVCommand::bComplete(ISQLParserInformation*) {
-  // The host-clause rewriting is not part of this builder yet.
-  return FALSE;
-}
-
-BOOL CGVCommand::bFormatEndOfQuery() { return TRUE; }
-
 // ---- Merging ----
 
 BOOL CGVCommand::bAdd(CGVCommand* other, eADDMMODE mode) {

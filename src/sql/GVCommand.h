@@ -37,8 +37,15 @@ class CGVConvertVariant;
 class CGVError;
 class CGVRecord;
 class CSQLParserInfo;
+class CTabValParser;
+class CTString;
+class IExpOpExpression;
+class IGVDataSourceDescription;
+class IGVItemDescription;
+class IInfoFrom;
 class IInfoRubrique;
 class ISQLParserInformation;
+struct CGVSqlElt;
 
 // The kind of statement a command holds.
 enum eGVQUERYTYPE : int {
@@ -111,6 +118,13 @@ class CGVCommand : public CInterf {
                              const wchar_t* name, wchar_t likeEscape, CGVParameter::eGVPARAMETERINOUT direction);
   virtual BOOL bAddSelectColumns(CGVRecord* record, int byName);
   virtual BOOL bAddSelectColumn(CGVColumn* column, int byName);
+  // Writes the table-qualified name of a date or time item converted to the
+  // text the host compares (the connection's conversion expression).
+  virtual BOOL _bFormatAndConvertItemInClause(CTString* out, const wchar_t* table, const wchar_t* item,
+                                              IGVItemDescription* description);
+  // 2 when an item of this type must be converted to text at this place
+  // of a clause (`kind`, an eSQLELT) under the operator `op`; else 0.
+  virtual int eGetFormatExpressionColonne(int kind, int itemType, int op, IExpOpExpression* expression);
   // Writes one parameter as a literal into the formatted text; `position`
   // (the parameter's offset in the original text) may move forward.
   virtual BOOL _bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV mask, unsigned long* position);
@@ -123,9 +137,32 @@ class CGVCommand : public CInterf {
                                      unsigned long* position);
   virtual void vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* literal, unsigned long* position);
   virtual BOOL _bBuildFormatedSQL(ePARAMTYPECONV mask);
+  // The host's clause formatting hooks: what the server's dialect changes
+  // in a parsed query's names, operators, arguments and constants.
+  virtual void _FormatItemNameInWHEREClause(CTString* out, IGVItemDescription* description, const wchar_t* table,
+                                            const wchar_t* item, int op);
+  virtual void _FormatRubriqueAlias(CSQLParserInfo* info, IInfoRubrique* item, CTString* out, BOOL withTable,
+                                    int kind);
+  virtual BOOL _vbFormatExpressionOperatorEntreOperande(IExpOpExpression*, unsigned long*) { return TRUE; }
+  virtual BOOL _vbSkipOperande(IExpOpExpression*, int) { return FALSE; }
+  virtual void _vConvertirFonction(IExpOpExpression*) {}
+  // Text around a function's argument; none on this server.
+  virtual void _FormatExpressionArgument(IExpOpExpression*, IExpOpExpression*, int, BOOL) {}
+  virtual BOOL _FormatExpressionLiteral(int kind, int op, IExpOpExpression* parent, IGVItemDescription* description,
+                                        int itemType, CGVConvertVariant* value);
+  virtual void _FormatExpressionItemName(CTString* out, int kind, int op, IExpOpExpression* expression,
+                                         IGVItemDescription* description, const wchar_t* table,
+                                         const wchar_t* item);
+  // A replacement for a function's name; none on this server.
+  virtual BOOL _FormatExpressionOperator(IExpOpExpression*, CTString*) { return FALSE; }
   // "{" and "}", the marks around a variable name in a query text.
   virtual void _GetMotifVariableDebut(wchar_t* buffer, unsigned int size);
   virtual void _GetMotifVariableFin(wchar_t* buffer, unsigned int size);
+  virtual void _FormatTableClauseFROM(CTString* out, CSQLParserInfo* info, IInfoFrom* from,
+                                      IGVDataSourceDescription* description);
+  virtual void _FormatTableAliasClauseFROM(CTString* out, IInfoFrom* from);
+  // Whether a constant of the host's text becomes a parameter.
+  virtual BOOL _bShouldAddParameter(int kind);
 
   // ---- Text ----
   // n characters (-1: up to the terminator); also to the formatted text
@@ -154,6 +191,42 @@ class CGVCommand : public CInterf {
   BOOL bAddRecordLock();
   BOOL bFormatEndOfQuery();
   const wchar_t* pszGetCommandDump();
+
+  // ---- A query parsed by the host (GVCommandClauses.cpp) ----
+  // Rewrites the parsed query into the original text: server names,
+  // constants as parameters, a filter command merged into WHERE (null or
+  // empty: none), the ORDER BY dropped when `bOrderBy` is 0. `mode` is the
+  // data access's query mode: 1 or bit 0x4 keep the host's text (only the
+  // host's clause table and the ORDER BY are handled). 1 on success; on
+  // failure the text written so far stays.
+  BOOL bFormatCondition(CSQLParserInfo* info, CGVCommand* filter, int bOrderBy, int mode);
+  // Writes one clause's expression tree (`kind`, an eSQLELT), merging a
+  // filter command for WHERE; *position is the next character of `text`.
+  BOOL bAddTreeExpression(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* text,
+                          IExpOpExpression* parent, IExpOpExpression* tree, int kind, unsigned long* position,
+                          CGVCommand* filter);
+  BOOL bFormatSubExpression(CSQLParserInfo* info, const wchar_t* text, IExpOpExpression* parent,
+                            IExpOpExpression* tree, int kind);
+  // Writes a filter condition the host parsed (its own text and tree).
+  BOOL bAddFilterExpression(CSQLParserInfo* info);
+  // Appends the query's ORDER BY entries from its keyword on, with their
+  // directions kept (`bKeep`) or reversed; entries by their own text with
+  // `bOwnText`. Stops after a unique item that cannot be NULL.
+  BOOL bFormatORDERBY(int bOwnText, int bKeep);
+  BOOL bFormatExpressionColonneCalculee(CSQLParserInfo* info, const wchar_t* outputName, int kind);
+  BOOL bFormatExpressionColonneCalculee(CSQLParserInfo* info, IInfoRubrique* item, IExpOpExpression* parent,
+                                        int kind, CTString* text, unsigned long offset);
+  static BOOL s_bFormatExpressionColonneCalculee(CTString* text, CSQLParserInfo* info, const wchar_t* outputName,
+                                                 int kind, CGVError* error, CGVConnectionDescription* connection);
+  // An item reference of a clause: formatted table and item names, or the
+  // connection's text conversion of a date or time item where needed.
+  void FormatExpressionItemName(CTString* out, int kind, int op, IExpOpExpression* expression,
+                                IGVItemDescription* description, const wchar_t* table, const wchar_t* item);
+  // Adapts a constant to the item it is compared with (partial dates
+  // completed, the server's type); 1 unless the value cannot be read.
+  BOOL FormatExpressionLiteral(int kind, int op, IExpOpExpression* parent, IGVItemDescription* description,
+                               int itemType, CGVConvertVariant* value);
+  CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
 
   // ---- Select list and definitions ----
   BOOL _bAddColumnInSelect(const wchar_t* name);
@@ -230,6 +303,51 @@ class CGVCommand : public CInterf {
   // Holds the new definition with a reference; 0 (reported) when it is
   // null or cannot be added.
   BOOL _bAppendDefine(CGVDefine* define);
+
+  // ---- Clause formatting (GVCommandClauses.cpp) ----
+  BOOL _bAddClause(const CTabValParser* table, const wchar_t* text, ISQLParserInformation* info, BOOL bWhere);
+  void _CopyText(const wchar_t* text, unsigned long* position, unsigned long upTo);
+  BOOL _bFormatElement(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, const CGVSqlElt& element,
+                       CGVCommand* filter, int bOrderBy);
+  BOOL _bExpressionToSQL(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* text, IExpOpExpression* parent,
+                         IExpOpExpression* expression, int kind, unsigned long* position,
+                         IGVItemDescription** description, int itemType, int index);
+  BOOL _bDoExpressionArgument(const wchar_t* text, IExpOpExpression* parent, IExpOpExpression* expression,
+                              unsigned long* position, BOOL before);
+  BOOL _bDoExpressionLiteral(CSQLParserInfo* info, const wchar_t* text, IExpOpExpression* parent,
+                             IExpOpExpression* expression, int kind, unsigned long* position,
+                             IGVItemDescription* description, int itemType);
+  BOOL _bDoExpressionColonne(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* text,
+                             IExpOpExpression* parent, IExpOpExpression* expression, int kind,
+                             unsigned long* position, IGVItemDescription** description);
+  BOOL _bFormatExpressionItemName(CSQLParserInfo* info, CSQLParserInfo* info2, IExpOpExpression* parent,
+                                  IExpOpExpression* expression, int kind, CTString* name,
+                                  IGVItemDescription** description, unsigned long outputLength);
+  BOOL _bExpressionDateEmpty(const wchar_t* text, IExpOpExpression* expression, IGVItemDescription* description,
+                             unsigned long* position, unsigned long start, unsigned long startLength,
+                             int startParameters);
+  int _eTypeParameter(int kind, IExpOpExpression* parent, int index, int itemType, IGVItemDescription** description);
+  void _TypeRetour(int kind, IGVItemDescription** description);
+  BOOL _bFormatExpressionColonneCalculee(CSQLParserInfo* info, IInfoRubrique* item, IExpOpExpression* parent,
+                                         int kind);
+  BOOL _bFormatSELECTList(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
+  void _bFormatAlias(unsigned long* position, const wchar_t* text);
+  BOOL _bAddFromClause(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, unsigned long start);
+  BOOL _bAddJoinClause(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, unsigned long start);
+  BOOL _bFormatGROUPBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
+  BOOL _bFormatORDERBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, int bWriteClause,
+                       int bKeep, int bOwnText, int bStopAtUnique, int* bUniqueFound);
+  BOOL _bAddItemInORDERBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, int index,
+                          int bOwnText, int* bUnique);
+  BOOL _bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
+  void _bGetClausePos(unsigned long* start, unsigned long* stop, CSQLParserInfo* info, int kind);
+  unsigned long _nGetClauseStart(CSQLParserInfo* info, int kind);
+  unsigned long _nGetClauseStop(CSQLParserInfo* info, int kind);
+  // The qualifier a table or alias is written with: a real FROM alias stays;
+  // a table that the FROM clause names under a real alias takes that alias;
+  // otherwise the table's database name.
+  CTString _GetQualifier(CSQLParserInfo* info, const wchar_t* tableOrAlias);
+  void _MergeNullSelection(CGVCommand* filter);
 
   CGVError* m_pclError = nullptr;
   CGVConnectionDescription* m_pclCnx = nullptr;

@@ -11,9 +11,12 @@
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "runtime/Tstring.h"
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
+#include "sql/GVRecherche.h"
+#include "sql/SQLParserInfo.h"
 #include "sql/escapement.h"
 
 namespace {
@@ -88,6 +91,7 @@ CGVExpression::~CGVExpression() {
   if (m_pclColumn != nullptr) m_pclColumn->nRelease();
   if (m_pclValue != nullptr) m_pclValue->nRelease();
   delete m_pclNullSelection;
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
   if (m_pclError != nullptr) m_pclError->nRelease();
 }
 
@@ -130,6 +134,20 @@ CGVExpression* CGVExpression::pclAllocExpression(eGVOperator op, CGVColumn* colu
   return node;
 }
 
+CGVExpression* CGVExpression::pclAllocExpression(ISQLParserInformation* condition, unsigned int flags) {
+  CGVExpression* node = pclAllocExpression();
+  if (node == nullptr) return nullptr;
+  node->m_eOperator = GV_OP_PARSED;
+  node->m_nFlags = flags;
+  node->m_pclParserInfo = new (std::nothrow) CSQLParserInfo(m_pclError, condition, nullptr, 1);
+  if (node->m_pclParserInfo == nullptr) {
+    delete node;
+    return nullptr;
+  }
+  node->m_pclParserInfo->AddRef();
+  return node;
+}
+
 CGVExpression* CGVExpression::pclAddOperation(eGVOperator op, CGVExpression* other) {
   return pclAllocExpression(op, this, other, m_nFlags);
 }
@@ -141,6 +159,8 @@ CGVExpression* CGVExpression::pclClone() {
   copy->m_nFlags = m_nFlags;
   copy->m_pclColumn = m_pclColumn;
   copy->m_pclValue = m_pclValue;
+  copy->m_pclParserInfo = m_pclParserInfo;
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->AddRef();
   if (m_pclColumn != nullptr) m_pclColumn->AddRef();
   if (m_pclValue != nullptr) m_pclValue->AddRef();
   for (CGVExpression* CGVExpression::*child : {&CGVExpression::m_pclLeft, &CGVExpression::m_pclRight}) {
@@ -317,13 +337,7 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
       return written;
     }
   }
-  if (m_eOperator == GV_OP_PARSED) {
-    // A condition parsed by the host is written by the clause formatter,
-    // which this builder does not have yet.
-    if (m_pclError != nullptr)
-      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed, nullptr);
-    return FALSE;
-  }
+  if (m_eOperator == GV_OP_PARSED) return _bWriteParsed(command, search, record);
   if ((m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) && parent != GV_OP_NONE) {
     // A constant under an operator is decided by that operator.
     *folded = 1;
@@ -400,6 +414,31 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
   return result;
 }
 
+BOOL CGVExpression::_bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record) {
+  if (m_pclParserInfo == nullptr) {
+    if (m_pclError != nullptr)
+      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed, nullptr);
+    return FALSE;
+  }
+  if (m_pclParserInfo->pclGetRecordNoRef() == nullptr && record != nullptr) m_pclParserInfo->SetRecord(record);
+  const int before = command->nGetParameterNbr();
+  const BOOL result = command->bAddFilterExpression(m_pclParserInfo);
+  if (search != nullptr) search->GetParameterFromQuery(command, before);
+  return result;
+}
+
+void CGVExpression::_FormatItemName(CGVCommand* command, CTString* out) {
+  const wchar_t* table = nullptr;
+  if (m_pclColumn->bSourceIsQuery()) {
+    table = m_pclColumn->pszGetFormatedAliasNomTable();
+    if (table == nullptr || table[0] == 0) table = m_pclColumn->pszGetSourceName();
+  }
+  const wchar_t* name = m_pclColumn->pszGetOriginalName();
+  if (name == nullptr || name[0] == 0) name = m_pclColumn->pszGetName();
+  command->FormatExpressionItemName(out, 3, Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr,
+                                    m_pclColumn->piGetItemNoRef(), table, name);
+}
+
 BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* folded) {
   *folded = 0;
   if (m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) {
@@ -407,7 +446,9 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
     return TRUE;
   }
   if (!_bIsLeaf()) return TRUE;
-  const wchar_t* name = m_pclColumn->pszGetFormatedSelectName(0);
+  CTString formattedName;
+  _FormatItemName(command, &formattedName);
+  const wchar_t* name = formattedName.pszGet();
   CAny value;
   const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
                       value.bIsNull();
@@ -506,6 +547,16 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   if (holder == nullptr) return FALSE;
   holder->AddRef();
   BOOL result = TRUE;
+  // An item the server compares as text (a time): the value goes as text.
+  const int conversion = command->eGetFormatExpressionColonne(
+      3, m_pclColumn->eGVGetItemType(), Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr);
+  if (conversion != 0 && !like) {
+    CAny wide(value);
+    const wchar_t* text = nullptr;
+    TextOf(wide, &text);
+    holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+    result = holder->bSetValue(text != nullptr ? text : L"", text != nullptr ? wcslen(text) : 0);
+  }
   if (like) {
     _Write(command, m_eOperator == GV_OP_EQ ? L" LIKE " : L" NOT LIKE ");
     CAny wide(value);
@@ -527,7 +578,8 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   }
   if (result) {
     result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
-                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u, m_pclColumn, nullptr, 0,
+                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u,
+                                    conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
                                     CGVParameter::PARAM_IN);
   }
   holder->nRelease();

@@ -25,6 +25,9 @@ class CGVConvertVariant;
 class CGVError;
 class CGVRecherche;
 class CGVRecord;
+class CSQLParserInfo;
+class CTString;
+class ISQLParserInformation;
 
 enum eGVOperator : int {
   GV_OP_NONE = 0,
@@ -67,6 +70,9 @@ class CGVExpression : public CInterf {
   CGVExpression* pclAllocExpression(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags);
   CGVExpression* pclAllocExpression(eGVOperator op, CGVColumn* column, CGVConvertVariant* value,
                                     unsigned int flags);
+  // A condition the host parsed (operator 9); it keeps its own parse
+  // information of the condition.
+  CGVExpression* pclAllocExpression(ISQLParserInformation* condition, unsigned int flags);
   // op(this, other) with this node's flags.
   CGVExpression* pclAddOperation(eGVOperator op, CGVExpression* other);
   // A deep copy; leaves share their column and value.
@@ -91,6 +97,7 @@ class CGVExpression : public CInterf {
   CGVExpression* pclGetRightNoRef() const { return m_pclRight; }
   CGVColumn* pclGetColumnNoRef() const { return m_pclColumn; }
   CGVConvertVariant* pclGetValueNoRef() const { return m_pclValue; }
+  CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
   unsigned int nGetFlags() const { return m_nFlags; }
   BOOL bIsGenerique() const { return (m_nFlags & FLAG_GENERIC) != 0; }
   // Turns > into >= and < into <=; the operator before the change.
@@ -114,6 +121,9 @@ class CGVExpression : public CInterf {
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
+  BOOL _bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record);
+  // The leaf's column as a WHERE item of the command, for `op`.
+  void _FormatItemName(CGVCommand* command, CTString* out);
 
   CGVError* m_pclError = nullptr;
   eGVOperator m_eOperator = GV_OP_NONE;
@@ -123,4 +133,5 @@ class CGVExpression : public CInterf {
   CGVConvertVariant* m_pclValue = nullptr;
   unsigned int m_nFlags = 0;
   CColumnNullValueExcluded* m_pclNullSelection = nullptr;
+  CSQLParserInfo* m_pclParserInfo = nullptr;   // the parsed condition's; internal reference
 };

@@ -8,6 +8,8 @@
 #include <ov/IGVDataSourceDescription.h>
 
 #include "driver/GVError.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
 #include "runtime/STR.h"
 #include "sql/GVCommand.h"
 
@@ -45,7 +47,18 @@ CSQLParserInfo::CSQLParserInfo(CGVError* error, ISQLParserInformation* info, IGV
 
 CSQLParserInfo::~CSQLParserInfo() {
   Set(nullptr, nullptr, 0);
+  SetRecord(nullptr);
   if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+void CSQLParserInfo::SetRecord(CGVRecord* record) {
+  if (record != nullptr) record->AddRef();
+  if (m_pclRecord != nullptr) m_pclRecord->nRelease();
+  m_pclRecord = record;
+}
+
+CSQLParserInfo* CSQLParserInfo::pclGetQueryParserInfoNoRef() const {
+  return m_pclRecord != nullptr ? m_pclRecord->pclGetSourceQueryNoRef() : nullptr;
 }
 
 void CSQLParserInfo::_Clear() {

@@ -28,6 +28,7 @@
 
 class CGVConnectionDescription;
 class CGVError;
+class CGVRecord;
 class IGVItemDescription;
 class IGVDataSourceDescription;
 
@@ -81,6 +82,13 @@ class CSQLParserInfo : public CInterf {
   // (its database name when there is one) equal to the column's table alias.
   IInfoOrderBy* piGetRubriqueClauseOrder(const wchar_t* columnName, const wchar_t* originalName,
                                          const wchar_t* tableAlias);
+
+  // The record the query fills (one internal reference; null releases it).
+  void SetRecord(CGVRecord* record);
+  CGVRecord* pclGetRecordNoRef() const { return m_pclRecord; }
+  // The parse information of the query that the kept record comes from;
+  // null without a record.
+  CSQLParserInfo* pclGetQueryParserInfoNoRef() const;
 
   // The query text (slot 7); null without parse information.
   const wchar_t* pszGetRequete() const;
@@ -196,4 +204,5 @@ class CSQLParserInfo : public CInterf {
   IExpOpExpression* m_piHavingTree = nullptr;
   // bQueryResultsetLimited's answer; -1 until asked.
   int m_nResultsetLimited = -1;
+  CGVRecord* m_pclRecord = nullptr;
 };

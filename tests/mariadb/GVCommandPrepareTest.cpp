@@ -10,6 +10,7 @@
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
 #include "mariadb/MySQLFixture.h"
+#include "mariadb/ServerPrepare.h"
 #include "mariadb/StartedComponent.h"
 #include "runtime/XYString.h"
 #include "sql/GVCommand.h"
@@ -51,24 +52,7 @@ class GVCommandPrepareTest : public MySQLFixture {
     return text != nullptr ? text : L"<not built>";
   }
 
-  // Whether the server accepts the text as one statement: it is handed to
-  // PREPARE through a user variable set from its bytes in hexadecimal.
-  bool Prepares(const std::wstring& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::wstring hex;
-    for (wchar_t c : text) {
-      // The test texts are ASCII.
-      hex += digits[(c >> 4) & 0xF];
-      hex += digits[c & 0xF];
-    }
-    CGVError local;
-    local.AddRef();
-    const std::wstring sql =
-        L"SET @ov_q = X'" + hex + L"'; PREPARE ov_s FROM @ov_q; DEALLOCATE PREPARE ov_s";
-    const bool ran = connection->bExecuteQueryNoResult(&local, sql.c_str());
-    EXPECT_TRUE(ran) << Narrow(text.c_str()) << "\n" << Narrow(local.StringDump().pszGet());
-    return ran;
-  }
+  bool Prepares(const std::wstring& text) { return ServerPrepares(connection, text); }
 
   std::wstring database;
   CMySQLConnection* connection = nullptr;

@@ -103,6 +103,11 @@ ISQLParserInformation* ParseCondition(const std::wstring& text, const SQLCatalog
                                       const std::wstring& table = std::wstring(),
                                       QueryParameters* values = nullptr, SQLParseError* error = nullptr);
 
+// Makes slot 19 (the host's table of values and items rewritten over the
+// whole text) answer the same table as slot 6, as the host does for a
+// query it hands over unrewritten.
+void UseValueTableForClauses(ISQLParserInformation* info);
+
 // The identifier that every parse result's slot 20 writes (76 unless a
 // test sets another); 0 makes slot 20 write nothing and answer 0.
 void SetSQLEngineIdentifier(unsigned identifier);
