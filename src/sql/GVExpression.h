@@ -25,6 +25,8 @@ class CGVConvertVariant;
 class CGVError;
 class CGVRecherche;
 class CGVRecord;
+class CSQLParserInfo;
+class ISQLParserInformation;
 
 enum eGVOperator : int {
   GV_OP_NONE = 0,
@@ -50,7 +52,10 @@ class CGVExpression : public CInterf {
     FLAG_GENERIC = 0x1,            // a text value is a prefix, a partial date a range
     FLAG_NULL_WITH_EMPTY = 0x40,   // = and >= also select NULL when the value can stand for it
     FLAG_NULL_NEVER = 0x80,        // never select NULL
-    FLAG_GENERIC_IF_FILLED = 0x100 // with FLAG_GENERIC on a text column: only for a non-empty value
+    FLAG_GENERIC_IF_FILLED = 0x100, // with FLAG_GENERIC on a text column: only for a non-empty value
+    // The value was read from a record that keeps NULL apart (a browse
+    // continuation): a zero or an empty text is that value, not a NULL.
+    FLAG_VALUE_NOT_NULL = 0x200
   };
 
   // One internal reference on the error object (may be null).
@@ -67,6 +72,9 @@ class CGVExpression : public CInterf {
   CGVExpression* pclAllocExpression(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags);
   CGVExpression* pclAllocExpression(eGVOperator op, CGVColumn* column, CGVConvertVariant* value,
                                     unsigned int flags);
+  // The node of a condition that the host's SQL engine parsed (operator 9),
+  // holding its own parse information of the condition alone.
+  CGVExpression* pclAllocExpression(ISQLParserInformation* condition, unsigned int flags);
   // op(this, other) with this node's flags.
   CGVExpression* pclAddOperation(eGVOperator op, CGVExpression* other);
   // A deep copy; leaves share their column and value.
@@ -102,6 +110,20 @@ class CGVExpression : public CInterf {
   // Whether `value` compared by `op` holds for every row of a column of the
   // value's host type (booleans and texts only).
   static BOOL s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* connection, const CAny* value);
+  // The direction (1 descending) of the column in the ORDER BY of the
+  // record's query; 0 for a table or a column the query does not sort on.
+  static int s_eGetSensTriColonne(CGVRecord* record, CGVColumn* column);
+  // The range lower <= x < upper of the values that begin with a partial
+  // date, time or date-time text (`type` the column's item type): a time
+  // text for a time column, a date for GV_IT_DATE8, else a date-time. 0
+  // for an empty or unreadable text or a bound that does not exist.
+  static BOOL s_bGetBorneRechercheDateMin(int type, const CAny* value, CAny* out);
+  static BOOL s_bGetBorneRechercheDateMax(int type, const CAny* value, CAny* out);
+  static BOOL s_bGetBorneRechercheDateGenerique(int type, const CAny* value, CAny* min, CAny* max);
+  // The record of which columns' NULL rows the last write selects; null
+  // before a write.
+  CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
+  CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
 
  private:
   BOOL _bIsLeaf() const { return m_pclColumn != nullptr; }
@@ -113,6 +135,8 @@ class CGVExpression : public CInterf {
   BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
+  BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
+  BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
 
   CGVError* m_pclError = nullptr;
@@ -123,4 +147,5 @@ class CGVExpression : public CInterf {
   CGVConvertVariant* m_pclValue = nullptr;
   unsigned int m_nFlags = 0;
   CColumnNullValueExcluded* m_pclNullSelection = nullptr;
+  CSQLParserInfo* m_pclParserInfo = nullptr;
 };
