@@ -65,6 +65,14 @@ const Row kRows[] = {
     {15, 0, std::nullopt, 2},
 };
 
+// Rows of a table with a second composite unique key on (k1, k2): unique
+// where both are set, repeated where one is NULL.
+const Row kPairRows[] = {
+    {1, 1, std::nullopt, 5}, {2, 1, std::nullopt, 6}, {3, 1, "a", 1},         {4, 1, "b", std::nullopt},
+    {5, 2, std::nullopt, std::nullopt}, {6, 2, std::nullopt, 1}, {7, std::nullopt, "a", 1},
+    {8, std::nullopt, "a", 2},          {9, std::nullopt, std::nullopt, 1},
+};
+
 std::string Literal(const std::optional<std::string>& text) {
   if (!text) return "NULL";
   std::string out = "'";
@@ -89,16 +97,23 @@ class GVKeySearchTest : public MySQLFixture {
     ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                     L".W (id INT NOT NULL, k1 INT NULL, k2 VARCHAR(10) NULL, k3 INT NULL, d DATE NULL, "
                     L"t VARCHAR(20) NULL, UNIQUE KEY (k1, k2, k3))"));
-    std::string insert = "INSERT INTO W (id, k1, k2, k3, t) VALUES ";
-    for (const Row& row : kRows) {
-      insert += (row.id == 1 ? "(" : ",(") + std::to_string(row.id) + "," + Literal(row.k1) + "," +
-                Literal(row.k2) + "," + Literal(row.k3) + ",'t" + std::to_string(row.id % 4) + "')";
-    }
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".W2 (id INT NOT NULL, k1 INT NULL, k2 VARCHAR(10) NULL, k3 INT NULL, d DATE NULL, "
+                    L"t VARCHAR(20) NULL, UNIQUE KEY (k1, k2, k3), UNIQUE KEY (k1, k2))"));
+    auto insert = [](const std::string& table, const Row* begin, const Row* end) {
+      std::string sql = "INSERT INTO " + table + " (id, k1, k2, k3, t) VALUES ";
+      for (const Row* row = begin; row != end; ++row) {
+        sql += (row == begin ? "(" : ",(") + std::to_string(row->id) + "," + Literal(row->k1) + "," +
+               Literal(row->k2) + "," + Literal(row->k3) + ",'t" + std::to_string(row->id % 4) + "')";
+      }
+      return sql;
+    };
     ovhost::ConnectionDescription& host = Describe(false);
     host.defaultDatabase = database;
     connection = &Connection(host);
     ASSERT_TRUE(connection->bOpen(&error)) << Dump();
-    ASSERT_TRUE(Query(insert).empty());
+    ASSERT_TRUE(Query(insert("W", std::begin(kRows), std::end(kRows))).empty());
+    ASSERT_TRUE(Query(insert("W2", std::begin(kPairRows), std::end(kPairRows))).empty());
     ASSERT_TRUE(Query("UPDATE W SET d = '2023-05-17' WHERE id < 5").empty());
     ASSERT_TRUE(Query("UPDATE W SET d = '2024-01-01' WHERE id = 5").empty());
   }
@@ -114,7 +129,8 @@ class GVKeySearchTest : public MySQLFixture {
 
   // A record of the table with the composite unique key K on (k1, k2, k3),
   // each component ascending or descending.
-  CGVRecord* MakeRecord(std::array<bool, 3> descending) {
+  // With `pairKey`, a second composite unique key K2 on (k1, k2).
+  CGVRecord* MakeRecord(std::array<bool, 3> descending, bool pairKey = false) {
     CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
     EXPECT_NE(description, nullptr);
     description->AddRef();
@@ -130,6 +146,13 @@ class GVKeySearchTest : public MySQLFixture {
     CGVItemDescription* key = description->pclGetItem(6);
     for (const wchar_t* part : {L"k1", L"k2", L"k3"}) EXPECT_TRUE(description->_bAddItemComponent(key, part));
     for (int n = 0; n < 3; ++n) key->SetComponentSensTri(n + 1, descending[n] ? 1 : 0);
+    if (pairKey) {
+      EXPECT_TRUE(description->bAddItem(L"K2", L"W", L"K2", 1, 14, GV_IT_BINAIRE, -1, -1,
+                                        GV_KEY_COMPOSED | GV_KEY_UNIQUE, 0, 0));
+      CGVItemDescription* pair = description->pclGetItem(7);
+      for (const wchar_t* part : {L"k1", L"k2"}) EXPECT_TRUE(description->_bAddItemComponent(pair, part));
+      for (int n = 0; n < 2; ++n) pair->SetComponentSensTri(n + 1, descending[n] ? 1 : 0);
+    }
     description->pclGetItem(0)->SetNullable(false);
     description->UpdateRecordSize();
     CGVRecord* record = new CGVRecord(&error, nullptr);
@@ -244,11 +267,14 @@ class GVKeySearchTest : public MySQLFixture {
     }
     return out;
   }
+  // The known row of the walked table.
   const Row& RowOf(int id) {
-    for (const Row& row : kRows)
-      if (row.id == id) return row;
+    const Row* begin = table == "W" ? std::begin(kRows) : std::begin(kPairRows);
+    const Row* end = table == "W" ? std::end(kRows) : std::end(kPairRows);
+    for (const Row* row = begin; row != end; ++row)
+      if (row->id == id) return *row;
     ADD_FAILURE() << "no row " << id;
-    return kRows[0];
+    return *begin;
   }
 
   // Walks from every row of the ordered table, forward and backward, with
@@ -258,7 +284,7 @@ class GVKeySearchTest : public MySQLFixture {
   template <typename Setup>
   void WalkEveryRow(CGVRecord* record, std::array<bool, 3> descending, CGVFilter* filter, const std::string& where,
                     Setup setup) {
-    const std::vector<int> order = Ids("SELECT id FROM W" + where + OrderBy(descending, false));
+    const std::vector<int> order = Ids("SELECT id FROM " + table + where + OrderBy(descending, false));
     ASSERT_FALSE(order.empty());
     for (size_t start = 0; start < order.size(); ++start) {
       for (int direction = 0; direction < 2; ++direction) {
@@ -270,13 +296,13 @@ class GVKeySearchTest : public MySQLFixture {
           setup(search);
           if (step == 0) {
             // The match selects the row itself.
-            EXPECT_EQ(Ids("SELECT id FROM W WHERE " + Condition(search, record, filter)), std::vector<int>{current})
+            EXPECT_EQ(Ids("SELECT id FROM " + table + " WHERE " + Condition(search, record, filter)), std::vector<int>{current})
                 << "match of row " << current;
           }
           if (direction == 1) search->bSetContinueParcours(1);  // from the match to the rows before
           else search->bSetContinueParcours(0);
           const std::string condition = Condition(search, record, filter);
-          const std::vector<int> next = Ids("SELECT id FROM W WHERE " + condition + OrderBy(descending, direction == 1) +
+          const std::vector<int> next = Ids("SELECT id FROM " + table + " WHERE " + condition + OrderBy(descending, direction == 1) +
                                             " LIMIT 1");
           if (next.empty()) break;
           visited.push_back(next[0]);
@@ -306,6 +332,7 @@ class GVKeySearchTest : public MySQLFixture {
   }
 
   std::wstring database;
+  std::string table = "W";  // the table the walks read
   CMySQLConnection* connection = nullptr;
   std::vector<CGVDataSourceDescription*> descriptions;
   std::vector<CGVRecord*> records;
@@ -335,6 +362,27 @@ TEST_F(GVKeySearchTest, FilteredRecordSearchesPageThroughTheFilteredRows) {
       ASSERT_TRUE(search->bRechercheEnreg(record, Item(record, L"K"), 0, 0, nullptr));
     });
   }
+}
+
+// With a shorter composite unique key (k1, k2), the continuation stops at
+// k2 only where (k1, k2) cannot repeat: where neither is NULL.
+TEST_F(GVKeySearchTest, AShorterUniqueKeyEndsTheContinuationOnlyWithoutNulls) {
+  table = "W2";
+  for (const auto& descending : kDirections) {
+    CGVRecord* record = MakeRecord(descending, true);
+    WalkEveryRow(record, descending, nullptr, "", [&](CGVRecherche* search) {
+      ASSERT_TRUE(search->bRechercheEnreg(record, Item(record, L"K"), 0, 0, nullptr));
+    });
+  }
+  CGVRecord* record = MakeRecord({false, false, false}, true);
+  Load(record, RowOf(3));  // (1, 'a', 1): (k1, k2) is unique
+  CGVRecherche* search = Keep(new CGVRecherche(&error, connection));
+  ASSERT_TRUE(search->bRechercheEnreg(record, Item(record, L"K"), 0, 0, nullptr));
+  search->bSetContinueParcours(0);
+  std::wstring text;
+  Condition(search, record, nullptr, &text);
+  EXPECT_EQ(text, L"`k1`>? OR `k1`=? AND `k2`>?");
+  Prepares(text);
 }
 
 TEST_F(GVKeySearchTest, CompositeContinuationTreesAsText) {
