@@ -15,6 +15,7 @@
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
+#include "hostvalues/AnyCalc.h"
 #include "hostvalues/AnyTypes.h"
 #include "mariadb/ConditionText.h"
 #include "mariadb/MySQLFixture.h"
@@ -468,6 +469,44 @@ TEST_F(GVKeySearchTest, KeyBuffersSplitIntoComponents) {
     std::vector<int> rows = Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id");
     EXPECT_EQ(rows, c.rows) << condition;
   }
+}
+
+// The record's own composite value is the host's key buffer: searching for
+// it finds the row again.
+TEST_F(GVKeySearchTest, TheRecordsCompositeValueFindsItsRow) {
+  CGVRecord* record = MakeRecord({false, true, false});
+  CGVColumn* key = record->pclGetColumnNoRef(L"K");
+  for (const Row& row : kRows) {
+    if (!row.k1 || !row.k2 || !row.k3) continue;
+    Load(record, row);
+    CAny value;
+    ASSERT_TRUE(key->bGetCurrentValue(&value, 0));
+    const CAny expected = KeyBuffer(*row.k1, *row.k2, *row.k3);
+    int equal = 0;
+    ASSERT_LT(nEgalite(value, expected, &equal, 0), 100);
+    EXPECT_TRUE(equal) << "row " << row.id;
+    CGVRecherche* search = Keep(new CGVRecherche(&error, connection));
+    ASSERT_TRUE(search->bSetRecherche(record, Item(record, L"K"), &value, 0, 1, 0));
+    EXPECT_EQ(Ids("SELECT id FROM W WHERE " + Condition(search, record)), std::vector<int>{row.id});
+  }
+}
+
+// A range on a composite key: a bound that stops inside a component
+// compares the components it has; a maximum component opens the range on
+// it.
+TEST_F(GVKeySearchTest, CompositeBounds) {
+  CGVRecord* record = MakeRecord({false, false, false});
+  CAny lower = KeyBuffer(1, "a", 0, 5);
+  unsigned char top[5] = {1, 0, 0, 0, 0xFF};
+  CAny upper;
+  upper.SetBIN(top, 5);
+  CGVFilter* filter = Keep(new CGVFilter(&error, connection));
+  ASSERT_TRUE(filter->bSetFilter(record, Item(record, L"K"), &lower, 1, &upper, 1, nullptr, 0));
+  filter->ActivateFilter(1);
+  std::wstring text;
+  const std::string condition = Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
+  EXPECT_EQ(text, L"(`k1`>? OR `k1`=? AND `k2`>=?) AND `k1`<=?");
+  EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), (std::vector<int>{4, 5, 6, 7, 8}));
 }
 
 TEST_F(GVKeySearchTest, BoundsAndExtremes) {
