@@ -42,6 +42,18 @@ int CGVItemDescription::bGetAscendant(int) {
   return (m_wKeyFlags & GV_KEY_DESCENDING) == 0;
 }
 
+int CGVItemDescription::bGetDescendant(int component) {
+  if (m_wKeyFlags & GV_KEY_DESCENDING) return 1;
+  if (component < 1 || component > 32) return 0;
+  return (m_dwDescendingComponents >> (component - 1)) & 1u;
+}
+
+void CGVItemDescription::SetComponentSensTri(int component, int order) {
+  if (component < 1 || component > 32) return;
+  const uint32_t bit = 1u << (component - 1);
+  m_dwDescendingComponents = order != 0 ? (m_dwDescendingComponents | bit) : (m_dwDescendingComponents & ~bit);
+}
+
 IGVItemDescription* CGVItemDescription::piGetItemComponent(int n) {
   if (n < 1 || n > m_tabComponents.nGetNbElement()) return nullptr;
   CGVItemDescription* component = m_tabComponents.tGetAt(n - 1);
@@ -407,6 +419,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_nItemSize = m_nItemSize;
   copy->m_nKeyIndice = target->nGetNumKeys();
   copy->m_wKeyFlags = m_wKeyFlags;
+  copy->m_dwDescendingComponents = m_dwDescendingComponents;
   copy->_SetEnumeration(m_clEnumeration.pGet());
   copy->_SetCombinaison(m_clCombinaison.pGet());
   if ((flags & GV_CLONEDESC_ALLKEYS) && m_wKeyFlags == 0 && m_eType != GV_IT_MEMOUNICODE &&

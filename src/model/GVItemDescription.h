@@ -100,7 +100,9 @@ class CGVItemDescription : public IGVItemDescription {
   // A key is ascending unless it is marked descending; an item that is not
   // a key is neither.
   int bGetAscendant(int component) override;
-  int bGetDescendant(int) override { return (m_wKeyFlags & GV_KEY_DESCENDING) != 0; }
+  // A component n (from 1) of a composite key may be descending on its
+  // own; -1 (or any other n) asks for the whole key.
+  int bGetDescendant(int component) override;
   int bGetIgnoreCase(int) override { return (m_wKeyFlags & GV_KEY_IGNORECASE) != 0; }
   int bGetIgnorePunctuation(int) override { return (m_wKeyFlags & GV_KEY_IGNOREPUNCTUATION) != 0; }
   int bGetIgnoreAccent(int) override { return (m_wKeyFlags & GV_KEY_IGNOREACCENT) != 0; }
@@ -195,6 +197,8 @@ class CGVItemDescription : public IGVItemDescription {
   // ---- Key and attribute setters ----
   // 0: ascending; anything else: descending.
   void SetSensTri(int order);
+  // The sort direction of component n (1 to 32) of a composite key.
+  void SetComponentSensTri(int component, int order);
   void SetIgnoreCase(bool ignore) { _SetKeyFlag(GV_KEY_IGNORECASE, ignore); }
   bool bNullable() const { return (m_nAttributes & GV_ITEMATTR_NOTNULL) == 0; }
   void SetNullable(bool nullable) { _SetAttribute(GV_ITEMATTR_NOTNULL, !nullable); }
@@ -290,6 +294,7 @@ class CGVItemDescription : public IGVItemDescription {
   eGV_ITEMTYPE m_eType = GV_IT_EMPTY;
   int m_nPhysicalIndice = 0;
   unsigned short m_wKeyFlags = 0;
+  uint32_t m_dwDescendingComponents = 0;  // bit n-1: component n descending
   int m_nRef = 0;
   int m_nExternalRef = 0;
   int m_nOffset = -1;

@@ -342,12 +342,14 @@ BOOL CGVRecord::bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* lis
       allListed = allListed && listed;
     }
     if (!hasLast || !allListed) continue;
-    bool notNull = !key->bIsNullableOnDataBase();
-    for (int c = 0; !notNull && c < components->nGetNbElement(); ++c) {
+    // The server keeps a composite key unique only among the rows where
+    // none of its components is NULL: every component must be known set.
+    bool notNull = true;
+    for (int c = 0; notNull && c < components->nGetNbElement(); ++c) {
       CGVColumn* component = components->tGetAt(c);
       notNull = excluded != nullptr ? !excluded->bColumnValuesNullSelected(component) : component->bValueDefined() != 0;
     }
-    if (notNull) return TRUE;
+    if (!key->bIsNullableOnDataBase() || notNull) return TRUE;
   }
   return FALSE;
 }

@@ -69,6 +69,9 @@ class CGVRecord : public CInterf {
   int nGetColumnOrderCount() const { return m_tabOrderBy.nGetNbElement(); }
   CGVRefArray<CGVColumn>* pclGetTabColumnMemo() { return &m_tabMemos; }
   const CGVRefArray<CGVColumn>* pclGetTabComposedUnique() const { return &m_tabComposedUnique; }
+  // Whether the first n listed columns end with a complete composite unique
+  // key that cannot be NULL: NOT NULL on the database, or each component
+  // known set (its NULL rows excluded by `excluded`, else a value defined).
   BOOL bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* list, int n,
                                       CColumnNullValueExcluded* excluded) const;
   CGVZBRecord* pclGetGVZBRecord() const;

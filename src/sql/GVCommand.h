@@ -228,6 +228,13 @@ class CGVCommand : public CInterf {
                                int itemType, CGVConvertVariant* value);
   CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
 
+  // ---- NULL selection of the condition written into the text ----
+  // The column's flag; true when the command has no record of it.
+  BOOL bColumnValuesNullSelected(const CGVColumn* column) const;
+  // Appends the entries of the set (created on first need); a null set
+  // empties the command's. 0 when the set cannot be created.
+  BOOL bCopyColumnValuesNullSelected(const CColumnNullValueExcluded* set);
+
   // ---- Select list and definitions ----
   BOOL _bAddColumnInSelect(const wchar_t* name);
   BOOL bAddSelectAdditionnalColumn(const wchar_t* name, CGVConvertVariant* value);

@@ -10,7 +10,11 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
+#include "hostvalues/AnyCalc.h"
+#include "hostvalues/XTime.h"
+#include "hostvalues/datetime.h"
 #include "model/GVColumn.h"
+#include "model/GVRecord.h"
 #include "runtime/Tstring.h"
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
@@ -160,9 +164,9 @@ CGVExpression* CGVExpression::pclClone() {
   copy->m_pclColumn = m_pclColumn;
   copy->m_pclValue = m_pclValue;
   copy->m_pclParserInfo = m_pclParserInfo;
-  if (m_pclParserInfo != nullptr) m_pclParserInfo->AddRef();
   if (m_pclColumn != nullptr) m_pclColumn->AddRef();
   if (m_pclValue != nullptr) m_pclValue->AddRef();
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->AddRef();
   for (CGVExpression* CGVExpression::*child : {&CGVExpression::m_pclLeft, &CGVExpression::m_pclRight}) {
     if (this->*child == nullptr) continue;
     CGVExpression* sub = (this->*child)->pclClone();
@@ -459,20 +463,126 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   if (!m_pclColumn->bUniqueNotNull()) {
     const bool couldBeNull = m_pclValue->bCouldBeNullOnZB();
     if ((m_nFlags & (FLAG_NULL_WITH_EMPTY | FLAG_NULL_NEVER)) == 0) {
-      includeNull = m_eOperator == GV_OP_LE || (m_eOperator == GV_OP_LT && !couldBeNull);
+      includeNull = m_eOperator == GV_OP_LE ||
+                    (m_eOperator == GV_OP_LT && (!couldBeNull || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
     } else if (m_nFlags & FLAG_NULL_WITH_EMPTY) {
       includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
     }
   }
   const int itemType = m_pclColumn->eGVGetItemType();
   if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
-  if (itemType == GV_IT_HEURE && bIsGenerique() && (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_NE)) {
-    // The server has no time items: a partial time is a prefix of its text.
-    CGVConnectionDescription* connection = m_pclColumn->pclGetCnx();
-    if (connection == nullptr || !connection->bSupportItemTime())
-      return _bWriteParameter(command, name, TRUE, includeNull);
-  }
+  if (itemType == GV_IT_HEURE || itemType == GV_IT_DATE8 || itemType == GV_IT_DATETIME)
+    return _bWriteDate(command, name, includeNull);
   return _bWriteParameter(command, name, FALSE, includeNull);
+}
+
+// A partial date (generic = or <>) is the range of the values that begin
+// with it.
+BOOL CGVExpression::_bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull) {
+  if (!bIsGenerique() || (m_eOperator != GV_OP_EQ && m_eOperator != GV_OP_NE))
+    return _bWriteParameter(command, name, FALSE, includeNull);
+  const int itemType = m_pclColumn->eGVGetItemType();
+  CGVConnectionDescription* connection = m_pclColumn->pclGetCnx();
+  if (itemType == GV_IT_HEURE && (connection == nullptr || !connection->bSupportItemTime()))
+    return _bWriteParameter(command, name, TRUE, includeNull);
+  CAny value;
+  if (!m_pclValue->bGetValue(&value)) return FALSE;
+  CAny wide(value);
+  const wchar_t* text = nullptr;
+  const int length = TextOf(wide, &text) ? static_cast<int>(wcslen(text)) : 0;
+  const int complete = itemType == GV_IT_HEURE   ? m_pclColumn->nGetLogicalSize()
+                       : itemType == GV_IT_DATE8 ? 8
+                       : itemType == GV_IT_DATE6 ? 6
+                                                 : 17;
+  CAny lower, upper;
+  if (length == 0 || length == complete || !s_bGetBorneRechercheDateGenerique(itemType, &value, &lower, &upper))
+    return _bWriteParameter(command, name, FALSE, includeNull);
+  const bool equal = m_eOperator == GV_OP_EQ;
+  int same = 0;
+  BOOL result = TRUE;
+  if (nEgalite(lower, upper, &same, 0) < 100 && same) {
+    result = _bWriteBound(command, name, equal ? L"=" : L"<>", lower);
+  } else if (equal) {
+    result = _bWriteBound(command, name, L">=", lower);
+    _Write(command, L" AND ");
+    result = result && _bWriteBound(command, name, L"<", upper);
+  } else {
+    _Write(command, L"(");
+    result = _bWriteBound(command, name, L"<", lower);
+    _Write(command, L" OR ");
+    result = result && _bWriteBound(command, name, L">=", upper);
+    _Write(command, L")");
+  }
+  delete m_pclNullSelection;
+  m_pclNullSelection = nullptr;
+  return result;
+}
+
+// name op ? with the bound as a value of the column.
+BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound) {
+  if (s_pclDriver == nullptr) return FALSE;
+  _Write(command, name);
+  _Write(command, op);
+  CGVConvertVariant* holder =
+      s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &bound);
+  if (holder == nullptr) return FALSE;
+  holder->AddRef();
+  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)), 0u,
+                                             m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
+  holder->nRelease();
+  return result;
+}
+
+namespace {
+
+// One bound of a partial date text.
+BOOL DateBound(int type, const CAny* value, CAny* out, bool upper) {
+  if (value == nullptr || out == nullptr || value->bIsNull()) return FALSE;
+  CAny wide(*value);
+  const wchar_t* text = nullptr;
+  if (!TextOf(wide, &text) || text[0] == 0) return FALSE;
+  CXTime time;
+  CTString formatted;
+  if (type == GV_IT_HEURE) {
+    if (!(upper ? time.bSetKSTimeMax(text, 0) : time.bSetKSTimeMin(text, 0))) return FALSE;
+    time.GetKSTimeHHMMSSCCm(formatted);
+    out->SetTIME(formatted.pszGet());
+    return TRUE;
+  }
+  if (!(upper ? time.bSetKSDateTimeMax(text, 0) : time.bSetKSDateTimeMin(text, 0))) return FALSE;
+  if (type == GV_IT_DATE8) {
+    time.GetKSDate(formatted);
+    out->SetDATE(formatted.pszGet());
+    return TRUE;
+  }
+  CDateTime dateTime;
+  dateTime.Set(time.m_stTime.tm_year + 1900, time.m_stTime.tm_mon + 1, time.m_stTime.tm_mday, time.m_stTime.tm_hour,
+               time.m_stTime.tm_min, time.m_stTime.tm_sec, time.m_nMilli);
+  out->SetDATETIME(dateTime);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CGVExpression::s_bGetBorneRechercheDateMin(int type, const CAny* value, CAny* out) {
+  return DateBound(type, value, out, false);
+}
+
+BOOL CGVExpression::s_bGetBorneRechercheDateMax(int type, const CAny* value, CAny* out) {
+  return DateBound(type, value, out, true);
+}
+
+BOOL CGVExpression::s_bGetBorneRechercheDateGenerique(int type, const CAny* value, CAny* min, CAny* max) {
+  return s_bGetBorneRechercheDateMin(type, value, min) && s_bGetBorneRechercheDateMax(type, value, max);
+}
+
+int CGVExpression::s_eGetSensTriColonne(CGVRecord* record, CGVColumn* column) {
+  if (record == nullptr || column == nullptr || !record->bSourceIsQuery()) return 0;
+  CSQLParserInfo* info = record->pclGetSourceQueryNoRef();
+  if (info == nullptr) return 0;
+  IInfoOrderBy* entry =
+      info->piGetRubriqueClauseOrder(column->pszGetName(), column->pszGetOriginalName(), column->pszGetAliasNomTable());
+  return entry != nullptr ? entry->eGetSensTri() : 0;
 }
 
 BOOL CGVExpression::_bWriteNull(CGVCommand* command, const wchar_t* name, int* folded) {

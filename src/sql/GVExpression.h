@@ -53,7 +53,10 @@ class CGVExpression : public CInterf {
     FLAG_GENERIC = 0x1,            // a text value is a prefix, a partial date a range
     FLAG_NULL_WITH_EMPTY = 0x40,   // = and >= also select NULL when the value can stand for it
     FLAG_NULL_NEVER = 0x80,        // never select NULL
-    FLAG_GENERIC_IF_FILLED = 0x100 // with FLAG_GENERIC on a text column: only for a non-empty value
+    FLAG_GENERIC_IF_FILLED = 0x100, // with FLAG_GENERIC on a text column: only for a non-empty value
+    // The value was read from a record that keeps NULL apart (a browse
+    // continuation): a zero or an empty text is that value, not a NULL.
+    FLAG_VALUE_NOT_NULL = 0x200
   };
 
   // One internal reference on the error object (may be null).
@@ -109,6 +112,20 @@ class CGVExpression : public CInterf {
   // Whether `value` compared by `op` holds for every row of a column of the
   // value's host type (booleans and texts only).
   static BOOL s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* connection, const CAny* value);
+  // The direction (1 descending) of the column in the ORDER BY of the
+  // record's query; 0 for a table or a column the query does not sort on.
+  static int s_eGetSensTriColonne(CGVRecord* record, CGVColumn* column);
+  // The range lower <= x < upper of the values that begin with a partial
+  // date, time or date-time text (`type` the column's item type): a time
+  // text for a time column, a date for GV_IT_DATE8, else a date-time. 0
+  // for an empty or unreadable text or a bound that does not exist.
+  static BOOL s_bGetBorneRechercheDateMin(int type, const CAny* value, CAny* out);
+  static BOOL s_bGetBorneRechercheDateMax(int type, const CAny* value, CAny* out);
+  static BOOL s_bGetBorneRechercheDateGenerique(int type, const CAny* value, CAny* min, CAny* max);
+  // The record of which columns' NULL rows the last write selects; null
+  // before a write.
+  CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
+  CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
 
  private:
   BOOL _bIsLeaf() const { return m_pclColumn != nullptr; }
@@ -120,6 +137,8 @@ class CGVExpression : public CInterf {
   BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
+  BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
+  BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
   BOOL _bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record);
   // The leaf's column as a WHERE item of the command, for `op`.

@@ -1,15 +1,141 @@
 #include "sql/GVRecherche.h"
 
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <limits>
 #include <new>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "hostvalues/AnyCalc.h"
+#include "hostvalues/AnyObjects.h"
+#include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "model/GVDecimalBytes.h"
+#include "model/GVHostTypeGroups.h"
 #include "model/GVRecord.h"
+#include "runtime/XYString.h"
+#include "runtime/xEmulUnicode.h"
+#include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
+#include "sql/GVFilter.h"
+
+namespace {
+
+constexpr unsigned kExpressionFlags = CGVExpression::FLAG_GENERIC | CGVExpression::FLAG_NULL_WITH_EMPTY |
+                                      CGVExpression::FLAG_NULL_NEVER | CGVExpression::FLAG_GENERIC_IF_FILLED |
+                                      CGVExpression::FLAG_VALUE_NOT_NULL;
+
+bool IsWideHostType(unsigned type) {
+  return type == 16 || type == 20 || type == 24 || type == 25 || type == 81 || type == 110;
+}
+// Texts, dates and times: a partial slice of the key buffer still counts.
+bool IsTextDateTimeHostType(unsigned type) {
+  return (type >= 16 && type <= 25) || type == 81 || type == 110 || type == 128 || type == 129 || type == 134;
+}
+bool IsTextItem(int type) {
+  return type == GV_IT_TEXTE || type == GV_IT_MEMOTEXTE || type == GV_IT_CHAR || type == GV_IT_UNICODE ||
+         type == GV_IT_MEMOUNICODE;
+}
+bool IsDateItem(int type) {
+  return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE || type == GV_IT_DATETIME;
+}
+
+bool DataBytes(const CAny& value, const unsigned char** bytes, size_t* size) {
+  const void* address = nullptr;
+  size_t n = 0;
+  *bytes = nullptr;
+  *size = 0;
+  if (value.bIsNull()) return false;
+  if (value.m_clIntern.nGetDataAdr(&address) >= 100 || value.m_clIntern.nGetUtilDataSize(&n) >= 100) return false;
+  *bytes = static_cast<const unsigned char*>(address);
+  *size = address != nullptr ? n : 0;
+  return true;
+}
+
+// A NULL of a host type.
+CAny NullOf(unsigned short type) {
+  CAny value;
+  value.__SetType(type, 0);
+  value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  return value;
+}
+
+bool WideText(const CAny& value, CXYString<wchar_t>* text) {
+  if (value.bIsNull()) return false;
+  CAny copy(value);
+  return copy.__nFillString(text, nullptr) < 100;
+}
+
+// A text value cut by its last character (a byte of an 8-bit text, a
+// 16-bit unit of a wide one); false when nothing is left.
+bool DropLastCharacter(CAny* value) {
+  const unsigned type = value->nGetTypeCode();
+  if (IsWideHostType(type)) {
+    CXYString<wchar_t> text;
+    if (!WideText(*value, &text) || text.nGetLongueur() == 0) return false;
+    const std::wstring kept(text.pszGet(), static_cast<size_t>(text.nGetLongueur() - 1));
+    CXYString<wchar_t> cut(kept.c_str());
+    value->__SetType(KSTYPE_DSTRW, 0);
+    value->m_clIntern.SetValue(&cut);
+    return text.nGetLongueur() > 1;
+  }
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  if (!DataBytes(*value, &bytes, &size) || size == 0) return false;
+  std::string kept(reinterpret_cast<const char*>(bytes), size - 1);
+  value->__SetType(KSTYPE_DSTRA, 0);
+  value->m_clIntern.SetValueFromANSI(kept.data(), static_cast<intptr_t>(kept.size()));
+  return !kept.empty();
+}
+
+// A last component that ends with the high filler (at most 99 long) is
+// cut by it and becomes a prefix.
+bool CutHighFiller(CAny* value) {
+  const unsigned type = value->nGetTypeCode();
+  if (IsWideHostType(type)) {
+    CXYString<wchar_t> text;
+    if (!WideText(*value, &text)) return false;
+    const int n = text.nGetLongueur();
+    if (n == 0 || n > 99 || static_cast<unsigned>(text.pszGet()[n - 1]) != 0xFFFF) return false;
+  } else if (g_bIsAnsiTextType(type)) {
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    if (!DataBytes(*value, &bytes, &size) || size == 0 || size > 99 || bytes[size - 1] != 0xFF) return false;
+  } else {
+    return false;
+  }
+  DropLastCharacter(value);
+  return true;
+}
+
+// The text's useful data ends with a character 0: the value is a whole
+// value, never a prefix.
+bool EndsWithCharacter0(const CAny& value) {
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  if (!IsTextDateTimeHostType(value.nGetTypeCode()) || !DataBytes(value, &bytes, &size) || size == 0) return false;
+  if (IsWideHostType(value.nGetTypeCode())) {
+    return size >= sizeof(wchar_t) && reinterpret_cast<const wchar_t*>(bytes)[size / sizeof(wchar_t) - 1] == 0;
+  }
+  return bytes[size - 1] == 0;
+}
+
+// The data size of a host type (0 for variable sizes).
+size_t DataSizeOf(unsigned short type) {
+  CAny probe;
+  probe.__SetType(type, 0);
+  size_t size = 0;
+  if (probe.m_clIntern.nGetDataSize(&size) >= 100) return 0;
+  return size;
+}
+
+}  // namespace
 
 CGVRecherche::CGVRecherche(CGVError* error, CGVConnectionDescription* connection)
     : m_pclError(error), m_pclCnx(connection) {
@@ -47,48 +173,418 @@ void CGVRecherche::Desactivate() {
   _Set(&m_pclCurrent, nullptr);
 }
 
-CGVExpression* CGVRecherche::_pclAddExpression(CGVRecord*, CGVColumn* column, eGVOperator op, const CAny* value) {
+void CGVRecherche::_SetItem(IGVItemDescription* item) {
+  if (item != nullptr) item->ExternalAddRef();
+  if (m_piItem != nullptr) m_piItem->nExternalRelease();
+  m_piItem = item;
+}
+
+BOOL CGVRecherche::bIsComposedKeySearch() const {
+  return !(m_nOptions & OPT_RECORD) && m_piItem != nullptr && m_piItem->bIsComposedKey();
+}
+
+// op(left, right); a missing operand or no memory gives null and deletes
+// the operands that nobody holds.
+CGVExpression* CGVRecherche::_pclJoin(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags) {
+  CGVExpression* node = nullptr;
+  if (left != nullptr && right != nullptr) {
+    CGVExpression* factory = pclAllocExpression();
+    if (factory != nullptr) {
+      factory->AddRef();
+      node = factory->pclAllocExpression(op, left, right, flags);
+      factory->nRelease();
+    }
+  }
+  if (node == nullptr) {
+    if (left != nullptr) {
+      left->AddRef();
+      left->nRelease();
+    }
+    if (right != nullptr) {
+      right->AddRef();
+      right->nRelease();
+    }
+  }
+  return node;
+}
+
+CGVExpression* CGVRecherche::_pclLeaf(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags) {
   if (column == nullptr || s_pclDriver == nullptr) return nullptr;
-  if (!(m_nOptions & (OPT_RECORD | OPT_CURRENT_VALUES)) &&
-      CGVExpression::s_bExpressionTrue(op, column->pclGetCnx(), value))
-    return nullptr;
-  CGVConvertVariant* holder = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), column, value);
+  // A partial date given as text stays text: it is a range, not a date.
+  const bool unbound = (flags & CGVExpression::FLAG_GENERIC) && IsDateItem(column->eGVGetItemType()) &&
+                       IsTextDateTimeHostType(value.nGetTypeCode());
+  CGVConvertVariant* holder =
+      s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), unbound ? nullptr : column, &value);
   if (holder == nullptr) return nullptr;
   holder->AddRef();
   CGVExpression* factory = pclAllocExpression();
   CGVExpression* leaf = nullptr;
   if (factory != nullptr) {
     factory->AddRef();
-    leaf = factory->pclAllocExpression(op, column, holder, m_nOptions & OPT_GENERIC);
+    leaf = factory->pclAllocExpression(op, column, holder, flags);
     factory->nRelease();
   }
   holder->nRelease();
   return leaf;
 }
 
-BOOL CGVRecherche::bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
-                                 int exact, int) {
+CGVColumn* CGVRecherche::_pclGetUniqueKeyNotNullNoRef(CGVRecord* record, CGVRefArray<CGVColumn>* columns) const {
+  if (columns == nullptr) return record->pclGetUniqueKeyNotNullNoRef();
+  for (int i = 0; i < columns->nGetNbElement(); ++i) {
+    CGVColumn* column = columns->tGetAt(i);
+    if (column->bUnique() && column->bValueDefined()) return column;
+  }
+  return nullptr;
+}
+
+CGVExpression* CGVRecherche::_pclAddExpression(CGVRecord* record, IGVItemDescription* item, eGVOperator op,
+                                               const CAny* value, unsigned int options,
+                                               CGVRefArray<CGVColumn>* columns) {
+  CGVColumn* column = record != nullptr && item != nullptr ? record->pclGetColumnNoRef(item) : nullptr;
+  if (column == nullptr) return nullptr;
+  // Values read from the record are NULL only where the record says so.
+  if (options & (OPT_RECORD | OPT_CURRENT_VALUES)) options |= CGVExpression::FLAG_VALUE_NOT_NULL;
+  if (!(options & (OPT_RECORD | OPT_CURRENT_VALUES)) &&
+      CGVExpression::s_bExpressionTrue(op, column->pclGetCnx(), value))
+    return nullptr;
+  bool several = false;
+  if (!(options & OPT_RECORD)) {
+    several = column->bIsComposedKey();
+  } else if (column->bUnique() && !column->bIsComposedKey() && column->bValueDefined()) {
+    several = false;
+  } else if (CGVColumn* unique = op == GV_OP_EQ ? _pclGetUniqueKeyNotNullNoRef(record, columns) : nullptr) {
+    column = unique;
+    several = unique->bIsComposedKey();
+  } else {
+    several = true;
+  }
+  if (!several) return _pclAddOneColumn(record, column, op, value, options);
+
+  KeyParts parts;
+  if (!_bGetKeyParts(record, column, options, value, columns, &parts)) return nullptr;
+  if (op == GV_OP_EQ) return _pclAddKeyExpressionEq(record, parts, options);
+  if (op >= GV_OP_GT && op <= GV_OP_LE) return _pclAddKeyExpressionInfSup(record, parts, op, options);
+  return nullptr;
+}
+
+CGVExpression* CGVRecherche::_pclAddOneColumn(CGVRecord*, CGVColumn* column, eGVOperator op, const CAny* given,
+                                              unsigned int options) {
+  CAny value;
+  if (options & (OPT_RECORD | OPT_CURRENT_VALUES)) {
+    if (!column->bGetCurrentValue(&value, 0)) return nullptr;
+  } else if (given != nullptr) {
+    value = *given;
+  } else {
+    value = NullOf(column->eGetKSType());
+  }
+  unsigned int flags = options & kExpressionFlags;
+  if (!(options & OPT_BOUND)) {
+    if (EndsWithCharacter0(value)) flags &= ~CGVExpression::FLAG_GENERIC;
+    return _pclLeaf(column, op, value, flags);
+  }
+  // A bound: its type's extremes leave the bound open; a text maximum is
+  // the prefix before its filler.
+  const int extreme = eCheckValue(&value);
+  bool usable = extreme == 0;
+  if (extreme == 2 && IsTextItem(column->eGVGetItemType())) usable = DropLastCharacter(&value);
+  if (op != GV_OP_EQ) {
+    if (!usable) return nullptr;
+    if (extreme != 0) {
+      CAny upper;
+      if (op == GV_OP_LE && extreme == 2 && IsDateItem(column->eGVGetItemType())) {
+        if (CGVExpression::s_bGetBorneRechercheDateMax(column->eGVGetItemType(), &value, &upper)) {
+          value = upper;
+          op = GV_OP_LT;
+        }
+      } else {
+        if (op == GV_OP_LT && extreme == 2 && IsTextItem(column->eGVGetItemType())) op = GV_OP_LE;
+        flags |= CGVExpression::FLAG_GENERIC;
+      }
+    }
+  }
+  return _pclAddBorne(column, op, value, flags);
+}
+
+CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags) {
+  const int type = column->eGVGetItemType();
+  if ((flags & CGVExpression::FLAG_GENERIC) && (IsTextItem(type) || IsDateItem(type))) {
+    if (op == GV_OP_GT) {
+      return _pclJoin(GV_OP_AND, _pclLeaf(column, GV_OP_GT, value, flags & ~CGVExpression::FLAG_GENERIC),
+                      _pclLeaf(column, GV_OP_NE, value, flags), flags);
+    }
+    if (op == GV_OP_LE) {
+      return _pclJoin(GV_OP_OR, _pclLeaf(column, GV_OP_LT, value, flags & ~CGVExpression::FLAG_GENERIC),
+                      _pclLeaf(column, GV_OP_EQ, value, flags), flags);
+    }
+  }
+  return _pclLeaf(column, op, value, flags);
+}
+
+BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned int options, const CAny* value,
+                                 CGVRefArray<CGVColumn>* columns, KeyParts* parts) {
+  if (column->bIsComposedKey()) {
+    parts->key = column;
+    CGVRefArray<CGVColumn>* components = column->pclGetTabComponent();
+    if (components == nullptr) return FALSE;
+    for (int i = 0; i < components->nGetNbElement(); ++i) parts->columns.push_back(components->tGetAt(i));
+    if (!(options & (OPT_RECORD | OPT_CURRENT_VALUES))) {
+      _GetComponentValue(components, value, &parts->values, &parts->min, &parts->max,
+                         (options & (OPT_GENERIC | OPT_BOUND)) != 0);
+      return TRUE;
+    }
+  } else {
+    // A record search on an item that is no unique key: the columns that
+    // make the browse order, up to the first unique one with a value.
+    const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount();
+    for (int i = 0; i < count; ++i) {
+      CGVColumn* listed = columns != nullptr ? columns->tGetAt(i) : record->pclGetColumnOrderNoRef(i);
+      if (listed->bIsComposedKey()) {
+        CGVRefArray<CGVColumn>* components = listed->pclGetTabComponent();
+        for (int c = 0; components != nullptr && c < components->nGetNbElement(); ++c)
+          parts->columns.push_back(components->tGetAt(c));
+      } else {
+        parts->columns.push_back(listed);
+      }
+      if (listed->bUnique() && !listed->bNullOrEquivalent()) break;
+    }
+  }
+  for (CGVColumn* component : parts->columns) {
+    CAny current;
+    if (!component->bGetCurrentValue(&current, 0)) return FALSE;
+    parts->values.push_back(current);
+  }
+  return !parts->columns.empty();
+}
+
+CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyParts& parts, size_t i, size_t last,
+                                                  eGVOperator op, unsigned int flags, eGVOperator join) {
+  CGVColumn* column = parts.columns[i];
+  eGVOperator leafOp = op;
+  if (parts.key != nullptr) {
+    if (parts.key->bGetDescendantComponent(static_cast<unsigned>(i + 1))) leafOp = CGVExpression::s_eInvertOperator(op);
+  } else if (CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
+    leafOp = CGVExpression::s_eInvertOperator(op);
+  }
+  CAny value;
+  if (i < parts.values.size()) {
+    value = parts.values[i];
+  } else {
+    value = NullOf(column->eGetKSType());
+    if (column->eGetKSType() == KSTYPE_DATETIME || column->eGetKSType() == KSTYPE_DATEA) leafOp = GV_OP_ISNULL;
+  }
+  CGVExpression* leaf = _pclLeaf(column, leafOp, value, flags);
+  if (i >= last || leaf == nullptr) return leaf;
+  return _pclJoin(join, leaf, _pclAddKeyExpression(record, parts, i + 1, last, op, flags, join), flags);
+}
+
+CGVExpression* CGVRecherche::_pclAddKeyExpressionEq(CGVRecord* record, const KeyParts& parts, unsigned int options) {
+  const bool generic = (options & OPT_GENERIC) != 0;
+  size_t n = parts.columns.size();
+  if (options & (OPT_GENERIC | OPT_BOUND)) n = std::min(n, parts.values.size());
+  if (n == 0) return nullptr;
+  const unsigned int flags = options & kExpressionFlags;
+  const unsigned int exact = flags & ~CGVExpression::FLAG_GENERIC;
+  if (!(options & OPT_RECORD)) {
+    // A unique component decides alone (unless it is the prefix itself).
+    for (size_t i = 0; i < n; ++i) {
+      CGVColumn* column = parts.columns[i];
+      const bool present = i < parts.values.size() && !parts.values[i].bIsNull() &&
+                           !column->bNullOrEquivalent(&parts.values[i]);
+      if (column->bUniqueNotNull() || (column->bUnique() && present)) {
+        if (i == n - 1 && generic) break;
+        return _pclAddKeyExpression(record, parts, i, i, GV_OP_EQ, exact, GV_OP_AND);
+      }
+    }
+  }
+  // (k1 = x1) AND ... AND (kn = xn); only the last may be a prefix.
+  CGVExpression* tree = _pclAddKeyExpression(record, parts, n - 1, n - 1, GV_OP_EQ, flags, GV_OP_AND);
+  for (size_t i = n - 1; i-- > 0 && tree != nullptr;)
+    tree = _pclJoin(GV_OP_AND, _pclAddKeyExpression(record, parts, i, i, GV_OP_EQ, exact, GV_OP_AND), tree, flags);
+  return tree;
+}
+
+CGVExpression* CGVRecherche::_pclAddKeyExpressionInfSup(CGVRecord* record, KeyParts& parts, eGVOperator op,
+                                                        unsigned int options) {
+  size_t n = parts.columns.size();
+  if (options & (OPT_GENERIC | OPT_BOUND)) n = std::min(n, parts.values.size());
+  if (parts.key != nullptr && (options & OPT_BOUND) && n > 0) {
+    if ((op == GV_OP_LE && parts.max) || (op == GV_OP_GE && parts.min)) --n;
+  }
+  if (n == 0) return nullptr;
+  const unsigned int flags = options & kExpressionFlags & ~CGVExpression::FLAG_GENERIC;
+  const eGVOperator strict = op == GV_OP_GE ? GV_OP_GT : op == GV_OP_LE ? GV_OP_LT : op;
+
+  // With composite unique keys, the rows equal on a unique not-NULL prefix
+  // of the key are one row: the strict comparison ends the tree there.
+  size_t stop = n - 1;
+  if (record != nullptr && record->pclGetTabComposedUnique()->nGetNbElement() > 0 &&
+      (op == GV_OP_GT || op == GV_OP_LT)) {
+    CColumnNullValueExcluded excluded;
+    CGVRefArray<CGVColumn> prefix(10);
+    for (size_t i = 0; i + 1 < n; ++i) {
+      CGVExpression* strictLeaf = _pclAddKeyExpression(record, parts, i, i, strict, flags, GV_OP_AND);
+      CGVExpression* equalLeaf = _pclAddKeyExpression(record, parts, i, i, GV_OP_EQ, flags, GV_OP_AND);
+      for (CGVExpression* leaf : {strictLeaf, equalLeaf}) {
+        if (leaf == nullptr) continue;
+        leaf->AddRef();
+        excluded.bCombineColumnValuesNullSelected(leaf == strictLeaf ? GV_OP_AND : GV_OP_OR, parts.columns[i],
+                                                  leaf->bColumnValuesNullSelected(parts.columns[i]));
+        leaf->nRelease();
+      }
+      CGVColumn* column = parts.columns[i];
+      column->AddRef();
+      if (!prefix.Ajoute(&column)) column->nRelease();
+      if (record->bComposedKeyUniqueNotNullAdded(&prefix, static_cast<int>(i + 1), &excluded)) {
+        stop = i;
+        break;
+      }
+    }
+  }
+
+  CGVExpression* tree = nullptr;
+  if (stop < n - 1) {
+    tree = _pclAddKeyExpression(record, parts, stop, stop, strict, flags, GV_OP_AND);
+    n = stop + 1;
+  } else {
+    // The last component: a value ending with the high filler is a prefix.
+    unsigned int lastFlags = options & kExpressionFlags;
+    if (n - 1 < parts.values.size() && CutHighFiller(&parts.values[n - 1])) lastFlags |= CGVExpression::FLAG_GENERIC;
+    CGVColumn* last = parts.columns[n - 1];
+    const int type = last->eGVGetItemType();
+    if ((lastFlags & CGVExpression::FLAG_GENERIC) && (IsTextItem(type) || IsDateItem(type)) &&
+        n - 1 < parts.values.size()) {
+      eGVOperator lastOp = op;
+      if (parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n)))
+        lastOp = CGVExpression::s_eInvertOperator(op);
+      tree = _pclAddBorne(last, lastOp, parts.values[n - 1], lastFlags);
+    } else {
+      tree = _pclAddKeyExpression(record, parts, n - 1, n - 1, op, flags, GV_OP_AND);
+    }
+  }
+  // (ki s xi) OR ((ki = xi) AND rest), from the last but one back.
+  for (size_t i = n - 1; i-- > 0 && tree != nullptr;) {
+    CGVExpression* rest =
+        _pclJoin(GV_OP_AND, _pclAddKeyExpression(record, parts, i, i, GV_OP_EQ, flags, GV_OP_AND), tree, flags);
+    tree = _pclJoin(GV_OP_OR, _pclAddKeyExpression(record, parts, i, i, strict, flags, GV_OP_AND), rest, flags);
+  }
+  return tree;
+}
+
+void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const CAny* value,
+                                      std::vector<CAny>* values, bool* min, bool* max, bool marks) {
+  *min = *max = false;
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  if (value == nullptr || components == nullptr || !DataBytes(*value, &bytes, &size) || bytes == nullptr) return;
+  size_t offset = 0;
+  for (int i = 0; i < components->nGetNbElement() && offset < size; ++i) {
+    CGVColumn* column = components->tGetAt(i);
+    const unsigned short type = column->eGetKSType();
+    const bool wide = IsWideHostType(type);
+    const size_t slice = static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide ? 2 : 1);
+    const unsigned char* at = bytes + offset;
+    const size_t available = size - offset;
+    if (column->bBinaryString()) {
+      // A 16-bit length, then the bytes.
+      uint16_t length = 0;
+      if (available >= 2) std::memcpy(&length, at, 2);
+      const size_t read = available >= 2 && static_cast<size_t>(length) + 2 <= available ? length : 0;
+      CAny binary;
+      binary.SetBIN(at + 2, static_cast<int>(read));
+      values->push_back(binary);
+      offset += slice + 2;
+      continue;
+    }
+    const bool partial = available <= slice;
+    const size_t n = std::min(slice, available);
+    if (partial && marks && type != KSTYPE_UI1 && type != KSTYPE_I1) {
+      if ((n == 1 && at[0] == 0) || (wide && n == 2 && at[0] == 0 && at[1] == 0)) *min = true;
+      if (n > 0 && at[0] == 255) *max = true;
+    }
+    const size_t dataSize = DataSizeOf(type);
+    if (partial && n < dataSize && !IsTextDateTimeHostType(type) && type != KSTYPE_BIN &&
+        !(type == KSTYPE_BOOL && n == 1) && !(type == KSTYPE_DECIMAL && dataSize == 18)) {
+      break;
+    }
+    CAny component;
+    if (wide) {
+      std::vector<unsigned short> units(n / 2 + 1, 0);
+      std::memcpy(units.data(), at, (n / 2) * 2);
+      CXYString<wchar_t> text;
+      text.nAffecteUTF16(units.data(), static_cast<int>(utf16nlen(units.data(), static_cast<int>(n / 2))));
+      if (type == KSTYPE_DATEW) {
+        component.SetDATEW(text.pszGet());
+      } else if (type == KSTYPE_TIMEW) {
+        component.SetTIMEW(text.pszGet());
+      } else {
+        component.__SetType(KSTYPE_DSTRW, 0);
+        component.m_clIntern.SetValue(&text);
+      }
+    } else if (type == KSTYPE_DATEA || type == KSTYPE_TIMEA) {
+      size_t length = n;
+      while (length > 0 && at[length - 1] == 0) --length;
+      const std::string text(reinterpret_cast<const char*>(at), std::min<size_t>(length, 10));
+      if (type == KSTYPE_DATEA) {
+        component.SetDATEA(text.c_str());
+      } else {
+        component.SetTIMEA(text.c_str());
+      }
+    } else if (g_bIsAnsiTextType(type)) {
+      const size_t length = strnlen(reinterpret_cast<const char*>(at), n);
+      component.__SetType(type, 0);
+      component.m_clIntern.SetValueFromANSI(reinterpret_cast<const char*>(at), static_cast<intptr_t>(length));
+    } else if (type == KSTYPE_DECIMAL) {
+      component.__SetType(KSTYPE_DECIMAL, 0);
+      IVMDecimal* decimal = CAny_KSDECIMAL::pDecimal(&component.m_clIntern);
+      if (decimal != nullptr)
+        g_ReadDecimal(decimal, column->nGetIntegerPart() + column->nGetDecimalPart(), column->nGetDecimalPart(), at, n);
+    } else {
+      component.__SetType(type, 0);
+      component.m_clIntern.SetValue(at, static_cast<intptr_t>(n));
+    }
+    component.m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+    values->push_back(component);
+    offset += slice;
+  }
+}
+
+BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
+                                  unsigned int options, CGVRefArray<CGVColumn>* columns) {
   _ReleaseTrees();
   if (value != nullptr) m_clValue = *value;
   m_nDirection = direction;
   m_eState = STATE_ACTIVE;
   m_bFound = 0;
-  m_nOptions = exact == 0 ? static_cast<unsigned int>(OPT_GENERIC) : 0u;
-  if (item != nullptr) item->ExternalAddRef();
-  if (m_piItem != nullptr) m_piItem->nExternalRelease();
-  m_piItem = item;
+  m_nOptions = options;
+  _SetItem(item);
+  if (bIsComposedKeySearch()) m_nOptions |= CGVExpression::FLAG_GENERIC_IF_FILLED;
+  options = m_nOptions;
+  const CAny* searched = value != nullptr ? &m_clValue : nullptr;
 
   CGVColumn* column = record != nullptr && item != nullptr ? record->pclGetColumnNoRef(item) : nullptr;
-  CGVExpression* match = _pclAddExpression(record, column, GV_OP_EQ, &m_clValue);
+  IGVItemDescription* built = item;
+  if ((options & OPT_RECORD) && item != nullptr && !item->bUnique() && record != nullptr) {
+    if (CGVColumn* unique = _pclGetUniqueKeyNotNullNoRef(record, columns)) {
+      built = unique->piGetItemNoRef();
+      column = unique;
+    }
+  }
+  CGVExpression* match = _pclAddExpression(record, built, GV_OP_EQ, searched, options, columns);
   if (match == nullptr) {
     m_eState = STATE_INACTIVE;
     return TRUE;
   }
   _Set(&m_pclMatch, match);
-  if (!(m_nOptions & OPT_NO_CONTINUATION)) {
+  if (!(options & OPT_NO_CONTINUATION)) {
     const eGVOperator ops[2] = {GV_OP_GT, GV_OP_LT};
     CGVExpression** slots[2] = {&m_pclAfter, &m_pclBefore};
+    const bool rebuild = built == nullptr || (column != nullptr && column->bIsComposedKey()) ||
+                         ((options & OPT_RECORD) && (column == nullptr || !column->bUniqueNotNull()));
     for (int i = 0; i < 2; ++i) {
+      if (rebuild) {
+        _Set(slots[i], _pclAddExpression(record, built, ops[i], searched, options, columns));
+        continue;
+      }
       CGVExpression* clone = m_pclMatch->pclClone();
       if (clone == nullptr) continue;
       clone->AddRef();
@@ -103,6 +599,155 @@ BOOL CGVRecherche::bSetRecherche(CGVRecord* record, IGVItemDescription* item, co
   return TRUE;
 }
 
+BOOL CGVRecherche::bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
+                                 int exact, int) {
+  return _bSetRecherche(record, item, value, direction, exact == 0 ? static_cast<unsigned>(OPT_GENERIC) : 0u,
+                        nullptr);
+}
+
+BOOL CGVRecherche::bRechercheEnreg(CGVRecord* record, IGVItemDescription* item, int direction, int noContinuation,
+                                   CGVRefArray<CGVColumn>* columns) {
+  unsigned int options = OPT_RECORD | OPT_CURRENT_VALUES;
+  if (noContinuation) options |= OPT_NO_CONTINUATION;
+  return _bSetRecherche(record, item, nullptr, direction, options, columns);
+}
+
+BOOL CGVRecherche::bAddExpression(CGVRecord* record, IGVItemDescription* item, eGVOperator op, const CAny* value,
+                                  int generic, eGVOperator join, int bound) {
+  const unsigned int options = (generic ? static_cast<unsigned>(OPT_GENERIC) : 0u) |
+                               (bound ? static_cast<unsigned>(OPT_BOUND) : 0u);
+  if (m_eState == STATE_INACTIVE) _ReleaseTrees();
+  CGVExpression* tree = _pclAddExpression(record, item, op, value, options, nullptr);
+  if (tree == nullptr) {
+    // A comparison that holds for every row restricts nothing.
+    return CGVExpression::s_bExpressionTrue(op, m_pclCnx, value) ? TRUE : FALSE;
+  }
+  tree->AddRef();
+  BOOL result = TRUE;
+  for (CGVExpression** slot : {&m_pclMatch, &m_pclAfter, &m_pclBefore}) {
+    if (*slot == nullptr) {
+      _Set(slot, tree);
+      continue;
+    }
+    CGVExpression* joined = _pclJoin(join, *slot, tree, tree->nGetFlags());
+    if (joined == nullptr) {
+      result = FALSE;
+      continue;
+    }
+    _Set(slot, joined);
+  }
+  tree->nRelease();
+  m_eState = STATE_ACTIVE;
+  _Set(&m_pclCurrent, m_pclMatch);
+  return result;
+}
+
+// ---- Extremes ----
+
+namespace {
+
+void SetFromText(CAny* value, unsigned short type, const wchar_t* text) {
+  CAny converted;
+  CXYString<wchar_t> source(text);
+  converted.__SetType(KSTYPE_DSTRW, 0);
+  converted.m_clIntern.SetValue(&source);
+  if (converted.__nCastTo(type, nullptr, 0) < 100) *value = converted;
+}
+
+void SetDuration(CAny* value, int64_t ticks) {
+  CAny bytes;
+  bytes.SetBIN(&ticks, sizeof(ticks));
+  if (bytes.nCastFrom_BIN_DUREE_To_DUREE() < 100) *value = bytes;
+}
+
+// The host types that have extremes.
+bool HasExtremes(unsigned short type) {
+  static const unsigned short types[] = {1, 2, 3, 4, 14, 5, 6, 7, 8, 9, 10, 11, 12, 24, 25, 26, 27, 128, 129};
+  return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+}  // namespace
+
+void CGVRecherche::s_SetAnyToMin(CAny* value) {
+  if (value == nullptr) return;
+  switch (value->nGetTypeCode()) {
+    case KSTYPE_BOOL: value->SetBOOL(0); break;
+    case KSTYPE_UI1: value->SetUI1(0); break;
+    case KSTYPE_UI2: value->SetUI2(0); break;
+    case KSTYPE_UI4: value->SetUI4(0); break;
+    case KSTYPE_UIX: SetFromText(value, KSTYPE_UIX, L"0"); break;
+    case KSTYPE_UI8: value->SetUI8(0); break;
+    case KSTYPE_I1: value->SetI1(std::numeric_limits<int8_t>::min()); break;
+    case KSTYPE_I2: value->SetI2(std::numeric_limits<int16_t>::min()); break;
+    case KSTYPE_I4: value->SetI4(std::numeric_limits<int32_t>::min()); break;
+    case KSTYPE_I8: value->SetI8(std::numeric_limits<int64_t>::min()); break;
+    case KSTYPE_CY: SetFromText(value, KSTYPE_CY, L"0"); break;
+    case KSTYPE_R4: value->SetR4(-3.4028235e38f); break;
+    case KSTYPE_R8: value->SetR8(-1.7976931348623157e308); break;
+    case KSTYPE_DATEW: value->SetDATEW(L""); break;
+    case KSTYPE_TIMEW: value->SetTIMEW(L"0000"); break;
+    case KSTYPE_DATEA: value->SetDATEA(""); break;
+    case KSTYPE_TIMEA: value->SetTIMEA("0000"); break;
+    case KSTYPE_DATETIME: value->__SetType(KSTYPE_DATETIME, 0); break;
+    case KSTYPE_DUREE: SetDuration(value, std::numeric_limits<int64_t>::min()); break;
+    default: break;
+  }
+}
+
+void CGVRecherche::s_SetAnyToMax(CAny* value) {
+  if (value == nullptr) return;
+  switch (value->nGetTypeCode()) {
+    case KSTYPE_BOOL: value->SetBOOL(1); break;
+    case KSTYPE_UI1: value->SetUI1(std::numeric_limits<uint8_t>::max()); break;
+    case KSTYPE_UI2: value->SetUI2(std::numeric_limits<uint16_t>::max()); break;
+    case KSTYPE_UI4: value->SetUI4(std::numeric_limits<uint32_t>::max()); break;
+    case KSTYPE_UIX: SetFromText(value, KSTYPE_UIX, L"4294967295"); break;
+    case KSTYPE_UI8: value->SetUI8(std::numeric_limits<uint64_t>::max()); break;
+    case KSTYPE_I1: value->SetI1(std::numeric_limits<int8_t>::max()); break;
+    case KSTYPE_I2: value->SetI2(std::numeric_limits<int16_t>::max()); break;
+    case KSTYPE_I4: value->SetI4(std::numeric_limits<int32_t>::max()); break;
+    case KSTYPE_I8: value->SetI8(std::numeric_limits<int64_t>::max()); break;
+    case KSTYPE_CY: SetFromText(value, KSTYPE_CY, L"604462909807314587.353087"); break;
+    case KSTYPE_R4: value->SetR4(3.4028235e38f); break;
+    case KSTYPE_R8: value->SetR8(1.7976931348623157e308); break;
+    case KSTYPE_DATEW: value->SetDATEW(L"30001231"); break;
+    case KSTYPE_TIMEW: value->SetTIMEW(L"235959999"); break;
+    case KSTYPE_DATEA: value->SetDATEA("30001231"); break;
+    case KSTYPE_TIMEA: value->SetTIMEA("235959999"); break;
+    case KSTYPE_DATETIME: {
+      CDateTime last;
+      last.Set(3000, 12, 31, 0, 0, 0, 0);
+      value->SetDATETIME(last);
+      break;
+    }
+    case KSTYPE_DUREE: SetDuration(value, std::numeric_limits<int64_t>::max()); break;
+    default: break;
+  }
+}
+
+int CGVRecherche::eCheckValue(const CAny* value) {
+  if (value == nullptr || value->bIsNull()) return 0;
+  const unsigned short type = value->nGetTypeCode();
+  if (type == KSTYPE_DSTRW) {
+    CAny copy(*value);
+    CXYString<wchar_t> text;
+    return copy.__nFillString(&text, nullptr) < 100 && text.bTermineParBourrage() ? 2 : 0;
+  }
+  if (type == KSTYPE_DSTRA) {
+    CAny copy(*value);
+    CXYString<char> text;
+    return copy.__nFillString(&text, nullptr) < 100 && text.bTermineParBourrage() ? 2 : 0;
+  }
+  if (!HasExtremes(type)) return 0;
+  CAny minimum(*value);
+  CAny maximum(*value);
+  s_SetAnyToMin(&minimum);
+  s_SetAnyToMax(&maximum);
+  int equal = 0;
+  if (nEgalite(*value, minimum, &equal, 0) < 100 && equal) return 1;
+  if (nEgalite(*value, maximum, &equal, 0) < 100 && equal) return 2;
+  return 0;
+}
 BOOL CGVRecherche::bSetContinueParcours(int direction) {
   _Set(&m_pclCurrent, nullptr);
   if (m_eState == STATE_ACTIVE) {
@@ -150,16 +795,65 @@ void CGVRecherche::_RemoveParameterByPos(unsigned long position) {
   }
 }
 
-BOOL CGVRecherche::bGetSQL(CGVCommand* command, CGVFilter*, CGVRecord* record) {
+BOOL CGVRecherche::bGetSQL(CGVCommand* command, CGVFilter* filter, CGVRecord* record) {
   command->ResetCommand(0);
   m_tabParameters.SupprimeTout();
-  if (m_pclCurrent == nullptr) return TRUE;
+  command->bCopyColumnValuesNullSelected(nullptr);
+  // An active filter restricts every condition of the search.
+  CGVExpression* filterTree = filter != nullptr && filter->bIsFilterActive() ? filter->pclGetCurrentNoRef() : nullptr;
+  CGVExpression* tree = m_pclCurrent;
+  CGVExpression* joined = nullptr;
+  if (filterTree != nullptr && tree != nullptr) {
+    CGVExpression* factory = pclAllocExpression();
+    if (factory != nullptr) {
+      factory->AddRef();
+      joined = factory->pclAllocExpression(GV_OP_AND, filterTree, tree,
+                                           bIsComposedKeySearch() ? CGVExpression::FLAG_GENERIC_IF_FILLED : 0u);
+      factory->nRelease();
+    }
+    if (joined == nullptr) return FALSE;
+    joined->AddRef();
+    tree = joined;
+  } else if (filterTree != nullptr) {
+    tree = filterTree;
+  }
+  if (tree == nullptr) return TRUE;
   int folded = 0;
-  const BOOL written = m_pclCurrent->bGetSQL(command, GV_OP_NONE, this, &folded, record);
-  if (folded && m_pclCurrent->eGetOperator() == GV_OP_FALSE && command->nGetOriginalLength() == 0)
+  BOOL written = tree->bGetSQL(command, GV_OP_NONE, this, &folded, record);
+  if (folded && tree->eGetOperator() == GV_OP_FALSE && command->nGetOriginalLength() == 0)
     command->bComplete(L"0=1");
+  if (!folded && written) written = command->bCopyColumnValuesNullSelected(tree->pclGetNullSelectionNoRef());
   GetParameterFromQuery(command, 0);
+  if (joined != nullptr) joined->nRelease();
   return written;
+}
+
+BOOL CGVRecherche::bEqualsSearch(CGVRecherche* other) {
+  if (other == this) return TRUE;
+  if (other == nullptr || other->m_eState != m_eState || other->m_nDirection != m_nDirection ||
+      other->m_nOptions != m_nOptions)
+    return FALSE;
+  if ((m_piItem == nullptr) != (other->m_piItem == nullptr)) return FALSE;
+  if (m_piItem != nullptr) {
+    const wchar_t* mine = m_piItem->pszGetName();
+    const wchar_t* theirs = other->m_piItem->pszGetName();
+    if (std::wcscmp(mine != nullptr ? mine : L"", theirs != nullptr ? theirs : L"") != 0) return FALSE;
+  }
+  int equal = 0;
+  if (m_clValue.nGetTypeCode() != KSTYPE_VIDE || other->m_clValue.nGetTypeCode() != KSTYPE_VIDE) {
+    if (nEgalite(m_clValue, other->m_clValue, &equal, 0) >= 100 || !equal) return FALSE;
+  }
+  if (m_tabParameters.nGetNbElement() != other->m_tabParameters.nGetNbElement()) return FALSE;
+  for (int i = 0; i < m_tabParameters.nGetNbElement(); ++i) {
+    if (!m_tabParameters.tGetAt(i)->bEqualsParameter(other->m_tabParameters.tGetAt(i))) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVRecherche::g_bEqualsSearch(CGVRecherche* a, CGVRecherche* b) {
+  if (a == nullptr) return b == nullptr || b->m_eState == STATE_INACTIVE;
+  if (b == nullptr) return a->m_eState == STATE_INACTIVE;
+  return a->bEqualsSearch(b);
 }
 
 CGVRecherche* CGVRecherche::pclClone() {
@@ -179,5 +873,7 @@ CGVRecherche* CGVRecherche::pclClone() {
   copy->m_bFound = m_bFound;
   copy->m_nOptions = m_nOptions;
   copy->m_clValue = m_clValue;
+  // The item too, so that a clone equals its original.
+  copy->_SetItem(m_piItem);
   return copy;
 }

@@ -11,6 +11,8 @@
 
 #include "driver/Interf.h"
 #include "hostvalues/Any.h"
+#include <vector>
+
 #include "runtime/Tableau.h"
 #include "runtime/WinTypes.h"
 #include "sql/GVExpression.h"
@@ -22,6 +24,7 @@ class CGVConnectionDescription;
 class CGVError;
 class CGVFilter;
 class CGVRecord;
+class CColumnNullValueExcluded;
 class IGVItemDescription;
 
 class CGVRecherche : public CInterf {
@@ -49,9 +52,21 @@ class CGVRecherche : public CInterf {
 
   // A search for `value` on `item` (exact unless `exact` is 0). Always 1; a
   // search whose comparison selects every row, or on an item the record
-  // does not have, stays inactive.
+  // does not have, stays inactive. On a composite key the value is the
+  // host's key buffer, its components one after the other.
   BOOL bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction, int exact,
                      int reserved);
+  // A search positioned on the record's own current values of `item` (a
+  // unique key with a defined value is preferred). `columns`, when given,
+  // lists the columns that make the browse order. Always 1.
+  BOOL bRechercheEnreg(CGVRecord* record, IGVItemDescription* item, int direction, int noContinuation,
+                       CGVRefArray<CGVColumn>* columns);
+  // Adds one comparison (item op value) to the search, joined by `join`
+  // with each of its trees (the trees are dropped first when the search is
+  // inactive); the search becomes active on its match tree. 1 on success or
+  // when the comparison holds for every row, 0 without memory.
+  BOOL bAddExpression(CGVRecord* record, IGVItemDescription* item, eGVOperator op, const CAny* value, int generic,
+                      eGVOperator join, int bound);
   void Activate() { m_eState = STATE_ACTIVE; }
   void Desactivate();
   void Cancel() { m_bFound = 1; }
@@ -60,6 +75,21 @@ class CGVRecherche : public CInterf {
   BOOL bSetContinueParcours(int direction);
   BOOL bReviensParcoursPrecedent(int direction) { return bSetContinueParcours(direction); }
   BOOL bPeutContinuerParcours(int direction) const;
+  // The fetch item is a composite key and the values do not come from a
+  // record.
+  BOOL bIsComposedKeySearch() const;
+  // Same object, or same state, direction, options, item name, value and
+  // parameters.
+  BOOL bEqualsSearch(CGVRecherche* other);
+  // With one side null: true when the other is null or inactive.
+  static BOOL g_bEqualsSearch(CGVRecherche* a, CGVRecherche* b);
+
+  // The extremes of a value's host type (other types are left alone), and
+  // whether a value is one: 1 minimum, 2 maximum (a text marked as ending
+  // with the high filler), 0 otherwise and for NULL.
+  static void s_SetAnyToMin(CAny* value);
+  static void s_SetAnyToMax(CAny* value);
+  static int eCheckValue(const CAny* value);
 
   eSTATE eGetState() const { return m_eState; }
   int nGetDirection() const { return m_nDirection; }
@@ -74,20 +104,61 @@ class CGVRecherche : public CInterf {
   // Removes, from the end, every parameter at or after the position.
   void _RemoveParameterByPos(unsigned long position);
 
- private:
+ protected:
+  // The values of a search on several columns: the columns, their values
+  // (fewer than the columns when a partial key was given) and the key they
+  // make (null for a list of browse columns).
+  struct KeyParts {
+    CGVColumn* key = nullptr;
+    std::vector<CGVColumn*> columns;
+    std::vector<CAny> values;
+    bool min = false;  // the last value given was its type's minimum
+    bool max = false;  // ... its maximum
+  };
+
+  BOOL _bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
+                      unsigned int options, CGVRefArray<CGVColumn>* columns);
+  // One tree for (item op value) under the options; null when the
+  // comparison selects every row or cannot be built.
+  CGVExpression* _pclAddExpression(CGVRecord* record, IGVItemDescription* item, eGVOperator op, const CAny* value,
+                                   unsigned int options, CGVRefArray<CGVColumn>* columns);
   void _ReleaseTrees();
   static void _Set(CGVExpression** slot, CGVExpression* tree);
-  CGVExpression* _pclAddExpression(CGVRecord* record, CGVColumn* column, eGVOperator op, const CAny* value);
+  void _SetItem(IGVItemDescription* item);
+  IGVItemDescription* _piGetItemNoRef() const { return m_piItem; }
+  CGVError* pclGetErrorNoRef() const { return m_pclError; }
+  CGVConnectionDescription* pclGetCnxNoRef() const { return m_pclCnx; }
+  // op(left, right); with an operand missing or without memory, null (the
+  // operands that nobody holds are deleted).
+  CGVExpression* _pclJoin(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags);
 
-  CGVError* m_pclError = nullptr;
-  eSTATE m_eState = STATE_INACTIVE;
-  int m_nDirection = 4;
-  int m_bFound = 0;
-  unsigned int m_nOptions = 0;
   CGVExpression* m_pclMatch = nullptr;
   CGVExpression* m_pclAfter = nullptr;
   CGVExpression* m_pclBefore = nullptr;
   CGVExpression* m_pclCurrent = nullptr;
+  eSTATE m_eState = STATE_INACTIVE;
+  unsigned int m_nOptions = 0;
+
+ private:
+  CGVColumn* _pclGetUniqueKeyNotNullNoRef(CGVRecord* record, CGVRefArray<CGVColumn>* columns) const;
+  CGVExpression* _pclAddOneColumn(CGVRecord* record, CGVColumn* column, eGVOperator op, const CAny* value,
+                                  unsigned int options);
+  BOOL _bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned int options, const CAny* value,
+                     CGVRefArray<CGVColumn>* columns, KeyParts* parts);
+  CGVExpression* _pclLeaf(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags);
+  CGVExpression* _pclAddKeyExpression(CGVRecord* record, const KeyParts& parts, size_t i, size_t last,
+                                      eGVOperator op, unsigned int flags, eGVOperator join);
+  CGVExpression* _pclAddKeyExpressionEq(CGVRecord* record, const KeyParts& parts, unsigned int options);
+  CGVExpression* _pclAddKeyExpressionInfSup(CGVRecord* record, KeyParts& parts, eGVOperator op,
+                                            unsigned int options);
+  CGVExpression* _pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags);
+  // Splits the host's key buffer into the components' values.
+  static void _GetComponentValue(CGVRefArray<CGVColumn>* components, const CAny* value, std::vector<CAny>* values,
+                                 bool* min, bool* max, bool marks);
+
+  CGVError* m_pclError = nullptr;
+  int m_nDirection = 4;
+  int m_bFound = 0;
   CRefArray<CGVParameter> m_tabParameters{1, 30};
   CAny m_clValue;
   IGVItemDescription* m_piItem = nullptr;

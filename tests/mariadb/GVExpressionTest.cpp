@@ -11,6 +11,7 @@
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "mariadb/ConditionText.h"
 #include "mariadb/MySQLFixture.h"
 #include "mariadb/StartedComponent.h"
 #include "model/GVCnvVariant.h"
@@ -115,14 +116,7 @@ class GVExpressionTest : public MySQLFixture {
     Written out;
     out.command = command;
     EXPECT_TRUE(tree->bGetSQL(command, GV_OP_NONE, nullptr, &out.folded, record)) << Dump();
-    const std::wstring original = command->pszGetOriginalSQL();
-    size_t from = 0;
-    for (int i = 0; i < command->nGetParameterNbr(); ++i) {
-      const size_t at = command->pclGetParameterNoRef(static_cast<unsigned>(i))->nGetPosition();
-      out.text += original.substr(from, at - from) + L"?";
-      from = at;
-    }
-    out.text += original.substr(from);
+    out.text = TextWithMarks(command);
     out.parameters = command->nGetParameterNbr();
     return out;
   }
@@ -336,15 +330,7 @@ TEST_F(GVExpressionTest, KeySearchesWriteTheirMatchAndContinuationTrees) {
       command->AddRef();
       commands.push_back(command);
       ASSERT_TRUE(search->bGetSQL(command, nullptr, record)) << Dump();
-      std::wstring shown;
-      const std::wstring original = command->pszGetOriginalSQL();
-      size_t from = 0;
-      for (int i = 0; i < command->nGetParameterNbr(); ++i) {
-        const size_t at = command->pclGetParameterNoRef(static_cast<unsigned>(i))->nGetPosition();
-        shown += original.substr(from, at - from) + L"?";
-        from = at;
-      }
-      shown += original.substr(from);
+      const std::wstring shown = TextWithMarks(command);
       EXPECT_EQ(shown, expected[step]) << step;
       EXPECT_EQ(search->nGetNbParameter(), command->nGetParameterNbr());
       Prepares(shown);

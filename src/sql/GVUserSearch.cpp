@@ -1,0 +1,39 @@
+#include "sql/GVUserSearch.h"
+
+#include <ov/IGVItemDescription.h>
+
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+
+CGVUserSearch::~CGVUserSearch() { CancelUserSearch(); }
+
+void CGVUserSearch::SetUserSearch(IGVItemDescription* item, const CAny* value, unsigned int options) {
+  if (item != nullptr) item->ExternalAddRef();
+  CancelUserSearch();
+  m_piItem = item;
+  if (value != nullptr) m_clValue = *value;
+  m_nOptions = options;
+}
+
+void CGVUserSearch::CancelUserSearch() {
+  if (m_piItem != nullptr) m_piItem->nExternalRelease();
+  m_piItem = nullptr;
+  m_clValue = CAny();
+  m_nOptions = 0;
+}
+
+void CGVUserSearch::Copy(const CGVUserSearch& other) {
+  if (&other == this) return;
+  if (other.m_piItem == nullptr) {
+    CancelUserSearch();
+    return;
+  }
+  SetUserSearch(other.m_piItem, &other.m_clValue, other.m_nOptions);
+}
+
+BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
+  if (m_piItem == nullptr) return TRUE;
+  CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(m_piItem) : nullptr;
+  if (column == nullptr) return FALSE;
+  return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
+}

@@ -1,0 +1,42 @@
+// The host's last search on a statement (item, value, options), used to
+// tell whether the record being read is a "found" record. No item means no
+// search.
+#pragma once
+
+#include "hostvalues/Any.h"
+#include "runtime/WinTypes.h"
+
+class CGVRecord;
+class IGVItemDescription;
+
+class CGVUserSearch {
+ public:
+  enum : unsigned int {
+    // The saved value is a prefix of the record's value.
+    OPT_GENERIC = 0x1,
+  };
+
+  CGVUserSearch() = default;
+  virtual ~CGVUserSearch();
+  CGVUserSearch(const CGVUserSearch&) = delete;
+  CGVUserSearch& operator=(const CGVUserSearch&) = delete;
+
+  // Forgets the previous search; keeps the item (host reference), a copy
+  // of the value and the options.
+  void SetUserSearch(IGVItemDescription* item, const CAny* value, unsigned int options);
+  void CancelUserSearch();
+  // A copy of the other's search, or no search when the other has none.
+  void Copy(const CGVUserSearch& other);
+  // True without a search; otherwise whether the record's value of the
+  // item is the saved value (its start under OPT_GENERIC).
+  BOOL bGetZTrouve(CGVRecord* record) const;
+
+  IGVItemDescription* piGetItemNoRef() const { return m_piItem; }
+  const CAny& GetValue() const { return m_clValue; }
+  unsigned int nGetOptions() const { return m_nOptions; }
+
+ private:
+  CAny m_clValue;
+  unsigned int m_nOptions = 0;
+  IGVItemDescription* m_piItem = nullptr;
+};
