@@ -125,7 +125,6 @@ class CGVExpression : public CInterf {
   // The record of which columns' NULL rows the last write selects; null
   // before a write.
   CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
-  CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
 
  private:
   BOOL _bIsLeaf() const { return m_pclColumn != nullptr; }
