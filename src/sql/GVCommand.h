@@ -337,8 +337,7 @@ class CGVCommand : public CInterf {
   BOOL _bFormatGROUPBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
   BOOL _bFormatORDERBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, int bWriteClause,
                        int bKeep, int bOwnText, int bStopAtUnique, int* bUniqueFound);
-  BOOL _bAddItemInORDERBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, int index,
-                          int bOwnText, int* bUnique);
+  BOOL _bAddItemInORDERBY(CSQLParserInfo* info, int index, int bOwnText, int* bUnique);
   BOOL _bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
   void _bGetClausePos(unsigned long* start, unsigned long* stop, CSQLParserInfo* info, int kind);
   unsigned long _nGetClauseStart(CSQLParserInfo* info, int kind);

@@ -337,7 +337,7 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
       return written;
     }
   }
-  if (m_eOperator == GV_OP_PARSED) return _bWriteParsed(command, search, record);
+  if (m_eOperator == GV_OP_PARSED) return _bWriteParsed(command, parent, search, record);
   if ((m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) && parent != GV_OP_NONE) {
     // A constant under an operator is decided by that operator.
     *folded = 1;
@@ -414,7 +414,8 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
   return result;
 }
 
-BOOL CGVExpression::_bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record) {
+BOOL CGVExpression::_bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRecherche* search,
+                                  CGVRecord* record) {
   if (m_pclParserInfo == nullptr) {
     if (m_pclError != nullptr)
       m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed, nullptr);
@@ -422,7 +423,10 @@ BOOL CGVExpression::_bWriteParsed(CGVCommand* command, CGVRecherche* search, CGV
   }
   if (m_pclParserInfo->pclGetRecordNoRef() == nullptr && record != nullptr) m_pclParserInfo->SetRecord(record);
   const int before = command->nGetParameterNbr();
+  // The host's text keeps its own precedence under an operator of the tree.
+  if (parent != GV_OP_NONE) _Write(command, L"(");
   const BOOL result = command->bAddFilterExpression(m_pclParserInfo);
+  if (parent != GV_OP_NONE) _Write(command, L")");
   if (search != nullptr) search->GetParameterFromQuery(command, before);
   return result;
 }

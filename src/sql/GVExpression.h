@@ -121,7 +121,7 @@ class CGVExpression : public CInterf {
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
-  BOOL _bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record);
+  BOOL _bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRecherche* search, CGVRecord* record);
   // The leaf's column as a WHERE item of the command, for `op`.
   void _FormatItemName(CGVCommand* command, CTString* out);
 
