@@ -11,11 +11,9 @@
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
-#include "runtime/Tstring.h"
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
-#include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/escapement.h"
 
@@ -160,9 +158,9 @@ CGVExpression* CGVExpression::pclClone() {
   copy->m_pclColumn = m_pclColumn;
   copy->m_pclValue = m_pclValue;
   copy->m_pclParserInfo = m_pclParserInfo;
-  if (m_pclParserInfo != nullptr) m_pclParserInfo->AddRef();
   if (m_pclColumn != nullptr) m_pclColumn->AddRef();
   if (m_pclValue != nullptr) m_pclValue->AddRef();
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->AddRef();
   for (CGVExpression* CGVExpression::*child : {&CGVExpression::m_pclLeft, &CGVExpression::m_pclRight}) {
     if (this->*child == nullptr) continue;
     CGVExpression* sub = (this->*child)->pclClone();
@@ -414,35 +412,6 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
   return result;
 }
 
-BOOL CGVExpression::_bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRecherche* search,
-                                  CGVRecord* record) {
-  if (m_pclParserInfo == nullptr) {
-    if (m_pclError != nullptr)
-      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed, nullptr);
-    return FALSE;
-  }
-  if (m_pclParserInfo->pclGetRecordNoRef() == nullptr && record != nullptr) m_pclParserInfo->SetRecord(record);
-  const int before = command->nGetParameterNbr();
-  // The host's text keeps its own precedence under an operator of the tree.
-  if (parent != GV_OP_NONE) _Write(command, L"(");
-  const BOOL result = command->bAddFilterExpression(m_pclParserInfo);
-  if (parent != GV_OP_NONE) _Write(command, L")");
-  if (search != nullptr) search->GetParameterFromQuery(command, before);
-  return result;
-}
-
-void CGVExpression::_FormatItemName(CGVCommand* command, CTString* out) {
-  const wchar_t* table = nullptr;
-  if (m_pclColumn->bSourceIsQuery()) {
-    table = m_pclColumn->pszGetFormatedAliasNomTable();
-    if (table == nullptr || table[0] == 0) table = m_pclColumn->pszGetSourceName();
-  }
-  const wchar_t* name = m_pclColumn->pszGetOriginalName();
-  if (name == nullptr || name[0] == 0) name = m_pclColumn->pszGetName();
-  command->FormatExpressionItemName(out, 3, Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr,
-                                    m_pclColumn->piGetItemNoRef(), table, name);
-}
-
 BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* folded) {
   *folded = 0;
   if (m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) {
@@ -450,9 +419,8 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
     return TRUE;
   }
   if (!_bIsLeaf()) return TRUE;
-  CTString formattedName;
-  _FormatItemName(command, &formattedName);
-  const wchar_t* name = formattedName.pszGet();
+  const std::wstring formattedName = _FormatItemName(command);
+  const wchar_t* name = formattedName.c_str();
   CAny value;
   const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
                       value.bIsNull();
