@@ -192,42 +192,6 @@ class CGVCommand : public CInterf {
   BOOL bFormatEndOfQuery();
   const wchar_t* pszGetCommandDump();
 
-  // ---- A query parsed by the host (GVCommandClauses.cpp) ----
-  // Rewrites the parsed query into the original text: server names,
-  // constants as parameters, a filter command merged into WHERE (null or
-  // empty: none), the ORDER BY dropped when `bOrderBy` is 0. `mode` is the
-  // data access's query mode: 1 or bit 0x4 keep the host's text (only the
-  // host's clause table and the ORDER BY are handled). 1 on success; on
-  // failure the text written so far stays.
-  BOOL bFormatCondition(CSQLParserInfo* info, CGVCommand* filter, int bOrderBy, int mode);
-  // Writes one clause's expression tree (`kind`, an eSQLELT), merging a
-  // filter command for WHERE; *position is the next character of `text`.
-  BOOL bAddTreeExpression(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* text,
-                          IExpOpExpression* parent, IExpOpExpression* tree, int kind, unsigned long* position,
-                          CGVCommand* filter);
-  BOOL bFormatSubExpression(CSQLParserInfo* info, const wchar_t* text, IExpOpExpression* parent,
-                            IExpOpExpression* tree, int kind);
-  // Writes a filter condition the host parsed (its own text and tree).
-  BOOL bAddFilterExpression(CSQLParserInfo* info);
-  // Appends the query's ORDER BY entries from its keyword on, with their
-  // directions kept (`bKeep`) or reversed; entries by their own text with
-  // `bOwnText`. Stops after a unique item that cannot be NULL.
-  BOOL bFormatORDERBY(int bOwnText, int bKeep);
-  BOOL bFormatExpressionColonneCalculee(CSQLParserInfo* info, const wchar_t* outputName, int kind);
-  BOOL bFormatExpressionColonneCalculee(CSQLParserInfo* info, IInfoRubrique* item, IExpOpExpression* parent,
-                                        int kind, CTString* text, unsigned long offset);
-  static BOOL s_bFormatExpressionColonneCalculee(CTString* text, CSQLParserInfo* info, const wchar_t* outputName,
-                                                 int kind, CGVError* error, CGVConnectionDescription* connection);
-  // An item reference of a clause: formatted table and item names, or the
-  // connection's text conversion of a date or time item where needed.
-  void FormatExpressionItemName(CTString* out, int kind, int op, IExpOpExpression* expression,
-                                IGVItemDescription* description, const wchar_t* table, const wchar_t* item);
-  // Adapts a constant to the item it is compared with (partial dates
-  // completed, the server's type); 1 unless the value cannot be read.
-  BOOL FormatExpressionLiteral(int kind, int op, IExpOpExpression* parent, IGVItemDescription* description,
-                               int itemType, CGVConvertVariant* value);
-  CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
-
   // ---- NULL selection of the condition written into the text ----
   // The column's flag; true when the command has no record of it.
   BOOL bColumnValuesNullSelected(const CGVColumn* column) const;
@@ -274,6 +238,41 @@ class CGVCommand : public CInterf {
 
   CGVError* pclGetErrorNoRef() const { return m_pclError; }
   CGVConnectionDescription* pclGetCnxNoRef() const { return m_pclCnx; }
+
+  // ---- A query parsed by the host (GVCommandClauses.cpp) ----
+  // Rewrites the parsed query into the original text: server names,
+  // constants as parameters, a filter command merged into WHERE (null or
+  // empty: none), the ORDER BY dropped when `bOrderBy` is 0. `mode` is the
+  // data access's query mode: 1 or bit 0x4 keep the host's text (only the
+  // host's clause table and the ORDER BY are handled). 1 on success; on
+  // failure the text written so far stays.
+  BOOL bFormatCondition(CSQLParserInfo* info, CGVCommand* filter, int bOrderBy, int mode);
+  // Writes one clause's expression tree (`kind`, an eSQLELT), merging a
+  // filter command for WHERE; *position is the next character of `text`.
+  BOOL bAddTreeExpression(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* text,
+                          IExpOpExpression* parent, IExpOpExpression* tree, int kind, unsigned long* position,
+                          CGVCommand* filter);
+  BOOL bFormatSubExpression(CSQLParserInfo* info, const wchar_t* text, IExpOpExpression* parent,
+                            IExpOpExpression* tree, int kind);
+  // Writes a filter condition the host parsed (its own text and tree).
+  BOOL bAddFilterExpression(CSQLParserInfo* info);
+  // Appends the query's ORDER BY entries from its keyword on, with their
+  // directions kept (`bKeep`) or reversed; entries by their own text with
+  // `bOwnText`. Stops after a unique item that cannot be NULL.
+  BOOL bFormatORDERBY(int bOwnText, int bKeep);
+  BOOL bFormatExpressionColonneCalculee(CSQLParserInfo* info, const wchar_t* outputName, int kind);
+  BOOL bFormatExpressionColonneCalculee(CSQLParserInfo* info, IInfoRubrique* item, IExpOpExpression* parent,
+                                        int kind, CTString* text, unsigned long offset);
+  static BOOL s_bFormatExpressionColonneCalculee(CTString* text, CSQLParserInfo* info, const wchar_t* outputName,
+                                                 int kind, CGVError* error, CGVConnectionDescription* connection);
+  // An item reference of a clause: formatted table and item names, or the
+  // connection's text conversion of a date or time item where needed.
+  void FormatExpressionItemName(CTString* out, int kind, int op, IExpOpExpression* expression,
+                                IGVItemDescription* description, const wchar_t* table, const wchar_t* item);
+  // Adapts a constant to the item it is compared with (partial dates
+  // completed, the server's type); 1 unless the value cannot be read.
+  BOOL FormatExpressionLiteral(int kind, int op, IExpOpExpression* parent, IGVItemDescription* description,
+                               int itemType, CGVConvertVariant* value);
 
   // ---- Static helpers ----
   static int KSType2eParamType(unsigned short hostType);
@@ -344,8 +343,7 @@ class CGVCommand : public CInterf {
   BOOL _bFormatGROUPBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
   BOOL _bFormatORDERBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, int bWriteClause,
                        int bKeep, int bOwnText, int bStopAtUnique, int* bUniqueFound);
-  BOOL _bAddItemInORDERBY(CSQLParserInfo* info, const wchar_t* text, unsigned long* position, int index,
-                          int bOwnText, int* bUnique);
+  BOOL _bAddItemInORDERBY(CSQLParserInfo* info, int index, int bOwnText, int* bUnique);
   BOOL _bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* text, unsigned long* position);
   void _bGetClausePos(unsigned long* start, unsigned long* stop, CSQLParserInfo* info, int kind);
   unsigned long _nGetClauseStart(CSQLParserInfo* info, int kind);

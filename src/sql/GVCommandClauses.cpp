@@ -74,8 +74,10 @@ STSQLTextPosition PositionOf(IExpOpExpression* e) {
   return e->stGetTokenPosition();
 }
 
-bool IsWordChar(wchar_t c) { return (c >= L'0' && c <= L'9') || c == L'_' || (c >= L'A' && c <= L'Z') ||
-                                    (c >= L'a' && c <= L'z') || c > 127; }
+bool IsWordChar(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || c == L'_' || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
+         c > 127;
+}
 
 // Whether `word` (any case) stands at `at` as a whole word.
 bool WordAt(const wchar_t* text, unsigned long length, unsigned long at, const wchar_t* word) {
@@ -180,13 +182,13 @@ void CGVCommand::_FormatExpressionItemName(CTString* out, int kind, int op, IExp
   FormatExpressionItemName(out, kind, op, expression, description, table, item);
 }
 
-void CGVCommand::_FormatItemNameInWHEREClause(CTString* out, IGVItemDescription* description, const wchar_t* table,
-                                              const wchar_t* item, int op) {
+void CGVCommand::_FormatItemNameInWHEREClause(CTString* out, IGVItemDescription* description,
+                                              const wchar_t* table, const wchar_t* item, int op) {
   FormatExpressionItemName(out, 3, op, nullptr, description, table, item);
 }
 
-void CGVCommand::_FormatRubriqueAlias(CSQLParserInfo* info, IInfoRubrique* item, CTString* out, BOOL withTable,
-                                      int) {
+void CGVCommand::_FormatRubriqueAlias(CSQLParserInfo* info, IInfoRubrique* item, CTString* out,
+                                      BOOL withTable, int) {
   const bool computed = item->nGetExpressionKind() != 0;
   CTString formatted;
   if (withTable && !computed) {
@@ -198,7 +200,8 @@ void CGVCommand::_FormatRubriqueAlias(CSQLParserInfo* info, IInfoRubrique* item,
     if (description != nullptr) description->nExternalRelease();
     return;
   }
-  m_pclCnx->bFormatItemName(m_pclError, computed ? item->pszGetOutputName() : item->pszGetItemName(), &formatted);
+  m_pclCnx->bFormatItemName(m_pclError, computed ? item->pszGetOutputName() : item->pszGetItemName(),
+                            &formatted);
   out->Set(formatted.pszGet());
 }
 
@@ -275,8 +278,10 @@ BOOL CGVCommand::FormatExpressionLiteral(int kind, int op, IExpOpExpression* par
     const int size = description->nGetItemSize();
     if (size != 1) {
       const size_t wanted = static_cast<size_t>(size > 1 ? size - 1 : 0);
-      if (digits.size() > wanted) digits.resize(wanted);
-      else if (digits.size() >= 2 && digits.back() != L'%') digits.append(wanted - digits.size(), L'0');
+      if (digits.size() > wanted)
+        digits.resize(wanted);
+      else if (digits.size() >= 2 && digits.back() != L'%')
+        digits.append(wanted - digits.size(), L'0');
     }
     CAny textValue;
     textValue.__SetType(KSTYPE_PSTRW, 0);
@@ -378,7 +383,8 @@ BOOL CGVCommand::bFormatCondition(CSQLParserInfo* info, CGVCommand* filter, int 
         last = next->stGetPosition();
       add(CGVSqlElt::SQLELT_GROUPBY, first.nStart, last.nEnd);
     }
-    if (host->nGetHavingStart() > 0) add(CGVSqlElt::SQLELT_HAVING, host->nGetHavingStart(), host->nGetHavingEnd());
+    if (host->nGetHavingStart() > 0)
+      add(CGVSqlElt::SQLELT_HAVING, host->nGetHavingStart(), host->nGetHavingEnd());
   }
   if (host->nGetOrderByStart() > 0 && L > 0) add(CGVSqlElt::SQLELT_ORDERBY, host->nGetOrderByStart(), L - 1);
   const CTabValParser* clauses = host->pclGetTabValParserClause();
@@ -404,8 +410,8 @@ BOOL CGVCommand::bFormatCondition(CSQLParserInfo* info, CGVCommand* filter, int 
   return TRUE;
 }
 
-BOOL CGVCommand::_bFormatElement(CSQLParserInfo* info, const wchar_t* T, unsigned long* P, const CGVSqlElt& element,
-                                 CGVCommand* filter, int bOrderBy) {
+BOOL CGVCommand::_bFormatElement(CSQLParserInfo* info, const wchar_t* T, unsigned long* P,
+                                 const CGVSqlElt& element, CGVCommand* filter, int bOrderBy) {
   ISQLParserInformation* host = info->piGetParserInformationNoRef();
   switch (element.eKind) {
     case CGVSqlElt::SQLELT_SELECT:
@@ -413,13 +419,13 @@ BOOL CGVCommand::_bFormatElement(CSQLParserInfo* info, const wchar_t* T, unsigne
     case CGVSqlElt::SQLELT_FROM:
       return _bAddFromClause(info, T, P, static_cast<unsigned long>(element.nStart));
     case CGVSqlElt::SQLELT_WHERE:
-      return bAddTreeExpression(info, nullptr, T, nullptr, info->piGetWhereTreeNoRef(), CGVSqlElt::SQLELT_WHERE, P,
-                                filter);
+      return bAddTreeExpression(info, nullptr, T, nullptr, info->piGetWhereTreeNoRef(),
+                                CGVSqlElt::SQLELT_WHERE, P, filter);
     case CGVSqlElt::SQLELT_GROUPBY:
       return _bFormatGROUPBY(info, T, P);
     case CGVSqlElt::SQLELT_HAVING:
-      return bAddTreeExpression(info, nullptr, T, nullptr, info->piGetHavingTreeNoRef(), CGVSqlElt::SQLELT_HAVING,
-                                P, nullptr);
+      return bAddTreeExpression(info, nullptr, T, nullptr, info->piGetHavingTreeNoRef(),
+                                CGVSqlElt::SQLELT_HAVING, P, nullptr);
     case CGVSqlElt::SQLELT_ORDERBY: {
       int unique = 0;
       return _bFormatORDERBY(info, T, P, bOrderBy, 1, 0, 0, &unique);
@@ -464,7 +470,8 @@ void CGVCommand::_bGetClausePos(unsigned long* start, unsigned long* stop, CSQLP
   unsigned long G = 0, G2 = 0;
   IInfoGroupe* group = info->piEnumRubriqueClauseGroupe(1);
   if (group != nullptr && group->stGetPosition().nStart != 0) {
-    const long found = s_nGetClauseStart(m_pclCnx, T, L"GROUP", static_cast<long>(group->stGetPosition().nStart) - 1);
+    const long found =
+        s_nGetClauseStart(m_pclCnx, T, L"GROUP", static_cast<long>(group->stGetPosition().nStart) - 1);
     G = found > 0 ? static_cast<unsigned long>(found) : 0;
     G2 = static_cast<unsigned long>(group->stGetPosition().nEnd);
     for (IInfoGroupe* next = info->piEnumRubriqueClauseGroupe(0); next != nullptr;
@@ -477,11 +484,11 @@ void CGVCommand::_bGetClausePos(unsigned long* start, unsigned long* stop, CSQLP
     bool present;
   } const clauses[] = {
       {2, F, lastFrom, F > 0},
-      {3, static_cast<unsigned long>(host->nGetWhereStart()), static_cast<unsigned long>(host->nGetWhereEnd()),
-       host->nGetWhereStart() != 0},
+      {3, static_cast<unsigned long>(host->nGetWhereStart()),
+       static_cast<unsigned long>(host->nGetWhereEnd()), host->nGetWhereStart() != 0},
       {4, G, G2, G != 0},
-      {5, static_cast<unsigned long>(host->nGetHavingStart()), static_cast<unsigned long>(host->nGetHavingEnd()),
-       host->nGetHavingStart() != 0},
+      {5, static_cast<unsigned long>(host->nGetHavingStart()),
+       static_cast<unsigned long>(host->nGetHavingEnd()), host->nGetHavingStart() != 0},
       {6, static_cast<unsigned long>(host->nGetOrderByStart()), L, host->nGetOrderByStart() != 0},
   };
   for (const Clause& clause : clauses) {
@@ -524,8 +531,8 @@ void CGVCommand::_MergeNullSelection(CGVCommand* filter) {
 }
 
 BOOL CGVCommand::bAddTreeExpression(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* T,
-                                    IExpOpExpression* parent, IExpOpExpression* tree, int kind, unsigned long* P,
-                                    CGVCommand* filter) {
+                                    IExpOpExpression* parent, IExpOpExpression* tree, int kind,
+                                    unsigned long* P, CGVCommand* filter) {
   ISQLParserInformation* host = info->piGetParserInformationNoRef();
   const bool merge = kind == CGVSqlElt::SQLELT_WHERE && filter != nullptr && !filter->bIsEmpty();
   const bool hadWhere = merge && host->nGetWhereStart() != 0;
@@ -581,14 +588,15 @@ BOOL CGVCommand::bAddFilterExpression(CSQLParserInfo* info) {
     second = info;
   }
   unsigned long P = 0;
-  if (!bAddTreeExpression(main, second, text.c_str(), nullptr, info->piGetWhereTreeNoRef(), CGVSqlElt::SQLELT_WHERE,
-                          &P, nullptr))
+  if (!bAddTreeExpression(main, second, text.c_str(), nullptr, info->piGetWhereTreeNoRef(),
+                          CGVSqlElt::SQLELT_WHERE, &P, nullptr))
     return FALSE;
   _CopyText(text.c_str(), &P, static_cast<unsigned long>(text.size()));
   return TRUE;
 }
 
-BOOL CGVCommand::_bAddJoinClause(CSQLParserInfo* info, const wchar_t* T, unsigned long* P, unsigned long start) {
+BOOL CGVCommand::_bAddJoinClause(CSQLParserInfo* info, const wchar_t* T, unsigned long* P,
+                                 unsigned long start) {
   IInfoQuery* structure = info->piGetParserInformationNoRef()->piGetQuery();
   IInfoJoinList* joins = structure != nullptr ? structure->piGetJoinList() : nullptr;
   if (joins == nullptr) return TRUE;
@@ -597,7 +605,8 @@ BOOL CGVCommand::_bAddJoinClause(CSQLParserInfo* info, const wchar_t* T, unsigne
     IExpOpExpression* join = joins->piGetJoin(i);
     if (join == nullptr) continue;
     const bool found = join->stGetPosition().nStart == start;
-    if (found) result = bAddTreeExpression(info, nullptr, T, nullptr, join, CGVSqlElt::SQLELT_JOIN, P, nullptr);
+    if (found)
+      result = bAddTreeExpression(info, nullptr, T, nullptr, join, CGVSqlElt::SQLELT_JOIN, P, nullptr);
     join->nRelease();
     if (found) break;
   }
@@ -619,8 +628,8 @@ BOOL CGVCommand::_bExpressionToSQL(CSQLParserInfo* info, CSQLParserInfo* info2, 
   }
   if (op == OPEXP_UNSUPPORTED) {
     if (m_pclError != nullptr)
-      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kCommandClass, kSiteUnsupported, nullptr, kUserErrorUnsupported,
-                           L"MariaDB");
+      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kCommandClass, kSiteUnsupported, nullptr,
+                           kUserErrorUnsupported, L"MariaDB");
     return FALSE;
   }
   if (op == OPEXP_ITEM) {
@@ -716,8 +725,8 @@ BOOL CGVCommand::_bDoExpressionLiteral(CSQLParserInfo* info, const wchar_t* T, I
                           CGVParameter::KIND_LIKE | CGVParameter::KIND_QUERY_CONSTANT, nullptr, name,
                           parent->cGetLikeEscape(), CGVParameter::PARAM_IN);
   } else {
-    added = bAddParameter(holder, static_cast<eOPEXPRESSION>(parentKind), CGVParameter::KIND_QUERY_CONSTANT, nullptr,
-                          name, 0, CGVParameter::PARAM_IN);
+    added = bAddParameter(holder, static_cast<eOPEXPRESSION>(parentKind), CGVParameter::KIND_QUERY_CONSTANT,
+                          nullptr, name, 0, CGVParameter::PARAM_IN);
   }
   holder->nRelease();
   if (!added) return FALSE;
@@ -729,11 +738,13 @@ BOOL CGVCommand::_bDoExpressionLiteral(CSQLParserInfo* info, const wchar_t* T, I
     parameter->SetItem(description);
     CGVRecord* record = info->pclGetRecordNoRef();
     const wchar_t* itemName = description->pszGetName();
-    CGVColumn* column = record != nullptr && itemName != nullptr ? record->pclGetColumnNoRef(itemName) : nullptr;
+    CGVColumn* column =
+        record != nullptr && itemName != nullptr ? record->pclGetColumnNoRef(itemName) : nullptr;
     if (column != nullptr) parameter->SetColum(column);
   }
   if (like) return TRUE;
-  if ((kind == CGVSqlElt::SQLELT_WHERE || kind == CGVSqlElt::SQLELT_HAVING) && parent != nullptr && itemType == 0) {
+  if ((kind == CGVSqlElt::SQLELT_WHERE || kind == CGVSqlElt::SQLELT_HAVING) && parent != nullptr &&
+      itemType == 0) {
     IExpOpExpression* left = parent->piGetLeft();
     if (left != nullptr) {
       if (left->eGetKind() == OPEXP_ITEM && description == nullptr) {
@@ -744,12 +755,13 @@ BOOL CGVCommand::_bDoExpressionLiteral(CSQLParserInfo* info, const wchar_t* T, I
       left->nRelease();
     }
   }
-  return _FormatExpressionLiteral(kind, parentKind, parent, description, itemType, parameter->pclGetValueNoRef());
+  return _FormatExpressionLiteral(kind, parentKind, parent, description, itemType,
+                                  parameter->pclGetValueNoRef());
 }
 
 BOOL CGVCommand::_bDoExpressionColonne(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* T,
-                                       IExpOpExpression* parent, IExpOpExpression* e, int kind, unsigned long* P,
-                                       IGVItemDescription** description) {
+                                       IExpOpExpression* parent, IExpOpExpression* e, int kind,
+                                       unsigned long* P, IGVItemDescription** description) {
   ReleaseDescription(description);
   const STSQLTextPosition at = e->stGetTokenPosition();
   _CopyText(T, P, static_cast<unsigned long>(at.nStart));
@@ -761,8 +773,8 @@ BOOL CGVCommand::_bDoExpressionColonne(CSQLParserInfo* info, CSQLParserInfo* inf
       std::wstring what = L"MariaDB (the outer-join mark (+) after ";
       what += item != nullptr ? item : L"";
       what += L"; write the join with LEFT JOIN ... ON)";
-      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kCommandClass, kSiteOuterJoin, nullptr, kUserErrorUnsupported,
-                           what.c_str());
+      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kCommandClass, kSiteOuterJoin, nullptr,
+                           kUserErrorUnsupported, what.c_str());
     }
     return FALSE;
   }
@@ -774,9 +786,10 @@ BOOL CGVCommand::_bDoExpressionColonne(CSQLParserInfo* info, CSQLParserInfo* inf
   return TRUE;
 }
 
-BOOL CGVCommand::_bFormatExpressionItemName(CSQLParserInfo* info, CSQLParserInfo* info2, IExpOpExpression* parent,
-                                            IExpOpExpression* e, int kind, CTString* name,
-                                            IGVItemDescription** description, unsigned long outputLength) {
+BOOL CGVCommand::_bFormatExpressionItemName(CSQLParserInfo* info, CSQLParserInfo* info2,
+                                            IExpOpExpression* parent, IExpOpExpression* e, int kind,
+                                            CTString* name, IGVItemDescription** description,
+                                            unsigned long outputLength) {
   const wchar_t* written = e->pszGetItemName();
   std::wstring item = written != nullptr ? written : L"";
   std::wstring alias;
@@ -800,7 +813,8 @@ BOOL CGVCommand::_bFormatExpressionItemName(CSQLParserInfo* info, CSQLParserInfo
     // The computed column's expression, in parentheses so that it keeps its
     // own precedence where it is used.
     CTString expression;
-    if (!bFormatExpressionColonneCalculee(info, output, parent, kind, &expression, outputLength + 1)) return FALSE;
+    if (!bFormatExpressionColonneCalculee(info, output, parent, kind, &expression, outputLength + 1))
+      return FALSE;
     name->Set(L"(", expression.pszGet(), L")", nullptr);
     return TRUE;
   }
@@ -836,7 +850,8 @@ BOOL CGVCommand::_bExpressionDateEmpty(const wchar_t* T, IExpOpExpression* e, IG
                                        unsigned long* P, unsigned long start, unsigned long startLength,
                                        int startParameters) {
   const int op = e->eGetKind();
-  if (op < OPEXP_EQUAL || op > OPEXP_GREATER_EQUAL || !IsDateItem(description->eGVGetItemType())) return FALSE;
+  if (op < OPEXP_EQUAL || op > OPEXP_GREATER_EQUAL || !IsDateItem(description->eGVGetItemType()))
+    return FALSE;
   IExpOpExpression* right = e->piGetRight();
   if (right == nullptr) return FALSE;
   bool empty = false;
@@ -1003,8 +1018,8 @@ BOOL CGVCommand::bFormatExpressionColonneCalculee(CSQLParserInfo* info, const wc
   return _bFormatExpressionColonneCalculee(info, item, nullptr, kind);
 }
 
-BOOL CGVCommand::s_bFormatExpressionColonneCalculee(CTString* text, CSQLParserInfo* info, const wchar_t* outputName,
-                                                    int kind, CGVError* error,
+BOOL CGVCommand::s_bFormatExpressionColonneCalculee(CTString* text, CSQLParserInfo* info,
+                                                    const wchar_t* outputName, int kind, CGVError* error,
                                                     CGVConnectionDescription* connection) {
   CGVCommand* command = ::pclAllocCommand(error, connection);
   if (command == nullptr) return FALSE;
@@ -1066,7 +1081,8 @@ BOOL CGVCommand::_bFormatSELECTList(CSQLParserInfo* info, const wchar_t* T, unsi
       _CopyText(T, P, static_cast<unsigned long>(PositionOf(tree).nStart));
       IInfoRubrique* previous = m_piComputedColumn;
       m_piComputedColumn = item;
-      BOOL result = _bExpressionToSQL(info, nullptr, T, nullptr, tree, CGVSqlElt::SQLELT_SELECT, P, &description, 0, 0);
+      BOOL result =
+          _bExpressionToSQL(info, nullptr, T, nullptr, tree, CGVSqlElt::SQLELT_SELECT, P, &description, 0, 0);
       m_piComputedColumn = previous;
       if (result) _CopyText(T, P, static_cast<unsigned long>(PositionOf(tree).nEnd) + 1);
       ReleaseDescription(&description);
@@ -1087,8 +1103,8 @@ BOOL CGVCommand::_bFormatSELECTList(CSQLParserInfo* info, const wchar_t* T, unsi
   if (bNeedToReplaceStar() && *P == 0) {
     std::vector<STSQLToken> tokens;
     SQLScanTokens(T, wcslen(T), &tokens);
-    if (tokens.size() >= 2 && SQLTokensMatch(T, tokens, 0, L"SELECT", nullptr) && tokens[1].eKind == SQLTOKEN_SYMBOL &&
-        T[tokens[1].nStart] == L'*') {
+    if (tokens.size() >= 2 && SQLTokensMatch(T, tokens, 0, L"SELECT", nullptr) &&
+        tokens[1].eKind == SQLTOKEN_SYMBOL && T[tokens[1].nStart] == L'*') {
       _CopyText(T, P, static_cast<unsigned long>(tokens[1].nStart));
       *P = static_cast<unsigned long>(tokens[1].nStart) + 1;
       for (int i = 0; i < info->nGetRubriqueOUTNbr(); ++i) {
@@ -1102,7 +1118,8 @@ BOOL CGVCommand::_bFormatSELECTList(CSQLParserInfo* info, const wchar_t* T, unsi
   }
   if (m_clAdditionalSelect.nGetLength() != 0) {
     if (!replaced) {
-      unsigned long end = static_cast<unsigned long>(info->piGetParserInformationNoRef()->nGetSelectListEnd());
+      unsigned long end =
+          static_cast<unsigned long>(info->piGetParserInformationNoRef()->nGetSelectListEnd());
       if (end == 1) {
         const wchar_t* star = wcschr(T, L'*');
         if (star != nullptr) end = static_cast<unsigned long>(star - T) + 1;
@@ -1117,7 +1134,8 @@ BOOL CGVCommand::_bFormatSELECTList(CSQLParserInfo* info, const wchar_t* T, unsi
 
 // ---- FROM ----
 
-BOOL CGVCommand::_bAddFromClause(CSQLParserInfo* info, const wchar_t* T, unsigned long* P, unsigned long start) {
+BOOL CGVCommand::_bAddFromClause(CSQLParserInfo* info, const wchar_t* T, unsigned long* P,
+                                 unsigned long start) {
   if (T == nullptr || T[0] == 0) return TRUE;
   ISQLParserInformation* host = info->piGetParserInformationNoRef();
   BOOL result = TRUE;
@@ -1183,7 +1201,8 @@ BOOL CGVCommand::_bFormatGROUPBY(CSQLParserInfo* info, const wchar_t* T, unsigne
       _FormatRubriqueAlias(info, output, &text, TRUE, CGVSqlElt::SQLELT_GROUPBY);
     } else {
       CTString qualifier = _GetQualifier(info, file);
-      FormatExpressionItemName(&text, CGVSqlElt::SQLELT_GROUPBY, -1, nullptr, nullptr, qualifier.pszGet(), name);
+      FormatExpressionItemName(&text, CGVSqlElt::SQLELT_GROUPBY, -1, nullptr, nullptr, qualifier.pszGet(),
+                               name);
     }
     bComplete(text.pszGet());
     *P = static_cast<unsigned long>(at.nEnd) + 1;
@@ -1193,8 +1212,7 @@ BOOL CGVCommand::_bFormatGROUPBY(CSQLParserInfo* info, const wchar_t* T, unsigne
 
 // ---- ORDER BY ----
 
-BOOL CGVCommand::_bAddItemInORDERBY(CSQLParserInfo* info, const wchar_t* T, unsigned long* P, int index,
-                                    int bOwnText, int* bUnique) {
+BOOL CGVCommand::_bAddItemInORDERBY(CSQLParserInfo* info, int index, int bOwnText, int* bUnique) {
   *bUnique = 0;
   IInfoRubrique* output = info->piGetRubriqueOUT(index);
   if (output == nullptr) return TRUE;
@@ -1217,8 +1235,6 @@ BOOL CGVCommand::_bAddItemInORDERBY(CSQLParserInfo* info, const wchar_t* T, unsi
              !m_pclNullSelection->bColumnValuesNullSelected(output->pszGetItemName())) {
     *bUnique = 1;
   }
-  (void)T;
-  (void)P;
   return TRUE;
 }
 
@@ -1248,22 +1264,31 @@ BOOL CGVCommand::_bFormatORDERBY(CSQLParserInfo* info, const wchar_t* T, unsigne
     const int index = entry->nGetOutputIndex();
     int unique = 0;
     if (index >= 0 && info->piGetRubriqueOUT(index) != nullptr) {
-      _bAddItemInORDERBY(info, T, P, index, bOwnText, &unique);
+      _bAddItemInORDERBY(info, index, bOwnText, &unique);
       *P = static_cast<unsigned long>(at.nEnd) + 1;
     } else {
       _CopyText(T, P, static_cast<unsigned long>(at.nEnd) + 1);
     }
     unsigned long j = *P;
     while (j < length && s_bEspaceSQL(T[j])) ++j;
-    if (WordAt(T, length, j, L"ASC")) {
-      if (bKeep) _CopyText(T, P, j + 3);
-      else bComplete(L" DESC"), *P = j + 3;
-    } else if (WordAt(T, length, j, L"DESC")) {
-      if (bKeep) _CopyText(T, P, j + 4);
-      else bComplete(L" ASC"), *P = j + 4;
+    // The direction: kept, or reversed for a backward browse (no word is
+    // ascending).
+    const bool ascending = WordAt(T, length, j, L"ASC");
+    const bool descending = !ascending && WordAt(T, length, j, L"DESC");
+    if (ascending || descending) {
+      const unsigned long after = j + (ascending ? 3 : 4);
+      if (bKeep) {
+        _CopyText(T, P, after);
+      } else {
+        bComplete(ascending ? L" DESC" : L" ASC");
+        *P = after;
+      }
     } else if (j >= length || T[j] == L',' || n + 1 == entries.size()) {
-      if (bKeep) _CopyText(T, P, j);
-      else bComplete(L" DESC");
+      if (bKeep) {
+        _CopyText(T, P, j);
+      } else {
+        bComplete(L" DESC");
+      }
     }
     if (unique && bStopAtUnique) {
       *bUniqueFound = 1;
@@ -1291,7 +1316,8 @@ BOOL CGVCommand::_bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* T
   BOOL result = TRUE;
   if (host->eGetQueryKind() == SQLQUERY_INSERT) {
     std::vector<IInfoInsertion*> entries;
-    for (IInfoInsertion* entry = info->piEnumRubriqueInsert(1); entry != nullptr; entry = info->piEnumRubriqueInsert(0))
+    for (IInfoInsertion* entry = info->piEnumRubriqueInsert(1); entry != nullptr;
+         entry = info->piEnumRubriqueInsert(0))
       entries.push_back(entry);
     for (IInfoInsertion* entry : entries) {
       IExpOpExpression* value = entry->piGetValue();
@@ -1305,8 +1331,8 @@ BOOL CGVCommand::_bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* T
         target->nRelease();
       }
       _CopyText(T, P, static_cast<unsigned long>(PositionOf(value).nStart));
-      result = _bExpressionToSQL(info, nullptr, T, nullptr, value, CGVSqlElt::SQLELT_INSERTUPDATE, P, &description,
-                                 0, 0);
+      result = _bExpressionToSQL(info, nullptr, T, nullptr, value, CGVSqlElt::SQLELT_INSERTUPDATE, P,
+                                 &description, 0, 0);
       if (result) _CopyText(T, P, static_cast<unsigned long>(PositionOf(value).nEnd) + 1);
       ReleaseDescription(&description);
       value->nRelease();
@@ -1315,7 +1341,8 @@ BOOL CGVCommand::_bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* T
     return result;
   }
   std::vector<IInfoAffectation*> entries;
-  for (IInfoAffectation* entry = info->piEnumRubriqueUpdate(1); entry != nullptr; entry = info->piEnumRubriqueUpdate(0))
+  for (IInfoAffectation* entry = info->piEnumRubriqueUpdate(1); entry != nullptr;
+       entry = info->piEnumRubriqueUpdate(0))
     entries.push_back(entry);
   for (IInfoAffectation* entry : entries) {
     IExpOpExpression* target = entry->piGetTarget();
@@ -1328,8 +1355,8 @@ BOOL CGVCommand::_bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* T
     }
     if (result && value != nullptr) {
       _CopyText(T, P, static_cast<unsigned long>(PositionOf(value).nStart));
-      result = _bExpressionToSQL(info, nullptr, T, nullptr, value, CGVSqlElt::SQLELT_INSERTUPDATE, P, &description,
-                                 0, 0);
+      result = _bExpressionToSQL(info, nullptr, T, nullptr, value, CGVSqlElt::SQLELT_INSERTUPDATE, P,
+                                 &description, 0, 0);
       if (result) _CopyText(T, P, static_cast<unsigned long>(PositionOf(value).nEnd) + 1);
     }
     ReleaseDescription(&description);
@@ -1341,7 +1368,8 @@ BOOL CGVCommand::_bFormatINSERTUPDATEList(CSQLParserInfo* info, const wchar_t* T
 
 // ---- The host's clause table ----
 
-BOOL CGVCommand::_bAddClause(const CTabValParser* table, const wchar_t* T, ISQLParserInformation* host, BOOL bWhere) {
+BOOL CGVCommand::_bAddClause(const CTabValParser* table, const wchar_t* T, ISQLParserInformation* host,
+                             BOOL bWhere) {
   if (T == nullptr || T[0] == 0) return TRUE;
   const unsigned long length = static_cast<unsigned long>(wcslen(T));
   unsigned long P = 0;
@@ -1356,7 +1384,8 @@ BOOL CGVCommand::_bAddClause(const CTabValParser* table, const wchar_t* T, ISQLP
       const STTabValParserValue& entry = table->pValues[value++];
       if (entry.nPosition < P) continue;
       _CopyText(T, &P, static_cast<unsigned long>(entry.nPosition));
-      result = bAddParameter(entry.pValue, static_cast<eOPEXPRESSION>(-1), 0, nullptr, 0, CGVParameter::PARAM_IN);
+      result =
+          bAddParameter(entry.pValue, static_cast<eOPEXPRESSION>(-1), 0, nullptr, 0, CGVParameter::PARAM_IN);
       if (!result) break;
       CGVParameter* parameter = m_tabParameters.tGetAt(m_tabParameters.nGetNbElement() - 1);
       parameter->SetHostFileOptions(entry.nOptions);
@@ -1373,7 +1402,8 @@ BOOL CGVCommand::_bAddClause(const CTabValParser* table, const wchar_t* T, ISQLP
       const wchar_t* itemName = entry.pszItem;
       IInfoRubrique* output = nullptr;
       try {
-        output = CSQLParserInfo::g_piGetInfoRubriqueFromAlias(host, tableName != nullptr ? tableName : L"", itemName);
+        output = CSQLParserInfo::g_piGetInfoRubriqueFromAlias(host, tableName != nullptr ? tableName : L"",
+                                                              itemName);
       } catch (...) {
         output = nullptr;
       }
@@ -1442,8 +1472,10 @@ BOOL CGVCommand::bFormatEndOfQuery() {
   if (end == 0) return TRUE;
   unsigned long j = end;
   while (j < length && s_bEspaceSQL(text[j])) ++j;
-  if (WordAt(text.c_str(), length, j, L"ASC")) end = j + 3;
-  else if (WordAt(text.c_str(), length, j, L"DESC")) end = j + 4;
+  if (WordAt(text.c_str(), length, j, L"ASC"))
+    end = j + 3;
+  else if (WordAt(text.c_str(), length, j, L"DESC"))
+    end = j + 4;
   if (end < length) bComplete(text.c_str() + end, length - end);
   return TRUE;
 }

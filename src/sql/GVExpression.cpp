@@ -19,7 +19,6 @@
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
-#include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/escapement.h"
 
@@ -341,7 +340,7 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
       return written;
     }
   }
-  if (m_eOperator == GV_OP_PARSED) return _bWriteParsed(command, search, record);
+  if (m_eOperator == GV_OP_PARSED) return _bWriteParsed(command, parent, search, record);
   if ((m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) && parent != GV_OP_NONE) {
     // A constant under an operator is decided by that operator.
     *folded = 1;
@@ -418,31 +417,6 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
   return result;
 }
 
-BOOL CGVExpression::_bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record) {
-  if (m_pclParserInfo == nullptr) {
-    if (m_pclError != nullptr)
-      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed, nullptr);
-    return FALSE;
-  }
-  if (m_pclParserInfo->pclGetRecordNoRef() == nullptr && record != nullptr) m_pclParserInfo->SetRecord(record);
-  const int before = command->nGetParameterNbr();
-  const BOOL result = command->bAddFilterExpression(m_pclParserInfo);
-  if (search != nullptr) search->GetParameterFromQuery(command, before);
-  return result;
-}
-
-void CGVExpression::_FormatItemName(CGVCommand* command, CTString* out) {
-  const wchar_t* table = nullptr;
-  if (m_pclColumn->bSourceIsQuery()) {
-    table = m_pclColumn->pszGetFormatedAliasNomTable();
-    if (table == nullptr || table[0] == 0) table = m_pclColumn->pszGetSourceName();
-  }
-  const wchar_t* name = m_pclColumn->pszGetOriginalName();
-  if (name == nullptr || name[0] == 0) name = m_pclColumn->pszGetName();
-  command->FormatExpressionItemName(out, 3, Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr,
-                                    m_pclColumn->piGetItemNoRef(), table, name);
-}
-
 BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* folded) {
   *folded = 0;
   if (m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE) {
@@ -450,9 +424,8 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
     return TRUE;
   }
   if (!_bIsLeaf()) return TRUE;
-  CTString formattedName;
-  _FormatItemName(command, &formattedName);
-  const wchar_t* name = formattedName.pszGet();
+  const std::wstring formattedName = _FormatItemName(command);
+  const wchar_t* name = formattedName.c_str();
   CAny value;
   const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
                       value.bIsNull();

@@ -13,6 +13,8 @@
 // NULL-selection record.
 #pragma once
 
+#include <string>
+
 #include "driver/Interf.h"
 #include "runtime/WinTypes.h"
 
@@ -26,7 +28,6 @@ class CGVError;
 class CGVRecherche;
 class CGVRecord;
 class CSQLParserInfo;
-class CTString;
 class ISQLParserInformation;
 
 enum eGVOperator : int {
@@ -73,8 +74,8 @@ class CGVExpression : public CInterf {
   CGVExpression* pclAllocExpression(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags);
   CGVExpression* pclAllocExpression(eGVOperator op, CGVColumn* column, CGVConvertVariant* value,
                                     unsigned int flags);
-  // A condition the host parsed (operator 9); it keeps its own parse
-  // information of the condition.
+  // The node of a condition that the host's SQL engine parsed (operator 9),
+  // holding its own parse information of the condition alone.
   CGVExpression* pclAllocExpression(ISQLParserInformation* condition, unsigned int flags);
   // op(this, other) with this node's flags.
   CGVExpression* pclAddOperation(eGVOperator op, CGVExpression* other);
@@ -100,7 +101,6 @@ class CGVExpression : public CInterf {
   CGVExpression* pclGetRightNoRef() const { return m_pclRight; }
   CGVColumn* pclGetColumnNoRef() const { return m_pclColumn; }
   CGVConvertVariant* pclGetValueNoRef() const { return m_pclValue; }
-  CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
   unsigned int nGetFlags() const { return m_nFlags; }
   BOOL bIsGenerique() const { return (m_nFlags & FLAG_GENERIC) != 0; }
   // Turns > into >= and < into <=; the operator before the change.
@@ -133,15 +133,16 @@ class CGVExpression : public CInterf {
   BOOL _bSetNullSelection(BOOL selected);
   CColumnNullValueExcluded* _pclNullSelection();
   void _Write(CGVCommand* command, const wchar_t* text);
+  // GVExpressionParsed.cpp: the parsed condition, and the leaf's column as
+  // a WHERE item of the command.
+  BOOL _bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRecherche* search, CGVRecord* record);
+  std::wstring _FormatItemName(CGVCommand* command) const;
   BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
-  BOOL _bWriteParsed(CGVCommand* command, CGVRecherche* search, CGVRecord* record);
-  // The leaf's column as a WHERE item of the command, for `op`.
-  void _FormatItemName(CGVCommand* command, CTString* out);
 
   CGVError* m_pclError = nullptr;
   eGVOperator m_eOperator = GV_OP_NONE;
@@ -151,5 +152,5 @@ class CGVExpression : public CInterf {
   CGVConvertVariant* m_pclValue = nullptr;
   unsigned int m_nFlags = 0;
   CColumnNullValueExcluded* m_pclNullSelection = nullptr;
-  CSQLParserInfo* m_pclParserInfo = nullptr;   // the parsed condition's; internal reference
+  CSQLParserInfo* m_pclParserInfo = nullptr;
 };

@@ -234,6 +234,9 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
        L"`crm_client`.`Name` IS NOT NULL",
        L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `City` IN ('Lyon' , 'Nice' ) AND `Id` BETWEEN 2 AND "
        L"4 AND `crm_client`.`Name` IS NOT NULL"},
+      {L"SELECT Name FROM Client WHERE NOT (Id = 1) AND Name LIKE 'A%'",
+       L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE NOT (`Id` = ?) AND `crm_client`.`Name` LIKE ?",
+       L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE NOT (`Id` = 1 ) AND `crm_client`.`Name` LIKE 'A%'"},
       // Joins: both tables and the ON condition.
       {L"SELECT c.Name, o.Amount FROM Client c JOIN Orders o ON c.Id = o.ClientId WHERE o.Amount > 100",
        L"SELECT `c`.`Name`, `o`.`Amount` FROM `crm_client` `c` JOIN `db_orders` `o` ON `c`.`Id` = "
@@ -599,7 +602,23 @@ TEST_F(GVCommandClausesTest, AConditionTreeWritesAConditionTheHostParsed) {
   both->AddRef();
   second->bComplete(L"SELECT Id FROM crm_client WHERE ");
   EXPECT_TRUE(both->bGetSQL(second, GV_OP_NONE, nullptr, &folded, nullptr)) << Dump();
+  EXPECT_EQ(Shown(second),
+            L"SELECT Id FROM crm_client WHERE (`City` = ? AND `Born` >= ?) OR (`City` = ? AND `Born` >= ?)");
   Prepares(Formatted(second));
+  // A host's OR under the tree's AND keeps its parentheses.
+  ISQLParserInformation* either = Condition(L"City = 'Nice' OR City = 'Pau'");
+  ASSERT_NE(either, nullptr);
+  CGVExpression* parsedOr = root.pclAllocExpression(either, 0);
+  ovhost::CallSlot<int>(either, 2);
+  CGVExpression* all = root.pclAllocExpression(GV_OP_AND, parsed, parsedOr, 0);
+  all->AddRef();
+  CGVCommand* third = NewCommand();
+  third->bComplete(L"SELECT Id FROM crm_client WHERE ");
+  EXPECT_TRUE(all->bGetSQL(third, GV_OP_NONE, nullptr, &folded, nullptr)) << Dump();
+  EXPECT_EQ(Shown(third),
+            L"SELECT Id FROM crm_client WHERE (`City` = ? AND `Born` >= ?) AND (`City` = ? OR `City` = ?)");
+  Prepares(Formatted(third));
+  all->nRelease();
   both->nRelease();
   parsed->nRelease();
 }
