@@ -20,36 +20,13 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyCalcFixture.h"
 #include "hostvalues/AnyTypes.h"
+#include "support/DriverSlots.h"
 
 namespace {
 
 using ovhost::CallSlot;
 
-// Slots of IGVDriver.
-enum : int {
-  kGetInterface = 7,
-  kOpenConnection = 8,
-  kCloseConnection = 9,
-  kGetLastError = 11,
-  kZMode = 12,
-  kGetTable = 13,
-  kGetTableList = 14,
-  kGetTableDesc = 15,
-  kExecuteQuery = 16,
-  kTransactionBegin = 18,
-  kTransactionCommit = 19,
-  kLockTable = 21,
-  kLockQuery = 22,
-  kFormatColumn = 23,
-  kGetProviderList = 25,
-  kTableExists = 26,
-  kGetLinkList = 27,
-  kGetSourceList = 28,
-  kExecuteQueryEx = 33,
-  kFreeDataSource = 34,
-  kDropTable = 37,
-  kGetDatabaseList = 38,
-};
+using namespace ovtest::driverslot;
 
 class GvDriverOperationsTest : public RecordingDriverTest {
  protected:

@@ -10,26 +10,13 @@
 
 #include "DriverSQLFixture.h"
 #include "runtime/XYString.h"
+#include "support/DriverSlots.h"
 
 namespace {
 
 using ovhost::CallSlot;
 
-// Slots of IGVDriver.
-enum : int {
-  kOpenConnection = 8,
-  kCloseConnection = 9,
-  kGetTableList = 14,
-  kGetTableDesc = 15,
-  kTransactionBegin = 18,
-  kTransactionCommit = 19,
-  kLockTable = 21,
-  kLockQuery = 22,
-  kFormatColumn = 23,
-  kTableExists = 26,
-  kGetLinkList = 27,
-  kGetDatabaseList = 38,
-};
+using namespace ovtest::driverslot;
 
 class DriverOperationsTest : public DriverSQLFixture {
  protected:
