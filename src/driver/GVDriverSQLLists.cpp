@@ -80,12 +80,9 @@ int CGVDriverSQL::bGetTableList(CAny* list, CGVConnectionDescription* connection
   // literal, never as SQL text.
   CTString extra;
   if (filter != nullptr && filter[0] != 0) {
-    CTStringConcatAW literal(-2, connection->nGetConnectionCodePage());
-    CAny pattern;
-    g_SetText(&pattern, KSTYPE_DSTRW, filter, wcslen(filter));
-    if (!connection->bConvertValueToString(pclGetError(), &literal, &pattern, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0))
-      return 0;
-    extra.Set(L"AND TABLE_NAME LIKE ", literal.pszGetW(), nullptr, nullptr);
+    CTString literal;
+    if (!_bFormatLiteral(connection, filter, &literal)) return 0;
+    extra.Set(L"AND TABLE_NAME LIKE ", literal.pszGet(), nullptr, nullptr);
   }
   CXYStringConcat<wchar_t> condition(256);
   _GetTableList_GetFilter(&condition, extra.pszGet(), flags);
@@ -168,12 +165,19 @@ int CGVDriverSQL::_bGetDatabaseListQuery(CTStringConcatAW* text, CGVConnectionDe
   return 1;
 }
 
+int CGVDriverSQL::_bFormatLiteral(CGVConnectionDescription* connection, const wchar_t* pattern, CTString* literal) {
+  CTStringConcatAW text(-2, connection->nGetConnectionCodePage());
+  CAny value;
+  g_SetText(&value, KSTYPE_DSTRW, pattern != nullptr ? pattern : L"", pattern != nullptr ? wcslen(pattern) : 0);
+  if (!connection->bConvertValueToString(pclGetError(), &text, &value, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0)) return 0;
+  literal->Set(text.pszGetW());
+  return 1;
+}
+
 int CGVDriverSQL::_bGetDatabaseTableListQuery(CTStringConcatAW* text, const wchar_t* database,
                                               CGVConnectionDescription* connection, unsigned int flags) {
-  CTStringConcatAW literal(-2, connection->nGetConnectionCodePage());
-  CAny name;
-  g_SetText(&name, KSTYPE_DSTRW, database != nullptr ? database : L"", database != nullptr ? wcslen(database) : 0);
-  if (!connection->bConvertValueToString(pclGetError(), &literal, &name, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0)) return 0;
+  CTString literal;
+  if (!_bFormatLiteral(connection, database, &literal)) return 0;
   CXYStringConcat<wchar_t> filter(256);
   _GetTableList_GetFilter(&filter, nullptr, flags);
   std::wstring query = L"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE ";
@@ -182,7 +186,7 @@ int CGVDriverSQL::_bGetDatabaseTableListQuery(CTStringConcatAW* text, const wcha
     query += L" AND ";
   }
   query += L"TABLE_SCHEMA = ";
-  query += literal.pszGetW();
+  query += literal.pszGet();
   query += L" ORDER BY TABLE_NAME";
   text->SetStrCte(query.c_str(), static_cast<long>(query.size()));
   return 1;
