@@ -14,6 +14,7 @@
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
 #include "model/GVDataSourceDescription.h"
+#include "runtime/STR.h"
 #include "runtime/TStringArray.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/XYString.h"
@@ -108,7 +109,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
   int result = 1;
   while (statement != nullptr) {
     result = statement->bFetch(flags & ~(GV_LIST_KINDS | GV_LIST_SORT | GV_LIST_DETAILS));
-    if (!result || !!statement->bNoCurrentRow()) break;
+    if (!result || statement->bNoCurrentRow()) break;
     std::wstring name, schema, type;
     if (!ReadText(statement, 0, &name)) {
       result = 0;
@@ -121,7 +122,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
         result = 0;
         break;
       }
-      if (type == L"BASE TABLE") type = L"TABLE";
+      if (STR_nCompareW(type.c_str(), L"BASE TABLE", 3) == 0) type = L"TABLE";
       text += L"\t" + schema + L"\t\t" + type;
     }
   }
@@ -202,7 +203,7 @@ int CGVDriverSQL::_bGetList(CXYStringConcat<wchar_t>* list, CGVConnectionDescrip
   CXYStringConcat<wchar_t> row(1024);
   while (statement != nullptr) {
     result = statement->bFetch(flags & ~(GV_LIST_KINDS | GV_LIST_SORT | GV_LIST_DETAILS));
-    if (!result || !!statement->bNoCurrentRow()) break;
+    if (!result || statement->bNoCurrentRow()) break;
     result = statement->bGetRow(&row, L"\t", static_cast<int>(columns), 0);
     if (!result) break;
     if (!first) list->Add(separator);
