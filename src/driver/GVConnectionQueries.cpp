@@ -11,13 +11,23 @@
 
 namespace {
 
+constexpr int kClassConnection = 1;
+constexpr int kSiteNoDriverSQL = 45;
+constexpr unsigned kUserErrorNotAvailable = 8;
+
 // A new SQL statement on the connection from the current driver's
 // SQL-function interface, with one reference; null when none can be made
-// (the out-of-memory error then on `error`).
+// (user error 8 without a driver, else the out-of-memory error, on
+// `error`).
 CGVStatementSQL* NewStatement(CGVConnectionDescription* connection, CGVError* error, CGVDriverSQL** driverSQL) {
   *driverSQL = s_pclDriver != nullptr ? s_pclDriver->pclGetDriverSQL() : nullptr;
-  CGVStatementSQL* statement =
-      *driverSQL != nullptr ? (*driverSQL)->pclAllocStatementSQL(connection, error) : nullptr;
+  if (*driverSQL == nullptr) {
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kClassConnection, kSiteNoDriverSQL,
+                      connection);
+    return nullptr;
+  }
+  CGVStatementSQL* statement = (*driverSQL)->pclAllocStatementSQL(connection, error);
   if (statement == nullptr) {
     CGVDriver::g_SetErrorNoMemory(error);
     return nullptr;

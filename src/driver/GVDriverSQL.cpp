@@ -158,6 +158,32 @@ void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* te
   value->m_clIntern.SetValue(length > 0 ? text : L"", static_cast<intptr_t>(length * sizeof(wchar_t)));
 }
 
+template <class R, class Work>
+R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  error->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(handle);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kSiteUnknownConnection, handle);
+    return failed;
+  }
+  const R result = work(connection, error);
+  m_pclDriver->nReleaseConnection(connection);
+  return result;
+}
+
+template <class R, class Work>
+R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  pclGetError()->Reset();
+  CGVStatementSQL* statement = _pclGetStatement(handle);
+  if (statement == nullptr) return failed;
+  const R result = work(statement);
+  ReleaseStatement(statement);
+  return result;
+}
+
 // ---- Connections ----
 
 int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* description) {
@@ -190,76 +216,44 @@ int CGVDriverSQL::bCloseConnection(int connection) {
 // ---- Lists ----
 
 int CGVDriverSQL::bGetTableList(CAny* list, int handle, const wchar_t* filter, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int listed = bGetTableList(list, connection, filter, flags);
-  m_pclDriver->nReleaseConnection(connection);
-  return listed;
+  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
+    return bGetTableList(list, connection, filter, flags);
+  });
 }
 
 int CGVDriverSQL::bGetColumnList(CAny* list, int handle, const wchar_t* table, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int listed = bGetColumnList(list, connection, table, flags);
-  m_pclDriver->nReleaseConnection(connection);
-  return listed;
+  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
+    return bGetColumnList(list, connection, table, flags);
+  });
 }
 
 int CGVDriverSQL::bGetColumnList(CAny* list, int, int handle, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return 0;
-  const int listed = statement->bGetColumnList(list, flags);
-  ReleaseStatement(statement);
-  return listed;
+  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) { return statement->bGetColumnList(list, flags); });
 }
 
 IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int handle, const wchar_t* table, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return nullptr;
-  }
-  IGVDataSourceDescription* description = m_pclDriver->_piGetTableDesc(table, connection);
-  m_pclDriver->nReleaseConnection(connection);
-  return description;
+  return _WithConnection(handle, static_cast<IGVDataSourceDescription*>(nullptr),
+                         [&](CGVConnectionDescription* connection, CGVError*) {
+                           return m_pclDriver->_piGetTableDesc(table, connection);
+                         });
 }
 
 IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return nullptr;
-  CGVDataSourceDescription* description =
-      m_pclDriver->pclAllocDataSourceDescription(statement->pclGetConnection(), error);
-  IGVDataSourceDescription* result = nullptr;
-  if (description == nullptr) {
-    CGVDriver::g_SetErrorNoMemory(error);
-  } else {
-    description->ExternalAddRef();
-    CStatementColumns columns(statement);
-    if (description->bInitDataSourceDescriptionFromStatement(&columns)) {
-      result = description;
-    } else {
-      description->nExternalRelease();
-    }
-  }
-  ReleaseStatement(statement);
-  return result;
+  return _WithStatement(handle, static_cast<IGVDataSourceDescription*>(nullptr),
+                        [&](CGVStatementSQL* statement) -> IGVDataSourceDescription* {
+                          CGVError* error = pclGetError();
+                          CGVDataSourceDescription* description =
+                              m_pclDriver->pclAllocDataSourceDescription(statement->pclGetConnection(), error);
+                          if (description == nullptr) {
+                            CGVDriver::g_SetErrorNoMemory(error);
+                            return nullptr;
+                          }
+                          description->ExternalAddRef();
+                          CStatementColumns columns(statement);
+                          if (description->bInitDataSourceDescriptionFromStatement(&columns)) return description;
+                          description->nExternalRelease();
+                          return nullptr;
+                        });
 }
 
 int CGVDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {
@@ -294,31 +288,21 @@ int CGVDriverSQL::bExecute(CGVError* error, CGVStatementSQL** out, CGVConnection
 
 int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValParser* parameters,
                            unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  if (out != nullptr) *out = 0;
-  CGVStatementSQL* statement = nullptr;
-  const int ran = bExecute(error, &statement, connection, text, parameters, flags);
-  if (statement != nullptr) {
+  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
+    if (out != nullptr) *out = 0;
+    CGVStatementSQL* statement = nullptr;
+    const int ran = bExecute(error, &statement, connection, text, parameters, flags);
+    if (statement == nullptr) return ran;
     const int number = statement->nGetStmtNumber();
-    if (m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
-      // The table keeps the reference of the run.
-      if (out != nullptr) *out = number;
-    } else {
+    if (!m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
       CGVDriver::g_SetErrorNoMemory(error);
       ReleaseStatement(statement);
-      m_pclDriver->nReleaseConnection(connection);
       return 0;
     }
-  }
-  m_pclDriver->nReleaseConnection(connection);
-  return ran;
+    // The table keeps the reference of the run.
+    if (out != nullptr) *out = number;
+    return ran;
+  });
 }
 
 int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
@@ -340,148 +324,81 @@ int CGVDriverSQL::bGetStmtLastError(IGVError** out, int, int handle) {
 }
 
 int CGVDriverSQL::bGetColumnNbr(int* count, int, int handle, unsigned int flags) {
-  if (handle == 0) {
-    if (count != nullptr) *count = 0;
-    return 1;
-  }
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
   int columns = 0;
-  if (statement != nullptr) {
-    statement->bGetColumnNbr(&columns, flags);
-    ReleaseStatement(statement);
-  }
+  if (handle != 0) _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+      return statement->bGetColumnNbr(&columns, flags);
+    });
   if (count != nullptr) *count = columns;
   return 1;
 }
 
 int CGVDriverSQL::bGetColumnName(CAny* name, int, int handle, unsigned int column, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return 0;
-  const int named = statement->bGetColumnName(name, column - 1, flags);
-  ReleaseStatement(statement);
-  return named;
+  return _WithStatement(handle, 0,
+                        [&](CGVStatementSQL* statement) { return statement->bGetColumnName(name, column - 1, flags); });
 }
 
 int CGVDriverSQL::bFetch(int, int handle, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return 0;
-  const int fetched = statement->bFetch(flags) && !statement->bNoCurrentRow();
-  ReleaseStatement(statement);
-  return fetched ? 1 : 0;
+  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+    return statement->bFetch(flags) && !statement->bNoCurrentRow() ? 1 : 0;
+  });
 }
 
 int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, int columns, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return 0;
-  const int read = statement->bGetRow(row, separator, columns, flags);
-  ReleaseStatement(statement);
-  return read;
+  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+    return statement->bGetRow(row, separator, columns, flags);
+  });
 }
 
+// The back end reads only columns of the result: a column outside it is
+// refused here, with the statement's column error.
 int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return 0;
-  // The back end reads only columns of the result: a column outside it is
-  // refused here, with the statement's column error.
-  const int read = statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
-                   statement->bGetValue(value, column - 1, flags);
-  ReleaseStatement(statement);
-  return read;
+  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+    return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                   statement->bGetValue(value, column - 1, flags)
+               ? 1
+               : 0;
+  });
 }
 
 int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return 0;
-  // The back end reads only columns of the result: a column outside it is
-  // refused here, with the statement's column error.
-  const int read = statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
-                   statement->bGetBLOBValue(value, column - 1, flags);
-  ReleaseStatement(statement);
-  return read;
+  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+    return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                   statement->bGetBLOBValue(value, column - 1, flags)
+               ? 1
+               : 0;
+  });
 }
 
 // ---- Transactions and locks ----
 
 int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int begun = connection->bTransactionBegin(error, kTransactionName);
-  m_pclDriver->nReleaseConnection(connection);
-  return begun;
+  return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    return static_cast<int>(connection->bTransactionBegin(error, kTransactionName));
+  });
 }
 
 int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int committed = connection->bTransactionCommit(error, kTransactionName);
-  m_pclDriver->nReleaseConnection(connection);
-  return committed;
+  return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    return static_cast<int>(connection->bTransactionCommit(error, kTransactionName));
+  });
 }
 
 int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int rolledBack = connection->bTransactionRollBack(error, kTransactionName);
-  m_pclDriver->nReleaseConnection(connection);
-  return rolledBack;
+  return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    return static_cast<int>(connection->bTransactionRollBack(error, kTransactionName));
+  });
 }
 
 int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int locked = bSQLBloqueTable(error, connection, table, flags);
-  m_pclDriver->nReleaseConnection(connection);
-  return locked;
+  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
+    return bSQLBloqueTable(error, connection, table, flags);
+  });
 }
 
 int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVError* error = pclGetError();
-  error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, handle);
-    return 0;
-  }
-  const int locked = bSQLBloqueRequete(connection, query, flags);
-  m_pclDriver->nReleaseConnection(connection);
-  return locked;
+  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
+    return bSQLBloqueRequete(connection, query, flags);
+  });
 }
 
 int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* connection, const wchar_t* table,

@@ -261,8 +261,20 @@ class CGVDriverSQL : public IGVDriverSQL {
   CGVStatementSQL* _pclGetStatement(int statement);
   // User error 14 naming the handle.
   void _AddUnknownConnection(int site, int connection);
+  // The frame of an operation on a connection handle: under the lock, the
+  // shared error reset, the connection found (else user error 14 and
+  // `failed`), `work(connection, error)` run, the connection given back.
+  template <class R, class Work>
+  R _WithConnection(int handle, R failed, Work work);
+  // The same on a statement handle (else `failed`, with user error 57 when
+  // the handle is not 0); `work(statement)`.
+  template <class R, class Work>
+  R _WithStatement(int handle, R failed, Work work);
   // User error 29, the SQL lock outside a transaction.
   void _AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection);
+  // `text` as a string literal of the connection, which no value can end
+  // (a LIKE pattern keeps its wildcards); 0 when it cannot be written.
+  int _bFormatLiteral(CGVConnectionDescription* connection, const wchar_t* text, CTString* literal);
   // The text as a host value of `type` (16 or 110).
   static void g_SetText(CAny* value, unsigned short type, const wchar_t* text, size_t length);
 

@@ -14,6 +14,7 @@
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
 #include "model/GVDataSourceDescription.h"
+#include "runtime/STR.h"
 #include "runtime/TStringArray.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/XYString.h"
@@ -80,12 +81,9 @@ int CGVDriverSQL::bGetTableList(CAny* list, CGVConnectionDescription* connection
   // literal, never as SQL text.
   CTString extra;
   if (filter != nullptr && filter[0] != 0) {
-    CTStringConcatAW literal(-2, connection->nGetConnectionCodePage());
-    CAny pattern;
-    g_SetText(&pattern, KSTYPE_DSTRW, filter, wcslen(filter));
-    if (!connection->bConvertValueToString(pclGetError(), &literal, &pattern, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0))
-      return 0;
-    extra.Set(L"AND TABLE_NAME LIKE ", literal.pszGetW(), nullptr, nullptr);
+    CTString literal;
+    if (!_bFormatLiteral(connection, filter, &literal)) return 0;
+    extra.Set(L"AND TABLE_NAME LIKE ", literal.pszGet(), nullptr, nullptr);
   }
   CXYStringConcat<wchar_t> condition(256);
   _GetTableList_GetFilter(&condition, extra.pszGet(), flags);
@@ -111,7 +109,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
   int result = 1;
   while (statement != nullptr) {
     result = statement->bFetch(flags & ~(GV_LIST_KINDS | GV_LIST_SORT | GV_LIST_DETAILS));
-    if (!result || !!statement->bNoCurrentRow()) break;
+    if (!result || statement->bNoCurrentRow()) break;
     std::wstring name, schema, type;
     if (!ReadText(statement, 0, &name)) {
       result = 0;
@@ -124,7 +122,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
         result = 0;
         break;
       }
-      if (type == L"BASE TABLE") type = L"TABLE";
+      if (STR_nCompareW(type.c_str(), L"BASE TABLE", 3) == 0) type = L"TABLE";
       text += L"\t" + schema + L"\t\t" + type;
     }
   }
@@ -168,12 +166,19 @@ int CGVDriverSQL::_bGetDatabaseListQuery(CTStringConcatAW* text, CGVConnectionDe
   return 1;
 }
 
+int CGVDriverSQL::_bFormatLiteral(CGVConnectionDescription* connection, const wchar_t* pattern, CTString* literal) {
+  CTStringConcatAW text(-2, connection->nGetConnectionCodePage());
+  CAny value;
+  g_SetText(&value, KSTYPE_DSTRW, pattern != nullptr ? pattern : L"", pattern != nullptr ? wcslen(pattern) : 0);
+  if (!connection->bConvertValueToString(pclGetError(), &text, &value, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0)) return 0;
+  literal->Set(text.pszGetW());
+  return 1;
+}
+
 int CGVDriverSQL::_bGetDatabaseTableListQuery(CTStringConcatAW* text, const wchar_t* database,
                                               CGVConnectionDescription* connection, unsigned int flags) {
-  CTStringConcatAW literal(-2, connection->nGetConnectionCodePage());
-  CAny name;
-  g_SetText(&name, KSTYPE_DSTRW, database != nullptr ? database : L"", database != nullptr ? wcslen(database) : 0);
-  if (!connection->bConvertValueToString(pclGetError(), &literal, &name, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0)) return 0;
+  CTString literal;
+  if (!_bFormatLiteral(connection, database, &literal)) return 0;
   CXYStringConcat<wchar_t> filter(256);
   _GetTableList_GetFilter(&filter, nullptr, flags);
   std::wstring query = L"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE ";
@@ -182,7 +187,7 @@ int CGVDriverSQL::_bGetDatabaseTableListQuery(CTStringConcatAW* text, const wcha
     query += L" AND ";
   }
   query += L"TABLE_SCHEMA = ";
-  query += literal.pszGetW();
+  query += literal.pszGet();
   query += L" ORDER BY TABLE_NAME";
   text->SetStrCte(query.c_str(), static_cast<long>(query.size()));
   return 1;
@@ -198,7 +203,7 @@ int CGVDriverSQL::_bGetList(CXYStringConcat<wchar_t>* list, CGVConnectionDescrip
   CXYStringConcat<wchar_t> row(1024);
   while (statement != nullptr) {
     result = statement->bFetch(flags & ~(GV_LIST_KINDS | GV_LIST_SORT | GV_LIST_DETAILS));
-    if (!result || !!statement->bNoCurrentRow()) break;
+    if (!result || statement->bNoCurrentRow()) break;
     result = statement->bGetRow(&row, L"\t", static_cast<int>(columns), 0);
     if (!result) break;
     if (!first) list->Add(separator);

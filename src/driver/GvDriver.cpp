@@ -41,6 +41,10 @@ constexpr unsigned kUserErrorLockOutsideTransaction = 29;
 constexpr unsigned kUserErrorNoSuchTable = 30;
 // Site of every operation whose body comes with a later part of the driver.
 constexpr int kSiteNotYetAvailable = 0;
+// Site of a list asked of a driver that has no SQL-function interface.
+constexpr int kSiteNoDriverSQL = 8;
+// Site of a table description asked of a back end that cannot read one.
+constexpr int kSiteNoSchemaReader = 9;
 
 const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -48,6 +52,7 @@ const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text 
 // not NULL.
 void SetEmptyText(CAny* value) {
   if (value == nullptr) return;
+  // A value already of the type keeps its text through __SetType.
   value->__SetType(KSTYPE_PSTRW, 0);
   value->m_clIntern.SetValue(L"");
 }
@@ -247,29 +252,17 @@ IGVTable* CGVDriver::piGetTable(IGVConnectionDescription*, IGVDataSourceDescript
 }
 
 int CGVDriver::bGetTableList(CAny* list, IGVConnectionDescription* host, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  const int listed = _bGetTableList(list, connection, flags);
-  nReleaseConnection(connection);
-  return listed;
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return _bGetTableList(list, connection, flags);
+  });
 }
 
 IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t* table, IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return nullptr;
-  }
-  IGVDataSourceDescription* description =
-      connection->bOpen(m_pclError) ? _piGetTableDesc(table, connection) : nullptr;
-  nReleaseConnection(connection);
+  IGVDataSourceDescription* description = nullptr;
+  _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    if (connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
+    return description != nullptr ? 1 : 0;
+  });
   return description;
 }
 
@@ -290,16 +283,9 @@ int CGVDriver::bCloseContext(IGVContext* context) {
 }
 
 int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  const int begun = connection->bTransactionBegin(m_pclError, name);
-  nReleaseConnection(connection);
-  return begun;
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
+  });
 }
 
 int CGVDriver::bTransactionCommit(IGVConnectionDescription* host, const wchar_t* name) {
@@ -330,33 +316,38 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
 
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
   return _bLockOnConnection(host, kDriverClass, 1, [&](CGVConnectionDescription* connection) {
-    return connection->bSQLBloque(m_pclError, table);
+    return _bOpenInTransaction(connection, kDriverClass, 1) && connection->bSQLBloque(m_pclError, table) ? 1 : 0;
   });
 }
 
 int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
   return _bLockOnConnection(host, kDriverClass, 2, [&](CGVConnectionDescription* connection) {
-    return connection->bSQLBloque(m_pclError, parser);
+    return _bOpenInTransaction(connection, kDriverClass, 2) && connection->bSQLBloque(m_pclError, parser) ? 1 : 0;
   });
 }
 
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
-                                  const std::function<BOOL(CGVConnectionDescription*)>& lockIt) {
+                                  const std::function<int(CGVConnectionDescription*)>& lockIt) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
     _AddUnknownConnection(classNumber, site, host);
     return 0;
   }
-  int locked = 0;
-  // Outside a transaction the server gives a lock back as soon as the
-  // statement ends: refused rather than reported as held.
-  if (!connection->_bTransactionOpened())
-    _AddLockOutsideTransaction(classNumber, site, connection);
-  else if (connection->bOpen(m_pclError))
-    locked = lockIt(connection) ? 1 : 0;
+  const int locked = lockIt(connection);
   nReleaseConnection(connection);
   return locked;
+}
+
+bool CGVDriver::_bOpenInTransaction(CGVConnectionDescription* connection, int classNumber, int site) {
+  // Outside a transaction the server gives a lock back as soon as the
+  // statement ends: refused rather than reported as held. Checked before
+  // any open, so that nothing is sent.
+  if (!connection->_bTransactionOpened()) {
+    _AddLockOutsideTransaction(classNumber, site, connection);
+    return false;
+  }
+  return connection->bOpen(m_pclError) != 0;
 }
 
 int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny* types) {
@@ -366,10 +357,7 @@ int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny* types) {
     SetEmptyText(types);
     return 1;
   }
-  // TO BE COMPLETED with the SQL-function interface: its column type list
-  // (bGetColumnTypeList with the value and two zeros) and its result.
-  SetEmptyText(types);
-  return 1;
+  return driverSQL->bGetColumnTypeList(types, 0, 0);
 }
 
 int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host, const wchar_t* text,
@@ -392,29 +380,16 @@ int CGVDriver::bGetProviderList(CAny*) {
 }
 
 int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  const int answered = connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
-  nReleaseConnection(connection);
-  return answered;
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
+  });
 }
 
 int CGVDriver::bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescription* description,
                             IGVConnectionDescription* host, unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  const int listed = _bGetLinkList(connection, table, description, list, flags);
-  nReleaseConnection(connection);
-  return listed;
+  return _nOnConnection(host, false, [&](CGVConnectionDescription* connection) {
+    return _bGetLinkList(connection, table, description, list, flags);
+  });
 }
 
 int CGVDriver::bGetListeSource(CAny* list, int) {
@@ -487,36 +462,35 @@ int CGVDriver::bSetZB(IZBForGV* zb) {
 
 int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription* host, const wchar_t*,
                                 IGVDataSourceDescription* description) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  int dropped = connection->bOpen(m_pclError) ? 1 : 0;
-  if (dropped && description != nullptr) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    if (!connection->bOpen(m_pclError)) return 0;
+    if (description == nullptr) return 1;
     // TO BE COMPLETED with the table class: the registered or new table of
     // the description (_pclGetTable) drops its database table for the
     // context (bSupprimeFichier), and its result is the answer.
     _AddNotAvailable(kSiteNotYetAvailable);
-    dropped = 0;
-  }
-  nReleaseConnection(connection);
-  return dropped;
+    return 0;
+  });
 }
 
 int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescription* host, unsigned int flags) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return _bGetDatabaseList(list, connection, flags);
+  });
+}
+
+int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
+                              const std::function<int(CGVConnectionDescription*)>& work) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
+  if (reset && m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(host);
   if (connection == nullptr) {
     g_SetErrorNoMemory(m_pclError);
     return 0;
   }
-  const int listed = _bGetDatabaseList(list, connection, flags);
+  const int result = work(connection);
   nReleaseConnection(connection);
-  return listed;
+  return result;
 }
 
 // ---- The driver's own operations ----
@@ -578,6 +552,8 @@ CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t* table, CGVC
   }
   description->AddRef();
   if (!description->bInitDataSourceDescriptionFromDB(table, 0)) {
+    // A back end without a schema reader fails without saying why.
+    if (m_pclError != nullptr && m_pclError->dwGetErrorId() == 0) _AddNotAvailable(kSiteNoSchemaReader, table);
     description->nRelease();
     return nullptr;
   }
@@ -597,24 +573,31 @@ CGVTable* CGVDriver::_pclAllocTable(const wchar_t*, IGVDataSourceDescription*, C
   return nullptr;
 }
 CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }
-// The lists ask the SQL-function interface once the connection is open.
-// TO BE COMPLETED with the SQL-function interface: its bGetDatabaseList
-// (list, connection, flags), bGetTableList (list, connection, no filter,
-// flags) and bGetLinkList (list, connection, table, description, flags).
-int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>*, CGVConnectionDescription* connection, unsigned int) {
-  return _bListThroughDriverSQL(connection);
-}
-int CGVDriver::_bGetTableList(CAny*, CGVConnectionDescription* connection, unsigned int) {
-  return _bListThroughDriverSQL(connection);
-}
-int CGVDriver::_bGetLinkList(CGVConnectionDescription* connection, const wchar_t*, IGVDataSourceDescription*, CAny*,
-                             unsigned int) {
-  return _bListThroughDriverSQL(connection);
+int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>* list, CGVConnectionDescription* connection,
+                                 unsigned int flags) {
+  CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
+  return driverSQL != nullptr ? driverSQL->bGetDatabaseList(list, connection, flags) : 0;
 }
 
-int CGVDriver::_bListThroughDriverSQL(CGVConnectionDescription*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+int CGVDriver::_bGetTableList(CAny* list, CGVConnectionDescription* connection, unsigned int flags) {
+  CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
+  return driverSQL != nullptr ? driverSQL->bGetTableList(list, connection, nullptr, flags) : 0;
+}
+
+int CGVDriver::_bGetLinkList(CGVConnectionDescription* connection, const wchar_t* table,
+                             IGVDataSourceDescription* description, CAny* list, unsigned int flags) {
+  CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
+  return driverSQL != nullptr ? driverSQL->bGetLinkList(list, connection, table, description, flags) : 0;
+}
+
+CGVDriverSQL* CGVDriver::_pclDriverSQLForList(CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) {
+    _AddNotAvailable(kSiteNoDriverSQL);
+    return nullptr;
+  }
+  return connection->bOpen(m_pclError) ? driverSQL : nullptr;
 }
 
 int CGVDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnectionDescription* connection) {

@@ -363,14 +363,27 @@ class CGVDriver : public IGVDriver {
   // User error 29: an SQL lock asked for outside a transaction, with the
   // connection's native details.
   void _AddLockOutsideTransaction(int classNumber, int site, CGVConnectionDescription* connection);
-  // An SQL lock of the host on its registered connection (user error 14,
-  // raised at classNumber.site, when none is registered): refused with
-  // user error 29 outside a transaction, else `lockIt` on the open
-  // connection. 1 when locked.
+  // Runs `work` under the lock on the host description's connection, found
+  // or made but not opened, after resetting the error object when `reset`;
+  // the connection is then given back with the automatic close. 0 with the
+  // out-of-memory error when no connection can be made; else the result of
+  // `work`.
+  int _nOnConnection(IGVConnectionDescription* host, bool reset,
+                     const std::function<int(CGVConnectionDescription*)>& work);
+  // An SQL lock of the host on its registered connection: user error 14,
+  // raised at classNumber.site, when none is registered; else the result
+  // of `lockIt` on it. The connection is given back with the automatic
+  // close.
   int _bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
-                         const std::function<BOOL(CGVConnectionDescription*)>& lockIt);
-  // What a list answers while the SQL-function interface is missing.
-  int _bListThroughDriverSQL(CGVConnectionDescription* connection);
+                         const std::function<int(CGVConnectionDescription*)>& lockIt);
+  // Whether a lock may be taken on the connection: a transaction is open on
+  // it (else user error 29 at classNumber.site, and nothing is sent) and it
+  // opens.
+  bool _bOpenInTransaction(CGVConnectionDescription* connection, int classNumber, int site);
+  // The SQL-function interface for a list, once the connection is open;
+  // null when the connection cannot open, or (user error 8) when the driver
+  // has no such interface.
+  CGVDriverSQL* _pclDriverSQLForList(CGVConnectionDescription* connection);
   // User error 14 naming the host description's connection.
   void _AddUnknownConnection(int classNumber, int site, IGVConnectionDescription* connection);
   // User error 8 (not available), error type 7.

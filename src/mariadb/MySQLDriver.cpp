@@ -1,8 +1,12 @@
 #include "mariadb/MySQLDriver.h"
 
+#include <ov/SQLParserInformation.h>
+
 #include <new>
 
+#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
+#include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDriverSQL.h"
 #include "mariadb/MySQLDataSourceDescription.h"
@@ -12,6 +16,11 @@ namespace {
 // The debug message of an unexpected client failure: the oldest client
 // version supported and the one loaded.
 constexpr unsigned kMessageClientVersion = 3355;
+// The debug class of the SQL locks of the MariaDB driver.
+constexpr int kLockClass = 103;
+constexpr unsigned kUserErrorParameterNotValid = 44;
+// The server's "table does not exist".
+constexpr DWORD kServerErrorNoSuchTable = 1146;
 
 }  // namespace
 
@@ -35,6 +44,52 @@ CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
 CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
                                                                       CGVError* error) const {
   return new (std::nothrow) CMySQLDataSourceDescription(connection, error);
+}
+
+int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
+  return _bLockOnConnection(host, kLockClass, 1, [&](CGVConnectionDescription* connection) {
+    CGVDriverSQL* driverSQL = pclGetDriverSQL();
+    if (driverSQL == nullptr) {
+      g_SetErrorNoMemory(pclGetError());
+      return 0;
+    }
+    return driverSQL->bSQLBloqueTable(pclGetError(), connection, table, 0);
+  });
+}
+
+int CMySQLDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
+  return _bLockOnConnection(host, kLockClass, 2, [&](CGVConnectionDescription* connection) {
+    const wchar_t* query = parser != nullptr ? parser->pszGetQueryText() : nullptr;
+    if (query == nullptr || query[0] == 0) {
+      _AddReport(GV_ERRORTYPE_GENERAL, kLockClass, 2, nullptr, kUserErrorParameterNotValid);
+      return 0;
+    }
+    CGVDriverSQL* driverSQL = pclGetDriverSQL();
+    if (driverSQL == nullptr) {
+      g_SetErrorNoMemory(pclGetError());
+      return 0;
+    }
+    return driverSQL->bSQLBloqueRequete(connection, query, 0);
+  });
+}
+
+int CMySQLDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnectionDescription* connection) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVError* error = pclGetError();
+  CTString name;
+  if (!connection->bFormatTableName(error, table, &name)) return 0;
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) {
+    g_SetErrorNoMemory(error);
+    return 0;
+  }
+  CTString text(L"SHOW COLUMNS FROM ", name.pszGet(), nullptr);
+  CGVStatementSQL* statement = nullptr;
+  const int ran = driverSQL->bExecute(error, &statement, connection, text.pszGet(), nullptr, 0);
+  driverSQL->ReleaseStatement(statement);
+  if (exists != nullptr) *exists = ran ? 1 : 0;
+  if (ran) return 1;
+  return error != nullptr && error->dwGetDataBaseErrorCode() == kServerErrorNoSuchTable ? 1 : 0;
 }
 
 int CMySQLDriver::g_GVTermModule() {

@@ -86,13 +86,10 @@ int CMySQLDriverSQL::bGetTableList(CAny* list, CGVConnectionDescription* connect
   // The host's filter is a pattern of table names, sent as a literal.
   std::wstring query = L"SHOW TABLES";
   if (filter != nullptr && filter[0] != 0) {
-    CTStringConcatAW literal(-2, connection->nGetConnectionCodePage());
-    CAny pattern;
-    g_SetText(&pattern, KSTYPE_DSTRW, filter, wcslen(filter));
-    if (!connection->bConvertValueToString(pclGetError(), &literal, &pattern, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0))
-      return 0;
+    CTString literal;
+    if (!_bFormatLiteral(connection, filter, &literal)) return 0;
     query += L" LIKE ";
-    query += literal.pszGetW();
+    query += literal.pszGet();
   }
   const int listed = _bGetList(list, connection, query.c_str(), 1, flags);
   if (!listed) return listed;

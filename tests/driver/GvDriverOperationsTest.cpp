@@ -1,8 +1,10 @@
 // The host's operations of the driver that need no table: called by raw slot
 // the way the host calls them, on a driver whose connections reach no server
 // (RecordingDriver.h). What each answers, whether it starts from a clean
-// error object, and which connections it leaves behind.
+// error object, and which connections it leaves behind; and the query dump
+// with its parameter lines.
 #include <gtest/gtest.h>
+#include <ov/TabValParser.h>
 
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
@@ -16,57 +18,21 @@
 #include "driver/LibraryEntry.h"
 #include "driver/RecordingDriver.h"
 #include "hostvalues/Any.h"
+#include "hostvalues/AnyCalcFixture.h"
 #include "hostvalues/AnyTypes.h"
-#include "support/HostLocaleTest.h"
+#include "support/DriverSlots.h"
 
 namespace {
 
 using ovhost::CallSlot;
 
-// Slots of IGVDriver.
-enum : int {
-  kOpenConnection = 8,
-  kCloseConnection = 9,
-  kGetLastError = 11,
-  kZMode = 12,
-  kGetTable = 13,
-  kGetTableList = 14,
-  kGetTableDesc = 15,
-  kExecuteQuery = 16,
-  kTransactionBegin = 18,
-  kTransactionCommit = 19,
-  kLockTable = 21,
-  kLockQuery = 22,
-  kFormatColumn = 23,
-  kGetProviderList = 25,
-  kTableExists = 26,
-  kGetLinkList = 27,
-  kGetSourceList = 28,
-  kExecuteQueryEx = 33,
-  kFreeDataSource = 34,
-  kDropTable = 37,
-  kGetDatabaseList = 38,
-};
+using namespace ovtest::driverslot;
 
-class GvDriverOperationsTest : public HostLocaleTest {
+class GvDriverOperationsTest : public RecordingDriverTest {
  protected:
   void SetUp() override {
-    HostLocaleTest::SetUp();
-    driver = new CRecordingDriver(&log);
-    s_pclDriver = driver;
-    driver->ExternalAddRef();
-    driver->bInitDriver();
+    RecordingDriverTest::SetUp();
     driver->tables = {L"Orders"};
-    host.connectionName = L"Stock";
-    host.dataSource = L"db.example";
-    host.user = L"clerk";
-    host.password = L"s3cret-Pass";
-  }
-  void TearDown() override {
-    EXPECT_EQ(driver->nExternalRelease(), 0);
-    EXPECT_EQ(log.deleted, log.made) << "every connection is deleted with the driver";
-    EXPECT_EQ(host.References(), 0);
-    HostLocaleTest::TearDown();
   }
 
   CGVError* Error() { return static_cast<CGVError*>(CallSlot<IGVError*>(driver, kGetLastError)); }
@@ -78,10 +44,6 @@ class GvDriverOperationsTest : public HostLocaleTest {
     ASSERT_EQ(UserError(), 8u);
   }
   bool Kept() { return Dump().find(L"IERIREZEZ=5.6") != std::wstring::npos; }
-
-  ConnectionLog log;
-  CRecordingDriver* driver = nullptr;
-  ovhost::ConnectionDescription host;
 };
 
 // ---- Answers without a table or an SQL-function interface ----
@@ -121,6 +83,12 @@ TEST_F(GvDriverOperationsTest, SourceListAndColumnFormatsAreEmptyTextsNeverNull)
   }
   EXPECT_EQ(CallSlot<int>(driver, kGetSourceList, nullptr, 0), 1) << "no value to write";
   EXPECT_EQ(log.made, 0) << "neither needs a connection";
+}
+
+TEST_F(GvDriverOperationsTest, NoSQLFunctionInterfaceWithoutItsBackEnd) {
+  LeaveAnError();
+  for (int number : {0, 1, 2}) EXPECT_EQ(CallSlot<IGVVersion*>(driver, kGetInterface, number), nullptr) << number;
+  EXPECT_EQ(UserError(), 0u) << "a fresh error object, and no error";
 }
 
 // The lists go through the SQL-function interface, which the generic driver
@@ -291,6 +259,60 @@ TEST_F(GvDriverOperationsTest, LocksNeedARegisteredConnectionAndAnOpenTransactio
     EXPECT_EQ(driver->dwGetNumConnection(), 0u) << "the lock keeps no reference";
   }
   CallSlot<int>(query, 2);
+}
+
+// ---- The query dump ----
+
+class QueryDumpTest : public AnyCalcTest {
+ protected:
+  void SetUp() override {
+    AnyCalcTest::SetUp();
+    driver = new CGVDriver();
+    driver->ExternalAddRef();
+    driver->bInitDriver();
+    driver->InitQueryDumpRessources();
+  }
+  void TearDown() override {
+    driver->nExternalRelease();
+    AnyCalcTest::TearDown();
+  }
+  std::wstring Label(eGVDUMPLABEL label) const { return driver->pszGetDumpLabel(label); }
+  std::wstring Line(int index, int type, const std::wstring& text) const {
+    return Label(GV_DUMPLABEL_PARAM) + L" " + std::to_wstring(index) + L" :\t" + Label(GV_DUMPLABEL_HOSTTYPE) +
+           L" = <" + std::to_wstring(type) + L">\t" + Label(GV_DUMPLABEL_VALUE) + L" = <" + text + L">\r\n";
+  }
+
+  CGVDriver* driver = nullptr;
+};
+
+TEST_F(QueryDumpTest, EveryParameterFollowsTheQueryUntilTheMaximum) {
+  CAny number, text, null;
+  Cast(number, KSTYPE_I4, L"42");
+  Text(text, L"O'Brien");
+  null.SetI4(7);
+  MakeNull(null);
+  const STTabValParserValue values[] = {{&number, 7, 1, 0}, {&text, 9, 1, 0}, {&null, 11, 1, 0}};
+  CTabValParser table{3, values, 0, nullptr};
+  const std::wstring full = Label(GV_DUMPLABEL_QUERYTEXT) + L"SELECT ?, ?, ?\r\n" + Label(GV_DUMPLABEL_PARAMCOUNT) +
+                            L"=3\r\n" + Line(0, KSTYPE_I4, L"42") + Line(1, KSTYPE_DSTRW, L"O'Brien") +
+                            Line(2, KSTYPE_I4, Label(GV_DUMPLABEL_VALUENOTCONVERTIBLE));
+  CTString dump;
+  EXPECT_EQ(driver->bGetQueryDump(&dump, L"SELECT ?, ?, ?", &table, static_cast<unsigned long>(-1)), 1);
+  EXPECT_EQ(std::wstring(dump.pszGet()), full);
+  EXPECT_EQ(number.wGetType(), KSTYPE_I4) << "the host's values are not converted";
+  EXPECT_EQ(text.wGetType(), KSTYPE_DSTRW);
+  EXPECT_EQ(null.wGetType(), KSTYPE_I4 | KSTYPE_FLAG_NULL);
+
+  const size_t firstLines = full.find(Label(GV_DUMPLABEL_PARAM) + L" 1");
+  for (size_t maximum : {size_t{1}, size_t{12}, firstLines - 1, firstLines + 3, full.size(), full.size() + 5}) {
+    EXPECT_EQ(driver->bGetQueryDump(&dump, L"SELECT ?, ?, ?", &table, maximum), 1);
+    EXPECT_EQ(std::wstring(dump.pszGet() != nullptr ? dump.pszGet() : L""), full.substr(0, maximum)) << maximum;
+  }
+
+  CTabValParser none{0, nullptr, 0, nullptr};
+  driver->bGetQueryDump(&dump, L"DELETE FROM t", &none, static_cast<unsigned long>(-1));
+  EXPECT_EQ(std::wstring(dump.pszGet()),
+            Label(GV_DUMPLABEL_QUERYTEXT) + L"DELETE FROM t\r\n" + Label(GV_DUMPLABEL_PARAMCOUNT) + L"=0\r\n");
 }
 
 }  // namespace

@@ -16,32 +16,11 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "driver/RecordingDriver.h"
-#include "support/HostLocaleTest.h"
 
 namespace {
 
-class GvDriverRegistryTest : public HostLocaleTest {
+class GvDriverRegistryTest : public RecordingDriverTest {
  protected:
-  void SetUp() override {
-    HostLocaleTest::SetUp();
-    driver = new CRecordingDriver(&log);
-    s_pclDriver = driver;
-    driver->ExternalAddRef();
-    driver->bInitDriver();
-    host.connectionName = L"Stock";
-    host.dataSource = L"db.example";
-    host.user = L"clerk";
-    host.password = L"s3cret-Pass";
-  }
-  void TearDown() override {
-    if (driver != nullptr) {
-      EXPECT_EQ(driver->nExternalRelease(), 0);
-    }
-    EXPECT_EQ(log.deleted, log.made) << "every connection is deleted with the driver";
-    EXPECT_EQ(host.References(), 0);
-    HostLocaleTest::TearDown();
-  }
-
   // The connection registered for the host description, or null; the
   // lookup reference is given back at once.
   CGVConnectionDescription* Registered(ovhost::ConnectionDescription& description) {
@@ -49,10 +28,6 @@ class GvDriverRegistryTest : public HostLocaleTest {
     if (connection != nullptr) connection->nRelease();
     return connection;
   }
-
-  ConnectionLog log;
-  CRecordingDriver* driver = nullptr;
-  ovhost::ConnectionDescription host;
 };
 
 TEST_F(GvDriverRegistryTest, OpenRegistersAndHostCloseClosesAtOnce) {

@@ -1,17 +1,24 @@
 // A driver whose connection factory makes recording connections that reach
 // no server: opens, closes and statements are logged, and the statements
 // succeed while the connection is open. Its descriptions of a table answer
-// from a list of known tables instead of the server's schema.
+// from a list of known tables instead of the server's schema. The fixture
+// makes one as the current driver, with a host description, and checks at
+// the end that every connection went away with it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <ov/SQLParserInformation.h>
+
+#include <ovhost/ConnectionDescription.h>
 
 #include <string>
 #include <vector>
 
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
 #include "model/GVDataSourceDescription.h"
+#include "support/HostLocaleTest.h"
 
 // What the connections of one test did; outlives them.
 struct ConnectionLog {
@@ -117,4 +124,32 @@ class CRecordingDriver : public CGVDriver {
 
  private:
   ConnectionLog* m_log;
+};
+
+class RecordingDriverTest : public HostLocaleTest {
+ protected:
+  void SetUp() override {
+    HostLocaleTest::SetUp();
+    driver = new CRecordingDriver(&log);
+    s_pclDriver = driver;
+    driver->ExternalAddRef();
+    driver->bInitDriver();
+    host.connectionName = L"Stock";
+    host.dataSource = L"db.example";
+    host.user = L"clerk";
+    host.password = L"s3cret-Pass";
+  }
+  // A test that ends the driver itself sets `driver` to null.
+  void TearDown() override {
+    if (driver != nullptr) {
+      EXPECT_EQ(driver->nExternalRelease(), 0);
+    }
+    EXPECT_EQ(log.deleted, log.made) << "every connection is deleted with the driver";
+    EXPECT_EQ(host.References(), 0);
+    HostLocaleTest::TearDown();
+  }
+
+  ConnectionLog log;
+  CRecordingDriver* driver = nullptr;
+  ovhost::ConnectionDescription host;
 };

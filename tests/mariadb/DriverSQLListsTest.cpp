@@ -10,6 +10,7 @@
 
 #include "DriverSQLFixture.h"
 #include "model/GVDataSourceDescription.h"
+#include "runtime/TStringConcatAW.h"
 
 namespace {
 
@@ -165,6 +166,46 @@ TEST_F(DriverSQLListsTest, LinksWithEveryRule) {
   CAny list;
   EXPECT_EQ(Interface()->bGetLinkList(&list, unknownCnx, L"missing", nullptr, 0x20), 0);
   driver->nReleaseConnection(unknownCnx);
+}
+
+// A connection that reports a 4.1 server, so that the lists take their
+// SHOW forms (which today's servers still answer).
+class COldServerConnection : public CMySQLConnection {
+ public:
+  using CMySQLConnection::CMySQLConnection;
+  void PretendVersion41() {
+    m_nServerMajor = 4;
+    m_nServerMinor = 1;
+  }
+};
+
+TEST_F(DriverSQLListsTest, ShowFormsForServersWithoutInformationSchema) {
+  ovhost::ConnectionDescription& host = Host();
+  auto* old = new COldServerConnection(L"old", &host);
+  old->AddRef();
+  connections.emplace_back(old);
+  ASSERT_TRUE(old->bOpen(&error)) << Dump();
+  old->PretendVersion41();
+  CGVDriverSQL* sqlInterface = Interface();
+  CAny list;
+  ASSERT_EQ(sqlInterface->bGetTableList(&list, old, L"p%", 0x21), 1) << LastError();
+  EXPECT_EQ(Text(list), L"parent\t" + database + L"\t\tTABLE");
+  ASSERT_EQ(sqlInterface->bGetTableList(&list, old, L"", 0x11), 1);
+  EXPECT_EQ(Text(list), L"child\r\nparent\r\nv") << "SHOW TABLES lists views too";
+  ASSERT_EQ(sqlInterface->bGetTableList(&list, old, L"", 0x2), 1);
+  EXPECT_EQ(Text(list), L"") << "no kind but base tables in this form";
+  ASSERT_EQ(sqlInterface->bGetTableList(&list, old, L"x' OR '1'='1", 0x1), 1);
+  EXPECT_EQ(Text(list), L"");
+  CTStringConcatAW text(-2, old->nGetConnectionCodePage());
+  ASSERT_EQ(sqlInterface->_bGetDatabaseListQuery(&text, old, 0), 1);
+  EXPECT_STREQ(text.pszGetW(), L"SHOW DATABASES");
+  ASSERT_EQ(sqlInterface->_bGetDatabaseTableListQuery(&text, L"sh`op", old, 0), 1);
+  EXPECT_STREQ(text.pszGetW(), L"SHOW TABLES FROM `sh``op`");
+  CXYString<wchar_t> databases;
+  ASSERT_EQ(sqlInterface->bGetDatabaseList(&databases, old, 0), 1) << LastError();
+  const std::wstring all = L"\t" + std::wstring(databases.pszGet()) + L"\t";
+  EXPECT_NE(all.find(L"\t" + database + L"\t"), std::wstring::npos);
+  old->bClose(nullptr);
 }
 
 TEST_F(DriverSQLListsTest, TransactionsAndLocksAcrossTwoConnections) {

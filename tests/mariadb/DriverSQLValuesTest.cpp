@@ -44,7 +44,8 @@ TEST_F(DriverSQLValuesTest, EveryColumnTypeAsText) {
       {L"DATE", L"'2024-02-29'", L"20240229"},
       {L"TIME", L"'-12:34:56'", L"-12:34:56"},
       {L"DATETIME", L"'2024-02-29 23:59:58'", L"20240229 23:59:58"},
-      {L"TIMESTAMP", L"'2024-02-29 23:59:58'", L"20240229 23:59:58"},
+      // Only DATE and DATETIME lose their minus signs in the statement layer.
+      {L"TIMESTAMP", L"'2024-02-29 23:59:58'", L"2024-02-29 23:59:58"},
   };
   std::wstring columns, values;
   int n = 0;
