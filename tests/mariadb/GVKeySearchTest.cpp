@@ -251,6 +251,11 @@ class GVKeySearchTest : public MySQLFixture {
     EXPECT_NE(formatted, nullptr);
     return formatted != nullptr ? Ascii(formatted) : std::string("0=1");
   }
+  // The ids of the rows of W that the search (with the filter) selects,
+  // in id order; `marked` its condition with ? for each parameter.
+  std::vector<int> Selected(CGVRecherche* search, CGVRecord* record, CGVFilter* filter, std::wstring* marked) {
+    return Ids("SELECT id FROM W WHERE " + Condition(search, record, filter, marked) + " ORDER BY id");
+  }
   // The server accepts the condition (with ? placeholders) in a WHERE.
   void Prepares(const std::wstring& condition) {
     std::string sql = "SELECT * FROM W WHERE " + Ascii(condition);
@@ -504,9 +509,9 @@ TEST_F(GVKeySearchTest, CompositeBounds) {
   ASSERT_TRUE(filter->bSetFilter(record, Item(record, L"K"), &lower, 1, &upper, 1, nullptr, 0));
   filter->ActivateFilter(1);
   std::wstring text;
-  const std::string condition = Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
+  EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, filter, &text),
+            (std::vector<int>{4, 5, 6, 7, 8}));
   EXPECT_EQ(text, L"(`k1`>? OR `k1`=? AND `k2`>=?) AND `k1`<=?");
-  EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), (std::vector<int>{4, 5, 6, 7, 8}));
 }
 
 TEST_F(GVKeySearchTest, BoundsAndExtremes) {
@@ -570,11 +575,9 @@ TEST_F(GVKeySearchTest, FiltersWriteTheirRanges) {
       continue;
     }
     filter->ActivateFilter(1);
-    CGVRecherche* none = Keep(new CGVRecherche(&error, connection));
     std::wstring text;
-    const std::string condition = Condition(none, record, filter, &text);
+    EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, filter, &text), c.rows);
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), c.rows) << condition;
   }
 
   // A descending item: the values are exchanged, the flags keep their
@@ -585,9 +588,9 @@ TEST_F(GVKeySearchTest, FiltersWriteTheirRanges) {
   ASSERT_TRUE(filter->bSetFilter(record, Item(record, L"k1"), &three, 0, &one, 1, nullptr, 0));
   filter->ActivateFilter(1);
   std::wstring text;
-  const std::string condition = Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
+  EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, filter, &text),
+            (std::vector<int>{9, 10, 12}));
   EXPECT_EQ(text, L"`k1`>? AND `k1`<=?");
-  EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), (std::vector<int>{9, 10, 12}));
 
   // Deactivated, the filter restricts nothing until it is set again.
   filter->ActivateFilter(0);
