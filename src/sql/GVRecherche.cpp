@@ -94,7 +94,10 @@ bool CutHighFiller(CAny* value) {
     CXYString<wchar_t> text;
     if (!WideText(*value, &text)) return false;
     const int n = text.nGetLongueur();
-    if (n == 0 || n > 99 || static_cast<unsigned>(text.pszGet()[n - 1]) != 0xFFFF) return false;
+    if (n == 0 || n > 99) return false;
+    // The host's UTF-16 filler, or the wide string's own.
+    const auto last = static_cast<uint32_t>(text.pszGet()[n - 1]);
+    if (last != 0xFFFF && last != 0xFFFFFFFFu) return false;
   } else if (g_bIsAnsiTextType(type)) {
     const unsigned char* bytes = nullptr;
     size_t size = 0;
