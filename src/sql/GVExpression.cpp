@@ -14,6 +14,8 @@
 #include "hostvalues/XTime.h"
 #include "hostvalues/datetime.h"
 #include "model/GVColumn.h"
+#include "model/GVHostTypeGroups.h"
+#include "model/GVItemType.h"
 #include "model/GVRecord.h"
 #include "runtime/Tstring.h"
 #include "runtime/XYString.h"
@@ -30,16 +32,8 @@ constexpr int kSiteParsed = 2;
 constexpr unsigned kUserErrorNoMemory = 12;
 constexpr unsigned kUserErrorNotAvailable = 8;
 
-bool IsWideHostText(unsigned type) {
-  return type == 16 || type == 20 || type == 24 || type == 25 || type == 81 || type == 110;
-}
-bool IsHostText(unsigned type) {
-  return (type >= 16 && type <= 25) || type == 81 || type == 110 || type == 128 || type == 129 || type == 134;
-}
-bool IsTextItem(int type) {
-  return type == GV_IT_TEXTE || type == GV_IT_MEMOTEXTE || type == GV_IT_CHAR || type == GV_IT_UNICODE ||
-         type == GV_IT_MEMOUNICODE;
-}
+// Texts of both widths, memos of text and single characters.
+bool IsTextItem(int type) { return bIsTextAW(type) || type == GV_IT_CHAR; }
 bool IsUnicodeItem(int type) { return type == GV_IT_UNICODE || type == GV_IT_MEMOUNICODE; }
 
 // A value's text; false when it cannot be read as text (a cast result of
@@ -58,7 +52,7 @@ void TextShape(const CAny* value, bool* empty, bool* filler) {
   *filler = false;
   if (value == nullptr || value->bIsNull()) return;
   CAny copy(*value);
-  if (IsWideHostText(value->nGetTypeCode())) {
+  if (g_bIsWideTextType(value->nGetTypeCode())) {
     const wchar_t* text = nullptr;
     if (!TextOf(copy, &text)) return;
     *empty = text[0] == 0;
@@ -246,7 +240,7 @@ BOOL CGVExpression::s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* 
     return (op == GV_OP_GE && !v) || (op == GV_OP_LE && v);
   }
   if (value->bIsNull()) return (op == GV_OP_GE && nullsFirst) || (op == GV_OP_LE && !nullsFirst);
-  if (!IsHostText(type)) return FALSE;
+  if (!g_bIsTextTargetType(type)) return FALSE;
   bool empty = false, filler = false;
   TextShape(value, &empty, &filler);
   return (op == GV_OP_GE && empty) || (op == GV_OP_LE && filler);
@@ -274,7 +268,7 @@ void CGVExpression::_Process() {
       return;
     }
   }
-  if (IsHostText(type) && read && !isNull) {
+  if (g_bIsTextTargetType(type) && read && !isNull) {
     bool empty = false, filler = false;
     TextShape(&value, &empty, &filler);
     if ((m_eOperator == GV_OP_GE && empty) || (m_eOperator == GV_OP_LE && filler)) m_eOperator = GV_OP_TRUE;
@@ -592,7 +586,7 @@ BOOL CGVExpression::_bWriteText(CGVCommand* command, const wchar_t* name, BOOL i
   if (!empty) {
     bool filler = false;
     CAny text(value);
-    if (!IsWideHostText(text.nGetTypeCode()) && !IsHostText(text.nGetTypeCode())) {
+    if (!g_bIsWideTextType(text.nGetTypeCode()) && !g_bIsTextTargetType(text.nGetTypeCode())) {
       const wchar_t* wide = nullptr;
       empty = !TextOf(text, &wide) || wide[0] == 0;
     } else {

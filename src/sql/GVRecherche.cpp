@@ -18,6 +18,7 @@
 #include "model/GVColumn.h"
 #include "model/GVDecimalBytes.h"
 #include "model/GVHostTypeGroups.h"
+#include "model/GVItemType.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
@@ -31,17 +32,8 @@ constexpr unsigned kExpressionFlags = CGVExpression::FLAG_GENERIC | CGVExpressio
                                       CGVExpression::FLAG_NULL_NEVER | CGVExpression::FLAG_GENERIC_IF_FILLED |
                                       CGVExpression::FLAG_VALUE_NOT_NULL;
 
-bool IsWideHostType(unsigned type) {
-  return type == 16 || type == 20 || type == 24 || type == 25 || type == 81 || type == 110;
-}
-// Texts, dates and times: a partial slice of the key buffer still counts.
-bool IsTextDateTimeHostType(unsigned type) {
-  return (type >= 16 && type <= 25) || type == 81 || type == 110 || type == 128 || type == 129 || type == 134;
-}
-bool IsTextItem(int type) {
-  return type == GV_IT_TEXTE || type == GV_IT_MEMOTEXTE || type == GV_IT_CHAR || type == GV_IT_UNICODE ||
-         type == GV_IT_MEMOUNICODE;
-}
+// Texts of both widths, memos of text and single characters.
+bool IsTextItem(int type) { return bIsTextAW(type) || type == GV_IT_CHAR; }
 bool IsDateItem(int type) {
   return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE || type == GV_IT_DATETIME;
 }
@@ -76,7 +68,7 @@ bool WideText(const CAny& value, CXYString<wchar_t>* text) {
 // 16-bit unit of a wide one); false when nothing is left.
 bool DropLastCharacter(CAny* value) {
   const unsigned type = value->nGetTypeCode();
-  if (IsWideHostType(type)) {
+  if (g_bIsWideTextType(type)) {
     CXYString<wchar_t> text;
     if (!WideText(*value, &text) || text.nGetLongueur() == 0) return false;
     const std::wstring kept(text.pszGet(), static_cast<size_t>(text.nGetLongueur() - 1));
@@ -98,11 +90,14 @@ bool DropLastCharacter(CAny* value) {
 // cut by it and becomes a prefix.
 bool CutHighFiller(CAny* value) {
   const unsigned type = value->nGetTypeCode();
-  if (IsWideHostType(type)) {
+  if (g_bIsWideTextType(type)) {
     CXYString<wchar_t> text;
     if (!WideText(*value, &text)) return false;
     const int n = text.nGetLongueur();
-    if (n == 0 || n > 99 || static_cast<unsigned>(text.pszGet()[n - 1]) != 0xFFFF) return false;
+    if (n == 0 || n > 99) return false;
+    // The host's UTF-16 filler, or the wide string's own.
+    const auto last = static_cast<uint32_t>(text.pszGet()[n - 1]);
+    if (last != 0xFFFF && last != 0xFFFFFFFFu) return false;
   } else if (g_bIsAnsiTextType(type)) {
     const unsigned char* bytes = nullptr;
     size_t size = 0;
@@ -119,8 +114,8 @@ bool CutHighFiller(CAny* value) {
 bool EndsWithCharacter0(const CAny& value) {
   const unsigned char* bytes = nullptr;
   size_t size = 0;
-  if (!IsTextDateTimeHostType(value.nGetTypeCode()) || !DataBytes(value, &bytes, &size) || size == 0) return false;
-  if (IsWideHostType(value.nGetTypeCode())) {
+  if (!g_bIsTextTargetType(value.nGetTypeCode()) || !DataBytes(value, &bytes, &size) || size == 0) return false;
+  if (g_bIsWideTextType(value.nGetTypeCode())) {
     return size >= sizeof(wchar_t) && reinterpret_cast<const wchar_t*>(bytes)[size / sizeof(wchar_t) - 1] == 0;
   }
   return bytes[size - 1] == 0;
@@ -212,7 +207,7 @@ CGVExpression* CGVRecherche::_pclLeaf(CGVColumn* column, eGVOperator op, const C
   if (column == nullptr || s_pclDriver == nullptr) return nullptr;
   // A partial date given as text stays text: it is a range, not a date.
   const bool unbound = (flags & CGVExpression::FLAG_GENERIC) && IsDateItem(column->eGVGetItemType()) &&
-                       IsTextDateTimeHostType(value.nGetTypeCode());
+                       g_bIsTextTargetType(value.nGetTypeCode());
   CGVConvertVariant* holder =
       s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), unbound ? nullptr : column, &value);
   if (holder == nullptr) return nullptr;
@@ -480,7 +475,7 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
   for (int i = 0; i < components->nGetNbElement() && offset < size; ++i) {
     CGVColumn* column = components->tGetAt(i);
     const unsigned short type = column->eGetKSType();
-    const bool wide = IsWideHostType(type);
+    const bool wide = g_bIsWideTextType(type);
     const size_t slice = static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide ? 2 : 1);
     const unsigned char* at = bytes + offset;
     const size_t available = size - offset;
@@ -502,7 +497,7 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
       if (n > 0 && at[0] == 255) *max = true;
     }
     const size_t dataSize = DataSizeOf(type);
-    if (partial && n < dataSize && !IsTextDateTimeHostType(type) && type != KSTYPE_BIN &&
+    if (partial && n < dataSize && !g_bIsTextTargetType(type) && type != KSTYPE_BIN &&
         !(type == KSTYPE_BOOL && n == 1) && !(type == KSTYPE_DECIMAL && dataSize == 18)) {
       break;
     }

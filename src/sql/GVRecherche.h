@@ -9,10 +9,10 @@
 // parameters; a host reference on the searched item.
 #pragma once
 
-#include "driver/Interf.h"
-#include "hostvalues/Any.h"
 #include <vector>
 
+#include "driver/Interf.h"
+#include "hostvalues/Any.h"
 #include "runtime/Tableau.h"
 #include "runtime/WinTypes.h"
 #include "sql/GVExpression.h"
@@ -24,7 +24,6 @@ class CGVConnectionDescription;
 class CGVError;
 class CGVFilter;
 class CGVRecord;
-class CColumnNullValueExcluded;
 class IGVItemDescription;
 
 class CGVRecherche : public CInterf {
@@ -125,7 +124,6 @@ class CGVRecherche : public CInterf {
   void _ReleaseTrees();
   static void _Set(CGVExpression** slot, CGVExpression* tree);
   void _SetItem(IGVItemDescription* item);
-  IGVItemDescription* _piGetItemNoRef() const { return m_piItem; }
   CGVError* pclGetErrorNoRef() const { return m_pclError; }
   CGVConnectionDescription* pclGetCnxNoRef() const { return m_pclCnx; }
   // op(left, right); with an operand missing or without memory, null (the

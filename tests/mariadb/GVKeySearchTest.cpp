@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,7 +16,6 @@
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
-#include "hostvalues/AnyCalc.h"
 #include "hostvalues/AnyTypes.h"
 #include "mariadb/ConditionText.h"
 #include "mariadb/MySQLFixture.h"
@@ -142,13 +142,15 @@ class GVKeySearchTest : public MySQLFixture {
     EXPECT_TRUE(description->bAddItem(L"k3", L"W", L"k3", 1, 4, GV_IT_I4, -1, -1, 0, 0, 0));
     EXPECT_TRUE(description->bAddItem(L"d", L"W", L"d", 1, 9, GV_IT_DATE8, -1, -1, 0, 0, 0));
     EXPECT_TRUE(description->bAddItem(L"t", L"W", L"t", 1, 21, GV_IT_TEXTE, -1, -1, GV_KEY_DUPLICATES, 0, 0));
-    EXPECT_TRUE(description->bAddItem(L"K", L"W", L"K", 1, 18, GV_IT_BINAIRE, -1, -1,
+    EXPECT_TRUE(description->bAddItem(L"K", L"W", L"K", 1, 0, GV_IT_BINAIRE, -1, -1,
                                       GV_KEY_COMPOSED | GV_KEY_UNIQUE, 0, 0));
+    // A composite key's size grows with its components.
     CGVItemDescription* key = description->pclGetItem(6);
     for (const wchar_t* part : {L"k1", L"k2", L"k3"}) EXPECT_TRUE(description->_bAddItemComponent(key, part));
+    EXPECT_EQ(key->nGetItemSize(), 18);
     for (int n = 0; n < 3; ++n) key->SetComponentSensTri(n + 1, descending[n] ? 1 : 0);
     if (pairKey) {
-      EXPECT_TRUE(description->bAddItem(L"K2", L"W", L"K2", 1, 14, GV_IT_BINAIRE, -1, -1,
+      EXPECT_TRUE(description->bAddItem(L"K2", L"W", L"K2", 1, 0, GV_IT_BINAIRE, -1, -1,
                                         GV_KEY_COMPOSED | GV_KEY_UNIQUE, 0, 0));
       CGVItemDescription* pair = description->pclGetItem(7);
       for (const wchar_t* part : {L"k1", L"k2"}) EXPECT_TRUE(description->_bAddItemComponent(pair, part));
@@ -251,6 +253,11 @@ class GVKeySearchTest : public MySQLFixture {
     EXPECT_NE(formatted, nullptr);
     return formatted != nullptr ? Ascii(formatted) : std::string("0=1");
   }
+  // The ids of the rows of W that the search (with the filter) selects,
+  // in id order; `marked` its condition with ? for each parameter.
+  std::vector<int> Selected(CGVRecherche* search, CGVRecord* record, CGVFilter* filter, std::wstring* marked) {
+    return Ids("SELECT id FROM W WHERE " + Condition(search, record, filter, marked) + " ORDER BY id");
+  }
   // The server accepts the condition (with ? placeholders) in a WHERE.
   void Prepares(const std::wstring& condition) {
     std::string sql = "SELECT * FROM W WHERE " + Ascii(condition);
@@ -321,6 +328,20 @@ class GVKeySearchTest : public MySQLFixture {
     }
   }
 
+  // A value's data bytes in hexadecimal.
+  static std::string Bytes(const CAny& value) {
+    const void* address = nullptr;
+    size_t size = 0;
+    value.m_clIntern.nGetDataAdr(&address);
+    value.m_clIntern.nGetUtilDataSize(&size);
+    std::string hex;
+    for (size_t i = 0; address != nullptr && i < size; ++i) {
+      char pair[3];
+      std::snprintf(pair, sizeof(pair), "%02x", static_cast<const unsigned char*>(address)[i]);
+      hex += pair;
+    }
+    return hex;
+  }
   // The host's key buffer of (k1, k2, k3); `upto` bytes of it.
   static CAny KeyBuffer(int k1, const std::string& k2, int k3, size_t upto = 18) {
     unsigned char bytes[18] = {};
@@ -481,10 +502,7 @@ TEST_F(GVKeySearchTest, TheRecordsCompositeValueFindsItsRow) {
     Load(record, row);
     CAny value;
     ASSERT_TRUE(key->bGetCurrentValue(&value, 0));
-    const CAny expected = KeyBuffer(*row.k1, *row.k2, *row.k3);
-    int equal = 0;
-    ASSERT_LT(nEgalite(value, expected, &equal, 0), 100);
-    EXPECT_TRUE(equal) << "row " << row.id;
+    EXPECT_EQ(Bytes(value), Bytes(KeyBuffer(*row.k1, *row.k2, *row.k3))) << "row " << row.id;
     CGVRecherche* search = Keep(new CGVRecherche(&error, connection));
     ASSERT_TRUE(search->bSetRecherche(record, Item(record, L"K"), &value, 0, 1, 0));
     EXPECT_EQ(Ids("SELECT id FROM W WHERE " + Condition(search, record)), std::vector<int>{row.id});
@@ -504,9 +522,21 @@ TEST_F(GVKeySearchTest, CompositeBounds) {
   ASSERT_TRUE(filter->bSetFilter(record, Item(record, L"K"), &lower, 1, &upper, 1, nullptr, 0));
   filter->ActivateFilter(1);
   std::wstring text;
-  const std::string condition = Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
+  EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, filter, &text),
+            (std::vector<int>{4, 5, 6, 7, 8}));
   EXPECT_EQ(text, L"(`k1`>? OR `k1`=? AND `k2`>=?) AND `k1`<=?");
-  EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), (std::vector<int>{4, 5, 6, 7, 8}));
+
+  // A last component ending with the high filler is a prefix: up to every
+  // k2 that begins with "a".
+  unsigned char prefix[6] = {1, 0, 0, 0, 'a', 0xFF};
+  CAny filled;
+  filled.SetBIN(prefix, 6);
+  CGVFilter* upTo = Keep(new CGVFilter(&error, connection));
+  ASSERT_TRUE(upTo->bSetFilter(record, Item(record, L"K"), nullptr, 0, &filled, 1, nullptr, 0));
+  upTo->ActivateFilter(1);
+  EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, upTo, &text),
+            (std::vector<int>{4, 5, 6, 13, 14, 15}));
+  EXPECT_EQ(text, L"`k1`<? OR `k1`=? AND (`k2`<? OR `k2` LIKE ?)");
 }
 
 TEST_F(GVKeySearchTest, BoundsAndExtremes) {
@@ -570,11 +600,9 @@ TEST_F(GVKeySearchTest, FiltersWriteTheirRanges) {
       continue;
     }
     filter->ActivateFilter(1);
-    CGVRecherche* none = Keep(new CGVRecherche(&error, connection));
     std::wstring text;
-    const std::string condition = Condition(none, record, filter, &text);
+    EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, filter, &text), c.rows);
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), c.rows) << condition;
   }
 
   // A descending item: the values are exchanged, the flags keep their
@@ -585,9 +613,9 @@ TEST_F(GVKeySearchTest, FiltersWriteTheirRanges) {
   ASSERT_TRUE(filter->bSetFilter(record, Item(record, L"k1"), &three, 0, &one, 1, nullptr, 0));
   filter->ActivateFilter(1);
   std::wstring text;
-  const std::string condition = Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
+  EXPECT_EQ(Selected(Keep(new CGVRecherche(&error, connection)), record, filter, &text),
+            (std::vector<int>{9, 10, 12}));
   EXPECT_EQ(text, L"`k1`>? AND `k1`<=?");
-  EXPECT_EQ(Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id"), (std::vector<int>{9, 10, 12}));
 
   // Deactivated, the filter restricts nothing until it is set again.
   filter->ActivateFilter(0);
