@@ -28,9 +28,7 @@ namespace {
 
 constexpr int kExpressionClass = 14;
 constexpr int kSiteNoMemory = 1;
-constexpr int kSiteParsed = 2;
 constexpr unsigned kUserErrorNoMemory = 12;
-constexpr unsigned kUserErrorNotAvailable = 8;
 
 // Texts of both widths, memos of text and single characters.
 bool IsTextItem(int type) { return bIsTextAW(type) || type == GV_IT_CHAR; }

@@ -392,8 +392,9 @@ TEST_F(CompositeKeyTest, UniqueNotNullKeyCompletedByTheLastListedColumn) {
   }
   EXPECT_FALSE(keyed->bComposedKeyUniqueNotNullAdded(nullptr, 2, nullptr));
 
-  // A key that may be NULL counts once one component has a value, or once
-  // one component's NULL values are excluded by the condition.
+  // A key that may be NULL keeps its rows apart only where none of its
+  // components is NULL: it counts once every component has a value, or
+  // once every component's NULL values are excluded by the condition.
   CGVRecord* nullable = BuildWithKey({{L"a", GV_IT_I4, 4}, {L"b", GV_IT_I4, 4}},
                                      {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_UNIQUE}, {0, 1});
   a = nullable->pclGetColumnNoRef(0);
@@ -402,10 +403,14 @@ TEST_F(CompositeKeyTest, UniqueNotNullKeyCompletedByTheLastListedColumn) {
   CColumnNullValueExcluded excluded;
   EXPECT_FALSE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, &excluded));
   excluded.bSetColumnValuesNullSelected(b, FALSE);
+  EXPECT_FALSE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, &excluded));
+  excluded.bSetColumnValuesNullSelected(a, FALSE);
   EXPECT_TRUE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, &excluded));
   CAny one;
   one.SetI4(1);
   ASSERT_TRUE(a->bSetValue(&one, 0));
+  EXPECT_FALSE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, nullptr));
+  ASSERT_TRUE(b->bSetValue(&one, 0));
   EXPECT_TRUE(nullable->bComposedKeyUniqueNotNullAdded(listOf({a, b}), 2, nullptr));
 
   // Keys with duplicates are not unique keys.
