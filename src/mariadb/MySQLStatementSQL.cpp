@@ -45,6 +45,7 @@ constexpr int kSitePacketLimit = 26;
 constexpr int kSiteFetchLengths = 27;
 
 constexpr unsigned kUserErrorNoMemory = 12;
+constexpr unsigned kUserErrorNotConnected = 79;
 constexpr unsigned kUserErrorPacketLimit = 760101;
 constexpr unsigned kServerGone = 2006;
 constexpr unsigned kCollationBinary = 63;
@@ -78,6 +79,11 @@ BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WR
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
   m_ullAffectedRows = 0;
+  if (handle == nullptr) {
+    // Nothing to send it on: the connection is closed.
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNotConnected, MYSQL_CLASS_STATEMENT, kSiteQuery, m_pclCnx);
+    return FALSE;
+  }
   const unsigned long length = static_cast<unsigned long>(std::strlen(text));
   int result = 1;
   if (!_bGuarded(kSiteQuery, [&] { result = g_pfn_mysql_real_query(handle, text, length); })) return FALSE;

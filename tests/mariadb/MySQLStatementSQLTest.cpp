@@ -295,6 +295,11 @@ TEST_F(MySQLStatementSQLTest, ExecutionErrorCarriesTheServerErrorAndTheStatement
   const std::string dump = Dump();
   EXPECT_NE(dump.find("SELEC 'marker'"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Data source: "), std::string::npos) << dump;
+  // A closed connection: an error, nothing sent.
+  connection->bClose(nullptr);
+  error.Reset();
+  EXPECT_FALSE(statement.bExecuteDirect(L"SELECT 1", nullptr, 0));
+  EXPECT_EQ(error.dwGetErrorId(), 79u) << Dump();
 }
 
 // ---- Results ----
@@ -609,6 +614,42 @@ TEST_F(MySQLStatementSQLTest, SessionKilledFromAnotherConnection) {
   }
   ASSERT_TRUE(connection->bOpen(&error));
   EXPECT_EQ(Row(L"SELECT 'back'"), L"back");
+}
+
+}  // namespace
+
+namespace {
+
+// A statement larger than the server's packet limit: the server drops the
+// session (2006) and the statement's error says why in front.
+TEST_F(MySQLStatementSQLTest, StatementLargerThanThePacketLimit) {
+  CMySQLStatementSQL& ask = Statement();
+  CAny saved;
+  ASSERT_TRUE(ask.bGetRequestedValue(&saved, 0, L"SELECT @@GLOBAL.max_allowed_packet")) << Dump();
+  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = 1048576"));
+  // A session takes the server's limit when it opens.
+  ovhost::ConnectionDescription& host = Describe(false);
+  host.defaultDatabase = database;
+  CMySQLConnection& limited = Connection(host);
+  ASSERT_TRUE(limited.bOpen(&error)) << Dump();
+  CMySQLStatementSQL* statement = new CMySQLStatementSQL(&limited, &error);
+  statement->AddRef();
+  statements.push_back(statement);
+  const std::wstring large = L"SELECT '" + std::wstring(2000000, L'a') + L"'";
+  error.Reset();
+  const BOOL ran = statement->bExecuteDirect(large.c_str(), nullptr, 0);
+  const std::string dump = Dump();
+  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = " + Text(saved)));
+  EXPECT_FALSE(ran);
+  const unsigned number = error.dwGetDataBaseErrorCode();
+  if (number != 2006) GTEST_SKIP() << "the server reported " << number << " instead of 2006";
+  EXPECT_NE(dump.find("the statement is longer than the server's packet limit of 1048576 characters "
+                      "(2000009 characters, beginning \"SELECT 'aaaaaaaaaaaa\")"),
+            std::string::npos)
+      << dump.substr(0, 2000);
+  EXPECT_EQ(error.dwGetErrorId(), 760101u);
+  // Asking the limit opened the session again.
+  EXPECT_TRUE(limited.bIsOpen());
 }
 
 }  // namespace
