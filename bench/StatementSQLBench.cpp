@@ -134,7 +134,7 @@ class CBenchServer {
                 L"amount DECIMAL(12,2), created DATETIME, ratio DOUBLE, note TEXT NULL) ENGINE=InnoDB") &&
            bRun(L"INSERT IGNORE INTO ov_bench.rows_200k SELECT seq, CONCAT('name \u00e9t\u00e9 ', seq), "
                 L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, seq / 7, "
-                L"IF(seq % 3 = 0, NULL, CONCAT('a note of some length for row ', seq)) FROM seq_1_to_200000");
+                L"IF(seq % 3 = 0, NULL, CONCAT('a note of some length for row ', seq)) FROM ov_bench.seq_1_to_200000");
   }
 
   bool m_bReady = false;

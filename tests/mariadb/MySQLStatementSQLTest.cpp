@@ -559,6 +559,50 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
   }
 }
 
+TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
+  Exec(L"CREATE TABLE " + table +
+       L" (i INT, b BIGINT, u BIGINT UNSIGNED, d DOUBLE, f FLOAT, t TINYINT)");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (-2147483648, -9223372036854775808, 18446744073709551615, 1.7976931348623157e308, -1.5, -128)");
+  struct SCase {
+    unsigned column;
+    unsigned short hostType;
+    bool ok;
+    const wchar_t* text;  // the host value's text
+  };
+  const SCase cases[] = {
+      {0, KSTYPE_I4, true, L"-2147483648"},
+      {1, KSTYPE_I8, true, L"-9223372036854775808"},
+      {1, KSTYPE_I4, false, nullptr},  // beyond the host type: refused, never cut
+      {2, KSTYPE_I8, false, nullptr},
+      {3, KSTYPE_R8, true, L"1.7976931348623157e+308"},
+      {4, KSTYPE_R8, true, L"-1.5"},
+      {5, KSTYPE_I4, true, L"-128"},
+  };
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table).c_str(), nullptr, 0)) << Dump();
+  ASSERT_TRUE(statement.bFetch(0));
+  CGVConvertVariant* variant = statement._pclGetVariant();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + " into " + std::to_string(c.hostType));
+    error.Reset();
+    variant->InitTypeVariantAny(c.hostType, 0);
+    const BOOL read = statement.bGetValue(variant, c.column, 0);
+    ASSERT_EQ(read != 0, c.ok) << Dump();
+    if (!c.ok) continue;
+    CAny value;
+    ASSERT_TRUE(variant->bGetValue(&value));
+    EXPECT_EQ(value.nGetTypeCode(), c.hostType);
+    if (c.hostType == KSTYPE_R8) {
+      double number = 0;
+      EXPECT_EQ(value.nGetREAL(&number), 0);
+      EXPECT_EQ(number, std::wcstod(c.text, nullptr));
+    } else {
+      EXPECT_EQ(Text(value), c.text);
+    }
+  }
+}
+
 TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {
   Exec(L"CREATE TABLE " + table +
        L" (d0 DECIMAL(10,0), d2 DECIMAL(10,2) UNSIGNED, d65 DECIMAL(65,30), u DECIMAL(12,0) UNSIGNED,"
