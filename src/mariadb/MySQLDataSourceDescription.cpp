@@ -1,7 +1,6 @@
 #include "mariadb/MySQLDataSourceDescription.h"
 
 #include <cwchar>
-#include <cwctype>
 #include <new>
 #include <set>
 #include <string>
@@ -47,13 +46,6 @@ enum : unsigned {
 // Positions in the index rows.
 enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4 };
 
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  if (text == nullptr) return false;
-  for (; *prefix != 0; ++text, ++prefix)
-    if (*text == 0 || std::towupper(*text) != std::towupper(*prefix)) return false;
-  return true;
-}
-
 bool Equals(const wchar_t* text, const wchar_t* expected) {
   return text != nullptr && std::wcscmp(text, expected) == 0;
 }
@@ -74,8 +66,8 @@ CMySQLDataSourceDescription::~CMySQLDataSourceDescription() = default;
 // ---- Key types ----
 
 unsigned short CMySQLDataSourceDescription::_nKeyType(const wchar_t* text) {
-  if (StartsWithNoCase(text, L"PRI")) return kKeyPrimary;
-  if (StartsWithNoCase(text, L"UNI")) return kKeyUnique;
+  if (MySQLStartsWithNoCase(text, L"PRI")) return kKeyPrimary;
+  if (MySQLStartsWithNoCase(text, L"UNI")) return kKeyUnique;
   return 0;
 }
 
@@ -315,18 +307,39 @@ void CMySQLDataSourceDescription::_SetColumnDefault(CGVItemDescription* item, co
     case eMySQLDefaultKind::kNull: break;  // bInit's NULL default
     case eMySQLDefaultKind::kExpression: item->SetDefaultExpression(read.m_sText.c_str()); break;
     case eMySQLDefaultKind::kValue:
-    case eMySQLDefaultKind::kBits: _SetDefaultValue(item, read, columnRow.m_pszType); break;
+    case eMySQLDefaultKind::kBits: {
+      // A DECIMAL too wide for the host's decimals is held as a double: a
+      // default with more digits than a double keeps stays the literal it is.
+      const bool real = item->eGVGetItemType() == GV_IT_R8 || item->eGVGetItemType() == GV_IT_R4;
+      if (read.m_eKind == eMySQLDefaultKind::kValue && real && MySQLTypeIsDecimal(columnRow.m_pszType) &&
+          !MySQLDecimalFitsDouble(read.m_sText.c_str())) {
+        item->SetDefaultExpression(read.m_sText.c_str());
+        break;
+      }
+      // A value the host cannot hold (a fraction finer than milliseconds)
+      // keeps its literal: as the server wrote it, or for a date or time
+      // (digits and separators only) between quotes.
+      if (_bSetDefaultValue(item, read, columnRow.m_pszType)) break;
+      if (form == eMySQLColumnRows::kInformationSchemaQuoted) {
+        item->SetDefaultExpression(columnRow.m_pszDefault);
+      } else if (MySQLTemporalFieldType(columnRow.m_pszType) != 0 &&
+                 read.m_sText.find_first_of(L"'\\") == std::wstring::npos) {
+        item->SetDefaultExpression((L"'" + read.m_sText + L"'").c_str());
+      }
+      break;
+    }
   }
 }
 
-void CMySQLDataSourceDescription::_SetDefaultValue(CGVItemDescription* item, const STMySQLDefault& read,
-                                                   const wchar_t* declaration) {
-  if (s_pclDriver == nullptr) return;
+bool CMySQLDataSourceDescription::_bSetDefaultValue(CGVItemDescription* item, const STMySQLDefault& read,
+                                                    const wchar_t* declaration) {
+  if (s_pclDriver == nullptr) return false;
   // A default that is no value of the item's type leaves the NULL default;
   // that refusal is no error of the description.
   CGVError* scratch = s_pclDriver->pclAllocError();
-  if (scratch == nullptr) return;
+  if (scratch == nullptr) return false;
   scratch->AddRef();
+  bool result = false;
   CGVConvertVariant* value = s_pclDriver->pclAllocVariant(scratch, m_pclConnection);
   if (value != nullptr) {
     value->AddRef();
@@ -352,10 +365,14 @@ void CMySQLDataSourceDescription::_SetDefaultValue(CGVItemDescription* item, con
       set = value->bSetValueDB(read.m_sText.c_str(), static_cast<unsigned long>(read.m_sText.size()));
     }
     CAny converted;
-    if (set && value->bGetValue(&converted)) item->SetDefaultValue(&converted, -1);
+    if (set && value->bGetValue(&converted)) {
+      item->SetDefaultValue(&converted, -1);
+      result = true;
+    }
     value->nRelease();
   }
   scratch->nRelease();
+  return result;
 }
 
 // ---- Keys ----

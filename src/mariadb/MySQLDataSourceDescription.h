@@ -102,9 +102,9 @@ class CMySQLDataSourceDescription : public CGVDataSourceDescription {
   // The item's default from the row's default text.
   void _SetColumnDefault(CGVItemDescription* item, const STMySQLColumnRow& columnRow, eMySQLColumnRows form);
   // The item's default value from a value's text (dates and times in the
-  // layout of their declared type) or a BIT column's bits; the item keeps
-  // its NULL default when the text is no value of its type.
-  void _SetDefaultValue(CGVItemDescription* item, const STMySQLDefault& value, const wchar_t* declaration);
+  // layout of their declared type) or a BIT column's bits; false, the item
+  // keeping its NULL default, when the text is no value the item holds.
+  bool _bSetDefaultValue(CGVItemDescription* item, const STMySQLDefault& value, const wchar_t* declaration);
   // A value from the driver as a wide text, for reading the rows; null
   // (user error on the collector) when none can be had.
   CGVConvertVariant* _pclAllocTextValue();

@@ -18,12 +18,6 @@ std::wstring Upper(const wchar_t* text) {
   return upper;
 }
 
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix != 0; ++text, ++prefix)
-    if (*text == 0 || static_cast<wchar_t>(std::towupper(*text)) != *prefix) return false;
-  return true;
-}
-
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 // A decimal number as the server writes a numeric default: a sign, digits
@@ -129,9 +123,36 @@ STMySQLDefault MySQLReadColumnDefault(eMySQLColumnRows form, const wchar_t* text
   // MySQL 8 marks an expression default; older servers know only
   // CURRENT_TIMESTAMP, on date-time and timestamp columns, unmarked.
   const bool expression = Upper(extra).find(L"DEFAULT_GENERATED") != std::wstring::npos ||
-                          (temporal && StartsWithNoCase(text, L"CURRENT_TIMESTAMP"));
+                          (temporal && MySQLStartsWithNoCase(text, L"CURRENT_TIMESTAMP"));
   result.m_eKind = expression ? eMySQLDefaultKind::kExpression : eMySQLDefaultKind::kValue;
   return result;
+}
+
+bool MySQLDecimalFitsDouble(const wchar_t* text) {
+  if (text == nullptr) return false;
+  const wchar_t* c = text;
+  if (*c == L'-' || *c == L'+') ++c;
+  std::wstring digits;
+  bool point = false;
+  size_t integerDigits = 0;
+  for (; *c != 0; ++c) {
+    if (IsDigit(*c)) {
+      digits += *c;
+      if (!point) ++integerDigits;
+    } else if (*c == L'.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits.empty()) return false;
+  // Zeros after the point's last other digit and before the first other
+  // digit are no significant digits.
+  size_t end = digits.size();
+  while (end > integerDigits && digits[end - 1] == L'0') --end;
+  size_t start = 0;
+  while (start < end && digits[start] == L'0') ++start;
+  return end - start <= 15;
 }
 
 eMySQLGenerated MySQLGeneratedKind(const wchar_t* extra) {
@@ -142,8 +163,20 @@ eMySQLGenerated MySQLGeneratedKind(const wchar_t* extra) {
   return eMySQLGenerated::kNone;
 }
 
+bool MySQLStartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+  if (text == nullptr) return false;
+  for (; *prefix != 0; ++text, ++prefix)
+    if (*text == 0 || std::towupper(static_cast<wint_t>(*text)) != std::towupper(static_cast<wint_t>(*prefix)))
+      return false;
+  return true;
+}
+
+bool MySQLTypeIsDecimal(const wchar_t* declaration) {
+  return MySQLStartsWithNoCase(declaration, L"DECIMAL") || MySQLStartsWithNoCase(declaration, L"NUMERIC");
+}
+
 bool MySQLTypeIsBit(const wchar_t* declaration) {
-  if (declaration == nullptr || !StartsWithNoCase(declaration, L"BIT")) return false;
+  if (declaration == nullptr || !MySQLStartsWithNoCase(declaration, L"BIT")) return false;
   const wchar_t next = declaration[3];
   return next == 0 || next == L'(' || next == L' ';
 }
@@ -158,7 +191,7 @@ unsigned MySQLTemporalFieldType(const wchar_t* declaration) {
     unsigned type;
   } types[] = {{L"DATETIME", 12}, {L"DATE", 10}, {L"TIMESTAMP", 7}, {L"TIME", 11}, {L"YEAR", 13}};
   for (const auto& entry : types) {
-    if (!StartsWithNoCase(declaration, entry.name)) continue;
+    if (!MySQLStartsWithNoCase(declaration, entry.name)) continue;
     const wchar_t next = declaration[std::wcslen(entry.name)];
     return next == 0 || next == L'(' || next == L' ' ? entry.type : 0;
   }

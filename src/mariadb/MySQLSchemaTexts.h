@@ -67,6 +67,11 @@ bool MySQLUnquoteLiteral(const wchar_t* text, std::wstring* value);
 // The value of a bit literal b'0101' (at most 64 digits); false otherwise.
 bool MySQLReadBitLiteral(const wchar_t* text, uint64_t* value);
 
+// Whether the decimal number `text` has at most 15 significant digits, so
+// that a double holds it exactly; false for a text that is no plain
+// decimal number.
+bool MySQLDecimalFitsDouble(const wchar_t* text);
+
 enum class eMySQLGenerated {
   kNone,
   kStored,   // "PERSISTENT" (MariaDB), "STORED GENERATED" (MariaDB 10.2 and later, MySQL)
@@ -78,6 +83,12 @@ enum class eMySQLGenerated {
 // no generated column.
 eMySQLGenerated MySQLGeneratedKind(const wchar_t* extra);
 
+// Whether `text` starts with `prefix`, ASCII case ignored (a null text
+// starts with nothing).
+bool MySQLStartsWithNoCase(const wchar_t* text, const wchar_t* prefix);
+
+// Whether a declared type (the server's COLUMN_TYPE text) is DECIMAL.
+bool MySQLTypeIsDecimal(const wchar_t* declaration);
 // Whether a declared type (the server's COLUMN_TYPE text) is BIT, or a
 // date, time, date-time, timestamp or year.
 bool MySQLTypeIsBit(const wchar_t* declaration);

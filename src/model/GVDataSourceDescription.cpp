@@ -398,7 +398,9 @@ bool CGVDataSourceDescription::_bExecuteSchemaQuery(const wchar_t*, CGVStatement
   return false;
 }
 
-void CGVDataSourceDescription::_ReleaseSchemaStatement(CGVStatementSQL*) {}
+void CGVDataSourceDescription::_ReleaseSchemaStatement(CGVStatementSQL* statement) {
+  if (statement != nullptr) statement->nRelease();
+}
 
 namespace {
 

@@ -145,8 +145,9 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // The statement layer's side of reading from the database: runs `sql` on
   // this description's connection and error collector and hands back its
   // statement with one reference when the query yields result columns
-  // (null otherwise); and gives such a statement back. Until the statement
-  // layer supplies them, running answers false with user error 8.
+  // (null otherwise); and gives such a statement back (its reference
+  // released). Until the SQL-function interface runs the query, running
+  // answers false with user error 8.
   virtual bool _bExecuteSchemaQuery(const wchar_t* sql, CGVStatementSQL** statement);
   virtual void _ReleaseSchemaStatement(CGVStatementSQL* statement);
 

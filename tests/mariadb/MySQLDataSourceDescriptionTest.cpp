@@ -118,6 +118,16 @@ TEST_F(MySQLDataSourceDescriptionTest, KeysComeFromTheIndexRows) {
   }
 }
 
+TEST_F(MySQLDataSourceDescriptionTest, APrimaryKeyWithoutAutomaticNumbersComesFromItsIndexRow) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"v", L"int(11)"), Column(L"code", L"char(6)", L"PRI", L"", L"NO")});
+  EXPECT_FALSE(description->pclGetItem(1)->bIsKey());
+  ASSERT_TRUE(description->bInitKeysFromIndexRows({{L"0", L"PRIMARY", L"code"}})) << Dump();
+  EXPECT_EQ(description->pclGetItem(1)->wGetKeyFlags(), 0xC800);
+  EXPECT_EQ(description->pclGetItem(1)->nGetKeyIndice(), 0);
+  EXPECT_EQ(description->pclGetItem(1)->eGVGetItemType(), GV_IT_TEXTE);
+}
+
 TEST_F(MySQLDataSourceDescriptionTest, AnAutomaticColumnInACompositePrimaryKeyIsNotUniqueAlone) {
   // MyISAM and Aria number an automatic column per group of the columns
   // before it: its values repeat.
@@ -249,13 +259,37 @@ TEST_F(MySQLDataSourceDescriptionTest, DefaultsOfEveryType) {
   EXPECT_EQ(error->nGetUserErrorCode(), 0u) << Dump();
 }
 
-TEST_F(MySQLDataSourceDescriptionTest, ADefaultThatIsNoValueOfItsTypeLeavesNullAndNoError) {
+TEST_F(MySQLDataSourceDescriptionTest, ADefaultTheHostCannotHoldStaysTheServersLiteral) {
+  struct Case {
+    Form form;
+    const wchar_t* type;
+    const wchar_t* defaultText;
+    const wchar_t* expected;  // DefaultOf
+  };
+  const Form Q = Form::kInformationSchemaQuoted;
+  const Form F = Form::kShowFullColumns;
+  const Case cases[] = {
+      // Microseconds: finer than the host's milliseconds.
+      {Q, L"datetime(6)", L"'2024-01-01 00:00:00.123456'", L"expr:'2024-01-01 00:00:00.123456'"},
+      {Q, L"datetime(6)", L"'2024-01-01 00:00:00.123000'", L"20240101000000123"},
+      // A DECIMAL beyond the host's decimals is a double: 15 digits at most.
+      {Q, L"decimal(65,30)", L"12345678901234567890.5", L"expr:12345678901234567890.5"},
+      {Q, L"decimal(65,30)", L"-1234567.50000000000000000000", L"-1234567.5"},
+      {F, L"decimal(65,30)", L"0.0000000000000000001234567890123456", L"expr:0.0000000000000000001234567890123456"},
+      {F, L"datetime(6)", L"2024-01-01 00:00:00.123456", L"expr:'2024-01-01 00:00:00.123456'"},
+      // No value of the type, and no literal to keep: the NULL default.
+      {F, L"int(11)", L"abc", L"<NULL>"},
+  };
   CMySQLDataSourceDescription* description = Describe(L"t");
   int autoKeys = 0;
-  STMySQLColumnRow row = Column(L"d", L"int(11)", L"", L"", L"YES", L"'abc'");
-  ASSERT_TRUE(description->bAddColumnItem(row, Form::kInformationSchemaQuoted, 0, &autoKeys));
-  EXPECT_EQ(DefaultOf(description->pclGetItem(0)), L"<NULL>");
-  EXPECT_EQ(error->nGetUserErrorCode(), 0u) << Dump();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::wstring name = L"c" + std::to_wstring(i);
+    STMySQLColumnRow row = Column(name.c_str(), c.type, L"", L"", L"YES", c.defaultText);
+    ASSERT_TRUE(description->bAddColumnItem(row, c.form, static_cast<int>(i), &autoKeys)) << Dump();
+    EXPECT_EQ(N(DefaultOf(description->pclGetItem(static_cast<int>(i)))), N(c.expected)) << N(c.defaultText);
+  }
+  EXPECT_EQ(error->nGetUserErrorCode(), 0u) << "a refused default is no error of the description: " << Dump();
 }
 
 TEST_F(MySQLDataSourceDescriptionTest, KeyTypes) {

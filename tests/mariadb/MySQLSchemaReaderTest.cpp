@@ -41,7 +41,6 @@ class CServerSchemaDescription : public CMySQLDataSourceDescription {
     *statement = made;
     return true;
   }
-  void _ReleaseSchemaStatement(CGVStatementSQL* statement) override { statement->nRelease(); }
 };
 
 class MySQLSchemaReaderTest : public SchemaFixture {
@@ -172,6 +171,7 @@ const wchar_t* const kTableSQL =
     L" code CHAR(6) NOT NULL,"
     L" ts TIMESTAMP(3) NOT NULL DEFAULT CURRENT_TIMESTAMP(3) ON UPDATE CURRENT_TIMESTAMP(3),"
     L" dt DATETIME DEFAULT '2024-02-29 12:34:56',"
+    L" dt6 DATETIME(6) DEFAULT '2024-02-29 12:34:56.123456',"
     L" dd DATE DEFAULT (curdate() + interval 1 day),"
     L" g1 INT AS (u + 1) STORED,"
     L" g2 INT AS (u * 2) VIRTUAL,"
@@ -204,7 +204,8 @@ TEST_F(MySQLSchemaReaderTest, ATableReadItemByItem) {
       {L"t", GV_IT_TIMELENGHT, 8, 0, 0, true, 0, -1, L"-34225959000", nullptr, false},  // -34 days 22:59:59
       {L"f", GV_IT_R8, 8, 0, 0, true, 0, -1, L"1.5e+300", nullptr, false},
       {L"f2", GV_IT_R4, 4, 0, 0, true, 0, -1, L"1.25", nullptr, false},
-      {L"d", GV_IT_R8, 8, 0, 0, true, 0, -1, L"1.234567890123457e+34", nullptr, false},
+      {L"d", GV_IT_R8, 8, 0, 0, true, 0, -1,
+       L"expr:12345678901234567890123456789012345.123456789012345678901234567890", nullptr, false},
       {L"d0", GV_IT_R8, 8, 0, 0, true, 0, -1, L"<NULL>", nullptr, false},
       {L"d2", GV_IT_MONETAIRE, 10, 0, 0, true, 0, -1, L"-12345678.1234", nullptr, false},
       {L"s", GV_IT_UNICODE, 82, 0, 0, true, 0, -1, L"it's a \"test\" \\ back", nullptr, false},
@@ -215,6 +216,7 @@ TEST_F(MySQLSchemaReaderTest, ATableReadItemByItem) {
       {L"code", GV_IT_UNICODE, 14, 0, 0, false, 0x4800, 1, L"<NULL>", nullptr, false},
       {L"ts", GV_IT_DATETIME, 8, 0, 0, false, 0, -1, L"expr:current_timestamp(3)", nullptr, false},
       {L"dt", GV_IT_DATETIME, 8, 0, 0, true, 0, -1, L"20240229123456000", nullptr, false},
+      {L"dt6", GV_IT_DATETIME, 8, 0, 0, true, 0, -1, L"expr:'2024-02-29 12:34:56.123456'", nullptr, false},
       {L"dd", GV_IT_DATE8, 9, 0, 0, true, 0, -1, L"expr:(curdate() + interval 1 day)", nullptr, false},
       {L"g1", GV_IT_I4, 4, 0, 0, true, 0, -1, L"<NULL>", L"`u` + 1", true},
       {L"g2", GV_IT_I4, 4, 0, 0, true, 0, -1, L"<NULL>", L"`u` * 2", false},
@@ -308,6 +310,28 @@ TEST_F(MySQLSchemaReaderTest, TheOlderServersColumnQueriesGiveTheSameItems) {
       }
     }
   }
+}
+
+TEST_F(MySQLSchemaReaderTest, AnAutomaticColumnNumberedPerGroupIsNoKeyAlone) {
+  // Aria numbers the automatic column per value of the columns before it in
+  // the primary key: its values repeat.
+  Exec(L"CREATE TABLE grouped (grp INT NOT NULL, id INT NOT NULL AUTO_INCREMENT, PRIMARY KEY (grp, id)) "
+       L"ENGINE=Aria");
+  Exec(L"INSERT INTO grouped (grp) VALUES (1), (1), (2)");
+  CServerSchemaDescription* description = Reader(L"grouped");
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(L"grouped", 0)) << Dump();
+  ASSERT_EQ(description->nGetNumItems(), 3);
+  CGVItemDescription* id = description->pclGetItem(1);
+  EXPECT_EQ(id->eGVGetItemType(), GV_IT_IDAUTO4);
+  EXPECT_TRUE(id->bAutoIncrement());
+  EXPECT_FALSE(id->bUnique());
+  EXPECT_EQ(id->wGetKeyFlags(), 0x2800);
+  CGVItemDescription* primary = description->pclGetItem(2);
+  EXPECT_EQ(primary->wGetKeyFlags(), 0xD800);
+  EXPECT_EQ(ComponentNames(primary), (std::vector<std::wstring>{L"grp", L"id"}));
+  IGVItemDescription* best = description->piGetBestParseItemDesc();
+  EXPECT_EQ(N(best->pszGetName()), "PRIMARY");
+  best->nExternalRelease();
 }
 
 TEST_F(MySQLSchemaReaderTest, AMissingTableIsTheServersError) {

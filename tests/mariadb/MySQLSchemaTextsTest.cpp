@@ -180,6 +180,30 @@ TEST(MySQLSchemaTextsTest, BitLiterals) {
   }
 }
 
+TEST(MySQLSchemaTextsTest, DecimalsThatADoubleHoldsExactly) {
+  struct Case {
+    const wchar_t* text;
+    bool fits;
+  };
+  const Case cases[] = {
+      {L"0", true},
+      {L"-12345678.1234", true},
+      {L"123456789012345", true},
+      {L"1234567890123456", false},
+      {L"0.000000000000000000123456789012345", true},
+      {L"0.0000000000000000001234567890123456", false},
+      {L"-1234567.50000000000000000000", true},
+      {L"12345678901234567890123456789012345.123456789012345678901234567890", false},
+      {L"100000000000000000000", false},  // the integer part's zeros count
+      {L"1.5e300", false},                // no plain decimal
+      {L"", false},
+      {L"-", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MySQLDecimalFitsDouble(c.text), c.fits) << (c.text != nullptr ? Narrow(c.text) : "<null>");
+}
+
 TEST(MySQLSchemaTextsTest, GeneratedColumnsInEveryForm) {
   struct Case {
     const wchar_t* extra;
@@ -217,6 +241,15 @@ TEST(MySQLSchemaTextsTest, TemporalFieldTypes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(MySQLTemporalFieldType(c.declaration), c.type) << (c.declaration != nullptr ? Narrow(c.declaration) : "<null>");
+}
+
+TEST(MySQLSchemaTextsTest, DecimalDeclarations) {
+  EXPECT_TRUE(MySQLTypeIsDecimal(L"decimal(65,30)"));
+  EXPECT_TRUE(MySQLTypeIsDecimal(L"DECIMAL(65,0) unsigned"));
+  EXPECT_TRUE(MySQLTypeIsDecimal(L"numeric(10,2)"));
+  EXPECT_FALSE(MySQLTypeIsDecimal(L"double"));
+  EXPECT_FALSE(MySQLTypeIsDecimal(L"float(40)"));
+  EXPECT_FALSE(MySQLTypeIsDecimal(nullptr));
 }
 
 TEST(MySQLSchemaTextsTest, DeclaredTypes) {
