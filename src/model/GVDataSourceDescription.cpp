@@ -6,6 +6,7 @@
 
 #include "access/GVStatementSQL.h"
 #include "driver/GVConnectionDescription.h"
+#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -392,14 +393,24 @@ bool CGVDataSourceDescription::_bInitItemFromQueryShowColumns(CGVStatementSQL*, 
 bool CGVDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>*) { return false; }
 bool CGVDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL*) { return false; }
 
-bool CGVDataSourceDescription::_bExecuteSchemaQuery(const wchar_t*, CGVStatementSQL** statement) {
+bool CGVDataSourceDescription::_bExecuteSchemaQuery(const wchar_t* sql, CGVStatementSQL** statement) {
   *statement = nullptr;
-  _AddError(kSiteNoStatementLayer, kUserErrorNotAvailable, m_clName.pszGet(), nullptr);
-  return false;
+  CGVDriverSQL* driverSQL = CGVDriver::s_pclGetDriverSQL();
+  if (driverSQL == nullptr) {
+    _AddError(kSiteNoStatementLayer, kUserErrorNotAvailable, m_clName.pszGet(), nullptr);
+    return false;
+  }
+  return driverSQL->bExecute(m_pclError, statement, m_pclConnection, sql, nullptr, 0) != 0;
 }
 
 void CGVDataSourceDescription::_ReleaseSchemaStatement(CGVStatementSQL* statement) {
-  if (statement != nullptr) statement->nRelease();
+  if (statement == nullptr) return;
+  CGVDriverSQL* driverSQL = CGVDriver::s_pclGetDriverSQL();
+  if (driverSQL != nullptr) {
+    driverSQL->ReleaseStatement(statement);
+  } else {
+    statement->nRelease();
+  }
 }
 
 namespace {

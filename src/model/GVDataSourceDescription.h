@@ -146,8 +146,8 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // this description's connection and error collector and hands back its
   // statement with one reference when the query yields result columns
   // (null otherwise); and gives such a statement back (its reference
-  // released). Until the SQL-function interface runs the query, running
-  // answers false with user error 8.
+  // released). The query runs through the driver's SQL-function interface;
+  // without one, running answers false with user error 8.
   virtual bool _bExecuteSchemaQuery(const wchar_t* sql, CGVStatementSQL** statement);
   virtual void _ReleaseSchemaStatement(CGVStatementSQL* statement);
 
