@@ -234,17 +234,17 @@ BOOL CGVStatementSQL::bGetColumnList(CAny* value, unsigned int) {
 // ---- Rows and values ----
 
 BOOL CGVStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned int options) {
-  CGVConvertVariant* variant = _pclGetVariant();
-  if (variant == nullptr) return FALSE;
-  variant->InitTypeVariantAny(KSTYPE_DSTRW, 0);
-  if (!bGetValue(variant, column, options)) return FALSE;
-  return variant->bGetValue(value);
+  return _bGetValueAs(value, KSTYPE_DSTRW, column, options);
 }
 
 BOOL CGVStatementSQL::bGetBLOBValue(CAny* value, unsigned int column, unsigned int options) {
+  return _bGetValueAs(value, KSTYPE_BIN, column, options);
+}
+
+BOOL CGVStatementSQL::_bGetValueAs(CAny* value, unsigned short type, unsigned int column, unsigned int options) {
   CGVConvertVariant* variant = _pclGetVariant();
   if (variant == nullptr) return FALSE;
-  variant->InitTypeVariantAny(KSTYPE_BIN, 0);
+  variant->InitTypeVariantAny(type, 0);
   if (!bGetValue(variant, column, options)) return FALSE;
   return variant->bGetValue(value);
 }

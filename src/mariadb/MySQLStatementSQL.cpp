@@ -1,5 +1,7 @@
 #include "mariadb/MySQLStatementSQL.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -45,11 +47,46 @@ constexpr int kSitePacketLimit = 26;
 constexpr int kSiteFetchLengths = 27;
 
 constexpr unsigned kUserErrorNoMemory = 12;
+constexpr unsigned kUserErrorNotConnected = 79;
 constexpr unsigned kUserErrorPacketLimit = 760101;
 constexpr unsigned kServerGone = 2006;
 constexpr unsigned kCollationBinary = 63;
 // The characters of the statement that the packet-limit error shows.
 constexpr long kStatementHeadLength = 20;
+
+// Integers and reals straight into a host value of the matching type: the
+// server's text of an integer or a real column is read whole or not at all
+// (1 or 0: the setter's result), without the host's text cast. -1 when the
+// general path must decide (another host type, a text this reading does
+// not take whole, a number the host type cannot hold: the general path
+// refuses it).
+int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n) {
+  const unsigned short type = value->nGetKSType();
+  const bool integerColumn = nativeType == 1 || nativeType == 2 || nativeType == 3 || nativeType == 8 ||
+                             nativeType == 9;
+  const bool realColumn = nativeType == 4 || nativeType == 5;
+  CAny number;
+  if ((type == KSTYPE_I4 || type == KSTYPE_I8) && integerColumn) {
+    long long read = 0;
+    const std::from_chars_result end = std::from_chars(text, text + n, read);
+    if (end.ec != std::errc() || end.ptr != text + n) return -1;
+    if (type == KSTYPE_I4) {
+      if (read < INT32_MIN || read > INT32_MAX) return -1;
+      number.SetI4(static_cast<int32_t>(read));
+    } else {
+      number.SetI8(read);
+    }
+  } else if (type == KSTYPE_R8 && realColumn) {
+    double read = 0;
+    const std::from_chars_result end = std::from_chars(text, text + n, read);
+    if (end.ec != std::errc() || end.ptr != text + n) return -1;
+    number.SetR8(read);
+  } else {
+    return -1;
+  }
+  if (!value->bInitBufferDB()) return 0;
+  return value->bSetValue(&number);
+}
 
 bool IsBinaryItem(int itemType) { return itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE; }
 bool IsUnicodeItem(int itemType) { return itemType == GV_IT_UNICODE || itemType == GV_IT_MEMOUNICODE; }
@@ -78,6 +115,11 @@ BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WR
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
   m_ullAffectedRows = 0;
+  if (handle == nullptr) {
+    // Nothing to send it on: the connection is closed.
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNotConnected, MYSQL_CLASS_STATEMENT, kSiteQuery, m_pclCnx);
+    return FALSE;
+  }
   const unsigned long length = static_cast<unsigned long>(std::strlen(text));
   int result = 1;
   if (!_bGuarded(kSiteQuery, [&] { result = g_pfn_mysql_real_query(handle, text, length); })) return FALSE;
@@ -312,8 +354,11 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       }
       return value->bSetValueDB(text, n, codePage);
     }
-    default:
+    default: {
+      const int direct = SetNumberDirect(value, description.m_nNativeType, text, n);
+      if (direct >= 0) return direct;
       return value->bSetValueDB(text, n, codePage);
+    }
   }
 }
 

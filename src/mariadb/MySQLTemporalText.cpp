@@ -84,24 +84,30 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
   }
   const bool temporalTarget = IsTemporalHostType(hostType);
   if (temporalTarget && HasSubMillisecond(text, n)) return value->_bRefuseText(text, n, kSiteRefused);
-  std::string layout;
   switch (nativeType) {
     case kTypeDate:
-    case kTypeDateTime:
+    case kTypeDateTime: {
       // Without the minus signs of the date.
-      layout.reserve(n);
-      for (unsigned long i = 0; i < n; ++i) {
-        if (text[i] != '-') layout += text[i];
+      char stripped[40];
+      std::string longer;
+      char* layout = stripped;
+      if (n >= sizeof stripped) {
+        longer.resize(n);
+        layout = longer.data();
       }
-      return value->bSetValueDB(layout.data(), static_cast<unsigned long>(layout.size()), codePage);
+      unsigned long kept = 0;
+      for (unsigned long i = 0; i < n; ++i) {
+        if (text[i] != '-') layout[kept++] = text[i];
+      }
+      return value->bSetValueDB(layout, kept, codePage);
+    }
     case kTypeYear:
       if (temporalTarget) {
         // A year alone is never read as a time of day.
         if (n != 4 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2]) || !IsDigit(text[3]))
           return value->_bRefuseText(text, n, kSiteRefused);
-        layout.assign(text, 4);
-        layout += "0000";
-        return value->bSetValueDB(layout.data(), 8, codePage);
+        const char year[8] = {text[0], text[1], text[2], text[3], '0', '0', '0', '0'};
+        return value->bSetValueDB(year, 8, codePage);
       }
       return value->bSetValueDB(text, n, codePage);
     default:

@@ -295,6 +295,11 @@ TEST_F(MySQLStatementSQLTest, ExecutionErrorCarriesTheServerErrorAndTheStatement
   const std::string dump = Dump();
   EXPECT_NE(dump.find("SELEC 'marker'"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Data source: "), std::string::npos) << dump;
+  // A closed connection: an error, nothing sent.
+  connection->bClose(nullptr);
+  error.Reset();
+  EXPECT_FALSE(statement.bExecuteDirect(L"SELECT 1", nullptr, 0));
+  EXPECT_EQ(error.dwGetErrorId(), 79u) << Dump();
 }
 
 // ---- Results ----
@@ -554,6 +559,50 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
   }
 }
 
+TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
+  Exec(L"CREATE TABLE " + table +
+       L" (i INT, b BIGINT, u BIGINT UNSIGNED, d DOUBLE, f FLOAT, t TINYINT)");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (-2147483648, -9223372036854775808, 18446744073709551615, 1.7976931348623157e308, -1.5, -128)");
+  struct SCase {
+    unsigned column;
+    unsigned short hostType;
+    bool ok;
+    const wchar_t* text;  // the host value's text
+  };
+  const SCase cases[] = {
+      {0, KSTYPE_I4, true, L"-2147483648"},
+      {1, KSTYPE_I8, true, L"-9223372036854775808"},
+      {1, KSTYPE_I4, false, nullptr},  // beyond the host type: refused, never cut
+      {2, KSTYPE_I8, false, nullptr},
+      {3, KSTYPE_R8, true, L"1.7976931348623157e+308"},
+      {4, KSTYPE_R8, true, L"-1.5"},
+      {5, KSTYPE_I4, true, L"-128"},
+  };
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table).c_str(), nullptr, 0)) << Dump();
+  ASSERT_TRUE(statement.bFetch(0));
+  CGVConvertVariant* variant = statement._pclGetVariant();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + " into " + std::to_string(c.hostType));
+    error.Reset();
+    variant->InitTypeVariantAny(c.hostType, 0);
+    const BOOL read = statement.bGetValue(variant, c.column, 0);
+    ASSERT_EQ(read != 0, c.ok) << Dump();
+    if (!c.ok) continue;
+    CAny value;
+    ASSERT_TRUE(variant->bGetValue(&value));
+    EXPECT_EQ(value.nGetTypeCode(), c.hostType);
+    if (c.hostType == KSTYPE_R8) {
+      double number = 0;
+      EXPECT_EQ(value.nGetREAL(&number), 0);
+      EXPECT_EQ(number, std::wcstod(c.text, nullptr));
+    } else {
+      EXPECT_EQ(Text(value), c.text);
+    }
+  }
+}
+
 TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {
   Exec(L"CREATE TABLE " + table +
        L" (d0 DECIMAL(10,0), d2 DECIMAL(10,2) UNSIGNED, d65 DECIMAL(65,30), u DECIMAL(12,0) UNSIGNED,"
@@ -609,6 +658,42 @@ TEST_F(MySQLStatementSQLTest, SessionKilledFromAnotherConnection) {
   }
   ASSERT_TRUE(connection->bOpen(&error));
   EXPECT_EQ(Row(L"SELECT 'back'"), L"back");
+}
+
+}  // namespace
+
+namespace {
+
+// A statement larger than the server's packet limit: the server drops the
+// session (2006) and the statement's error says why in front.
+TEST_F(MySQLStatementSQLTest, StatementLargerThanThePacketLimit) {
+  CMySQLStatementSQL& ask = Statement();
+  CAny saved;
+  ASSERT_TRUE(ask.bGetRequestedValue(&saved, 0, L"SELECT @@GLOBAL.max_allowed_packet")) << Dump();
+  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = 1048576"));
+  // A session takes the server's limit when it opens.
+  ovhost::ConnectionDescription& host = Describe(false);
+  host.defaultDatabase = database;
+  CMySQLConnection& limited = Connection(host);
+  ASSERT_TRUE(limited.bOpen(&error)) << Dump();
+  CMySQLStatementSQL* statement = new CMySQLStatementSQL(&limited, &error);
+  statement->AddRef();
+  statements.push_back(statement);
+  const std::wstring large = L"SELECT '" + std::wstring(2000000, L'a') + L"'";
+  error.Reset();
+  const BOOL ran = statement->bExecuteDirect(large.c_str(), nullptr, 0);
+  const std::string dump = Dump();
+  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = " + Text(saved)));
+  EXPECT_FALSE(ran);
+  const unsigned number = error.dwGetDataBaseErrorCode();
+  if (number != 2006) GTEST_SKIP() << "the server reported " << number << " instead of 2006";
+  EXPECT_NE(dump.find("the statement is longer than the server's packet limit of 1048576 characters "
+                      "(2000009 characters, beginning \"SELECT 'aaaaaaaaaaaa\")"),
+            std::string::npos)
+      << dump.substr(0, 2000);
+  EXPECT_EQ(error.dwGetErrorId(), 760101u);
+  // Asking the limit opened the session again.
+  EXPECT_TRUE(limited.bIsOpen());
 }
 
 }  // namespace
