@@ -8,6 +8,9 @@
 // the statement's conversion variant. Raw: store the result, walk the rows,
 // convert each text to a number, a date and time or a wide string.
 //
+// The third reads the same table through the SQL-function interface's
+// handles, as a host program does.
+//
 // Each benchmark reports rows per second and the peak memory that one
 // execution adds to the process (peak resident set, reset before the run).
 //
@@ -16,6 +19,7 @@
 // scripts/run-statement-bench.sh, which starts a private server for the run.
 #include <benchmark/benchmark.h>
 
+#include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/HostValues.h>
 #include <ovhost/HostVm.h>
@@ -79,6 +83,8 @@ class CBenchServer {
   const std::string& Problem() const { return m_sProblem; }
   CMySQLConnection* pclConnection() { return m_pclConnection; }
   CGVError* pclError() { return &m_clError; }
+  CMySQLDriver* pclDriver() { return m_pclDriver; }
+  ovhost::ConnectionDescription* pclHost() { return &m_clHost; }
 
  private:
   CBenchServer() {
@@ -250,8 +256,62 @@ void BM_ReadTable_RawClient(benchmark::State& state) {
   Report(state, rows, peakKB);
 }
 
+// The same table through the SQL-function interface the way a host program
+// reads it: the interface from the driver's piGetInterface(1), a connection
+// handle of its own, and every slot called by its number; each value comes
+// back as the host's text (bGetValue).
+void BM_ReadTable_DriverSQLHandles(benchmark::State& state) {
+  if (!Prepare(state)) return;
+  enum : int { kDriverGetInterface = 7 };
+  enum : int {
+    kSqlExternalRelease = 6,
+    kSqlOpenConnection = 16,
+    kSqlCloseConnection = 17,
+    kSqlExecute = 25,
+    kSqlFreeStmt = 26,
+    kSqlFetch = 30,
+    kSqlGetValue = 32,
+  };
+  CBenchServer& server = CBenchServer::Get();
+  void* sql = ovhost::CallSlot<void*>(server.pclDriver(), kDriverGetInterface, 1);
+  int connection = 0;
+  if (sql == nullptr || ovhost::CallSlot<int>(sql, kSqlOpenConnection, &connection, server.pclHost()) != 1) {
+    state.SkipWithError("the SQL-function interface did not open a connection");
+    return;
+  }
+  CAny value;
+  long rows = 0;
+  long peakKB = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = StatusKB("VmRSS");
+    int statement = 0;
+    if (ovhost::CallSlot<int>(sql, kSqlExecute, &statement, connection, kSelectWide,
+                              static_cast<CTabValParser*>(nullptr), 0u) != 1) {
+      state.SkipWithError("the statement failed");
+      break;
+    }
+    long read = 0;
+    while (ovhost::CallSlot<int>(sql, kSqlFetch, connection, statement, 0u) == 1) {
+      for (unsigned column = 1; column <= 6; ++column) {
+        ovhost::CallSlot<int>(sql, kSqlGetValue, &value, connection, statement, column, 0u);
+        benchmark::DoNotOptimize(value);
+      }
+      ++read;
+    }
+    peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    ovhost::CallSlot<int>(sql, kSqlFreeStmt, connection, statement, 0u);
+    if (read != kRowCount) state.SkipWithError("not every row was read");
+    rows += read;
+  }
+  ovhost::CallSlot<int>(sql, kSqlCloseConnection, connection);
+  ovhost::CallSlot<int>(sql, kSqlExternalRelease);
+  Report(state, rows, peakKB);
+}
+
 BENCHMARK(BM_ReadTable_Statement)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ReadTable_RawClient)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ReadTable_DriverSQLHandles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
