@@ -103,9 +103,11 @@ class CMySQLConnection : public CGVConnectionDescription {
   void _InitZB2NativeType() override;
   // The item type and host-record size of a result column of client field
   // type `fieldType`. A TIME column is a duration (its hours go beyond a
-  // day and below zero).
+  // day and below zero); an UNSIGNED integer column (`isUnsigned`, the
+  // field's UNSIGNED flag) is an unsigned item of the same width, so that
+  // its upper range is kept.
   void ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int fieldType, int length, int precision,
-                       int decimals, unsigned collation) const;
+                       int decimals, unsigned collation, bool isUnsigned = false) const;
   // The introducer of the character set the session reads texts in.
   const char* pszGetLiteralCharset() const;
   // Whether the server collation `id` is a Unicode one.

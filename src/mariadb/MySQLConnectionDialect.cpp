@@ -139,7 +139,7 @@ BOOL CMySQLConnection::vbNotNullSupported(IGVItemDescription* item) {
 }
 
 void CMySQLConnection::ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int fieldType, int length,
-                                       int precision, int decimals, unsigned collation) const {
+                                       int precision, int decimals, unsigned collation, bool isUnsigned) const {
   auto set = [&](eGV_ITEMTYPE t, unsigned s) {
     *type = t;
     *size = s;
@@ -152,10 +152,10 @@ void CMySQLConnection::ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int f
       *size = static_cast<unsigned>(digitsSize);
       return;
     }
-    case 1: return set(GV_IT_I1, 1);
-    case 2: return set(GV_IT_I2, 2);
+    case 1: return isUnsigned ? set(GV_IT_UI1, 1) : set(GV_IT_I1, 1);
+    case 2: return isUnsigned ? set(GV_IT_UI2, 2) : set(GV_IT_I2, 2);
     case 3:
-    case 9:
+    case 9: return isUnsigned ? set(GV_IT_UI4, 4) : set(GV_IT_I4, 4);
     case 247:
     case 248: return set(GV_IT_I4, 4);
     case 4: return set(GV_IT_R4, 4);
@@ -166,7 +166,7 @@ void CMySQLConnection::ConvertItemType(eGV_ITEMTYPE* type, unsigned* size, int f
     case 12:
     case 13:
     case 14: return set(GV_IT_DATETIME, 8);
-    case 8: return set(GV_IT_I8, 8);
+    case 8: return isUnsigned ? set(GV_IT_UI8, 8) : set(GV_IT_I8, 8);
     case 10: return set(GV_IT_DATE8, 9);
     case 16: return set(GV_IT_BINAIRE, length <= 0 ? 3u : static_cast<unsigned>(length) + 2);
     case 249:

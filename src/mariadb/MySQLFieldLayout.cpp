@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr unsigned kUnsignedFlag = 32;
-
 uint64_t ReadInteger(const unsigned char* record, int offset, int width) {
   if (offset < 0) return 0;
   if (width == 8) {
@@ -53,6 +51,6 @@ const SMySQLFieldLayout& g_GetMySQLFieldLayout(int major, int minor) {
 int g_nMySQLDecimalIntegerDigits(const SMySQLField& field) {
   long long digits = static_cast<long long>(field.nLength) - field.nDecimals;
   if (field.nDecimals > 0) --digits;
-  if ((field.nFlags & kUnsignedFlag) == 0) --digits;
+  if ((field.nFlags & kMySQLUnsignedFieldFlag) == 0) --digits;
   return digits < 0 ? 0 : static_cast<int>(digits);
 }

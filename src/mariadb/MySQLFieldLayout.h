@@ -12,6 +12,9 @@
 
 
 // What the driver takes of one field record.
+// The field flag of an UNSIGNED numeric column.
+inline constexpr unsigned kMySQLUnsignedFieldFlag = 32;
+
 struct SMySQLField {
   const char* pszName = nullptr;  // the column's name (narrow, the connection's code page)
   uint64_t nLength = 0;           // the column's width

@@ -398,7 +398,8 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
       column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
     const int length = column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
     connection->ConvertItemType(&column.m_eItemType, &column.m_nSize, static_cast<int>(field.nType), length,
-                                column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation);
+                                column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation,
+                                (field.nFlags & kMySQLUnsignedFieldFlag) != 0);
   }
   return TRUE;
 }

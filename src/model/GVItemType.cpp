@@ -133,7 +133,9 @@ void g_GetTypeFromFormat(int integerDigits, int decimalDigits, eGV_ITEMTYPE* typ
   const int i = integerDigits;
   const int d = decimalDigits;
   if (i >= 0 && d >= 0) {
-    if (d == 0 && i <= 19) {
+    // A 64-bit integer holds every number of 18 digits, not every one of
+    // 19 (9223372036854775807 is the largest): 19 digits are a decimal.
+    if (d == 0 && i <= 18) {
       if (i == 0) {
         result = GV_IT_R8, bytes = 8;
       } else if (i <= 2) {

@@ -188,6 +188,19 @@ TEST_F(MySQLDialectTest, ResultColumnsBecomeItemTypes) {
     EXPECT_EQ(type, test.type);
     EXPECT_EQ(size, test.size);
   }
+  // UNSIGNED integer columns keep their upper range in unsigned items.
+  const Case unsignedCases[] = {
+      {1, 3, 63, GV_IT_UI1, 1}, {2, 5, 63, GV_IT_UI2, 2}, {9, 8, 63, GV_IT_UI4, 4},
+      {3, 10, 63, GV_IT_UI4, 4}, {8, 20, 63, GV_IT_UI8, 8},
+  };
+  for (const Case& test : unsignedCases) {
+    SCOPED_TRACE("unsigned " + std::to_string(test.field));
+    eGV_ITEMTYPE type = GV_IT_EMPTY;
+    unsigned size = 99;
+    connection.ConvertItemType(&type, &size, test.field, test.length, 0, 0, test.collation, true);
+    EXPECT_EQ(type, test.type);
+    EXPECT_EQ(size, test.size);
+  }
   EXPECT_FALSE(CMySQLConnection::bCharsetUnicode(98));
   EXPECT_TRUE(CMySQLConnection::bCharsetUnicode(99));
   EXPECT_TRUE(CMySQLConnection::bCharsetUnicode(33));

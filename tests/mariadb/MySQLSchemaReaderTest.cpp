@@ -344,7 +344,7 @@ TEST_F(MySQLSchemaReaderTest, AMissingTableIsTheServersError) {
 TEST_F(MySQLSchemaReaderTest, FromTheResultColumnsOfAStatement) {
   Exec(kTableSQL);
   CMySQLStatementSQL* statement =
-      Run(L"SELECT id, b, t, f, d, d0, d2, s, code, dt, y, bl, `Größe` AS size FROM `every thing`");
+      Run(L"SELECT id, b, t, f, d, d0, d2, s, code, dt, y, bl, `Größe` AS size, u, big FROM `every thing`");
   CGVDataSourceDescription* description = Describe(L"");
   ASSERT_TRUE(description->bInitDataSourceDescriptionFromStatement(statement)) << Dump();
   const std::wstring address = std::to_wstring(reinterpret_cast<uintptr_t>(static_cast<CGVStatementSQL*>(statement)));
@@ -360,6 +360,7 @@ TEST_F(MySQLSchemaReaderTest, FromTheResultColumnsOfAStatement) {
       {L"d", GV_IT_R8, 0, 0},         {L"d0", GV_IT_R8, 0, 0},          {L"d2", GV_IT_MONETAIRE, 0, 0},
       {L"s", GV_IT_UNICODE, 0, 0},    {L"code", GV_IT_UNICODE, 0, 0},   {L"dt", GV_IT_DATETIME, 0, 0},
       {L"y", GV_IT_DATETIME, 0, 0},      {L"bl", GV_IT_MEMOBINAIRE, 0, 0}, {L"size", GV_IT_I4, 0, 0},
+      {L"u", GV_IT_UI4, 0, 0},        {L"big", GV_IT_UI8, 0, 0},
   };
   ASSERT_EQ(description->nGetNumItems(), static_cast<int>(std::size(expected)));
   for (size_t i = 0; i < std::size(expected); ++i) {

@@ -150,7 +150,7 @@ TEST(GVItemTypeTest, DigitRuleAgainstItsCases) {
   } rows[] = {
       {0, 0, GV_IT_R8, 8},       {1, 0, GV_IT_I1, 1},         {2, 0, GV_IT_I1, 1},        {3, 0, GV_IT_I2, 2},
       {4, 0, GV_IT_I2, 2},       {5, 0, GV_IT_I4, 4},         {9, 0, GV_IT_I4, 4},        {10, 0, GV_IT_I8, 8},
-      {19, 0, GV_IT_I8, 8},      {20, 0, GV_IT_DECIMAL, 9},   {38, 0, GV_IT_DECIMAL, 16}, {39, 0, GV_IT_R8, 8},
+      {18, 0, GV_IT_I8, 8},      {19, 0, GV_IT_DECIMAL, 9},   {20, 0, GV_IT_DECIMAL, 9},   {38, 0, GV_IT_DECIMAL, 16}, {39, 0, GV_IT_R8, 8},
       {10, 6, GV_IT_MONETAIRE, 10}, {0, 1, GV_IT_MONETAIRE, 10}, {10, 7, GV_IT_DECIMAL, 8},
       {11, 2, GV_IT_DECIMAL, 6}, {0, 38, GV_IT_DECIMAL, 16},  {30, 9, GV_IT_R8, 8},       {-1, 0, GV_IT_R8, 8},
       {5, -2, GV_IT_R8, 8},      {0, 39, GV_IT_R8, 8},
