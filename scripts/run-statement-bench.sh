@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build="$root/build-rel"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j3 --target StatementSQLBench
+cmake --build "$build" -j"${OV_BENCH_JOBS:-3}" --target StatementSQLBench
 state=$(mktemp -d /tmp/ovbench.XXXXXX)
 trap '"$here/mariadb-stop.sh" "$state" >/dev/null 2>&1 || true; rm -rf "$state"' EXIT
 "$here/mariadb-start.sh" "$state" >/dev/null

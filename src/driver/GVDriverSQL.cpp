@@ -35,31 +35,6 @@ constexpr const wchar_t* kTransactionName = L"SQLTransaction";
 
 const void* HandleKey(int handle) { return reinterpret_cast<const void*>(static_cast<intptr_t>(handle)); }
 
-// A statement's result columns as a description reads them.
-class CStatementColumns final : public IGVResultColumns {
- public:
-  explicit CStatementColumns(CGVStatementSQL* statement) : m_pclStatement(statement) {}
-  int nGetColumnCount() override { return m_pclStatement->nGetColumnCount(); }
-  bool bGetColumn(int n, STGVResultColumn* column) override {
-    CGVColumnSQL* source = m_pclStatement->pclGetGVColumnSQL(n);
-    if (source == nullptr) return false;
-    column->m_pszName = source->m_csName.pszGet();
-    column->m_pszTableName = source->m_csTableName.pszGet();
-    column->m_pszOriginalName = source->m_csOriginalName.pszGet();
-    column->m_nSize = static_cast<int>(source->m_nSize);
-    column->m_eType = source->m_eItemType;
-    column->m_nIntegerDigits = source->m_nIntegerDigits;
-    column->m_nDecimalDigits = source->m_nDecimalDigits;
-    column->m_wKey = source->m_nKey;
-    column->m_pszNativeType = source->m_csNativeTypeText.pszGet();
-    column->m_nNativeType = source->m_nNativeType;
-    return true;
-  }
-
- private:
-  CGVStatementSQL* m_pclStatement;
-};
-
 }  // namespace
 
 CGVDriverSQL::CGVDriverSQL(CGVDriver* driver, CGVError* error)
@@ -249,8 +224,7 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned
                             return nullptr;
                           }
                           description->ExternalAddRef();
-                          CStatementColumns columns(statement);
-                          if (description->bInitDataSourceDescriptionFromStatement(&columns)) return description;
+                          if (description->bInitDataSourceDescriptionFromStatement(statement)) return description;
                           description->nExternalRelease();
                           return nullptr;
                         });

@@ -583,6 +583,16 @@ void CXError::LightCopy(CXError* source) {
 void CXError::RAZUserMessage() { __vDeleteString(&m_pszUserMessage); }
 
 void CXError::RAZ() {
+  // An object that holds nothing is left as it is: the reset before every
+  // operation is then a few compares, not a walk through its lists.
+  if (m_eLevel == XEL_NOERROR && m_nUserErrorCode == 0 && m_nUserErrorCode55 == 0 && m_nDetailId == 0 &&
+      m_dwSystemErrorCode == 0 && m_byFunctionSyntax == 0 && m_wTraitmentLine == 0 && m_wTraitmentThread == 0 &&
+      m_pszUserMessage == nullptr && m_pszDebugMessage == nullptr && m_pszFunctionName == nullptr &&
+      m_pszTraitmentCaption == nullptr && m_pszObjectName == nullptr && m_pszSystemMessage == nullptr &&
+      m_pszModName == nullptr && m_pszModVersion == nullptr && m_tabErrorId.pGetTableau() == nullptr &&
+      m_tabInfo.pGetTableau() == nullptr && m_ptabSubError == nullptr) {
+    return;
+  }
   wchar_t** const texts[] = {&m_pszUserMessage,      &m_pszDebugMessage, &m_pszFunctionName,
                              &m_pszTraitmentCaption, &m_pszObjectName,   &m_pszSystemMessage,
                              &m_pszModName,          &m_pszModVersion};
