@@ -46,6 +46,8 @@ constexpr int kSiteFetchError = 25;
 constexpr int kSitePacketLimit = 26;
 constexpr int kSiteFetchLengths = 27;
 
+// Of the conversion variant's class: a decimal that a real would round.
+constexpr int kSiteDecimalRounded = 6;
 constexpr unsigned kUserErrorNoMemory = 12;
 constexpr unsigned kUserErrorNotConnected = 79;
 constexpr unsigned kUserErrorPacketLimit = 760101;
@@ -86,6 +88,26 @@ int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* t
   }
   if (!value->bInitBufferDB()) return 0;
   return value->bSetValue(&number);
+}
+
+// Whether the server's text of a DECIMAL column reads into a host real of
+// `type` as the same number: at most 15 significant digits for a double, 6
+// for a float (from the first to the last digit other than 0). Any other
+// host type: true.
+bool DecimalFitsReal(unsigned short type, const char* text, unsigned long n) {
+  const int kept = type == KSTYPE_R8 ? 15 : type == KSTYPE_R4 ? 6 : -1;
+  if (kept < 0) return true;
+  long first = -1, last = -1, digits = 0;
+  for (unsigned long i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') continue;
+    if (c != '0') {
+      if (first < 0) first = digits;
+      last = digits;
+    }
+    ++digits;
+  }
+  return first < 0 || last - first + 1 <= kept;
 }
 
 bool IsBinaryItem(int itemType) { return itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE; }
@@ -354,6 +376,11 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       }
       return value->bSetValueDB(text, n, codePage);
     }
+    case 0:
+    case 246:
+      // A decimal the host's real would round is refused, never cut.
+      if (!DecimalFitsReal(value->nGetKSType(), text, n)) return value->_bRefuseText(text, n, kSiteDecimalRounded);
+      return value->bSetValueDB(text, n, codePage);
     default: {
       const int direct = SetNumberDirect(value, description.m_nNativeType, text, n);
       if (direct >= 0) return direct;

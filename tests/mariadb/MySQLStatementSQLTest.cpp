@@ -603,6 +603,55 @@ TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
   }
 }
 
+TEST_F(MySQLStatementSQLTest, ADecimalARealWouldRoundIsRefused) {
+  Exec(L"CREATE TABLE " + table + L" (n INT PRIMARY KEY, d DECIMAL(65,30))");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (1, 1.5), (2, 0.000000000000000000000000000001), (3, 123456789012345.5),"
+       L" (4, 1000000000000000000000), (5, 1234567.5), (6, -99999999999999999999999999999999999)");
+  struct SCase {
+    int row;
+    unsigned short hostType;
+    bool ok;
+    double expected;
+  };
+  const SCase cases[] = {
+      {1, KSTYPE_R8, true, 1.5},   {2, KSTYPE_R8, true, 1e-30},    {3, KSTYPE_R8, false, 0},
+      {4, KSTYPE_R8, true, 1e21},  {5, KSTYPE_R8, true, 1234567.5}, {5, KSTYPE_R4, false, 0},
+      {1, KSTYPE_R4, true, 1.5},   {6, KSTYPE_R8, false, 0},
+  };
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT d FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
+  CGVConvertVariant* variant = statement._pclGetVariant();
+  for (int row = 1; row <= 6; ++row) {
+    ASSERT_TRUE(statement.bFetch(0));
+    for (const SCase& c : cases) {
+      if (c.row != row) continue;
+      SCOPED_TRACE(std::to_string(c.row) + " into " + std::to_string(c.hostType));
+      error.Reset();
+      variant->InitTypeVariantAny(c.hostType, 0);
+      const BOOL read = statement.bGetValue(variant, 0, 0);
+      ASSERT_EQ(read != 0, c.ok) << Dump();
+      if (!c.ok) {
+        EXPECT_EQ(error.nGetUserErrorCode(), 53u) << Dump();
+        continue;
+      }
+      CAny value;
+      ASSERT_TRUE(variant->bGetValue(&value));
+      double number = 0;
+      EXPECT_EQ(value.nGetREAL(&number), 0);
+      if (c.hostType == KSTYPE_R4) {
+        EXPECT_FLOAT_EQ(static_cast<float>(number), static_cast<float>(c.expected));
+      } else {
+        EXPECT_DOUBLE_EQ(number, c.expected);
+      }
+    }
+  }
+  // The exact text stays readable whatever its digits.
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT d FROM " + table + L" WHERE n = 3").c_str(), nullptr, 0));
+  ASSERT_TRUE(statement.bFetch(0));
+  EXPECT_EQ(Cell(statement, 0), L"123456789012345.500000000000000000000000000000");
+}
+
 TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {
   Exec(L"CREATE TABLE " + table +
        L" (d0 DECIMAL(10,0), d2 DECIMAL(10,2) UNSIGNED, d65 DECIMAL(65,30), u DECIMAL(12,0) UNSIGNED,"
