@@ -7,18 +7,11 @@
 
 #include "driver/GVDriverSQL.h"
 #include "mariadb/MySQLDriverSQL.h"
+#include "support/VirtualSlot.h"
 
 namespace {
 
-// The slot of a virtual member function: in the Itanium ABI its member
-// pointer holds 1 + the byte offset of the slot in the table.
-template <class F>
-size_t Slot(F function) {
-  uintptr_t words[2];
-  static_assert(sizeof(function) == sizeof(words));
-  std::memcpy(words, &function, sizeof words);
-  return (words[0] - 1) / sizeof(void*);
-}
+using ovtest::Slot;
 
 TEST(GVDriverSQLSlotsTest, InterfaceSlotsInTheHostsOrder) {
   using I = IGVDriverSQL;

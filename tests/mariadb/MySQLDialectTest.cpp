@@ -13,6 +13,7 @@
 #include "hostvalues/AnyTypes.h"
 #include "mariadb/MySQLText.h"
 #include "runtime/TStringConcatAW.h"
+#include "support/VirtualSlot.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ class MySQLDialectTest : public MySQLFixture {
   }
 };
 
-// The slot of a virtual member function: in the Itanium ABI its member
-// pointer holds 1 + the byte offset of the slot in the table.
-template <class F>
-size_t Slot(F function) {
-  uintptr_t words[2];
-  static_assert(sizeof(function) == sizeof(words));
-  std::memcpy(words, &function, sizeof words);
-  return (words[0] - 1) / sizeof(void*);
-}
+using ovtest::Slot;
 
 TEST_F(MySQLDialectTest, ConnectionSlotsSitWhereTheBackEndExpectsThem) {
   using C = CGVConnectionDescription;
