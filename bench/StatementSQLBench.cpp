@@ -21,6 +21,7 @@
 
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
+#include <ovhost/DriverSQLSlots.h>
 #include <ovhost/HostValues.h>
 #include <ovhost/HostVm.h>
 
@@ -262,16 +263,7 @@ void BM_ReadTable_RawClient(benchmark::State& state) {
 // back as the host's text (bGetValue).
 void BM_ReadTable_DriverSQLHandles(benchmark::State& state) {
   if (!Prepare(state)) return;
-  enum : int { kDriverGetInterface = 7 };
-  enum : int {
-    kSqlExternalRelease = 6,
-    kSqlOpenConnection = 16,
-    kSqlCloseConnection = 17,
-    kSqlExecute = 25,
-    kSqlFreeStmt = 26,
-    kSqlFetch = 30,
-    kSqlGetValue = 32,
-  };
+  using namespace ovhost::slots;
   CBenchServer& server = CBenchServer::Get();
   void* sql = ovhost::CallSlot<void*>(server.pclDriver(), kDriverGetInterface, 1);
   int connection = 0;

@@ -11,6 +11,7 @@
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
+#include <ovhost/DriverSQLSlots.h>
 #include <ovhost/Value.h>
 
 #include <algorithm>
@@ -29,22 +30,8 @@ namespace {
 using ovhost::CallSlot;
 using ovhost::cli::Narrow;
 
-enum : int { kDriverGetInterface = 7 };
-enum : int {
-  kSqlExternalRelease = 6,
-  kSqlGetLastError = 7,
-  kSqlOpenConnection = 16,
-  kSqlCloseConnection = 17,
-  kSqlGetTableList = 19,
-  kSqlExecute = 25,
-  kSqlFreeStmt = 26,
-  kSqlGetStmtLastError = 27,
-  kSqlGetColumnNbr = 28,
-  kSqlGetColumnName = 29,
-  kSqlFetch = 30,
-  kSqlGetValue = 32,
-};
-enum : int { kErrorGetError = 5, kErrorGetErrorId = 6 };
+using namespace ovhost::slots;
+
 // Table list flags: base tables, views, details.
 constexpr unsigned kTablesWithDetails = 0x1 | 0x2 | 0x20;
 

@@ -7,6 +7,7 @@
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/IGVItemDescription.h>
 #include <ovhost/CallSlot.h>
+#include <ovhost/DriverSQLSlots.h>
 
 #include <string>
 
@@ -16,36 +17,7 @@
 #include "hostvalues/Any.h"
 #include "runtime/XYString.h"
 
-// Slots of IGVDriverSQL, of the driver and of IGVError.
-enum : int {
-  kSqlExternalRelease = 6,
-  kSqlGetLastError = 7,
-  kSqlGetInterface = 8,
-  kSqlOpenConnection = 16,
-  kSqlCloseConnection = 17,
-  kSqlGetTableList = 19,
-  kSqlGetColumnListOfTable = 20,
-  kSqlGetColumnListOfStatement = 21,
-  kSqlGetTableDescOfTable = 22,
-  kSqlGetTableDescOfStatement = 23,
-  kSqlGetColumnTypeList = 24,
-  kSqlExecute = 25,
-  kSqlFreeStmt = 26,
-  kSqlGetStmtLastError = 27,
-  kSqlGetColumnNbr = 28,
-  kSqlGetColumnName = 29,
-  kSqlFetch = 30,
-  kSqlGetRow = 31,
-  kSqlGetValue = 32,
-  kSqlGetBLOBValue = 33,
-  kSqlTrsBegin = 34,
-  kSqlTrsCommit = 35,
-  kSqlTrsRollBack = 36,
-  kSqlLockTable = 37,
-  kSqlLockQuery = 38,
-};
-enum : int { kDriverGetInterface = 7, kDriverGetLastError = 11 };
-enum : int { kErrorGetError = 5, kErrorGetErrorId = 6 };
+using namespace ovhost::slots;
 
 class DriverSQLFixture : public MySQLFixture {
  protected:
