@@ -1,6 +1,10 @@
 #include "mariadb/MySQLConnection.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -667,7 +671,7 @@ BOOL CMySQLConnection::_bExecuteOpenStatement(CGVError* error, const wchar_t* te
   const CMySQLText query(text, static_cast<unsigned>(m_nConnectionCodePage));
   MYSQL* handle = m_pHandle;
   int sent = 1;
-  int socket = -1;
+  ClientSocket socket = kNoClientSocket;
   if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteQuery, [&] {
         sent = g_pfn_mysql_send_query(handle, query.pszGet(), query.nLength());
         if (sent == 0) socket = g_pfn_mysql_get_socket(handle);
@@ -677,15 +681,24 @@ BOOL CMySQLConnection::_bExecuteOpenStatement(CGVError* error, const wchar_t* te
     bInitError(error, MYSQL_CLASS_CONNECTION, kSiteQueryError);
     return FALSE;
   }
-  if (socket >= 0) {
+  if (socket != kNoClientSocket) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(_nGetOpenTimeout());
+#ifdef _WIN32
+    WSAPOLLFD wait{static_cast<SOCKET>(socket), POLLRDNORM, 0};
+#else
     pollfd wait{socket, POLLIN, 0};
+#endif
     int ready;
     do {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+#ifdef _WIN32
+      ready = WSAPoll(&wait, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    } while (false);
+#else
       ready = poll(&wait, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     } while (ready < 0 && errno == EINTR);
+#endif
     if (ready == 0) {
       AddOpenFailure(error, this, kSiteNoAnswer, kMessageNoAnswer, _nGetOpenTimeout());
       return FALSE;
