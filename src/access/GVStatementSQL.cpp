@@ -18,18 +18,15 @@
 #include "model/GVVariant.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
-// Debug class of the statement layer and its sites.
-constexpr int kClassStatement = 50;
+// Debug sites of the statement layer.
 constexpr int kSiteColumnAbove = 1;
 constexpr int kSiteColumnNegative = 2;
 constexpr int kSiteNoCurrentRow = 3;
 
-constexpr unsigned kUserErrorNoCurrentRecord = 7;
-constexpr unsigned kUserErrorColumnAbove = 50;
-constexpr unsigned kUserErrorColumnNegative = 51;
 constexpr unsigned kMessageConnectionNames = 28588;
 
 // The most of a statement's text that goes into its error.
@@ -187,12 +184,12 @@ BOOL CGVStatementSQL::bGetColumnNbr(int* count, unsigned int) {
 
 CGVColumnSQL* CGVStatementSQL::pclGetGVColumnSQL(int n) {
   if (n >= m_nColumnCount) {
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kClassStatement, kSiteColumnAbove, m_pclCnx, kUserErrorColumnAbove, n,
-                         m_nColumnCount);
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassStatement, kSiteColumnAbove, m_pclCnx,
+                         kUserErrorColumnAbove, n, m_nColumnCount);
     return nullptr;
   }
   if (n < 0) {
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kClassStatement, kSiteColumnNegative, m_pclCnx,
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassStatement, kSiteColumnNegative, m_pclCnx,
                          kUserErrorColumnNegative, n);
     return nullptr;
   }
@@ -252,7 +249,7 @@ BOOL CGVStatementSQL::_bGetValueAs(CAny* value, unsigned short type, unsigned in
 BOOL CGVStatementSQL::bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns,
                               unsigned int options) {
   if (m_bNoCurrentRow) {
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kClassStatement, kSiteNoCurrentRow, m_pclCnx,
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassStatement, kSiteNoCurrentRow, m_pclCnx,
                          kUserErrorNoCurrentRecord, L"");
     return FALSE;
   }

@@ -1,13 +1,13 @@
 // Literals of host values in the connection's dialect, and the SQL forms
 // that compare date and time columns.
+#include <ov/GVItemType.h>
+#include <ov/IGVItemDescription.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
-
-#include <ov/GVItemType.h>
-#include <ov/IGVItemDescription.h>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -17,11 +17,11 @@
 #include "model/GVItemType.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
 namespace {
 
-constexpr int kClassConnection = 1;
 constexpr int kDialectNationalQuote1 = 1;
 constexpr int kDialectNationalQuote2 = 2;
 
@@ -33,7 +33,6 @@ constexpr int kSiteCastTime = 14;
 constexpr int kSiteCastDate = 15;
 constexpr int kSiteCast = 16;
 constexpr int kSiteBadDate = 18;
-constexpr unsigned kUserErrorBadValue = 43;
 constexpr int kDialectOdbcAlways = 7;
 constexpr int kDialectOdbcUnlessFlag = 8;
 
@@ -43,7 +42,8 @@ bool IsDateOrTimeHostType(int type) {
 
 // The failure of a cast: the host's code, the value's and the target type.
 BOOL CastFailed(CGVError* error, CGVConnectionDescription* connection, int code, int from, int to, int site) {
-  if (error != nullptr) error->SetAnyError(code, from, to, kClassConnection, site, connection, nullptr, nullptr);
+  if (error != nullptr)
+    error->SetAnyError(code, from, to, kDebugClassConnection, site, connection, nullptr, nullptr);
   return FALSE;
 }
 
@@ -124,7 +124,8 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
   for (const wchar_t* p = text; *p != 0; ++p)
     if (*p != L' ') digits += *p;
   if (!AllDigits(digits.c_str())) {
-    if (error != nullptr) error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteBadDate, this, kUserErrorBadValue);
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, kUserErrorBadValue);
     return FALSE;
   }
   const bool time = t == KSTYPE_TIMEW || t == KSTYPE_TIMEA || (t == KSTYPE_DATETIME && item == GV_IT_HEURE);

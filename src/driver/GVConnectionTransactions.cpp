@@ -6,14 +6,13 @@
 #include "driver/GVError.h"
 #include "driver/GVTransaction.h"
 #include "driver/GvDriver.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
-constexpr int kClassConnection = 1;
 constexpr int kSiteCommitNone = 1;
 constexpr int kSiteRollBackNone = 2;
 constexpr int kSiteLost = 17;
-constexpr unsigned kUserErrorNoTransaction = 9;
 
 const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -44,13 +43,9 @@ void CGVConnectionDescription::_TransactionsLost() {
   m_pclTransaction->_CloseAll();
 }
 
-namespace {
-
-}  // namespace
-
 BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
   if (error != nullptr) {
-    error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteLost, this, kUserErrorNoTransaction,
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteLost, this, kUserErrorNoTransaction,
                     m_clLostTransaction.pszGet());
     error->AddDebugMessageNoFormat(
         L"The connection to the server was lost while the transaction was open: the server rolled it back.");
@@ -88,8 +83,9 @@ BOOL CGVConnectionDescription::_bEndTransaction(CGVError* error, const wchar_t* 
   if (bTransactionLost()) return _bReportLostTransaction(error);
   if (m_pclTransaction == nullptr) {
     if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, commit ? kSiteCommitNone : kSiteRollBackNone, this,
-                      kUserErrorNoTransaction, TextOrEmpty(name));
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection,
+                      commit ? kSiteCommitNone : kSiteRollBackNone, this, kUserErrorNoTransaction,
+                      TextOrEmpty(name));
     return FALSE;
   }
   const BOOL ended = commit ? m_pclTransaction->bCommit(error, name) : m_pclTransaction->bRollBack(error, name);

@@ -11,14 +11,13 @@
 #include "hostvalues/Any.h"
 #include "model/GVColumnSQL.h"
 #include "model/GVDataSourceDescription.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
 int CGVDriverSQL::m_gnCnxNameGenerator = 0;
 
 namespace {
 
-// The debug class of the interface's reports.
-constexpr int kClass = 51;
 // Sites of the debug lines.
 enum : int {
   kSiteLockQuery = 2,
@@ -26,9 +25,6 @@ enum : int {
   kSiteUnknownConnection = 4,
   kSiteUnknownStatement = 5,
 };
-constexpr unsigned kUserErrorUnknownConnection = 14;
-constexpr unsigned kUserErrorLockOutsideTransaction = 29;
-constexpr unsigned kUserErrorNoResult = 57;
 
 // The name of every transaction of the interface.
 constexpr const wchar_t* kTransactionName = L"SQLTransaction";
@@ -93,7 +89,8 @@ CGVStatementSQL* CGVDriverSQL::_pclGetStatement(int statement) {
   void* value = nullptr;
   if (statement == 0 || !m_clStatements.bGetElement(HandleKey(statement), &value, nullptr)) {
     if (statement != 0)
-      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kClass, kSiteUnknownStatement, nullptr);
+      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kDebugClassDriverSQL,
+                              kSiteUnknownStatement, nullptr);
     return nullptr;
   }
   auto* found = static_cast<CGVStatementSQL*>(value);
@@ -119,11 +116,13 @@ void CGVDriverSQL::ReleaseStatement(CGVStatementSQL* statement) {
 void CGVDriverSQL::_AddUnknownConnection(int site, int connection) {
   CTString name;
   name.SetI4(connection);
-  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kClass, site, nullptr, kUserErrorUnknownConnection, name.pszGet());
+  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kDebugClassDriverSQL, site, nullptr,
+                          kUserErrorUnknownConnection, name.pszGet());
 }
 
 void CGVDriverSQL::_AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection) {
-  error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, kClass, site, connection);
+  error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, kDebugClassDriverSQL, site,
+                  connection);
 }
 
 void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* text, size_t length) {

@@ -6,15 +6,13 @@
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
-constexpr int kClassTransaction = 2;
 constexpr int kSiteCommitNested = 1;
 constexpr int kSiteRollBackUnknown = 2;
 constexpr int kSiteCommitUnknown = 3;
-constexpr unsigned kUserErrorNoTransaction = 9;
-constexpr unsigned kUserErrorInnerOpen = 10;
 
 bool IsEmpty(const wchar_t* name) { return name == nullptr || name[0] == 0; }
 
@@ -123,9 +121,10 @@ void CGVTransaction::_AddError(CGVError* error, int site, unsigned userError, co
   if (error == nullptr) return;
   const wchar_t* first = name != nullptr ? name : L"";
   if (inner != nullptr) {
-    error->AddError(GV_ERRORTYPE_GENERAL, kClassTransaction, site, m_pclConnection, userError, first, inner);
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassTransaction, site, m_pclConnection, userError, first,
+                    inner);
   } else {
-    error->AddError(GV_ERRORTYPE_GENERAL, kClassTransaction, site, m_pclConnection, userError, first);
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassTransaction, site, m_pclConnection, userError, first);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLText.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -15,15 +16,13 @@ constexpr int kSiteDrainFree = 52;
 constexpr int kSiteDrainNext = 53;
 constexpr int kSiteDrainError = 54;
 
-constexpr unsigned kUserErrorConnectFailed = 79;
-
 }  // namespace
 
 BOOL CMySQLConnection::_bRunAndDrain(CGVError* error, const wchar_t* text, int site) {
   std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
   if (m_pHandle == nullptr) {
     if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, this, kUserErrorConnectFailed);
+      error->AddError(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, this, kUserErrorNoConnection);
     return FALSE;
   }
   const CMySQLText query(text, static_cast<unsigned>(m_nConnectionCodePage));

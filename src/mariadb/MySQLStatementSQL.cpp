@@ -17,6 +17,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -48,9 +49,6 @@ constexpr int kSiteFetchLengths = 27;
 
 // Of the conversion variant's class: a decimal that a real would round.
 constexpr int kSiteDecimalRounded = 6;
-constexpr unsigned kUserErrorNoMemory = 12;
-constexpr unsigned kUserErrorNotConnected = 79;
-constexpr unsigned kUserErrorPacketLimit = 760101;
 constexpr unsigned kServerGone = 2006;
 constexpr unsigned kCollationBinary = 63;
 // The characters of the statement that the packet-limit error shows.
@@ -139,7 +137,8 @@ BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WR
   m_ullAffectedRows = 0;
   if (handle == nullptr) {
     // Nothing to send it on: the connection is closed.
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNotConnected, MYSQL_CLASS_STATEMENT, kSiteQuery, m_pclCnx);
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoConnection, MYSQL_CLASS_STATEMENT, kSiteQuery,
+                         m_pclCnx);
     return FALSE;
   }
   const unsigned long length = static_cast<unsigned long>(std::strlen(text));

@@ -20,15 +20,12 @@
 #include "model/GVItemType.h"
 #include "runtime/KSBIN.h"
 #include "runtime/STR.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
 
 namespace {
-
-// Class of the conversion variant's raising sites in the debug line.
-constexpr int kClassVariant = 12;
-constexpr unsigned kUserErrorConversion = 53;
 
 size_t WideLength(const wchar_t* text, unsigned long n) {
   if (text == nullptr) return 0;
@@ -174,8 +171,8 @@ void CGVConvertVariant::_SetErrorConversionFailed(const CAny* source, int site) 
   if (source != nullptr) nGetString(&dump, *source, nullptr, 0);
   const int sourceType = source != nullptr ? source->nGetTypeCode() : 0;
   _CXErrorModule76 report;
-  CGVError::g_SetUserError(&report, kClassVariant, site, kUserErrorConversion, sourceType, eGVGetItemType(),
-                           dump.pszGet());
+  CGVError::g_SetUserError(&report, kDebugClassVariant, site, kUserErrorConversion, sourceType,
+                           eGVGetItemType(), dump.pszGet());
   CGVError::g_SetInfoNames(&report, pszGetTableName(), pszGetItemName());
   m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, m_pclCnx);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/GVError.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 
@@ -265,7 +266,8 @@ int bEscapeLIKEParamAsZBParamT(CXYString<T>* target, const T* value, T escape, C
   size_t n = value != nullptr ? Length(value) : 0;
   size_t room = 2 * n + (sizeof(T) == 1 ? 3 : 12);
   if (room > static_cast<size_t>(INT32_MAX) || target->nSetLength(static_cast<int>(room)) != 0) {
-    if (error != nullptr) error->AddError(GV_ERRORTYPE_GENERAL, 12u, 10, site, nullptr);
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassCommand, site, nullptr);
     return 0;
   }
   STEscapeFlags all{TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};

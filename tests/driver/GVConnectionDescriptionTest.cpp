@@ -2,9 +2,7 @@
 // of the option text, its identification, its details and its identifier
 // quoting.
 #include <gtest/gtest.h>
-
 #include <ovhost/ConnectionDescription.h>
-
 #include <unistd.h>
 
 #include <climits>
@@ -14,6 +12,7 @@
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
+#include "runtime/UserErrors.h"
 #include "support/HostLocaleTest.h"
 
 namespace {
@@ -348,7 +347,7 @@ TEST_F(GVConnectionDescriptionTest, NativeDetailsNeverShowThePassword) {
   connection->SetServerVersion(L"10.6.12-MariaDB");
   connection->SetConnectionCodePage(65001);
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, nullptr, 4u);
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, nullptr, kUserErrorOperationFailed);
   connection->AddInfoNative(&error);
   const std::wstring dump = Dump(error);
   EXPECT_EQ(dump.find(L"TopSecret42"), std::wstring::npos);
@@ -367,7 +366,7 @@ TEST_F(GVConnectionDescriptionTest, NativeDetailsShowGivenTimeouts) {
   host.extendedInfo = L"OV Lock Timeout=3";
   auto connection = Connect();
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, nullptr, 4u);
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, nullptr, kUserErrorOperationFailed);
   connection->AddInfoNative(&error);
   const std::wstring dump = Dump(error);
   EXPECT_NE(dump.find(L"Connexion Timeout :  15"), std::wstring::npos) << dump;
@@ -381,8 +380,8 @@ TEST_F(GVConnectionDescriptionTest, TheFirstReportCarriesTheDetails) {
   host.password = L"TopSecret42";
   auto connection = Connect();
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, connection.get(), 4u);
-  error.AddError(GV_ERRORTYPE_GENERAL, 1, 98, connection.get(), 4u);
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 99, connection.get(), kUserErrorOperationFailed);
+  error.AddError(GV_ERRORTYPE_GENERAL, 1, 98, connection.get(), kUserErrorOperationFailed);
   const std::wstring dump = Dump(error);
   EXPECT_NE(dump.find(L"DataSource :  db.example"), std::wstring::npos) << dump;
   EXPECT_EQ(dump.find(L"DataSource :  db.example"), dump.rfind(L"DataSource :  db.example")) << "only once";
@@ -450,7 +449,7 @@ TEST_F(GVConnectionDescriptionTest, LaterDataBaseErrorsBecomeSubErrors) {
   host.dataSource = L"db.example";
   auto connection = Connect();
   CGVError error;
-  error.AddError(GV_ERRORTYPE_DUPLICATE, 1, 99, connection.get(), 4u);
+  error.AddError(GV_ERRORTYPE_DUPLICATE, 1, 99, connection.get(), kUserErrorOperationFailed);
   error._SetDataBaseError(GV_ERRORTYPE_LOCK, connection.get(), 22, 1205, L"Lock wait timeout", L"T", nullptr);
   EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_DUPLICATE) << "the first type stays";
   EXPECT_EQ(error.dwGetErrorId(), 4u);

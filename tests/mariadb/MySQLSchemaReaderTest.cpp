@@ -14,6 +14,7 @@
 #include "mariadb/MySQLFixture.h"
 #include "mariadb/MySQLStatementSQL.h"
 #include "mariadb/SchemaFixture.h"
+#include "runtime/UserErrors.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -338,7 +339,8 @@ TEST_F(MySQLSchemaReaderTest, AMissingTableIsTheServersError) {
   CServerSchemaDescription* description = Reader(L"no such table");
   EXPECT_FALSE(description->bInitDataSourceDescriptionFromDB(L"no such table", 0));
   EXPECT_EQ(description->nGetNumItems(), 0);
-  EXPECT_EQ(error->nGetUserErrorCode(), 30u) << "the information schema has no row for it: " << Dump();
+  EXPECT_EQ(error->nGetUserErrorCode(), kUserErrorTableNotFound)
+      << "the information schema has no row for it: " << Dump();
 }
 
 TEST_F(MySQLSchemaReaderTest, FromTheResultColumnsOfAStatement) {

@@ -5,7 +5,6 @@
 // and streamed results, seeking, column descriptions and their errors, the
 // row as text, and a server that went away.
 #include <gtest/gtest.h>
-
 #include <ov/TabValParser.h>
 
 #include <cstdint>
@@ -25,6 +24,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -632,7 +632,7 @@ TEST_F(MySQLStatementSQLTest, ADecimalARealWouldRoundIsRefused) {
       const BOOL read = statement.bGetValue(variant, 0, 0);
       ASSERT_EQ(read != 0, c.ok) << Dump();
       if (!c.ok) {
-        EXPECT_EQ(error.nGetUserErrorCode(), 53u) << Dump();
+        EXPECT_EQ(error.nGetUserErrorCode(), kUserErrorConversion) << Dump();
         continue;
       }
       CAny value;

@@ -12,6 +12,7 @@
 #include "hostvalues/datetime.h"
 #include "model/GVCnvVariant.h"
 #include "model/ValueFixture.h"
+#include "runtime/UserErrors.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(ServerTextTest, DatesTimesAndDateTimesOfEveryLayoutAndPrecision) {
     if (c.date8 != nullptr) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(date->pbyGetBuffer()), 9), std::string(c.date8) + '\0');
     } else {
-      EXPECT_EQ(UserError(), 53u);
+      EXPECT_EQ(UserError(), kUserErrorConversion);
       EXPECT_EQ(std::string(reinterpret_cast<char*>(date->pbyGetBuffer()), 9), std::string(9, 'x'));
     }
 
@@ -212,7 +213,7 @@ TEST_F(ServerTextTest, DatesTimesAndDateTimesOfEveryLayoutAndPrecision) {
     if (c.dateTime != nullptr) {
       EXPECT_EQ(DateTimeText(dateTime->pbyGetBuffer()), c.dateTime);
     } else {
-      EXPECT_EQ(UserError(), 53u);
+      EXPECT_EQ(UserError(), kUserErrorConversion);
       EXPECT_EQ(dateTime->pbyGetBuffer()[7], 0x5A);
     }
 
@@ -227,7 +228,7 @@ TEST_F(ServerTextTest, DatesTimesAndDateTimesOfEveryLayoutAndPrecision) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(minutes->pbyGetBuffer()), 7),
                 std::string(c.time, 6) + '\0');
     } else {
-      EXPECT_EQ(UserError(), 53u);
+      EXPECT_EQ(UserError(), kUserErrorConversion);
     }
 
     // A value of its own (kind 1) takes the same result.
@@ -315,7 +316,7 @@ TEST_F(ServerTextTest, NumbersAtTheirLimitsSignedAndUnsigned) {
     if (c.expected != nullptr) {
       EXPECT_EQ(TextOf(own), c.expected);
     } else {
-      EXPECT_EQ(UserError(), 53u);
+      EXPECT_EQ(UserError(), kUserErrorConversion);
     }
     if (c.type == KSTYPE_DECIMAL) continue;
     ClearErrors();
