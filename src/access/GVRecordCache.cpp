@@ -294,7 +294,7 @@ int CGVRecordCache::bGetAt(CGVRecordValue* value, unsigned int row) {
     }
   }
   if (!m_tabRecords.bRebuild(r, value->pclGetGVZBRecord())) return 0;
-  if (m_nRecordIdType != GV_RECORDID_RECORDVALUES) {
+  if (m_nRecordIdType != 0 && m_nRecordIdType != GV_RECORDID_RECORDVALUES) {
     if (value->pclGetRecordId() == nullptr && m_pclWorkValue != nullptr &&
         !value->bCopyRecordID(m_pclWorkValue->pclGetRecordId())) {
       return 0;

@@ -65,6 +65,17 @@ TEST_F(GVRecordCacheTest, RowsAreStoredReadBackAndFoundByTheirBytes) {
   EXPECT_EQ(MemoOf(target), 7);
 }
 
+TEST_F(GVRecordCacheTest, RowsWithoutAnIdentityAreReadBackButNeverFound) {
+  CGVRecordCache cache;
+  CGVRecordValue* bare = Row("bare");
+  bare->bShareRecordID(nullptr);
+  EXPECT_EQ(cache.nAjoute(bare), 0);
+  EXPECT_EQ(cache.nGetRecordIdType(), 0);
+  EXPECT_EQ(Read(cache, 0), Padded("bare"));
+  EXPECT_EQ(Find(cache, "bare"), -1);
+  ExpectSound(cache);
+}
+
 TEST_F(GVRecordCacheTest, InsertsMoveLaterRowsTheirMemosAndTheirNumbersInTheHash) {
   CGVRecordCache cache;
   cache.SetEnabled(1);
