@@ -11,7 +11,8 @@ int bGVReserveRows(CTableauDeBuffer* array, int more) {
   const int capacity = array->nGetNbAlloue();
   if (need <= capacity) return 1;
   if (need > INT_MAX) return 0;
-  const long long grown = static_cast<long long>(capacity) + std::max(capacity / 2, std::max(array->nGetPas(), 1));
+  const long long grown =
+      static_cast<long long>(capacity) + std::max(capacity, std::max(array->nGetPas(), 1));
   const long long want = std::min<long long>(std::max(need, grown), INT_MAX);
   return array->AlloueMemoire(static_cast<int>(want)) != 0 ? 1 : 0;
 }
@@ -130,7 +131,8 @@ void CGVBufferStore::RemoveAll() {
 size_t CGVBufferStore::nGetHeapBytes() const {
   size_t total = static_cast<size_t>(m_tabEntries.nGetNbAlloue()) * sizeof(stENTRY) +
                  static_cast<size_t>(m_tabBlocks.nGetNbAlloue()) * sizeof(stBUFFERINFO*);
-  for (int i = 0; i < m_tabBlocks.nGetNbElement(); ++i) total += sizeof(stBUFFERINFO) + m_tabBlocks.tGetAt(i)->nSize;
+  for (int i = 0; i < m_tabBlocks.nGetNbElement(); ++i)
+    total += sizeof(stBUFFERINFO) + m_tabBlocks.tGetAt(i)->nSize;
   return total;
 }
 
@@ -139,10 +141,13 @@ bool CGVBufferStore::bCheck(std::string* why) const {
     if (why != nullptr) *why = what;
     return false;
   };
-  if (!m_tabEntries.bVerifieCoherence() || !m_tabBlocks.bVerifieCoherence()) return fail("array fields disagree");
+  if (!m_tabEntries.bVerifieCoherence() || !m_tabBlocks.bVerifieCoherence())
+    return fail("array fields disagree");
   const int blocks = m_tabBlocks.nGetNbElement();
-  if ((blocks == 0) != (m_pCurrent == nullptr)) return fail("current block without blocks, or none with them");
-  if (blocks > 0 && m_tabBlocks.tGetAt(blocks - 1) != m_pCurrent) return fail("current block is not the last");
+  if ((blocks == 0) != (m_pCurrent == nullptr))
+    return fail("current block without blocks, or none with them");
+  if (blocks > 0 && m_tabBlocks.tGetAt(blocks - 1) != m_pCurrent)
+    return fail("current block is not the last");
   for (int i = 0; i < blocks; ++i) {
     const stBUFFERINFO* info = m_tabBlocks.tGetAt(i);
     if (info->pbyData == nullptr || info->nUsed > info->nSize) return fail("block used past its size");

@@ -33,10 +33,10 @@
 
 #include "runtime/Tableau.h"
 
-// Room for `more` elements beyond the count, growing the capacity at least
-// by half of itself (at least by the array's step) when it must grow, so
-// that filling an array of n rows costs linear time. 0 when memory ran out
-// (the array unchanged).
+// Room for `more` elements beyond the count, doubling the capacity (and
+// growing it at least by the array's step) when it must grow, so that
+// filling an array of n rows costs linear time. 0 when memory ran out (the
+// array unchanged).
 int bGVReserveRows(CTableauDeBuffer* array, int more);
 
 // An array of rows whose grow step its owner may change.

@@ -12,10 +12,13 @@ namespace {
 
 enum eCOMMIT { kAppend, kInsert, kReplace };
 
-CGVRecordId* IdOf(const CGVRecordValue* value) { return value != nullptr ? value->pclGetRecordId() : nullptr; }
+CGVRecordId* IdOf(const CGVRecordValue* value) {
+  return value != nullptr ? value->pclGetRecordId() : nullptr;
+}
 
 bool HasMemoValues(const CGVRecordValue* value) {
-  return value != nullptr && value->pclGetTabMemoValue() != nullptr && value->pclGetTabMemoValue()->nGetCount() > 0;
+  return value != nullptr && value->pclGetTabMemoValue() != nullptr &&
+         value->pclGetTabMemoValue()->nGetCount() > 0;
 }
 
 void ReleaseValue(CGVRecordValue* value) {
@@ -30,8 +33,8 @@ void ReleaseValue(CGVRecordValue* value) {
 struct CGVRecordCache::STRowParts {
   size_t nRecord = CGVBufferStore::kNoData;  // the record element's size
   size_t nRecordId = CGVBufferStore::kNoData;
-  bool bOwnRecordId = false;                  // kind 1: built over the stored bytes
-  CGVRecordMemo* pclMemos = nullptr;          // a copy of the value's memo values, one reference
+  bool bOwnRecordId = false;          // kind 1: built over the stored bytes
+  CGVRecordMemo* pclMemos = nullptr;  // a copy of the value's memo values, one reference
 };
 
 CGVRecordCache::CGVRecordCache() = default;
@@ -63,7 +66,8 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       if (m_pclWorkValue == nullptr) return 0;
       m_pclWorkValue->AddRef();
     }
-    if (value->pclGetGVZBRecord() != nullptr) parts->nRecord = CTSimpleTable<CGVZBRecord>::nSizeOf(value->pclGetGVZBRecord());
+    if (value->pclGetGVZBRecord() != nullptr)
+      parts->nRecord = CTSimpleTable<CGVZBRecord>::nSizeOf(value->pclGetGVZBRecord());
     // An identity of another kind than the cache's could not be compared
     // with the others: the row then has none.
     if (m_nRecordIdType == GV_RECORDID_RECORDVALUES && parts->nRecord != CGVBufferStore::kNoData) {
@@ -94,7 +98,9 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
     // that the later rows keep theirs.
     ok = bGVReserveRows(&m_tabMemos, 1);
   }
-  if (ok && parts->nRecordId != CGVBufferStore::kNoData) ok = m_clHash.bReserveOne();
+  // An append leaves the row to the next synchronisation of the hash.
+  if (ok && (replacing || row < nGetRecordNbr()))
+    ok = _bSyncHash() && (parts->nRecordId == CGVBufferStore::kNoData || m_clHash.bReserveOne());
   if (!ok) {
     _ReleaseParts(parts);
     if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
@@ -127,7 +133,8 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
     }
   } else {
     if (mode == kInsert) m_clHash.Renumber(row, 1);
-    recordBytes = mode == kAppend ? m_tabRecords.pbyAppendElement(record) : m_tabRecords.pbyInsertElement(record, row);
+    recordBytes =
+        mode == kAppend ? m_tabRecords.pbyAppendElement(record) : m_tabRecords.pbyInsertElement(record, row);
     if (mode == kInsert && row < m_tabMemos.nGetNbElement()) {
       m_tabMemos.Insere(&parts->pclMemos, row);
     } else if (parts->pclMemos != nullptr) {
@@ -136,8 +143,10 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   }
   parts->pclMemos = nullptr;  // the slot holds its reference now
 
-  CGVRecordId_RecordValues own(recordBytes, record != nullptr ? record->nGetBlockLength() : 0, m_tabMemos.tGetAt(row));
-  const CGVRecordId* id = parts->bOwnRecordId ? &own : (parts->nRecordId != CGVBufferStore::kNoData ? IdOf(value) : nullptr);
+  CGVRecordId_RecordValues own(recordBytes, record != nullptr ? record->nGetBlockLength() : 0,
+                               m_tabMemos.tGetAt(row));
+  const CGVRecordId* id =
+      parts->bOwnRecordId ? &own : (parts->nRecordId != CGVBufferStore::kNoData ? IdOf(value) : nullptr);
   const unsigned char* idBytes = nullptr;
   if (mode == kReplace) {
     if (id == nullptr) {
@@ -146,9 +155,11 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
       idBytes = m_tabRecordIds.pbyReplaceElement(row, *id);
     }
   } else {
-    idBytes = mode == kAppend ? m_tabRecordIds.pbyAppendElement(id) : m_tabRecordIds.pbyInsertElement(id, row);
+    idBytes =
+        mode == kAppend ? m_tabRecordIds.pbyAppendElement(id) : m_tabRecordIds.pbyInsertElement(id, row);
   }
-  if (idBytes != nullptr) m_clHash.Add(idBytes, row);
+  if (idBytes != nullptr && mode != kAppend) m_clHash.Add(idBytes, row);
+  if (mode == kInsert) ++m_nHashedRows;
 
   const eGV_RECORDSTATE state = value != nullptr ? value->eGetState() : GV_RECORDSTATE_DELETED;
   if (mode == kReplace) {
@@ -190,7 +201,8 @@ int CGVRecordCache::Insere(const CGVRecordValue* value, unsigned int row) {
   // all added or none.
   const int more = target - nGetRecordNbr();
   if (more > 0 && !(m_tabRecords.bReserve(CGVBufferStore::kNoData, more + 1) &&
-                    m_tabRecordIds.bReserve(CGVBufferStore::kNoData, more + 1) && bGVReserveRows(&m_tabStates, more + 1))) {
+                    m_tabRecordIds.bReserve(CGVBufferStore::kNoData, more + 1) &&
+                    bGVReserveRows(&m_tabStates, more + 1))) {
     if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
     return -1;
   }
@@ -204,6 +216,7 @@ int CGVRecordCache::Update(unsigned int row, const CGVRecordValue* value) {
   if (row >= static_cast<unsigned int>(nGetRecordNbr())) return 0;
   const int r = static_cast<int>(row);
   if (value == nullptr) {
+    if (!_bSyncHash()) return 0;
     _HashDeleteRow(r);
     m_tabRecords.ClearData(r);
     m_tabRecordIds.ClearData(r);
@@ -216,17 +229,35 @@ int CGVRecordCache::Update(unsigned int row, const CGVRecordValue* value) {
   return 1;
 }
 
+int CGVRecordCache::_bSyncHash() {
+  const int rows = nGetRecordNbr();
+  if (m_nHashedRows >= rows) return 1;
+  unsigned pending = 0;
+  for (int row = m_nHashedRows; row < rows; ++row) pending += m_tabRecordIds.bHasData(row);
+  if (pending > 0 && !m_clHash.bReserve(pending)) return 0;
+  for (int row = m_nHashedRows; row < rows; ++row) {
+    if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr)) m_clHash.Add(stored, row);
+  }
+  m_nHashedRows = rows;
+  return 1;
+}
+
 void CGVRecordCache::_HashDeleteRow(int row) {
-  if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr)) m_clHash.bDeleteStoredKey(stored);
+  if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr))
+    m_clHash.bDeleteStoredKey(stored);
 }
 
 void CGVRecordCache::Supprime(unsigned int row) {
   if (row >= static_cast<unsigned int>(nGetRecordNbr())) return;
   const int r = static_cast<int>(row);
   // The row's identity leaves the hash and the later rows' numbers follow
-  // them down, so that the hash never names a row that moved.
-  _HashDeleteRow(r);
-  m_clHash.Renumber(r + 1, -1);
+  // them down, so that the hash never names a row that moved (rows not in
+  // the hash yet lie after every row that is).
+  if (r < m_nHashedRows) {
+    _HashDeleteRow(r);
+    m_clHash.Renumber(r + 1, -1);
+    --m_nHashedRows;
+  }
   m_tabRecords.Remove(r);
   m_tabRecordIds.Remove(r);
   if (r < m_tabMemos.nGetNbElement()) {
@@ -241,6 +272,7 @@ void CGVRecordCache::Supprime(unsigned int row) {
 void CGVRecordCache::SupprimeTout() {
   m_nFlags &= ~kFetchComplete;
   m_clHash.DeleteAll(7);
+  m_nHashedRows = 0;
   m_tabRecords.RemoveAll();
   m_tabRecordIds.RemoveAll();
   m_tabMemos.SupprimeTout();
@@ -277,6 +309,7 @@ int CGVRecordCache::nGetRecordIndice(const CGVRecordId* id) {
     m_pbyLookup = static_cast<unsigned char*>(grown);
     m_nLookupSize = size;
   }
+  if (!_bSyncHash()) return -1;
   lookup->Serialize(m_pbyLookup, static_cast<unsigned long>(size));
   return m_clHash.nFind(m_pbyLookup);
 }
@@ -378,7 +411,8 @@ int CGVRecordCache::nSetRecordState(CGVRecordId* id, eGV_RECORDSTATE state) {
 }
 
 int CGVRecordCache::bRecordInCache(unsigned int row) const {
-  return row < static_cast<unsigned int>(nGetRecordNbr()) && m_tabRecords.bHasData(static_cast<int>(row)) ? 1 : 0;
+  return row < static_cast<unsigned int>(nGetRecordNbr()) && m_tabRecords.bHasData(static_cast<int>(row)) ? 1
+                                                                                                          : 0;
 }
 
 void CGVRecordCache::RestaureMemo(int row, CGVRecordMemo* memos) {
@@ -446,7 +480,9 @@ void CGVRecordCachePosition::SupprimeTout() {
 }
 
 int CGVRecordCachePosition::_nAjoute(const CGVRecordValue* value) {
-  if (!bGVReserveRows(&m_tabRefCounts, 1)) {
+  // Record saves enter the hash at once: a release must find its slot
+  // there.
+  if (!bGVReserveRows(&m_tabRefCounts, 1) || !_bSyncHash() || !m_clHash.bReserve(1)) {
     if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
     return -1;
   }
@@ -454,6 +490,7 @@ int CGVRecordCachePosition::_nAjoute(const CGVRecordValue* value) {
   if (row >= 0) {
     const int zero = 0;
     m_tabRefCounts.Ajoute(&zero);
+    _bSyncHash();  // room reserved above
   }
   return row;
 }

@@ -7,7 +7,10 @@
 // per row, only for rows that have some) and its state (128: deleted).
 // Row numbers start at 0 and are the same in all four. The identity hash
 // maps a row's serialised identity to its row number, so that a change made
-// elsewhere (an add, a modification, a delete) finds the row again. A
+// elsewhere (an add, a modification, a delete) finds the row again. Rows
+// appended enter the hash when it is next needed (a lookup, an insert, a
+// replacement, a record save), all at once, so that a fetch of many rows
+// never rehashes the ones before. A
 // record-values identity (the only kind MariaDB makes) is built over the
 // cache's own stored copy of the record bytes, so rows with equal bytes are
 // the same record: identical rows are interchangeable and a change reaches
@@ -43,7 +46,6 @@
 #include "model/GVZBRecord.h"
 #include "runtime/Tableau.h"
 #include "sql/GVCommand.h"
-
 
 // The memo sets of the rows (one reference each; null for a row without).
 class CGVMemoSlots : public CRefArray<CGVRecordMemo> {
@@ -143,6 +145,9 @@ class CGVRecordCache : public CInterf {
   virtual bool _bRowMustBeHashed(int row) const;
   // The row's identity leaves the hash (found by its stored address).
   void _HashDeleteRow(int row);
+  // The rows appended since the last time enter the hash; 0 when memory
+  // ran out (the hash as it was).
+  int _bSyncHash();
 
   // The parts of a row being stored, all memory taken.
   struct STRowParts;
@@ -160,6 +165,7 @@ class CGVRecordCache : public CInterf {
   int m_nRecordIdType = 0;
   CGVBufferTable<CGVRecordId> m_tabRecordIds;
   CGVRecordIdHash m_clHash;
+  int m_nHashedRows = 0;  // rows 0 to this - 1 are reflected in the hash
   unsigned char* m_pbyLookup = nullptr;
   size_t m_nLookupSize = 0;
   CGVRecordValue* m_pclWorkValue = nullptr;

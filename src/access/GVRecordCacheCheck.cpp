@@ -12,15 +12,18 @@ bool CGVRecordCache::bCheck(std::string* why) const {
   std::string inner;
   if (!m_tabRecords.bCheck(&inner)) return fail("record table: " + inner);
   if (!m_tabRecordIds.bCheck(&inner)) return fail("identity table: " + inner);
-  if (!m_tabStates.bVerifieCoherence() || !m_tabMemos.bVerifieCoherence()) return fail("array fields disagree");
+  if (!m_tabStates.bVerifieCoherence() || !m_tabMemos.bVerifieCoherence())
+    return fail("array fields disagree");
   if (!m_clHash.bVerifieCoherence()) return fail("hash inconsistent");
   const int rows = nGetRecordNbr();
-  if (m_tabRecords.nGetCount() != rows || m_tabRecordIds.nGetCount() != rows) return fail("tables of other lengths");
+  if (m_tabRecords.nGetCount() != rows || m_tabRecordIds.nGetCount() != rows)
+    return fail("tables of other lengths");
   if (m_tabMemos.nGetNbElement() > rows) return fail("memo slots past the last row");
   int deleted = 0;
   for (int row = 0; row < rows; ++row) deleted += m_tabStates.tGetAt(row) == GV_RECORDSTATE_DELETED;
   if (deleted != m_nDeleted) return fail("deleted count wrong");
-  if ((m_nFlags & kFetchComplete) != 0 && (m_nFlags & kEnabled) == 0) return fail("fetch complete while disabled");
+  if ((m_nFlags & kFetchComplete) != 0 && (m_nFlags & kEnabled) == 0)
+    return fail("fetch complete while disabled");
 
   // Each identity: a record-values one refers to its own row's stored
   // bytes and memo set, with the hash of those bytes.
@@ -53,6 +56,8 @@ bool CGVRecordCache::bCheck(std::string* why) const {
     if (!broken.empty()) return;
     if (row < 0 || row >= rows) {
       broken = "hash names row " + std::to_string(row) + " of " + std::to_string(rows);
+    } else if (row >= m_nHashedRows) {
+      broken = "row " + std::to_string(row) + " hashed before its turn";
     } else if (m_tabRecordIds.pbyGetElement(row, nullptr) != key) {
       broken = "hash key of row " + std::to_string(row) + " is not its identity";
     } else if (hashed[static_cast<size_t>(row)]++) {
@@ -64,7 +69,8 @@ bool CGVRecordCache::bCheck(std::string* why) const {
     }
   });
   if (!broken.empty()) return fail(broken);
-  for (int row = 0; row < rows; ++row) {
+  if (m_nHashedRows < 0 || m_nHashedRows > rows) return fail("hashed rows past the rows");
+  for (int row = 0; row < m_nHashedRows; ++row) {
     if (!hashed[static_cast<size_t>(row)] && m_tabRecordIds.pbyGetElement(row, nullptr) != nullptr &&
         _bRowMustBeHashed(row)) {
       return fail("row " + std::to_string(row) + " missing from the hash");

@@ -8,6 +8,23 @@ int CGVRecordIdHash::bReserveOne() {
   return __bGrow() != 0 && m_dwPremierLibre != 0 ? 1 : 0;
 }
 
+int CGVRecordIdHash::bReserve(unsigned n) {
+  if (!bReady()) return 0;
+  if (n == 0) return 1;
+  if (m_dwNbElement == 0 && m_dwNbAlloue < n) {
+    // Nothing to rehash: the table is made at its size in one step.
+    if (!__Init(n, 1)) {
+      __Init(7, 1);
+      return 0;
+    }
+    return 1;
+  }
+  while (m_dwNbAlloue - m_dwNbElement < n) {
+    if (!__bGrow()) return 0;
+  }
+  return 1;
+}
+
 void CGVRecordIdHash::Add(const void* storedKey, int row) {
   bAddElement(const_cast<void*>(storedKey), reinterpret_cast<void*>(static_cast<intptr_t>(row)));
 }

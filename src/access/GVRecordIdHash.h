@@ -25,6 +25,10 @@ class CGVRecordIdHash : public CHashTableBounce {
   // A free slot for the next add; 0 when the table could not grow (nothing
   // changed).
   int bReserveOne();
+  // Free slots for n more adds: an empty table is sized for them at once,
+  // another grows as often as needed. 0 when memory ran out (the elements
+  // are as they were).
+  int bReserve(unsigned n);
   // REQUIRES bReserveOne() since the last add.
   void Add(const void* storedKey, int row);
   // The row of the newest element whose key equals `key`; -1 when none.

@@ -48,7 +48,8 @@ class GVRecordCacheModelTest : public RecordCacheTest {
   // none does.
   void ExpectFound(const std::vector<ModelRow>& model, const std::string& bytes, int found) {
     if (found < 0) {
-      for (const ModelRow& row : model) ASSERT_FALSE(row.data && row.bytes == bytes) << "a row holds " << bytes;
+      for (const ModelRow& row : model)
+        ASSERT_FALSE(row.data && row.bytes == bytes) << "a row holds " << bytes;
       return;
     }
     ASSERT_LT(found, static_cast<int>(model.size()));

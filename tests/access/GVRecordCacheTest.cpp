@@ -117,12 +117,12 @@ TEST_F(GVRecordCacheTest, MovesCountOnlyRowsNotDeleted) {
     long expected;
   };
   const Case cases[] = {
-      {"-----", -1, GV_PARSE_NEXT, 1, 0},     {"-----", 9, GV_PARSE_FIRST, 1, 0},
-      {"-----", 0, GV_PARSE_LAST, 1, 4},      {"-----", 0, GV_PARSE_PREVIOUS, 1, -1},
-      {"-----", 3, GV_PARSE_NEXT, 4, 7},      {"-----", 2, GV_PARSE_PREVIOUS, 2, 0},
-      {"DD---", 0, GV_PARSE_FIRST, 1, 2},     {"DD---", 3, GV_PARSE_PREVIOUS, 1, 2},
-      {"DD---", 2, GV_PARSE_PREVIOUS, 1, -1}, {"--D-D", 0, GV_PARSE_LAST, 1, 3},
-      {"--D-D", 1, GV_PARSE_NEXT, 2, 5},      {"--D-D", 3, GV_PARSE_NEXT, 0, 3},
+      {"-----", -1, GV_PARSE_NEXT, 1, 0},      {"-----", 9, GV_PARSE_FIRST, 1, 0},
+      {"-----", 0, GV_PARSE_LAST, 1, 4},       {"-----", 0, GV_PARSE_PREVIOUS, 1, -1},
+      {"-----", 3, GV_PARSE_NEXT, 4, 7},       {"-----", 2, GV_PARSE_PREVIOUS, 2, 0},
+      {"DD---", 0, GV_PARSE_FIRST, 1, 2},      {"DD---", 3, GV_PARSE_PREVIOUS, 1, 2},
+      {"DD---", 2, GV_PARSE_PREVIOUS, 1, -1},  {"--D-D", 0, GV_PARSE_LAST, 1, 3},
+      {"--D-D", 1, GV_PARSE_NEXT, 2, 5},       {"--D-D", 3, GV_PARSE_NEXT, 0, 3},
       {"--D-D", -1, GV_PARSE_PREVIOUS, 1, -1}, {"--D-D", 0, GV_PARSE_FIRST, 3, 3},
   };
   for (const Case& c : cases) {
@@ -141,13 +141,13 @@ TEST_F(GVRecordCacheTest, WhetherARowMustComeFromTheServer) {
   Fill(cache, {"a"});
   cache.nAjoute(nullptr);
   EXPECT_FALSE(cache.bMustFetch(0));
-  EXPECT_TRUE(cache.bMustFetch(1));   // a placeholder
+  EXPECT_TRUE(cache.bMustFetch(1));  // a placeholder
   EXPECT_FALSE(cache.bMustFetch(-1));
   EXPECT_TRUE(cache.bMustFetch(2));
   cache.SetFetchComplete();
   EXPECT_FALSE(cache.bMustFetch(2));
   cache.SupprimeTout();
-  EXPECT_TRUE(cache.bMustFetch(0));   // emptying clears the complete fetch
+  EXPECT_TRUE(cache.bMustFetch(0));  // emptying clears the complete fetch
   cache.SetEnabled(0);
   cache.SetFetchComplete();
   EXPECT_TRUE(cache.bMustFetch(0));
@@ -320,10 +320,18 @@ TEST_F(GVRecordCacheTest, AChangeThatRunsOutOfMemoryLeavesEveryRowAsItWas) {
       CContainerMemory::SetFailAfter(allowed);
       int result;
       switch (kind) {
-        case kAppend: result = cache.nAjoute(value); break;
-        case kInsert: result = cache.Insere(value, 0); break;
-        case kUpdate: result = cache.Update(1, value) ? 1 : -1; break;
-        default: result = saves.nKeepRecordSave(value); break;
+        case kAppend:
+          result = cache.nAjoute(value);
+          break;
+        case kInsert:
+          result = cache.Insere(value, 0);
+          break;
+        case kUpdate:
+          result = cache.Update(1, value) ? 1 : -1;
+          break;
+        default:
+          result = saves.nKeepRecordSave(value);
+          break;
       }
       CContainerMemory::SetFailAfter(-1);
       ExpectSound(cache);
@@ -334,7 +342,8 @@ TEST_F(GVRecordCacheTest, AChangeThatRunsOutOfMemoryLeavesEveryRowAsItWas) {
       }
       EXPECT_NE(std::wstring(error->pszGetError()), L"") << "kind " << kind << " allowed " << allowed;
       EXPECT_EQ(cache.nGetRecordNbr(), 3);
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(Read(cache, i), before[static_cast<size_t>(i)]) << kind << " " << i;
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Read(cache, i), before[static_cast<size_t>(i)]) << kind << " " << i;
       EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), -1);
       EXPECT_EQ(cache.nGetRecordIndice(Row("row1")), 1);
     }

@@ -29,8 +29,8 @@ class RecordCacheTest : public DriverValueTest {
 
   // A row: the record's value bytes are `bytes` (cut or padded to
   // kValueBytes), memo < 0 means no memo value.
-  CGVRecordValue* Row(const std::string& bytes, int memo = -1,
-                      eGV_RECORDSTATE state = GV_RECORDSTATE_NONE, uint32_t valueBytes = kValueBytes) {
+  CGVRecordValue* Row(const std::string& bytes, int memo = -1, eGV_RECORDSTATE state = GV_RECORDSTATE_NONE,
+                      uint32_t valueBytes = kValueBytes) {
     std::vector<uint8_t> form(CGVZBRecord::kSerializeHeaderSize + 1 + valueBytes, 0);
     const uint32_t header[3] = {valueBytes + 1, 1, 1};
     std::memcpy(form.data(), header, sizeof header);
@@ -63,7 +63,8 @@ class RecordCacheTest : public DriverValueTest {
   // The value bytes of a row read back, "" when the value has no record.
   static std::string BytesOf(const CGVRecordValue* value) {
     if (value->pbyGetRecordBytes() == nullptr) return "";
-    return std::string(reinterpret_cast<const char*>(value->pbyGetRecordBytes()) + 1, value->nGetRecordLength() - 1);
+    return std::string(reinterpret_cast<const char*>(value->pbyGetRecordBytes()) + 1,
+                       value->nGetRecordLength() - 1);
   }
   static std::string Padded(std::string bytes) {
     bytes.resize(kValueBytes, '\0');
