@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kSiteCommitNone = 1;
 constexpr int kSiteRollBackNone = 2;
-constexpr int kSiteLost = 17;
+constexpr int kSiteLost = 19;
 
 const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
