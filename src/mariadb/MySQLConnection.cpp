@@ -59,9 +59,11 @@ constexpr unsigned kClientErrorsFrom = 2000, kClientErrorsTo = 2999;
 constexpr unsigned kConnectorErrorsFrom = 5000, kConnectorErrorsTo = 5999;
 constexpr unsigned kClientErrorTls = 2026;
 constexpr unsigned kClientErrorMethodNotAllowed = 5010;
-// Client errors of a session that ended.
+// Client errors of a session that ended, and the server's farewell to a
+// client idle beyond its wait_timeout.
 constexpr unsigned kClientErrorServerGone = 2006;
 constexpr unsigned kClientErrorServerLost = 2013;
+constexpr unsigned kServerErrorIdleDisconnect = 4031;
 
 // User errors of the connection.
 constexpr unsigned kUserErrorServer = 22;
@@ -713,8 +715,22 @@ BOOL CMySQLConnection::bClose(CGVError* error) {
   // mysql_close frees the handle: it must never be used again.
   m_pHandle = nullptr;
   m_bOpened = FALSE;
+  m_bSessionLost = FALSE;
   m_csSessionCipher.Vide();
   return closed;
+}
+
+// ---- A lost session ----
+
+BOOL CMySQLConnection::bSessionUsable(CGVError* error) {
+  if (!bCheckNoLostTransaction(error)) return FALSE;
+  if (!m_bSessionLost) return TRUE;
+  // Cleared first: the open's own statements come through here as well.
+  m_bSessionLost = FALSE;
+  bClose(nullptr);
+  if (bOpen(error)) return TRUE;
+  m_bSessionLost = TRUE;
+  return FALSE;
 }
 
 // ---- Errors ----
@@ -746,7 +762,10 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   BOOL result = bGetLastError(error, &number);
   if (number == 0) return result;
   // The session is gone, and with it any open transaction.
-  if (number == kClientErrorServerGone || number == kClientErrorServerLost) _TransactionsLost();
+  if (number == kClientErrorServerGone || number == kClientErrorServerLost || number == kServerErrorIdleDisconnect) {
+    m_bSessionLost = TRUE;
+    _TransactionsLost();
+  }
   MYSQL* handle = m_pHandle;
   const char* text = nullptr;
   if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteErrorText,

@@ -20,6 +20,8 @@ constexpr unsigned kUserErrorConnectFailed = 79;
 }  // namespace
 
 BOOL CMySQLConnection::_bRunAndDrain(CGVError* error, const wchar_t* text, int site) {
+  // Before the handle's lock: a reopen takes it itself.
+  if (!bSessionUsable(error)) return FALSE;
   std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
   if (m_pHandle == nullptr) {
     if (error != nullptr)
