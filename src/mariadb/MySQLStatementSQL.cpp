@@ -359,6 +359,15 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
     case 13:
     case 14:
       return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+    case 15:
+    case 16:
+    case 253:
+    case 254:
+    case 255:
+      // Binary strings, bits and geometries (binary collation) hold bytes:
+      // they are read as blobs are.
+      if (description.m_nCollation != kCollationBinary) return value->bSetValueDB(text, n, codePage);
+      [[fallthrough]];
     case 249:
     case 250:
     case 251:
