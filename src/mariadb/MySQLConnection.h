@@ -183,6 +183,8 @@ class CMySQLConnection : public CGVConnectionDescription {
   // The bound of the open's network waits in seconds: the connection
   // time-out, else the default one.
   int _nGetOpenTimeout() const;
+  // The time-outs, and local files for LOAD DATA LOCAL: off unless "Client
+  // Flag" holds 128.
   BOOL _bSetTimeouts(CGVError* error);
   // mysql_options with one value; `site` is the guard's site.
   BOOL _bSetOption(CGVError* error, int option, const void* value, int site, int errorSite);
