@@ -170,7 +170,9 @@ class CGVConnectionDescription : public CInterf {
   // transaction, or one nested in the innermost open one.
   BOOL bTransactionBegin(CGVError* error, const wchar_t* name);
   // By name, or the innermost open transaction; see CGVTransaction. After a
-  // lost session both report the lost transaction (user error 9) once.
+  // session lost inside a transaction, the first of them (also one whose own
+  // statement meets the loss) reports the lost transaction (user error 9,
+  // the work not committed) once, sending nothing.
   BOOL bTransactionCommit(CGVError* error, const wchar_t* name);
   BOOL bTransactionRollBack(CGVError* error, const wchar_t* name);
   BOOL _bTransactionOpened() const;
@@ -183,11 +185,17 @@ class CGVConnectionDescription : public CInterf {
   void _CloseTransactions();
   // The server ended the session while a transaction was open (the back end
   // calls it when it loses or closes the session): the chain is closed
-  // without sending anything, and the next transaction operation reports
-  // the lost transaction instead of acting on a new session.
+  // without sending anything. Until the program commits or rolls back (the
+  // first of them reports the loss, once), nothing is sent on the
+  // connection: see bCheckNoLostTransaction.
   void _TransactionsLost();
   // Whether a lost transaction is still to be reported.
   BOOL bTransactionLost() const { return m_bTransactionLost; }
+  // 1 unless a transaction lost with its session still waits for the
+  // program's commit or roll back; then 0 with user error 79 and a debug
+  // line that names the transaction (class 1, site 19). Every operation that
+  // would send something asks it first.
+  BOOL bCheckNoLostTransaction(CGVError* error);
   CGVTransaction* pclGetTransaction() const { return m_pclTransaction; }
 
   // ---- SQL types (GVConnectionSQLTypes.cpp) ----
@@ -431,6 +439,7 @@ class CGVConnectionDescription : public CInterf {
   CGVTransaction* m_pclTransaction = nullptr;  // the outermost transaction; one internal reference
   BOOL m_bTransactionLost = FALSE;  // the server ended an open transaction; not reported yet
   CTString m_clLostTransaction;     // its name
+  BOOL m_bEndingTransaction = FALSE;  // a commit or roll back is running
   CTString m_clDefaultDataBase;
   int64_t m_llCacheSize = -2;  // -2: automatic
   eCURSORLOCATION m_eCursorLocation = GV_CURSORLOCATION_DEFAULT;

@@ -19,6 +19,8 @@ constexpr int kSiteDrainError = 54;
 }  // namespace
 
 BOOL CMySQLConnection::_bRunAndDrain(CGVError* error, const wchar_t* text, int site) {
+  // Before the handle's lock: a reopen takes it itself.
+  if (!bSessionUsable(error)) return FALSE;
   std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
   if (m_pHandle == nullptr) {
     if (error != nullptr)

@@ -47,6 +47,9 @@ inline constexpr unsigned kUserErrorOutOfRange = 64;
 inline constexpr unsigned kUserErrorOtherClientLibrary = 74;
 inline constexpr unsigned kUserErrorNoSSL = 75;      // client library version
 inline constexpr unsigned kUserErrorNoOptions = 76;  // client library version
+// A text the connection's code page cannot carry: the text's start, the
+// code page, the connection's names.
+inline constexpr unsigned kUserErrorNotCarried = 77;
 inline constexpr unsigned kUserErrorNoHandle = 78;
 // No working session: a connect that failed, or a statement asked of a
 // connection that is not (or no longer) connected.
