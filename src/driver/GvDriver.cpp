@@ -10,7 +10,9 @@
 #include <unordered_map>
 
 #include "driver/GVDriverSQL.h"
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -138,7 +140,12 @@ void CGVDriver::_Term() {
 
 int CGVDriver::nExternalRelease() {
   int left = --m_nExternalRefCount;
-  if (left == 0) delete this;
+  if (left == 0) {
+    // A call of another thread that still waits on the server keeps its
+    // connection and this driver: the end waits for it.
+    CGVHostCall::g_WaitForNoHostCall();
+    delete this;
+  }
   return left;
 }
 
@@ -203,10 +210,7 @@ IGVVersion* CGVDriver::piGetInterface(int number) {
 }
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  // Nothing above the open walks a registry: the connect may wait on the
-  // network without the lock.
-  CRecursiveLockReleaseAllowed mayRelease;
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(host);
   if (connection == nullptr) {
@@ -219,7 +223,7 @@ int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
 }
 
 int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) return 1;
@@ -284,6 +288,10 @@ int CGVDriver::bCloseContext(IGVContext* context) {
 
 int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
   return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    // Opened first, under the process-wide lock: the open's shared steps
+    // need it. The chain then changes under the connection's lock alone.
+    if (!connection->bOpen(m_pclError)) return 0;
+    CGVConnectionWait wait(connection);
     return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
   });
 }
@@ -297,7 +305,7 @@ int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_
 }
 
 int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
@@ -307,8 +315,12 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
   // The tables hear of the end after a commit, before a roll back.
   const bool tellTables = connection->bTransactionEndCloseParse();
   if (tellTables && !commit) _SetTransactionTermined(connection);
-  const int ended = commit ? connection->bTransactionCommit(m_pclError, name)
-                           : connection->bTransactionRollBack(m_pclError, name);
+  int ended;
+  {
+    CGVConnectionWait wait(connection);
+    ended = commit ? connection->bTransactionCommit(m_pclError, name)
+                   : connection->bTransactionRollBack(m_pclError, name);
+  }
   if (tellTables && commit) _SetTransactionTermined(connection);
   nReleaseConnection(connection);
   return ended;
@@ -316,19 +328,21 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
 
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
   return _bLockOnConnection(host, kDriverClass, 1, [&](CGVConnectionDescription* connection) {
+    CGVConnectionWait wait(connection);
     return _bOpenInTransaction(connection, kDriverClass, 1) && connection->bSQLBloque(m_pclError, table) ? 1 : 0;
   });
 }
 
 int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
   return _bLockOnConnection(host, kDriverClass, 2, [&](CGVConnectionDescription* connection) {
+    CGVConnectionWait wait(connection);
     return _bOpenInTransaction(connection, kDriverClass, 2) && connection->bSQLBloque(m_pclError, parser) ? 1 : 0;
   });
 }
 
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
                                   const std::function<int(CGVConnectionDescription*)>& lockIt) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
     _AddUnknownConnection(classNumber, site, host);
@@ -481,7 +495,7 @@ int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescripti
 
 int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
                               const std::function<int(CGVConnectionDescription*)>& work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (reset && m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(host);
   if (connection == nullptr) {
@@ -811,8 +825,12 @@ int CGVDriver::nReleaseConnection(CGVConnectionDescription* connection) {
   void* value;
   if (!m_clConnections.bGetElement(connection->pszGetIdentification(), &value, nullptr) || value != connection)
     return 1;  // the last reference is a user's, not the registry's
-  if (connection->bIsOpen()) connection->bClose(m_pclError);
+  // Out of the registry before the close, which may wait on the network
+  // without the lock: no other thread finds a connection that is closing.
+  connection->AddRef();
   _RemoveConnection(connection);
+  if (connection->bIsOpen()) connection->bClose(m_pclError);
+  connection->nRelease();
   return 0;
 }
 

@@ -22,7 +22,10 @@
 // freed, so the connection is free again afterwards. The destructor closes
 // an open result.
 //
-// Concurrency: none of its own; runs under the process-wide lock.
+// Concurrency: none of its own; runs under the process-wide lock, except its
+// waits on the server (the execution with its results, a streamed fetch, the
+// close of a streamed result), which run under the connection's own lock
+// instead (CGVConnectionWait).
 #pragma once
 
 #include "access/GVStatementSQL.h"

@@ -117,7 +117,7 @@ TEST_F(MySQLStatementSQLTest, StatementsAreNumberedInOrderOfCreation) {
   CMySQLStatementSQL& first = Statement();
   CMySQLStatementSQL& second = Statement();
   EXPECT_EQ(second.nGetStmtNumber(), first.nGetStmtNumber() + 1);
-  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator, second.nGetStmtNumber());
+  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator.load(), second.nGetStmtNumber());
   IGVError* last = nullptr;
   EXPECT_TRUE(first.bGetStmtLastError(&last));
   EXPECT_EQ(last, static_cast<IGVError*>(&error));
