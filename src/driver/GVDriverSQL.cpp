@@ -151,20 +151,14 @@ R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
 }
 
 template <class R, class Work>
-R CGVDriverSQL::_WithStatement(int handle, R failed, Work work, bool shared) {
+R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
   CGVHostCall call;
   pclGetError()->Reset();
   CGVStatementSQL* statement = _pclGetStatement(handle);
   if (statement == nullptr) return failed;
-  R result;
-  if (shared) {
-    result = work(statement);
-  } else {
-    // The statement's own work (its rows, values and names) needs nothing
-    // that the threads share: it runs under its connection's lock alone.
-    CGVConnectionWait wait(statement->pclGetConnection());
-    result = work(statement);
-  }
+  // A stored result is in memory: its rows, values and names are read under
+  // the process-wide lock, one lock taken per call.
+  const R result = work(statement);
   ReleaseStatement(statement);
   return result;
 }
@@ -224,8 +218,6 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int handle, const wchar_t
 }
 
 IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned int) {
-  // The description takes references on the connection: under the
-  // process-wide lock.
   return _WithStatement(handle, static_cast<IGVDataSourceDescription*>(nullptr),
                         [&](CGVStatementSQL* statement) -> IGVDataSourceDescription* {
                           CGVError* error = pclGetError();
@@ -239,8 +231,7 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned
                           if (description->bInitDataSourceDescriptionFromStatement(statement)) return description;
                           description->nExternalRelease();
                           return nullptr;
-                        },
-                        true);
+                        });
 }
 
 int CGVDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {

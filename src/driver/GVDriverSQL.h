@@ -272,11 +272,9 @@ class CGVDriverSQL : public IGVDriverSQL {
   template <class R, class Work>
   R _WithConnection(int handle, R failed, Work work);
   // The same on a statement handle (else `failed`, with user error 57 when
-  // the handle is not 0); `work(statement)` runs under the statement's
-  // connection's lock instead of the process-wide one, unless it touches
-  // shared state (`shared`).
+  // the handle is not 0); `work(statement)`.
   template <class R, class Work>
-  R _WithStatement(int handle, R failed, Work work, bool shared = false);
+  R _WithStatement(int handle, R failed, Work work);
   // User error 29, the SQL lock outside a transaction.
   void _AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection);
   // `text` as a string literal of the connection, which no value can end

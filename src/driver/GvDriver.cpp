@@ -9,8 +9,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "driver/GVDriverSQL.h"
 #include "driver/GVConnectionWait.h"
+#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GVHostCall.h"
 #include "driver/LibraryEntry.h"
