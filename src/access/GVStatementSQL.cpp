@@ -49,7 +49,7 @@ void SetWideText(CAny* value, unsigned short type, const wchar_t* text, size_t l
 
 }  // namespace
 
-int CGVStatementSQL::m_gnStmtGenerator = 0;
+std::atomic<int> CGVStatementSQL::m_gnStmtGenerator{0};
 
 CGVStatementSQL::CGVStatementSQL(CGVConnectionDescription* connection, CGVError* error)
     : m_pclError(error), m_pclCnx(connection), m_nStmtNumber(++m_gnStmtGenerator) {

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "access/GVStatementSQL.h"
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
@@ -136,7 +138,7 @@ void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* te
 
 template <class R, class Work>
 R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVError* error = pclGetError();
   error->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(handle);
@@ -151,10 +153,12 @@ R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
 
 template <class R, class Work>
 R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   CGVStatementSQL* statement = _pclGetStatement(handle);
   if (statement == nullptr) return failed;
+  // A stored result is in memory: its rows, values and names are read under
+  // the process-wide lock, one lock taken per call.
   const R result = work(statement);
   ReleaseStatement(statement);
   return result;
@@ -163,7 +167,7 @@ R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
 // ---- Connections ----
 
 int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* description) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVError* error = pclGetError();
   error->Reset();
   if (handle != nullptr) *handle = 0;
@@ -184,7 +188,7 @@ int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* descrip
 }
 
 int CGVDriverSQL::bCloseConnection(int connection) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   return m_pclDriver->_bCloseConnectionById(connection);
 }
@@ -281,7 +285,7 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
 }
 
 int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   void* value = nullptr;
   if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
@@ -346,20 +350,27 @@ int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int colum
 
 // ---- Transactions and locks ----
 
+// The transaction chain changes together with its statements, under the
+// connection's own lock: another thread on the same connection sees it
+// before or after, never halfway.
+
 int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
   return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    CGVConnectionWait wait(connection);
     return static_cast<int>(connection->bTransactionBegin(error, kTransactionName));
   });
 }
 
 int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
   return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    CGVConnectionWait wait(connection);
     return static_cast<int>(connection->bTransactionCommit(error, kTransactionName));
   });
 }
 
 int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
   return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    CGVConnectionWait wait(connection);
     return static_cast<int>(connection->bTransactionRollBack(error, kTransactionName));
   });
 }
@@ -378,6 +389,8 @@ int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned i
 
 int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* connection, const wchar_t* table,
                                   unsigned int) {
+  // The transaction is seen and the lock taken in one go.
+  CGVConnectionWait wait(connection);
   // Outside a transaction the server would release the rows with the end
   // of the locking statement itself.
   if (!connection->_bTransactionOpened()) {
@@ -390,6 +403,7 @@ int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* con
 
 int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int) {
   CGVError* error = pclGetError();
+  CGVConnectionWait wait(connection);
   if (!connection->_bTransactionOpened()) {
     _AddLockOutsideTransaction(error, kSiteLockQuery, connection);
     return 0;

@@ -8,7 +8,9 @@
 #include <cstdarg>
 
 #include "driver/GVDriverSQL.h"
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriverCommon.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVDataSourceDescription.h"
@@ -61,7 +63,12 @@ void CGVDriver::_Term() {
 
 int CGVDriver::nExternalRelease() {
   int left = --m_nExternalRefCount;
-  if (left == 0) delete this;
+  if (left == 0) {
+    // A call of another thread that still waits on the server keeps its
+    // connection and this driver: the end waits for it.
+    CGVHostCall::g_WaitForNoHostCall();
+    delete this;
+  }
   return left;
 }
 

@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "driver/GVDriverSQL.h"
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/GvDriverCommon.h"
 #include "driver/LibraryEntry.h"
@@ -41,10 +43,7 @@ IGVVersion* CGVDriver::piGetInterface(int number) {
 }
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  // Nothing above the open walks a registry: the connect may wait on the
-  // network without the lock.
-  CRecursiveLockReleaseAllowed mayRelease;
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(host);
   if (connection == nullptr) {
@@ -57,7 +56,7 @@ int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
 }
 
 int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) return 1;
@@ -122,6 +121,10 @@ int CGVDriver::bCloseContext(IGVContext* context) {
 
 int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
   return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    // Opened first, under the process-wide lock: the open's shared steps
+    // need it. The chain then changes under the connection's lock alone.
+    if (!connection->bOpen(m_pclError)) return 0;
+    CGVConnectionWait wait(connection);
     return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
   });
 }
@@ -135,7 +138,7 @@ int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_
 }
 
 int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
@@ -145,8 +148,12 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
   // The tables hear of the end after a commit, before a roll back.
   const bool tellTables = connection->bTransactionEndCloseParse();
   if (tellTables && !commit) _SetTransactionTermined(connection);
-  const int ended = commit ? connection->bTransactionCommit(m_pclError, name)
-                           : connection->bTransactionRollBack(m_pclError, name);
+  int ended;
+  {
+    CGVConnectionWait wait(connection);
+    ended = commit ? connection->bTransactionCommit(m_pclError, name)
+                   : connection->bTransactionRollBack(m_pclError, name);
+  }
   if (tellTables && commit) _SetTransactionTermined(connection);
   nReleaseConnection(connection);
   return ended;
@@ -154,6 +161,7 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
 
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
   return _bLockOnConnection(host, kDebugClassDriver, 1, [&](CGVConnectionDescription* connection) {
+    CGVConnectionWait wait(connection);
     return _bOpenInTransaction(connection, kDebugClassDriver, 1) && connection->bSQLBloque(m_pclError, table)
                ? 1
                : 0;
@@ -162,6 +170,7 @@ int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* ta
 
 int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
   return _bLockOnConnection(host, kDebugClassDriver, 2, [&](CGVConnectionDescription* connection) {
+    CGVConnectionWait wait(connection);
     return _bOpenInTransaction(connection, kDebugClassDriver, 2) && connection->bSQLBloque(m_pclError, parser)
                ? 1
                : 0;
@@ -170,7 +179,7 @@ int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInfor
 
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
                                   const std::function<int(CGVConnectionDescription*)>& lockIt) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVConnectionDescription* connection = _pclFindConnection(host);
   if (connection == nullptr) {
     _AddUnknownConnection(classNumber, site, host);
@@ -327,7 +336,7 @@ int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescripti
 
 int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
                               const std::function<int(CGVConnectionDescription*)>& work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (reset && m_pclError != nullptr) m_pclError->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(host);
   if (connection == nullptr) {

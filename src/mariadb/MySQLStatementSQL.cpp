@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -145,7 +147,11 @@ BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
 
 BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
   m_ullAffectedRows = 0;
+  // Before the connection's wait: a reopen takes it itself.
   if (!_pclGetMySQLConnection()->bSessionUsable(m_pclError)) return FALSE;
+  // Sending, the server's work, its results and their descriptions: one wait
+  // on the server, during which nothing else uses the connection.
+  CGVConnectionWait wait(m_pclCnx);
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
   if (handle == nullptr) {
@@ -298,6 +304,11 @@ MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
 }
 
 BOOL CMySQLStatementSQL::_bFetch() {
+  // A streamed result's rows come from the server as they are read; a
+  // stored one's are in memory already.
+  const BOOL streamed = m_bUseResultNotRead;
+  std::optional<CGVConnectionWait> wait;
+  if (streamed) wait.emplace(m_pclCnx);
   m_pRow = __pFetchRow();
   if (m_pRow != nullptr) {
     ++m_llCurrentRow;
@@ -316,6 +327,9 @@ BOOL CMySQLStatementSQL::_bFetch() {
   m_pLengths = nullptr;
   m_bNoCurrentRow = TRUE;
   m_bUseResultNotRead = FALSE;
+  // The end of a stored result is no failure; the connection's error number
+  // belongs to its last command, which may be another statement's.
+  if (!streamed) return TRUE;
   unsigned number = 0;
   if (!_pclGetMySQLConnection()->bGetLastError(m_pclError, &number) || number != 0) {
     _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteFetchError);
@@ -480,6 +494,10 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
 
 BOOL CMySQLStatementSQL::_bCloseParse() {
   BOOL result = TRUE;
+  // A streamed result is read to its end, and the results after it, on the
+  // server's time.
+  std::optional<CGVConnectionWait> wait;
+  if (m_pResult != nullptr && (m_bUseResultNotRead || m_bResultsPending)) wait.emplace(m_pclCnx);
   if (m_pResult != nullptr) {
     // A streamed result keeps the connection until it is read to its end.
     if (m_bUseResultNotRead) {

@@ -28,7 +28,10 @@
 // are, any other column is described anew (so a statement run again after
 // its table changed never reads a stale description).
 //
-// Concurrency: none of its own; runs under the process-wide lock.
+// Concurrency: none of its own; runs under the process-wide lock, except its
+// waits on the server (the execution with its results, a streamed fetch, the
+// close of a streamed result), which run under the connection's own lock
+// instead (CGVConnectionWait).
 #pragma once
 
 #include <string>

@@ -118,7 +118,7 @@ TEST_F(MySQLStatementSQLTest, StatementsAreNumberedInOrderOfCreation) {
   CMySQLStatementSQL& first = Statement();
   CMySQLStatementSQL& second = Statement();
   EXPECT_EQ(second.nGetStmtNumber(), first.nGetStmtNumber() + 1);
-  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator, second.nGetStmtNumber());
+  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator.load(), second.nGetStmtNumber());
   IGVError* last = nullptr;
   EXPECT_TRUE(first.bGetStmtLastError(&last));
   EXPECT_EQ(last, static_cast<IGVError*>(&error));
@@ -565,8 +565,8 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
 // takes: every precision of DATETIME and TIMESTAMP, DATE, zero dates.
 TEST_F(MySQLStatementSQLTest, DateTimesStraightIntoHostValuesMatchTheGeneralPath) {
   Exec(L"SET SESSION sql_mode = 'ALLOW_INVALID_DATES', time_zone = '+00:00'");
-  // Per row: the DATE, then each DATETIME(p) and TIMESTAMP(p); the last row's
-  // fractions are finer than milliseconds from precision 4 on (refused).
+  // Per row: the DATE, then each DATETIME(p) and TIMESTAMP(p); fractions
+  // finer than milliseconds (from precision 4 on) are refused.
   const std::wstring rows[][3] = {
       {L"'2024-02-29'", L"'9999-12-31 23:59:59.987654'", L"'2038-01-19 03:14:07.4'"},
       {L"'0000-00-00'", L"'0000-00-00 00:00:00'", L"'0000-00-00 00:00:00'"},
@@ -609,8 +609,8 @@ TEST_F(MySQLStatementSQLTest, DateTimesStraightIntoHostValuesMatchTheGeneralPath
     }
   }
   buffer->nRelease();
-  // DATETIME(4..6) and TIMESTAMP(4..6) of the last row.
-  EXPECT_EQ(refused, 6);
+  // DATETIME(4..6) of the first and last rows, TIMESTAMP(4..6) of the last.
+  EXPECT_EQ(refused, 9);
 }
 
 TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {

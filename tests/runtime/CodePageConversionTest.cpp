@@ -423,8 +423,9 @@ TEST_F(Utf8RunsTest, AsciiRunsBrokenAtEveryPosition) {
     const int strict = MultiByteToWideChar(65001, MB_ERR_INVALID_CHARS, text.data(), n, out.data(),
                                            static_cast<int>(expected.size()));
     EXPECT_EQ(strict, valid ? static_cast<int>(expected.size()) : 0);
-    if (!expected.empty()) {
-      // One character too few: nothing, and nothing written past the room.
+    if (expected.size() > 1) {
+      // One character too few (room 0 would only count): nothing, and
+      // nothing written past the room.
       std::vector<wchar_t> small(expected.size(), L'#');
       const int room = static_cast<int>(expected.size() - 1);
       EXPECT_EQ(MultiByteToWideChar(65001, 0, text.data(), n, small.data(), room), 0);
