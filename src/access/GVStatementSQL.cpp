@@ -246,7 +246,7 @@ BOOL CGVStatementSQL::_bGetValueAs(CAny* value, unsigned short type, unsigned in
   if (variant == nullptr) return FALSE;
   variant->InitTypeVariantAny(type, 0);
   if (!bGetValue(variant, column, options)) return FALSE;
-  return variant->bGetValue(value);
+  return variant->bTakeValue(value);
 }
 
 BOOL CGVStatementSQL::bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns,

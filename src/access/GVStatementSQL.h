@@ -167,7 +167,7 @@ class CGVStatementSQL : public CInterf {
   void _DumpQueryInError(const char* text, long length);
   void _DumpQueryInError(CTStringConcatAW* text);
   // The current row's value of `column` read through the variant set to
-  // host type `type`, copied into `value`.
+  // host type `type`, handed over into `value`.
   BOOL _bGetValueAs(CAny* value, unsigned short type, unsigned int column, unsigned int options);
   // Destroys the column descriptions.
   void _FreeTabGVColumn();

@@ -98,7 +98,9 @@ CGVStatementSQL* CGVDriverSQL::_pclGetStatement(int statement) {
   }
   auto* found = static_cast<CGVStatementSQL*>(value);
   found->AddRef();
-  found->ResetLastError();
+  // The calling thread's error, which the call has reset, is usually the
+  // statement's own: it is reset once.
+  if (found->pclGetError() != pclGetError()) found->ResetLastError();
   return found;
 }
 

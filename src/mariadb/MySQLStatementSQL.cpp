@@ -120,6 +120,17 @@ CMySQLStatementSQL::CMySQLStatementSQL(CGVConnectionDescription* connection, CGV
 
 CMySQLStatementSQL::~CMySQLStatementSQL() {
   if (m_bResultOpen) CMySQLStatementSQL::_bCloseParse();
+  delete[] m_pclKeptColumns;
+}
+
+BOOL CMySQLStatementSQL::bReset() {
+  if (m_pclTabColumn != nullptr) {
+    delete[] m_pclKeptColumns;
+    m_pclKeptColumns = m_pclTabColumn;
+    m_nKeptColumns = m_nColumnCount;
+    m_pclTabColumn = nullptr;
+  }
+  return CGVStatementSQL::bReset();
 }
 
 CMySQLConnection* CMySQLStatementSQL::_pclGetMySQLConnection() const {
@@ -377,10 +388,13 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       return value->bSetValueDB(text, n, codePage);
     }
     case 0:
-    case 246:
+    case 246: {
       // A decimal the host's real would round is refused, never cut.
       if (!DecimalFitsReal(value->nGetKSType(), text, n)) return value->_bRefuseText(text, n, kSiteDecimalRounded);
+      const int direct = value->nSetDecimalText(text, n);
+      if (direct >= 0) return direct;
       return value->bSetValueDB(text, n, codePage);
+    }
     default: {
       const int direct = SetNumberDirect(value, description.m_nNativeType, text, n);
       if (direct >= 0) return direct;
@@ -392,18 +406,30 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
 // ---- Columns ----
 
 BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
+  // The last result's descriptions, when it had as many columns.
+  CGVColumnSQL* kept = m_pclKeptColumns;
+  const bool reuse = kept != nullptr && m_nKeptColumns == m_nColumnCount &&
+                     m_aShapes.size() == static_cast<size_t>(m_nColumnCount);
+  m_pclKeptColumns = nullptr;
+  m_nKeptColumns = 0;
+  if (!reuse) delete[] kept;
   _FreeTabGVColumn();
-  if (m_nColumnCount <= 0) return FALSE;
-  m_pclTabColumn = new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
+  if (m_nColumnCount <= 0) {
+    if (reuse) delete[] kept;
+    return FALSE;
+  }
+  m_pclTabColumn = reuse ? kept : new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
   if (m_pclTabColumn == nullptr) {
     m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, MYSQL_CLASS_STATEMENT, kSiteNoColumns, m_pclCnx);
     return FALSE;
   }
+  if (!reuse) m_aShapes.assign(static_cast<size_t>(m_nColumnCount), SColumnShape());
   MYSQL_RES* result = m_pResult;
   MYSQL_FIELD* fields = nullptr;
   if (result == nullptr ||
       !_bGuarded(kSiteFetchFields, [&] { fields = g_pfn_mysql_fetch_fields(result); }) || fields == nullptr) {
     _FreeTabGVColumn();
+    m_aShapes.clear();
     return FALSE;
   }
   const SMySQLFieldLayout& layout = g_GetMySQLFieldLayout(CGVConnectionDescription::m_nClientVersionMajor,
@@ -412,15 +438,24 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
   const CMySQLConnection* connection = _pclGetMySQLConnection();
   for (int i = 0; i < m_nColumnCount; ++i) {
     const SMySQLField field = layout.Read(fields, static_cast<unsigned>(i));
-    CGVColumnSQL& column = m_pclTabColumn[i];
-    column.m_csName.SetANSIEx(field.pszName != nullptr ? field.pszName : "", -1, codePage);
-    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
     m_llLongestValuesTotal += field.nMaxLength;
+    const char* name = field.pszName != nullptr ? field.pszName : "";
+    SColumnShape& shape = m_aShapes[static_cast<size_t>(i)];
+    // A width of 0 takes the longest values so far: never kept.
+    if (static_cast<long long>(field.nLength) > 0 && shape.length == field.nLength && shape.type == field.nType &&
+        shape.decimals == field.nDecimals && shape.flags == field.nFlags && shape.collation == field.nCollation &&
+        shape.codePage == codePage && shape.name == name)
+      continue;
+    shape = SColumnShape{name, field.nLength, field.nType, field.nDecimals, field.nFlags, field.nCollation, codePage};
+    CGVColumnSQL& column = m_pclTabColumn[i];
+    column.m_csName.SetANSIEx(name, -1, codePage);
+    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
     if (static_cast<long long>(field.nLength) <= 0 && m_llLongestValuesTotal != 0)
       column.m_llDisplayLength = static_cast<int64_t>(m_llLongestValuesTotal);
     column.m_nNativeType = field.nType;
     column.m_nDecimalDigits = static_cast<int>(field.nDecimals);
     column.m_nCollation = field.nCollation;
+    column.m_nIntegerDigits = 0;
     if (field.nType == 0 || field.nType == 246)
       column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
     const int length = column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
