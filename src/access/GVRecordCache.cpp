@@ -482,17 +482,19 @@ void CGVRecordCachePosition::SupprimeTout() {
 int CGVRecordCachePosition::_nAjoute(const CGVRecordValue* value) {
   // Record saves enter the hash at once: a release must find its slot
   // there.
-  if (!bGVReserveRows(&m_tabRefCounts, 1) || !_bSyncHash() || !m_clHash.bReserve(1)) {
-    if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
-    return -1;
+  int row = -1;
+  if (bGVReserveRows(&m_tabRefCounts, 1) && _bSyncHash()) {
+    row = CGVRecordCache::_nAjoute(value);
+    if (row < 0) return -1;
+    if (_bSyncHash()) {
+      const int zero = 0;
+      m_tabRefCounts.Ajoute(&zero);  // room reserved above
+      return row;
+    }
+    CGVRecordCache::Supprime(static_cast<unsigned int>(row));
   }
-  const int row = CGVRecordCache::_nAjoute(value);
-  if (row >= 0) {
-    const int zero = 0;
-    m_tabRefCounts.Ajoute(&zero);
-    _bSyncHash();  // room reserved above
-  }
-  return row;
+  if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+  return -1;
 }
 
 int CGVRecordCachePosition::nKeepRecordSave(const CGVRecordValue* value) {

@@ -33,11 +33,12 @@
 // Concurrency: none; its users run under the process-wide lock.
 #pragma once
 
+#include <ov/GVParseDirection.h>
+
 #include <cstddef>
 #include <string>
 
 #include "access/GVBufferTable.h"
-#include "access/GVParseDirection.h"
 #include "access/GVRecordIdHash.h"
 #include "driver/Interf.h"
 #include "model/GVRecordId.h"
