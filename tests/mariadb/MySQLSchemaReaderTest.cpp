@@ -145,6 +145,22 @@ class MySQLSchemaReaderTest : public SchemaFixture {
     return names;
   }
 
+  // The connection reads `text` as the item's default: into the value
+  // `expected` (ValueOf) when `read`, else refused with a conversion error.
+  void ExpectDefault(CGVItemDescription* item, const wchar_t* text, bool read, const wchar_t* expected) {
+    const std::string label = N(item->pszGetName()) + " " + N(text != nullptr ? text : L"<SQL NULL>");
+    error->Reset();
+    CAny value;
+    EXPECT_EQ(connection->bConvertStringToDefaultValue(&value, text, item, error) != 0, read) << label << "\n"
+                                                                                              << Dump();
+    EXPECT_EQ(value.nGetTypeCode(), item->eGetItemKSType()) << label;
+    if (read) {
+      EXPECT_EQ(N(ValueOf(&value)), N(expected)) << label;
+    } else {
+      EXPECT_EQ(error->nGetUserErrorCode(), 53u) << label << "\n" << Dump();
+    }
+  }
+
   std::wstring database;
   std::vector<CServerSchemaDescription*> readers;
 };
@@ -373,17 +389,7 @@ TEST_F(MySQLSchemaReaderTest, DefaultTextsReadIntoValuesOfTheItems) {
     CXYString<wchar_t> wide;
     if (!text.bIsNull()) text.__nFillString(&wide, nullptr);
     const wchar_t* defaultText = text.bIsNull() ? nullptr : wide.pszGet() != nullptr ? wide.pszGet() : L"";
-    CGVItemDescription* item = description->pclGetItem(static_cast<int>(i));
-    error->Reset();
-    CAny value;
-    EXPECT_EQ(connection->bConvertStringToDefaultValue(&value, defaultText, item, error) != 0, c.read)
-        << label << " " << N(defaultText ? defaultText : L"<SQL NULL>") << "\n" << Dump();
-    EXPECT_EQ(value.nGetTypeCode(), item->eGetItemKSType()) << label;
-    if (c.read) {
-      EXPECT_EQ(N(ValueOf(&value)), N(c.value)) << label;
-    } else {
-      EXPECT_EQ(error->nGetUserErrorCode(), 53u) << label << "\n" << Dump();
-    }
+    ExpectDefault(description->pclGetItem(static_cast<int>(i)), defaultText, c.read, c.value);
   }
   statement->nRelease();
 }
@@ -426,16 +432,7 @@ TEST_F(MySQLSchemaReaderTest, DefaultTextsOfEveryForm) {
     for (int i = 0; i < description->nGetNumItems() && item == nullptr; ++i)
       if (std::wstring(description->pclGetItem(i)->pszGetName()) == c.item) item = description->pclGetItem(i);
     ASSERT_NE(item, nullptr) << label;
-    error->Reset();
-    CAny value;
-    EXPECT_EQ(connection->bConvertStringToDefaultValue(&value, c.text, item, error) != 0, c.read)
-        << label << "\n" << Dump();
-    EXPECT_EQ(value.nGetTypeCode(), item->eGetItemKSType()) << label;
-    if (c.read) {
-      EXPECT_EQ(N(ValueOf(&value)), N(c.value)) << label;
-    } else {
-      EXPECT_EQ(error->nGetUserErrorCode(), 53u) << label << "\n" << Dump();
-    }
+    ExpectDefault(item, c.text, c.read, c.value);
   }
 }
 
