@@ -38,7 +38,7 @@ for arch in x86_64 i686; do
   # -O1: build time counts more here than the speed of the code.
   cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1 \
-    -DOV_MESSAGE_PACKER="$build/native/src/ovmessagepacker" -DOV_BUILD_TESTS=ON -DOV_BUILD_BENCH=OFF \
+    -DOV_MESSAGE_PACKER="$build/native/tools/ovmessagepacker" -DOV_BUILD_TESTS=ON -DOV_BUILD_BENCH=OFF \
     "${launcher[@]}" >/dev/null
   cmake --build "$out" -j"$jobs"
   dll=$(ls "$out"/src/ov220maria*.dll)

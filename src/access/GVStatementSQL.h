@@ -21,12 +21,17 @@
 // one internal reference on the connection from construction to
 // destruction; one internal reference on the conversion variant once made.
 //
-// Concurrency: none of its own. Statements are made and used under the
-// process-wide lock, which also guards the statement-number counter.
+// Concurrency: none of its own. Statements are used under the process-wide
+// lock, except that the back end runs each wait on the server (the
+// execution, a streamed fetch, the close of a streamed result) under the
+// connection's own lock instead (CGVConnectionWait): while one thread waits
+// on a statement, other threads touch neither that statement nor its
+// connection's handle.
 #pragma once
 
 #include <ov/GVWriteParseFlags.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "driver/Interf.h"
@@ -61,7 +66,10 @@ class CGVStatementSQL : public CInterf {
   virtual BOOL bPrepareSQL(CTStringConcatAW* text);                                          // 3
   virtual BOOL bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags);                             // 4
   // Resets, then runs `text` with the parameters of `parameters` (may be
-  // null) spliced in as literals in place of their markers.
+  // null) spliced in as literals in place of their markers. A text holding a
+  // character that the connection's single-byte code page cannot carry is
+  // refused (user error 77; the character and its position in a debug
+  // line), never sent changed.
   virtual BOOL bExecuteDirect(const wchar_t* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags);  // 5
   // The number of rows the last statement changed.
   virtual BOOL bGetAffected_rows(unsigned long* count);                                    // 6
@@ -102,6 +110,11 @@ class CGVStatementSQL : public CInterf {
   virtual BOOL _bExecuteDirect(const char* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags);  // 20
 
   // ---- Execution ----
+  // User error 43: column `column` (from 0) holds a NUL.
+  void _AddNulInRow(int column);
+  // 1 when the connection's code page carries every character of `text`;
+  // else 0 with user error 77 (see bExecuteDirect).
+  BOOL _bCheckTextCarried(const wchar_t* text);
   // Resets, then runs `text` (already in the connection's code page) as it
   // stands.
   BOOL bExecuteDirect(const char* text, GV_WRITEPARSEFLAGS flags);
@@ -129,7 +142,9 @@ class CGVStatementSQL : public CInterf {
   // ---- Rows ----
   // The current row as one text: the values of the first maxColumns columns
   // (all with maxColumns 0 or less), `separator` between them, NULL and
-  // empty values as nothing. User error 7 without a current row.
+  // empty values as nothing. User error 7 without a current row. A value
+  // holding a NUL, which would end the row's C string early, refuses the
+  // row: user error 43, the column in a debug line.
   BOOL bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns, unsigned int options);
   // The same into `value` as host type 110, whatever the result.
   BOOL bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options);
@@ -153,8 +168,10 @@ class CGVStatementSQL : public CInterf {
   BOOL bResultOpen() const { return m_bResultOpen; }
   uint64_t llGetLongestValuesTotal() const { return m_llLongestValuesTotal; }
 
-  // Statements made in this process; the last number handed out.
-  static int m_gnStmtGenerator;
+  // Statements made in this process; the last number handed out. Atomic: a
+  // statement may be made during a wait on the server, without the
+  // process-wide lock (the packet-limit question of a failed execution).
+  static std::atomic<int> m_gnStmtGenerator;
 
  protected:
   // The value, marker start and marker length of parameter `index`; a file
@@ -167,7 +184,7 @@ class CGVStatementSQL : public CInterf {
   void _DumpQueryInError(const char* text, long length);
   void _DumpQueryInError(CTStringConcatAW* text);
   // The current row's value of `column` read through the variant set to
-  // host type `type`, copied into `value`.
+  // host type `type`, handed over into `value`.
   BOOL _bGetValueAs(CAny* value, unsigned short type, unsigned int column, unsigned int options);
   // Destroys the column descriptions.
   void _FreeTabGVColumn();

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "driver/GVError.h"
-#include "model/GVMapConvertType.h"
 #include "hostvalues/DiskFile.h"
+#include "model/GVMapConvertType.h"
 #include "runtime/CodePageMaps.h"
 #include "runtime/KeyedDigest.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
 #include "runtime/StringParameter.h"
+#include "runtime/UserErrors.h"
 #include "runtime/WinApiDirectory.h"
 #include "runtime/WinApiModule.h"
 #include "runtime/XErrorModule76.h"
@@ -32,14 +33,11 @@ constexpr wchar_t kInitialCatalog[] = L"Initial Catalog";
 // The application name when neither the option nor the program gives one.
 constexpr wchar_t kDefaultApplicationName[] = L"TAMSEL Orvane";
 
-// Debug location of the diagnosis refusal, and its user error.
-constexpr int kClassConnection = 1;
+// Debug site of the diagnosis refusal.
 constexpr int kSiteDiagnose = 3;
-constexpr unsigned kUserErrorNotAvailable = 8;
-// Debug location of an option that holds no valid number, its user error
-// and the message that gives the range.
+// Debug site of an option that holds no valid number, and the message that
+// gives the range.
 constexpr int kSiteInvalidOption = 4;
-constexpr unsigned kUserErrorOutOfRange = 64;
 constexpr unsigned kMessageOptionNumber = 25895;
 // The longest time-out in seconds: the client library counts milliseconds
 // in an int.
@@ -240,7 +238,7 @@ void CGVConnectionDescription::AddInvalidNumberError(CGVError* error, int classN
 
 BOOL CGVConnectionDescription::bCheckNumberOptions(CGVError* error) {
   if (m_clInvalidOption.nTaille() == 0) return TRUE;
-  AddInvalidNumberError(error, kClassConnection, kSiteInvalidOption, m_clInvalidOption.pszGet(),
+  AddInvalidNumberError(error, kDebugClassConnection, kSiteInvalidOption, m_clInvalidOption.pszGet(),
                         m_clInvalidOptionValue.pszGet(), m_llInvalidOptionMinimum, m_llInvalidOptionMaximum);
   return FALSE;
 }
@@ -276,7 +274,7 @@ const wchar_t* CGVConnectionDescription::pszGetDefaultDataBaseEx() {
 BOOL CGVConnectionDescription::bDiagnose(CGVError* error, CAny*, const wchar_t* name, unsigned) {
   if (error == nullptr) return FALSE;
   _CXErrorModule76 report;
-  CGVError::g_SetUserError(&report, kClassConnection, kSiteDiagnose, kUserErrorNotAvailable);
+  CGVError::g_SetUserError(&report, kDebugClassConnection, kSiteDiagnose, kUserErrorNotAvailable);
   CGVError::g_SetInfoNames(&report, name, nullptr);
   error->AddError(GV_ERRORTYPE_NOTSUPPORTED, &report, this);
   return FALSE;
@@ -284,6 +282,34 @@ BOOL CGVConnectionDescription::bDiagnose(CGVError* error, CAny*, const wchar_t* 
 
 void CGVConnectionDescription::AddInfoNative(CGVError* error) {
   if (error != nullptr) AddInfoNativeXError(static_cast<_CXErrorModule76*>(error->pclGetXError()));
+}
+
+// ---- Client library ----
+
+namespace {
+
+constexpr int kSiteClientLibrary = 17;
+
+// The file name of a path: what follows its last directory separator.
+const wchar_t* FileNameOf(const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p != 0; ++p)
+    if (*p == L'/' || *p == L'\\') name = p + 1;
+  return name;
+}
+
+}  // namespace
+
+BOOL CGVConnectionDescription::_bCheckClientLibraryWanted(CGVError* error) {
+  const wchar_t* wanted = pszGetClientLibraryWanted();
+  if (wanted == nullptr || wanted[0] == 0) return TRUE;
+  const wchar_t* bound = m_csClientLibrary.pszGet() != nullptr ? m_csClientLibrary.pszGet() : L"";
+  if (STR_nCompareW(wanted, bound, STR_IGNORE_CASE_ACCENT) == 0) return TRUE;
+  if (FileNameOf(wanted) == wanted && STR_nCompareW(wanted, FileNameOf(bound), STR_IGNORE_CASE) == 0) return TRUE;
+  if (error != nullptr)
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteClientLibrary, this, kUserErrorOtherClientLibrary,
+                    L"MariaDB", bound, wanted);
+  return FALSE;
 }
 
 void CGVConnectionDescription::AddInfoNativeXError(_CXErrorModule76* error) {

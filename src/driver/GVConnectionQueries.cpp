@@ -7,13 +7,12 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
 namespace {
 
-constexpr int kClassConnection = 1;
 constexpr int kSiteNoDriverSQL = 45;
-constexpr unsigned kUserErrorNotAvailable = 8;
 
 // A new SQL statement on the connection from the current driver's
 // SQL-function interface, with one reference; null when none can be made
@@ -23,8 +22,8 @@ CGVStatementSQL* NewStatement(CGVConnectionDescription* connection, CGVError* er
   *driverSQL = s_pclDriver != nullptr ? s_pclDriver->pclGetDriverSQL() : nullptr;
   if (*driverSQL == nullptr) {
     if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kClassConnection, kSiteNoDriverSQL,
-                      connection);
+      error->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kDebugClassConnection,
+                      kSiteNoDriverSQL, connection);
     return nullptr;
   }
   CGVStatementSQL* statement = (*driverSQL)->pclAllocStatementSQL(connection, error);

@@ -1,27 +1,26 @@
 // The connection's SQL types: the item type of a declared column type, and
 // the column type of an item.
+#include <ov/GVItemType.h>
+#include <ov/IGVItemDescription.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <new>
 #include <string>
 
-#include <ov/GVItemType.h>
-#include <ov/IGVItemDescription.h>
-
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "model/GVItemType.h"
 #include "model/GVMapConvertType.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "sql/escapement.h"
 
 namespace {
 
-constexpr int kClassConnection = 1;
 constexpr int kSiteNoSQLType = 11;
-constexpr unsigned kUserErrorNoSQLType = 46;
 constexpr int kDialectRealIsDouble = 13;
 constexpr int kDialectLongText = 3;
 
@@ -203,7 +202,7 @@ BOOL CGVConnectionDescription::bGetMatchingSQLType(CGVError* error, IGVItemDescr
     if (error != nullptr) {
       const wchar_t* database = pszGetDefaultDataBaseEx();
       const wchar_t* source = pszGetDataBase();
-      error->AddError(GV_ERRORTYPE_GENERAL, kClassConnection, kSiteNoSQLType, this, kUserErrorNoSQLType,
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteNoSQLType, this, kUserErrorNoSQLType,
                       database != nullptr ? database : L"", source != nullptr ? source : L"");
       error->SetInfoNames(item->pszGetSourceName(), item->pszGetName());
     }

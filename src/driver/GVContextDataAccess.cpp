@@ -18,21 +18,21 @@ void CGVContext::__AddDataAccess(uint64_t dataNumber, CGVDataAccess* dataAccess)
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   CGVRefHashTable<uint64_t, CGVDataAccess*>::_AddRef(dataAccess);
   m_clDataAccesses.bAddElement(reinterpret_cast<void*>(static_cast<uintptr_t>(dataNumber)), dataAccess);
-  // Still to come: dataAccess->SetContext(this).
+  // TO BE COMPLETED: dataAccess->SetContext(this).
 }
 
 void CGVContext::CloseAllDataAccess() {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   unsigned cursor = 0;
   void* value;
-  // Still to come: an open data access is closed (bIsOpened, bZFerme) first.
+  // TO BE COMPLETED: an open data access is closed (bIsOpened, bZFerme) first.
   while (m_clDataAccesses.bParseTable(&cursor, 1, &value, nullptr))
     CGVRefHashTable<uint64_t, CGVDataAccess*>::_Release(static_cast<CGVDataAccess*>(value));
 }
 
 BOOL CGVContext::bZMode(const wchar_t*, _eGV_ZMODE mode) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  // Still to come: every data access whose logical name matches takes the
+  // TO BE COMPLETED: every data access whose logical name matches takes the
   // mode, and the answer is the AND of theirs.
   _SetDefaultMode(mode);
   return TRUE;

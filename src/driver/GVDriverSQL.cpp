@@ -5,20 +5,21 @@
 #include <new>
 
 #include "access/GVStatementSQL.h"
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "model/GVColumnSQL.h"
 #include "model/GVDataSourceDescription.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
 int CGVDriverSQL::m_gnCnxNameGenerator = 0;
 
 namespace {
 
-// The debug class of the interface's reports.
-constexpr int kClass = 51;
 // Sites of the debug lines.
 enum : int {
   kSiteLockQuery = 2,
@@ -26,9 +27,6 @@ enum : int {
   kSiteUnknownConnection = 4,
   kSiteUnknownStatement = 5,
 };
-constexpr unsigned kUserErrorUnknownConnection = 14;
-constexpr unsigned kUserErrorLockOutsideTransaction = 29;
-constexpr unsigned kUserErrorNoResult = 57;
 
 // The name of every transaction of the interface.
 constexpr const wchar_t* kTransactionName = L"SQLTransaction";
@@ -93,12 +91,15 @@ CGVStatementSQL* CGVDriverSQL::_pclGetStatement(int statement) {
   void* value = nullptr;
   if (statement == 0 || !m_clStatements.bGetElement(HandleKey(statement), &value, nullptr)) {
     if (statement != 0)
-      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kClass, kSiteUnknownStatement, nullptr);
+      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kDebugClassDriverSQL,
+                              kSiteUnknownStatement, nullptr);
     return nullptr;
   }
   auto* found = static_cast<CGVStatementSQL*>(value);
   found->AddRef();
-  found->ResetLastError();
+  // The calling thread's error, which the call has reset, is usually the
+  // statement's own: it is reset once.
+  if (found->pclGetError() != pclGetError()) found->ResetLastError();
   return found;
 }
 
@@ -119,11 +120,13 @@ void CGVDriverSQL::ReleaseStatement(CGVStatementSQL* statement) {
 void CGVDriverSQL::_AddUnknownConnection(int site, int connection) {
   CTString name;
   name.SetI4(connection);
-  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kClass, site, nullptr, kUserErrorUnknownConnection, name.pszGet());
+  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kDebugClassDriverSQL, site, nullptr,
+                          kUserErrorUnknownConnection, name.pszGet());
 }
 
 void CGVDriverSQL::_AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection) {
-  error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, kClass, site, connection);
+  error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, kDebugClassDriverSQL, site,
+                  connection);
 }
 
 void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* text, size_t length) {
@@ -135,7 +138,7 @@ void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* te
 
 template <class R, class Work>
 R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVError* error = pclGetError();
   error->Reset();
   CGVConnectionDescription* connection = _pclGetConnection(handle);
@@ -150,10 +153,12 @@ R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
 
 template <class R, class Work>
 R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   CGVStatementSQL* statement = _pclGetStatement(handle);
   if (statement == nullptr) return failed;
+  // A stored result is in memory: its rows, values and names are read under
+  // the process-wide lock, one lock taken per call.
   const R result = work(statement);
   ReleaseStatement(statement);
   return result;
@@ -162,7 +167,7 @@ R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
 // ---- Connections ----
 
 int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* description) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVError* error = pclGetError();
   error->Reset();
   if (handle != nullptr) *handle = 0;
@@ -183,7 +188,7 @@ int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* descrip
 }
 
 int CGVDriverSQL::bCloseConnection(int connection) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   return m_pclDriver->_bCloseConnectionById(connection);
 }
@@ -280,7 +285,7 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
 }
 
 int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   void* value = nullptr;
   if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
@@ -345,20 +350,27 @@ int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int colum
 
 // ---- Transactions and locks ----
 
+// The transaction chain changes together with its statements, under the
+// connection's own lock: another thread on the same connection sees it
+// before or after, never halfway.
+
 int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
   return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    CGVConnectionWait wait(connection);
     return static_cast<int>(connection->bTransactionBegin(error, kTransactionName));
   });
 }
 
 int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
   return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    CGVConnectionWait wait(connection);
     return static_cast<int>(connection->bTransactionCommit(error, kTransactionName));
   });
 }
 
 int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
   return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+    CGVConnectionWait wait(connection);
     return static_cast<int>(connection->bTransactionRollBack(error, kTransactionName));
   });
 }
@@ -377,6 +389,8 @@ int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned i
 
 int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* connection, const wchar_t* table,
                                   unsigned int) {
+  // The transaction is seen and the lock taken in one go.
+  CGVConnectionWait wait(connection);
   // Outside a transaction the server would release the rows with the end
   // of the locking statement itself.
   if (!connection->_bTransactionOpened()) {
@@ -389,6 +403,7 @@ int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* con
 
 int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int) {
   CGVError* error = pclGetError();
+  CGVConnectionWait wait(connection);
   if (!connection->_bTransactionOpened()) {
     _AddLockOutsideTransaction(error, kSiteLockQuery, connection);
     return 0;

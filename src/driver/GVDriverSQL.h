@@ -28,10 +28,15 @@
 // through the driver's nReleaseConnection, so that a connection the host
 // closed while statements were open is closed with the last of them.
 //
-// Concurrency: every operation on a handle holds the process-wide lock for
-// its whole call; the counts, the constant answers and piGetLastError take
-// none. The interface holds no reference on its driver: it lives no longer
-// than the driver that made it.
+// Concurrency: every operation on a handle holds the process-wide lock
+// (CGVHostCall), except while it waits on the server: then it holds its
+// connection's own lock instead (CGVConnectionWait), so other threads go on
+// with their own connections meanwhile and a thread on the same connection
+// waits its turn. A transaction step and an SQL lock hold the connection's
+// lock from their check of the transaction chain to their last statement.
+// The counts, the constant answers and piGetLastError take no lock. The
+// interface holds no reference on its driver: it lives no longer than the
+// driver that made it, whose end waits for the calls still running.
 #pragma once
 
 #include <ov/GVItemType.h>
@@ -181,6 +186,17 @@ class CGVDriverSQL : public IGVDriverSQL {
   // null. Only with GV_LIST_DETAILS does a line come out.
   virtual int bGetLinkList(CAny* list, CGVConnectionDescription* connection, const wchar_t* table,
                            IGVDataSourceDescription* description, unsigned int flags);
+  // Appends one link line made of its parts, in the layout of the link
+  // list (the first table in the place of the referenced one), CR LF first
+  // when `out` is not empty: the link name [schema1.]table1_[schema2.]table2,
+  // [schema1.]table1, columns1, "0,N", [schema2.]table2, columns2, "0,1",
+  // and with GV_LIST_DETAILS the codes of rule1 and rule2 (GV_FK_OTHER
+  // leaves its field empty). A schema and its dot are written only when
+  // the schema is not empty; a null text reads as empty. Always 1.
+  static int s_bConcatConstraint(CXYStringConcat<wchar_t>* out, unsigned int flags, const wchar_t* schema1,
+                                 const wchar_t* table1, const wchar_t* columns1, const wchar_t* schema2,
+                                 const wchar_t* table2, const wchar_t* columns2, eSQLForeignKeysRules rule1,
+                                 eSQLForeignKeysRules rule2);
   // Opens the connection when needed, then locks the query's rows (its
   // text followed by " FOR UPDATE") on the shared error object.
   virtual int bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int flags);

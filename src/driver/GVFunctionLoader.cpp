@@ -10,6 +10,7 @@
 #include "driver/ClientModule.h"
 #include "driver/GVError.h"
 #include "hostvalues/DiskFile.h"
+#include "runtime/UserErrors.h"
 #include "runtime/WinApiDirectory.h"
 #include "runtime/xEmulUnicode.h"
 
@@ -55,11 +56,8 @@ const STClientEntry kClientEntries[] = {
 #undef OV_CLIENT_ENTRY
 
 // What the loader's reports say.
-constexpr int kLoaderClass = 9;
 constexpr int kSiteLoad = 1;
 constexpr int kSiteBind = 2;
-constexpr unsigned kUserErrorCannotLoad = 27;
-constexpr unsigned kUserErrorMissingFunction = 37;
 constexpr const wchar_t* kClientLibraryKind = L"MariaDB";
 constexpr int kWordSizeBits = static_cast<int>(sizeof(void*) * 8);
 
@@ -122,8 +120,8 @@ int CGVFunctionLoader::_bInitNative(CGVError* error, CTString* libraryFile, cons
   if (!_bLoadLibraryNative(&systemError, libraryName.pszGet())) {
     if (error != nullptr) {
       _CXErrorModule76 report;
-      CGVError::g_SetUserError(&report, kLoaderClass, kSiteLoad, kUserErrorCannotLoad, kClientLibraryKind,
-                               libraryName.pszGet(), kWordSizeBits);
+      CGVError::g_SetUserError(&report, kDebugClassLoader, kSiteLoad, kUserErrorCannotLoad,
+                               kClientLibraryKind, libraryName.pszGet(), kWordSizeBits);
       report.SetSystemErrorMessageA(m_sLoadError.c_str());
       error->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
     }
@@ -142,7 +140,8 @@ int CGVFunctionLoader::_bInitNative(CGVError* error, CTString* libraryFile, cons
       if (libraryFile != nullptr) libraryFile->Vide();
       if (error != nullptr) {
         _CXErrorModule76 report;
-        CGVError::g_SetUserError(&report, kLoaderClass, kSiteBind, kUserErrorMissingFunction, entry.wideName);
+        CGVError::g_SetUserError(&report, kDebugClassLoader, kSiteBind, kUserErrorMissingFunction,
+                                 entry.wideName);
         error->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
       }
       return 0;

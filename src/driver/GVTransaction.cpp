@@ -6,15 +6,13 @@
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
-constexpr int kClassTransaction = 2;
 constexpr int kSiteCommitNested = 1;
 constexpr int kSiteRollBackUnknown = 2;
 constexpr int kSiteCommitUnknown = 3;
-constexpr unsigned kUserErrorNoTransaction = 9;
-constexpr unsigned kUserErrorInnerOpen = 10;
 
 bool IsEmpty(const wchar_t* name) { return name == nullptr || name[0] == 0; }
 
@@ -113,9 +111,12 @@ CGVTransaction* CGVTransaction::_pclInnermostOpen() {
 }
 
 CGVTransaction* CGVTransaction::_pclFindOpen(const wchar_t* name) {
+  // Levels may share a name (the SQL-function interface gives every level
+  // the same one): the innermost of them is the one meant.
+  CGVTransaction* found = nullptr;
   for (CGVTransaction* link = this; link != nullptr && link->m_bOpened; link = link->m_pclInner)
-    if (link->m_clName.bEstEgalI(name)) return link;
-  return nullptr;
+    if (link->m_clName.bEstEgalI(name)) found = link;
+  return found;
 }
 
 void CGVTransaction::_AddError(CGVError* error, int site, unsigned userError, const wchar_t* name,
@@ -123,9 +124,10 @@ void CGVTransaction::_AddError(CGVError* error, int site, unsigned userError, co
   if (error == nullptr) return;
   const wchar_t* first = name != nullptr ? name : L"";
   if (inner != nullptr) {
-    error->AddError(GV_ERRORTYPE_GENERAL, kClassTransaction, site, m_pclConnection, userError, first, inner);
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassTransaction, site, m_pclConnection, userError, first,
+                    inner);
   } else {
-    error->AddError(GV_ERRORTYPE_GENERAL, kClassTransaction, site, m_pclConnection, userError, first);
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassTransaction, site, m_pclConnection, userError, first);
   }
 }
 

@@ -18,13 +18,13 @@ CGVTable* CGVDriver::_pclFindTable(const wchar_t* key) {
   return m_clTables.pclFindRef(key);
 }
 
-// Still to come: the key from the description's database table name and
+// TO BE COMPLETED: the key from the description's database table name and
 // the connection's identification (bBuildTableIdentification).
 CGVTable* CGVDriver::_pclFindTable(IGVDataSourceDescription*, CGVConnectionDescription*, CTString*) {
   return nullptr;
 }
 
-// Still to come: registered under the table's own identification.
+// TO BE COMPLETED: registered under the table's own identification.
 void CGVDriver::_AddTable(CGVTable*) {}
 
 CGVTable* CGVDriver::_pclAddTable(const wchar_t* key, IGVDataSourceDescription* description,
@@ -42,7 +42,7 @@ CGVTable* CGVDriver::_pclGetTable(IGVDataSourceDescription* description, CGVConn
   return table != nullptr ? table : _pclAddTable(key.pszGet(), description, connection);
 }
 
-// Still to come: a found table is closed first when asked (bZFerme).
+// TO BE COMPLETED: a found table is closed first when asked (bZFerme).
 CGVTable* CGVDriver::_pclGetQuery(IGVContext* context, const wchar_t* query, CGVConnectionDescription* connection,
                                   int, int create) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);

@@ -3,14 +3,8 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
-
-namespace {
-
-constexpr unsigned kUserErrorUnexpectedFailure = 23;
-constexpr unsigned kUserErrorMissingFunction = 37;
-
-}  // namespace
 
 void MySQLGuard_ReportMissing(CGVError* error, CGVConnectionDescription* connection, int classNumber, int site,
                               const CTString& text) {

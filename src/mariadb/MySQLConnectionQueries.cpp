@@ -1,9 +1,11 @@
 // The MariaDB connection's own statements: text run without a statement
 // object, whose result sets are read and dropped, and the table lock.
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLText.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -15,15 +17,15 @@ constexpr int kSiteDrainFree = 52;
 constexpr int kSiteDrainNext = 53;
 constexpr int kSiteDrainError = 54;
 
-constexpr unsigned kUserErrorConnectFailed = 79;
-
 }  // namespace
 
 BOOL CMySQLConnection::_bRunAndDrain(CGVError* error, const wchar_t* text, int site) {
-  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
+  // Before the connection's wait: a reopen takes it itself.
+  if (!bSessionUsable(error)) return FALSE;
+  CGVConnectionWait wait(this);
   if (m_pHandle == nullptr) {
     if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, this, kUserErrorConnectFailed);
+      error->AddError(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, this, kUserErrorNoConnection);
     return FALSE;
   }
   const CMySQLText query(text, static_cast<unsigned>(m_nConnectionCodePage));

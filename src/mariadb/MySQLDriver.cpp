@@ -8,17 +8,15 @@
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
-#include "mariadb/MySQLDriverSQL.h"
 #include "mariadb/MySQLDataSourceDescription.h"
+#include "mariadb/MySQLDriverSQL.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
 // The debug message of an unexpected client failure: the oldest client
 // version supported and the one loaded.
 constexpr unsigned kMessageClientVersion = 3355;
-// The debug class of the SQL locks of the MariaDB driver.
-constexpr int kLockClass = 103;
-constexpr unsigned kUserErrorParameterNotValid = 44;
 // The server's "table does not exist".
 constexpr DWORD kServerErrorNoSuchTable = 1146;
 
@@ -47,7 +45,7 @@ CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnect
 }
 
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
-  return _bLockOnConnection(host, kLockClass, 1, [&](CGVConnectionDescription* connection) {
+  return _bLockOnConnection(host, kDebugClassLock, 1, [&](CGVConnectionDescription* connection) {
     CGVDriverSQL* driverSQL = pclGetDriverSQL();
     if (driverSQL == nullptr) {
       g_SetErrorNoMemory(pclGetError());
@@ -58,10 +56,10 @@ int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t*
 }
 
 int CMySQLDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
-  return _bLockOnConnection(host, kLockClass, 2, [&](CGVConnectionDescription* connection) {
+  return _bLockOnConnection(host, kDebugClassLock, 2, [&](CGVConnectionDescription* connection) {
     const wchar_t* query = parser != nullptr ? parser->pszGetQueryText() : nullptr;
     if (query == nullptr || query[0] == 0) {
-      _AddReport(GV_ERRORTYPE_GENERAL, kLockClass, 2, nullptr, kUserErrorParameterNotValid);
+      _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassLock, 2, nullptr, kUserErrorInvalidParameter);
       return 0;
     }
     CGVDriverSQL* driverSQL = pclGetDriverSQL();

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -14,9 +16,11 @@
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLFieldLayout.h"
 #include "mariadb/MySQLTemporalText.h"
+#include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -48,9 +52,6 @@ constexpr int kSiteFetchLengths = 27;
 
 // Of the conversion variant's class: a decimal that a real would round.
 constexpr int kSiteDecimalRounded = 6;
-constexpr unsigned kUserErrorNoMemory = 12;
-constexpr unsigned kUserErrorNotConnected = 79;
-constexpr unsigned kUserErrorPacketLimit = 760101;
 constexpr unsigned kServerGone = 2006;
 constexpr unsigned kCollationBinary = 63;
 // The characters of the statement that the packet-limit error shows.
@@ -120,6 +121,17 @@ CMySQLStatementSQL::CMySQLStatementSQL(CGVConnectionDescription* connection, CGV
 
 CMySQLStatementSQL::~CMySQLStatementSQL() {
   if (m_bResultOpen) CMySQLStatementSQL::_bCloseParse();
+  delete[] m_pclKeptColumns;
+}
+
+BOOL CMySQLStatementSQL::bReset() {
+  if (m_pclTabColumn != nullptr) {
+    delete[] m_pclKeptColumns;
+    m_pclKeptColumns = m_pclTabColumn;
+    m_nKeptColumns = m_nColumnCount;
+    m_pclTabColumn = nullptr;
+  }
+  return CGVStatementSQL::bReset();
 }
 
 CMySQLConnection* CMySQLStatementSQL::_pclGetMySQLConnection() const {
@@ -134,12 +146,18 @@ BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
 // ---- Execution ----
 
 BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
+  m_ullAffectedRows = 0;
+  // Before the connection's wait: a reopen takes it itself.
+  if (!_pclGetMySQLConnection()->bSessionUsable(m_pclError)) return FALSE;
+  // Sending, the server's work, its results and their descriptions: one wait
+  // on the server, during which nothing else uses the connection.
+  CGVConnectionWait wait(m_pclCnx);
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
-  m_ullAffectedRows = 0;
   if (handle == nullptr) {
     // Nothing to send it on: the connection is closed.
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNotConnected, MYSQL_CLASS_STATEMENT, kSiteQuery, m_pclCnx);
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoConnection, MYSQL_CLASS_STATEMENT, kSiteQuery,
+                         m_pclCnx);
     return FALSE;
   }
   const unsigned long length = static_cast<unsigned long>(std::strlen(text));
@@ -286,6 +304,11 @@ MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
 }
 
 BOOL CMySQLStatementSQL::_bFetch() {
+  // A streamed result's rows come from the server as they are read; a
+  // stored one's are in memory already.
+  const BOOL streamed = m_bUseResultNotRead;
+  std::optional<CGVConnectionWait> wait;
+  if (streamed) wait.emplace(m_pclCnx);
   m_pRow = __pFetchRow();
   if (m_pRow != nullptr) {
     ++m_llCurrentRow;
@@ -304,6 +327,9 @@ BOOL CMySQLStatementSQL::_bFetch() {
   m_pLengths = nullptr;
   m_bNoCurrentRow = TRUE;
   m_bUseResultNotRead = FALSE;
+  // The end of a stored result is no failure; the connection's error number
+  // belongs to its last command, which may be another statement's.
+  if (!streamed) return TRUE;
   unsigned number = 0;
   if (!_pclGetMySQLConnection()->bGetLastError(m_pclError, &number) || number != 0) {
     _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteFetchError);
@@ -357,6 +383,15 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
     case 13:
     case 14:
       return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+    case 15:
+    case 16:
+    case 253:
+    case 254:
+    case 255:
+      // Binary strings, bits and geometries (binary collation) hold bytes:
+      // they are read as blobs are.
+      if (description.m_nCollation != kCollationBinary) return value->bSetValueDB(text, n, codePage);
+      [[fallthrough]];
     case 249:
     case 250:
     case 251:
@@ -377,10 +412,13 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       return value->bSetValueDB(text, n, codePage);
     }
     case 0:
-    case 246:
+    case 246: {
       // A decimal the host's real would round is refused, never cut.
       if (!DecimalFitsReal(value->nGetKSType(), text, n)) return value->_bRefuseText(text, n, kSiteDecimalRounded);
+      const int direct = value->nSetDecimalText(text, n);
+      if (direct >= 0) return direct;
       return value->bSetValueDB(text, n, codePage);
+    }
     default: {
       const int direct = SetNumberDirect(value, description.m_nNativeType, text, n);
       if (direct >= 0) return direct;
@@ -392,18 +430,30 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
 // ---- Columns ----
 
 BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
+  // The last result's descriptions, when it had as many columns.
+  CGVColumnSQL* kept = m_pclKeptColumns;
+  const bool reuse = kept != nullptr && m_nKeptColumns == m_nColumnCount &&
+                     m_aShapes.size() == static_cast<size_t>(m_nColumnCount);
+  m_pclKeptColumns = nullptr;
+  m_nKeptColumns = 0;
+  if (!reuse) delete[] kept;
   _FreeTabGVColumn();
-  if (m_nColumnCount <= 0) return FALSE;
-  m_pclTabColumn = new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
+  if (m_nColumnCount <= 0) {
+    if (reuse) delete[] kept;
+    return FALSE;
+  }
+  m_pclTabColumn = reuse ? kept : new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
   if (m_pclTabColumn == nullptr) {
     m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, MYSQL_CLASS_STATEMENT, kSiteNoColumns, m_pclCnx);
     return FALSE;
   }
+  if (!reuse) m_aShapes.assign(static_cast<size_t>(m_nColumnCount), SColumnShape());
   MYSQL_RES* result = m_pResult;
   MYSQL_FIELD* fields = nullptr;
   if (result == nullptr ||
       !_bGuarded(kSiteFetchFields, [&] { fields = g_pfn_mysql_fetch_fields(result); }) || fields == nullptr) {
     _FreeTabGVColumn();
+    m_aShapes.clear();
     return FALSE;
   }
   const SMySQLFieldLayout& layout = g_GetMySQLFieldLayout(CGVConnectionDescription::m_nClientVersionMajor,
@@ -412,15 +462,24 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
   const CMySQLConnection* connection = _pclGetMySQLConnection();
   for (int i = 0; i < m_nColumnCount; ++i) {
     const SMySQLField field = layout.Read(fields, static_cast<unsigned>(i));
-    CGVColumnSQL& column = m_pclTabColumn[i];
-    column.m_csName.SetANSIEx(field.pszName != nullptr ? field.pszName : "", -1, codePage);
-    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
     m_llLongestValuesTotal += field.nMaxLength;
+    const char* name = field.pszName != nullptr ? field.pszName : "";
+    SColumnShape& shape = m_aShapes[static_cast<size_t>(i)];
+    // A width of 0 takes the longest values so far: never kept.
+    if (static_cast<long long>(field.nLength) > 0 && shape.length == field.nLength && shape.type == field.nType &&
+        shape.decimals == field.nDecimals && shape.flags == field.nFlags && shape.collation == field.nCollation &&
+        shape.codePage == codePage && shape.name == name)
+      continue;
+    shape = SColumnShape{name, field.nLength, field.nType, field.nDecimals, field.nFlags, field.nCollation, codePage};
+    CGVColumnSQL& column = m_pclTabColumn[i];
+    column.m_csName.SetANSIEx(name, -1, codePage);
+    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
     if (static_cast<long long>(field.nLength) <= 0 && m_llLongestValuesTotal != 0)
       column.m_llDisplayLength = static_cast<int64_t>(m_llLongestValuesTotal);
     column.m_nNativeType = field.nType;
     column.m_nDecimalDigits = static_cast<int>(field.nDecimals);
     column.m_nCollation = field.nCollation;
+    column.m_nIntegerDigits = 0;
     if (field.nType == 0 || field.nType == 246)
       column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
     const int length = column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
@@ -435,6 +494,10 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
 
 BOOL CMySQLStatementSQL::_bCloseParse() {
   BOOL result = TRUE;
+  // A streamed result is read to its end, and the results after it, on the
+  // server's time.
+  std::optional<CGVConnectionWait> wait;
+  if (m_pResult != nullptr && (m_bUseResultNotRead || m_bResultsPending)) wait.emplace(m_pclCnx);
   if (m_pResult != nullptr) {
     // A streamed result keeps the connection until it is read to its end.
     if (m_bUseResultNotRead) {
@@ -472,25 +535,28 @@ void CMySQLStatementSQL::_InitExecuteError(unsigned int classNumber, unsigned in
   if (probe == nullptr) return;
   probe->AddRef();
   probe->SetNoDetails(TRUE);
+  // Asked on the connection's own path: a session lost outside a
+  // transaction is reopened there (once, for the next operations too);
+  // inside one nothing is sent and the error stays the bare one.
   CAny limit;
-  BOOL known = _bAskPacketLimit(probe, &limit);
-  if (!known) {
-    m_pclCnx->bClose(probe);
-    if (m_pclCnx->bOpen(probe)) known = _bAskPacketLimit(probe, &limit);
-  }
+  const BOOL known = _bAskPacketLimit(probe, &limit);
   probe->nRelease();
   if (!known) return;
   int packetLimit = 0;
   if (limit.bIsNull() || limit.__nCastTo(KSTYPE_I4, nullptr, 0) >= 100 || limit.nGetINT(&packetLimit) != 0) return;
   if (text == nullptr) text = L"";
   if (length < 0) length = static_cast<long>(std::wcslen(text));
-  if (packetLimit <= 0 || packetLimit >= length) return;
+  // The limit counts the bytes the statement takes in the session's code
+  // page, not its characters.
+  const CMySQLText sent(text, static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage()));
+  if (packetLimit <= 0 || static_cast<unsigned long>(packetLimit) >= sent.nLength()) return;
   CTString head;
   head.Set(text, static_cast<int>(length < kStatementHeadLength ? length : kStatementHeadLength));
   const wchar_t* dataSource = m_pclCnx->pszGetDataBase();
   m_pclError->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_STATEMENT, kSitePacketLimit, m_pclCnx,
                             kUserErrorPacketLimit, dataSource != nullptr ? dataSource : L"",
-                            static_cast<int>(kServerGone), packetLimit, static_cast<int>(length), head.pszGet());
+                            static_cast<int>(kServerGone), packetLimit, static_cast<int>(sent.nLength()),
+                            head.pszGet());
   m_pclError->SetDataBaseErrorCode(kServerGone);
 }
 

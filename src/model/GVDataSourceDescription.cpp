@@ -4,29 +4,18 @@
 #include <cstdint>
 #include <new>
 
-#include "access/GVStatementSQL.h"
 #include "driver/GVConnectionDescription.h"
-#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
-#include "model/GVColumnSQL.h"
 #include "runtime/STR.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
-#include "sql/SQLParserInfo.h"
 
 namespace {
 
-constexpr int kDataSourceClass = 8;
 constexpr int kSiteIncompatible = 1;
 constexpr int kSiteNoSuchItem = 2;
-constexpr int kSiteNoItemRead = 3;
-constexpr int kSiteNoStatementLayer = 4;
-
-constexpr unsigned kUserErrorNotAvailable = 8;
-constexpr unsigned kUserErrorIncompatible = 20;
-constexpr unsigned kUserErrorNoSuchItem = 26;
-constexpr unsigned kUserErrorNoItemRead = 30;
 
 // `text` without its trailing spaces (U+0020 only).
 CTString Trimmed(const wchar_t* text) {
@@ -135,7 +124,7 @@ void CGVDataSourceDescription::_AddError(int site, unsigned userError, const wch
                                          const wchar_t* second) {
   if (m_pclError == nullptr) return;
   _CXErrorModule76 report;
-  CGVError::g_SetUserError(&report, kDataSourceClass, site, userError, first != nullptr ? first : L"",
+  CGVError::g_SetUserError(&report, kDebugClassDataSource, site, userError, first != nullptr ? first : L"",
                            second != nullptr ? second : L"");
   CGVError::g_SetInfoNames(&report, first, second);
   m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
@@ -153,7 +142,7 @@ bool CGVDataSourceDescription::bAreDescriptionCompatible(IGVDataSourceDescriptio
       // information; the message names both.
       if (m_pclError != nullptr) {
         _CXErrorModule76 report;
-        CGVError::g_SetUserError(&report, kDataSourceClass, kSiteIncompatible, kUserErrorIncompatible,
+        CGVError::g_SetUserError(&report, kDebugClassDataSource, kSiteIncompatible, kUserErrorIncompatible,
                                  m_clName.pszGet(), item->pszGetName());
         CGVError::g_SetInfoNames(&report, m_clName.pszGet(), nullptr);
         m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
@@ -353,269 +342,6 @@ IGVItemDescription* CGVDataSourceDescription::piGetBestParseItemDesc() {
   }
   m_piBestParseItem->ExternalAddRef();
   return m_piBestParseItem;
-}
-
-// ---- Builders ----
-
-bool CGVDataSourceDescription::bInitDataSourceDescriptionFromDB(const wchar_t* name, int flag) {
-  m_clName.Set(name);
-  m_clDBName.Set(name);
-  return _bGetDataSourceInfo(flag);
-}
-
-bool CGVDataSourceDescription::_bGetDataSourceInfo(int flag) { return _bImportItems(flag) && _bImportIndex(); }
-
-bool CGVDataSourceDescription::_bRunSchemaQuery(bool columns, int flag) {
-  CXYStringConcat<wchar_t> sql(1024);
-  if (!(columns ? _bGetQueryShowColumns(&sql) : _bGetQueryShowIndex(&sql))) return false;
-  CGVStatementSQL* statement = nullptr;
-  if (!_bExecuteSchemaQuery(sql.m_pszBuffer != nullptr ? sql.m_pszBuffer : L"", &statement)) return false;
-  if (statement == nullptr) return true;
-  const bool built =
-      columns ? _bInitItemFromQueryShowColumns(statement, flag) : _bInitKeysFromQueryShowIndex(statement);
-  _ReleaseSchemaStatement(statement);
-  return built;
-}
-
-bool CGVDataSourceDescription::_bImportItems(int flag) {
-  if (!_bRunSchemaQuery(true, flag)) return false;
-  if (m_tabItems.nGetNbElement() == 0) {
-    _AddError(kSiteNoItemRead, kUserErrorNoItemRead, m_clName.pszGet(), nullptr);
-    return false;
-  }
-  return true;
-}
-
-bool CGVDataSourceDescription::_bImportIndex() { return _bRunSchemaQuery(false, 0); }
-
-bool CGVDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>*) { return false; }
-bool CGVDataSourceDescription::_bInitItemFromQueryShowColumns(CGVStatementSQL*, int) { return false; }
-bool CGVDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>*) { return false; }
-bool CGVDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL*) { return false; }
-
-bool CGVDataSourceDescription::_bExecuteSchemaQuery(const wchar_t* sql, CGVStatementSQL** statement) {
-  *statement = nullptr;
-  CGVDriverSQL* driverSQL = CGVDriver::s_pclGetDriverSQL();
-  if (driverSQL == nullptr) {
-    _AddError(kSiteNoStatementLayer, kUserErrorNotAvailable, m_clName.pszGet(), nullptr);
-    return false;
-  }
-  return driverSQL->bExecute(m_pclError, statement, m_pclConnection, sql, nullptr, 0) != 0;
-}
-
-void CGVDataSourceDescription::_ReleaseSchemaStatement(CGVStatementSQL* statement) {
-  if (statement == nullptr) return;
-  CGVDriverSQL* driverSQL = CGVDriver::s_pclGetDriverSQL();
-  if (driverSQL != nullptr) {
-    driverSQL->ReleaseStatement(statement);
-  } else {
-    statement->nRelease();
-  }
-}
-
-namespace {
-
-// The result columns of a statement of the SQL statement layer, as a
-// description built from them reads them.
-class CStatementResultColumns final : public IGVResultColumns {
- public:
-  explicit CStatementResultColumns(CGVStatementSQL* statement) : m_pclStatement(statement) {}
-  int nGetColumnCount() override {
-    int count = 0;
-    m_pclStatement->bGetColumnNbr(&count, 0);
-    return count;
-  }
-  bool bGetColumn(int n, STGVResultColumn* column) override {
-    CGVColumnSQL* source = m_pclStatement->pclGetGVColumnSQL(n);
-    if (source == nullptr) return false;
-    column->m_pszName = source->m_csName.pszGet();
-    column->m_pszTableName = source->m_csTableName.pszGet();
-    column->m_pszOriginalName = source->m_csOriginalName.pszGet();
-    column->m_nSize = static_cast<int>(source->m_nSize);
-    column->m_eType = source->m_eItemType;
-    column->m_nIntegerDigits = source->m_nIntegerDigits;
-    column->m_nDecimalDigits = source->m_nDecimalDigits;
-    column->m_wKey = source->m_nKey;
-    column->m_pszNativeType = source->m_csNativeTypeText.pszGet();
-    column->m_nNativeType = source->m_nNativeType;
-    return true;
-  }
-
- private:
-  CGVStatementSQL* m_pclStatement;
-};
-
-}  // namespace
-
-void CGVDataSourceDescription::_SetNameFromAddress(const void* address) {
-  if (m_clName.nTaille() != 0) return;
-  CTString text;
-  text.printf(L"%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
-  m_clName.Set(text.pszGet());
-  m_clDBName.Set(text.pszGet());
-}
-
-bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(CGVStatementSQL* statement) {
-  _SetNameFromAddress(statement);
-  CStatementResultColumns columns(statement);
-  return bInitDataSourceDescriptionFromStatement(&columns);
-}
-
-bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(IGVResultColumns* statement) {
-  _SetNameFromAddress(statement);
-  const int count = statement->nGetColumnCount();
-  int keys = 0;
-  for (int n = 0; n < count; ++n) {
-    STGVResultColumn column;
-    if (!statement->bGetColumn(n, &column)) return false;
-    CGVItemDescription* item = new (std::nothrow) CGVItemDescription();
-    if (item == nullptr) {
-      CGVDriver::g_SetErrorNoMemory(m_pclError);
-      return false;
-    }
-    const bool hasTable = column.m_pszTableName != nullptr && column.m_pszTableName[0] != 0;
-    const bool hasOriginal = column.m_pszOriginalName != nullptr && column.m_pszOriginalName[0] != 0;
-    const int keyIndice = column.m_wKey != 0 ? keys++ : -1;
-    item->bInit(column.m_pszName, hasTable ? column.m_pszTableName : m_clName.pszGet(),
-                hasOriginal ? column.m_pszOriginalName : column.m_pszName, 1, column.m_nSize, column.m_eType, n,
-                keyIndice, column.m_wKey, column.m_nIntegerDigits, column.m_nDecimalDigits, nullptr, nullptr);
-    item->SetDBType(column.m_pszNativeType);
-    item->SetDBTypeCode(static_cast<int>(column.m_nNativeType));
-    if (!_bAddNewItem(item)) return false;
-  }
-  UpdateRecordSize();
-  return true;
-}
-
-// ---- From the host's parse information ----
-
-void CGVDataSourceDescription::_Unlist(CGVRefArray<CGVItemDescription>* array, CGVItemDescription* item) {
-  for (int i = 0; i < array->nGetNbElement(); ++i) {
-    if (array->tGetAt(i) == item) {
-      array->Supprime(i, 1);
-      CGVRefArray<CGVItemDescription>::_Release(item);
-      return;
-    }
-  }
-}
-
-void CGVDataSourceDescription::_SetSourceTableRef(CGVItemDescription* item, CSQLParserInfo* info,
-                                                  IInfoRubrique* output) {
-  const int kind = output->nGetExpressionKind();
-  item->SetExpressionKind(kind);
-  if (kind != 0) return;
-  const wchar_t* alias = output->pszGetTableAlias();
-  const wchar_t* table = output->pszGetTableName();
-  CTString reference(alias);
-  if (bSameName(alias != nullptr ? alias : L"", table != nullptr ? table : L"")) {
-    // The query names the table itself: its name in the database.
-    reference = info->pszGetPhysicalName(table);
-    if (reference.nTaille() == 0) {
-      IGVDataSourceDescription* source = info->piGetGVDataSourceDescription(table);
-      if (source == nullptr) return;
-      reference.Set(source->pszGetDBTableName());
-      source->nExternalRelease();
-      if (reference.nTaille() == 0) return;
-    }
-  }
-  item->SetSourceTableRef(reference.pszGet());
-}
-
-bool CGVDataSourceDescription::_bCompleteItem(CGVItemDescription* item, IGVItemDescription* hostItem,
-                                              CSQLParserInfo* info, IInfoRubrique* output, bool unique) {
-  const bool wasKey = item->bIsKey() != 0;
-  const bool wasMemo = item->bMemo() != 0;
-  bool result = true;
-  if (hostItem != nullptr) {
-    result = item->bCompleteDescription(hostItem, unique, m_tabKeys.nGetNbElement());
-  } else if (output->nGetExpressionKind() == 1) {
-    result = item->bCompleteDescriptionCalcul(output);
-  }
-  const bool isKey = item->bIsKey() != 0;
-  if (isKey && !wasKey) {
-    if (!_bPlace(&m_tabKeys, item, -1, SetKey)) result = false;
-  } else if (wasKey && !isKey) {
-    _Unlist(&m_tabKeys, item);
-  }
-  // A key that stays one keeps its place: the completion numbered it as a
-  // new key, so every key takes its position again.
-  if (wasKey || isKey)
-    for (int i = 0; i < m_tabKeys.nGetNbElement(); ++i) SetKey(m_tabKeys.tGetAt(i), i);
-  const bool isMemo = item->bMemo() != 0;
-  if (isMemo && !wasMemo) {
-    if (!_bPlace(&m_tabMemos, item, -1, nullptr)) result = false;
-  } else if (wasMemo && !isMemo) {
-    _Unlist(&m_tabMemos, item);
-  }
-  if (result) _SetSourceTableRef(item, info, output);
-  return result;
-}
-
-bool CGVDataSourceDescription::_bAjouteItemDescription(IGVItemDescription* hostItem, CSQLParserInfo* info,
-                                                       IInfoRubrique* output, bool unique) {
-  CGVItemDescription* item = _pclAllocItem();
-  if (item == nullptr) return false;
-  unsigned short keyFlags = 0;
-  int keyIndice = -1;
-  if (hostItem->bIsKey()) {
-    if (unique && hostItem->bPrimary()) keyFlags |= GV_KEY_PRIMARY;
-    if (hostItem->bUnique()) keyFlags |= unique ? GV_KEY_UNIQUE : GV_KEY_DUPLICATES;
-    if (hostItem->bDuplicates()) keyFlags |= GV_KEY_DUPLICATES;
-    if (hostItem->bIsComposedKey()) keyFlags |= GV_KEY_COMPOSED;
-    if (hostItem->bGetAscendant(-1)) keyFlags |= GV_KEY_ASCENDING;
-    if (hostItem->bGetDescendant(-1)) keyFlags |= GV_KEY_DESCENDING;
-    if (hostItem->bGetIgnoreCase(-1)) keyFlags |= GV_KEY_IGNORECASE;
-    if (hostItem->bGetIgnorePunctuation(-1)) keyFlags |= GV_KEY_IGNOREPUNCTUATION;
-    if (hostItem->bGetIgnoreAccent(-1)) keyFlags |= GV_KEY_IGNOREACCENT;
-    keyIndice = m_tabKeys.nGetNbElement();
-  }
-  const wchar_t* name = output->pszGetOutputName();
-  if (name == nullptr || name[0] == 0) name = hostItem->pszGetName();
-  item->bInit(name, hostItem->pszGetSourceName(), hostItem->pszGetNameInSource(), hostItem->nGetDimension(),
-              hostItem->nGetItemSize(), hostItem->eGVGetItemType(), m_tabItems.nGetNbElement(), keyIndice,
-              keyFlags, hostItem->nGetIntegerPart(), hostItem->nGetDecimalPart(), hostItem->vpiGetEnumerationVM(),
-              hostItem->vpiGetCombinaisonVM());
-  item->SetCaption(hostItem->pszGetCaption());
-  _SetSourceTableRef(item, info, output);
-  return _bAddNewItem(item);
-}
-
-bool CGVDataSourceDescription::_bAjouteItemDescription(IInfoRubrique* output) {
-  CGVItemDescription* item = _pclAllocItem();
-  if (item == nullptr) return false;
-  item->bInit(output->pszGetOutputName(), L"", L"", 1, output->nGetSize(), g_eGetGVItemType(output->eGetZBType()),
-              m_tabItems.nGetNbElement(), -1, 0, 0, 0, nullptr, nullptr);
-  item->SetExpressionKind(output->nGetExpressionKind());
-  return _bAddNewItem(item);
-}
-
-bool CGVDataSourceDescription::bCompleteDescription(CSQLParserInfo* info) {
-  ISQLParserInformation* parse = info != nullptr ? info->piGetParserInformationNoRef() : nullptr;
-  if (parse == nullptr || parse->piGetQuery() == nullptr) return true;
-  const bool unique = info->nGetFichierFromNbr() <= 1;
-  bool result = true;
-  for (int i = 0; result && i < info->nGetRubriqueOUTNbr(); ++i) {
-    IInfoRubrique* output = info->piGetRubriqueOUT(i);
-    IGVItemDescription* hostItem = info->piGetItemDescription(output);  // none for an expression
-    if (i < m_tabItems.nGetNbElement()) {
-      result = _bCompleteItem(m_tabItems.tGetAt(i), hostItem, info, output, unique);
-    } else if (hostItem == nullptr) {
-      result = _bAjouteItemDescription(output);
-    } else if (!hostItem->bIsComposedKey()) {
-      result = _bAjouteItemDescription(hostItem, info, output, unique);
-    }
-    if (hostItem != nullptr) hostItem->nExternalRelease();
-  }
-  bool first = true;
-  for (IInfoOrderBy* entry = info->piEnumRubriqueClauseOrder(1); entry != nullptr;
-       entry = info->piEnumRubriqueClauseOrder(0)) {
-    CGVItemDescription* item = m_tabItems.tGetAt(entry->nGetOutputIndex());
-    if (item != nullptr) item->SetSensTri(entry->eGetSensTri());
-    if (first && item != nullptr) _SetBestParseItem(item);
-    first = false;
-  }
-  UpdateRecordSize();
-  return result;
 }
 
 // ---- Cloning ----

@@ -15,15 +15,14 @@
 #include "model/GVZBRecord.h"
 #include "runtime/STR.h"
 #include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/SQLParserInfo.h"
 
 namespace {
 
-constexpr int kRecordClass = 11;
 constexpr int kSiteNoItem = 2;
-constexpr unsigned kUserErrorNoItem = 1;
 
 bool SameText(const wchar_t* a, const wchar_t* b) {
   return STR_nCompareW(a != nullptr ? a : L"", b != nullptr ? b : L"", 3) == 0;
@@ -127,7 +126,8 @@ BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescrip
   int count = host != nullptr ? host->nGetNumItems() : 0;
   if (count == 0) {
     if (m_pclError != nullptr) {
-      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoItem, kRecordClass, kSiteNoItem, m_pclConnection);
+      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoItem, kDebugClassRecord, kSiteNoItem,
+                           m_pclConnection);
       m_pclError->SetInfoNames(host != nullptr ? host->pszGetLogicalName() : nullptr, nullptr);
     }
     return FALSE;

@@ -9,16 +9,11 @@
 #include "hostvalues/DiskFile.h"
 #include "model/GVVariant.h"
 #include "runtime/KSBIN.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
 #include "runtime/XYString.h"
 
 namespace {
-
-// Class of the memo-file raising sites in the debug line.
-constexpr int kClassValue = 7;
-constexpr unsigned kUserErrorOpen = 15;
-constexpr unsigned kUserErrorRead = 38;
-constexpr unsigned kUserErrorWrite = 39;
 
 // Opens `path` with the disk file: for reading (no share lock), or for
 // writing, emptied, under a shared lock on the whole file. False with errno
@@ -53,7 +48,7 @@ void ReportFileError(CGVError* error, unsigned userError, int site, const wchar_
                         system.pszGetSystemErrorMessage());
     report.AddInfo(EIT_NATIVECODE, &userError);
   } else {
-    CGVError::g_SetUserError(&report, kClassValue, site, userError);
+    CGVError::g_SetUserError(&report, kDebugClassValue, site, userError);
   }
   errno = systemError;
   report.SetSystemErrorParam(static_cast<unsigned>(systemError));

@@ -18,14 +18,12 @@
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemType.h"
 #include "runtime/KSBIN.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
 
 namespace {
-
-constexpr int kClassRecord = 11;
-constexpr unsigned kUserErrorConversion = 53;
 
 bool IsTextItem(int type) {
   return type == GV_IT_TEXTE || type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE;
@@ -39,8 +37,9 @@ void ReportRefused(CGVError* error, const CAny* value, IGVItemDescription* item)
   CXYString<wchar_t> dump;
   nGetString(&dump, *value, nullptr, 0);
   _CXErrorModule76 report;
-  CGVError::g_SetUserError(&report, kClassRecord, 1, kUserErrorConversion, static_cast<int>(value->nGetTypeCode()),
-                           static_cast<int>(item->eGVGetItemType()), dump.pszGet());
+  CGVError::g_SetUserError(&report, kDebugClassRecord, 1, kUserErrorConversion,
+                           static_cast<int>(value->nGetTypeCode()), static_cast<int>(item->eGVGetItemType()),
+                           dump.pszGet());
   CGVError::g_SetInfoNames(&report, item->pszGetSourceName(), item->pszGetName());
   error->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
 }

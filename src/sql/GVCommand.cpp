@@ -15,6 +15,7 @@
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "runtime/STR.h"
+#include "runtime/UserErrors.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVDefine.h"
 #include "sql/LikeFormatting.h"
@@ -24,9 +25,7 @@
 
 namespace {
 
-constexpr int kCommandClass = 10;
 constexpr int kSiteNoMemory = 10;
-constexpr unsigned kUserErrorNoMemory = 12;
 constexpr size_t kTextStep = 1024;
 
 size_t Length(const wchar_t* text, unsigned long n) {
@@ -72,7 +71,8 @@ CGVCommand::~CGVCommand() {
 
 void CGVCommand::_ReportNoMemory() {
   if (m_pclError != nullptr)
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kCommandClass, kSiteNoMemory, m_pclCnx);
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassCommand, kSiteNoMemory,
+                         m_pclCnx);
 }
 
 void CGVCommand::_SyncCodePage() {
@@ -634,7 +634,7 @@ const wchar_t* CGVCommand::pszGetCommandDump() {
       add(driver->pszGetDumpLabel(GV_DUMPLABEL_HOSTTYPE));
       m_clDump.AddNumber(static_cast<int>(type), 0);
       add(L" = <");
-      if (type == 29) {
+      if (type == KSTYPE_BUFFER) {
         add(L"Buffer, size = ");
         m_clDump.AddNumber(static_cast<long>(holder->nGetSize()), 0);
       } else {
@@ -655,19 +655,40 @@ const wchar_t* CGVCommand::pszGetCommandDump() {
 
 int CGVCommand::KSType2eParamType(unsigned short type) {
   switch (type) {
-    case 1:
+    case KSTYPE_BOOL:
       return GV_PARAMCONV_BOOLEAN;
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 14:
+    case KSTYPE_UI1:
+    case KSTYPE_UI2:
+    case KSTYPE_UI4:
+    case KSTYPE_UI8:
+    case KSTYPE_I1:
+    case KSTYPE_I2:
+    case KSTYPE_I4:
+    case KSTYPE_I8:
+    case KSTYPE_UIX:
       return GV_PARAMCONV_INTEGER;
-    case 10: case 13:
+    case KSTYPE_CY:
+    case KSTYPE_DECIMAL:
       return GV_PARAMCONV_CURRENCY;
-    case 11: case 12:
+    case KSTYPE_R4:
+    case KSTYPE_R8:
       return GV_PARAMCONV_REAL;
-    case 16: case 17: case 18: case 19: case 81: case 110:
+    case KSTYPE_DSTRW:
+    case KSTYPE_CARA:
+    case KSTYPE_PSTRA:
+    case KSTYPE_DSTRA:
+    case KSTYPE_CARW:
+    case KSTYPE_PSTRW:
       return GV_PARAMCONV_TEXT;
-    case 24: case 25: case 26: case 27: case 128: case 129:
+    case KSTYPE_DATEW:
+    case KSTYPE_TIMEW:
+    case KSTYPE_DATETIME:
+    case KSTYPE_DUREE:
+    case KSTYPE_DATEA:
+    case KSTYPE_TIMEA:
       return GV_PARAMCONV_DATE;
-    case 28: case 29:
+    case KSTYPE_BIN:
+    case KSTYPE_BUFFER:
       return GV_PARAMCONV_BINARY;
     default:
       return GV_PARAMCONV_NONE;

@@ -8,16 +8,17 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
-#include "hostvalues/AnyTypes.h"
-#include "model/GVCnvVariant.h"
 #include "hostvalues/AnyCalc.h"
+#include "hostvalues/AnyTypes.h"
 #include "hostvalues/XTime.h"
 #include "hostvalues/datetime.h"
+#include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemType.h"
 #include "model/GVRecord.h"
 #include "runtime/Tstring.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-constexpr int kExpressionClass = 14;
 constexpr int kSiteNoMemory = 1;
-constexpr unsigned kUserErrorNoMemory = 12;
 
 // Texts of both widths, memos of text and single characters.
 bool IsTextItem(int type) { return bIsTextAW(type) || type == GV_IT_CHAR; }
@@ -281,7 +280,8 @@ CColumnNullValueExcluded* CGVExpression::_pclNullSelection() {
   if (m_pclNullSelection == nullptr) {
     m_pclNullSelection = new (std::nothrow) CColumnNullValueExcluded();
     if (m_pclNullSelection == nullptr && m_pclError != nullptr)
-      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kExpressionClass, kSiteNoMemory, nullptr);
+      m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassExpression, kSiteNoMemory,
+                           nullptr);
   }
   return m_pclNullSelection;
 }

@@ -4,6 +4,7 @@
 #include "driver/GVError.h"
 #include "model/GVColumn.h"
 #include "runtime/Tstring.h"
+#include "runtime/UserErrors.h"
 #include "sql/GVCommand.h"
 #include "sql/GVExpression.h"
 #include "sql/GVRecherche.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-constexpr int kExpressionClass = 14;
 constexpr int kSiteParsed = 2;
-constexpr unsigned kUserErrorNotAvailable = 8;
 
 }  // namespace
 
@@ -21,8 +20,8 @@ BOOL CGVExpression::_bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRe
                                   CGVRecord* record) {
   if (m_pclParserInfo == nullptr) {
     if (m_pclError != nullptr)
-      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kExpressionClass, kSiteParsed,
-                           nullptr);
+      m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kDebugClassExpression,
+                           kSiteParsed, nullptr);
     return FALSE;
   }
   if (m_pclParserInfo->pclGetRecordNoRef() == nullptr && record != nullptr) m_pclParserInfo->SetRecord(record);

@@ -9,6 +9,7 @@
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 #include "sql/escapement.h"
@@ -16,11 +17,8 @@
 namespace {
 
 // The command's debug sites of this file.
-constexpr int kCommandClass = 10;
 constexpr int kSiteNoMemory = 6;
 constexpr int kSiteEscapeRefused = 20;
-constexpr unsigned kUserErrorNoMemory = 12;
-constexpr unsigned kUserErrorInvalidParameter = 44;
 
 // Only the escape rule of the LIKE parameter form (flag 3).
 constexpr STEscapeFlags kLikeValueFlags{FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE};
@@ -50,7 +48,8 @@ bool NarrowEscape(wchar_t escape, UINT codePage, char* narrow) {
 }
 
 void ReportNoMemory(CGVError* error) {
-  if (error != nullptr) error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kCommandClass, kSiteNoMemory, nullptr);
+  if (error != nullptr)
+    error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassCommand, kSiteNoMemory, nullptr);
 }
 
 }  // namespace
@@ -68,7 +67,8 @@ BOOL bLikeEscapeAllowed(wchar_t escape, UINT codePage) {
 
 void ReportLikeEscapeRefused(CGVError* error) {
   if (error != nullptr) {
-    error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kCommandClass, kSiteEscapeRefused, nullptr);
+    error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassCommand, kSiteEscapeRefused,
+                    nullptr);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/GVError.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 
@@ -265,7 +266,8 @@ int bEscapeLIKEParamAsZBParamT(CXYString<T>* target, const T* value, T escape, C
   size_t n = value != nullptr ? Length(value) : 0;
   size_t room = 2 * n + (sizeof(T) == 1 ? 3 : 12);
   if (room > static_cast<size_t>(INT32_MAX) || target->nSetLength(static_cast<int>(room)) != 0) {
-    if (error != nullptr) error->AddError(GV_ERRORTYPE_GENERAL, 12u, 10, site, nullptr);
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassCommand, site, nullptr);
     return 0;
   }
   STEscapeFlags all{TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
@@ -303,6 +305,37 @@ void PurgeQuote(char* text, BOOL backslash) { PurgeQuoteT(text, backslash); }
 void PurgeQuote(wchar_t* text, BOOL backslash) { PurgeQuoteT(text, backslash); }
 void PurgeEscapeBackSlash(char* text) { PurgeEscapeBackSlashT(text); }
 void PurgeEscapeBackSlash(wchar_t* text) { PurgeEscapeBackSlashT(text); }
+
+bool bUnquoteSQLLiteral(const wchar_t* text, std::wstring* value) {
+  value->clear();
+  if (text == nullptr || *text != L'\'') return false;
+  for (const wchar_t* c = text + 1; *c != 0; ++c) {
+    if (*c == L'\'') {
+      if (c[1] == L'\'') {
+        *value += L'\'';
+        ++c;
+        continue;
+      }
+      return c[1] == 0;  // the closing quote ends the text
+    }
+    if (*c == L'\\') {
+      ++c;
+      switch (*c) {
+        case 0: return false;
+        case L'0': *value += L'\0'; break;
+        case L'b': *value += L'\b'; break;
+        case L'n': *value += L'\n'; break;
+        case L'r': *value += L'\r'; break;
+        case L't': *value += L'\t'; break;
+        case L'Z': *value += static_cast<wchar_t>(26); break;
+        default: *value += *c; break;
+      }
+      continue;
+    }
+    *value += *c;
+  }
+  return false;  // no closing quote
+}
 
 void ChangeEscape(const char* source, char* destination, const STEscapeReplacements<char>& replacements,
                   char escape) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/GVError.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST(GVErrorTest, FreshObjectReportsNothing) {
 
 TEST(GVErrorTest, LaterReportsBecomeSubErrors) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_DUPLICATE, 5, 1, nullptr, 14, L"first connection");
-  error.AddError(GV_ERRORTYPE_LOCK, 5, 2, nullptr, 14, L"second connection");
+  error.AddError(GV_ERRORTYPE_DUPLICATE, 5, 1, nullptr, kUserErrorUnknownConnection, L"first connection");
+  error.AddError(GV_ERRORTYPE_LOCK, 5, 2, nullptr, kUserErrorUnknownConnection, L"second connection");
   EXPECT_EQ(error.dwGetErrorId(), 14u);
   EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_DUPLICATE) << "the first type stays";
   CXError* main = error.pclGetXError();
@@ -44,13 +45,13 @@ TEST(GVErrorTest, LaterReportsBecomeSubErrors) {
 
 TEST(GVErrorTest, AddErrorFirstPutsTheNewErrorInFront) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, 14, L"earlier");
+  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, kUserErrorUnknownConnection, L"earlier");
   error.AddErrorFirst(GV_ERRORTYPE_NOTSUPPORTED, 5, 6, nullptr, 8);
   EXPECT_EQ(error.dwGetErrorId(), 8u);
   EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED);
   CXError* main = error.pclGetXError();
   ASSERT_EQ(main->nGetNbSubError(), 1);
-  EXPECT_EQ(main->pclGetSubError(0)->nGetUserErrorCode(), 14u);
+  EXPECT_EQ(main->pclGetSubError(0)->nGetUserErrorCode(), kUserErrorUnknownConnection);
   std::wstring message = main->pszGetUserMessage();
   size_t separator = message.find(L"\r\n");
   ASSERT_NE(separator, std::wstring::npos);
@@ -59,7 +60,7 @@ TEST(GVErrorTest, AddErrorFirstPutsTheNewErrorInFront) {
 
 TEST(GVErrorTest, ResetEmptiesEverything) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, 14, L"name");
+  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, kUserErrorUnknownConnection, L"name");
   error.SetInfoNames(L"customers", L"id");
   EXPECT_STREQ(error.pszGetLogicalTableName(), L"customers");
   EXPECT_STREQ(error.pszGetItemName(), L"id");
@@ -79,7 +80,7 @@ TEST(GVErrorTest, ItemNameNeedsATableName) {
                {nullptr, L"i", nullptr, nullptr}};
   for (const auto& c : cases) {
     CGVError error;
-    error.AddError(GV_ERRORTYPE_GENERAL, 29u, 3, 1, nullptr);
+    error.AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, 3, 1, nullptr);
     error.SetInfoNames(c.table, c.item);
     EXPECT_EQ(Shown(error.pszGetLogicalTableName()), Shown(c.expectedTable));
     EXPECT_EQ(Shown(error.pszGetItemName()), Shown(c.expectedItem));
@@ -89,14 +90,14 @@ TEST(GVErrorTest, ItemNameNeedsATableName) {
 TEST(GVErrorTest, NoDetailsLeavesOutTheDebugLine) {
   CGVError error;
   error.SetNoDetails(TRUE);
-  error.AddError(GV_ERRORTYPE_GENERAL, 101, 9, nullptr, 14, L"lost");
+  error.AddError(GV_ERRORTYPE_GENERAL, 101, 9, nullptr, kUserErrorUnknownConnection, L"lost");
   EXPECT_EQ(error.dwGetErrorId(), 14u);
   EXPECT_FALSE(Contains(error.pclGetXError()->pszGetDebugMessage(), L"IERIREZEZ"));
 }
 
 TEST(GVErrorTest, WarningLevelAnswersItsCode) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, 21u, L"orders", L"id");
+  error.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, kUserErrorNextIdentifier, L"orders", L"id");
   EXPECT_EQ(error.eGetErrorLevel(), GV_ERRORLEVEL_WARNING);
   EXPECT_EQ(error.dwGetErrorId(), 21u);
   error.SetErrorLevel(static_cast<eGVERRORLEVEL>(4));
@@ -108,7 +109,7 @@ TEST(GVErrorTest, WarningLevelAnswersItsCode) {
 
 TEST(GVErrorTest, CopyTakesTheTypeAndTheRecord) {
   CGVError source;
-  source.AddError(GV_ERRORTYPE_LOCK, 6, 4, nullptr, 29u);
+  source.AddError(GV_ERRORTYPE_LOCK, 6, 4, nullptr, kUserErrorLockOutsideTransaction);
   CGVError target;
   target.Copy(&source);
   EXPECT_EQ(target.eGetErrorType(), GV_ERRORTYPE_LOCK);
@@ -119,8 +120,8 @@ TEST(GVErrorTest, CopyTakesTheTypeAndTheRecord) {
 
 TEST(GVErrorTest, DataBaseItemsGoToTheLatestError) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 101, 1, nullptr, 14, L"a");
-  error.AddError(GV_ERRORTYPE_GENERAL, 101, 2, nullptr, 14, L"b");
+  error.AddError(GV_ERRORTYPE_GENERAL, 101, 1, nullptr, kUserErrorUnknownConnection, L"a");
+  error.AddError(GV_ERRORTYPE_GENERAL, 101, 2, nullptr, kUserErrorUnknownConnection, L"b");
   error.SetDataBaseErrorCode(1146);
   EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1146u);
   EXPECT_EQ(error.dwGetADOErrorCode(), 0u);
@@ -130,7 +131,7 @@ TEST(GVErrorTest, DataBaseItemsGoToTheLatestError) {
 
 TEST(GVErrorTest, DumpIsStableAcrossCalls) {
   CGVError error;
-  error.AddError(GV_ERRORTYPE_GENERAL, 5, 4, nullptr, 14, L"stable");
+  error.AddError(GV_ERRORTYPE_GENERAL, 5, 4, nullptr, kUserErrorUnknownConnection, L"stable");
   std::wstring first = error.pszGetError();
   EXPECT_EQ(first, std::wstring(error.pszGetError()));
   EXPECT_NE(first.find(L"stable"), std::wstring::npos);

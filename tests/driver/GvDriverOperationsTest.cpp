@@ -5,7 +5,6 @@
 // with its parameter lines.
 #include <gtest/gtest.h>
 #include <ov/TabValParser.h>
-
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/Context.h>
@@ -20,6 +19,7 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyCalcFixture.h"
 #include "hostvalues/AnyTypes.h"
+#include "runtime/UserErrors.h"
 #include "support/DriverSlots.h"
 
 namespace {
@@ -41,7 +41,7 @@ class GvDriverOperationsTest : public RecordingDriverTest {
   // An error left by an earlier call, to see whether an operation resets.
   void LeaveAnError() {
     EXPECT_EQ(CallSlot<int>(driver, kGetProviderList, nullptr), 0);
-    ASSERT_EQ(UserError(), 8u);
+    ASSERT_EQ(UserError(), kUserErrorNotAvailable);
   }
   bool Kept() { return Dump().find(L"IERIREZEZ=5.6") != std::wstring::npos; }
 };
@@ -120,7 +120,7 @@ TEST_F(GvDriverOperationsTest, ListsWithoutSQLFunctionInterfaceAreNotAvailable) 
   for (const Case& c : cases) {
     LeaveAnError();
     EXPECT_EQ(c.call(driver, &host), 0) << c.what;
-    EXPECT_EQ(UserError(), 8u) << c.what;
+    EXPECT_EQ(UserError(), kUserErrorNotAvailable) << c.what;
     EXPECT_EQ(Kept(), !c.resets) << c.what;
     EXPECT_EQ(driver->dwGetNumConnection(), 0u) << c.what;
   }
@@ -139,10 +139,10 @@ TEST_F(GvDriverOperationsTest, TableDescriptionComesWithOneHostReference) {
   EXPECT_EQ(driver->dwGetNumConnection(), 0u);
 
   EXPECT_EQ(CallSlot<IGVDataSourceDescription*>(driver, kGetTableDesc, L"Missing", &host), nullptr);
-  EXPECT_EQ(UserError(), 30u);
+  EXPECT_EQ(UserError(), kUserErrorTableNotFound);
   log.openSucceeds = false;
   EXPECT_EQ(CallSlot<IGVDataSourceDescription*>(driver, kGetTableDesc, L"Orders", &host), nullptr);
-  EXPECT_EQ(UserError(), 79u) << "the open's error";
+  EXPECT_EQ(UserError(), kUserErrorNoConnection) << "the open's error";
   EXPECT_EQ(driver->dwGetNumConnection(), 0u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(GvDriverOperationsTest, DropTableAnswersItsRealResult) {
   EXPECT_EQ(driver->dwGetNumConnection(), 0u);
   log.openSucceeds = false;
   EXPECT_EQ(CallSlot<int>(driver, kDropTable, &context, &host, L"Orders", nullptr), 0) << "the open failed";
-  EXPECT_EQ(UserError(), 79u);
+  EXPECT_EQ(UserError(), kUserErrorNoConnection);
 }
 
 TEST_F(GvDriverOperationsTest, FreeingAQueryThatWasNeverRunIsDone) {
@@ -197,11 +197,11 @@ TEST_F(GvDriverOperationsTest, TablesAndHostQueriesAreNotAvailableYet) {
   ovhost::Context context(3, 1);
   IGVTable* table = reinterpret_cast<IGVTable*>(1);
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQuery, &table, &context, L"Q1", &host, nullptr, 0u), 0);
-  EXPECT_EQ(UserError(), 8u);
+  EXPECT_EQ(UserError(), kUserErrorNotAvailable);
   EXPECT_EQ(table, reinterpret_cast<IGVTable*>(1)) << "the out table is not written";
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQueryEx, &table, &context, L"Q1", &host, nullptr, 0u, nullptr), 0);
   EXPECT_EQ(CallSlot<IGVTable*>(driver, kGetTable, &host, nullptr), nullptr);
-  EXPECT_EQ(UserError(), 8u);
+  EXPECT_EQ(UserError(), kUserErrorNotAvailable);
 }
 
 // ---- SQL locks ----
@@ -236,7 +236,7 @@ TEST_F(GvDriverOperationsTest, LocksNeedARegisteredConnectionAndAnOpenTransactio
     // Unknown connection: named, nothing made, earlier errors kept.
     LeaveAnError();
     EXPECT_EQ(c.call(driver, &host, query), 0);
-    EXPECT_EQ(UserError(), 14u);
+    EXPECT_EQ(UserError(), kUserErrorUnknownConnection);
     EXPECT_NE(Dump().find(L"Stock"), std::wstring::npos);
     EXPECT_NE(Dump().find(c.site), std::wstring::npos);
     EXPECT_TRUE(Kept());
@@ -245,7 +245,7 @@ TEST_F(GvDriverOperationsTest, LocksNeedARegisteredConnectionAndAnOpenTransactio
     // Open but outside a transaction: refused, nothing sent.
     ASSERT_EQ(CallSlot<int>(driver, kOpenConnection, &host), 1);
     EXPECT_EQ(c.call(driver, &host, query), 0);
-    EXPECT_EQ(UserError(), 29u);
+    EXPECT_EQ(UserError(), kUserErrorLockOutsideTransaction);
     EXPECT_NE(Dump().find(c.site), std::wstring::npos);
     EXPECT_TRUE(log.sent.empty());
 

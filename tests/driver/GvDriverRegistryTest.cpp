@@ -2,7 +2,6 @@
 // closing of connections, driven through a driver whose connection factory
 // makes recording connections that reach no server (RecordingDriver.h).
 #include <gtest/gtest.h>
-
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/Context.h>
 
@@ -16,6 +15,7 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "driver/RecordingDriver.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -324,9 +324,11 @@ TEST_F(GvDriverRegistryTest, AHostCloseWaitsForTheEndOfAnOpenTransaction) {
 
 TEST_F(GvDriverRegistryTest, TransactionsOnAnUnknownConnectionAreErrors) {
   EXPECT_EQ(driver->bTransactionCommit(&host, L"T"), 0);
-  EXPECT_EQ(static_cast<CGVError*>(driver->piGetLastError())->nGetUserErrorCode(), 14u);
+  EXPECT_EQ(static_cast<CGVError*>(driver->piGetLastError())->nGetUserErrorCode(),
+            kUserErrorUnknownConnection);
   EXPECT_EQ(driver->bTransactionRollBack(&host, L"T"), 0);
-  EXPECT_EQ(static_cast<CGVError*>(driver->piGetLastError())->nGetUserErrorCode(), 14u);
+  EXPECT_EQ(static_cast<CGVError*>(driver->piGetLastError())->nGetUserErrorCode(),
+            kUserErrorUnknownConnection);
   EXPECT_EQ(log.made, 0) << "a commit or roll back never makes a connection";
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <ov/SQLParserInformation.h>
-
 #include <ovhost/ConnectionDescription.h>
 
 #include <string>
@@ -18,6 +17,7 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVDataSourceDescription.h"
+#include "runtime/UserErrors.h"
 #include "support/HostLocaleTest.h"
 
 // What the connections of one test did; outlives them.
@@ -49,7 +49,7 @@ class CRecordingConnection : public CGVConnectionDescription {
     if (m_open) return TRUE;
     ++m_log->opens;
     if (!m_log->openSucceeds) {
-      error->AddError(GV_ERRORTYPE_GENERAL, 101, 23, nullptr, 79u);
+      error->AddError(GV_ERRORTYPE_GENERAL, 101, 23, nullptr, kUserErrorNoConnection);
       return FALSE;
     }
     m_open = TRUE;
@@ -94,7 +94,7 @@ class CListedTableDescription : public CGVDataSourceDescription {
     *statement = nullptr;
     const std::wstring name = pszGetDBTableName();
     if (name == L"Broken") {
-      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, 101, 23, nullptr, 4u);
+      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, 101, 23, nullptr, kUserErrorOperationFailed);
       return false;
     }
     if (pclGetItem(0) != nullptr) return true;  // the index query

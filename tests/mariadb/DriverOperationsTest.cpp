@@ -3,12 +3,12 @@
 // the table, database and link lists, the column type list, the table
 // existence test and the SQL locks of a table and of a parsed query.
 #include <gtest/gtest.h>
-
 #include <ovhost/SQLEngine.h>
 
 #include <string>
 
 #include "DriverSQLFixture.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "support/DriverSlots.h"
 
@@ -106,7 +106,7 @@ TEST_F(DriverOperationsTest, TableDescriptionOrWhyThereIsNone) {
     EXPECT_EQ(description->nGetNumItems(), 2);
     EXPECT_EQ(description->nExternalRelease(), 0) << "one host reference";
   } else {
-    EXPECT_EQ(DriverError()->nGetUserErrorCode(), 8u) << DriverDump();
+    EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorNotAvailable) << DriverDump();
   }
   EXPECT_EQ(Driver<IGVDataSourceDescription*>(kGetTableDesc, L"missing", &host), nullptr);
   EXPECT_NE(DriverError()->nGetUserErrorCode(), 0u);
@@ -129,13 +129,13 @@ TEST_F(DriverOperationsTest, LocksHoldTheirRowsUntilTheTransactionEnds) {
 
   // Unknown connection, then no transaction.
   EXPECT_EQ(Driver<int>(kLockTable, &host, L"parent"), 0);
-  EXPECT_EQ(DriverError()->nGetUserErrorCode(), 14u);
+  EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorUnknownConnection);
   EXPECT_NE(DriverDump().find("IERIREZEZ=103.1"), std::string::npos) << DriverDump();
   EXPECT_EQ(Driver<int>(kLockQuery, &host, query), 0);
   EXPECT_NE(DriverDump().find("IERIREZEZ=103.2"), std::string::npos) << DriverDump();
   ASSERT_EQ(Driver<int>(kOpenConnection, &host), 1) << DriverDump();
   EXPECT_EQ(Driver<int>(kLockTable, &host, L"parent"), 0);
-  EXPECT_EQ(DriverError()->nGetUserErrorCode(), 29u) << DriverDump();
+  EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorLockOutsideTransaction) << DriverDump();
   EXPECT_EQ(Execute(other, L"UPDATE parent SET a = 10 WHERE id = 1"), 0) << "nothing is held";
 
   // A table lock.
@@ -152,7 +152,7 @@ TEST_F(DriverOperationsTest, LocksHoldTheirRowsUntilTheTransactionEnds) {
   EXPECT_EQ(Execute(other, L"UPDATE parent SET a = 20 WHERE id = 2"), -1);
   EXPECT_EQ(Execute(other, L"UPDATE parent SET a = 12 WHERE id = 1"), 0) << LastError();
   EXPECT_EQ(Driver<int>(kLockQuery, &host, static_cast<ISQLParserInformation*>(nullptr)), 0);
-  EXPECT_EQ(DriverError()->nGetUserErrorCode(), 44u) << "no query to lock";
+  EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorInvalidParameter) << "no query to lock";
   ASSERT_EQ(Driver<int>(kTransactionCommit, &host, L"T"), 1);
   EXPECT_EQ(Execute(other, L"UPDATE parent SET a = 20 WHERE id = 2"), 0) << LastError();
 

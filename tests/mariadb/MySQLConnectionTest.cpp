@@ -7,6 +7,7 @@
 
 #include "MySQLFixture.h"
 #include "driver/GVFunctionLoader.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(MySQLConnectionTest, WrongPasswordFailsWithTheServersErrorAndNeverShowsTh
     // The server's error is the sub-error behind the failed connect.
     CXError* server = local.pclGetXError()->pclGetSubError(0);
     ASSERT_NE(server, nullptr);
-    EXPECT_EQ(server->nGetUserErrorCode(), 22u);
+    EXPECT_EQ(server->nGetUserErrorCode(), kUserErrorServer);
     const std::wstring user = server->pszGetUserMessage();
     EXPECT_NE(user.find(L"The server of " + *host.dataSource + L" reported error 1045."), std::wstring::npos) << user;
     ASSERT_NE(server->pszGetSystemErrorMessage(), nullptr);

@@ -7,6 +7,7 @@
 
 #include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/SchemaFixture.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -164,12 +165,12 @@ TEST_F(MySQLDataSourceDescriptionTest, AnIndexOnAnUnknownColumn) {
   AddColumns(description, {Column(L"a", L"int(11)"), Column(L"b", L"int(11)")});
   // One column: reported, the reading goes on.
   EXPECT_TRUE(description->bInitKeysFromIndexRows({{L"1", L"x", L"zz"}, {L"1", L"y", L"b"}}));
-  EXPECT_EQ(error->nGetUserErrorCode(), 26u) << Dump();
+  EXPECT_EQ(error->nGetUserErrorCode(), kUserErrorNoSuchItem) << Dump();
   EXPECT_TRUE(description->pclGetItem(1)->bIsKey());
   // Several columns: the index fails and is not added.
   error->Reset();
   EXPECT_FALSE(description->bInitKeysFromIndexRows({{L"1", L"c", L"a"}, {L"1", L"c", L"zz"}}));
-  EXPECT_EQ(error->nGetUserErrorCode(), 26u) << Dump();
+  EXPECT_EQ(error->nGetUserErrorCode(), kUserErrorNoSuchItem) << Dump();
   EXPECT_EQ(description->nGetNumItems(), 2);
 }
 

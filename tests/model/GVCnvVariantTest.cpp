@@ -11,6 +11,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVItemDescription.h"
 #include "model/ValueFixture.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(ConvertVariantTest, HostValuesAreCastToTheValueTypeOrRefusedWithUserError
         EXPECT_EQ(UserError(), 0u) << Report();
         EXPECT_EQ(Narrow(TextOf(value)), Narrow(c.expected));
       } else {
-        EXPECT_EQ(UserError(), 53u);
+        EXPECT_EQ(UserError(), kUserErrorConversion);
         EXPECT_EQ(error->eGetErrorType(), GV_ERRORTYPE_GENERAL);
         EXPECT_NE(Report().find("IERIREZEZ=12.3"), std::string::npos) << Report();
         // The value keeps what it held.
@@ -227,7 +228,7 @@ TEST_F(ConvertVariantTest, ANumberTextTheHostCannotReadIsRefusedAndTheBufferKept
   CGVConvertVariant* value = Buffer(KSTYPE_I4, 4);
   ASSERT_TRUE(value->bSetValueDB("42", 2, 65001));
   ASSERT_FALSE(value->bSetValueDB("4x2", 3, 65001));
-  EXPECT_EQ(UserError(), 53u);
+  EXPECT_EQ(UserError(), kUserErrorConversion);
   int32_t held = 0;
   std::memcpy(&held, value->pbyGetBuffer(), 4);
   EXPECT_EQ(held, 42);

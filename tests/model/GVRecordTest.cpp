@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mariadb/MySQLConnection.h"
+#include "model/DriverValueFixture.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
@@ -18,8 +19,8 @@
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
-#include "model/DriverValueFixture.h"
 #include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
 #include "sql/ColumnNullValueExcluded.h"
 
 namespace {
@@ -259,7 +260,7 @@ TEST_F(RecordTest, AnEmptyDescriptionIsRefused) {
   auto* record = new CGVRecord(error, nullptr);
   record->AddRef();
   EXPECT_FALSE(record->bInitRecord(description, nullptr, connection_));
-  EXPECT_EQ(UserError(), 1u);
+  EXPECT_EQ(UserError(), kUserErrorNoItem);
   record->nRelease();
 }
 

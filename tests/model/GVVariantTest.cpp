@@ -1,8 +1,7 @@
 // The value holder: checksum, comparison and equality under the NULL rules,
 // the emptiness tests, decimal digits, and memo files.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "model/GVVariant.h"
 #include "model/ValueFixture.h"
 #include "runtime/KSBIN.h"
+#include "runtime/UserErrors.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -184,14 +184,14 @@ TEST_F(VariantTest, AMissingFolderIsUserError15WithTheSystemMessageAndTheValueIs
   CGVVariant value;
   value.bSetValue(int32_t{12});
   EXPECT_FALSE(value.bLoadFile(path.c_str(), error, 1));
-  EXPECT_EQ(UserError(), 15u);
+  EXPECT_EQ(UserError(), kUserErrorOpen);
   EXPECT_NE(Report().find("missing/memo.bin"), std::string::npos) << Report();
   EXPECT_NE(Report().find("No such file or directory"), std::string::npos) << Report();
   EXPECT_EQ(value.pclGetValue()->nGetTypeCode(), KSTYPE_I4);
 
   ClearErrors();
   EXPECT_FALSE(value.bStoreFile(path.c_str(), error));
-  EXPECT_EQ(UserError(), 15u);
+  EXPECT_EQ(UserError(), kUserErrorOpen);
   EXPECT_EQ(access(folder.File("missing").c_str(), F_OK), -1);
 }
 
@@ -200,7 +200,7 @@ TEST_F(VariantTest, AFailedWriteIsReported) {
   CGVVariant value;
   value.pclGetValue()->SetBIN("data", 4);
   EXPECT_FALSE(value.bStoreFile(L"/dev/full", error));
-  EXPECT_EQ(UserError(), 39u);
+  EXPECT_EQ(UserError(), kUserErrorWrite);
   EXPECT_NE(Report().find("No space left"), std::string::npos) << Report();
 }
 

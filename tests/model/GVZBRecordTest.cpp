@@ -2,7 +2,6 @@
 // read back (NULL included, characters above U+FFFF), refusals that leave
 // the item as it was, serialisation, copies and equality.
 #include <gtest/gtest.h>
-
 #include <ov/HostEnumerations.h>
 #include <ovhost/ConnectionDescription.h>
 
@@ -19,6 +18,7 @@
 #include "model/GVItemDescription.h"
 #include "model/GVZBRecord.h"
 #include "model/ValueFixture.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct SmallEnumeration final : IEnumerationVM {
     uint32_t number = 0;
     std::memcpy(&number, bytes, 4);
     if (number < 1 || number > 3) {
-      error->SetUserError(&gstMyModuleInfo76, 53, 0, 32, L"enumeration");
+      error->SetUserError(&gstMyModuleInfo76, kUserErrorConversion, 0, 32, L"enumeration");
       return 0;
     }
     static const wchar_t* const names[] = {L"one", L"two", L"three"};
@@ -49,7 +49,7 @@ struct SmallEnumeration final : IEnumerationVM {
         return 1;
       }
     }
-    error->SetUserError(&gstMyModuleInfo76, 53, 0, 32, text.c_str());
+    error->SetUserError(&gstMyModuleInfo76, kUserErrorConversion, 0, 32, text.c_str());
     return 0;
   }
 };
@@ -69,7 +69,7 @@ struct LetterCombination final : ICombinaisonVM {
     for (wchar_t letter : ValueTest::WideTextOf(*value)) {
       const int bit = letter - L'a';
       if (bit < 0 || bit >= size * 8) {
-        error->SetUserError(&gstMyModuleInfo76, 53, 0, 33, L"combination");
+        error->SetUserError(&gstMyModuleInfo76, kUserErrorConversion, 0, 33, L"combination");
         return 0;
       }
       static_cast<uint8_t*>(buffer)[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
@@ -265,7 +265,7 @@ TEST_F(ZBRecordTest, AValueTheItemCannotTakeIsRefusedAndTheItemKept) {
   CAny text;
   Text(text, L"not a number");
   EXPECT_FALSE(record->SetItemValue(number, &text, 0, error));
-  EXPECT_EQ(UserError(), 53u);
+  EXPECT_EQ(UserError(), kUserErrorConversion);
   EXPECT_NE(Report().find("IERIREZEZ=11.1"), std::string::npos) << Report();
   int32_t held = 0;
   std::memcpy(&held, record->pbyGetValues(), 4);
@@ -277,13 +277,13 @@ TEST_F(ZBRecordTest, AValueTheItemCannotTakeIsRefusedAndTheItemKept) {
   CAny unknown;
   Text(unknown, L"four");
   EXPECT_FALSE(record->SetItemValue(enumeration, &unknown, 0, error));
-  EXPECT_EQ(UserError(), 53u);
+  EXPECT_EQ(UserError(), kUserErrorConversion);
   const uint32_t outside = 9;
   record->SetItemValue(enumeration, &outside, 4, 0);
   ClearErrors();
   CAny read;
   EXPECT_FALSE(record->GetItemValue(&read, enumeration, 0, error));
-  EXPECT_EQ(UserError(), 53u);
+  EXPECT_EQ(UserError(), kUserErrorConversion);
 }
 
 TEST_F(ZBRecordTest, AnItemOutsideTheValueAreaIsNeitherReadNorWritten) {

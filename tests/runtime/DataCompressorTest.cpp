@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/DataCompressor.h"
-#include "runtime/messages/packer/DataPacker.h"
+#include "messagepacker/DataPacker.h"
 #include "runtime/xmalloc.h"
 
 namespace {

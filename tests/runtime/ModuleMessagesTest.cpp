@@ -15,7 +15,7 @@
 #include "runtime/ErrorDef76.h"
 #include "runtime/ResANSI.h"
 #include "runtime/accesdllres.h"
-#include "runtime/messages/packer/MessageSource.h"
+#include "messagepacker/MessageSource.h"
 #include "runtime/xmalloc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "runtime/DataCompressor.h"
 #include "runtime/ResANSI.h"
-#include "runtime/messages/packer/MessageTable.h"
+#include "messagepacker/MessageTable.h"
 
 namespace {
 

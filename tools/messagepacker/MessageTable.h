@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/messages/packer/MessageSource.h"
+#include "messagepacker/MessageSource.h"
 
 class CMessageTable {
  public:

@@ -1,4 +1,4 @@
-#include "runtime/messages/packer/MessageTable.h"
+#include "messagepacker/MessageTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "runtime/DataCompressor.h"
 #include "runtime/ResANSI.h"
 #include "runtime/Utf8Sequence.h"
-#include "runtime/messages/packer/DataPacker.h"
+#include "messagepacker/DataPacker.h"
 
 namespace {
 

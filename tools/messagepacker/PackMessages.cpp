@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/messages/packer/MessageSource.h"
-#include "runtime/messages/packer/MessageTable.h"
+#include "messagepacker/MessageSource.h"
+#include "messagepacker/MessageTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/messages/packer/DataPacker.h"
+#include "messagepacker/DataPacker.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "runtime/messages/packer/MessageSource.h"
+#include "messagepacker/MessageSource.h"
 
 #include <fstream>
 #include <set>

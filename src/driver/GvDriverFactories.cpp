@@ -1,0 +1,114 @@
+// The driver's default factories: the objects of every layer that the back
+// end may specialise, each made with new (std::nothrow) so that a factory
+// documented as answering null does so when memory runs out.
+#include <new>
+
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVItemDescription.h"
+#include "sql/GVCommand.h"
+#include "sql/GVParameter.h"
+
+// The factories of the classes that later parts of the driver bring answer
+// null until those classes exist.
+CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError* error, CGVConnectionDescription* connection) {
+  return new (std::nothrow) CGVConvertVariant(error != nullptr ? error : m_pclError, connection);
+}
+
+CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
+
+CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
+                                                                   CGVError* error) const {
+  return new (std::nothrow) CGVDataSourceDescription(connection, error);
+}
+
+CGVContext* CGVDriver::pclAllocContext() { return new CGVContext(); }
+
+CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConnectionDescription*,
+                                             CGVError*) const {
+  return nullptr;
+}
+
+CGVStatement* CGVDriver::pclAllocStatement(CGVDataAccess*, CGVConnectionDescription*, CGVError*) const {
+  return nullptr;
+}
+
+CGVColumn* CGVDriver::pclAllocColumn(CGVError* error, IGVItemDescription* item) {
+  if (item == nullptr) return nullptr;
+  const int type = item->eGVGetItemType();
+  if (type <= 0 || type == 8 || type >= 32) return nullptr;
+  return new (std::nothrow) CGVSQLColumn(error, item);
+}
+
+CGVCommand* CGVDriver::pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {
+  return new (std::nothrow) CGVCommand(error, connection);
+}
+
+CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
+
+CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
+
+CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant* value, unsigned long offset, unsigned int kind,
+                                           const wchar_t* name) {
+  return new (std::nothrow) CGVParameter(value, offset, kind, name);
+}
+
+CGVItemDescription* CGVDriver::pclAllocItemDescription() { return new (std::nothrow) CGVItemDescription(); }
+
+CGVConnectionDescription* CGVDriver::_pclAllocConnectionDescription(const wchar_t*,
+                                                                    IGVConnectionDescription*) {
+  return nullptr;
+}
+
+CGVTable* CGVDriver::_pclAllocTable(const wchar_t*, IGVDataSourceDescription*, CGVConnectionDescription*,
+                                    CGVError*) {
+  return nullptr;
+}
+
+CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }
+
+CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocCommand(error, connection) : nullptr;
+}
+
+// TO BE COMPLETED with the column: a value made for a column is bound to it.
+// Without a column the value is a bare value of the host type.
+CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
+                                                      CGVColumn* column, unsigned short type) {
+  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  if (value == nullptr) return nullptr;
+  // Bound to the column: its item's host type and size, its descriptions.
+  if (column != nullptr) {
+    column->bInitVariant_NV_Any(error, value, type);
+  } else {
+    value->InitTypeVariantAny(type, 0);
+  }
+  return value;
+}
+
+CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
+                                                      CGVColumn* column, const CAny* source) {
+  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  if (value == nullptr) return nullptr;
+  if (column != nullptr) {
+    column->bInitVariant_NV_Any(error, value, 0);
+  } else {
+    value->InitTypeVariantAny(source != nullptr ? source->nGetTypeCode() : 0, 0);
+  }
+  if (source != nullptr && !value->bSetValue(source)) {
+    delete value;
+    return nullptr;
+  }
+  return value;
+}
+
+CGVParameter* CGVDriver::pclAllocParameter_col(CGVColumn* column, CGVConvertVariant* value,
+                                               unsigned long offset, unsigned int kind, const wchar_t* name) {
+  CGVParameter* parameter = pclAllocParameter(value, offset, kind, name);
+  if (parameter != nullptr) parameter->SetColum(column);
+  return parameter;
+}

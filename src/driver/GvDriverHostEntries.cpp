@@ -1,0 +1,349 @@
+// The driver's IGVDriver entries: what the host calls. Each takes the
+// process-wide lock where it reaches a registry, resets the error object
+// where the operation starts a new report, and answers 1 or 0 (or a pointer
+// or null) with the details on the calling thread's error object.
+#include <ov/IGVConnectionDescription.h>
+#include <ov/IGVContext.h>
+
+#include <functional>
+
+#include "driver/GVDriverSQL.h"
+#include "driver/GVConnectionWait.h"
+#include "driver/GVError.h"
+#include "driver/GVHostCall.h"
+#include "driver/GvDriver.h"
+#include "driver/GvDriverCommon.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "runtime/UserErrors.h"
+
+using namespace gvdriver;
+
+namespace {
+
+// The empty answer of a list operation: an empty wide text (host type 110),
+// not NULL.
+void SetEmptyText(CAny* value) {
+  if (value == nullptr) return;
+  // A value already of the type keeps its text through __SetType.
+  value->__SetType(KSTYPE_PSTRW, 0);
+  value->m_clIntern.SetValue(L"");
+}
+
+}  // namespace
+
+IGVVersion* CGVDriver::piGetInterface(int number) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  if (number != 1) return nullptr;
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) return nullptr;
+  driverSQL->ExternalAddRef();
+  return driverSQL;
+}
+
+int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
+  CGVHostCall call;
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int opened = _bOpenConnection(connection);
+  connection->nRelease();
+  return opened;
+}
+
+int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
+  CGVHostCall call;
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) return 1;
+  // Only a connection that holds the host's open reference gives one back:
+  // a second close must not take a reference that a user still holds.
+  const BOOL openHeld = !connection->bGetAutoClose();
+  if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
+  return 1;
+}
+
+int CGVDriver::bCopyContext(IGVCopyCtx*, IGVContext*, IGVContext*, unsigned int) { return 0; }
+
+IGVError* CGVDriver::piGetLastError() { return m_pclError; }
+
+int CGVDriver::bZMode(IGVContext*, _eGV_ZMODE) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_clTables.dwGetNumElement() == 0) return 1;
+  // TO BE COMPLETED with the table class: the AND of every registered
+  // table's bZMode for the context and mode. Until then no table can be
+  // registered.
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+// TO BE COMPLETED with the table class: the table found or made
+// (_pclGetTable) with one host reference for the caller.
+IGVTable* CGVDriver::piGetTable(IGVConnectionDescription*, IGVDataSourceDescription*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return nullptr;
+}
+
+int CGVDriver::bGetTableList(CAny* list, IGVConnectionDescription* host, unsigned int flags) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return _bGetTableList(list, connection, flags);
+  });
+}
+
+IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t* table, IGVConnectionDescription* host) {
+  IGVDataSourceDescription* description = nullptr;
+  _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    if (connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
+    return description != nullptr ? 1 : 0;
+  });
+  return description;
+}
+
+int CGVDriver::bZExecuteRequeteSQL(IGVTable** result, IGVContext* context, const wchar_t* queryName,
+                                   IGVConnectionDescription* connection, ISQLParserInformation* parser,
+                                   unsigned int flags) {
+  return bZExecuteRequeteSQLEx(result, context, queryName, connection, parser, flags, nullptr);
+}
+
+int CGVDriver::bCloseContext(IGVContext* context) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVContext* driverContext = pclFindContext(context);
+  if (driverContext == nullptr) return 0;
+  driverContext->CloseAllDataAccess();
+  nReleaseContext(context, driverContext);
+  return 1;
+}
+
+int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    // Opened first, under the process-wide lock: the open's shared steps
+    // need it. The chain then changes under the connection's lock alone.
+    if (!connection->bOpen(m_pclError)) return 0;
+    CGVConnectionWait wait(connection);
+    return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
+  });
+}
+
+int CGVDriver::bTransactionCommit(IGVConnectionDescription* host, const wchar_t* name) {
+  return _nEndTransaction(host, name, true);
+}
+
+int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_t* name) {
+  return _nEndTransaction(host, name, false);
+}
+
+int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
+  CGVHostCall call;
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kDebugClassDriver, commit ? 4 : 5, host);
+    return 0;
+  }
+  // The tables hear of the end after a commit, before a roll back.
+  const bool tellTables = connection->bTransactionEndCloseParse();
+  if (tellTables && !commit) _SetTransactionTermined(connection);
+  int ended;
+  {
+    CGVConnectionWait wait(connection);
+    ended = commit ? connection->bTransactionCommit(m_pclError, name)
+                   : connection->bTransactionRollBack(m_pclError, name);
+  }
+  if (tellTables && commit) _SetTransactionTermined(connection);
+  nReleaseConnection(connection);
+  return ended;
+}
+
+int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
+  return _bLockOnConnection(host, kDebugClassDriver, 1, [&](CGVConnectionDescription* connection) {
+    CGVConnectionWait wait(connection);
+    return _bOpenInTransaction(connection, kDebugClassDriver, 1) && connection->bSQLBloque(m_pclError, table)
+               ? 1
+               : 0;
+  });
+}
+
+int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
+  return _bLockOnConnection(host, kDebugClassDriver, 2, [&](CGVConnectionDescription* connection) {
+    CGVConnectionWait wait(connection);
+    return _bOpenInTransaction(connection, kDebugClassDriver, 2) && connection->bSQLBloque(m_pclError, parser)
+               ? 1
+               : 0;
+  });
+}
+
+int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
+                                  const std::function<int(CGVConnectionDescription*)>& lockIt) {
+  CGVHostCall call;
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(classNumber, site, host);
+    return 0;
+  }
+  const int locked = lockIt(connection);
+  nReleaseConnection(connection);
+  return locked;
+}
+
+bool CGVDriver::_bOpenInTransaction(CGVConnectionDescription* connection, int classNumber, int site) {
+  // Outside a transaction the server gives a lock back as soon as the
+  // statement ends: refused rather than reported as held. Checked before
+  // any open, so that nothing is sent.
+  if (!connection->_bTransactionOpened()) {
+    _AddLockOutsideTransaction(classNumber, site, connection);
+    return false;
+  }
+  return connection->bOpen(m_pclError) != 0;
+}
+
+int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny* types) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVDriverSQL* driverSQL = pclGetDriverSQL();
+  if (driverSQL == nullptr) {
+    SetEmptyText(types);
+    return 1;
+  }
+  return driverSQL->bGetColumnTypeList(types, 0, 0);
+}
+
+int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host, const wchar_t* text,
+                                   unsigned int flags) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclFindConnection(host);
+  if (connection == nullptr) {
+    _AddUnknownConnection(kDebugClassDriver, 3, host);
+    return 0;
+  }
+  const int diagnosed = connection->bDiagnose(m_pclError, report, text, flags);
+  nReleaseConnection(connection);
+  return diagnosed;
+}
+
+int CGVDriver::bGetProviderList(CAny*) {
+  _AddNotAvailable(6);
+  return 0;
+}
+
+int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
+  });
+}
+
+int CGVDriver::bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescription* description,
+                            IGVConnectionDescription* host, unsigned int flags) {
+  return _nOnConnection(host, false, [&](CGVConnectionDescription* connection) {
+    return _bGetLinkList(connection, table, description, list, flags);
+  });
+}
+
+int CGVDriver::bGetListeSource(CAny* list, int) {
+  SetEmptyText(list);
+  return 1;
+}
+
+int CGVDriver::bSetQueryParameters(IGVContext*, IGVConnectionDescription*, IGVQueryParametersValue*) {
+  return 1;
+}
+
+int CGVDriver::bSetVMAndRerAdav(IRerAdav* libraryShop, IVMData* vmData) {
+  m_piRerAdav = libraryShop;
+  m_piVMData = vmData;
+  return 1;
+}
+
+int CGVDriver::bFiltreAuto(IGVContext*, IGVConnectionDescription*, int, const wchar_t* table,
+                           IGVDataSourceDescription*, const wchar_t*, IGVDataSourceDescription*) {
+  _AddNotAvailable(7, table);
+  return 0;
+}
+
+int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  int created;
+  CGVContext* driverContext = pclGetContext(context, &created);
+  if (driverContext == nullptr) return 0;
+  driverContext->SetNextLogicalName(name);
+  // A plain release: the context stays registered to keep the name.
+  driverContext->nRelease();
+  return 1;
+}
+
+// TO BE COMPLETED with the table class: the query result table of the
+// context and name (_pclGetQuery, made when missing) runs the query
+// (bExecuteQuery); a result set registers it and hands it out with a host
+// reference, a failure copies the table's error and closes it.
+int CGVDriver::bZExecuteRequeteSQLEx(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
+                                     ISQLParserInformation*, unsigned int, const IGVQueryExecution*) {
+  _AddNotAvailable(kSiteNotYetAvailable);
+  return 0;
+}
+
+int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName,
+                               IGVConnectionDescription* host) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  if (context == nullptr) return 1;
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  CGVTable* table = _pclGetQuery(context, queryName, connection, 0, 0);
+  int freed = 1;
+  if (table != nullptr) {
+    // TO BE COMPLETED with the table class: the table is closed for the
+    // context (bZFerme) and stays registered; the close's result is the
+    // answer. Until then no query table can be registered.
+    _AddNotAvailable(kSiteNotYetAvailable);
+    freed = 0;
+  }
+  connection->nRelease();
+  return freed;
+}
+
+int CGVDriver::bValidConnection(IGVConnectionDescription*) { return 1; }
+
+int CGVDriver::bSetZB(IZBForGV* zb) {
+  m_piZB = zb;
+  return 1;
+}
+
+int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription* host, const wchar_t*,
+                                IGVDataSourceDescription* description) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    if (!connection->bOpen(m_pclError)) return 0;
+    if (description == nullptr) return 1;
+    // TO BE COMPLETED with the table class: the registered or new table of
+    // the description (_pclGetTable) drops its database table for the
+    // context (bSupprimeFichier), and its result is the answer.
+    _AddNotAvailable(kSiteNotYetAvailable);
+    return 0;
+  });
+}
+
+int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescription* host,
+                                unsigned int flags) {
+  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+    return _bGetDatabaseList(list, connection, flags);
+  });
+}
+
+int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
+                              const std::function<int(CGVConnectionDescription*)>& work) {
+  CGVHostCall call;
+  if (reset && m_pclError != nullptr) m_pclError->Reset();
+  CGVConnectionDescription* connection = _pclGetConnection(host);
+  if (connection == nullptr) {
+    g_SetErrorNoMemory(m_pclError);
+    return 0;
+  }
+  const int result = work(connection);
+  nReleaseConnection(connection);
+  return result;
+}

@@ -1,0 +1,74 @@
+// The module's user errors and debug classes by name: every raising site and
+// every test uses these names, never the bare numbers.
+//
+// A user error is the id that the error-definition table (ErrorDef76.cpp)
+// maps to its message (messages/Messages.txt, where each text's arguments
+// are listed); the numbers are the module's and never change. Where one
+// number carries two meanings, it has one name that covers both. A debug
+// class names the class that raised an error; it goes with the site number
+// into the error's debug information.
+#pragma once
+
+// ---- User errors ----
+
+inline constexpr unsigned kUserErrorNoItem = 1;  // a record whose description has no item
+inline constexpr unsigned kUserErrorOperationFailed = 4;
+inline constexpr unsigned kUserErrorNoCurrentRecord = 7;     // table name
+inline constexpr unsigned kUserErrorNotAvailable = 8;        // an operation this driver does not offer
+inline constexpr unsigned kUserErrorNoTransaction = 9;       // transaction name
+inline constexpr unsigned kUserErrorInnerOpen = 10;          // transaction name, its inner transaction's
+inline constexpr unsigned kUserErrorNoMemory = 12;           // not enough memory
+inline constexpr unsigned kUserErrorUnknownConnection = 14;  // connection name
+inline constexpr unsigned kUserErrorOpen = 15;               // table or file name, a further text
+inline constexpr unsigned kUserErrorIncompatible = 20;       // description name, item name
+inline constexpr unsigned kUserErrorNextIdentifier = 21;     // table name, item name
+inline constexpr unsigned kUserErrorServer = 22;             // data source name, server error number
+inline constexpr unsigned kUserErrorUnexpectedFailure = 23;  // client library name
+inline constexpr unsigned kUserErrorNoSuchItem = 26;         // table name, item name
+inline constexpr unsigned kUserErrorCannotLoad = 27;         // server name, library file, word size
+inline constexpr unsigned kUserErrorLockOutsideTransaction = 29;
+// Table name. A table that the server does not know, or whose description
+// read no item.
+inline constexpr unsigned kUserErrorTableNotFound = 30;
+inline constexpr unsigned kUserErrorSelfReference = 32;    // computed column name
+inline constexpr unsigned kUserErrorMissingFunction = 37;  // function name
+inline constexpr unsigned kUserErrorRead = 38;
+inline constexpr unsigned kUserErrorWrite = 39;
+inline constexpr unsigned kUserErrorBadValue = 43;
+inline constexpr unsigned kUserErrorInvalidParameter = 44;
+inline constexpr unsigned kUserErrorNoSQLType = 46;       // default database, data source
+inline constexpr unsigned kUserErrorUnsupported = 48;     // server name
+inline constexpr unsigned kUserErrorColumnAbove = 50;     // column number, column count
+inline constexpr unsigned kUserErrorColumnNegative = 51;  // column number
+inline constexpr unsigned kUserErrorConversion = 53;      // source type, item type, value as text
+inline constexpr unsigned kUserErrorNoResult = 57;
+inline constexpr unsigned kUserErrorOutOfRange = 64;
+// Server kind, the client library bound, the one the connection wants.
+inline constexpr unsigned kUserErrorOtherClientLibrary = 74;
+inline constexpr unsigned kUserErrorNoSSL = 75;      // client library version
+inline constexpr unsigned kUserErrorNoOptions = 76;  // client library version
+// A text the connection's code page cannot carry: the text's start, the
+// code page, the connection's names.
+inline constexpr unsigned kUserErrorNotCarried = 77;
+inline constexpr unsigned kUserErrorNoHandle = 78;
+// No working session: a connect that failed, or a statement asked of a
+// connection that is not (or no longer) connected.
+inline constexpr unsigned kUserErrorNoConnection = 79;
+// Data source name, server error number, packet limit, statement size.
+inline constexpr unsigned kUserErrorPacketLimit = 760101;
+
+// ---- Debug classes ----
+
+inline constexpr int kDebugClassConnection = 1;
+inline constexpr int kDebugClassTransaction = 2;
+inline constexpr int kDebugClassDriver = 5;
+inline constexpr int kDebugClassValue = 7;
+inline constexpr int kDebugClassDataSource = 8;
+inline constexpr int kDebugClassLoader = 9;
+inline constexpr int kDebugClassCommand = 10;
+inline constexpr int kDebugClassRecord = 11;
+inline constexpr int kDebugClassVariant = 12;
+inline constexpr int kDebugClassExpression = 14;
+inline constexpr int kDebugClassStatement = 50;
+inline constexpr int kDebugClassDriverSQL = 51;
+inline constexpr int kDebugClassLock = 103;
