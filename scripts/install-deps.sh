@@ -2,9 +2,9 @@
 # Installs with apt-get whatever the build, the tests and the benchmarks need
 # and the machine lacks. Needs root (or sudo) when something is missing.
 # With OV_WINDOWS=1 also the mingw-w64 compilers of the Windows cross
-# builds; with OV_WINE=1 Wine for both Windows architectures, which runs
-# what they build (wine32 comes from the i386 architecture, which is added
-# when missing).
+# builds; with OV_WINE=1 Wine, which runs what they build: wine64 always,
+# wine32 (from the i386 architecture, added when missing) only on a machine
+# that runs 32-bit programs.
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,7 +14,10 @@ if [ "${OV_WINDOWS:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix)
 fi
 if [ "${OV_WINE:-0}" = 1 ]; then
-  packages+=(wine wine64 wine32:i386)
+  packages+=(wine64)
+  if "$(dirname "$0")/runs-32-bit.sh"; then
+    packages+=(wine32:i386)
+  fi
 fi
 missing=()
 for package in "${packages[@]}"; do
