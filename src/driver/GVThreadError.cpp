@@ -1,5 +1,7 @@
 #include "driver/GVThreadError.h"
 
+#include <new>
+
 #include "driver/GVError.h"
 
 void CGVThreadError::Start(Factory factory) {
@@ -27,6 +29,11 @@ CGVError* CGVThreadError::pclGet() const {
   CGVError* error = m_fnFactory();
   if (error == nullptr) return nullptr;
   error->AddRef();
-  m_clErrors.emplace(thread, error);
+  try {
+    m_clErrors.emplace(thread, error);
+  } catch (const std::bad_alloc&) {
+    error->nRelease();
+    return nullptr;
+  }
   return error;
 }

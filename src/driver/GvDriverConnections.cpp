@@ -5,6 +5,7 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/GvDriverCommon.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "runtime/STR.h"
 
@@ -142,4 +143,8 @@ int CGVDriver::_bCloseConnectionById(int number) {
   const BOOL openHeld = !connection->bGetAutoClose();
   if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
   return 1;
+}
+
+void CConnectionRelease::operator()(CGVConnectionDescription* connection) const {
+  pclDriver->nReleaseConnection(connection);
 }
