@@ -43,7 +43,7 @@ void SetWideText(CAny* value, unsigned short type, const wchar_t* text, size_t l
 
 }  // namespace
 
-int CGVStatementSQL::m_gnStmtGenerator = 0;
+std::atomic<int> CGVStatementSQL::m_gnStmtGenerator{0};
 
 CGVStatementSQL::CGVStatementSQL(CGVConnectionDescription* connection, CGVError* error)
     : m_pclError(error), m_pclCnx(connection), m_nStmtNumber(++m_gnStmtGenerator) {
@@ -243,7 +243,7 @@ BOOL CGVStatementSQL::_bGetValueAs(CAny* value, unsigned short type, unsigned in
   if (variant == nullptr) return FALSE;
   variant->InitTypeVariantAny(type, 0);
   if (!bGetValue(variant, column, options)) return FALSE;
-  return variant->bGetValue(value);
+  return variant->bTakeValue(value);
 }
 
 BOOL CGVStatementSQL::bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns,

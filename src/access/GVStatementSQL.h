@@ -21,12 +21,17 @@
 // one internal reference on the connection from construction to
 // destruction; one internal reference on the conversion variant once made.
 //
-// Concurrency: none of its own. Statements are made and used under the
-// process-wide lock, which also guards the statement-number counter.
+// Concurrency: none of its own. Statements are used under the process-wide
+// lock, except that the back end runs each wait on the server (the
+// execution, a streamed fetch, the close of a streamed result) under the
+// connection's own lock instead (CGVConnectionWait): while one thread waits
+// on a statement, other threads touch neither that statement nor its
+// connection's handle.
 #pragma once
 
 #include <ov/GVWriteParseFlags.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "driver/Interf.h"
@@ -153,8 +158,10 @@ class CGVStatementSQL : public CInterf {
   BOOL bResultOpen() const { return m_bResultOpen; }
   uint64_t llGetLongestValuesTotal() const { return m_llLongestValuesTotal; }
 
-  // Statements made in this process; the last number handed out.
-  static int m_gnStmtGenerator;
+  // Statements made in this process; the last number handed out. Atomic: a
+  // statement may be made during a wait on the server, without the
+  // process-wide lock (the packet-limit question of a failed execution).
+  static std::atomic<int> m_gnStmtGenerator;
 
  protected:
   // The value, marker start and marker length of parameter `index`; a file
@@ -167,7 +174,7 @@ class CGVStatementSQL : public CInterf {
   void _DumpQueryInError(const char* text, long length);
   void _DumpQueryInError(CTStringConcatAW* text);
   // The current row's value of `column` read through the variant set to
-  // host type `type`, copied into `value`.
+  // host type `type`, handed over into `value`.
   BOOL _bGetValueAs(CAny* value, unsigned short type, unsigned int column, unsigned int options);
   // Destroys the column descriptions.
   void _FreeTabGVColumn();

@@ -21,9 +21,12 @@
 // Secrets: the password is read from the host at each call and never copied,
 // and it appears in no identification, detail or dump that this class writes.
 //
-// Concurrency: none of its own. The driver calls it under the process-wide
-// lock, which also guards the connection-number counter and the process-wide
-// client state below.
+// Concurrency: the driver calls it under the process-wide lock, which also
+// guards the connection-number counter and the process-wide client state
+// below. Every wait on the server runs without that lock and under the
+// connection's own lock instead (CGVConnectionWait, GVConnectionWait.h),
+// which also guards what those waits change: the back end's handle and
+// results, and the transaction chain.
 #pragma once
 
 #include <ov/IGVConnectionDescription.h>
@@ -31,6 +34,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <mutex>
 
 #include "driver/Interf.h"
 #include "runtime/Tstring.h"
@@ -348,6 +352,11 @@ class CGVConnectionDescription : public CInterf {
   static int m_nClientVersionMinor;
   static int m_nClientVersionRevision;
 
+  // The connection's own lock (see CGVConnectionWait). Taken after the
+  // process-wide lock, never before it: a thread that holds it never waits
+  // for the process-wide lock.
+  std::recursive_mutex& rclGetConnectionMutex() { return m_clConnectionMutex; }
+
  protected:
   // The host code page: the one of the host's current character set.
   void _InitCodePageFromKS();
@@ -402,6 +411,7 @@ class CGVConnectionDescription : public CInterf {
   CTString m_clInvalidOptionValue;
   long long m_llInvalidOptionMinimum = 0;
   long long m_llInvalidOptionMaximum = 0;
+  std::recursive_mutex m_clConnectionMutex;
 
  private:
   // User error 9 naming the lost transaction, with the reason; clears the

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "access/GVStatementSQL.h"
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/HeldRef.h"
 #include "driver/HostEntryGuard.h"
@@ -99,7 +101,9 @@ CGVStatementSQL* CGVDriverSQL::_pclGetStatement(int statement) {
   }
   auto* found = static_cast<CGVStatementSQL*>(value);
   found->AddRef();
-  found->ResetLastError();
+  // The calling thread's error, which the call has reset, is usually the
+  // statement's own: it is reset once.
+  if (found->pclGetError() != pclGetError()) found->ResetLastError();
   return found;
 }
 
@@ -142,7 +146,7 @@ void CGVDriverSQL::g_SetText(CAny* value, unsigned short type, const wchar_t* te
 
 template <class R, class Work>
 R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   CGVError* error = pclGetError();
   error->Reset();
   const CHeldConnection connection(_pclGetConnection(handle), {m_pclDriver});
@@ -155,10 +159,12 @@ R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
 
 template <class R, class Work>
 R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   pclGetError()->Reset();
   const CHeldStatement statement(_pclGetStatement(handle), {this});
   if (!statement) return failed;
+  // A stored result is in memory: its rows, values and names are read under
+  // the process-wide lock, one lock taken per call.
   return work(statement.get());
 }
 
@@ -166,7 +172,7 @@ R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
 
 int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* description) {
   return g_HostEntry(this, 0, [&]() -> int {
-    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    CGVHostCall call;
     CGVError* error = pclGetError();
     error->Reset();
     if (handle != nullptr) *handle = 0;
@@ -188,7 +194,7 @@ int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* descrip
 
 int CGVDriverSQL::bCloseConnection(int connection) {
   return g_HostEntry(this, 0, [&]() -> int {
-    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    CGVHostCall call;
     pclGetError()->Reset();
     return m_pclDriver->_bCloseConnectionById(connection);
   });
@@ -302,7 +308,7 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
 
 int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
-    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    CGVHostCall call;
     pclGetError()->Reset();
     void* value = nullptr;
     if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
@@ -383,9 +389,14 @@ int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int colum
 
 // ---- Transactions and locks ----
 
+// The transaction chain changes together with its statements, under the
+// connection's own lock: another thread on the same connection sees it
+// before or after, never halfway.
+
 int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+      CGVConnectionWait wait(connection);
       return static_cast<int>(connection->bTransactionBegin(error, kTransactionName));
     });
   });
@@ -394,6 +405,7 @@ int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
 int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+      CGVConnectionWait wait(connection);
       return static_cast<int>(connection->bTransactionCommit(error, kTransactionName));
     });
   });
@@ -402,6 +414,7 @@ int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
 int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+      CGVConnectionWait wait(connection);
       return static_cast<int>(connection->bTransactionRollBack(error, kTransactionName));
     });
   });
@@ -425,6 +438,8 @@ int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned i
 
 int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* connection, const wchar_t* table,
                                   unsigned int) {
+  // The transaction is seen and the lock taken in one go.
+  CGVConnectionWait wait(connection);
   // Outside a transaction the server would release the rows with the end
   // of the locking statement itself.
   if (!connection->_bTransactionOpened()) {
@@ -437,6 +452,7 @@ int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* con
 
 int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int) {
   CGVError* error = pclGetError();
+  CGVConnectionWait wait(connection);
   if (!connection->_bTransactionOpened()) {
     _AddLockOutsideTransaction(error, kSiteLockQuery, connection);
     return 0;

@@ -28,10 +28,15 @@
 // through the driver's nReleaseConnection, so that a connection the host
 // closed while statements were open is closed with the last of them.
 //
-// Concurrency: every operation on a handle holds the process-wide lock for
-// its whole call; the counts, the constant answers and piGetLastError take
-// none. The interface holds no reference on its driver: it lives no longer
-// than the driver that made it.
+// Concurrency: every operation on a handle holds the process-wide lock
+// (CGVHostCall), except while it waits on the server: then it holds its
+// connection's own lock instead (CGVConnectionWait), so other threads go on
+// with their own connections meanwhile and a thread on the same connection
+// waits its turn. A transaction step and an SQL lock hold the connection's
+// lock from their check of the transaction chain to their last statement.
+// The counts, the constant answers and piGetLastError take no lock. The
+// interface holds no reference on its driver: it lives no longer than the
+// driver that made it, whose end waits for the calls still running.
 #pragma once
 
 #include <ov/GVItemType.h>

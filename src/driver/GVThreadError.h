@@ -11,16 +11,28 @@
 // calling thread's CGVError* (null only when no object can be made) and
 // forwards -> to it.
 //
+// Finding the object: each thread remembers the last object it was given
+// with the holder and the holder's generation (a number unique in the
+// process, changed by every Start and Stop); a call that finds both still
+// current takes it without a lock. Any other call takes the lock and looks
+// the thread up in the map.
+//
 // Ownership: the holder keeps one holder reference (CGVError::AddRef) on
-// each object it made and gives them back in Stop.
+// each object it made. Stop makes no object current any more, but gives the
+// objects back only when the holder goes (or at the next Start), so that a
+// thread still reading its error while the driver ends never reads a freed
+// object.
 //
 // Concurrency: every operation may run on any thread at the same time.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 class CGVError;
 
@@ -31,12 +43,14 @@ class CGVThreadError {
   CGVThreadError() = default;
   CGVThreadError(const CGVThreadError&) = delete;
   CGVThreadError& operator=(const CGVThreadError&) = delete;
-  ~CGVThreadError() { Stop(); }
+  // Gives back every object.
+  ~CGVThreadError();
 
   // Gives back every object, then makes each thread's object with `factory`
   // from now on.
   void Start(Factory factory);
-  // Gives back every object; no object is made any more.
+  // No object is current or made any more; the objects are given back when
+  // the holder goes or starts again.
   void Stop();
 
   // The calling thread's object, made at its first use; null when no factory
@@ -46,7 +60,14 @@ class CGVThreadError {
   CGVError* operator->() const { return pclGet(); }
 
  private:
+  // The slow path of pclGet, under the lock.
+  CGVError* _pclFind() const;
+  // Gives back the objects that Stop set aside; the lock is held.
+  void _ReleaseRetired();
+
   mutable std::mutex m_clMutex;
   Factory m_fnFactory;
   mutable std::unordered_map<std::thread::id, CGVError*> m_clErrors;
+  std::vector<CGVError*> m_aRetired;       // stopped, given back later
+  std::atomic<uint64_t> m_nGeneration{0};  // 0: never started
 };

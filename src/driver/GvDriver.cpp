@@ -9,6 +9,7 @@
 
 #include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriverCommon.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/ConvertKey.h"
@@ -71,7 +72,12 @@ void CGVDriver::_Term() {
 
 int CGVDriver::nExternalRelease() {
   int left = --m_nExternalRefCount;
-  if (left == 0) delete this;
+  if (left == 0) {
+    // A call of another thread that still waits on the server keeps its
+    // connection and this driver: the end waits for it.
+    CGVHostCall::g_WaitForNoHostCall();
+    delete this;
+  }
   return left;
 }
 

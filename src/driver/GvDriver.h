@@ -26,11 +26,13 @@
 //
 // Concurrency: every operation that looks up, adds, opens, closes or removes
 // a connection, context or table holds the process-wide lock for its whole
-// run, except the network wait of the host's open of a connection, which
-// runs without it (the connection's own lock keeps other threads off that
-// connection meanwhile); the counts of the driver, the operations that answer a constant or
-// report an operation as not available, piGetLastError and the setters of
-// host interfaces take no lock.
+// run, except its waits on the server (connect, statements, transaction
+// steps, SQL locks, lists, close), which run without it under the
+// connection's own lock (CGVHostCall, CGVConnectionWait); a connection
+// leaves the registry before it is closed. The counts of the driver, the
+// operations that answer a constant or report an operation as not
+// available, piGetLastError and the setters of host interfaces take no lock.
+// The driver's end waits for the host calls still running.
 #pragma once
 
 #include <ov/IGVDriver.h>

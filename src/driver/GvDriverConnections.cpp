@@ -103,8 +103,12 @@ int CGVDriver::nReleaseConnection(CGVConnectionDescription* connection) {
   if (!m_clConnections.bGetElement(connection->pszGetIdentification(), &value, nullptr) ||
       value != connection)
     return 1;  // the last reference is a user's, not the registry's
-  if (connection->bIsOpen()) connection->bClose(m_pclError);
+  // Out of the registry before the close, which may wait on the network
+  // without the lock: no other thread finds a connection that is closing.
+  connection->AddRef();
   _RemoveConnection(connection);
+  if (connection->bIsOpen()) connection->bClose(m_pclError);
+  connection->nRelease();
   return 0;
 }
 

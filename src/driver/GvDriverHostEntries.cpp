@@ -7,8 +7,10 @@
 
 #include <functional>
 
+#include "driver/GVConnectionWait.h"
 #include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/GvDriverCommon.h"
 #include "driver/HeldRef.h"
@@ -46,10 +48,7 @@ IGVVersion* CGVDriver::piGetInterface(int number) {
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
-    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-    // Nothing above the open walks a registry: the connect may wait on the
-    // network without the lock.
-    CRecursiveLockReleaseAllowed mayRelease;
+    CGVHostCall call;
     if (m_pclError != nullptr) m_pclError->Reset();
     // A plain release: a connection the open failed on has left the
     // registry already.
@@ -64,7 +63,7 @@ int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
 
 int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
-    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    CGVHostCall call;
     if (m_pclError != nullptr) m_pclError->Reset();
     CGVConnectionDescription* connection = _pclFindConnection(host);
     if (connection == nullptr) return 1;
@@ -143,6 +142,10 @@ int CGVDriver::bCloseContext(IGVContext* context) {
 int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      // Opened first, under the process-wide lock: the open's shared steps
+      // need it. The chain then changes under the connection's lock alone.
+      if (!connection->bOpen(m_pclError)) return 0;
+      CGVConnectionWait wait(connection);
       return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
     });
   });
@@ -157,7 +160,7 @@ int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_
 }
 
 int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
   const CHeldConnection connection(_pclFindConnection(host), {this});
   if (!connection) {
@@ -167,8 +170,12 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
   // The tables hear of the end after a commit, before a roll back.
   const bool tellTables = connection->bTransactionEndCloseParse();
   if (tellTables && !commit) _SetTransactionTermined(connection.get());
-  const int ended = commit ? connection->bTransactionCommit(m_pclError, name)
-                           : connection->bTransactionRollBack(m_pclError, name);
+  int ended;
+  {
+    CGVConnectionWait wait(connection.get());
+    ended = commit ? connection->bTransactionCommit(m_pclError, name)
+                   : connection->bTransactionRollBack(m_pclError, name);
+  }
   if (tellTables && commit) _SetTransactionTermined(connection.get());
   return ended;
 }
@@ -176,6 +183,7 @@ int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* n
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _bLockOnConnection(host, kDebugClassDriver, 1, [&](CGVConnectionDescription* connection) {
+      CGVConnectionWait wait(connection);
       return _bOpenInTransaction(connection, kDebugClassDriver, 1) &&
                      connection->bSQLBloque(m_pclError, table)
                  ? 1
@@ -187,6 +195,7 @@ int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* ta
 int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _bLockOnConnection(host, kDebugClassDriver, 2, [&](CGVConnectionDescription* connection) {
+      CGVConnectionWait wait(connection);
       return _bOpenInTransaction(connection, kDebugClassDriver, 2) &&
                      connection->bSQLBloque(m_pclError, parser)
                  ? 1
@@ -197,7 +206,7 @@ int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInfor
 
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
                                   const std::function<int(CGVConnectionDescription*)>& lockIt) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   const CHeldConnection connection(_pclFindConnection(host), {this});
   if (!connection) {
     _AddUnknownConnection(classNumber, site, host);
@@ -376,7 +385,7 @@ int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescripti
 
 int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
                               const std::function<int(CGVConnectionDescription*)>& work) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVHostCall call;
   if (reset && m_pclError != nullptr) m_pclError->Reset();
   const CHeldConnection connection(_pclGetConnection(host), {this});
   if (!connection) {

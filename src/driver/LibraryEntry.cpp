@@ -1,6 +1,7 @@
 #include "driver/LibraryEntry.h"
 
 #include "driver/GVFunctionLoader.h"
+#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/HostEntryGuard.h"
 #include "hostvalues/MainCommun.h"
@@ -68,6 +69,9 @@ int CGVDriver::g_GVInitModule(HINSTANCE module) {
 }
 
 int CGVDriver::g_GVTermModule() {
+  // The lock goes only once no call of another thread still waits on the
+  // server and would take it back.
+  CGVHostCall::g_WaitForNoHostCall();
   m_gstDriverCriticalSection.Destroy();
   CGVFunctionLoader::g_Term();
   CMainCommun76::bTermLibraryCommon();

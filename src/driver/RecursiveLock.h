@@ -9,9 +9,9 @@
 //
 // A thread that holds the lock may give up all its levels for a while
 // (CRecursiveLockRelease) when the operation above it allows that
-// (CRecursiveLockReleaseAllowed): the host's open of a connection lets the
-// network wait of the connect run without the lock, so that other threads go
-// on with their own connections meanwhile.
+// (CRecursiveLockReleaseAllowed): a host call lets its waits on the server
+// run without the lock (CGVHostCall, CGVConnectionWait), so that other
+// threads go on with their own connections meanwhile.
 #pragma once
 
 #include <pthread.h>

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <mutex>
 
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "driver/GVFunctionLoader.h"
 #include "driver/LibraryEntry.h"
@@ -158,7 +159,8 @@ eGV_ERRORTYPE CMySQLConnection::eGetGVErrorType(unsigned serverError) {
 // ---- Close ----
 
 BOOL CMySQLConnection::bClose(CGVError* error) {
-  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
+  // The close tells the server and may wait on the network to do it.
+  CGVConnectionWait wait(this);
   if (!m_bOpened) return TRUE;
   // The server ends an open transaction with the session.
   _TransactionsLost();

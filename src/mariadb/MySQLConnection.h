@@ -36,16 +36,16 @@
 //
 // Concurrency: it runs under the process-wide lock that the calling
 // operation holds, which also guards the process-wide client state (version,
-// gbUseNextResult). Where the caller allows it (the host's open), the open
-// gives that lock up while it waits on the network; the connection's own
-// lock then keeps other threads off the handle, and every operation on the
-// handle takes it.
+// gbUseNextResult). Every wait on the server (the open after its shared
+// steps, the statements it runs itself, the close) runs in a
+// CGVConnectionWait: without the process-wide lock where the host call
+// allows it, under the connection's own lock, which every use of the handle
+// takes.
 #pragma once
 
 #include <ov/GVItemType.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
@@ -202,13 +202,10 @@ class CMySQLConnection : public CGVConnectionDescription {
                                 int wantedRevision);
 
   BOOL m_bServerMariaDB = FALSE;
-  // Read by other threads (bIsOpen) while an open runs.
+  // Read by other threads (bIsOpen) while a wait on the server runs.
   std::atomic<BOOL> m_bOpened{FALSE};
+  // The handle and what follows are guarded by the connection's own lock.
   MYSQL* m_pHandle = nullptr;
   CTString m_csSessionCipher;
   CTString m_csLastErrorText;
-  // Keeps other threads off the handle while an open waits on the network
-  // without the process-wide lock. Taken after the process-wide lock, never
-  // before it.
-  std::recursive_mutex m_clHandleMutex;
 };

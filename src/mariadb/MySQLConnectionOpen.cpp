@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <mutex>
 
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "driver/GVFunctionLoader.h"
 #include "driver/LibraryEntry.h"
@@ -194,18 +195,15 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
     // An open connection answers at once, unless another thread's open of
     // it is still running: its outcome is awaited under the connection's
     // lock below.
-    std::unique_lock<std::recursive_mutex> running(m_clHandleMutex, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> running(rclGetConnectionMutex(), std::try_to_lock);
     if (running.owns_lock() && m_bOpened) return TRUE;
   }
   // What the process shares (the client library, its version) is settled
   // under the process-wide lock that the caller holds.
   eTLSMODE mode = eTLSMODE::kDefault;
   if (!_bPrepareOpen(error, &mode)) return FALSE;
-  // The rest waits on the network: it runs without the process-wide lock
-  // where the caller allows it, and under the connection's own lock, which
-  // is let go before the process-wide lock is taken back.
-  CRecursiveLockRelease unlocked(m_gstDriverCriticalSection);
-  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
+  // The rest waits on the network.
+  CGVConnectionWait wait(this);
   if (m_bOpened) return TRUE;
 
   _InitCodePageFromKS();

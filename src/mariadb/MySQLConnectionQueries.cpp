@@ -1,5 +1,6 @@
 // The MariaDB connection's own statements: text run without a statement
 // object, whose result sets are read and dropped, and the table lock.
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLConnection.h"
@@ -19,7 +20,7 @@ constexpr int kSiteDrainError = 54;
 }  // namespace
 
 BOOL CMySQLConnection::_bRunAndDrain(CGVError* error, const wchar_t* text, int site) {
-  std::lock_guard<std::recursive_mutex> handleLock(m_clHandleMutex);
+  CGVConnectionWait wait(this);
   if (m_pHandle == nullptr) {
     if (error != nullptr)
       error->AddError(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_CONNECTION, site, this, kUserErrorNoConnection);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -118,6 +120,17 @@ CMySQLStatementSQL::CMySQLStatementSQL(CGVConnectionDescription* connection, CGV
 
 CMySQLStatementSQL::~CMySQLStatementSQL() {
   if (m_bResultOpen) CMySQLStatementSQL::_bCloseParse();
+  delete[] m_pclKeptColumns;
+}
+
+BOOL CMySQLStatementSQL::bReset() {
+  if (m_pclTabColumn != nullptr) {
+    delete[] m_pclKeptColumns;
+    m_pclKeptColumns = m_pclTabColumn;
+    m_nKeptColumns = m_nColumnCount;
+    m_pclTabColumn = nullptr;
+  }
+  return CGVStatementSQL::bReset();
 }
 
 CMySQLConnection* CMySQLStatementSQL::_pclGetMySQLConnection() const {
@@ -132,6 +145,9 @@ BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
 // ---- Execution ----
 
 BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
+  // Sending, the server's work, its results and their descriptions: one wait
+  // on the server, during which nothing else uses the connection.
+  CGVConnectionWait wait(m_pclCnx);
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
   m_ullAffectedRows = 0;
@@ -285,6 +301,11 @@ MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
 }
 
 BOOL CMySQLStatementSQL::_bFetch() {
+  // A streamed result's rows come from the server as they are read; a
+  // stored one's are in memory already.
+  const BOOL streamed = m_bUseResultNotRead;
+  std::optional<CGVConnectionWait> wait;
+  if (streamed) wait.emplace(m_pclCnx);
   m_pRow = __pFetchRow();
   if (m_pRow != nullptr) {
     ++m_llCurrentRow;
@@ -303,6 +324,9 @@ BOOL CMySQLStatementSQL::_bFetch() {
   m_pLengths = nullptr;
   m_bNoCurrentRow = TRUE;
   m_bUseResultNotRead = FALSE;
+  // The end of a stored result is no failure; the connection's error number
+  // belongs to its last command, which may be another statement's.
+  if (!streamed) return TRUE;
   unsigned number = 0;
   if (!_pclGetMySQLConnection()->bGetLastError(m_pclError, &number) || number != 0) {
     _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteFetchError);
@@ -376,10 +400,13 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       return value->bSetValueDB(text, n, codePage);
     }
     case 0:
-    case 246:
+    case 246: {
       // A decimal the host's real would round is refused, never cut.
       if (!DecimalFitsReal(value->nGetKSType(), text, n)) return value->_bRefuseText(text, n, kSiteDecimalRounded);
+      const int direct = value->nSetDecimalText(text, n);
+      if (direct >= 0) return direct;
       return value->bSetValueDB(text, n, codePage);
+    }
     default: {
       const int direct = SetNumberDirect(value, description.m_nNativeType, text, n);
       if (direct >= 0) return direct;
@@ -391,18 +418,30 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
 // ---- Columns ----
 
 BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
+  // The last result's descriptions, when it had as many columns.
+  CGVColumnSQL* kept = m_pclKeptColumns;
+  const bool reuse = kept != nullptr && m_nKeptColumns == m_nColumnCount &&
+                     m_aShapes.size() == static_cast<size_t>(m_nColumnCount);
+  m_pclKeptColumns = nullptr;
+  m_nKeptColumns = 0;
+  if (!reuse) delete[] kept;
   _FreeTabGVColumn();
-  if (m_nColumnCount <= 0) return FALSE;
-  m_pclTabColumn = new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
+  if (m_nColumnCount <= 0) {
+    if (reuse) delete[] kept;
+    return FALSE;
+  }
+  m_pclTabColumn = reuse ? kept : new (std::nothrow) CGVColumnSQL[static_cast<size_t>(m_nColumnCount)];
   if (m_pclTabColumn == nullptr) {
     m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, MYSQL_CLASS_STATEMENT, kSiteNoColumns, m_pclCnx);
     return FALSE;
   }
+  if (!reuse) m_aShapes.assign(static_cast<size_t>(m_nColumnCount), SColumnShape());
   MYSQL_RES* result = m_pResult;
   MYSQL_FIELD* fields = nullptr;
   if (result == nullptr ||
       !_bGuarded(kSiteFetchFields, [&] { fields = g_pfn_mysql_fetch_fields(result); }) || fields == nullptr) {
     _FreeTabGVColumn();
+    m_aShapes.clear();
     return FALSE;
   }
   const SMySQLFieldLayout& layout = g_GetMySQLFieldLayout(CGVConnectionDescription::m_nClientVersionMajor,
@@ -411,15 +450,24 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
   const CMySQLConnection* connection = _pclGetMySQLConnection();
   for (int i = 0; i < m_nColumnCount; ++i) {
     const SMySQLField field = layout.Read(fields, static_cast<unsigned>(i));
-    CGVColumnSQL& column = m_pclTabColumn[i];
-    column.m_csName.SetANSIEx(field.pszName != nullptr ? field.pszName : "", -1, codePage);
-    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
     m_llLongestValuesTotal += field.nMaxLength;
+    const char* name = field.pszName != nullptr ? field.pszName : "";
+    SColumnShape& shape = m_aShapes[static_cast<size_t>(i)];
+    // A width of 0 takes the longest values so far: never kept.
+    if (static_cast<long long>(field.nLength) > 0 && shape.length == field.nLength && shape.type == field.nType &&
+        shape.decimals == field.nDecimals && shape.flags == field.nFlags && shape.collation == field.nCollation &&
+        shape.codePage == codePage && shape.name == name)
+      continue;
+    shape = SColumnShape{name, field.nLength, field.nType, field.nDecimals, field.nFlags, field.nCollation, codePage};
+    CGVColumnSQL& column = m_pclTabColumn[i];
+    column.m_csName.SetANSIEx(name, -1, codePage);
+    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
     if (static_cast<long long>(field.nLength) <= 0 && m_llLongestValuesTotal != 0)
       column.m_llDisplayLength = static_cast<int64_t>(m_llLongestValuesTotal);
     column.m_nNativeType = field.nType;
     column.m_nDecimalDigits = static_cast<int>(field.nDecimals);
     column.m_nCollation = field.nCollation;
+    column.m_nIntegerDigits = 0;
     if (field.nType == 0 || field.nType == 246)
       column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
     const int length = column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
@@ -434,6 +482,10 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
 
 BOOL CMySQLStatementSQL::_bCloseParse() {
   BOOL result = TRUE;
+  // A streamed result is read to its end, and the results after it, on the
+  // server's time.
+  std::optional<CGVConnectionWait> wait;
+  if (m_pResult != nullptr && (m_bUseResultNotRead || m_bResultsPending)) wait.emplace(m_pclCnx);
   if (m_pResult != nullptr) {
     // A streamed result keeps the connection until it is read to its end.
     if (m_bUseResultNotRead) {

@@ -22,8 +22,20 @@
 // freed, so the connection is free again afterwards. The destructor closes
 // an open result.
 //
-// Concurrency: none of its own; runs under the process-wide lock.
+// Column descriptions: a reset keeps the last result's descriptions with
+// the shape of each column (name, type, width, digits, flags, collation,
+// code page); the next result's columns of the same shape take them as they
+// are, any other column is described anew (so a statement run again after
+// its table changed never reads a stale description).
+//
+// Concurrency: none of its own; runs under the process-wide lock, except its
+// waits on the server (the execution with its results, a streamed fetch, the
+// close of a streamed result), which run under the connection's own lock
+// instead (CGVConnectionWait).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "access/GVStatementSQL.h"
 #include "driver/ClientLibraryEntries.h"
@@ -47,6 +59,8 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   BOOL bDataSeek(long n) override;                                                          // 8
   BOOL bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int options) override;  // 9
   using CGVStatementSQL::bGetValue;
+  // The base's reset, the column descriptions kept for the next result.
+  BOOL bReset() override;                                                                   // 12
   BOOL _bCloseParse() override;                                                             // 13
   BOOL _bInitTabGVColumn() override;                                                        // 14
   // The base's report, then the diagnosis of a statement larger than the
@@ -88,6 +102,13 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   template <class Call>
   BOOL _bGuarded(int site, Call&& call);
 
+  // What a column description was built from.
+  struct SColumnShape {
+    std::string name;
+    uint64_t length = 0;
+    unsigned type = 0, decimals = 0, flags = 0, collation = 0, codePage = 0;
+  };
+
   MYSQL_RES* m_pResult = nullptr;
   MYSQL_ROW m_pRow = nullptr;
   BOOL m_bUseResultNotRead = FALSE;
@@ -95,4 +116,7 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   int m_bStoreMode = 1;
   BOOL m_bResultsPending = FALSE;         // a streamed result's later results are still on the handle
   unsigned long long m_ullAffectedRows = 0;  // rows changed by the last statement without rows
+  CGVColumnSQL* m_pclKeptColumns = nullptr;  // the last result's descriptions, after a reset; owned
+  int m_nKeptColumns = 0;
+  std::vector<SColumnShape> m_aShapes;       // the shape of each description built (current or kept)
 };

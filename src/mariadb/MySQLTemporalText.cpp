@@ -1,5 +1,7 @@
 #include "mariadb/MySQLTemporalText.h"
 
+#include <ov/GVItemType.h>
+
 #include <string>
 
 #include "hostvalues/Any.h"
@@ -68,6 +70,45 @@ bool ReadDuration(const char* text, unsigned long n, long long* milliseconds) {
   return true;
 }
 
+// Two digits at `text` as a number.
+int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
+// The server's own DATE, DATETIME and TIMESTAMP texts, read by position:
+// YYYY-MM-DD, then optionally " hh:mm:ss" and ".f" with 1 to 6 digits, of
+// which the first three give the milliseconds. 1 when read; 0 for a
+// fraction finer than milliseconds (digits other than 0 after the third);
+// -1 for any other text.
+int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
+  if (n != 10 && n != 19 && (n < 21 || n > 26)) return -1;
+  const auto digits = [text](unsigned long from, unsigned long to) {
+    for (unsigned long i = from; i < to; ++i) {
+      if (!IsDigit(text[i])) return false;
+    }
+    return true;
+  };
+  if (!digits(0, 4) || text[4] != '-' || !digits(5, 7) || text[7] != '-' || !digits(8, 10)) return -1;
+  if (n >= 19 && (text[10] != ' ' || !digits(11, 13) || text[13] != ':' || !digits(14, 16) || text[16] != ':' ||
+                  !digits(17, 19)))
+    return -1;
+  int millis = 0;
+  if (n > 19) {
+    if (text[19] != '.' || !digits(20, n)) return -1;
+    for (unsigned long i = 20; i < 23; ++i) millis = millis * 10 + (i < n ? text[i] - '0' : 0);
+    for (unsigned long i = 23; i < n; ++i) {
+      if (text[i] != '0') return 0;
+    }
+  }
+  out->m_wAnnee = static_cast<uint16_t>(TwoDigits(text) * 100 + TwoDigits(text + 2));
+  out->m_byMois = static_cast<uint8_t>(TwoDigits(text + 5));
+  out->m_byJour = static_cast<uint8_t>(TwoDigits(text + 8));
+  out->m_nMilliJour = 0;
+  if (n >= 19) {
+    const int seconds = (TwoDigits(text + 11) * 60 + TwoDigits(text + 14)) * 60 + TwoDigits(text + 17);
+    out->m_nMilliJour = seconds * 1000 + millis;
+  }
+  return 1;
+}
+
 }  // namespace
 
 BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n,
@@ -81,6 +122,21 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     CAny held;
     held.SetDUREE(&duration);
     return value->bSetValue(&held);
+  }
+  // A date-time host value of its own, without a host item of another
+  // layout: the fields straight from the text.
+  if (hostType == KSTYPE_DATETIME && value->eGetVarType() == GV_VARTYPE_ANY &&
+      (nativeType == kTypeDate || nativeType == kTypeDateTime || nativeType == kTypeTimestamp) &&
+      (value->piGetItemDescAnalyse() == nullptr || value->eGVGetItemTypeAnalyse() == GV_IT_DATETIME)) {
+    CDateTimeBase fields{};
+    const int read = ReadServerDateTime(text, n, &fields);
+    if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);
+    if (read > 0) {
+      if (!value->bInitBufferDB()) return FALSE;
+      CAny held;
+      held.SetDATETIME(reinterpret_cast<const CDateTime*>(&fields));
+      return value->bSetValue(&held);
+    }
   }
   const bool temporalTarget = IsTemporalHostType(hostType);
   if (temporalTarget && HasSubMillisecond(text, n)) return value->_bRefuseText(text, n, kSiteRefused);

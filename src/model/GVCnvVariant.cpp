@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -14,6 +15,7 @@
 #include "driver/LibraryEntry.h"
 #include "hostvalues/AnyDump.h"
 #include "hostvalues/AnyObjects.h"
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
 #include "model/GVDecimalBytes.h"
 #include "model/GVHostTypeGroups.h"
@@ -275,8 +277,9 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
         return _bRefuseText(text, count, 1);
       }
       if (type == KSTYPE_DSTRW) {
+        // The converted text becomes the value's own, no count taken.
         m_clValue.__SetType(KSTYPE_DSTRW, 0);
-        m_clValue.m_clIntern.SetValue(&converted);
+        *CAny_KSDSTRW::pString(&m_clValue.m_clIntern) = std::move(converted);
       } else {
         m_clValue.m_clIntern.SetValue(converted.pszGet(),
                                       static_cast<intptr_t>(converted.nGetLongueur()) * sizeof(wchar_t));
@@ -687,6 +690,14 @@ BOOL CGVConvertVariant::vbGetValue(CAny* target) {
       break;
   }
   target->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+  return TRUE;
+}
+
+BOOL CGVConvertVariant::bTakeValue(CAny* target) {
+  if (!_bHoldsAny() || target == &m_clValue) return vbGetValue(target);
+  target->swap(m_clValue);
+  // What the target held goes now, as an assignment would have freed it.
+  ResetVariant();
   return TRUE;
 }
 

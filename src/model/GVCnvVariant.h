@@ -111,6 +111,12 @@ class CGVConvertVariant : public CGVVariant {
   BOOL bSetValueFromDB(const wchar_t* text, unsigned long n);
   // Dates, times and date-times from the server's text, by its layout.
   BOOL _bSetValueDB_AndConvertToDate(const char* text, unsigned long n, unsigned int codePage);
+  // A decimal number's text [-]digits[.digits] into a value of host type 13
+  // (own value or buffer) without a host text or a cast
+  // (GVCnvVariantDecimalText.cpp): 1 when set; 0 when the number needs more
+  // digits than a host decimal holds (refused, never rounded); -1 for another
+  // host type, kind or text, which the general path takes.
+  int nSetDecimalText(const char* text, unsigned long n);
 
   // ---- Setters ----
   BOOL bSetValue(const CAny* source);
@@ -126,6 +132,9 @@ class CGVConvertVariant : public CGVVariant {
 
   // ---- Readers and comparisons ----
   BOOL bGetValue(CAny* target) { return vbGetValue(target); }
+  // Hands the value over: `target` receives it without a copy (kinds 1 and
+  // 2; other kinds copy it as bGetValue does) and the value becomes unset.
+  BOOL bTakeValue(CAny* target);
   const void* pGetData();
   size_t nGetSize();
   int nCmp(const CGVConvertVariant* other);

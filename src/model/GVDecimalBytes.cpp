@@ -4,6 +4,12 @@
 
 #include <cstring>
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 bool g_bWriteDecimal(IVMDecimal* decimal, int precision, int scale, unsigned char* area, size_t size) {
   if (decimal == nullptr || area == nullptr) return false;
   decimal->PrepareFormeOctets(precision, scale);
@@ -31,4 +37,60 @@ void g_ReadDecimal(IVMDecimal* decimal, int precision, int scale, const unsigned
     if ((form[kept - 1] & 0x80) != 0) std::memset(form + kept, 0xFF, sizeof form - kept);
   }
   decimal->SetFormeOctets(precision, scale, form);
+}
+
+SDecimalDigits::eRead g_eReadDecimalText(const char* text, unsigned long n, SDecimalDigits* out) {
+  if (text == nullptr || n == 0) return SDecimalDigits::kNotDecimalText;
+  unsigned long i = 0;
+  const bool negative = text[0] == '-';
+  if (negative) ++i;
+  const unsigned long integerFrom = i;
+  while (i < n && IsDigit(text[i])) ++i;
+  const unsigned long integerEnd = i;
+  unsigned long fractionFrom = i;
+  unsigned long fractionEnd = i;
+  if (i < n && text[i] == '.') {
+    fractionFrom = ++i;
+    while (i < n && IsDigit(text[i])) ++i;
+    fractionEnd = i;
+  }
+  // One digit at least, and nothing else.
+  if (i != n || (integerEnd == integerFrom && fractionEnd == fractionFrom)) return SDecimalDigits::kNotDecimalText;
+
+  unsigned long significantFrom = integerFrom;
+  while (significantFrom < integerEnd && text[significantFrom] == '0') ++significantFrom;
+  unsigned long fractionSignificantFrom = fractionFrom;
+  if (significantFrom == integerEnd) {
+    // No integer digit other than 0: the decimals' leading zeros count for
+    // nothing either.
+    while (fractionSignificantFrom < fractionEnd && text[fractionSignificantFrom] == '0') ++fractionSignificantFrom;
+  }
+  unsigned long trailingZeros = 0;
+  while (fractionEnd - trailingZeros > fractionFrom && text[fractionEnd - trailingZeros - 1] == '0') ++trailingZeros;
+
+  const long integerDigits = static_cast<long>(integerEnd - significantFrom);
+  long scale = static_cast<long>(fractionEnd - fractionFrom);
+  long significant = integerDigits + static_cast<long>(fractionEnd - fractionSignificantFrom);
+  // The fewest zeros at the end that must go for the number to fit.
+  long dropped = 0;
+  if (significant - dropped > kDecimalMaxDigits) dropped = significant - kDecimalMaxDigits;
+  if (scale - dropped > kDecimalMaxDigits) dropped = scale - kDecimalMaxDigits;
+  if (dropped > static_cast<long>(trailingZeros) || integerDigits > kDecimalMaxDigits)
+    return SDecimalDigits::kTooManyDigits;
+  scale -= dropped;
+  significant -= dropped;
+  if (significant < 0) significant = 0;
+
+  unsigned __int128 magnitude = 0;
+  for (unsigned long k = significantFrom; k < integerEnd; ++k) magnitude = magnitude * 10 + (text[k] - '0');
+  const unsigned long fractionKept = fractionFrom + static_cast<unsigned long>(scale);
+  for (unsigned long k = fractionFrom; k < fractionKept; ++k) magnitude = magnitude * 10 + (text[k] - '0');
+  const __int128 value = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
+  const unsigned __int128 bits = static_cast<unsigned __int128>(value);
+  for (int b = 0; b < kDecimalDigitFormSize; ++b) out->form[b] = static_cast<uint8_t>(bits >> (8 * b));
+  out->scale = static_cast<int>(scale);
+  int precision = static_cast<int>(significant);
+  if (precision < out->scale) precision = out->scale;
+  out->precision = precision < 1 ? 1 : precision;
+  return SDecimalDigits::kRead;
 }

@@ -161,13 +161,36 @@ Outcome WithLocalSink(Sink<Unit>& sink, Body body) {
   return outcome;
 }
 
+// Whether the 8 bytes at p are all ASCII.
+bool EightAscii(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
 Outcome Utf8ToWide(const unsigned char* p, size_t n, bool failOnInvalid, Sink<wchar_t>& sink) {
   return WithLocalSink(sink, [&](Sink<wchar_t>& s) {
     size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        if (!s.Put(static_cast<wchar_t>(p[i]))) return Outcome::kFull;
-        ++i;
+        // A run of ASCII, found 8 bytes at a time, then copied whole (as
+        // much as fits when the output is too small).
+        size_t end = i;
+        while (n - end >= 8 && EightAscii(p + end)) end += 8;
+        while (end < n && p[end] < 0x80) ++end;
+        size_t count = end - i;
+        bool full = false;
+        if (s.out != nullptr && s.room - s.used < count) {
+          count = s.room - s.used;
+          full = true;
+        }
+        if (s.out != nullptr) {
+          wchar_t* out = s.out + s.used;
+          for (size_t k = 0; k < count; ++k) out[k] = static_cast<wchar_t>(p[i + k]);
+        }
+        s.used += count;
+        if (full) return Outcome::kFull;
+        i = end;
         continue;
       }
       const utf8::Step step = utf8::Decode(p + i, n - i, utf8::Rule::Strict);

@@ -121,7 +121,8 @@ class CXYString : public CBaseStrMem {
   // leave it too but answer STRMEM_ERR_CONVERSION.
 
   // ANSI text of a code page, with room for `extra` more characters. Code
-  // page 1252 without flags uses the built-in table.
+  // page 1252 without flags uses the built-in table; UTF-8 without flags is
+  // converted in one pass into room for n characters.
   int __nConversion(const char* src, int n, int extra, UINT codePage, DWORD flags) requires kWide;
   int nConversion(const char* src, int n, UINT codePage, DWORD flags = 0) requires kWide {
     return __nConversion(src, n, 0, codePage, flags);

@@ -33,6 +33,27 @@ int CXYString<T>::__nConversion(const char* src, int n, int extra, UINT codePage
   if (src != nullptr && n == -1) n = TextLength(src);
   if (src == nullptr || n <= 0 || extra < 0) return STRMEM_OK;
   bool table = codePage == kCodePageWestern && flags == 0;
+  if (codePage == kCodePageUTF8 && flags == 0) {
+    // One pass: each UTF-8 sequence, or each byte that starts none, gives
+    // one wide character, so n characters are room enough.
+    int64_t room = static_cast<int64_t>(extra) + n + 1;
+    if (!RoomInRange(room)) return STRMEM_ERR_SIZE;
+    if (int result = __nNew(static_cast<int>(room), nullptr, 0, 0)) return result;
+    // The ASCII start widened here; the converter takes the rest, if any.
+    T* out = _psz();
+    int ascii = 0;
+    while (ascii < n && static_cast<unsigned char>(src[ascii]) < 0x80) {
+      out[ascii] = static_cast<T>(src[ascii]);
+      ++ascii;
+    }
+    int written = ascii;
+    if (ascii < n) {
+      const int rest = MultiByteToWideChar(codePage, 0, src + ascii, n - ascii, out + ascii, n - ascii);
+      written += std::max(rest, 0);
+    }
+    _SetLength(static_cast<size_t>(std::clamp(written, 0, n)));
+    return STRMEM_OK;
+  }
   int count = table ? n : MultiByteToWideChar(codePage, flags, src, n, nullptr, 0);
   int64_t room = static_cast<int64_t>(extra) + count + 1;
   if (!RoomInRange(room)) return STRMEM_ERR_SIZE;

@@ -39,9 +39,10 @@ class MySQLFixture : public HostLocaleTest {
     error.AddRef();
   }
   void TearDown() override {
+    // The driver's connections still hold their host descriptions.
     connections.clear();
-    hosts.clear();
     driver->nExternalRelease();
+    hosts.clear();
     s_pclDriver = m_savedDriver;
     HostLocaleTest::TearDown();
   }

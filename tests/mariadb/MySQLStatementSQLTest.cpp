@@ -117,7 +117,7 @@ TEST_F(MySQLStatementSQLTest, StatementsAreNumberedInOrderOfCreation) {
   CMySQLStatementSQL& first = Statement();
   CMySQLStatementSQL& second = Statement();
   EXPECT_EQ(second.nGetStmtNumber(), first.nGetStmtNumber() + 1);
-  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator, second.nGetStmtNumber());
+  EXPECT_EQ(CGVStatementSQL::m_gnStmtGenerator.load(), second.nGetStmtNumber());
   IGVError* last = nullptr;
   EXPECT_TRUE(first.bGetStmtLastError(&last));
   EXPECT_EQ(last, static_cast<IGVError*>(&error));
@@ -559,6 +559,59 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
   }
 }
 
+// Date-times read straight into a host date-time (a value of its own) give
+// the same bytes and the same refusals as the general path that a buffer
+// takes: every precision of DATETIME and TIMESTAMP, DATE, zero dates.
+TEST_F(MySQLStatementSQLTest, DateTimesStraightIntoHostValuesMatchTheGeneralPath) {
+  Exec(L"SET SESSION sql_mode = 'ALLOW_INVALID_DATES', time_zone = '+00:00'");
+  // Per row: the DATE, then each DATETIME(p) and TIMESTAMP(p); fractions
+  // finer than milliseconds (from precision 4 on) are refused.
+  const std::wstring rows[][3] = {
+      {L"'2024-02-29'", L"'9999-12-31 23:59:59.987654'", L"'2038-01-19 03:14:07.4'"},
+      {L"'0000-00-00'", L"'0000-00-00 00:00:00'", L"'0000-00-00 00:00:00'"},
+      {L"'1000-01-01'", L"'1000-01-01 00:00:00.123456'", L"'1970-01-01 00:00:01.000123'"},
+  };
+  std::wstring columns = L"d DATE";
+  for (int p = 0; p <= 6; ++p) {
+    const std::wstring n = std::to_wstring(p);
+    columns += L", dt" + n + L" DATETIME(" + n + L"), ts" + n + L" TIMESTAMP(" + n + L") NULL";
+  }
+  Exec(L"CREATE TABLE " + table + L" (n INT PRIMARY KEY, " + columns + L")");
+  for (int r = 0; r < 3; ++r) {
+    std::wstring values = std::to_wstring(r) + L", " + rows[r][0];
+    for (int p = 0; p <= 6; ++p) values += L", " + rows[r][1] + L", " + rows[r][2];
+    Exec(L"INSERT INTO " + table + L" VALUES (" + values + L")");
+  }
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
+  CGVConvertVariant* own = statement._pclGetVariant();
+  CGVConvertVariant* buffer = new CGVConvertVariant(&error, connection);
+  buffer->AddRef();
+  int refused = 0;
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_TRUE(statement.bFetch(0));
+    for (unsigned column = 1; column < 16; ++column) {
+      SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(column));
+      own->InitTypeVariantAny(KSTYPE_DATETIME, 0);
+      ASSERT_TRUE(buffer->bInitTypeVariantBuffer(KSTYPE_DATETIME, 8));
+      error.Reset();
+      const BOOL straight = statement.bGetValue(own, column, 0);
+      const BOOL general = statement.bGetValue(buffer, column, 0);
+      ASSERT_EQ(straight, general) << Dump();
+      if (!straight) {
+        ++refused;
+        continue;
+      }
+      CAny value;
+      ASSERT_TRUE(own->bGetValue(&value));
+      EXPECT_EQ(Bytes(value), std::string(reinterpret_cast<const char*>(buffer->pbyGetBuffer()), 8));
+    }
+  }
+  buffer->nRelease();
+  // DATETIME(4..6) of the first and last rows, TIMESTAMP(4..6) of the last.
+  EXPECT_EQ(refused, 9);
+}
+
 TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
   Exec(L"CREATE TABLE " + table +
        L" (i INT, b BIGINT, u BIGINT UNSIGNED, d DOUBLE, f FLOAT, t TINYINT)");
@@ -686,6 +739,54 @@ TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {
   EXPECT_EQ(statement.pclGetGVColumnSQL(6)->m_nCollation, 63u);
   // The longest values of a stored result add up.
   EXPECT_EQ(statement.llGetLongestValuesTotal(), 1u + 4u + 32u + 1u + 12u + 4u + 2u + 3u);
+}
+
+// A statement run again with the same text keeps its column descriptions
+// while the result has the same shape, and describes anew every column
+// whose name, type, width, digits or flags changed.
+TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowATableThatChanged) {
+  Exec(L"CREATE TABLE " + table + L" (a INT, b VARCHAR(10))");
+  Exec(L"INSERT INTO " + table + L" VALUES (1, '2024-01-02')");
+  const std::wstring select = L"SELECT * FROM " + table;
+  CMySQLStatementSQL& statement = Statement();
+  struct SStep {
+    const wchar_t* change;  // run before the statement; null: nothing
+    std::vector<std::wstring> names;
+    std::vector<unsigned> nativeTypes;
+    int decimals;  // of the first column
+    std::wstring row;
+  };
+  const SStep steps[] = {
+      {nullptr, {L"a", L"b"}, {3, 253}, 0, L"1|2024-01-02"},
+      {nullptr, {L"a", L"b"}, {3, 253}, 0, L"1|2024-01-02"},
+      {L"CHANGE a c DECIMAL(10,2), MODIFY b DATE", {L"c", L"b"}, {246, 10}, 2, L"1.00|20240102"},
+      {L"MODIFY c DECIMAL(12,4)", {L"c", L"b"}, {246, 10}, 4, L"1.0000|20240102"},
+      {L"ADD COLUMN z INT DEFAULT 7", {L"c", L"b", L"z"}, {246, 10, 3}, 4, L"1.0000|20240102|7"},
+      {L"DROP COLUMN b", {L"c", L"z"}, {246, 3}, 4, L"1.0000|7"},
+  };
+  const CGVColumnSQL* first = nullptr;
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.change != nullptr ? Narrow(step.change) : std::string("as before"));
+    if (step.change != nullptr) Exec(L"ALTER TABLE " + table + L" " + step.change);
+    ASSERT_TRUE(statement.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
+    ASSERT_EQ(statement.nGetColumnCount(), static_cast<int>(step.names.size()));
+    for (size_t i = 0; i < step.names.size(); ++i) {
+      const CGVColumnSQL* column = statement.pclGetGVColumnSQL(static_cast<int>(i));
+      ASSERT_NE(column, nullptr) << Dump();
+      EXPECT_EQ(std::wstring(column->m_csName.pszGet()), step.names[i]);
+      EXPECT_EQ(column->m_nNativeType, step.nativeTypes[i]);
+    }
+    if (step.change == nullptr && first != nullptr) {
+      // The same shape: the descriptions built before.
+      EXPECT_EQ(statement.pclGetGVColumnSQL(0), first);
+    }
+    first = statement.pclGetGVColumnSQL(0);
+    EXPECT_EQ(first->m_nDecimalDigits, step.decimals);
+    ASSERT_TRUE(statement.bFetch(0));
+    std::wstring row;
+    for (int i = 0; i < statement.nGetColumnCount(); ++i) row += (i > 0 ? L"|" : L"") + Cell(statement, i);
+    EXPECT_EQ(row, step.row);
+  }
 }
 
 // ---- A server that went away ----

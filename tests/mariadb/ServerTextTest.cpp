@@ -341,4 +341,68 @@ TEST_F(ServerTextTest, TextsInTheHostCodePageAndInUtf16) {
   EXPECT_EQ(std::memcmp(ansi->pbyGetBuffer(), expected, 4), 0);
 }
 
+// DECIMAL texts of every precision and scale read straight into a host
+// decimal: the same number as the host's text cast gives (the general path)
+// whenever a host decimal holds it (38 significant digits and 38 decimals,
+// zeros at the end of the decimals dropped where needed); refused (user
+// error 53, value unchanged) when it would have to be rounded.
+TEST_F(ServerTextTest, DecimalsStraightIntoHostDecimalsMatchTheCastOrAreRefused) {
+  std::vector<std::string> expressions;
+  for (const int precision : {1, 2, 9, 10, 18, 19, 20, 37, 38, 39, 50, 65}) {
+    for (const int scale : {0, 1, precision / 2, precision < 30 ? precision : 30}) {
+      if (scale > precision || scale > 30) continue;
+      const std::string type = "DECIMAL(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+      std::string largest = std::string(static_cast<size_t>(precision - scale), '9');
+      if (largest.empty()) largest = "0";
+      if (scale > 0) largest += "." + std::string(static_cast<size_t>(scale), '9');
+      const std::string smallest = scale > 0 ? "0." + std::string(static_cast<size_t>(scale - 1), '0') + "1" : "1";
+      for (const std::string& number : {largest, "-" + largest, smallest, "-" + smallest, std::string("0")})
+        expressions.push_back("CAST('" + number + "' AS " + type + ")");
+      if (precision - scale >= 1) expressions.push_back("CAST('-1.5' AS " + type + ")");
+    }
+  }
+  // Zeros at the end of the decimals that a host decimal does not need.
+  expressions.push_back("CAST('12345678901234567890.5' AS DECIMAL(65,30))");
+  expressions.push_back("CAST('-0.000000000000000000000000000001' AS DECIMAL(65,30))");
+  for (const std::string& expression : expressions) {
+    const ServerText text = Value(expression);
+    SCOPED_TRACE(expression + " -> \"" + text.text + "\"");
+    ASSERT_FALSE(text.null);
+    size_t significant = 0;
+    bool leading = true;
+    for (char c : text.text) {
+      if (c < '0' || c > '9') continue;
+      if (c != '0') leading = false;
+      if (!leading) ++significant;
+    }
+    const size_t point = text.text.find('.');
+    const std::string decimals = point == std::string::npos ? "" : text.text.substr(point + 1);
+    size_t trailingZeros = 0;
+    while (trailingZeros < decimals.size() && decimals[decimals.size() - 1 - trailingZeros] == '0') ++trailingZeros;
+    const bool fits = significant <= 38 + trailingZeros;
+
+    ClearErrors();
+    CGVConvertVariant* cast = Any(KSTYPE_DECIMAL);
+    const BOOL castRead = Feed(cast, text);
+    ClearErrors();
+    CGVConvertVariant* direct = Any(KSTYPE_DECIMAL);
+    ASSERT_TRUE(direct->bInitBufferDB());
+    const int read = direct->nSetDecimalText(text.text.data(), text.text.size());
+    if (!fits) {
+      EXPECT_EQ(read, 0);
+      EXPECT_EQ(UserError(), 53u) << Report();
+      EXPECT_EQ(TextOf(direct), "0");
+      continue;
+    }
+    ASSERT_EQ(read, 1) << Report();
+    ASSERT_TRUE(castRead) << Report();
+    EXPECT_EQ(TextOf(direct), TextOf(cast));
+  }
+  // Anything but [-]digits[.digits] is left to the general path.
+  CGVConvertVariant* direct = Any(KSTYPE_DECIMAL);
+  for (const char* other : {"", "-", ".", "+1", " 1", "1e5", "1.2.3", "1-"})
+    EXPECT_EQ(direct->nSetDecimalText(other, std::strlen(other)), -1) << other;
+  EXPECT_EQ(Any(KSTYPE_R8)->nSetDecimalText("1.5", 3), -1);
+}
+
 }  // namespace

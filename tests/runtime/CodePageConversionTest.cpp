@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "DynStrFixture.h"
 #include "runtime/GestionMultilangue.h"
+#include "runtime/Utf8Sequence.h"
+#include "runtime/XYString.h"
 
 namespace {
 
@@ -363,3 +366,73 @@ TEST(CodePageConversionTest, ThreadsConvertInParallel) {
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-8 decoded one sequence at a time, the Windows rules applied: the
+// reference for the decoder's ASCII runs.
+std::wstring DecodeOneByOne(const std::string& bytes, bool* valid) {
+  std::wstring wide;
+  *valid = true;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0; i < bytes.size();) {
+    const utf8::Step step = utf8::Decode(p + i, bytes.size() - i, utf8::Rule::Strict);
+    if (!step.valid) *valid = false;
+    wide.push_back(static_cast<wchar_t>(step.codePoint));
+    i += step.length;
+  }
+  return wide;
+}
+
+// The one-pass conversion into a wide string needs the host's allocator.
+class Utf8RunsTest : public DynStrTest {};
+
+// ASCII texts of `length` bytes with `insert` put at `at`.
+std::string AsciiWith(size_t length, size_t at, const std::string& insert) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  return text.insert(at, insert);
+}
+
+}  // namespace
+
+// ASCII runs of every length broken, at every position, by a two-, three-
+// or four-byte character or by invalid or cut sequences: the same
+// characters as the sequence-by-sequence decoding, through the converter,
+// its refusal of invalid input, its counting, an output one character too
+// small, and the one-pass conversion of a wide string.
+TEST_F(Utf8RunsTest, AsciiRunsBrokenAtEveryPosition) {
+  const std::string breaks[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xE4\xB8",
+                                "\xF0\x9F\x98", "\x80", "\xED\xA0\x80", std::string(1, '\0')};
+  std::vector<std::string> texts = {"", "a", std::string(65536, 'x')};
+  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 33}) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (const std::string& piece : breaks) texts.push_back(AsciiWith(length, at, piece));
+    }
+  }
+  for (const std::string& piece : breaks) {
+    for (size_t at : {0, 1, 8, 32767, 65535, 65536}) texts.push_back(AsciiWith(65536, at, piece));
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("length " + std::to_string(text.size()));
+    bool valid = false;
+    const std::wstring expected = DecodeOneByOne(text, &valid);
+    const int n = static_cast<int>(text.size());
+    EXPECT_EQ(ToWide(65001, text), expected);
+    std::vector<wchar_t> out(expected.size() + 1, L'#');
+    const int strict = MultiByteToWideChar(65001, MB_ERR_INVALID_CHARS, text.data(), n, out.data(),
+                                           static_cast<int>(expected.size()));
+    EXPECT_EQ(strict, valid ? static_cast<int>(expected.size()) : 0);
+    if (expected.size() > 1) {
+      // One character too few (room 0 would only count): nothing, and
+      // nothing written past the room.
+      std::vector<wchar_t> small(expected.size(), L'#');
+      const int room = static_cast<int>(expected.size() - 1);
+      EXPECT_EQ(MultiByteToWideChar(65001, 0, text.data(), n, small.data(), room), 0);
+      EXPECT_EQ(small.back(), L'#');
+    }
+    CXYString<wchar_t> converted;
+    EXPECT_EQ(converted.nConversion(text.data(), n, 65001), 0);
+    EXPECT_EQ(Text(converted), expected);
+  }
+}

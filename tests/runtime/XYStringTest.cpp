@@ -64,6 +64,22 @@ TEST_F(XYStringTest, ThreadsShareOneBuffer) {
   EXPECT_EQ(LiveBlocks(), 1);
 }
 
+// Buffers made on one thread and released on another count once: the
+// live count is every thread's together.
+TEST_F(XYStringTest, BuffersReleasedOnAnotherThreadAreCounted) {
+  std::vector<WString> made(100);
+  std::thread([&made] {
+    for (WString& text : made) text = WString(L"made elsewhere");
+  }).join();
+  EXPECT_EQ(LiveBlocks(), 100);
+  std::thread([&made] {
+    for (size_t i = 0; i < made.size(); i += 2) made[i].ReleaseDynStr();
+  }).join();
+  EXPECT_EQ(LiveBlocks(), 50);
+  made.clear();
+  EXPECT_EQ(LiveBlocks(), 0);
+}
+
 // Each change made to one copy of a shared buffer, with what it leaves.
 struct WideChange {
   const char* name;
