@@ -5,18 +5,27 @@
 // asks the driver for its SQL-function interface (piGetInterface(1)),
 // opens a connection by handle and then, in the order given on the command
 // line, lists the databases or the tables, describes a table's columns or
-// runs a query. Results are printed as aligned tables; every value is read
-// through the driver's conversions (bGetValue gives its text). A failure
-// prints the driver's error text and makes the exit status 1.
+// runs a query. Results are printed as aligned tables, row by row as they
+// come: the column widths are those of the first rows (a later, wider value
+// pushes its line out of line), so the program's memory does not grow with
+// the result. Every value is read through the driver's conversions: texts
+// with bGetValue, printed whole with NUL, control characters and
+// backslashes escaped as the MariaDB client's batch mode writes them;
+// binary columns with bGetBLOBValue, printed in hexadecimal; dates and
+// date-times, which the driver gives in the host's compact form, in ISO
+// form. A failure prints the driver's error text and makes the exit status
+// 1.
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
 #include <ovhost/DriverSQLSlots.h>
 #include <ovhost/Value.h>
+#include <ov/GVItemType.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <iostream>
 #include <string>
@@ -41,33 +50,116 @@ const char kUsage[] =
 
 using Table = std::vector<std::vector<std::wstring>>;
 
+// How many rows decide the column widths.
+constexpr size_t kWidthRows = 100;
+
 // The width of a text on the terminal, in columns.
 size_t Width(const std::wstring& text) {
   const int width = wcswidth(text.c_str(), text.size());
   return width < 0 ? text.size() : static_cast<size_t>(width);
 }
 
-// The rows under their header, every column as wide as its widest value.
-void PrintTable(const std::vector<std::wstring>& header, const Table& rows) {
-  std::vector<size_t> widths(header.size(), 0);
-  for (size_t c = 0; c < header.size(); ++c) widths[c] = Width(header[c]);
-  for (const auto& row : rows)
-    for (size_t c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
-  auto printRow = [&widths](const std::vector<std::wstring>& row) {
+// Prints rows under their header as they come: the first kWidthRows rows
+// are held to size the columns, every later one is printed at once.
+class TablePrinter {
+ public:
+  explicit TablePrinter(std::vector<std::wstring> header) : header_(std::move(header)) {}
+
+  void Add(std::vector<std::wstring> row) {
+    ++count_;
+    if (widths_.empty()) {
+      held_.push_back(std::move(row));
+      if (held_.size() >= kWidthRows) Start();
+      return;
+    }
+    PrintRow(row);
+  }
+  void Finish() {
+    if (widths_.empty()) Start();
+    std::cout << "(" << count_ << (count_ == 1 ? " row)\n" : " rows)\n");
+  }
+
+ private:
+  void Start() {
+    widths_.assign(header_.size(), 0);
+    for (size_t c = 0; c < header_.size(); ++c) widths_[c] = Width(header_[c]);
+    for (const auto& row : held_)
+      for (size_t c = 0; c < row.size() && c < widths_.size(); ++c) widths_[c] = std::max(widths_[c], Width(row[c]));
+    PrintRow(header_);
+    std::string rule;
+    for (size_t c = 0; c < widths_.size(); ++c) rule += (c == 0 ? "" : "-+-") + std::string(widths_[c], '-');
+    std::cout << rule << "\n";
+    for (const auto& row : held_) PrintRow(row);
+    held_.clear();
+    held_.shrink_to_fit();
+  }
+  void PrintRow(const std::vector<std::wstring>& row) const {
     std::string line;
-    for (size_t c = 0; c < widths.size(); ++c) {
+    for (size_t c = 0; c < widths_.size(); ++c) {
       const std::wstring value = c < row.size() ? row[c] : L"";
       line += (c == 0 ? "" : " | ") + Narrow(value);
-      if (c + 1 < widths.size()) line += std::string(widths[c] - Width(value), ' ');
+      const size_t width = Width(value);
+      if (c + 1 < widths_.size() && width < widths_[c]) line += std::string(widths_[c] - width, ' ');
     }
     std::cout << line << "\n";
-  };
-  printRow(header);
-  std::string rule;
-  for (size_t c = 0; c < widths.size(); ++c) rule += (c == 0 ? "" : "-+-") + std::string(widths[c], '-');
-  std::cout << rule << "\n";
-  for (const auto& row : rows) printRow(row);
-  std::cout << "(" << rows.size() << (rows.size() == 1 ? " row)\n" : " rows)\n");
+  }
+
+  std::vector<std::wstring> header_;
+  Table held_;
+  std::vector<size_t> widths_;  // empty until the widths are known
+  size_t count_ = 0;
+};
+
+void PrintTable(const std::vector<std::wstring>& header, const Table& rows) {
+  TablePrinter printer(header);
+  for (const auto& row : rows) printer.Add(row);
+  printer.Finish();
+}
+
+// A text as the MariaDB client's batch mode prints it: NUL as \0, line
+// feed \n, carriage return \r, tab \t, backslash \\; any other control
+// character as \xHH.
+std::wstring Escaped(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t ch : text) {
+    switch (ch) {
+      case L'\0': out += L"\\0"; break;
+      case L'\n': out += L"\\n"; break;
+      case L'\r': out += L"\\r"; break;
+      case L'\t': out += L"\\t"; break;
+      case L'\\': out += L"\\\\"; break;
+      default:
+        if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) {
+          wchar_t code[8];
+          std::swprintf(code, 8, L"\\x%02X", static_cast<unsigned>(ch));
+          out += code;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+// Bytes in hexadecimal, as 0x... .
+std::wstring Hexadecimal(const std::string& bytes) {
+  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring out = L"0x";
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
+
+// The host's compact date (YYYYMMDD) and date-time (YYYYMMDD HH:MM:SS...)
+// texts in ISO form; any other text as it is.
+std::wstring IsoDate(const std::wstring& text) {
+  if (text.size() < 8 || (text.size() > 8 && text[8] != L' ')) return text;
+  for (size_t i = 0; i < 8; ++i)
+    if (text[i] < L'0' || text[i] > L'9') return text;
+  return text.substr(0, 4) + L"-" + text.substr(4, 2) + L"-" + text.substr(6);
 }
 
 // The lines of a list text, each split at TAB.
@@ -141,29 +233,35 @@ class SqlSession {
       CallSlot<int>(sql_, kSqlGetColumnName, &name, connection_, statement, static_cast<unsigned>(c), 0u);
       header.push_back(name.Text());
     }
-    Table rows;
+    const std::vector<Kind> kinds = Kinds(statement, columns);
+    // The rows go out as they come; a failure after some of them ends the
+    // table where it stands.
+    TablePrinter printer(header);
     bool ok = true;
-    while (CallSlot<int>(sql_, kSqlFetch, connection_, statement, 0u) == 1) {
+    while (ok && CallSlot<int>(sql_, kSqlFetch, connection_, statement, 0u) == 1) {
       std::vector<std::wstring> row;
       for (int c = 1; c <= columns && ok; ++c) {
         ovhost::Value value;
-        ok = CallSlot<int>(sql_, kSqlGetValue, &value, connection_, statement, static_cast<unsigned>(c), 0u) == 1;
-        row.push_back(value.IsNull() ? L"NULL" : value.Text());
+        const bool binary = kinds[static_cast<size_t>(c - 1)] == Kind::kBinary;
+        ok = CallSlot<int>(sql_, binary ? kSqlGetBLOBValue : kSqlGetValue, &value, connection_, statement,
+                           static_cast<unsigned>(c), 0u) == 1;
+        if (value.IsNull()) row.push_back(L"NULL");
+        else if (binary) row.push_back(Hexadecimal(value.Bytes()));
+        else if (kinds[static_cast<size_t>(c - 1)] == Kind::kDate) row.push_back(IsoDate(value.Text()));
+        else row.push_back(Escaped(value.Text()));
       }
-      if (!ok) break;
-      rows.push_back(std::move(row));
+      if (ok) printer.Add(std::move(row));
     }
     // The end of the rows and a failed fetch look alike: the statement's
     // error tells them apart.
     IGVError* error = nullptr;
     CallSlot<int>(sql_, kSqlGetStmtLastError, &error, connection_, statement);
     const bool failed = error != nullptr && CallSlot<uint32_t>(error, kErrorGetErrorId) != 0;
+    printer.Finish();
     if (!ok || failed) {
       const std::wstring report = error != nullptr ? CallSlot<const wchar_t*>(error, kErrorGetError) : L"";
       std::cerr << "reading the rows failed:\n" << Narrow(report) << "\n";
       ok = false;
-    } else {
-      PrintTable(header, rows);
     }
     CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
     return ok;
@@ -174,6 +272,37 @@ class SqlSession {
     void* error = CallSlot<void*>(sql_, kSqlGetLastError);
     std::cerr << what << ":\n" << Narrow(CallSlot<const wchar_t*>(error, kErrorGetError)) << "\n";
     return false;
+  }
+
+  enum class Kind { kText, kBinary, kDate };
+
+  // How each column of a result prints, from the item types of the result's
+  // description; texts when there is none.
+  std::vector<Kind> Kinds(int statement, int columns) {
+    std::vector<Kind> kinds(static_cast<size_t>(columns), Kind::kText);
+    void* description = CallSlot<void*>(sql_, kSqlGetTableDescOfStatement, connection_, statement, 0u);
+    if (description == nullptr) return kinds;
+    for (int c = 0; c < columns; ++c) {
+      void* item = CallSlot<void*>(description, kDescriptionGetItemByNumber, c);
+      if (item == nullptr) continue;
+      switch (CallSlot<int>(item, kItemGetType)) {
+        case GV_IT_BINAIRE:
+        case GV_IT_MEMOBINAIRE:
+        case GV_IT_MEMOBINAIRE4:
+        case GV_IT_IMAGE:
+          kinds[static_cast<size_t>(c)] = Kind::kBinary;
+          break;
+        case GV_IT_DATE8:
+        case GV_IT_DATETIME:
+          kinds[static_cast<size_t>(c)] = Kind::kDate;
+          break;
+        default:
+          break;
+      }
+      CallSlot<int>(item, kItemExternalRelease);
+    }
+    CallSlot<int>(description, kDescriptionExternalRelease);
+    return kinds;
   }
 
   void* sql_;

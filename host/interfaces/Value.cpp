@@ -29,6 +29,11 @@ struct EmptyTable {
 const EmptyTable kEmptyTable;
 
 constexpr uint16_t kTypeCodeMask = 0x00FF;
+constexpr uint8_t kTypeWideDynamic = 16;
+constexpr uint8_t kTypeBinary = 28;
+// Where the value area starts in the intern part (after the table pointer
+// and the type word).
+constexpr size_t kValueArea = 12;
 constexpr uint16_t kNullFlag = 0x0100;
 
 void* const* TableOf(const unsigned char* intern) {
@@ -63,12 +68,37 @@ uint8_t Value::TypeCode() const { return static_cast<uint8_t>(TypeWordOf(intern_
 
 bool Value::IsNull() const { return (TypeWordOf(intern_) & kNullFlag) != 0; }
 
+namespace {
+
+// The data and byte length of the dynamic string or binary buffer that a
+// value of type 16 or 28 keeps at the start of its value area: the length
+// is the last of the four words in front of the data.
+bool DynamicContent(const unsigned char* intern, const char** data, uint32_t* length) {
+  std::memcpy(data, intern + kValueArea, sizeof *data);
+  if (*data == nullptr) return false;
+  std::memcpy(length, *data - sizeof(uint32_t), sizeof *length);
+  return true;
+}
+
+}  // namespace
+
 std::wstring Value::Text() const {
   void* const* table = TableOf(intern_);
   if (table == kEmptyTable.slots || IsNull()) return L"";
+  const char* data = nullptr;
+  uint32_t length = 0;
+  if (TypeCode() == kTypeWideDynamic && DynamicContent(intern_, &data, &length))
+    return std::wstring(reinterpret_cast<const wchar_t*>(data), length / sizeof(wchar_t));
   const wchar_t* text = nullptr;
   if (reinterpret_cast<GetWideTextFn>(table[kSlotGetWideText])(intern_, &text) >= 100 || text == nullptr) return L"";
   return text;
+}
+
+std::string Value::Bytes() const {
+  const char* data = nullptr;
+  uint32_t length = 0;
+  if (IsNull() || TypeCode() != kTypeBinary || !DynamicContent(intern_, &data, &length)) return "";
+  return std::string(data, length);
 }
 
 }  // namespace ovhost

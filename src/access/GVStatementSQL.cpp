@@ -16,9 +16,11 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "model/GVVariant.h"
+#include "runtime/STRCp1252.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
+#include "runtime/XYString.h"
 
 namespace {
 
@@ -26,11 +28,15 @@ namespace {
 constexpr int kSiteColumnAbove = 1;
 constexpr int kSiteColumnNegative = 2;
 constexpr int kSiteNoCurrentRow = 3;
+constexpr int kSiteNotCarried = 4;
+constexpr int kSiteNulInRow = 5;
 
 constexpr unsigned kMessageConnectionNames = 28588;
 
 // The most of a statement's text that goes into its error.
 constexpr long kQueryDumpLimit = 5000;
+// The characters of a refused statement that name it in its error.
+constexpr long kStatementHeadLength = 20;
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -76,8 +82,27 @@ BOOL CGVStatementSQL::_bCloseParse() {
 
 // ---- Execution ----
 
+BOOL CGVStatementSQL::_bCheckTextCarried(const wchar_t* text) {
+  const int codePage = m_pclCnx->nGetConnectionCodePage();
+  if (text == nullptr || codePage != 1252) return TRUE;
+  const wchar_t* c = text;
+  while (*c != 0 && STR_bIsCp1252(*c)) ++c;
+  if (*c == 0) return TRUE;
+  CTString head;
+  head.Set(text, static_cast<int>(std::min<size_t>(std::wcslen(text), kStatementHeadLength)));
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassStatement, kSiteNotCarried, m_pclCnx, kUserErrorNotCarried,
+                       head.pszGet(), codePage, OrEmpty(m_pclCnx->pszGetLogicalConnectionName()),
+                       OrEmpty(m_pclCnx->pszGetDefaultDataBaseEx()), OrEmpty(m_pclCnx->pszGetDataBase()));
+  wchar_t line[128];
+  std::swprintf(line, sizeof line / sizeof line[0], L"Character U+%04X at position %ld has no byte in code page %d.",
+                static_cast<unsigned>(*c), static_cast<long>(c - text) + 1, codePage);
+  m_pclError->AddDebugMessageNoFormat(line);
+  return FALSE;
+}
+
 BOOL CGVStatementSQL::bExecuteDirect(const wchar_t* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags) {
   if (!bReset()) return FALSE;
+  if (!_bCheckTextCarried(text)) return FALSE;
   if (parameters == nullptr) return _bExecuteDirect(text, parameters, flags);
   CTStringConcatAW builder(m_pclCnx->nGetConnectionCodePage(), m_pclCnx->nGetHostCodePage());
   const size_t total = text != nullptr ? std::wcslen(text) : 0;
@@ -265,14 +290,31 @@ BOOL CGVStatementSQL::bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* sep
   BOOL result = bGetValue(variant, 0, options);
   for (int i = 0; result; ++i) {
     if (!variant->bIsNull() && variant->bGetValue(&cell) && !cell.bIsNull()) {
-      const wchar_t* piece = nullptr;
-      if (cell.__nCastToString(&piece, nullptr) < 100 && piece != nullptr) text->Add(piece, static_cast<long>(std::wcslen(piece)));
+      CXYString<wchar_t> piece;
+      if (cell.__nFillString(&piece, nullptr) < 100 && piece.nGetLongueur() > 0) {
+        const size_t length = static_cast<size_t>(piece.nGetLongueur());
+        // The row is a C string: a value holding a NUL would end it early.
+        if (std::wmemchr(piece.pszGet(), 0, length) != nullptr) {
+          _AddNulInRow(i);
+          return FALSE;
+        }
+        text->Add(piece.pszGet(), static_cast<long>(length));
+      }
     }
     if (i + 1 >= n) break;
     if (separatorLength > 0) text->Add(separator, static_cast<long>(separatorLength));
     result = bGetValue(variant, static_cast<unsigned>(i + 1), options);
   }
   return result;
+}
+
+void CGVStatementSQL::_AddNulInRow(int column) {
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassStatement, kSiteNulInRow, m_pclCnx, kUserErrorBadValue);
+  wchar_t line[160];
+  std::swprintf(line, sizeof line / sizeof line[0],
+                L"Column %d holds a NUL character, which the row's text cannot carry: read the value itself.",
+                column + 1);
+  m_pclError->AddDebugMessageNoFormat(line);
 }
 
 BOOL CGVStatementSQL::bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options) {

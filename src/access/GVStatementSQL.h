@@ -66,7 +66,10 @@ class CGVStatementSQL : public CInterf {
   virtual BOOL bPrepareSQL(CTStringConcatAW* text);                                          // 3
   virtual BOOL bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags);                             // 4
   // Resets, then runs `text` with the parameters of `parameters` (may be
-  // null) spliced in as literals in place of their markers.
+  // null) spliced in as literals in place of their markers. A text holding a
+  // character that the connection's single-byte code page cannot carry is
+  // refused (user error 77; the character and its position in a debug
+  // line), never sent changed.
   virtual BOOL bExecuteDirect(const wchar_t* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags);  // 5
   // The number of rows the last statement changed.
   virtual BOOL bGetAffected_rows(unsigned long* count);                                    // 6
@@ -107,6 +110,11 @@ class CGVStatementSQL : public CInterf {
   virtual BOOL _bExecuteDirect(const char* text, CTabValParser* parameters, GV_WRITEPARSEFLAGS flags);  // 20
 
   // ---- Execution ----
+  // User error 43: column `column` (from 0) holds a NUL.
+  void _AddNulInRow(int column);
+  // 1 when the connection's code page carries every character of `text`;
+  // else 0 with user error 77 (see bExecuteDirect).
+  BOOL _bCheckTextCarried(const wchar_t* text);
   // Resets, then runs `text` (already in the connection's code page) as it
   // stands.
   BOOL bExecuteDirect(const char* text, GV_WRITEPARSEFLAGS flags);
@@ -134,7 +142,9 @@ class CGVStatementSQL : public CInterf {
   // ---- Rows ----
   // The current row as one text: the values of the first maxColumns columns
   // (all with maxColumns 0 or less), `separator` between them, NULL and
-  // empty values as nothing. User error 7 without a current row.
+  // empty values as nothing. User error 7 without a current row. A value
+  // holding a NUL, which would end the row's C string early, refuses the
+  // row: user error 43, the column in a debug line.
   BOOL bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns, unsigned int options);
   // The same into `value` as host type 110, whatever the result.
   BOOL bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options);

@@ -284,6 +284,34 @@ void CGVConnectionDescription::AddInfoNative(CGVError* error) {
   if (error != nullptr) AddInfoNativeXError(static_cast<_CXErrorModule76*>(error->pclGetXError()));
 }
 
+// ---- Client library ----
+
+namespace {
+
+constexpr int kSiteClientLibrary = 17;
+
+// The file name of a path: what follows its last directory separator.
+const wchar_t* FileNameOf(const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p != 0; ++p)
+    if (*p == L'/' || *p == L'\\') name = p + 1;
+  return name;
+}
+
+}  // namespace
+
+BOOL CGVConnectionDescription::_bCheckClientLibraryWanted(CGVError* error) {
+  const wchar_t* wanted = pszGetClientLibraryWanted();
+  if (wanted == nullptr || wanted[0] == 0) return TRUE;
+  const wchar_t* bound = m_csClientLibrary.pszGet() != nullptr ? m_csClientLibrary.pszGet() : L"";
+  if (STR_nCompareW(wanted, bound, STR_IGNORE_CASE_ACCENT) == 0) return TRUE;
+  if (FileNameOf(wanted) == wanted && STR_nCompareW(wanted, FileNameOf(bound), STR_IGNORE_CASE) == 0) return TRUE;
+  if (error != nullptr)
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteClientLibrary, this, kUserErrorOtherClientLibrary,
+                    L"MariaDB", bound, wanted);
+  return FALSE;
+}
+
 void CGVConnectionDescription::AddInfoNativeXError(_CXErrorModule76* error) {
   if (error == nullptr) return;
   if (m_csClientVersion.nTaille() > 0) error->AddInfo(EIT_INFOCLIENT, m_csClientVersion.pszGet());

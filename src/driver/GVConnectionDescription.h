@@ -35,6 +35,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "driver/Interf.h"
 #include "runtime/Tstring.h"
@@ -42,6 +43,7 @@
 
 class CAny;
 class CGVError;
+class CGVItemDescription;
 class CTStringConcatAW;
 class IGVItemDescription;
 template <class T>
@@ -172,7 +174,9 @@ class CGVConnectionDescription : public CInterf {
   // transaction, or one nested in the innermost open one.
   BOOL bTransactionBegin(CGVError* error, const wchar_t* name);
   // By name, or the innermost open transaction; see CGVTransaction. After a
-  // lost session both report the lost transaction (user error 9) once.
+  // session lost inside a transaction, the first of them (also one whose own
+  // statement meets the loss) reports the lost transaction (user error 9,
+  // the work not committed) once, sending nothing.
   BOOL bTransactionCommit(CGVError* error, const wchar_t* name);
   BOOL bTransactionRollBack(CGVError* error, const wchar_t* name);
   BOOL _bTransactionOpened() const;
@@ -185,11 +189,17 @@ class CGVConnectionDescription : public CInterf {
   void _CloseTransactions();
   // The server ended the session while a transaction was open (the back end
   // calls it when it loses or closes the session): the chain is closed
-  // without sending anything, and the next transaction operation reports
-  // the lost transaction instead of acting on a new session.
+  // without sending anything. Until the program commits or rolls back (the
+  // first of them reports the loss, once), nothing is sent on the
+  // connection: see bCheckNoLostTransaction.
   void _TransactionsLost();
   // Whether a lost transaction is still to be reported.
   BOOL bTransactionLost() const { return m_bTransactionLost; }
+  // 1 unless a transaction lost with its session still waits for the
+  // program's commit or roll back; then 0 with user error 79 and a debug
+  // line that names the transaction (class 1, site 19). Every operation that
+  // would send something asks it first.
+  BOOL bCheckNoLostTransaction(CGVError* error);
   CGVTransaction* pclGetTransaction() const { return m_pclTransaction; }
 
   // ---- SQL types (GVConnectionSQLTypes.cpp) ----
@@ -215,6 +225,47 @@ class CGVConnectionDescription : public CInterf {
   // text form; 0 when the expression is copied unchanged.
   BOOL bConvertExpressionToString(CGVError* error, CTStringConcatAW* out, const wchar_t* expression,
                                   IGVItemDescription* item, IGVItemDescription* item2);
+  // Reads a column's default text into `value`, which first becomes an
+  // empty value of the item's host type: SQL NULL (a null text, and on
+  // dialect 1 an empty one) and the word NULL (any case) make it NULL; an
+  // empty text leaves it empty; a literal between single quotes is
+  // unquoted as the server writes it (bUnquoteSQLLiteral); the text is then
+  // read as database text through a conversion variant of the item. A
+  // binary takes the characters of a quoted literal as its bytes. An
+  // unquoted text is read as it stands, expressions included.
+  // 1, or 0 with a conversion error (user error 53) when the text is no
+  // value the item's host type holds whole: a malformed literal, a binary
+  // from anything but a literal of byte-sized characters, a real that
+  // would round the number, a fraction of a second finer than
+  // milliseconds, or what the conversion refuses. The value is then the
+  // empty value of that type.
+  BOOL bConvertStringToDefaultValue(CAny* value, const wchar_t* text, CGVItemDescription* item, CGVError* error);
+  // The shortened time text of a search bound: `text` holds up to nine
+  // digits (hours, minutes, seconds, then milliseconds) and the output
+  // holds as many of them as it gives, written hours ":" minutes ":"
+  // seconds, `separator` (may be null) and the fraction. The output is
+  // emptied first. 1, or 0 with user error 43 when the text holds more
+  // than nine characters or one that is no digit (it never reaches SQL).
+  static BOOL s_bTimeToStringIncomplete(CGVError* error, CTStringConcatAW* out, const wchar_t* text,
+                                        const wchar_t* separator);
+  // Removes every ":", "-", " ", "/" and "." from the text.
+  static void s_DateStandardise(CTString* text);
+
+  // ---- Hexadecimal (GVConnectionLiterals.cpp) ----
+  // Two upper-case digits per byte and a terminator: `out` holds 2n + 1
+  // characters. No data or n = 0 writes the empty text.
+  static void s_BinaryToStringHexa(const unsigned char* data, unsigned long n, wchar_t* out);
+  static void s_BinaryToStringHexa(const unsigned char* data, unsigned long n, char* out);
+  // Appends the 2n digits of the n bytes to `out`; 1, or 0 with the
+  // out-of-memory error when their buffer cannot be had.
+  static BOOL s_bBinaryToStringHexa(CGVError* error, const unsigned char* data, unsigned long n,
+                                    CTStringConcatAW* out);
+  // Zeroes `size` bytes of `out`, then writes one byte per pair of digits
+  // (either case, upper nibble first) until the text ends, a character is
+  // no hexadecimal digit, a digit has no partner, or `size` bytes are
+  // written. A null text leaves the zeros.
+  static void s_StringHexaToBinary(const wchar_t* text, unsigned char* out, unsigned long size);
+  static void s_StringHexaToBinary(const char* text, unsigned char* out, unsigned long size);
 
   // ---- Host settings, asked of the host at each call (may be null) ----
   const wchar_t* pszGetUserName() const { return m_piHost->pszGetUserName(); }
@@ -308,10 +359,35 @@ class CGVConnectionDescription : public CInterf {
   // Whether `name` needs the identifier quotes: never when the connection
   // has none; otherwise unless the name is already quoted as above.
   BOOL _bNeedFormatName(CGVError* error, const wchar_t* name) const;
+  // The inverse of bFormatItemName: a name that is one well-formed quoted
+  // identifier gives the text between its quotes, each doubled closing
+  // quote made one again; any other name is copied. A null name reads as
+  // empty.
+  void UnFormatItemName(const wchar_t* name, CTString* out) const;
+  // Splits an owner prefix off a table name. A non-empty `owner` becomes
+  // the owner and `name` the name; otherwise a name with a dot outside its
+  // identifier quotes is split at the first such dot (owner before, name
+  // after), and any other name is the name with an empty owner. Quotes are
+  // kept. Always 1.
+  BOOL bExtractOwner(const wchar_t* owner, const wchar_t* name, CTString* outOwner, CTString* outName) const;
+  // Splits a name of up to three parts at its dots outside identifier
+  // quotes: one part goes to c; two to b and c; three or more to a, b and
+  // c, the last holding the rest, dots included. Blanks (spaces and tabs)
+  // around each part are removed; the others are emptied.
+  void DecomposeTableName(CTString* a, CTString* b, CTString* c, const wchar_t* name) const;
 
   // ---- Errors ----
   // Calls AddInfoNativeXError on the error's record when an error is given.
   void AddInfoNative(CGVError* error);
+
+  // ---- Client library ----
+  // Whether the client library this connection wants ("OV CLIENT
+  // LIBRARY") is the one the process has bound (m_csClientLibrary): yes
+  // when none is wanted, when both name the same file (ignoring case and
+  // accents), or when the wanted one names no directory and its file name
+  // is that of the bound one (ignoring case). Otherwise 0 with user error 74
+  // naming both.
+  BOOL _bCheckClientLibraryWanted(CGVError* error);
 
   // ---- Versions ----
   // The dot-separated parts 1, 2 and 3 of `text` read as "%d" into a, b and
@@ -372,6 +448,7 @@ class CGVConnectionDescription : public CInterf {
   CGVTransaction* m_pclTransaction = nullptr;  // the outermost transaction; one internal reference
   BOOL m_bTransactionLost = FALSE;  // the server ended an open transaction; not reported yet
   CTString m_clLostTransaction;     // its name
+  BOOL m_bEndingTransaction = FALSE;  // a commit or roll back is running
   CTString m_clDefaultDataBase;
   int64_t m_llCacheSize = -2;  // -2: automatic
   eCURSORLOCATION m_eCursorLocation = GV_CURSORLOCATION_DEFAULT;
@@ -434,4 +511,7 @@ class CGVConnectionDescription : public CInterf {
   // The length of the well-formed quoted identifier at `name`, 0 when it
   // is not one.
   size_t _nQuotedLength(const wchar_t* name) const;
+  // The positions of the dots of `name` outside well-formed quoted
+  // identifiers, at most `most` of them.
+  std::vector<size_t> _SplitDots(const wchar_t* name, size_t most) const;
 };

@@ -1,24 +1,38 @@
-// Literals of host values in the connection's dialect, and the SQL forms
-// that compare date and time columns.
-#include <ov/GVItemType.h>
-#include <ov/IGVItemDescription.h>
-
+// Literals of host values in the connection's dialect, the SQL forms that
+// compare date and time columns, column defaults read from their texts,
+// hexadecimal texts of binaries, and the splitting and unquoting of
+// identifiers.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <ov/GVItemType.h>
+#include <ov/IGVItemDescription.h>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/XTime.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
+#include "sql/escapement.h"
 
 namespace {
 
@@ -312,4 +326,304 @@ BOOL CGVConnectionDescription::bConvertExpressionToString(CGVError*, CTStringCon
   }
   out->Add(column, length);
   return FALSE;
+}
+
+// ---- Column defaults and partial times ----
+
+namespace {
+
+constexpr int kSitePartialTime = 12;
+constexpr int kSiteDefaultLiteral = 13;
+constexpr int kDialectEmptyIsNull = 1;
+constexpr size_t kPartialTimeDigits = 9;
+
+// The significant digits of a number's mantissa (before any exponent),
+// without leading or trailing zeros; the decimal point and sign are
+// skipped, whatever character the point is.
+std::string SignificantDigits(const std::string& number) {
+  std::string digits;
+  for (char c : number) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits.push_back(c);
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
+// Whether a real read from `text` holds the number the text writes: its
+// shortest form with as many significant digits gives the same digits.
+// Values of other types: true.
+bool RealKeepsDigits(const CAny& read, const std::wstring& text) {
+  const int type = read.nGetTypeCode();
+  double number = 0;
+  if ((type != KSTYPE_R4 && type != KSTYPE_R8) || read.bIsNull() || read.nGetREAL(&number) != 0) return true;
+  std::string ascii;
+  for (wchar_t c : text) ascii.push_back(c >= 0 && c < 0x80 ? static_cast<char>(c) : '?');
+  const std::string wanted = SignificantDigits(ascii);
+  if (wanted.empty()) return number == 0;
+  if (!std::isfinite(number)) return false;
+  // A real's exact decimal expansion is finite: as many digits as the text
+  // has show whether it is the text's number.
+  const int precision = static_cast<int>(wanted.size()) - 1;
+  std::vector<char> written(wanted.size() + 32);
+  std::snprintf(written.data(), written.size(), "%.*e", precision, number);
+  return SignificantDigits(written.data()) == wanted;
+}
+
+// What the conversion would cut: a fraction of a second finer than the
+// milliseconds that dates, times and durations hold.
+bool DefaultFitsHostType(uint16_t hostType, const std::wstring& text) {
+  if (!IsDateOrTimeHostType(hostType) && hostType != KSTYPE_DATEW && hostType != KSTYPE_TIMEW &&
+      hostType != KSTYPE_DUREE)
+    return true;
+  // The fraction follows the seconds of a time of day.
+  const size_t point = text.rfind(L'.');
+  if (point == std::wstring::npos || text.find(L':') > point) return true;
+  for (size_t i = point + 4; i < text.size(); ++i)
+    if (text[i] >= L'1' && text[i] <= L'9') return false;
+  return true;
+}
+
+bool IsNullWord(const wchar_t* text) {
+  const wchar_t* word = L"NULL";
+  for (; *word != 0; ++text, ++word)
+    if (*text != *word && *text != *word + (L'a' - L'A')) return false;
+  return *text == 0;
+}
+
+}  // namespace
+
+BOOL CGVConnectionDescription::bConvertStringToDefaultValue(CAny* value, const wchar_t* text, CGVItemDescription* item,
+                                                            CGVError* error) {
+  const uint16_t hostType = item->eGetItemKSType();
+  value->__SetType(hostType, 0);
+  if (text == nullptr || (text[0] == 0 && m_eDataSource == kDialectEmptyIsNull) || IsNullWord(text)) {
+    value->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    return TRUE;
+  }
+  if (text[0] == 0) return TRUE;
+  auto refuse = [&]() {
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteDefaultLiteral, this, kUserErrorConversion,
+                      static_cast<int>(KSTYPE_DSTRW), static_cast<int>(item->eGVGetItemType()), text);
+    return FALSE;
+  };
+  const bool quoted = text[0] == L'\'';
+  std::wstring unquoted;
+  if (!quoted) {
+    unquoted = text;
+  } else if (!bUnquoteSQLLiteral(text, &unquoted)) {
+    return refuse();
+  }
+  const bool binary = hostType == KSTYPE_BIN || hostType == KSTYPE_BUFFER || hostType == KSTYPE_MEMOIMG;
+  std::string bytes;
+  if (binary) {
+    // Bytes come only from a literal of byte-sized characters; anything
+    // else (a number, a bit literal, an expression) is no byte string.
+    if (!quoted) return refuse();
+    for (wchar_t c : unquoted) {
+      if (static_cast<unsigned long>(c) > 0xFF) return refuse();
+      bytes.push_back(static_cast<char>(c));
+    }
+  }
+  if (!DefaultFitsHostType(hostType, unquoted)) return refuse();
+  CGVConvertVariant* variant = s_pclDriver != nullptr ? s_pclDriver->pclAllocVariant(error, this) : nullptr;
+  if (variant == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(error);
+    return FALSE;
+  }
+  variant->AddRef();
+  variant->InitTypeVariantAny(hostType, 0);
+  variant->SetItemDesc(item, item);
+  CAny read;
+  BOOL result = binary ? variant->bSetValue(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            static_cast<unsigned long>(bytes.size()))
+                       : variant->bSetValueDB(unquoted.c_str(), static_cast<unsigned long>(unquoted.size()));
+  result = result && variant->bGetValue(&read);
+  variant->nRelease();
+  if (!result) return FALSE;
+  if (!RealKeepsDigits(read, unquoted)) return refuse();
+  *value = read;
+  return TRUE;
+}
+
+BOOL CGVConnectionDescription::s_bTimeToStringIncomplete(CGVError* error, CTStringConcatAW* out, const wchar_t* text,
+                                                         const wchar_t* separator) {
+  out->SetStrCte(L"", 0);
+  if (text == nullptr) return TRUE;
+  const size_t length = std::wcslen(text);
+  if (length > kPartialTimeDigits || !AllDigits(text)) {
+    if (error != nullptr)
+      error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorBadValue, kDebugClassConnection, kSitePartialTime, nullptr);
+    return FALSE;
+  }
+  // Hours, minutes and seconds take two digits each, the fraction the rest.
+  for (size_t start = 0, piece = 0; start < length; ++piece) {
+    const size_t n = piece < 3 ? std::min<size_t>(2, length - start) : length - start;
+    if (piece == 1 || piece == 2) out->AddStrCte(L":", 1);
+    if (piece == 3 && separator != nullptr) out->AddStrCte(separator, static_cast<long>(std::wcslen(separator)));
+    out->Add(text + start, static_cast<long>(n));
+    start += n;
+  }
+  return TRUE;
+}
+
+void CGVConnectionDescription::s_DateStandardise(CTString* text) {
+  std::wstring kept;
+  for (const wchar_t* p = text->pszGet(); *p != 0; ++p)
+    if (std::wcschr(L":- /.", *p) == nullptr) kept += *p;
+  text->Set(kept.c_str());
+}
+
+// ---- Hexadecimal ----
+
+namespace {
+
+// The value of a hexadecimal digit of either case; -1 for anything else.
+int HexDigitValue(unsigned c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return -1;
+}
+
+template <typename T>
+void BinaryToHexa(const unsigned char* data, unsigned long n, T* out) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  if (data == nullptr) n = 0;
+  for (unsigned long i = 0; i < n; ++i) {
+    out[2 * i] = static_cast<T>(kDigits[data[i] >> 4]);
+    out[2 * i + 1] = static_cast<T>(kDigits[data[i] & 0xF]);
+  }
+  out[2 * n] = 0;
+}
+
+template <typename T>
+void HexaToBinary(const T* text, unsigned char* out, unsigned long size) {
+  if (size > 0) std::memset(out, 0, size);
+  if (text == nullptr) return;
+  using Unsigned = std::make_unsigned_t<T>;
+  for (unsigned long i = 0; i < size; ++i) {
+    // The second digit is read only after the first one, so the text's
+    // terminator is never passed.
+    const int high = HexDigitValue(static_cast<Unsigned>(text[2 * i]));
+    if (high < 0) return;
+    const int low = HexDigitValue(static_cast<Unsigned>(text[2 * i + 1]));
+    if (low < 0) return;
+    out[i] = static_cast<unsigned char>((high << 4) | low);
+  }
+}
+
+}  // namespace
+
+void CGVConnectionDescription::s_BinaryToStringHexa(const unsigned char* data, unsigned long n, wchar_t* out) {
+  BinaryToHexa(data, n, out);
+}
+
+void CGVConnectionDescription::s_BinaryToStringHexa(const unsigned char* data, unsigned long n, char* out) {
+  BinaryToHexa(data, n, out);
+}
+
+BOOL CGVConnectionDescription::s_bBinaryToStringHexa(CGVError* error, const unsigned char* data, unsigned long n,
+                                                     CTStringConcatAW* out) {
+  if (data == nullptr) n = 0;
+  // Two digits per byte and a terminator must fit in memory at all.
+  constexpr unsigned long kMostBytes = (SIZE_MAX / sizeof(wchar_t) - 1) / 2;
+  std::unique_ptr<wchar_t[]> digits(n <= kMostBytes ? new (std::nothrow) wchar_t[2 * n + 1] : nullptr);
+  if (digits == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(error);
+    return FALSE;
+  }
+  s_BinaryToStringHexa(data, n, digits.get());
+  out->Add(digits.get(), static_cast<long>(2 * n));
+  return TRUE;
+}
+
+void CGVConnectionDescription::s_StringHexaToBinary(const wchar_t* text, unsigned char* out, unsigned long size) {
+  HexaToBinary(text, out, size);
+}
+
+void CGVConnectionDescription::s_StringHexaToBinary(const char* text, unsigned char* out, unsigned long size) {
+  HexaToBinary(text, out, size);
+}
+
+// ---- Identifiers ----
+
+std::vector<size_t> CGVConnectionDescription::_SplitDots(const wchar_t* name, size_t most) const {
+  std::vector<size_t> dots;
+  for (const wchar_t* p = name; *p != 0 && dots.size() < most;) {
+    const size_t quoted = _nQuotedLength(p);
+    if (quoted > 0) {
+      p += quoted;
+      continue;
+    }
+    if (*p == L'.') dots.push_back(static_cast<size_t>(p - name));
+    ++p;
+  }
+  return dots;
+}
+
+void CGVConnectionDescription::UnFormatItemName(const wchar_t* name, CTString* out) const {
+  if (name == nullptr) name = L"";
+  const size_t length = _nQuotedLength(name);
+  if (length == 0 || name[length] != 0) {
+    out->Set(name);
+    return;
+  }
+  const wchar_t* close = m_clCloseQuote.pszGet();
+  const size_t closeLength = m_clCloseQuote.nTaille();
+  const size_t end = length - closeLength;
+  std::wstring inner;
+  for (size_t i = m_clOpenQuote.nTaille(); i < end;) {
+    // A closing quote inside stands doubled.
+    if (std::wcsncmp(name + i, close, closeLength) == 0) {
+      inner.append(close, closeLength);
+      i += 2 * closeLength;
+    } else {
+      inner.push_back(name[i++]);
+    }
+  }
+  out->Set(inner.c_str());
+}
+
+BOOL CGVConnectionDescription::bExtractOwner(const wchar_t* owner, const wchar_t* name, CTString* outOwner,
+                                             CTString* outName) const {
+  if (name == nullptr) name = L"";
+  if (owner != nullptr && owner[0] != 0) {
+    outOwner->Set(owner);
+    outName->Set(name);
+    return TRUE;
+  }
+  const std::vector<size_t> dots = _SplitDots(name, 1);
+  if (dots.empty()) {
+    outOwner->Vide();
+    outName->Set(name);
+    return TRUE;
+  }
+  outOwner->Set(name, static_cast<unsigned long>(dots[0]));
+  outName->Set(name + dots[0] + 1);
+  return TRUE;
+}
+
+void CGVConnectionDescription::DecomposeTableName(CTString* a, CTString* b, CTString* c, const wchar_t* name) const {
+  if (name == nullptr) name = L"";
+  const std::vector<size_t> dots = _SplitDots(name, 2);
+  const std::wstring_view whole(name);
+  auto put = [](CTString* out, std::wstring_view part) {
+    const size_t first = part.find_first_not_of(L" \t");
+    if (first == std::wstring_view::npos) {
+      out->Vide();
+      return;
+    }
+    out->Set(part.data() + first, static_cast<unsigned long>(part.find_last_not_of(L" \t") - first + 1));
+  };
+  put(a, L"");
+  put(b, L"");
+  size_t start = 0;
+  if (dots.size() == 2) {
+    put(a, whole.substr(0, dots[0]));
+    start = dots[0] + 1;
+  }
+  if (!dots.empty()) put(b, whole.substr(start, dots.back() - start));
+  put(c, whole.substr(dots.empty() ? 0 : dots.back() + 1));
 }

@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kSiteCommitNone = 1;
 constexpr int kSiteRollBackNone = 2;
-constexpr int kSiteLost = 17;
+constexpr int kSiteLostRefused = 20;
+constexpr int kSiteLost = 19;
 
 const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -37,10 +38,23 @@ BOOL CGVConnectionDescription::_bTransactionOpened() const {
 }
 
 void CGVConnectionDescription::_TransactionsLost() {
-  if (!_bTransactionOpened()) return;
+  // A commit or roll back of the outermost transaction closes it before its
+  // statement goes out: the loss that statement meets is its transaction's.
+  if (!_bTransactionOpened() && !m_bEndingTransaction) return;
   m_bTransactionLost = TRUE;
   m_clLostTransaction = m_pclTransaction->pszGetName();
   m_pclTransaction->_CloseAll();
+}
+
+BOOL CGVConnectionDescription::bCheckNoLostTransaction(CGVError* error) {
+  if (!m_bTransactionLost) return TRUE;
+  if (error != nullptr) {
+    error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoConnection, kDebugClassConnection, kSiteLostRefused, this);
+    CTString line(L"The connection to the server was lost while the transaction \"", m_clLostTransaction.pszGet(),
+                  L"\" was open: nothing is sent on it until that transaction is committed or rolled back.");
+    error->AddDebugMessageNoFormat(line.pszGet());
+  }
+  return FALSE;
 }
 
 BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
@@ -48,7 +62,8 @@ BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
     error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteLost, this, kUserErrorNoTransaction,
                     m_clLostTransaction.pszGet());
     error->AddDebugMessageNoFormat(
-        L"The connection to the server was lost while the transaction was open: the server rolled it back.");
+        L"The connection to the server was lost while the transaction was open: none of its work was committed "
+        L"(the server rolled it back).");
   }
   m_bTransactionLost = FALSE;
   m_clLostTransaction.Vide();
@@ -56,8 +71,7 @@ BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
 }
 
 BOOL CGVConnectionDescription::bTransactionBegin(CGVError* error, const wchar_t* name) {
-  if (!bOpen(error)) return FALSE;
-  if (bTransactionLost()) return _bReportLostTransaction(error);
+  if (!bCheckNoLostTransaction(error) || !bOpen(error)) return FALSE;
   if (m_pclTransaction == nullptr) {
     CGVTransaction* transaction = pclAllocTransaction();
     if (transaction == nullptr) {
@@ -88,8 +102,24 @@ BOOL CGVConnectionDescription::_bEndTransaction(CGVError* error, const wchar_t* 
                       TextOrEmpty(name));
     return FALSE;
   }
+  m_bEndingTransaction = TRUE;
   const BOOL ended = commit ? m_pclTransaction->bCommit(error, name) : m_pclTransaction->bRollBack(error, name);
+  m_bEndingTransaction = FALSE;
   if (ended) _CancelRecordLock(m_pclTransaction);
+  // Its own statement met the loss: this end is the one that answers it,
+  // the loss in front and the client library's number after it.
+  if (!ended && bTransactionLost()) {
+    const DWORD code = error != nullptr ? error->dwGetDataBaseErrorCode() : 0;
+    if (error != nullptr) error->Reset();
+    _bReportLostTransaction(error);
+    if (error != nullptr && code != 0) {
+      CTString line;
+      line.SetI4(static_cast<int>(code));
+      CTString said(L"The client library reported error ", line.pszGet(), L".");
+      error->AddDebugMessageNoFormat(said.pszGet());
+    }
+    return FALSE;
+  }
   return ended;
 }
 

@@ -186,6 +186,17 @@ class CGVDriverSQL : public IGVDriverSQL {
   // null. Only with GV_LIST_DETAILS does a line come out.
   virtual int bGetLinkList(CAny* list, CGVConnectionDescription* connection, const wchar_t* table,
                            IGVDataSourceDescription* description, unsigned int flags);
+  // Appends one link line made of its parts, in the layout of the link
+  // list (the first table in the place of the referenced one), CR LF first
+  // when `out` is not empty: the link name [schema1.]table1_[schema2.]table2,
+  // [schema1.]table1, columns1, "0,N", [schema2.]table2, columns2, "0,1",
+  // and with GV_LIST_DETAILS the codes of rule1 and rule2 (GV_FK_OTHER
+  // leaves its field empty). A schema and its dot are written only when
+  // the schema is not empty; a null text reads as empty. Always 1.
+  static int s_bConcatConstraint(CXYStringConcat<wchar_t>* out, unsigned int flags, const wchar_t* schema1,
+                                 const wchar_t* table1, const wchar_t* columns1, const wchar_t* schema2,
+                                 const wchar_t* table2, const wchar_t* columns2, eSQLForeignKeysRules rule1,
+                                 eSQLForeignKeysRules rule2);
   // Opens the connection when needed, then locks the query's rows (its
   // text followed by " FOR UPDATE") on the shared error object.
   virtual int bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int flags);

@@ -117,3 +117,28 @@ int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection,
   g_SetText(list, KSTYPE_DSTRW, text.c_str(), text.size());
   return 1;
 }
+
+int CGVDriverSQL::s_bConcatConstraint(CXYStringConcat<wchar_t>* out, unsigned int flags, const wchar_t* schema1,
+                                      const wchar_t* table1, const wchar_t* columns1, const wchar_t* schema2,
+                                      const wchar_t* table2, const wchar_t* columns2, eSQLForeignKeysRules rule1,
+                                      eSQLForeignKeysRules rule2) {
+  auto qualified = [](const wchar_t* schema, const wchar_t* table) {
+    std::wstring name;
+    if (schema != nullptr && schema[0] != 0) name.append(schema).push_back(L'.');
+    if (table != nullptr) name.append(table);
+    return name;
+  };
+  const std::wstring first = qualified(schema1, table1);
+  const std::wstring second = qualified(schema2, table2);
+  std::wstring line = out->m_nLength > 0 ? L"\r\n" : L"";
+  line += first + L'_' + second + L'\t' + first + L'\t' + (columns1 != nullptr ? columns1 : L"") + L"\t0,N\t" +
+          second + L'\t' + (columns2 != nullptr ? columns2 : L"") + L"\t0,1";
+  if (flags & GV_LIST_DETAILS) {
+    line += L'\t';
+    line += g_pszForeignKeyRuleCode(rule1);
+    line += L'\t';
+    line += g_pszForeignKeyRuleCode(rule2);
+  }
+  out->Add(line.c_str(), static_cast<long>(line.size()));
+  return 1;
+}

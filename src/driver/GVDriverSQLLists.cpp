@@ -36,6 +36,13 @@ bool ReadText(CGVStatementSQL* statement, unsigned column, std::wstring* text) {
   return true;
 }
 
+// Whether a TABLE_TYPE is one that the lists call a table.
+bool IsTableKind(const wchar_t* type) {
+  for (const wchar_t* kind : {L"BASE TABLE", L"SYSTEM VERSIONED", L"SEQUENCE"})
+    if (STR_nCompareW(type, kind, 3) == 0) return true;
+  return false;
+}
+
 // Sorts the lines of `text`, ignoring case.
 std::wstring SortedLines(const std::wstring& text, const wchar_t* separator) {
   CTString sorted;
@@ -50,14 +57,16 @@ std::wstring SortedLines(const std::wstring& text, const wchar_t* separator) {
 void CGVDriverSQL::_GetTableList_GetFilter(CXYStringConcat<wchar_t>* filter, const wchar_t* extra,
                                            unsigned int flags) {
   // The kinds go between parentheses so that a condition after them
-  // applies to all of them. MariaDB calls its system tables 'SYSTEM VIEW'.
+  // applies to all of them. MariaDB calls its system tables 'SYSTEM VIEW';
+  // a table with history ('SYSTEM VERSIONED') and a sequence ('SEQUENCE',
+  // a table of one row) are tables like the others.
   filter->m_nLength = 0;
   std::wstring kinds;
   auto addKind = [&kinds](const wchar_t* term) {
     if (!kinds.empty()) kinds += L" OR ";
     kinds += term;
   };
-  if (flags & GV_LIST_BASETABLE) addKind(L"TABLE_TYPE='BASE TABLE'");
+  if (flags & GV_LIST_BASETABLE) addKind(L"TABLE_TYPE IN ('BASE TABLE','SYSTEM VERSIONED','SEQUENCE')");
   if (flags & GV_LIST_SYSTEMTABLE) addKind(L"TABLE_TYPE='SYSTEM TABLE' OR TABLE_TYPE='SYSTEM VIEW'");
   if (flags & GV_LIST_VIEW) addKind(L"TABLE_TYPE='VIEW'");
   if (!kinds.empty()) {
@@ -122,7 +131,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
         result = 0;
         break;
       }
-      if (STR_nCompareW(type.c_str(), L"BASE TABLE", 3) == 0) type = L"TABLE";
+      if (IsTableKind(type.c_str())) type = L"TABLE";
       text += L"\t" + schema + L"\t\t" + type;
     }
   }

@@ -111,9 +111,12 @@ CGVTransaction* CGVTransaction::_pclInnermostOpen() {
 }
 
 CGVTransaction* CGVTransaction::_pclFindOpen(const wchar_t* name) {
+  // Levels may share a name (the SQL-function interface gives every level
+  // the same one): the innermost of them is the one meant.
+  CGVTransaction* found = nullptr;
   for (CGVTransaction* link = this; link != nullptr && link->m_bOpened; link = link->m_pclInner)
-    if (link->m_clName.bEstEgalI(name)) return link;
-  return nullptr;
+    if (link->m_clName.bEstEgalI(name)) found = link;
+  return found;
 }
 
 void CGVTransaction::_AddError(CGVError* error, int site, unsigned userError, const wchar_t* name,

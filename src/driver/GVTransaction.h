@@ -64,8 +64,9 @@ class CGVTransaction : public CInterf {
   BOOL bInternalTransactionBegin(CGVError* error, const wchar_t* name);
   BOOL _bInternalTransactionOpened() const { return m_pclInner != nullptr && m_pclInner->m_bOpened; }
 
-  // By name (ignoring case and accents) or, without one, the innermost
-  // open transaction of the chain that starts here. Commit: user error 10
+  // By name (ignoring case and accents; of open levels sharing the name,
+  // the innermost) or, without one, the innermost open transaction of the
+  // chain that starts here. Commit: user error 10
   // when the named one still holds an open inner transaction (nothing is
   // sent). Both: user error 9 when no open transaction has the name.
   BOOL bCommit(CGVError* error, const wchar_t* name);
@@ -82,8 +83,8 @@ class CGVTransaction : public CInterf {
   int nGetDepth() const { return m_nDepth; }
 
  private:
-  // The open transaction of the chain, from here inwards, whose name is
-  // `name`; null when none.
+  // The innermost open transaction of the chain, from here inwards, whose
+  // name is `name`; null when none.
   CGVTransaction* _pclFindOpen(const wchar_t* name);
   // The innermost open transaction of the chain from here; null when this
   // one is closed.

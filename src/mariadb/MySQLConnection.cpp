@@ -31,9 +31,11 @@ namespace {
 // The client library's own error numbers (the rest are the server's).
 constexpr unsigned kClientErrorsFrom = 2000, kClientErrorsTo = 2999;
 constexpr unsigned kConnectorErrorsFrom = 5000, kConnectorErrorsTo = 5999;
-// Client errors of a session that ended.
+// Client errors of a session that ended, and the server's farewell to a
+// client idle beyond its wait_timeout.
 constexpr unsigned kClientErrorServerGone = 2006;
 constexpr unsigned kClientErrorServerLost = 2013;
+constexpr unsigned kServerErrorIdleDisconnect = 4031;
 
 // The message that gives a client library error's number and text.
 constexpr unsigned kMessageClientError = 25890;  // number, the library's text
@@ -170,8 +172,22 @@ BOOL CMySQLConnection::bClose(CGVError* error) {
   // mysql_close frees the handle: it must never be used again.
   m_pHandle = nullptr;
   m_bOpened = FALSE;
+  m_bSessionLost = FALSE;
   m_csSessionCipher.Vide();
   return closed;
+}
+
+// ---- A lost session ----
+
+BOOL CMySQLConnection::bSessionUsable(CGVError* error) {
+  if (!bCheckNoLostTransaction(error)) return FALSE;
+  if (!m_bSessionLost) return TRUE;
+  // Cleared first: the open's own statements come through here as well.
+  m_bSessionLost = FALSE;
+  bClose(nullptr);
+  if (bOpen(error)) return TRUE;
+  m_bSessionLost = TRUE;
+  return FALSE;
 }
 
 // ---- Errors ----
@@ -203,7 +219,10 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   BOOL result = bGetLastError(error, &number);
   if (number == 0) return result;
   // The session is gone, and with it any open transaction.
-  if (number == kClientErrorServerGone || number == kClientErrorServerLost) _TransactionsLost();
+  if (number == kClientErrorServerGone || number == kClientErrorServerLost || number == kServerErrorIdleDisconnect) {
+    m_bSessionLost = TRUE;
+    _TransactionsLost();
+  }
   MYSQL* handle = m_pHandle;
   const char* text = nullptr;
   if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteErrorText,

@@ -124,6 +124,17 @@ class CMySQLConnection : public CGVConnectionDescription {
   int nGetUnicodeSupport() const { return m_bUnicodeSupport; }
   MYSQL* pGetHandle() const { return m_pHandle; }
 
+  // ---- A lost session ----
+  // Asked before anything is sent. A session lost while a transaction was
+  // open: 0 with bCheckNoLostTransaction's refusal, nothing sent, until the
+  // program commits or rolls back. A session lost outside a transaction (or
+  // a reopen that failed): closed and opened again here, with the open's own
+  // statements; 0 with the open's error when that fails. Else 1.
+  BOOL bSessionUsable(CGVError* error);
+  // The client library reported the session gone (2006, 2013, or the
+  // server's farewell to an idle client) and it was not reopened since.
+  BOOL bSessionLost() const { return m_bSessionLost; }
+
   // ---- Version tests (at least x.y: major above x, or x with minor y or more) ----
   static BOOL bClientVersionGreaterThan4_1();
   BOOL bServerVersionGreaterThan4_1() const;
@@ -172,6 +183,8 @@ class CMySQLConnection : public CGVConnectionDescription {
   // The bound of the open's network waits in seconds: the connection
   // time-out, else the default one.
   int _nGetOpenTimeout() const;
+  // The time-outs, and local files for LOAD DATA LOCAL: off unless "Client
+  // Flag" holds 128.
   BOOL _bSetTimeouts(CGVError* error);
   // mysql_options with one value; `site` is the guard's site.
   BOOL _bSetOption(CGVError* error, int option, const void* value, int site, int errorSite);
@@ -208,4 +221,5 @@ class CMySQLConnection : public CGVConnectionDescription {
   MYSQL* m_pHandle = nullptr;
   CTString m_csSessionCipher;
   CTString m_csLastErrorText;
+  BOOL m_bSessionLost = FALSE;  // see bSessionLost
 };

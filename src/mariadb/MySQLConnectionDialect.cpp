@@ -13,6 +13,7 @@
 #include "model/GVItemType.h"
 #include "model/GVMapConvertType.h"
 #include "runtime/DynStrConversion.h"
+#include "runtime/GestionMultilangue.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/XYString.h"
 
@@ -68,6 +69,23 @@ const char* CMySQLConnection::pszGetLiteralCharset() const {
   return bServerVersionGreaterThan5_5_3() ? "_utf8mb4" : "_utf8";
 }
 
+namespace {
+
+// The bytes of `n` wide characters (NULs included) in `codePage`; false when
+// one of them has no byte there.
+bool SessionBytes(const wchar_t* wide, size_t n, unsigned codePage, std::string* out) {
+  out->clear();
+  if (n == 0) return true;
+  const int size = WideCharToMultiByte(codePage, 0, wide, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return false;
+  out->resize(static_cast<size_t>(size));
+  BOOL lost = FALSE;
+  WideCharToMultiByte(codePage, 0, wide, static_cast<int>(n), out->data(), size, nullptr, &lost);
+  return !lost;
+}
+
+}  // namespace
+
 BOOL CMySQLConnection::_bEscapeString(CGVError*, CTStringConcatAW* out, unsigned short hostType,
                                       const unsigned char* data, unsigned long size) {
   out->SetStrCte(L"", 0);
@@ -75,21 +93,29 @@ BOOL CMySQLConnection::_bEscapeString(CGVError*, CTStringConcatAW* out, unsigned
   std::string literal;
   if (size == 0 || data == nullptr) {
     literal = "''";
-  } else if (hostType == KSTYPE_DSTRW || hostType == KSTYPE_PSTRW) {
-    const auto* wide = reinterpret_cast<const wchar_t*>(data);
-    size_t n = size / sizeof(wchar_t);
-    for (size_t i = 0; i < n; ++i)
-      if (wide[i] == 0) n = i;
-    const CMySQLText text(CTString(wide, static_cast<long>(n)).pszGet(), codePage);
-    MySQLAppendTextLiteral(&literal, text.pszGet(), text.nLength(), pszGetLiteralCharset());
-  } else if (hostType == KSTYPE_PSTRA || hostType == KSTYPE_DSTRA) {
-    const char* bytes = reinterpret_cast<const char*>(data);
-    const size_t n = strnlen(bytes, size);
-    if (codePage == 65001 && m_nHostCodePage != 65001) {
-      const CXYString<char> utf8 = PCWSTR_To_UTF8(PCASTR_To_CWString(bytes, static_cast<int>(n), m_nHostCodePage).pszGet());
-      MySQLAppendTextLiteral(&literal, utf8.pszGet(), static_cast<size_t>(utf8.nGetLongueur()), pszGetLiteralCharset());
+  } else if (hostType == KSTYPE_DSTRW || hostType == KSTYPE_PSTRW || hostType == KSTYPE_PSTRA ||
+             hostType == KSTYPE_DSTRA) {
+    // The whole text, NULs included: a text the session's character set
+    // cannot carry goes in UTF-8 under its own introducer, so that the
+    // server reads every character as given.
+    CXYString<wchar_t> widened;
+    const wchar_t* wide;
+    size_t n;
+    if (hostType == KSTYPE_DSTRW || hostType == KSTYPE_PSTRW) {
+      wide = reinterpret_cast<const wchar_t*>(data);
+      n = size / sizeof(wchar_t);
     } else {
-      MySQLAppendTextLiteral(&literal, bytes, n, pszGetLiteralCharset());
+      widened = PCASTR_To_CWString(reinterpret_cast<const char*>(data), static_cast<int>(size), m_nHostCodePage);
+      wide = widened.pszGet();
+      n = static_cast<size_t>(widened.nGetLongueur());
+    }
+    std::string bytes;
+    if (SessionBytes(wide, n, codePage, &bytes)) {
+      MySQLAppendTextLiteral(&literal, bytes.data(), bytes.size(), pszGetLiteralCharset());
+    } else {
+      SessionBytes(wide, n, 65001, &bytes);
+      MySQLAppendTextLiteral(&literal, bytes.data(), bytes.size(),
+                             bServerVersionGreaterThan5_5_3() ? "_utf8mb4" : "_utf8", true);
     }
   } else {
     MySQLAppendBinaryLiteral(&literal, data, size);

@@ -33,6 +33,7 @@ namespace {
 // Option numbers of mysql_options: the client library's public interface.
 constexpr int kOptionConnectTimeout = 0;     // unsigned int, seconds
 constexpr int kOptionCharsetName = 7;        // text
+constexpr int kOptionLocalInfile = 8;        // unsigned int: 0 off, else on
 constexpr int kOptionReadTimeout = 11;       // unsigned int, seconds
 constexpr int kOptionWriteTimeout = 12;      // unsigned int, seconds
 constexpr int kOptionVerifyServerCert = 21;  // one-byte boolean
@@ -52,6 +53,7 @@ constexpr int kDefaultConnectTimeout = 15;
 
 // Client flags of mysql_real_connect.
 constexpr unsigned long kFlagFoundRows = 0x2;
+constexpr unsigned long kFlagLocalFiles = 0x80;
 constexpr unsigned long kFlagMultiStatements = 0x10000;
 // Keeps the handle's options (TLS, character set, time-outs) after a failed
 // connect, which the create path follows with a second one.
@@ -370,6 +372,11 @@ BOOL CMySQLConnection::_bSetTimeouts(CGVError* error) {
   if (g_pfn_mysql_options == DefaultError_mysql_options) return TRUE;
   if (!_bSetOption(error, kOptionConnectTimeout, &connectTimeout, kSiteOption, kSiteOptionRefused))
     return FALSE;
+  // LOAD DATA LOCAL lets the server name the file the client sends, whatever
+  // the statement said: off unless the connection's "Client Flag" asks for
+  // local files.
+  const unsigned localFiles = (static_cast<unsigned long>(nGetClientFlag()) & kFlagLocalFiles) != 0 ? 1 : 0;
+  if (!_bSetOption(error, kOptionLocalInfile, &localFiles, kSiteOption, kSiteOptionRefused)) return FALSE;
   if (commandTimeout == 0) return TRUE;
   return _bSetOption(error, kOptionReadTimeout, &commandTimeout, kSiteOption, kSiteOptionRefused) &&
          _bSetOption(error, kOptionWriteTimeout, &commandTimeout, kSiteOption, kSiteOptionRefused);

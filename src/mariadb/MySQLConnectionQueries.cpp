@@ -20,6 +20,8 @@ constexpr int kSiteDrainError = 54;
 }  // namespace
 
 BOOL CMySQLConnection::_bRunAndDrain(CGVError* error, const wchar_t* text, int site) {
+  // Before the connection's wait: a reopen takes it itself.
+  if (!bSessionUsable(error)) return FALSE;
   CGVConnectionWait wait(this);
   if (m_pHandle == nullptr) {
     if (error != nullptr)

@@ -25,8 +25,10 @@ void MySQLAppendBinaryLiteral(std::string* out, const unsigned char* data, size_
   AppendHexa(out, data, size);
 }
 
-void MySQLAppendTextLiteral(std::string* out, const char* text, size_t size, const char* introducer) {
-  if (size != 0 && std::memchr(text, '\\', size) != nullptr) {
+void MySQLAppendTextLiteral(std::string* out, const char* text, size_t size, const char* introducer,
+                            bool hexadecimal) {
+  if (size != 0 &&
+      (hexadecimal || std::memchr(text, '\\', size) != nullptr || std::memchr(text, 0, size) != nullptr)) {
     out->append(introducer);
     out->push_back(' ');
     AppendHexa(out, reinterpret_cast<const unsigned char*>(text), size);

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "sql/escapement.h"
+
 namespace {
 
 bool AtLeast(int major, int minor, int revision, int wantedMajor, int wantedMinor, int wantedRevision) {
@@ -54,37 +56,6 @@ bool MySQLColumnRowsHaveGeneration(eMySQLColumnRows form) {
   return form == eMySQLColumnRows::kInformationSchema || form == eMySQLColumnRows::kInformationSchemaQuoted;
 }
 
-bool MySQLUnquoteLiteral(const wchar_t* text, std::wstring* value) {
-  value->clear();
-  if (text == nullptr || *text != L'\'') return false;
-  for (const wchar_t* c = text + 1; *c != 0; ++c) {
-    if (*c == L'\'') {
-      if (c[1] == L'\'') {
-        *value += L'\'';
-        ++c;
-        continue;
-      }
-      return c[1] == 0;  // the closing quote ends the text
-    }
-    if (*c == L'\\') {
-      ++c;
-      switch (*c) {
-        case 0: return false;
-        case L'0': *value += L'\0'; break;
-        case L'b': *value += L'\b'; break;
-        case L'n': *value += L'\n'; break;
-        case L'r': *value += L'\r'; break;
-        case L't': *value += L'\t'; break;
-        case L'Z': *value += static_cast<wchar_t>(26); break;
-        default: *value += *c; break;
-      }
-      continue;
-    }
-    *value += *c;
-  }
-  return false;  // no closing quote
-}
-
 bool MySQLReadBitLiteral(const wchar_t* text, uint64_t* value) {
   *value = 0;
   if (text == nullptr || (text[0] != L'b' && text[0] != L'B') || text[1] != L'\'') return false;
@@ -111,7 +82,7 @@ STMySQLDefault MySQLReadColumnDefault(eMySQLColumnRows form, const wchar_t* text
   }
   if (quotedForm) {
     if (Upper(text) == L"NULL") return result;
-    if (text[0] == L'\'' && MySQLUnquoteLiteral(text, &result.m_sText)) {
+    if (text[0] == L'\'' && bUnquoteSQLLiteral(text, &result.m_sText)) {
       result.m_eKind = eMySQLDefaultKind::kValue;
       return result;
     }

@@ -59,11 +59,6 @@ struct STMySQLDefault {
 STMySQLDefault MySQLReadColumnDefault(eMySQLColumnRows form, const wchar_t* text, const wchar_t* extra,
                                       bool bitColumn, bool temporal);
 
-// The text of a literal between single quotes as MariaDB writes it (quotes
-// doubled, backslash escapes \0 \b \n \r \t \Z and \ before any other
-// character); false when `text` is no such literal.
-bool MySQLUnquoteLiteral(const wchar_t* text, std::wstring* value);
-
 // The value of a bit literal b'0101' (at most 64 digits); false otherwise.
 bool MySQLReadBitLiteral(const wchar_t* text, uint64_t* value);
 

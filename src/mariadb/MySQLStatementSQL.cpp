@@ -16,6 +16,7 @@
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLFieldLayout.h"
 #include "mariadb/MySQLTemporalText.h"
+#include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "runtime/TStringConcatAW.h"
@@ -145,12 +146,14 @@ BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
 // ---- Execution ----
 
 BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
+  m_ullAffectedRows = 0;
+  // Before the connection's wait: a reopen takes it itself.
+  if (!_pclGetMySQLConnection()->bSessionUsable(m_pclError)) return FALSE;
   // Sending, the server's work, its results and their descriptions: one wait
   // on the server, during which nothing else uses the connection.
   CGVConnectionWait wait(m_pclCnx);
   MYSQL* handle = _pclGetMySQLConnection()->pGetHandle();
   if (text == nullptr) text = "";
-  m_ullAffectedRows = 0;
   if (handle == nullptr) {
     // Nothing to send it on: the connection is closed.
     m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoConnection, MYSQL_CLASS_STATEMENT, kSiteQuery,
@@ -380,6 +383,15 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
     case 13:
     case 14:
       return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+    case 15:
+    case 16:
+    case 253:
+    case 254:
+    case 255:
+      // Binary strings, bits and geometries (binary collation) hold bytes:
+      // they are read as blobs are.
+      if (description.m_nCollation != kCollationBinary) return value->bSetValueDB(text, n, codePage);
+      [[fallthrough]];
     case 249:
     case 250:
     case 251:
@@ -523,25 +535,28 @@ void CMySQLStatementSQL::_InitExecuteError(unsigned int classNumber, unsigned in
   if (probe == nullptr) return;
   probe->AddRef();
   probe->SetNoDetails(TRUE);
+  // Asked on the connection's own path: a session lost outside a
+  // transaction is reopened there (once, for the next operations too);
+  // inside one nothing is sent and the error stays the bare one.
   CAny limit;
-  BOOL known = _bAskPacketLimit(probe, &limit);
-  if (!known) {
-    m_pclCnx->bClose(probe);
-    if (m_pclCnx->bOpen(probe)) known = _bAskPacketLimit(probe, &limit);
-  }
+  const BOOL known = _bAskPacketLimit(probe, &limit);
   probe->nRelease();
   if (!known) return;
   int packetLimit = 0;
   if (limit.bIsNull() || limit.__nCastTo(KSTYPE_I4, nullptr, 0) >= 100 || limit.nGetINT(&packetLimit) != 0) return;
   if (text == nullptr) text = L"";
   if (length < 0) length = static_cast<long>(std::wcslen(text));
-  if (packetLimit <= 0 || packetLimit >= length) return;
+  // The limit counts the bytes the statement takes in the session's code
+  // page, not its characters.
+  const CMySQLText sent(text, static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage()));
+  if (packetLimit <= 0 || static_cast<unsigned long>(packetLimit) >= sent.nLength()) return;
   CTString head;
   head.Set(text, static_cast<int>(length < kStatementHeadLength ? length : kStatementHeadLength));
   const wchar_t* dataSource = m_pclCnx->pszGetDataBase();
   m_pclError->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_STATEMENT, kSitePacketLimit, m_pclCnx,
                             kUserErrorPacketLimit, dataSource != nullptr ? dataSource : L"",
-                            static_cast<int>(kServerGone), packetLimit, static_cast<int>(length), head.pszGet());
+                            static_cast<int>(kServerGone), packetLimit, static_cast<int>(sent.nLength()),
+                            head.pszGet());
   m_pclError->SetDataBaseErrorCode(kServerGone);
 }
 

@@ -113,3 +113,25 @@ class CGVRecordId_RowId final : public CGVRecordId {
  private:
   CGVConvertVariant* m_pclValue;
 };
+
+// How the record cache stores identifiers: their serialised form.
+template <class T>
+struct CTSimpleTableHooks;
+
+// (The identifier's operations do not change it; they are not const only
+// because the family's interface is not.)
+template <>
+struct CTSimpleTableHooks<CGVRecordId> {
+  static unsigned long nGetElementSize(const CGVRecordId& id) {
+    return const_cast<CGVRecordId&>(id).nGetSerializedSize();
+  }
+  static void Serialize(const CGVRecordId& id, void* element) {
+    auto& self = const_cast<CGVRecordId&>(id);
+    self.Serialize(static_cast<unsigned char*>(element), self.nGetSerializedSize());
+  }
+  // An identifier of the stored form's kind takes it back.
+  static BOOL bRebuild(CGVRecordId& id, const void* element, size_t length) {
+    id.DeSerialize(static_cast<const unsigned char*>(element), static_cast<unsigned long>(length));
+    return TRUE;
+  }
+};

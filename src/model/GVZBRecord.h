@@ -184,4 +184,11 @@ struct CTSimpleTableHooks<CGVZBRecord> {
   static uint32_t nGetElementSize(const CGVZBRecord& record) { return record.nGetBlockLength(); }
   static void Serialize(const CGVZBRecord& record, void* element);
   static void Rebuild(CGVZBRecord& record, const void* element);
+  // Rebuild of an element of `length` bytes: refused (0) unless it has the
+  // record's block length.
+  static BOOL bRebuild(CGVZBRecord& record, const void* element, size_t length) {
+    if (length != record.nGetBlockLength()) return FALSE;
+    Rebuild(record, element);
+    return TRUE;
+  }
 };

@@ -43,8 +43,13 @@ inline constexpr unsigned kUserErrorColumnNegative = 51;  // column number
 inline constexpr unsigned kUserErrorConversion = 53;      // source type, item type, value as text
 inline constexpr unsigned kUserErrorNoResult = 57;
 inline constexpr unsigned kUserErrorOutOfRange = 64;
+// Server kind, the client library bound, the one the connection wants.
+inline constexpr unsigned kUserErrorOtherClientLibrary = 74;
 inline constexpr unsigned kUserErrorNoSSL = 75;      // client library version
 inline constexpr unsigned kUserErrorNoOptions = 76;  // client library version
+// A text the connection's code page cannot carry: the text's start, the
+// code page, the connection's names.
+inline constexpr unsigned kUserErrorNotCarried = 77;
 inline constexpr unsigned kUserErrorNoHandle = 78;
 // No working session: a connect that failed, or a statement asked of a
 // connection that is not (or no longer) connected.

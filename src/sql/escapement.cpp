@@ -304,6 +304,37 @@ void PurgeQuote(wchar_t* text, BOOL backslash) { PurgeQuoteT(text, backslash); }
 void PurgeEscapeBackSlash(char* text) { PurgeEscapeBackSlashT(text); }
 void PurgeEscapeBackSlash(wchar_t* text) { PurgeEscapeBackSlashT(text); }
 
+bool bUnquoteSQLLiteral(const wchar_t* text, std::wstring* value) {
+  value->clear();
+  if (text == nullptr || *text != L'\'') return false;
+  for (const wchar_t* c = text + 1; *c != 0; ++c) {
+    if (*c == L'\'') {
+      if (c[1] == L'\'') {
+        *value += L'\'';
+        ++c;
+        continue;
+      }
+      return c[1] == 0;  // the closing quote ends the text
+    }
+    if (*c == L'\\') {
+      ++c;
+      switch (*c) {
+        case 0: return false;
+        case L'0': *value += L'\0'; break;
+        case L'b': *value += L'\b'; break;
+        case L'n': *value += L'\n'; break;
+        case L'r': *value += L'\r'; break;
+        case L't': *value += L'\t'; break;
+        case L'Z': *value += static_cast<wchar_t>(26); break;
+        default: *value += *c; break;
+      }
+      continue;
+    }
+    *value += *c;
+  }
+  return false;  // no closing quote
+}
+
 void ChangeEscape(const char* source, char* destination, const STEscapeReplacements<char>& replacements,
                   char escape) {
   if (source == nullptr || destination == nullptr) return;

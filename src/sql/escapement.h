@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "runtime/SQLWhiteSpace.h"
 #include "runtime/WinTypes.h"
@@ -65,6 +66,11 @@ void PurgeQuote(wchar_t* text, BOOL backslash);
 // then PurgeQuote with the backslash flag.
 void PurgeEscapeBackSlash(char* text);
 void PurgeEscapeBackSlash(wchar_t* text);
+
+// The text of a literal between single quotes as the server writes it (quotes
+// doubled, backslash escapes \0 \b \n \r \t \Z and \ before any other
+// character); false when `text` is no such literal.
+bool bUnquoteSQLLiteral(const wchar_t* text, std::wstring* value);
 
 // The six texts that ChangeEscape writes for an escaped % and an escaped _.
 template <typename T>

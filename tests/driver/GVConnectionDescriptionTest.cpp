@@ -611,4 +611,129 @@ TEST_F(GVConnectionDescriptionTest, WithoutQuotesNamesAreCopied) {
   EXPECT_EQ(connection->_bNeedFormatName(nullptr, L"x"), 0);
 }
 
+TEST_F(GVConnectionDescriptionTest, UnformattingGivesTheNameBack) {
+  auto connection = Connect();
+  // Names that are no quoted identifier already come back whole.
+  const wchar_t* const names[] = {
+      L"customer", L"a`b", L"`x", L"x`", L"```", L"db.customer", L"`my.db`.t", L"with space  ",
+      L"it's \"quoted\"", L"\U0001F600 \u00e9t\u00e9", L"", L"`t`; DROP TABLE x; -- `", L"`db`.x` y",
+  };
+  for (const wchar_t* name : names) {
+    CTString formatted;
+    CTString back(L"stale");
+    connection->bFormatItemName(nullptr, name, &formatted);
+    connection->UnFormatItemName(formatted.pszGet(), &back);
+    EXPECT_STREQ(back.pszGet(), name) << formatted.pszGet();
+  }
+  // Anything but one well-formed quoted identifier is copied.
+  struct {
+    const wchar_t* name;
+    const wchar_t* unformatted;
+  } const cases[] = {
+      {L"`a``b`", L"a`b"}, {L"``", L""},       {L"`db`.`t`", L"`db`.`t`"}, {L"`a", L"`a"},
+      {L"`a`b`", L"`a`b`"}, {L"plain", L"plain"}, {nullptr, L""},
+  };
+  for (const auto& c : cases) {
+    CTString out;
+    connection->UnFormatItemName(c.name, &out);
+    EXPECT_STREQ(out.pszGet(), c.unformatted) << (c.name ? c.name : L"(null)");
+  }
+  auto unquoted = Connect(false);
+  CTString out;
+  unquoted->UnFormatItemName(L"`a`", &out);
+  EXPECT_STREQ(out.pszGet(), L"`a`") << "a connection without quotes removes none";
+}
+
+TEST_F(GVConnectionDescriptionTest, NamesSplitAtDotsOutsideQuotes) {
+  auto connection = Connect();
+  struct {
+    const wchar_t* owner;
+    const wchar_t* name;
+    const wchar_t* outOwner;
+    const wchar_t* outName;
+  } const owners[] = {
+      {nullptr, L"db.customer", L"db", L"customer"},
+      {L"", L"`my.db`.`t.x`", L"`my.db`", L"`t.x`"},
+      {L"own", L"db.customer", L"own", L"db.customer"},
+      {nullptr, L"customer", L"", L"customer"},
+      {nullptr, L"`a.b`", L"", L"`a.b`"},
+      {nullptr, L"a.b.c", L"a", L"b.c"},
+      {nullptr, L"`a``.b`.c", L"`a``.b`", L"c"},
+      {nullptr, L"`unclosed.t", L"`unclosed", L"t"},
+      {nullptr, nullptr, L"", L""},
+  };
+  for (const auto& c : owners) {
+    CTString owner(L"stale");
+    CTString name(L"stale");
+    EXPECT_EQ(connection->bExtractOwner(c.owner, c.name, &owner, &name), 1);
+    EXPECT_STREQ(owner.pszGet(), c.outOwner) << (c.name ? c.name : L"(null)");
+    EXPECT_STREQ(name.pszGet(), c.outName) << (c.name ? c.name : L"(null)");
+  }
+  struct {
+    const wchar_t* name;
+    const wchar_t* a;
+    const wchar_t* b;
+    const wchar_t* c;
+  } const parts[] = {
+      {L"t", L"", L"", L"t"},
+      {L" db . t ", L"", L"db", L"t"},
+      {L"srv.db.t", L"srv", L"db", L"t"},
+      {L"a.b.c.d", L"a", L"b", L"c.d"},
+      {L"`x.y`.`z`", L"", L"`x.y`", L"`z`"},
+      {L"\t`a . b`\t", L"", L"", L"`a . b`"},
+      {L"a..b", L"a", L"", L"b"},
+      {L" . ", L"", L"", L""},
+      {L"", L"", L"", L""},
+      {nullptr, L"", L"", L""},
+  };
+  for (const auto& c : parts) {
+    CTString a(L"stale");
+    CTString b(L"stale");
+    CTString last(L"stale");
+    connection->DecomposeTableName(&a, &b, &last, c.name);
+    const std::wstring label = c.name ? c.name : L"(null)";
+    EXPECT_STREQ(a.pszGet(), c.a) << label;
+    EXPECT_STREQ(b.pszGet(), c.b) << label;
+    EXPECT_STREQ(last.pszGet(), c.c) << label;
+  }
+}
+
+// ---- Client library ----
+
+TEST_F(GVConnectionDescriptionTest, TheWantedClientLibraryMustBeTheBoundOne) {
+  const CTString saved(CGVConnectionDescription::m_csClientLibrary);
+  CGVConnectionDescription::m_csClientLibrary = L"/usr/lib/x86_64-linux-gnu/libmariadb.so.3";
+  struct {
+    const wchar_t* wanted;
+    bool accepted;
+  } const cases[] = {
+      {L"", true},
+      {L"/usr/lib/x86_64-linux-gnu/libmariadb.so.3", true},
+      {L"/USR/LIB/x86_64-linux-gnu/LIBMARIADB.so.3", true},
+      {L"libmariadb.so.3", true},
+      {L"LibMariaDB.SO.3", true},
+      {L"/opt/lib/libmariadb.so.3", false},
+      {L"./libmariadb.so.3", false},
+      {L"libmariadb.so", false},
+      {L"/usr/lib/x86_64-linux-gnu/libother.so", false},
+  };
+  for (const auto& c : cases) {
+    host.extendedInfo = std::wstring(L"OV CLIENT LIBRARY=") + c.wanted + L";";
+    auto connection = Connect();
+    CGVError error;
+    EXPECT_EQ(connection->_bCheckClientLibraryWanted(&error), c.accepted ? 1 : 0) << c.wanted;
+    if (c.accepted) {
+      EXPECT_EQ(error.dwGetErrorId(), 0u) << c.wanted;
+      continue;
+    }
+    EXPECT_EQ(error.dwGetErrorId(), 74u) << c.wanted;
+    EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_GENERAL);
+    const std::wstring dump = error.StringDump().pszGet();
+    EXPECT_NE(dump.find(L"IERIREZEZ=1.17"), std::wstring::npos) << c.wanted;
+    EXPECT_NE(dump.find(c.wanted), std::wstring::npos) << c.wanted;
+    EXPECT_NE(dump.find(L"/usr/lib/x86_64-linux-gnu/libmariadb.so.3"), std::wstring::npos) << c.wanted;
+  }
+  CGVConnectionDescription::m_csClientLibrary = saved;
+}
+
 }  // namespace

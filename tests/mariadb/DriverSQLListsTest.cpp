@@ -98,6 +98,20 @@ TEST_F(DriverSQLListsTest, TablesByKind) {
   EXPECT_EQ(Tables(L"%\\' OR 1=1 -- ", 0x3), L"");
 }
 
+// A table with history and a sequence are base tables to the lists; their
+// rows read as any table's.
+TEST_F(DriverSQLListsTest, TablesWithHistoryAndSequencesAreTables) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".hist (a INT) WITH SYSTEM VERSIONING"));
+  ASSERT_TRUE(Run(L"CREATE SEQUENCE " + database + L".seq"));
+  const std::wstring tab = L"\t" + database + L"\t\t";
+  EXPECT_EQ(Tables(L"", 0x11), L"child\r\nhist\r\nparent\r\nseq");
+  EXPECT_EQ(Tables(L"%s%", 0x21), L"hist" + tab + L"TABLE\r\nseq" + tab + L"TABLE");
+  EXPECT_EQ(Tables(L"%s%", 0x2), L"") << "not views";
+  const int statement = Execute(connection, L"SELECT next_not_cached_value FROM seq");
+  EXPECT_EQ(Rows(statement), L"1");
+  Call<int>(kSqlFreeStmt, 0, statement, 0u);
+}
+
 TEST_F(DriverSQLListsTest, SystemTablesAsTheServerNamesThem) {
   ovhost::ConnectionDescription& host = Describe(false);
   host.defaultDatabase = L"information_schema";

@@ -1,6 +1,7 @@
 // The command-line host ovhost-sql run against the private server: lists,
-// a table's columns and a query printed as aligned tables, and the driver's
-// error text for a query that fails.
+// a table's columns and a query printed as aligned tables, values that
+// would break the table printed escaped, binaries in hexadecimal, dates in
+// ISO form, and the driver's error text for a query that fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,6 +86,24 @@ TEST_F(HostSqlProgramTest, ReportsTheDriversErrorText) {
   EXPECT_EQ(done.status, 0) << done.output;
   EXPECT_NE(done.output.find("(done, no result)"), std::string::npos) << done.output;
   EXPECT_EQ(Program("--list nothing").status, 2);
+}
+
+// NULs, line breaks, tabs and backslashes are escaped as the MariaDB
+// client's batch mode writes them, so one row stays one line; a binary
+// (here the start of a PNG) is printed in hexadecimal; a DATETIME and a
+// TIMESTAMP of the same instant print alike.
+TEST_F(HostSqlProgramTest, ValuesThatWouldBreakTheTablePrintEscaped) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".odd (id INT PRIMARY KEY, t VARCHAR(40), b BLOB, d DATE, dt DATETIME, ts TIMESTAMP NULL)"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".odd VALUES (1, CONCAT('a', CHAR(0), 'b\\\\c\\td\\re\\nf', CHAR(1)), "
+                  L"x'89504E470D0A1A0A00', '2005-05-24', '2005-05-24 22:53:30', '2005-05-24 22:53:30')"));
+  const Outcome outcome = Program("--query 'SELECT id, t, b, d, dt, ts FROM odd'");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("1  | a\\0b\\\\c\\td\\re\\nf\\x01 | 0x89504E470D0A1A0A00 | 2005-05-24 | "
+                                "2005-05-24 22:53:30 | 2005-05-24 22:53:30\n(1 row)"),
+            std::string::npos)
+      << outcome.output;
 }
 
 }  // namespace

@@ -232,11 +232,14 @@ TEST_F(MySQLDialectTest, HostileTextsAndBinariesReadBackUnchangedInEverySQLMode)
     ASSERT_TRUE(connection._bEscapeString(&error, &literal, 28, reinterpret_cast<const unsigned char*>(bytes.data()),
                                           bytes.size()));
     EXPECT_EQ(Value(connection, std::string("SELECT HEX(") + literal.pszGetA() + ")"), "0001275C22FF8027204F5220313D31");
-    // A text is cut at its first NUL; an empty value is the empty literal.
+    // A text holding a NUL goes whole, in hexadecimal; an empty value is the
+    // empty literal.
     const wchar_t withNul[] = L"ab\0cd";
     ASSERT_TRUE(connection._bEscapeString(&error, &literal, KSTYPE_DSTRW,
-                                          reinterpret_cast<const unsigned char*>(withNul), sizeof withNul));
-    EXPECT_STREQ(literal.pszGetA(), "'ab'");
+                                          reinterpret_cast<const unsigned char*>(withNul),
+                                          sizeof withNul - sizeof(wchar_t)));
+    EXPECT_STREQ(literal.pszGetA(), "_utf8mb4 X'6162006364'");
+    EXPECT_EQ(Value(connection, std::string("SELECT HEX(") + literal.pszGetA() + ")"), "6162006364");
     ASSERT_TRUE(connection._bEscapeString(&error, &literal, KSTYPE_DSTRW, nullptr, 0));
     EXPECT_STREQ(literal.pszGetA(), "''");
   }

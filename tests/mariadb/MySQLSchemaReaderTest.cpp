@@ -145,6 +145,22 @@ class MySQLSchemaReaderTest : public SchemaFixture {
     return names;
   }
 
+  // The connection reads `text` as the item's default: into the value
+  // `expected` (ValueOf) when `read`, else refused with a conversion error.
+  void ExpectDefault(CGVItemDescription* item, const wchar_t* text, bool read, const wchar_t* expected) {
+    const std::string label = N(item->pszGetName()) + " " + N(text != nullptr ? text : L"<SQL NULL>");
+    error->Reset();
+    CAny value;
+    EXPECT_EQ(connection->bConvertStringToDefaultValue(&value, text, item, error) != 0, read) << label << "\n"
+                                                                                              << Dump();
+    EXPECT_EQ(value.nGetTypeCode(), item->eGetItemKSType()) << label;
+    if (read) {
+      EXPECT_EQ(N(ValueOf(&value)), N(expected)) << label;
+    } else {
+      EXPECT_EQ(error->nGetUserErrorCode(), 53u) << label << "\n" << Dump();
+    }
+  }
+
   std::wstring database;
   std::vector<CServerSchemaDescription*> readers;
 };
@@ -310,6 +326,113 @@ TEST_F(MySQLSchemaReaderTest, TheOlderServersColumnQueriesGiveTheSameItems) {
         EXPECT_EQ(N(DefaultOf(was)), N(DefaultOf(is))) << label;
       }
     }
+  }
+}
+
+// The defaults of the table as its information schema writes them, read
+// back through the connection into values of the items' host types: SQL
+// NULL and the text 'NULL' apart, quoted texts unquoted as the reader
+// unquotes them, and what a type cannot hold refused with an error.
+TEST_F(MySQLSchemaReaderTest, DefaultTextsReadIntoValuesOfTheItems) {
+  Exec(kTableSQL);
+  CServerSchemaDescription* description = Reader(kTable);
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(kTable, 0)) << Dump();
+  struct Case {
+    const wchar_t* name;
+    bool read;
+    const wchar_t* value;  // ValueOf, when read
+  };
+  const Case cases[] = {
+      {L"id", true, L"<NULL>"},
+      {L"u", true, L"4294967295"},
+      {L"big", true, L"18446744073709551615"},
+      {L"b", false, nullptr},  // b'101000001111': a bit literal is no byte string
+      {L"b1", false, nullptr},  // b'1'
+      {L"t", false, nullptr},  // the server's form of a duration is no database text of one
+      {L"f", true, L"1.5e+300"},
+      {L"f2", true, L"1.25"},
+      {L"d", false, nullptr},  // more digits than a double holds
+      {L"d0", true, L"<NULL>"},
+      {L"d2", true, L"-12345678.1234"},
+      {L"s", true, L"it's a \"test\" \\ back"},
+      {L"s2", true, L"NULL"},
+      {L"s3", true, L"<NULL>"},
+      {L"s4", true, L"concat('a','b')"},  // unquoted: read as it stands
+      {L"s5", true, L"concat('a','b')"},
+      {L"code", true, L"<NULL>"},
+      {L"ts", false, nullptr},  // current_timestamp(3)
+      {L"dt", true, L"20240229123456000"},
+      {L"dt6", false, nullptr},  // microseconds would be cut
+      {L"dd", false, nullptr},  // an expression
+      {L"g1", true, L"<NULL>"},
+      {L"g2", true, L"<NULL>"},
+      {L"g3", true, L"<NULL>"},
+      {L"y", true, L"20240000"},
+      {L"bl", true, L"<NULL>"},
+      {L"tx", true, L"x"},
+      {L"we`ird na me", true, L"7"},
+      {L"Größe", true, L"-5"},
+      {L"日本", true, L"語"},
+  };
+  CMySQLStatementSQL* statement =
+      Run(L"SELECT COLUMN_NAME, COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+          L"AND TABLE_NAME = 'every thing' ORDER BY ORDINAL_POSITION");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string label = N(c.name);
+    ASSERT_TRUE(statement->bFetch(0)) << label;
+    ASSERT_FALSE(statement->bNoCurrentRow()) << label;
+    CAny column;
+    CAny text;
+    ASSERT_TRUE(statement->bGetValue(&column, 0, 0) && statement->bGetValue(&text, 1, 0)) << label;
+    EXPECT_EQ(N(ValueOf(&column)), label);
+    CXYString<wchar_t> wide;
+    if (!text.bIsNull()) text.__nFillString(&wide, nullptr);
+    const wchar_t* defaultText = text.bIsNull() ? nullptr : wide.pszGet() != nullptr ? wide.pszGet() : L"";
+    ExpectDefault(description->pclGetItem(static_cast<int>(i)), defaultText, c.read, c.value);
+  }
+  statement->nRelease();
+}
+
+// Default texts of other forms into the same items.
+TEST_F(MySQLSchemaReaderTest, DefaultTextsOfEveryForm) {
+  Exec(kTableSQL);
+  CServerSchemaDescription* description = Reader(kTable);
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(kTable, 0)) << Dump();
+  struct Case {
+    const wchar_t* item;
+    const wchar_t* text;
+    bool read;
+    const wchar_t* value;  // ValueOf, when read
+  };
+  const Case cases[] = {
+      {L"s", L"null", true, L"<NULL>"},
+      {L"s", L"NuLl", true, L"<NULL>"},
+      {L"s", L"", true, L""},
+      {L"s", L"'a\\'b''c\\n'", true, L"a'b'c\n"},
+      {L"s", L"'unclosed", false, nullptr},
+      {L"s", L"'a'b'", false, nullptr},
+      {L"f2", L"1.1", true, L"1.1"},
+      {L"f2", L"1.234567891", false, nullptr},  // more than a float keeps
+      {L"f", L"0.30000000000000004", true, L"0.30000000000000004"},
+      {L"f", L"0.300000000000000001", false, nullptr},
+      {L"f", L"0", true, L"0"},
+      {L"bl", L"'ab'", true, L"0x6162"},
+      {L"bl", L"''", true, L"0x"},
+      {L"bl", L"'\u0100'", false, nullptr},  // no byte
+      {L"bl", L"0x6162", false, nullptr},
+      {L"dt", L"'2024-02-29 12:34:56.123000'", true, L"20240229123456123"},
+      {L"dt", L"'2024-02-29 12:34:56.1234'", false, nullptr},
+      {L"u", L"4294967296", false, nullptr},
+      {L"u", L"-1", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string label = N(c.item) + " " + N(c.text);
+    CGVItemDescription* item = nullptr;
+    for (int i = 0; i < description->nGetNumItems() && item == nullptr; ++i)
+      if (std::wstring(description->pclGetItem(i)->pszGetName()) == c.item) item = description->pclGetItem(i);
+    ASSERT_NE(item, nullptr) << label;
+    ExpectDefault(item, c.text, c.read, c.value);
   }
 }
 

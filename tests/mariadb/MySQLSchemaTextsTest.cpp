@@ -1,6 +1,6 @@
 // What the server's texts about a table's columns stand for: the form of
-// the rows each server gives, defaults as each form writes them, quoted and
-// bit literals, generated columns, declared types. The texts are those
+// the rows each server gives, defaults as each form writes them, bit
+// literals, generated columns, declared types. The texts are those
 // MariaDB and MySQL servers print.
 #include "mariadb/MySQLSchemaTexts.h"
 
@@ -113,40 +113,6 @@ TEST(MySQLSchemaTextsTest, DefaultsAsEachFormWritesThem) {
       EXPECT_EQ(read.m_nBits, c.bits) << label;
     }
   }
-}
-
-TEST(MySQLSchemaTextsTest, QuotedLiterals) {
-  struct Case {
-    const wchar_t* text;
-    bool literal;
-    const wchar_t* value;
-  };
-  const Case cases[] = {
-      {L"''", true, L""},
-      {L"'a'", true, L"a"},
-      {L"''''", true, L"'"},
-      {L"'l1\\nl2\tx\\\\y\\rz\x1A\\0e'", true, L"l1\nl2\tx\\y\rz\x1A"},  // value checked to the NUL below
-      {L"'a\\\\''b'", true, L"a\\'b"},
-      {L"'\\Z\\b\\t\\q'", true, L"\x1A\b\tq"},
-      {L"'a", false, L""},
-      {L"'a'b'", false, L""},
-      {L"'a'x", false, L""},
-      {L"a'", false, L""},
-      {L"'a\\", false, L""},
-      {L"", false, L""},
-      {nullptr, false, L""},
-  };
-  for (const Case& c : cases) {
-    std::wstring value;
-    const std::string label = c.text != nullptr ? Narrow(c.text) : "<null>";
-    EXPECT_EQ(MySQLUnquoteLiteral(c.text, &value), c.literal) << label;
-    if (c.literal) {
-      EXPECT_EQ(std::wstring(value.c_str()), c.value) << label;
-    }
-  }
-  std::wstring value;
-  ASSERT_TRUE(MySQLUnquoteLiteral(L"'a\\0b'", &value));
-  EXPECT_EQ(value, std::wstring(L"a\0b", 3));
 }
 
 TEST(MySQLSchemaTextsTest, BitLiterals) {

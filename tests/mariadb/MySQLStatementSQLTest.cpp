@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -815,35 +816,54 @@ TEST_F(MySQLStatementSQLTest, SessionKilledFromAnotherConnection) {
 namespace {
 
 // A statement larger than the server's packet limit: the server drops the
-// session (2006) and the statement's error says why in front.
+// session (2006) and the statement's error says why in front. The limit
+// counts bytes: a statement of fewer characters than the limit but more
+// bytes is diagnosed too.
 TEST_F(MySQLStatementSQLTest, StatementLargerThanThePacketLimit) {
+  struct Case {
+    wchar_t fill;
+    size_t count;
+    const char* said;  // the explanation's end
+  };
+  const Case cases[] = {
+      {L'a', 2000000, "packet limit of 1048576 bytes (2000009 bytes, beginning \"SELECT 'aaaaaaaaaaaa\")"},
+      {L'\u00e9', 1000000, "packet limit of 1048576 bytes (2000009 bytes, beginning \"SELECT '"},
+  };
   CMySQLStatementSQL& ask = Statement();
   CAny saved;
   ASSERT_TRUE(ask.bGetRequestedValue(&saved, 0, L"SELECT @@GLOBAL.max_allowed_packet")) << Dump();
   ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = 1048576"));
-  // A session takes the server's limit when it opens.
-  ovhost::ConnectionDescription& host = Describe(false);
-  host.defaultDatabase = database;
-  CMySQLConnection& limited = Connection(host);
-  ASSERT_TRUE(limited.bOpen(&error)) << Dump();
-  CMySQLStatementSQL* statement = new CMySQLStatementSQL(&limited, &error);
-  statement->AddRef();
-  statements.push_back(statement);
-  const std::wstring large = L"SELECT '" + std::wstring(2000000, L'a') + L"'";
-  error.Reset();
-  const BOOL ran = statement->bExecuteDirect(large.c_str(), nullptr, 0);
-  const std::string dump = Dump();
-  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = " + Text(saved)));
-  EXPECT_FALSE(ran);
-  const unsigned number = error.dwGetDataBaseErrorCode();
-  if (number != 2006) GTEST_SKIP() << "the server reported " << number << " instead of 2006";
-  EXPECT_NE(dump.find("the statement is longer than the server's packet limit of 1048576 characters "
-                      "(2000009 characters, beginning \"SELECT 'aaaaaaaaaaaa\")"),
-            std::string::npos)
-      << dump.substr(0, 2000);
-  EXPECT_EQ(error.dwGetErrorId(), 760101u);
-  // Asking the limit opened the session again.
-  EXPECT_TRUE(limited.bIsOpen());
+  // The server's own limit comes back however the test ends.
+  struct Finally {
+    std::function<void()> run;
+    ~Finally() { run(); }
+  } restore{[this, limit = Text(saved)] { Run(L"SET GLOBAL max_allowed_packet = " + limit); }};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.count);
+    // A session takes the server's limit when it opens.
+    ovhost::ConnectionDescription& host = Describe(false);
+    host.defaultDatabase = database;
+    CMySQLConnection& limited = Connection(host);
+    ASSERT_TRUE(limited.bOpen(&error)) << Dump();
+    CMySQLStatementSQL* statement = new CMySQLStatementSQL(&limited, &error);
+    statement->AddRef();
+    statements.push_back(statement);
+    const std::wstring large = L"SELECT '" + std::wstring(test.count, test.fill) + L"'";
+    error.Reset();
+    const BOOL ran = statement->bExecuteDirect(large.c_str(), nullptr, 0);
+    const std::string dump = Dump();
+    EXPECT_FALSE(ran);
+    const unsigned number = error.dwGetDataBaseErrorCode();
+    if (number != 2006) {
+      ADD_FAILURE() << "the server reported " << number << " instead of 2006";
+      continue;
+    }
+    EXPECT_NE(dump.find(std::string("the statement is longer than the server's ") + test.said), std::string::npos)
+        << dump.substr(0, 2000);
+    EXPECT_EQ(error.dwGetErrorId(), 760101u);
+    // Asking the limit opened the session again.
+    EXPECT_TRUE(limited.bIsOpen());
+  }
 }
 
 }  // namespace

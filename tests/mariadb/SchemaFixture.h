@@ -72,7 +72,11 @@ class SchemaFixture : public AnyCalcTest {
     const wchar_t* expression = nullptr;
     int kind = -1;
     if (item->vbGetDefaultExpression(0, &expression, &kind)) return L"expr:" + std::wstring(expression);
-    CAny* value = item->pclGetDefaultValue(0);
+    return ValueOf(item->pclGetDefaultValue(0));
+  }
+  // A value as DefaultOf writes it: "<NULL>" or the value's text (binary
+  // values in hexadecimal).
+  static std::wstring ValueOf(CAny* value) {
     if (value == nullptr || value->bIsNull()) return L"<NULL>";
     if (value->nGetTypeCode() == KSTYPE_BIN) {
       const void* address = nullptr;

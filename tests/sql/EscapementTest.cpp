@@ -1,5 +1,5 @@
-// The escaping family: both widths, every flag, the purges and the LIKE
-// pattern of a search value.
+// The escaping family: both widths, every flag, the purges, the LIKE
+// pattern of a search value and the reading of quoted literals.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -198,6 +198,40 @@ TEST_F(EscapementStringTest, LikeSearchValuesMatchLiterally) {
   CXYString<char> narrow;
   EXPECT_EQ(bEscapeLIKEParamAsZBParam(&narrow, "100%!", '!', nullptr), 1);
   EXPECT_EQ(std::string(narrow.pszGet()), "100!%!!");
+}
+
+TEST(EscapementTest, QuotedLiterals) {
+  struct Case {
+    const wchar_t* text;
+    bool literal;
+    const wchar_t* value;
+  };
+  const Case cases[] = {
+      {L"''", true, L""},
+      {L"'a'", true, L"a"},
+      {L"''''", true, L"'"},
+      {L"'l1\\nl2\tx\\\\y\\rz\x1A\\0e'", true, L"l1\nl2\tx\\y\rz\x1A"},  // value checked to the NUL below
+      {L"'a\\\\''b'", true, L"a\\'b"},
+      {L"'\\Z\\b\\t\\q'", true, L"\x1A\b\tq"},
+      {L"'a", false, L""},
+      {L"'a'b'", false, L""},
+      {L"'a'x", false, L""},
+      {L"a'", false, L""},
+      {L"'a\\", false, L""},
+      {L"", false, L""},
+      {nullptr, false, L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring value;
+    const std::string label = c.text != nullptr ? Narrow(std::wstring(c.text)) : "<null>";
+    EXPECT_EQ(bUnquoteSQLLiteral(c.text, &value), c.literal) << label;
+    if (c.literal) {
+      EXPECT_EQ(std::wstring(value.c_str()), c.value) << label;
+    }
+  }
+  std::wstring value;
+  ASSERT_TRUE(bUnquoteSQLLiteral(L"'a\\0b'", &value));
+  EXPECT_EQ(value, std::wstring(L"a\0b", 3));
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ void LoopbackServer::Handle(int client, int number) {
     case Kind::kDropAfterLogin:
     case Kind::kRelay:
     case Kind::kSilentAfterLogin:
+    case Kind::kAskFileAfterLogin:
       Relay(client);
       break;
   }
@@ -211,6 +212,23 @@ void LoopbackServer::Greet(int client) {
   while (ReadPacket(client, &header, &payload, stopping)) Record(payload, header + payload);
 }
 
+bool LoopbackServer::AskFile(int client, uint8_t number) {
+  const auto stopping = [this] { return Stopping(); };
+  std::string request("\xFB", 1);
+  request += m_options.askedFile;
+  if (!SendAll(client, Packet(static_cast<uint8_t>(number + 1), request))) return false;
+  // The file's packets, then an empty one; a client that refuses sends the
+  // empty one at once, or nothing.
+  std::string header;
+  std::string payload;
+  do {
+    if (!ReadPacket(client, &header, &payload, stopping)) return false;
+    Record(payload, header + payload);
+  } while (!payload.empty());
+  const std::string ok("\x00\x00\x00\x02\x00\x00\x00", 7);
+  return SendAll(client, Packet(static_cast<uint8_t>(static_cast<uint8_t>(header[3]) + 1), ok));
+}
+
 void LoopbackServer::Relay(int client) {
   const auto stopping = [this] { return Stopping(); };
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -229,6 +247,7 @@ void LoopbackServer::Relay(int client) {
   // (SilentAfterLogin) nothing more is relayed.
   bool clientAnswered = false;
   bool loggedIn = false;
+  bool asked = false;
   while (!Stopping()) {
     pollfd waits[2] = {{server, POLLIN, 0}, {client, POLLIN, 0}};
     if (poll(waits, 2, kTickMilliseconds) <= 0) continue;
@@ -248,6 +267,12 @@ void LoopbackServer::Relay(int client) {
       Record(payload, header + payload);
       clientAnswered = true;
       if (loggedIn && m_options.kind == Kind::kSilentAfterLogin) continue;
+      if (loggedIn && m_options.kind == Kind::kAskFileAfterLogin && !asked && !payload.empty() &&
+          payload[0] == '\x03' && payload.find("LOCAL INFILE") != std::string::npos) {
+        asked = true;
+        if (!AskFile(client, static_cast<uint8_t>(header[3]))) break;
+        continue;
+      }
       if (!SendAll(server, header + payload)) break;
     }
   }

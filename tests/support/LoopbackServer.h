@@ -11,6 +11,10 @@
 // - Relay: relays to a real server until either side ends.
 // - SilentAfterLogin: relays to a real server until it accepted the login,
 //   then records what the client sends and answers nothing.
+// - AskFileAfterLogin: relays to a real server, but answers the first query
+//   that names a LOCAL INFILE itself, with a request for the local file
+//   `askedFile` whatever the query named, records whatever the client sends back
+//   until its empty end packet, and answers OK.
 // The first `silentClients` clients are held silent whatever the kind.
 //
 // Each listens on a free port of 127.0.0.1 only, serves any number of
@@ -19,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -29,14 +34,17 @@ namespace ovtest {
 
 class LoopbackServer {
  public:
-  enum class Kind { kGreeting, kSilent, kDropAfterLogin, kRelay, kSilentAfterLogin };
+  enum class Kind { kGreeting, kSilent, kDropAfterLogin, kRelay, kSilentAfterLogin, kAskFileAfterLogin };
 
   struct Options {
     Kind kind = Kind::kGreeting;
     // Greeting: the method the auth-switch request names.
     std::string switchMethod = "mysql_clear_password";
-    // DropAfterLogin, Relay, SilentAfterLogin: the real server.
+    // DropAfterLogin, Relay, SilentAfterLogin, AskFileAfterLogin: the real
+    // server.
     unsigned forwardPort = 0;
+    // AskFileAfterLogin: the file the request names.
+    std::string askedFile;
     // How many of the first clients get silence instead.
     int silentClients = 0;
     // The longest the server lives, in seconds.
@@ -65,6 +73,9 @@ class LoopbackServer {
   void Handle(int client, int number);
   void Greet(int client);
   void Relay(int client);
+  // AskFileAfterLogin: the request for the file after a query whose packet
+  // number was `number`; false when the client went away.
+  bool AskFile(int client, uint8_t number);
   void Record(const std::string& payload, const std::string& raw);
   bool Stopping() const;
 

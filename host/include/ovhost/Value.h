@@ -29,8 +29,12 @@ class alignas(8) Value {
   uint8_t TypeCode() const;
   bool IsNull() const;
   // The text of a text value (wide dynamic string 16, wide text 110, ...);
-  // empty for NULL and for values that give no wide text.
+  // empty for NULL and for values that give no wide text. A dynamic string
+  // gives its whole length, NULs included.
   std::wstring Text() const;
+  // The bytes of a binary value (type 28), NULs included; empty for NULL
+  // and for other types.
+  std::string Bytes() const;
 
  private:
   uint32_t zero_ = 0;

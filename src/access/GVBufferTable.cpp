@@ -1,0 +1,171 @@
+#include "access/GVBufferTable.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "runtime/ContainerMemory.h"
+
+int bGVReserveRows(CTableauDeBuffer* array, int more) {
+  const long long need = static_cast<long long>(array->nGetNbElement()) + more;
+  const int capacity = array->nGetNbAlloue();
+  if (need <= capacity) return 1;
+  if (need > INT_MAX) return 0;
+  const long long grown =
+      static_cast<long long>(capacity) + std::max(capacity, std::max(array->nGetPas(), 1));
+  const long long want = std::min<long long>(std::max(need, grown), INT_MAX);
+  return array->AlloueMemoire(static_cast<int>(want)) != 0 ? 1 : 0;
+}
+
+CGVBufferStore::CGVBufferStore() : m_tabEntries(kDefaultRowsStep) {}
+
+CGVBufferStore::~CGVBufferStore() { RemoveAll(); }
+
+void CGVBufferStore::SetGrowStep(int rows, int blockSize) {
+  if (rows > 0) {
+    m_nRowsStep = rows;
+    m_tabEntries.SetStep(rows);
+  }
+  if (blockSize > 0) m_nBlockSize = blockSize;
+}
+
+const unsigned char* CGVBufferStore::pbyGetElement(int row, size_t* length) const {
+  if (length != nullptr) *length = 0;
+  const stENTRY* entry = m_tabEntries.pGetAt(row);
+  if (entry == nullptr || entry->nOffset < 0) return nullptr;
+  const unsigned char* word = entry->pBuffer->pbyData + entry->nOffset;
+  if (length != nullptr) std::memcpy(length, word, kLengthWord);
+  return word + kLengthWord;
+}
+
+unsigned char* CGVBufferStore::pbyGetElement(int row, size_t* length) {
+  return const_cast<unsigned char*>(static_cast<const CGVBufferStore*>(this)->pbyGetElement(row, length));
+}
+
+bool CGVBufferStore::bReplaceNeedsSpace(int row, size_t n) const {
+  size_t length = 0;
+  return pbyGetElement(row, &length) == nullptr || length != n;
+}
+
+int CGVBufferStore::bReserve(size_t n, int newEntries) {
+  if (newEntries > 0 && !bGVReserveRows(&m_tabEntries, newEntries)) return 0;
+  if (n == kNoData) return 1;
+  if (n > SIZE_MAX - kLengthWord) return 0;
+  const size_t space = n + kLengthWord;
+  if (m_pCurrent != nullptr && m_pCurrent->nSize - m_pCurrent->nUsed >= space) return 1;
+  // A new block. The doubling at the sixth block happens once the block is
+  // really made, so that a refused block changes no setting.
+  const bool doubling = m_tabBlocks.nGetNbElement() == 5;
+  const size_t blockSize = static_cast<size_t>(m_nBlockSize) * (doubling ? 2 : 1);
+  const size_t rowsStep = static_cast<size_t>(m_nRowsStep) * (doubling ? 2 : 1);
+  size_t size = space <= blockSize / rowsStep ? rowsStep * space : blockSize;
+  size = std::max(size, space);
+  if (!bGVReserveRows(&m_tabBlocks, 1)) return 0;
+  auto* info = static_cast<stBUFFERINFO*>(CContainerMemory::pNew(sizeof(stBUFFERINFO)));
+  if (info == nullptr) return 0;
+  info->pbyData = static_cast<unsigned char*>(CContainerMemory::pNew(size));
+  if (info->pbyData == nullptr) {
+    CContainerMemory::Del(info);
+    return 0;
+  }
+  info->nUsed = 0;
+  info->nSize = size;
+  m_tabBlocks.Ajoute(&info);  // room reserved above
+  m_pCurrent = info;
+  if (doubling) SetGrowStep(m_nRowsStep * 2, m_nBlockSize * 2);
+  return 1;
+}
+
+unsigned char* CGVBufferStore::_pbyPlace(size_t n, stENTRY* entry) {
+  if (n == kNoData) {
+    *entry = {-1, nullptr};
+    return nullptr;
+  }
+  // REQUIRES: bReserve made room in the current block.
+  entry->pBuffer = m_pCurrent;
+  entry->nOffset = static_cast<intptr_t>(m_pCurrent->nUsed);
+  unsigned char* word = m_pCurrent->pbyData + m_pCurrent->nUsed;
+  std::memcpy(word, &n, kLengthWord);
+  m_pCurrent->nUsed += n + kLengthWord;
+  return word + kLengthWord;
+}
+
+unsigned char* CGVBufferStore::pbyAppend(size_t n) {
+  stENTRY entry;
+  unsigned char* bytes = _pbyPlace(n, &entry);
+  m_tabEntries.Ajoute(&entry);
+  return bytes;
+}
+
+unsigned char* CGVBufferStore::pbyInsert(size_t n, int row) {
+  stENTRY entry;
+  unsigned char* bytes = _pbyPlace(n, &entry);
+  m_tabEntries.Insere(&entry, row);
+  return bytes;
+}
+
+unsigned char* CGVBufferStore::pbyReplace(int row, size_t n) {
+  if (!bReplaceNeedsSpace(row, n)) return pbyGetElement(row, nullptr);
+  stENTRY* entry = m_tabEntries.pGetAt(row);
+  if (entry == nullptr) return nullptr;
+  return _pbyPlace(n, entry);
+}
+
+void CGVBufferStore::ClearData(int row) {
+  if (stENTRY* entry = m_tabEntries.pGetAt(row)) *entry = {-1, nullptr};
+}
+
+void CGVBufferStore::Remove(int row) { m_tabEntries.Supprime(row, 1); }
+
+void CGVBufferStore::RemoveAll() {
+  for (int i = 0; i < m_tabBlocks.nGetNbElement(); ++i) {
+    stBUFFERINFO* info = m_tabBlocks.tGetAt(i);
+    CContainerMemory::Del(info->pbyData);
+    CContainerMemory::Del(info);
+  }
+  m_tabBlocks.SupprimeToutEtLibere();
+  m_tabEntries.SupprimeToutEtLibere();
+  m_pCurrent = nullptr;
+}
+
+size_t CGVBufferStore::nGetHeapBytes() const {
+  size_t total = static_cast<size_t>(m_tabEntries.nGetNbAlloue()) * sizeof(stENTRY) +
+                 static_cast<size_t>(m_tabBlocks.nGetNbAlloue()) * sizeof(stBUFFERINFO*);
+  for (int i = 0; i < m_tabBlocks.nGetNbElement(); ++i)
+    total += sizeof(stBUFFERINFO) + m_tabBlocks.tGetAt(i)->nSize;
+  return total;
+}
+
+bool CGVBufferStore::bCheck(std::string* why) const {
+  auto fail = [why](const char* what) {
+    if (why != nullptr) *why = what;
+    return false;
+  };
+  if (!m_tabEntries.bVerifieCoherence() || !m_tabBlocks.bVerifieCoherence())
+    return fail("array fields disagree");
+  const int blocks = m_tabBlocks.nGetNbElement();
+  if ((blocks == 0) != (m_pCurrent == nullptr))
+    return fail("current block without blocks, or none with them");
+  if (blocks > 0 && m_tabBlocks.tGetAt(blocks - 1) != m_pCurrent)
+    return fail("current block is not the last");
+  for (int i = 0; i < blocks; ++i) {
+    const stBUFFERINFO* info = m_tabBlocks.tGetAt(i);
+    if (info->pbyData == nullptr || info->nUsed > info->nSize) return fail("block used past its size");
+  }
+  for (int row = 0; row < m_tabEntries.nGetNbElement(); ++row) {
+    const stENTRY* entry = m_tabEntries.pGetAt(row);
+    if (entry->nOffset < 0) {
+      if (entry->nOffset != -1 || entry->pBuffer != nullptr) return fail("entry without data keeps a place");
+      continue;
+    }
+    bool known = false;
+    for (int i = 0; i < blocks && !known; ++i) known = m_tabBlocks.tGetAt(i) == entry->pBuffer;
+    if (!known) return fail("entry in a block of no table");
+    const size_t offset = static_cast<size_t>(entry->nOffset);
+    if (offset + kLengthWord > entry->pBuffer->nUsed) return fail("length word past the used bytes");
+    size_t length;
+    std::memcpy(&length, entry->pBuffer->pbyData + offset, kLengthWord);
+    if (length > entry->pBuffer->nUsed - offset - kLengthWord) return fail("element past the used bytes");
+  }
+  return true;
+}

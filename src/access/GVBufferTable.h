@@ -1,0 +1,172 @@
+// The record cache's tables of serialised elements: one entry per row, the
+// elements themselves packed end to end in large blocks, so that a million
+// rows cost a few hundred allocations instead of a million.
+//
+// CGVBufferStore is the byte storage. An element is stored as an unsigned
+// length word n (size_t, native byte order) followed by its n bytes; a row's
+// entry gives the element's offset in its block (-1: the row has no data)
+// and the block. A new block is sized for `rows grow step` elements of the
+// size being stored, at most the block size, never less than one element;
+// when the sixth block is made the block size and the rows grow step double
+// once (later blocks up to 4 MB, rows by 1000). Blocks never move and are
+// never compacted: an element's address stays valid until RemoveAll, which
+// the record cache relies on (its identities point at its stored records).
+//
+// Every change comes in two steps so that the record cache can keep its
+// parallel arrays in step: bReserve takes whatever memory the change needs
+// (a larger entries array, grown geometrically; a new block) and may fail,
+// leaving every entry and element as it was; the placing operations that
+// follow it (REQUIRES the matching reservation) cannot fail.
+//
+// CTSimpleTable<T> adds the element hooks of T (CTSimpleTableHooks<T>: its
+// size, its serialised form and its rebuild from the stored bytes), and
+// CGVBufferTable<T> is the table the record cache keeps, with the default
+// steps (500 rows, 2 MB blocks).
+//
+// Memory comes from CContainerMemory (its test seam can refuse it).
+// Concurrency: none; the table belongs to its record cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/Tableau.h"
+
+// Room for `more` elements beyond the count, doubling the capacity (and
+// growing it at least by the array's step) when it must grow, so that
+// filling an array of n rows costs linear time. 0 when memory ran out (the
+// array unchanged).
+int bGVReserveRows(CTableauDeBuffer* array, int more);
+
+// An array of rows whose grow step its owner may change.
+template <class T>
+class CGVRowArray : public CTTableau<T> {
+ public:
+  explicit CGVRowArray(int step) : CTTableau<T>(step) {}
+  void SetStep(int step) { this->m_nPas = step; }
+};
+
+class CGVBufferStore {
+ public:
+  struct stBUFFERINFO {
+    unsigned char* pbyData;
+    size_t nUsed;
+    size_t nSize;
+  };
+  struct stENTRY {
+    intptr_t nOffset;  // of the length word; -1: no data
+    stBUFFERINFO* pBuffer;
+  };
+
+  static constexpr size_t kLengthWord = sizeof(size_t);
+  static constexpr int kDefaultRowsStep = 500;
+  static constexpr int kDefaultBlockSize = 2097152;
+  // The element size that stands for "an entry without data".
+  static constexpr size_t kNoData = SIZE_MAX;
+
+  CGVBufferStore();
+  ~CGVBufferStore();
+  CGVBufferStore(const CGVBufferStore&) = delete;
+  CGVBufferStore& operator=(const CGVBufferStore&) = delete;
+
+  // A rows value other than 0 becomes the rows grow step (and the entries'
+  // step); a block size other than 0 the block size.
+  void SetGrowStep(int rows, int blockSize);
+
+  int nGetCount() const { return m_tabEntries.nGetNbElement(); }
+  // The element of a row and its length; null (length 0) for a row without
+  // data or outside the table.
+  const unsigned char* pbyGetElement(int row, size_t* length) const;
+  unsigned char* pbyGetElement(int row, size_t* length);
+  bool bHasData(int row) const { return pbyGetElement(row, nullptr) != nullptr; }
+  // Whether replacing the row's element by one of n bytes takes new space
+  // (the row has no data, or its element is of another length).
+  bool bReplaceNeedsSpace(int row, size_t n) const;
+
+  // Room for `newEntries` more entries and, unless n is kNoData, for an
+  // element of n bytes in the current block. 0 when memory ran out: the
+  // entries and elements are as they were (a new, still empty block may
+  // stay as the current block).
+  int bReserve(size_t n, int newEntries);
+
+  // REQUIRE bReserve(n, 1): a new entry at the end or at `row` (later rows
+  // move up) holding a new element of n bytes (none for kNoData), whose
+  // length word is written; the element's bytes (null for kNoData) for the
+  // caller to fill.
+  unsigned char* pbyAppend(size_t n);
+  unsigned char* pbyInsert(size_t n, int row);
+  // The row's element made ready for n new bytes: in place when it has that
+  // length, else a new element (REQUIRES bReserve(n, 0) then).
+  unsigned char* pbyReplace(int row, size_t n);
+  // The row keeps its entry without data (its bytes stay in their block).
+  void ClearData(int row);
+  // The row's entry goes; later rows move down.
+  void Remove(int row);
+  // Frees every block and empties the entries (the steps stay).
+  void RemoveAll();
+
+  int nGetBlockCount() const { return m_tabBlocks.nGetNbElement(); }
+  const stBUFFERINFO* pGetBlock(int n) const { return m_tabBlocks.tGetAt(n); }
+  int nGetRowsStep() const { return m_nRowsStep; }
+  int nGetBlockSize() const { return m_nBlockSize; }
+  // Heap bytes the blocks and arrays hold.
+  size_t nGetHeapBytes() const;
+
+  // Whether every entry lies inside the used part of a block of this table,
+  // its length word fitting, the current block being the last one and no
+  // block over its size. On failure *why (optional) says what broke.
+  bool bCheck(std::string* why) const;
+
+ private:
+  unsigned char* _pbyPlace(size_t n, stENTRY* entry);
+
+  CGVRowArray<stENTRY> m_tabEntries;
+  CTTableauPtr<stBUFFERINFO> m_tabBlocks{10};
+  stBUFFERINFO* m_pCurrent = nullptr;
+  int m_nRowsStep = kDefaultRowsStep;
+  int m_nBlockSize = kDefaultBlockSize;
+};
+
+// How T is stored: its serialised size, its serialised form, and its
+// rebuild from a stored element (0 when the element does not fit it). Each
+// element class specialises it beside its own declaration.
+template <class T>
+struct CTSimpleTableHooks;
+
+template <class T>
+class CTSimpleTable : public CGVBufferStore {
+  using Hooks = CTSimpleTableHooks<T>;
+
+ public:
+  // Serialised size of an element; kNoData for none.
+  static size_t nSizeOf(const T* element) {
+    return element != nullptr ? static_cast<size_t>(Hooks::nGetElementSize(*element)) : kNoData;
+  }
+  // REQUIRE bReserve(nSizeOf(element), ...) as for the byte operations.
+  const unsigned char* pbyAppendElement(const T* element) {
+    return _pbyFill(pbyAppend(nSizeOf(element)), element);
+  }
+  const unsigned char* pbyInsertElement(const T* element, int row) {
+    return _pbyFill(pbyInsert(nSizeOf(element), row), element);
+  }
+  const unsigned char* pbyReplaceElement(int row, const T& element) {
+    return _pbyFill(pbyReplace(row, nSizeOf(&element)), &element);
+  }
+  // The row's element rebuilt into `element`; 0 for a row without data or
+  // an element that does not fit it.
+  int bRebuild(int row, T* element) const {
+    size_t length = 0;
+    const unsigned char* bytes = pbyGetElement(row, &length);
+    return bytes != nullptr && Hooks::bRebuild(*element, bytes, length) ? 1 : 0;
+  }
+
+ private:
+  static const unsigned char* _pbyFill(unsigned char* bytes, const T* element) {
+    if (bytes != nullptr) Hooks::Serialize(*element, bytes);
+    return bytes;
+  }
+};
+
+template <class T>
+class CGVBufferTable final : public CTSimpleTable<T> {};

@@ -1,0 +1,534 @@
+#include "access/GVRecordCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "driver/GvDriver.h"
+#include "model/GVRecordMemo.h"
+#include "runtime/ContainerMemory.h"
+
+namespace {
+
+enum eCOMMIT { kAppend, kInsert, kReplace };
+
+CGVRecordId* IdOf(const CGVRecordValue* value) {
+  return value != nullptr ? value->pclGetRecordId() : nullptr;
+}
+
+bool HasMemoValues(const CGVRecordValue* value) {
+  return value != nullptr && value->pclGetTabMemoValue() != nullptr &&
+         value->pclGetTabMemoValue()->nGetCount() > 0;
+}
+
+void ReleaseValue(CGVRecordValue* value) {
+  // A value nobody has counted yet is deleted by a reference taken and
+  // given back.
+  value->AddRef();
+  value->nRelease();
+}
+
+}  // namespace
+
+struct CGVRecordCache::STRowParts {
+  size_t nRecord = CGVBufferStore::kNoData;  // the record element's size
+  size_t nRecordId = CGVBufferStore::kNoData;
+  bool bOwnRecordId = false;          // kind 1: built over the stored bytes
+  CGVRecordMemo* pclMemos = nullptr;  // a copy of the value's memo values, one reference
+};
+
+CGVRecordCache::CGVRecordCache() = default;
+
+CGVRecordCache::~CGVRecordCache() {
+  CGVRecordCache::SupprimeTout();
+  CContainerMemory::Del(m_pbyLookup);
+  if (m_pclWorkValue != nullptr) m_pclWorkValue->nRelease();
+}
+
+void CGVRecordCache::SetGrowStep(int rows, int blockSize) {
+  if (rows != 0) m_tabMemos.SetStep(rows);
+  m_tabRecords.SetGrowStep(rows, blockSize);
+  m_tabRecordIds.SetGrowStep(rows, blockSize);
+}
+
+// ---- Storing rows ----
+
+int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts) {
+  *parts = STRowParts();
+  if (value != nullptr) {
+    CGVRecordId* id = IdOf(value);
+    if (m_nRecordIdType == 0 && id != nullptr) {
+      m_nRecordIdType = id->eGetRecordIdType();
+      id->SetHashTableFct_SerializedObject(&m_clHash);
+    }
+    if (m_pclWorkValue == nullptr && value->pclGetGVZBRecord() != nullptr) {
+      m_pclWorkValue = value->pclGetClone(CGVRecordValue::COPY_RECORD | CGVRecordValue::COPY_RECORDID);
+      if (m_pclWorkValue == nullptr) return 0;
+      m_pclWorkValue->AddRef();
+    }
+    if (value->pclGetGVZBRecord() != nullptr)
+      parts->nRecord = CTSimpleTable<CGVZBRecord>::nSizeOf(value->pclGetGVZBRecord());
+    // An identity of another kind than the cache's could not be compared
+    // with the others: the row then has none.
+    if (m_nRecordIdType == GV_RECORDID_RECORDVALUES && parts->nRecord != CGVBufferStore::kNoData) {
+      parts->nRecordId = CGVRecordId_RecordValues::kSerializedSize;
+      parts->bOwnRecordId = true;
+    } else if (id != nullptr && m_nRecordIdType != GV_RECORDID_RECORDVALUES &&
+               id->eGetRecordIdType() == m_nRecordIdType) {
+      parts->nRecordId = CTSimpleTable<CGVRecordId>::nSizeOf(id);
+    }
+  }
+  const int newEntries = replacing ? 0 : 1;
+  auto spaceFor = [&](const CGVBufferStore& table, size_t n) {
+    return replacing && !table.bReplaceNeedsSpace(row, n) ? CGVBufferStore::kNoData : n;
+  };
+  bool ok = m_tabRecords.bReserve(spaceFor(m_tabRecords, parts->nRecord), newEntries) &&
+            m_tabRecordIds.bReserve(spaceFor(m_tabRecordIds, parts->nRecordId), newEntries) &&
+            (replacing || bGVReserveRows(&m_tabStates, 1));
+  const int memoSlots = m_tabMemos.nGetNbElement();
+  if (ok && HasMemoValues(value)) {
+    ok = bGVReserveRows(&m_tabMemos, std::max(row + 1 - memoSlots, 1));
+    if (ok) {
+      parts->pclMemos = new (std::nothrow) CGVRecordMemo();
+      if (parts->pclMemos != nullptr) parts->pclMemos->AddRef();
+      ok = parts->pclMemos != nullptr && parts->pclMemos->bCopyRecordMemo(value->pclGetTabMemoValue());
+    }
+  } else if (ok && !replacing && row < memoSlots) {
+    // An inserted row without memo values still takes its (null) slot, so
+    // that the later rows keep theirs.
+    ok = bGVReserveRows(&m_tabMemos, 1);
+  }
+  // An append leaves the row to the next synchronisation of the hash.
+  if (ok && (replacing || row < nGetRecordNbr()))
+    ok = _bSyncHash() && (parts->nRecordId == CGVBufferStore::kNoData || m_clHash.bReserveOne());
+  if (!ok) {
+    _ReleaseParts(parts);
+    if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+    return 0;
+  }
+  return 1;
+}
+
+void CGVRecordCache::_ReleaseParts(STRowParts* parts) {
+  if (parts->pclMemos != nullptr) parts->pclMemos->dwRelease();
+  parts->pclMemos = nullptr;
+}
+
+int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STRowParts* parts) {
+  const CGVZBRecord* record = value != nullptr ? value->pclGetGVZBRecord() : nullptr;
+  if (parts->nRecord == CGVBufferStore::kNoData) record = nullptr;
+  CGVRecordMemo* const noMemo = nullptr;
+  const unsigned char* recordBytes = nullptr;
+  if (mode == kReplace) {
+    _HashDeleteRow(row);
+    if (record == nullptr) {
+      m_tabRecords.ClearData(row);
+    } else {
+      recordBytes = m_tabRecords.pbyReplaceElement(row, *record);
+    }
+    if (parts->pclMemos != nullptr) {
+      CGVRecordMemo* old = m_tabMemos.tGetAt(row);
+      m_tabMemos.Etend(row, &parts->pclMemos, &noMemo);
+      CRefArray<CGVRecordMemo>::_Release(old);
+    }
+  } else {
+    if (mode == kInsert) m_clHash.Renumber(row, 1);
+    recordBytes =
+        mode == kAppend ? m_tabRecords.pbyAppendElement(record) : m_tabRecords.pbyInsertElement(record, row);
+    if (mode == kInsert && row < m_tabMemos.nGetNbElement()) {
+      m_tabMemos.Insere(&parts->pclMemos, row);
+    } else if (parts->pclMemos != nullptr) {
+      m_tabMemos.Etend(row, &parts->pclMemos, &noMemo);
+    }
+  }
+  parts->pclMemos = nullptr;  // the slot holds its reference now
+
+  CGVRecordId_RecordValues own(recordBytes, record != nullptr ? record->nGetBlockLength() : 0,
+                               m_tabMemos.tGetAt(row));
+  const CGVRecordId* id =
+      parts->bOwnRecordId ? &own : (parts->nRecordId != CGVBufferStore::kNoData ? IdOf(value) : nullptr);
+  const unsigned char* idBytes = nullptr;
+  if (mode == kReplace) {
+    if (id == nullptr) {
+      m_tabRecordIds.ClearData(row);
+    } else {
+      idBytes = m_tabRecordIds.pbyReplaceElement(row, *id);
+    }
+  } else {
+    idBytes =
+        mode == kAppend ? m_tabRecordIds.pbyAppendElement(id) : m_tabRecordIds.pbyInsertElement(id, row);
+  }
+  if (idBytes != nullptr && mode != kAppend) m_clHash.Add(idBytes, row);
+  if (mode == kInsert) ++m_nHashedRows;
+
+  const eGV_RECORDSTATE state = value != nullptr ? value->eGetState() : GV_RECORDSTATE_DELETED;
+  if (mode == kReplace) {
+    SetRecordState(row, state);
+  } else {
+    if (mode == kAppend) {
+      m_tabStates.Ajoute(&state);
+    } else {
+      m_tabStates.Insere(&state, row);
+    }
+    if (state == GV_RECORDSTATE_DELETED) ++m_nDeleted;
+  }
+  return row;
+}
+
+int CGVRecordCache::nAjoute(const CGVRecordValue* value) { return _nAjoute(value); }
+
+int CGVRecordCache::_nAjoute(const CGVRecordValue* value) {
+  const int row = nGetRecordNbr();
+  STRowParts parts;
+  if (!_bPrepare(value, row, false, &parts)) return -1;
+  return _nCommit(value, row, kAppend, &parts);
+}
+
+int CGVRecordCache::_Insere(const CGVRecordValue* value, unsigned int row) {
+  const int count = nGetRecordNbr();
+  if (row > static_cast<unsigned int>(count)) return -1;
+  if (row == static_cast<unsigned int>(count)) return _nAjoute(value);
+  STRowParts parts;
+  if (!_bPrepare(value, static_cast<int>(row), false, &parts)) return -1;
+  return _nCommit(value, static_cast<int>(row), kInsert, &parts);
+}
+
+int CGVRecordCache::Insere(const CGVRecordValue* value, unsigned int row) {
+  if (row > 0x7FFFFFFEu) return -1;
+  const int target = static_cast<int>(row);
+  if (target < nGetRecordNbr()) return _Insere(value, row);
+  // Placeholders up to the row: their room is taken first, so that they are
+  // all added or none.
+  const int more = target - nGetRecordNbr();
+  if (more > 0 && !(m_tabRecords.bReserve(CGVBufferStore::kNoData, more + 1) &&
+                    m_tabRecordIds.bReserve(CGVBufferStore::kNoData, more + 1) &&
+                    bGVReserveRows(&m_tabStates, more + 1))) {
+    if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+    return -1;
+  }
+  while (nGetRecordNbr() < target) {
+    if (nAjoute(nullptr) < 0) return -1;
+  }
+  return nAjoute(value);
+}
+
+int CGVRecordCache::Update(unsigned int row, const CGVRecordValue* value) {
+  if (row >= static_cast<unsigned int>(nGetRecordNbr())) return 0;
+  const int r = static_cast<int>(row);
+  if (value == nullptr) {
+    if (!_bSyncHash()) return 0;
+    _HashDeleteRow(r);
+    m_tabRecords.ClearData(r);
+    m_tabRecordIds.ClearData(r);
+    SetRecordState(r, GV_RECORDSTATE_DELETED);
+    return 1;
+  }
+  STRowParts parts;
+  if (!_bPrepare(value, r, true, &parts)) return 0;
+  _nCommit(value, r, kReplace, &parts);
+  return 1;
+}
+
+int CGVRecordCache::_bSyncHash() {
+  const int rows = nGetRecordNbr();
+  if (m_nHashedRows >= rows) return 1;
+  unsigned pending = 0;
+  for (int row = m_nHashedRows; row < rows; ++row) pending += m_tabRecordIds.bHasData(row);
+  if (pending > 0 && !m_clHash.bReserve(pending)) return 0;
+  for (int row = m_nHashedRows; row < rows; ++row) {
+    if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr)) m_clHash.Add(stored, row);
+  }
+  m_nHashedRows = rows;
+  return 1;
+}
+
+void CGVRecordCache::_HashDeleteRow(int row) {
+  if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr))
+    m_clHash.bDeleteStoredKey(stored);
+}
+
+void CGVRecordCache::Supprime(unsigned int row) {
+  if (row >= static_cast<unsigned int>(nGetRecordNbr())) return;
+  const int r = static_cast<int>(row);
+  // The row's identity leaves the hash and the later rows' numbers follow
+  // them down, so that the hash never names a row that moved (rows not in
+  // the hash yet lie after every row that is).
+  if (r < m_nHashedRows) {
+    _HashDeleteRow(r);
+    m_clHash.Renumber(r + 1, -1);
+    --m_nHashedRows;
+  }
+  m_tabRecords.Remove(r);
+  m_tabRecordIds.Remove(r);
+  if (r < m_tabMemos.nGetNbElement()) {
+    CGVRecordMemo* memos = m_tabMemos.tGetAt(r);
+    m_tabMemos.Supprime(r, 1);
+    CRefArray<CGVRecordMemo>::_Release(memos);
+  }
+  if (m_tabStates.tGetAt(r) == GV_RECORDSTATE_DELETED) --m_nDeleted;
+  m_tabStates.Supprime(r, 1);
+}
+
+void CGVRecordCache::SupprimeTout() {
+  m_nFlags &= ~kFetchComplete;
+  m_clHash.DeleteAll(7);
+  m_nHashedRows = 0;
+  m_tabRecords.RemoveAll();
+  m_tabRecordIds.RemoveAll();
+  m_tabMemos.SupprimeTout();
+  m_tabStates.SupprimeToutEtLibere();
+  m_nDeleted = 0;
+}
+
+int CGVRecordCache::nOnNotifyOperation(eGVQUERYTYPE type, CGVRecordValue* newValue, CGVRecordValue* oldValue,
+                                       unsigned int, int atStart) {
+  if (type == GV_QUERYTYPE_INSERT) {
+    if (atStart) return Insere(newValue, 0) >= 0 ? 0 : -1;
+    return nAjoute(newValue);
+  }
+  const int row = nGetRecordIndice(oldValue);
+  if (row < 0) return -1;
+  if (type == GV_QUERYTYPE_UPDATE) {
+    Update(static_cast<unsigned int>(row), newValue);
+  } else if (type == GV_QUERYTYPE_DELETE && !_bRecordDeleted(row)) {
+    SetRecordState(row, GV_RECORDSTATE_DELETED);
+  }
+  return row;
+}
+
+// ---- Finding and reading rows ----
+
+int CGVRecordCache::nGetRecordIndice(const CGVRecordId* id) {
+  if (m_nRecordIdType == 0 || id == nullptr) return -1;
+  auto* lookup = const_cast<CGVRecordId*>(id);
+  if (lookup->eGetRecordIdType() != m_nRecordIdType) return -1;
+  const size_t size = lookup->nGetSerializedSize();
+  if (size > m_nLookupSize) {
+    void* grown = CContainerMemory::pResize(m_pbyLookup, size);
+    if (grown == nullptr) return -1;
+    m_pbyLookup = static_cast<unsigned char*>(grown);
+    m_nLookupSize = size;
+  }
+  if (!_bSyncHash()) return -1;
+  lookup->Serialize(m_pbyLookup, static_cast<unsigned long>(size));
+  return m_clHash.nFind(m_pbyLookup);
+}
+
+int CGVRecordCache::nGetRecordIndice(const CGVRecordValue* value) { return nGetRecordIndice(IdOf(value)); }
+
+int CGVRecordCache::bGetAt(CGVRecordValue* value, unsigned int row) {
+  if (value == nullptr || row >= static_cast<unsigned int>(nGetRecordNbr())) return 0;
+  const int r = static_cast<int>(row);
+  if (value->pclGetGVZBRecord() == nullptr) {
+    if (m_pclWorkValue == nullptr || m_pclWorkValue->pclGetGVZBRecord() == nullptr ||
+        !value->bCopyGVZBRecord(m_pclWorkValue->pclGetGVZBRecord()) ||
+        !value->bCopyRecordID(m_pclWorkValue->pclGetRecordId())) {
+      return 0;
+    }
+  }
+  if (!m_tabRecords.bRebuild(r, value->pclGetGVZBRecord())) return 0;
+  if (m_nRecordIdType != 0 && m_nRecordIdType != GV_RECORDID_RECORDVALUES) {
+    if (value->pclGetRecordId() == nullptr && m_pclWorkValue != nullptr &&
+        !value->bCopyRecordID(m_pclWorkValue->pclGetRecordId())) {
+      return 0;
+    }
+    if (value->pclGetRecordId() == nullptr || !m_tabRecordIds.bRebuild(r, value->pclGetRecordId())) return 0;
+  }
+  // A row without a memo set reads as one without memo values; none is
+  // made for it.
+  return value->bCopyTabMemoValue(m_tabMemos.tGetAt(r)) ? 1 : 0;
+}
+
+int CGVRecordCache::bGetAt(CGVRecordValue* value, const CGVRecordId* id) {
+  const int row = nGetRecordIndice(id);
+  return row < 0 ? 0 : bGetAt(value, static_cast<unsigned int>(row));
+}
+
+long CGVRecordCache::nGetPosition(long from, eGV_PARSEDIRECTION direction, long n) const {
+  const long count = nGetRecordNbr();
+  bool forward;
+  switch (direction) {
+    case GV_PARSE_FIRST:
+      from = -1;
+      forward = true;
+      break;
+    case GV_PARSE_LAST:
+      from = count;
+      forward = false;
+      break;
+    case GV_PARSE_NEXT:
+      forward = true;
+      break;
+    case GV_PARSE_PREVIOUS:
+      forward = false;
+      break;
+    default:
+      return -1;
+  }
+  if (m_nDeleted <= 0) {
+    const long to = forward ? from + n : from - n;
+    return to < 0 ? -1 : to;
+  }
+  // Deleted rows are skipped one by one; positions past the end count.
+  if (forward) {
+    if (n <= 0) return from;
+    long position = from;
+    for (long counted = 0; counted < n;) {
+      ++position;
+      if (position >= count || !_bRecordDeleted(static_cast<int>(position))) ++counted;
+    }
+    return position;
+  }
+  if (from < 0) return -1;
+  if (n <= 0) return from;
+  long position = from;
+  for (long counted = 0; counted < n;) {
+    if (--position < 0) return -1;
+    if (position >= count || !_bRecordDeleted(static_cast<int>(position))) ++counted;
+  }
+  return position;
+}
+
+int CGVRecordCache::bMustFetch(int row) const {
+  if ((m_nFlags & kEnabled) == 0) return 1;
+  if (row < 0) return 0;
+  if (row >= nGetRecordNbr()) return (m_nFlags & kFetchComplete) != 0 ? 0 : 1;
+  return m_tabRecords.bHasData(row) ? 0 : 1;
+}
+
+void CGVRecordCache::SetRecordState(int row, eGV_RECORDSTATE state) {
+  eGV_RECORDSTATE* slot = m_tabStates.pGetAt(row);
+  if (slot == nullptr) return;
+  if (*slot == GV_RECORDSTATE_DELETED && state != GV_RECORDSTATE_DELETED) --m_nDeleted;
+  if (*slot != GV_RECORDSTATE_DELETED && state == GV_RECORDSTATE_DELETED) ++m_nDeleted;
+  *slot = state;
+}
+
+int CGVRecordCache::nSetRecordState(CGVRecordId* id, eGV_RECORDSTATE state) {
+  const int row = nGetRecordIndice(id);
+  if (row >= 0) SetRecordState(row, state);
+  return row;
+}
+
+int CGVRecordCache::bRecordInCache(unsigned int row) const {
+  return row < static_cast<unsigned int>(nGetRecordNbr()) && m_tabRecords.bHasData(static_cast<int>(row)) ? 1
+                                                                                                          : 0;
+}
+
+void CGVRecordCache::RestaureMemo(int row, CGVRecordMemo* memos) {
+  CGVRecordMemo* cached = m_tabMemos.tGetAt(row);
+  if (memos != nullptr && memos->nGetCount() > 0 && cached != nullptr) memos->bCopyRecordMemo(cached);
+}
+
+CGVRecordMemo* CGVRecordCache::_pclGetRecordMemo(int row) {
+  if (row < 0) return nullptr;
+  CGVRecordMemo* memos = m_tabMemos.tGetAt(row);
+  if (memos == nullptr) {
+    memos = new (std::nothrow) CGVRecordMemo();
+    if (memos == nullptr) return nullptr;
+    CGVRecordMemo* const noMemo = nullptr;
+    memos->AddRef();
+    if (!bGVReserveRows(&m_tabMemos, std::max(row + 1 - m_tabMemos.nGetNbElement(), 1)) ||
+        !m_tabMemos.Etend(row, &memos, &noMemo)) {
+      memos->dwRelease();
+      return nullptr;
+    }
+  }
+  memos->AddRef();
+  return memos;
+}
+
+int CGVRecordCache::bEquals(int row, CGVRecordValue* value, int options) {
+  if (value == nullptr || m_pclWorkValue == nullptr || row < 0) return 0;
+  if (!bGetAt(m_pclWorkValue, static_cast<unsigned int>(row))) return 0;
+  return value->bEquals(m_pclWorkValue, options & 1) ? 1 : 0;
+}
+
+int CGVRecordCache::bEquals(int row1, int row2, int options) {
+  if (m_pclWorkValue == nullptr || row1 < 0 || row2 < 0) return 0;
+  if (!bGetAt(m_pclWorkValue, static_cast<unsigned int>(row1))) return 0;
+  CGVRecordValue* first = m_pclWorkValue->pclGetClone(CGVRecordValue::COPY_ALL);
+  if (first == nullptr) return 0;
+  const int equal = bEquals(row2, first, options);
+  ReleaseValue(first);
+  return equal;
+}
+
+size_t CGVRecordCache::nGetHeapBytes() const {
+  return m_tabRecords.nGetHeapBytes() + m_tabRecordIds.nGetHeapBytes() +
+         static_cast<size_t>(m_tabMemos.nGetNbAlloue()) * sizeof(CGVRecordMemo*) +
+         static_cast<size_t>(m_tabStates.nGetNbAlloue()) * sizeof(eGV_RECORDSTATE) +
+         static_cast<size_t>(m_clHash.dwGetCapacity()) * sizeof(CHashTableBounce::_stELEMENT) +
+         static_cast<size_t>(m_clHash.dwGetBucketCount()) * sizeof(DWORD) + m_nLookupSize;
+}
+
+bool CGVRecordCache::_bRowMustBeHashed(int) const { return true; }
+
+// ---- Record saves ----
+
+CGVRecordCachePosition::CGVRecordCachePosition() { m_nFlags = kEnabled; }
+
+void CGVRecordCachePosition::SetGrowStep(int rows, int blockSize) {
+  CGVRecordCache::SetGrowStep(rows, blockSize);
+  if (rows != 0) m_tabRefCounts.SetStep(rows);
+}
+
+void CGVRecordCachePosition::SupprimeTout() {
+  CGVRecordCache::SupprimeTout();
+  m_tabRefCounts.SupprimeToutEtLibere();
+  m_nFirstFree = -1;
+}
+
+int CGVRecordCachePosition::_nAjoute(const CGVRecordValue* value) {
+  // Record saves enter the hash at once: a release must find its slot
+  // there.
+  int row = -1;
+  if (bGVReserveRows(&m_tabRefCounts, 1) && _bSyncHash()) {
+    row = CGVRecordCache::_nAjoute(value);
+    if (row < 0) return -1;
+    if (_bSyncHash()) {
+      const int zero = 0;
+      m_tabRefCounts.Ajoute(&zero);  // room reserved above
+      return row;
+    }
+    CGVRecordCache::Supprime(static_cast<unsigned int>(row));
+  }
+  if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+  return -1;
+}
+
+int CGVRecordCachePosition::nKeepRecordSave(const CGVRecordValue* value) {
+  const int found = nGetRecordIndice(value);
+  if (found >= 0) return found;
+  const int slot = _nGetFirstFreePos();
+  if (slot >= 0) return Update(static_cast<unsigned int>(slot), value) ? slot : -1;
+  return _nAjoute(value);
+}
+
+int CGVRecordCachePosition::_nGetFirstFreePos() {
+  if (m_nFirstFree < 0) return -1;
+  for (int slot = m_nFirstFree; slot < nGetRecordNbr(); ++slot) {
+    m_nFirstFree = slot;
+    if (m_tabRefCounts.tGetAt(slot) == 0) return slot;
+  }
+  m_nFirstFree = -1;
+  return -1;
+}
+
+void CGVRecordCachePosition::AddRefRecordSave(int slot) {
+  if (int* count = m_tabRefCounts.pGetAt(slot)) ++*count;
+}
+
+int CGVRecordCachePosition::nReleaseRecordSave(int slot) {
+  int* count = m_tabRefCounts.pGetAt(slot);
+  if (count == nullptr) return -1;
+  // A release past zero is refused: the slot stays free once.
+  if (*count == 0) return 0;
+  if (--*count == 0) {
+    if (m_nFirstFree < 0 || slot < m_nFirstFree) m_nFirstFree = slot;
+    _HashDeleteRow(slot);
+  }
+  return *count;
+}
+
+bool CGVRecordCachePosition::_bRowMustBeHashed(int row) const { return m_tabRefCounts.tGetAt(row) > 0; }

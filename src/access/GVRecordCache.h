@@ -1,0 +1,209 @@
+// The rows a statement has fetched, kept so that the host can move back and
+// forth, return to a position and re-read a record without asking the
+// server again.
+//
+// A row is its host-layout record and its identity, both serialised into
+// the blocks of a CGVBufferTable, beside them its memo values (a memo set
+// per row, only for rows that have some) and its state (128: deleted).
+// Row numbers start at 0 and are the same in all four. The identity hash
+// maps a row's serialised identity to its row number, so that a change made
+// elsewhere (an add, a modification, a delete) finds the row again. Rows
+// appended enter the hash when it is next needed (a lookup, an insert, a
+// replacement, a record save), all at once, so that a fetch of many rows
+// never rehashes the ones before. A
+// record-values identity (the only kind MariaDB makes) is built over the
+// cache's own stored copy of the record bytes, so rows with equal bytes are
+// the same record: identical rows are interchangeable and a change reaches
+// exactly one of them (the newest in the hash).
+//
+// Every operation that adds or replaces a row first takes all the memory it
+// needs (arrays grown geometrically, blocks, the hash slot, the memo copy):
+// when memory runs out, every array, the hash and the blocks' contents are
+// as they were, the row is not added (or not replaced) and the value's error
+// collector receives the out-of-memory error. Otherwise the cache reports
+// no error: its failures are results of 0 or -1.
+//
+// Flags: bit 0 (kEnabled) rows are served from the cache; bit 3
+// (kFetchComplete) every row of the result is in it.
+//
+// References: the cache is counted like the driver's internal objects
+// (CInterf); it holds one reference on each row's memo set and on its work
+// value (a clone of the first row appended, into which rows are read for
+// comparisons).
+// Concurrency: none; its users run under the process-wide lock.
+#pragma once
+
+#include <ov/GVParseDirection.h>
+
+#include <cstddef>
+#include <string>
+
+#include "access/GVBufferTable.h"
+#include "access/GVRecordIdHash.h"
+#include "driver/Interf.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordMemo.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/Tableau.h"
+#include "sql/GVCommand.h"
+
+// The memo sets of the rows (one reference each; null for a row without).
+class CGVMemoSlots : public CRefArray<CGVRecordMemo> {
+ public:
+  explicit CGVMemoSlots(int step) : CRefArray<CGVRecordMemo>(step) {}
+  void SetStep(int step) { m_nPas = step; }
+};
+
+class CGVRecordCache : public CInterf {
+ public:
+  enum : int { kEnabled = 0x1, kFetchComplete = 0x8 };
+  static constexpr int kMemoStep = 100;
+  static constexpr int kStateStep = 100;
+
+  CGVRecordCache();
+  ~CGVRecordCache() override;
+
+  // ---- Slots (after CInterf's) ----
+  // A rows value other than 0 becomes the grow step of the memo slots and
+  // of both tables; a blockSize other than 0 the tables' block size.
+  virtual void SetGrowStep(int rows, int blockSize);
+  // Appends through _nAjoute: the new row's number, -1 when refused.
+  virtual int nAjoute(const CGVRecordValue* value);
+  // Removes a row; later rows (and their numbers in the hash) move down.
+  virtual void Supprime(unsigned int row);
+  virtual void SupprimeTout();
+  // Appends a row (a null value: a placeholder, state 128, no data).
+  virtual int _nAjoute(const CGVRecordValue* value);
+  // Inserts a row below the row count; later rows move up.
+  virtual int _Insere(const CGVRecordValue* value, unsigned int row);
+
+  // ---- Rows ----
+  // Past the row count: placeholders up to the row, then the value.
+  // The row, -1 when refused.
+  int Insere(const CGVRecordValue* value, unsigned int row);
+  // Replaces a row below the row count (a null value makes a placeholder).
+  // 1, or 0 when the row does not exist or memory ran out (the row as it
+  // was).
+  int Update(unsigned int row, const CGVRecordValue* value);
+  // A change made elsewhere: an insert is appended (put first with
+  // atStart); an update or a delete applies to the row of the old value's
+  // identity. The row changed, or -1.
+  int nOnNotifyOperation(eGVQUERYTYPE type, CGVRecordValue* newValue, CGVRecordValue* oldValue, unsigned int,
+                         int atStart);
+
+  int nGetRecordNbr() const { return m_tabStates.nGetNbElement(); }
+  int nGetDeletedNbr() const { return m_nDeleted; }
+  int nGetRecordIdType() const { return m_nRecordIdType; }
+  int nGetRecordIndice(const CGVRecordId* id);
+  int nGetRecordIndice(const CGVRecordValue* value);
+  // The row read into the value (record bytes, identity, memo values; not
+  // the state). 0 for a row past the end, without data, or of another
+  // record length.
+  int bGetAt(CGVRecordValue* value, unsigned int row);
+  int bGetAt(CGVRecordValue* value, const CGVRecordId* id);
+  // The row a move reaches, -1 when none (see the algorithm in the .cpp).
+  long nGetPosition(long from, eGV_PARSEDIRECTION direction, long n) const;
+  int bEndehors(int row) const { return row < 0 || row >= nGetRecordNbr() ? 1 : 0; }
+  // Whether the row must come from the server.
+  int bMustFetch(int row) const;
+  void SetFetchComplete() {
+    if ((m_nFlags & kEnabled) != 0) m_nFlags |= kFetchComplete;
+  }
+  void SetEnabled(int enabled) { m_nFlags = enabled ? (m_nFlags | kEnabled) : (m_nFlags & ~kEnabled); }
+  int nGetFlags() const { return m_nFlags; }
+
+  eGV_RECORDSTATE eGetRecordState(int row) const { return m_tabStates.tGetAt(row); }
+  int _bRecordDeleted(int row) const { return (eGetRecordState(row) & GV_RECORDSTATE_DELETED) != 0 ? 1 : 0; }
+  void SetRecordState(int row, eGV_RECORDSTATE state);
+  int nSetRecordState(CGVRecordId* id, eGV_RECORDSTATE state);
+  int bRecordInCache(unsigned int row) const;
+  int bMemoInCache(int row) const { return m_tabMemos.tGetAt(row) != nullptr ? 1 : 0; }
+  // The row's memo values copied into `memos` when it holds at least one
+  // value and the row has a memo set.
+  void RestaureMemo(int row, CGVRecordMemo* memos);
+  // The row's memo set with one reference for the caller (an empty one is
+  // made for a row without); null when memory ran out.
+  CGVRecordMemo* _pclGetRecordMemo(int row);
+  // Rows compared with a value or with each other: equal record bytes, and
+  // equal memo values when options has bit 0. 0 when a row cannot be read.
+  int bEquals(int row, CGVRecordValue* value, int options);
+  int bEquals(int row1, int row2, int options);
+
+  // Heap bytes of the blocks, arrays and hash (memo values not counted).
+  size_t nGetHeapBytes() const;
+  // Whether every invariant holds: the parallel arrays of one length, the
+  // deleted count, the tables' blocks and entries, each identity referring
+  // to its own row's stored bytes with the hash of those bytes, and the
+  // hash holding each row's identity at most once, under its own address,
+  // with its own row number (exactly once for every row with an identity in
+  // this class; see _bRowMustBeHashed). On failure *why says what broke.
+  virtual bool bCheck(std::string* why) const;
+
+ protected:
+  // Whether the check requires the row to be in the hash when it has an
+  // identity (record saves leave released rows out of it).
+  virtual bool _bRowMustBeHashed(int row) const;
+  // The row's identity leaves the hash (found by its stored address).
+  void _HashDeleteRow(int row);
+  // The rows appended since the last time enter the hash; 0 when memory
+  // ran out (the hash as it was).
+  int _bSyncHash();
+
+  // The parts of a row being stored, all memory taken.
+  struct STRowParts;
+  int _bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts);
+  void _ReleaseParts(STRowParts* parts);
+  // Stores the record and identity elements, the hash element and the state
+  // of a prepared row (appended, inserted or replacing).
+  int _nCommit(const CGVRecordValue* value, int row, int mode, STRowParts* parts);
+
+  int m_nFlags = 0;
+  CGVBufferTable<CGVZBRecord> m_tabRecords;
+  CGVMemoSlots m_tabMemos{kMemoStep};
+  CTTableau<eGV_RECORDSTATE> m_tabStates{kStateStep};
+  int m_nDeleted = 0;
+  int m_nRecordIdType = 0;
+  CGVBufferTable<CGVRecordId> m_tabRecordIds;
+  CGVRecordIdHash m_clHash;
+  int m_nHashedRows = 0;  // rows 0 to this - 1 are reflected in the hash
+  unsigned char* m_pbyLookup = nullptr;
+  size_t m_nLookupSize = 0;
+  CGVRecordValue* m_pclWorkValue = nullptr;
+};
+
+// The data access's saved records: rows are reusable numbered slots, each
+// with a reference count. A slot whose count drops to 0 leaves the hash (its
+// record can no longer be found) and is reused by the next new record.
+class CGVRecordCachePosition : public CGVRecordCache {
+ public:
+  CGVRecordCachePosition();
+
+  void SetGrowStep(int rows, int blockSize) override;
+  // Record saves are only kept: -1, nothing added.
+  int nAjoute(const CGVRecordValue*) override { return -1; }
+  void Supprime(unsigned int) override {}
+  void SupprimeTout() override;
+  int _nAjoute(const CGVRecordValue* value) override;
+  int _Insere(const CGVRecordValue*, unsigned int) override { return -1; }
+
+  // The slot of the value's record: the one already holding it, else a
+  // free slot (count 0) replaced by it, else a new slot. The count is not
+  // changed. -1 when memory ran out.
+  int nKeepRecordSave(const CGVRecordValue* value);
+  void AddRefRecordSave(int slot);
+  // The new count; at 0 the slot becomes free.
+  int nReleaseRecordSave(int slot);
+  int _nGetFirstFreePos();
+  int nGetRecordSaveRefCount(int slot) const { return m_tabRefCounts.tGetAt(slot); }
+  // Also: one count per slot, none below 0, the first free slot a slot or
+  // -1.
+  bool bCheck(std::string* why) const override;
+
+ protected:
+  bool _bRowMustBeHashed(int row) const override;
+
+ private:
+  CGVRowArray<int> m_tabRefCounts{500};
+  int m_nFirstFree = -1;
+};

@@ -1,0 +1,354 @@
+// The record cache: rows stored, read back and found by identity; inserts
+// before, inside and past the rows; moves over deleted rows; replacements
+// in place and in new space; removals; identical rows; record saves; the
+// blocks of its tables; and what an out-of-memory failure leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "access/GVBufferTable.h"
+#include "access/RecordCacheFixture.h"
+#include "runtime/ContainerMemory.h"
+
+namespace {
+
+class GVRecordCacheTest : public RecordCacheTest {
+ protected:
+  // A cache holding the rows, enabled as a statement's.
+  void Fill(CGVRecordCache& cache, std::initializer_list<const char*> rows) {
+    cache.SetEnabled(1);
+    for (const char* row : rows) ASSERT_GE(cache.nAjoute(Row(row)), 0);
+  }
+  int Find(CGVRecordCache& cache, const char* bytes) { return cache.nGetRecordIndice(Row(bytes)); }
+};
+
+TEST_F(GVRecordCacheTest, RowsAreStoredReadBackAndFoundByTheirBytes) {
+  CGVRecordCache cache;
+  EXPECT_EQ(cache.nGetRecordIdType(), 0);
+  EXPECT_EQ(cache.nAjoute(Row("alpha", 7)), 0);
+  EXPECT_EQ(cache.nGetRecordIdType(), GV_RECORDID_RECORDVALUES);
+  EXPECT_EQ(cache.nAjoute(Row("beta")), 1);
+  EXPECT_EQ(cache.nAjoute(Row("gamma", 9, GV_RECORDSTATE_DELETED)), 2);
+  ExpectSound(cache);
+  int memo = 0;
+  EXPECT_EQ(Read(cache, 0, &memo), Padded("alpha"));
+  EXPECT_EQ(memo, 7);
+  EXPECT_EQ(Read(cache, 1, &memo), Padded("beta"));
+  EXPECT_EQ(memo, -1);
+  EXPECT_EQ(Read(cache, 3), "");
+  EXPECT_EQ(cache.eGetRecordState(2), GV_RECORDSTATE_DELETED);
+  EXPECT_EQ(cache.nGetDeletedNbr(), 1);
+  EXPECT_TRUE(cache.bMemoInCache(0));
+  EXPECT_FALSE(cache.bMemoInCache(1));
+  EXPECT_EQ(Find(cache, "beta"), 1);
+  EXPECT_EQ(Find(cache, "gamma"), 2);
+  EXPECT_EQ(Find(cache, "delta"), -1);
+  // A value read from the cache finds its row again.
+  CGVRecordValue* read = Empty();
+  ASSERT_TRUE(cache.bGetAt(read, 2u));
+  EXPECT_EQ(cache.nGetRecordIndice(read), 2);
+  // An identity of another kind is never found.
+  CGVConvertVariant* rowId = driver_->pclAllocVariant(error, nullptr);
+  CGVRecordId_RowId other(rowId);
+  EXPECT_EQ(cache.nGetRecordIndice(&other), -1);
+  // Comparisons: bytes alone, or with the memo values.
+  CGVRecordValue* alphaWithoutMemo = Row("alpha");
+  EXPECT_TRUE(cache.bEquals(0, alphaWithoutMemo, 0));
+  EXPECT_FALSE(cache.bEquals(0, alphaWithoutMemo, 1));
+  EXPECT_TRUE(cache.bEquals(0, Row("alpha", 7), 1));
+  EXPECT_FALSE(cache.bEquals(0, 1, 0));
+  ASSERT_EQ(cache.nAjoute(Row("alpha", 7)), 3);
+  EXPECT_TRUE(cache.bEquals(0, 3, 1));
+  // The cached memo values restore a memo set that holds values.
+  CGVRecordValue* target = Row("x", 1);
+  cache.RestaureMemo(0, target->pclGetTabMemoValue());
+  EXPECT_EQ(MemoOf(target), 7);
+}
+
+TEST_F(GVRecordCacheTest, RowsWithoutAnIdentityAreReadBackButNeverFound) {
+  CGVRecordCache cache;
+  CGVRecordValue* bare = Row("bare");
+  bare->bShareRecordID(nullptr);
+  EXPECT_EQ(cache.nAjoute(bare), 0);
+  EXPECT_EQ(cache.nGetRecordIdType(), 0);
+  EXPECT_EQ(Read(cache, 0), Padded("bare"));
+  EXPECT_EQ(Find(cache, "bare"), -1);
+  ExpectSound(cache);
+}
+
+TEST_F(GVRecordCacheTest, InsertsMoveLaterRowsTheirMemosAndTheirNumbersInTheHash) {
+  CGVRecordCache cache;
+  cache.SetEnabled(1);
+  ASSERT_EQ(cache.nAjoute(Row("r0")), 0);
+  ASSERT_EQ(cache.nAjoute(Row("r1", 11)), 1);
+  ASSERT_EQ(cache.nAjoute(Row("r2")), 2);
+  // Before the first row, a row without memo values: the memo of r1 stays
+  // with r1.
+  EXPECT_EQ(cache.Insere(Row("new"), 0), 0);
+  ExpectSound(cache);
+  EXPECT_EQ(Find(cache, "r1"), 2);
+  EXPECT_EQ(Find(cache, "new"), 0);
+  int memo = 0;
+  EXPECT_EQ(Read(cache, 2, &memo), Padded("r1"));
+  EXPECT_EQ(memo, 11);
+  // Past the end: placeholders (deleted, no data) up to the row.
+  EXPECT_EQ(cache.Insere(Row("far"), 6), 6);
+  ExpectSound(cache);
+  EXPECT_EQ(cache.nGetRecordNbr(), 7);
+  for (int placeholder : {4, 5}) {
+    EXPECT_EQ(cache.eGetRecordState(placeholder), GV_RECORDSTATE_DELETED);
+    EXPECT_FALSE(cache.bRecordInCache(placeholder));
+    EXPECT_TRUE(cache.bMustFetch(placeholder));
+  }
+  EXPECT_EQ(cache.nGetPosition(3, GV_PARSE_NEXT, 1), 6);
+  // A change made elsewhere, put first.
+  EXPECT_EQ(cache.nOnNotifyOperation(GV_QUERYTYPE_INSERT, Row("first"), nullptr, 0, 1), 0);
+  EXPECT_EQ(cache.nOnNotifyOperation(GV_QUERYTYPE_INSERT, Row("last"), nullptr, 0, 0), 8);
+  EXPECT_EQ(Find(cache, "far"), 7);
+  ExpectSound(cache);
+}
+
+TEST_F(GVRecordCacheTest, MovesCountOnlyRowsNotDeleted) {
+  struct Case {
+    const char* deleted;  // one flag per row of five
+    long from;
+    eGV_PARSEDIRECTION direction;
+    long n;
+    long expected;
+  };
+  const Case cases[] = {
+      {"-----", -1, GV_PARSE_NEXT, 1, 0},      {"-----", 9, GV_PARSE_FIRST, 1, 0},
+      {"-----", 0, GV_PARSE_LAST, 1, 4},       {"-----", 0, GV_PARSE_PREVIOUS, 1, -1},
+      {"-----", 3, GV_PARSE_NEXT, 4, 7},       {"-----", 2, GV_PARSE_PREVIOUS, 2, 0},
+      {"DD---", 0, GV_PARSE_FIRST, 1, 2},      {"DD---", 3, GV_PARSE_PREVIOUS, 1, 2},
+      {"DD---", 2, GV_PARSE_PREVIOUS, 1, -1},  {"--D-D", 0, GV_PARSE_LAST, 1, 3},
+      {"--D-D", 1, GV_PARSE_NEXT, 2, 5},       {"--D-D", 3, GV_PARSE_NEXT, 0, 3},
+      {"--D-D", -1, GV_PARSE_PREVIOUS, 1, -1}, {"--D-D", 0, GV_PARSE_FIRST, 3, 3},
+  };
+  for (const Case& c : cases) {
+    CGVRecordCache cache;
+    for (int i = 0; i < 5; ++i) {
+      cache.nAjoute(Row(std::string(1, static_cast<char>('a' + i)), -1,
+                        c.deleted[i] == 'D' ? GV_RECORDSTATE_DELETED : GV_RECORDSTATE_NONE));
+    }
+    EXPECT_EQ(cache.nGetPosition(c.from, c.direction, c.n), c.expected)
+        << c.deleted << " from " << c.from << " direction " << c.direction << " n " << c.n;
+  }
+}
+
+TEST_F(GVRecordCacheTest, WhetherARowMustComeFromTheServer) {
+  CGVRecordCache cache;
+  Fill(cache, {"a"});
+  cache.nAjoute(nullptr);
+  EXPECT_FALSE(cache.bMustFetch(0));
+  EXPECT_TRUE(cache.bMustFetch(1));  // a placeholder
+  EXPECT_FALSE(cache.bMustFetch(-1));
+  EXPECT_TRUE(cache.bMustFetch(2));
+  cache.SetFetchComplete();
+  EXPECT_FALSE(cache.bMustFetch(2));
+  cache.SupprimeTout();
+  EXPECT_TRUE(cache.bMustFetch(0));  // emptying clears the complete fetch
+  cache.SetEnabled(0);
+  cache.SetFetchComplete();
+  EXPECT_TRUE(cache.bMustFetch(0));
+  EXPECT_EQ(cache.nGetFlags() & CGVRecordCache::kFetchComplete, 0);
+}
+
+TEST_F(GVRecordCacheTest, ReplacementsKeepTheRowAndItsPlaceOrTakeNewSpace) {
+  CGVRecordCache cache;
+  Fill(cache, {"one", "two", "three"});
+  // Same length: in place.
+  ASSERT_TRUE(cache.Update(1, Row("TWO", 2)));
+  int memo = 0;
+  EXPECT_EQ(Read(cache, 1, &memo), Padded("TWO"));
+  EXPECT_EQ(memo, 2);
+  EXPECT_EQ(Find(cache, "two"), -1);
+  EXPECT_EQ(Find(cache, "TWO"), 1);
+  // Another length: new space; a value of another layout does not read
+  // into this one.
+  ASSERT_TRUE(cache.Update(0, Row("a longer one", -1, GV_RECORDSTATE_NONE, 12)));
+  ExpectSound(cache);
+  EXPECT_EQ(Read(cache, 0), "");
+  CGVRecordValue* wide = Row("", -1, GV_RECORDSTATE_NONE, 12);
+  ASSERT_TRUE(cache.bGetAt(wide, 0u));
+  EXPECT_EQ(BytesOf(wide), "a longer one");
+  // A row replaced by nothing becomes a placeholder that no identity finds.
+  ASSERT_TRUE(cache.Update(2, nullptr));
+  EXPECT_EQ(Find(cache, "three"), -1);
+  EXPECT_EQ(cache.eGetRecordState(2), GV_RECORDSTATE_DELETED);
+  EXPECT_EQ(cache.nGetDeletedNbr(), 1);
+  // A placeholder takes a row again.
+  ASSERT_TRUE(cache.Update(2, Row("back")));
+  EXPECT_EQ(Find(cache, "back"), 2);
+  EXPECT_EQ(cache.nGetDeletedNbr(), 0);
+  EXPECT_FALSE(cache.Update(3, Row("none")));
+  ExpectSound(cache);
+}
+
+TEST_F(GVRecordCacheTest, RemovalsRenumberTheRowsAfterThem) {
+  CGVRecordCache cache;
+  Fill(cache, {"a", "b", "c", "d"});
+  cache.SetRecordState(1, GV_RECORDSTATE_DELETED);
+  cache.Supprime(1);
+  ExpectSound(cache);
+  EXPECT_EQ(cache.nGetDeletedNbr(), 0);
+  EXPECT_EQ(Find(cache, "b"), -1);
+  EXPECT_EQ(Find(cache, "c"), 1);
+  EXPECT_EQ(Find(cache, "d"), 2);
+  cache.Supprime(7);
+  EXPECT_EQ(cache.nGetRecordNbr(), 3);
+  // Emptied, the cache keeps its kind and takes new rows.
+  cache.SupprimeTout();
+  EXPECT_EQ(cache.nGetRecordNbr(), 0);
+  EXPECT_EQ(Find(cache, "a"), -1);
+  EXPECT_EQ(cache.nGetRecordIdType(), GV_RECORDID_RECORDVALUES);
+  EXPECT_EQ(cache.nAjoute(Row("e")), 0);
+  EXPECT_EQ(Find(cache, "e"), 0);
+  ExpectSound(cache);
+}
+
+TEST_F(GVRecordCacheTest, AChangeReachesExactlyOneOfIdenticalRows) {
+  CGVRecordCache cache;
+  Fill(cache, {"same", "other", "same"});
+  // An update of one copy leaves the other findable.
+  const int changed = cache.nOnNotifyOperation(GV_QUERYTYPE_UPDATE, Row("new"), Row("same"), 0, 0);
+  ASSERT_TRUE(changed == 0 || changed == 2);
+  ExpectSound(cache);
+  EXPECT_EQ(Find(cache, "same"), 2 - changed);
+  EXPECT_EQ(Read(cache, 2 - changed), Padded("same"));
+  // Deletes: the first marks one row, the second another; one more finds
+  // no row that is not marked already and changes no count.
+  Fill(cache, {"dup", "dup"});
+  const int first = cache.nOnNotifyOperation(GV_QUERYTYPE_DELETE, nullptr, Row("dup"), 0, 0);
+  ASSERT_GE(first, 3);
+  EXPECT_EQ(cache.nGetDeletedNbr(), 1);
+  EXPECT_EQ(cache.nOnNotifyOperation(GV_QUERYTYPE_DELETE, nullptr, Row("dup"), 0, 0), first);
+  EXPECT_EQ(cache.nGetDeletedNbr(), 1);
+  EXPECT_EQ(cache.nOnNotifyOperation(GV_QUERYTYPE_UPDATE, Row("x"), Row("missing"), 0, 0), -1);
+  ExpectSound(cache);
+}
+
+TEST_F(GVRecordCacheTest, RecordSavesAreCountedSlotsReusedOnceFree) {
+  CGVRecordCachePosition saves;
+  saves.SetGrowStep(50, 0);
+  EXPECT_EQ(saves.nAjoute(Row("refused")), -1);
+  const int a = saves.nKeepRecordSave(Row("a"));
+  EXPECT_EQ(saves.nKeepRecordSave(Row("a")), a);
+  saves.AddRefRecordSave(a);
+  saves.AddRefRecordSave(a);
+  const int b = saves.nKeepRecordSave(Row("b"));
+  saves.AddRefRecordSave(b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(saves.nReleaseRecordSave(a), 1);
+  EXPECT_EQ(saves.nReleaseRecordSave(a), 0);
+  EXPECT_EQ(saves.nReleaseRecordSave(a), 0);  // never below 0
+  ExpectSound(saves);
+  EXPECT_EQ(saves.nGetRecordIndice(Row("a")), -1);
+  EXPECT_EQ(saves._nGetFirstFreePos(), a);
+  // The free slot takes the next new record.
+  EXPECT_EQ(saves.nKeepRecordSave(Row("c", 3)), a);
+  saves.AddRefRecordSave(a);
+  int memo = 0;
+  EXPECT_EQ(Read(saves, a, &memo), Padded("c"));
+  EXPECT_EQ(memo, 3);
+  EXPECT_EQ(saves.nKeepRecordSave(Row("d")), 2);
+  saves.Supprime(0);
+  EXPECT_EQ(saves.nGetRecordNbr(), 3);
+  ExpectSound(saves);
+}
+
+TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth) {
+  CGVBufferTable<CGVZBRecord> table;
+  EXPECT_EQ(table.nGetBlockSize(), 2097152);
+  EXPECT_EQ(table.nGetRowsStep(), 500);
+  // Elements of 7 bytes take 15 with their length word: blocks of 64 bytes
+  // hold 4 of them.
+  table.SetGrowStep(1000, 64);
+  CGVRecordValue* value = Row("abcdef");
+  const CGVZBRecord* record = value->pclGetGVZBRecord();
+  for (int i = 0; i < 28; ++i) {
+    ASSERT_TRUE(table.bReserve(CTSimpleTable<CGVZBRecord>::nSizeOf(record), 1));
+    ASSERT_NE(table.pbyAppendElement(record), nullptr);
+  }
+  ASSERT_EQ(table.nGetBlockCount(), 6);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(table.pGetBlock(i)->nSize, 64u) << i;
+  EXPECT_EQ(table.pGetBlock(5)->nSize, 128u);
+  EXPECT_EQ(table.nGetRowsStep(), 2000);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(table.bReserve(CTSimpleTable<CGVZBRecord>::nSizeOf(record), 1));
+    table.pbyAppendElement(record);
+  }
+  ASSERT_EQ(table.nGetBlockCount(), 7);
+  EXPECT_EQ(table.pGetBlock(6)->nSize, 128u);
+  // A small step sizes a block for that many elements; an element larger
+  // than the block size gets a block of its own size.
+  CGVBufferTable<CGVZBRecord> small;
+  small.SetGrowStep(2, 0);
+  ASSERT_TRUE(small.bReserve(7, 1));
+  small.pbyAppendElement(record);
+  EXPECT_EQ(small.pGetBlock(0)->nSize, 30u);
+  CGVBufferTable<CGVZBRecord> tight;
+  tight.SetGrowStep(0, 8);
+  ASSERT_TRUE(tight.bReserve(7, 1));
+  tight.pbyAppendElement(record);
+  EXPECT_EQ(tight.pGetBlock(0)->nSize, 15u);
+  std::string why;
+  EXPECT_TRUE(table.bCheck(&why)) << why;
+  EXPECT_EQ(table.nGetCount(), 36);
+}
+
+// Every allocation an add, an insert or a replacement makes is refused in
+// turn: each refusal leaves the rows as they were and reports the lack of
+// memory; the first attempt that gets all its memory succeeds.
+TEST_F(GVRecordCacheTest, AChangeThatRunsOutOfMemoryLeavesEveryRowAsItWas) {
+  enum Kind { kAppend, kInsert, kUpdate, kKeep };
+  for (Kind kind : {kAppend, kInsert, kUpdate, kKeep}) {
+    CGVRecordCache plain;
+    CGVRecordCachePosition saves;
+    CGVRecordCache& cache = kind == kKeep ? saves : plain;
+    cache.SetGrowStep(2, 40);
+    std::vector<std::string> before;
+    for (int i = 0; i < 3; ++i) {
+      CGVRecordValue* row = Row("row" + std::to_string(i), i);
+      ASSERT_GE(kind == kKeep ? saves.nKeepRecordSave(row) : cache.nAjoute(row), 0);
+    }
+    for (int i = 0; i < 3; ++i) before.push_back(Read(cache, i));
+    bool done = false;
+    for (int allowed = 0; allowed < 40 && !done; ++allowed) {
+      CGVRecordValue* value = Row("fresh", 42);
+      ClearErrors();
+      CContainerMemory::SetFailAfter(allowed);
+      int result;
+      switch (kind) {
+        case kAppend:
+          result = cache.nAjoute(value);
+          break;
+        case kInsert:
+          result = cache.Insere(value, 0);
+          break;
+        case kUpdate:
+          result = cache.Update(1, value) ? 1 : -1;
+          break;
+        default:
+          result = saves.nKeepRecordSave(value);
+          break;
+      }
+      CContainerMemory::SetFailAfter(-1);
+      ExpectSound(cache);
+      if (result >= 0) {
+        done = true;
+        EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), result);
+        continue;
+      }
+      EXPECT_NE(std::wstring(error->pszGetError()), L"") << "kind " << kind << " allowed " << allowed;
+      EXPECT_EQ(cache.nGetRecordNbr(), 3);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Read(cache, i), before[static_cast<size_t>(i)]) << kind << " " << i;
+      EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), -1);
+      EXPECT_EQ(cache.nGetRecordIndice(Row("row1")), 1);
+    }
+    EXPECT_TRUE(done) << "kind " << kind;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Rows for the record cache tests: values whose host-layout record is one
+// NULL-flag byte and a few value bytes given as a text, with an identity
+// over their own bytes and, when asked, one memo value (an integer).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/GVRecordCache.h"
+#include "model/DriverValueFixture.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordMemo.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+
+class RecordCacheTest : public DriverValueTest {
+ protected:
+  static constexpr uint32_t kValueBytes = 6;
+
+  void TearDown() override {
+    for (CGVRecordValue* value : values_) value->nRelease();
+    DriverValueTest::TearDown();
+  }
+
+  // A row: the record's value bytes are `bytes` (cut or padded to
+  // kValueBytes), memo < 0 means no memo value.
+  CGVRecordValue* Row(const std::string& bytes, int memo = -1, eGV_RECORDSTATE state = GV_RECORDSTATE_NONE,
+                      uint32_t valueBytes = kValueBytes) {
+    std::vector<uint8_t> form(CGVZBRecord::kSerializeHeaderSize + 1 + valueBytes, 0);
+    const uint32_t header[3] = {valueBytes + 1, 1, 1};
+    std::memcpy(form.data(), header, sizeof header);
+    form[CGVZBRecord::kSerializeHeaderSize] = 0x80;
+    std::memcpy(form.data() + CGVZBRecord::kSerializeHeaderSize + 1, bytes.data(),
+                std::min<size_t>(bytes.size(), valueBytes));
+    CGVZBRecord record;
+    EXPECT_NE(record.Deserialize(form.data(), static_cast<uint32_t>(form.size())), nullptr);
+    CGVRecordValue* value = Empty();
+    EXPECT_TRUE(value->bCopyGVZBRecord(&record));
+    EXPECT_TRUE(value->bShareRecordID(new CGVRecordId_RecordValues(value)));
+    if (memo >= 0) {
+      CGVConvertVariant* variant = driver_->pclAllocVariant(error, nullptr);
+      variant->InitTypeVariantAny(KSTYPE_I4, 0);
+      CAny any;
+      any.SetI4(memo);
+      EXPECT_TRUE(variant->bSetValue(&any));
+      EXPECT_TRUE(value->bShareMemoValue(0, variant));
+    }
+    value->SetState(state);
+    return value;
+  }
+  // A value without record, identity or memo set, to read rows into.
+  CGVRecordValue* Empty() {
+    auto* value = new CGVRecordValue(error);
+    value->AddRef();
+    values_.push_back(value);
+    return value;
+  }
+  // The value bytes of a row read back, "" when the value has no record.
+  static std::string BytesOf(const CGVRecordValue* value) {
+    if (value->pbyGetRecordBytes() == nullptr) return "";
+    return std::string(reinterpret_cast<const char*>(value->pbyGetRecordBytes()) + 1,
+                       value->nGetRecordLength() - 1);
+  }
+  static std::string Padded(std::string bytes) {
+    bytes.resize(kValueBytes, '\0');
+    return bytes;
+  }
+  // The memo value of a row read back, -1 without one.
+  static int MemoOf(CGVRecordValue* value) {
+    CGVRecordMemo* memos = value->pclGetTabMemoValue();
+    CGVConvertVariant* memo = memos != nullptr ? memos->pclGetValueNoRef(0) : nullptr;
+    if (memo == nullptr || memo->bIsNull()) return -1;
+    CAny any;
+    EXPECT_TRUE(memo->bGetValue(&any));
+    return std::stoi(Narrow(TextOf(any)));
+  }
+  // The row read into a fresh value: its bytes and memo, "" when it cannot
+  // be read.
+  std::string Read(CGVRecordCache& cache, int row, int* memo = nullptr) {
+    CGVRecordValue* value = Empty();
+    if (!cache.bGetAt(value, static_cast<unsigned int>(row))) return "";
+    if (memo != nullptr) *memo = MemoOf(value);
+    return BytesOf(value);
+  }
+  static void ExpectSound(const CGVRecordCache& cache) {
+    std::string why;
+    EXPECT_TRUE(cache.bCheck(&why)) << why;
+  }
+
+  std::vector<CGVRecordValue*> values_;
+};
