@@ -4,6 +4,7 @@
 // narrow, %I64d). The mingw C99 replacements, whose %s is narrow in wide
 // formats, are never used (__USE_MINGW_ANSI_STDIO=0).
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -37,24 +38,8 @@ int vsnwprintfWin(wchar_t* buf, size_t size, const wchar_t* format, va_list args
   return Bounded(buf, size, format, args);
 }
 
-int snwprintfWin(wchar_t* buf, size_t size, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int n = Bounded(buf, size, format, args);
-  va_end(args);
-  return n;
-}
-
 int vswprintfWin(wchar_t* buf, const wchar_t* format, va_list args) {
   return Bounded(buf, 10000000, format, args);
-}
-
-int swprintfWin(wchar_t* buf, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int n = Bounded(buf, 10000000, format, args);
-  va_end(args);
-  return n;
 }
 
 int vscwprintfWin(const wchar_t* format, va_list args) {
@@ -70,17 +55,12 @@ int vscwprintfWin(const wchar_t* format, va_list args) {
 }
 
 int vsznwprintfWin(wchar_t* buf, size_t n, const wchar_t* format, va_list args) {
-  if (buf == nullptr) return -1;
+  if (buf == nullptr || n == SIZE_MAX) {
+    errno = EINVAL;
+    return -1;
+  }
   buf[0] = L'\0';
   return Bounded(buf, n + 1, format, args);
-}
-
-int sznwprintfWin(wchar_t* buf, size_t n, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsznwprintfWin(buf, n, format, args);
-  va_end(args);
-  return result;
 }
 
 // The platform's own rules are the Windows rules here.
@@ -88,30 +68,18 @@ int vsznwprintf(wchar_t* buf, size_t n, const wchar_t* format, va_list args) {
   return vsznwprintfWin(buf, n, format, args);
 }
 
-int sznwprintf(wchar_t* buf, size_t n, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsznwprintfWin(buf, n, format, args);
-  va_end(args);
-  return result;
-}
-
 int vsznprintf(char* buf, size_t n, const char* format, va_list args) {
-  if (buf == nullptr || format == nullptr) return -1;
+  // n + 1 must not wrap to an empty buffer.
+  if (buf == nullptr || format == nullptr || n == SIZE_MAX) {
+    errno = EINVAL;
+    return -1;
+  }
   va_list copy;
   va_copy(copy, args);
   const int written = _vsnprintf(buf, n + 1, format, copy);
   va_end(copy);
   buf[n] = '\0';
   return written < 0 || static_cast<size_t>(written) > n ? -1 : written;
-}
-
-int sznprintf(char* buf, size_t n, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsznprintf(buf, n, format, args);
-  va_end(args);
-  return result;
 }
 
 int vaswprintf(wchar_t** buf, const wchar_t* format, va_list args) {
