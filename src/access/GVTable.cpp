@@ -69,13 +69,13 @@ int CGVTable::nExternalRelease() {
     if (m_nExternalRefCount <= 0) return 0;
     const int left = --m_nExternalRefCount;
     if (left > 0) return left;
-    if (m_pclDriver == nullptr) {
-      // The driver has ended and holds nothing any more: the host's was the
-      // last reference.
-      if (m_nRefCount == 0) delete this;
+    // Nothing of the driver holds the table any more (its driver has ended,
+    // or it was never registered): the host's was the last reference.
+    if (m_nRefCount == 0) {
+      delete this;
       return 0;
     }
-    if (m_nRefCount != 1) return 0;
+    if (m_pclDriver == nullptr || m_nRefCount != 1) return 0;
     // Only the registry holds the table: a second reference for the
     // driver's release, which then takes the table out of the registry.
     m_nRefCount = 2;
