@@ -86,6 +86,13 @@ int CGVDriver::bZMode(IGVContext* context, _eGV_ZMODE mode) {
 IGVTable* CGVDriver::piGetTable(IGVConnectionDescription* host, IGVDataSourceDescription* description) {
   return g_HostEntry(this, nullptr, [&]() -> IGVTable* {
     IGVTable* table = nullptr;
+    if (description == nullptr) {
+      // A table is known by its description's database table name.
+      if (m_pclError != nullptr) m_pclError->Reset();
+      _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteTableWithoutDescription, nullptr,
+                 kUserErrorInvalidParameter);
+      return table;
+    }
     _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
       table = _piGetTable(description, connection);
       return table != nullptr ? 1 : 0;
