@@ -10,6 +10,7 @@
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/MySQLDriverSQL.h"
+#include "mariadb/MySQLStatement.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -42,6 +43,11 @@ CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
 CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
                                                                       CGVError* error) const {
   return new (std::nothrow) CMySQLDataSourceDescription(connection, error);
+}
+
+CGVStatement* CMySQLDriver::pclAllocStatement(CGVDataAccess* dataAccess, CGVConnectionDescription*,
+                                              CGVError* error) const {
+  return new (std::nothrow) CMySQLStatement(dataAccess, error);
 }
 
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
