@@ -11,6 +11,7 @@
 #include "mariadb/MySQLDataAccess.h"
 #include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/MySQLDriverSQL.h"
+#include "mariadb/MySQLStatement.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -49,6 +50,11 @@ CGVDataAccess* CMySQLDriver::pclAllocDataAccess(IGVDataSourceDescription* descri
 CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
                                                                       CGVError* error) const {
   return new (std::nothrow) CMySQLDataSourceDescription(connection, error);
+}
+
+CGVStatement* CMySQLDriver::pclAllocStatement(CGVDataAccess* dataAccess, CGVConnectionDescription*,
+                                              CGVError* error) const {
+  return new (std::nothrow) CMySQLStatement(dataAccess, error);
 }
 
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {

@@ -29,6 +29,10 @@ class CMySQLDriver : public CGVDriver {
   // A new CMySQLDataAccess.
   CGVDataAccess* pclAllocDataAccess(IGVDataSourceDescription* description, CGVConnectionDescription* connection,
                                     CGVError* error) const override;
+  // A new CMySQLStatement on the data access and error (null without
+  // memory).
+  CGVStatement* pclAllocStatement(CGVDataAccess* dataAccess, CGVConnectionDescription* connection,
+                                  CGVError* error) const override;
 
   // The table, or the rows of the parsed query, locked by the SQL-function
   // interface in the transaction open on the registered connection: user

@@ -66,6 +66,8 @@ inline constexpr unsigned kUserErrorPacketLimit = 760101;
 inline constexpr int kDebugClassConnection = 1;
 inline constexpr int kDebugClassTransaction = 2;
 inline constexpr int kDebugClassDataAccess = 3;
+// The data access's statement (cursor): building, running and fetching.
+inline constexpr int kDebugClassCursor = 4;
 inline constexpr int kDebugClassDriver = 5;
 inline constexpr int kDebugClassValue = 7;
 inline constexpr int kDebugClassDataSource = 8;
