@@ -5,6 +5,7 @@
 #include <new>
 
 #include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVContext.h"
 #include "driver/GVError.h"
@@ -28,10 +29,8 @@ const wchar_t* Text(const wchar_t* text) { return text != nullptr ? text : L""; 
 void CRefTraits<CGVDataAccess>::AddRef(CGVDataAccess* dataAccess) { dataAccess->AddRef(); }
 void CRefTraits<CGVDataAccess>::Release(CGVDataAccess* dataAccess) { dataAccess->nRelease(); }
 
-// TO BE COMPLETED with the statement class: until it exists no data access
-// holds a statement.
-void CRefTraits<CGVStatement>::AddRef(CGVStatement*) {}
-void CRefTraits<CGVStatement>::Release(CGVStatement*) {}
+void CRefTraits<CGVStatement>::AddRef(CGVStatement* statement) { statement->AddRef(); }
+void CRefTraits<CGVStatement>::Release(CGVStatement* statement) { statement->nRelease(); }
 
 CGVDataAccess::CGVDataAccess(IGVDataSourceDescription* description, CGVConnectionDescription* connection,
                              CGVError* error)

@@ -346,6 +346,12 @@ class CGVDataAccess : public CInterf {
   // ---- Queries, filters and positions served by the next pieces ----
   BOOL bRequeteSansCorrection() const { return m_bQuery && (m_eQueryMode & GV_QUERYMODE_UNCORRECTED) != 0; }
   BOOL bSourceIsQuery() const { return m_bQuery; }
+  BOOL bIsQuery() const { return m_bQuery; }
+  // The description read from a query's result becomes the imported one.
+  BOOL bInitImportedDataSourceDesc(CGVStatement* statement);
+  // The next automatic identifier into its column before an INSERT; 1
+  // without such a column.
+  BOOL bSetNewAutoId();
   BOOL bZPrepareRequeteCalled() const;
   BOOL bQueryResultsetLimited() const;
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }

@@ -35,3 +35,4 @@ void CGVDataAccess::_DesactivateAllFilter() {}
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION /*operation*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bCompareTablePosition(int /*first*/, int /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::_bDeleteAllSavedPosition() { return _bToBeCompleted(0); }
+BOOL CGVDataAccess::bInitImportedDataSourceDesc(CGVStatement*) { return _bToBeCompleted(0); }

@@ -6,8 +6,6 @@
 // debug message that follows an unexpected failure inside the client
 // library.
 //
-// TO BE COMPLETED with the statement class: the statement factory keeps
-// the generic driver's answer until that class exists.
 #pragma once
 
 #include "driver/GvDriver.h"
