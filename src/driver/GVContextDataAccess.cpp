@@ -9,11 +9,6 @@
 #include "driver/GVContext.h"
 #include "driver/LibraryEntry.h"
 
-// No data access can exist yet, so nothing can count one; reaching here
-// means a data access was made without its class's counting.
-void CRefTraits<CGVDataAccess>::AddRef(CGVDataAccess*) { std::abort(); }
-void CRefTraits<CGVDataAccess>::Release(CGVDataAccess*) { std::abort(); }
-
 void CGVContext::__AddDataAccess(uint64_t dataNumber, CGVDataAccess* dataAccess) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   CGVRefHashTable<uint64_t, CGVDataAccess*>::_AddRef(dataAccess);
