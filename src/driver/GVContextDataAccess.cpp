@@ -13,6 +13,24 @@ bool bSameName(const wchar_t* a, const wchar_t* b) {
   return STR_nCompareW(a != nullptr ? a : L"", b != nullptr ? b : L"", 3) == 0;
 }
 
+// The first data access of `accesses` on the connection whose name (as
+// `nameOf` reads it) is `name`; borrowed.
+template <class NameOf>
+CGVDataAccess* FindNamed(CGVRefHashTable<uint64_t, CGVDataAccess*>& accesses, CGVConnectionDescription* connection,
+                         const wchar_t* name, NameOf nameOf) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  while (accesses.bParseTable(&cursor, 0, &value, nullptr)) {
+    auto* dataAccess = static_cast<CGVDataAccess*>(value);
+    if (dataAccess->pclGetConnectionNoRef() == connection && bSameName(nameOf(dataAccess), name)) {
+      accesses.StopParsing();
+      return dataAccess;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void CGVContext::__AddDataAccess(uint64_t dataNumber, CGVDataAccess* dataAccess) {
@@ -54,29 +72,11 @@ BOOL CGVContext::bZMode(const wchar_t* logicalName, _eGV_ZMODE mode) {
 }
 
 CGVDataAccess* CGVContext::pclFindDataAccessByDBTableName(CGVConnectionDescription* connection, const wchar_t* name) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  unsigned cursor = 0;
-  void* value;
-  while (m_clDataAccesses.bParseTable(&cursor, 0, &value, nullptr)) {
-    auto* dataAccess = static_cast<CGVDataAccess*>(value);
-    if (dataAccess->pclGetConnectionNoRef() == connection && bSameName(dataAccess->pszGetDBTableName(), name)) {
-      m_clDataAccesses.StopParsing();
-      return dataAccess;
-    }
-  }
-  return nullptr;
+  return FindNamed(m_clDataAccesses, connection, name,
+                   [](const CGVDataAccess* dataAccess) { return dataAccess->pszGetDBTableName(); });
 }
 
 CGVDataAccess* CGVContext::pclFindDataAccessByAliasName(CGVConnectionDescription* connection, const wchar_t* name) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  unsigned cursor = 0;
-  void* value;
-  while (m_clDataAccesses.bParseTable(&cursor, 0, &value, nullptr)) {
-    auto* dataAccess = static_cast<CGVDataAccess*>(value);
-    if (dataAccess->pclGetConnectionNoRef() == connection && bSameName(dataAccess->pszGetAliasName(), name)) {
-      m_clDataAccesses.StopParsing();
-      return dataAccess;
-    }
-  }
-  return nullptr;
+  return FindNamed(m_clDataAccesses, connection, name,
+                   [](const CGVDataAccess* dataAccess) { return dataAccess->pszGetAliasName(); });
 }

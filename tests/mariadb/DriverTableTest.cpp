@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "DriverSQLFixture.h"
+#include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "model/GVDataSourceDescription.h"
@@ -115,6 +116,31 @@ TEST_F(DriverTableTest, ClosingTheContextClosesItsDataAccesses) {
   EXPECT_EQ(Slot<int>(ts::kTableIsOpened, c), 0);
   EXPECT_EQ(Slot<int>(ts::kTableVersion, c, &version), 0);
   EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotOpenInContext);
+}
+
+// A locking mode goes to the data access of the table in the host context
+// it is given for, through the driver (every table) or the table itself.
+TEST_F(DriverTableTest, LockingModeReachesTheContextsDataAccessOnly) {
+  ovhost::Context mine(7, 1), other(8, 1);
+  ASSERT_EQ(Open(&mine), 1);
+  ASSERT_EQ(Open(&other), 1);
+  auto* own = static_cast<CGVTable*>(table);
+  auto mode = [own](ovhost::Context* context) {
+    CGVDataAccess* dataAccess = own->_pclFindDataAccess(context);
+    const int kept = dataAccess != nullptr ? static_cast<int>(dataAccess->eGetZMode()) : -1;
+    if (dataAccess != nullptr) dataAccess->nRelease();
+    return kept;
+  };
+  EXPECT_EQ(CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kZMode, static_cast<IGVContext*>(&mine),
+                          static_cast<_eGV_ZMODE>(3)),
+            1);
+  EXPECT_EQ(mode(&mine), 3);
+  EXPECT_EQ(mode(&other), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableMode, static_cast<IGVContext*>(&other), static_cast<_eGV_ZMODE>(2)), 1);
+  EXPECT_EQ(mode(&mine), 3);
+  EXPECT_EQ(mode(&other), 2);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&mine)), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&other)), 1);
 }
 
 // The host gives the table back without closing it in its context: the
