@@ -90,7 +90,7 @@ uint32_t ReadUtf16(const unsigned short* units, size_t i, size_t n, size_t* widt
 #ifdef _WIN32
 int WideWidth(uint32_t c) { return Utf16Width(c); }
 int WriteWide(uint32_t c, wchar_t* out) {
-  unsigned short units[2];
+  unsigned short units[2] = {};
   const int width = WriteUtf16(c, units);
   for (int k = 0; k < width; ++k) out[k] = static_cast<wchar_t>(units[k]);
   return width;
