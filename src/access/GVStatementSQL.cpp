@@ -374,6 +374,10 @@ CGVConvertVariant* CGVStatementSQL::_pclGetVariant() {
   if (m_pclVariant != nullptr) return m_pclVariant;
   if (s_pclDriver == nullptr) return nullptr;
   m_pclVariant = s_pclDriver->pclAllocVariant(m_pclError, m_pclCnx);
-  if (m_pclVariant != nullptr) m_pclVariant->AddRef();
+  if (m_pclVariant == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  m_pclVariant->AddRef();
   return m_pclVariant;
 }
