@@ -9,8 +9,10 @@
 #include "driver/HostEntryGuard.h"
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDataAccess.h"
 #include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/MySQLDriverSQL.h"
+#include "mariadb/MySQLStatement.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -40,9 +42,20 @@ CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
   return new (std::nothrow) CMySQLDriverSQL(this, error);
 }
 
+CGVDataAccess* CMySQLDriver::pclAllocDataAccess(IGVDataSourceDescription* description,
+                                               CGVConnectionDescription* connection, CGVError* error) const {
+  if (connection == nullptr || error == nullptr) return nullptr;
+  return new (std::nothrow) CMySQLDataAccess(description, connection, error);
+}
+
 CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
                                                                       CGVError* error) const {
   return new (std::nothrow) CMySQLDataSourceDescription(connection, error);
+}
+
+CGVStatement* CMySQLDriver::pclAllocStatement(CGVDataAccess* dataAccess, CGVConnectionDescription*,
+                                              CGVError* error) const {
+  return new (std::nothrow) CMySQLStatement(dataAccess, error);
 }
 
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {

@@ -13,6 +13,7 @@
 
 inline constexpr unsigned kUserErrorNoItem = 1;  // a record whose description has no item
 inline constexpr unsigned kUserErrorOperationFailed = 4;
+inline constexpr unsigned kUserErrorNoStatement = 5;  // item name
 inline constexpr unsigned kUserErrorNoCurrentRecord = 7;     // table name
 inline constexpr unsigned kUserErrorNotAvailable = 8;        // an operation this driver does not offer
 inline constexpr unsigned kUserErrorNoTransaction = 9;       // transaction name
@@ -21,6 +22,7 @@ inline constexpr unsigned kUserErrorNoMemory = 12;           // not enough memor
 inline constexpr unsigned kUserErrorUnknownConnection = 14;  // connection name
 inline constexpr unsigned kUserErrorOpen = 15;               // table or file name, a further text
 inline constexpr unsigned kUserErrorIncompatibleModules = 16;  // two module file names
+inline constexpr unsigned kUserErrorRecordNumber = 18;   // a record number other than 0
 inline constexpr unsigned kUserErrorNotOpenInContext = 19;     // table name
 inline constexpr unsigned kUserErrorIncompatible = 20;       // description name, item name
 inline constexpr unsigned kUserErrorNextIdentifier = 21;     // table name, item name
@@ -53,6 +55,8 @@ inline constexpr unsigned kUserErrorNoOptions = 76;  // client library version
 // code page, the connection's names.
 inline constexpr unsigned kUserErrorNotCarried = 77;
 inline constexpr unsigned kUserErrorNoHandle = 78;
+inline constexpr unsigned kUserErrorAgainstFetchOrder = 82;  // a move against a forward-only fetch
+inline constexpr unsigned kUserErrorCannotReposition = 83;   // a browse not put back on its record
 // No working session: a connect that failed, or a statement asked of a
 // connection that is not (or no longer) connected.
 inline constexpr unsigned kUserErrorNoConnection = 79;
@@ -63,6 +67,9 @@ inline constexpr unsigned kUserErrorPacketLimit = 760101;
 
 inline constexpr int kDebugClassConnection = 1;
 inline constexpr int kDebugClassTransaction = 2;
+inline constexpr int kDebugClassDataAccess = 3;
+// The data access's statement (cursor): building, running and fetching.
+inline constexpr int kDebugClassCursor = 4;
 inline constexpr int kDebugClassDriver = 5;
 inline constexpr int kDebugClassTable = 6;
 inline constexpr int kDebugClassValue = 7;

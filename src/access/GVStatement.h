@@ -1,0 +1,346 @@
+// The cursor behind one browse or query of a data access.
+//
+// A data access keeps one statement per browse item (the default item under
+// the empty name) and runs every read, count and write through one. The
+// statement builds its SQL into a command (SELECT over the table or over the
+// host's parsed query, COUNT, INSERT, UPDATE, DELETE, CREATE and DROP
+// TABLE), runs it through its SQL statement, moves through the result in the
+// four browse directions (with or without its record cache), reads the
+// following window of rows when the result was cut at its row limit, fills
+// the data access's current record, skips rows deleted and shows rows
+// modified through this program since the result was read, counts rows and
+// reads single values. It also keeps what makes a browse consistent for the
+// host: the re-read cause and the record save of its kept position, its key
+// search, the host's user search, its filter and its saved positions.
+//
+// Every SQL text is the server's dialect; values go into the command as
+// parameters, written as literals only when the command formats its text.
+//
+// The command's inverted flag says that the rows of the SQL result come in
+// the reverse of the browse order: a move then swaps first with last and
+// next with previous.
+//
+// Row numbers: the SQL statement counts its rows from 0; the statement's
+// current row is the window offset plus that number, so that the rows of
+// every window keep one numbering in the record cache.
+//
+// Ownership: counted by CInterf. References held: the error object, the SQL
+// statement, the description (external), the command, the current record,
+// the statement original record, the best column, the filter, the search,
+// the record cache, the table cache index, each saved position and each
+// record-save slot it names (through the data access). The data access owns
+// the statement and is not counted.
+//
+// Concurrency: none of its own; statements are used under the process-wide
+// lock, except the waits on the server, which the SQL statement runs under
+// the connection's own lock.
+#pragma once
+
+#include <ov/GVParseDirection.h>
+#include <ov/GVWriteParseFlags.h>
+
+#include <cstdint>
+
+#include "driver/Interf.h"
+#include "runtime/HashTableBounce.h"
+#include "runtime/Tstring.h"
+#include "runtime/WinTypes.h"
+#include "sql/GVCommand.h"
+#include "sql/GVFilterSave.h"
+#include "sql/GVUserSearch.h"
+
+class CAny;
+class CGVColumn;
+class CGVConnectionDescription;
+class CGVConvertVariant;
+class CGVDataAccess;
+class CGVDataSourceDescription;
+class CGVError;
+class CGVFilter;
+class CGVPosition;
+class CGVRecherche;
+class CGVRecord;
+class CGVRecordCache;
+class CGVRecordId;
+class CGVRecordValue;
+class CGVStatementSQL;
+class CGVTableCacheIndex;
+class CColumnList;
+class CSQLParserInfo;
+class IGVDataSourceDescription;
+class IGVItemDescription;
+class ISQLParserInformation;
+template <typename T>
+class CXYString;
+template <typename T>
+class CXYStringConcat;
+
+enum eGV_LOCKTYPE : int;
+enum eGV_PRECISION : int;
+
+// How a statement's command is run: 1 directly, 3 a query the host
+// prepared. Both run the same way: there is no server-side prepare.
+enum eGV_ST_PREPARE : int {
+  GV_ST_PREPARE_NONE = 0,
+  GV_ST_PREPARE_DIRECT = 1,
+  GV_ST_PREPARE_PREPARED = 3,
+};
+
+// Why a statement must be brought up to date before its next move.
+enum ePARSENEEDUPDATECAUSE : int {
+  GV_PARSENEEDUPDATE_NONE = 0,
+  GV_PARSENEEDUPDATE_REBUILD = 1,  // build and run the result again
+  GV_PARSENEEDUPDATE_REFIND = 2,   // find the kept record again first
+};
+
+// The option of keeping or returning to a position: bit 0 also restores
+// the position's filter.
+enum eGVPOSITION : int {
+  GV_POSITION_NONE = 0,
+  GV_POSITION_WITH_FILTER = 1,
+};
+
+// The direction of a move on the current row only.
+inline constexpr int GV_PARSE_CURRENT = 4;
+
+class CGVStatement : public CInterf {
+ public:
+  // Record-save table entries.
+  static constexpr uint32_t kNoRecordSave = 0xFFFFFFFFu;
+  static constexpr uint32_t kRowDeleted = 0xFFFFFFFEu;
+
+  // Keeps the data access (not counted), its description and current
+  // record; with an error object, takes a reference on it and makes the SQL
+  // statement at once (out of memory recorded on the error).
+  CGVStatement(CGVDataAccess* dataAccess, CGVError* error);
+  ~CGVStatement() override;
+
+  // ---- Virtual operations, in slot order (3 to 56) ----
+  virtual void ResetQuery();                                                                      // 3
+  virtual void Close();                                                                           // 4
+  virtual BOOL bExecute(GV_WRITEPARSEFLAGS flags, eGV_ST_PREPARE prepare);                        // 5
+  virtual BOOL bExecuteDirectNewCommand(CGVCommand* command, GV_WRITEPARSEFLAGS flags,
+                                        eGV_ST_PREPARE prepare);                                  // 6
+  virtual BOOL bExecuteDirect(GV_WRITEPARSEFLAGS flags, eGV_ST_PREPARE prepare);                  // 7
+  virtual BOOL bExecuteAndFetch(CAny* values, int n, eGV_ST_PREPARE prepare);                     // 8
+  virtual BOOL bGetRequestedValue(CAny* value);                                                   // 9
+  virtual BOOL bGetResultValue(CAny* value, unsigned int column);                                 // 10
+  virtual BOOL bGetSQLColumnValue(CGVConvertVariant* value, unsigned int column);                 // 11
+  virtual BOOL bGetSQLColumnValue(CAny* value, unsigned int column);                              // 12
+  virtual BOOL bBuildQuerySELECT(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                 int ascending, CGVCommand* condition);                           // 13
+  virtual BOOL bGetClauseWHERE(CGVCommand* command);                                              // 14
+  virtual BOOL bBuildQueryCREATE(CGVCommand* command);                                            // 15
+  virtual BOOL bZAjoute(unsigned int flags, eGV_LOCKTYPE lock);                                   // 16
+  virtual BOOL bBuildQueryINSERT(CGVCommand* command, GV_WRITEPARSEFLAGS flags);                  // 17
+  virtual BOOL bZModifie(long record, unsigned int flags, eGV_LOCKTYPE lock);                     // 18
+  virtual BOOL bBuildQueryUPDATE(CGVCommand* command, GV_WRITEPARSEFLAGS flags);                  // 19
+  virtual BOOL bZSupprime(long record, eGV_LOCKTYPE lock);                                        // 20
+  virtual BOOL bBuildQueryDELETE(CGVCommand* command, GV_WRITEPARSEFLAGS flags);                  // 21
+  virtual void OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* writer, GV_WRITEPARSEFLAGS flags,
+                                 CGVRecordValue* oldValue);                                       // 22
+  virtual BOOL bUpdateRecordAfterInsert(eGVQUERYTYPE kind, int flags);                            // 23
+  virtual BOOL bUpdateRecordAfterUpdate(eGVQUERYTYPE kind, int flags);                            // 24
+  virtual BOOL bSetLockType(eGV_LOCKTYPE lock);                                                   // 25
+  virtual BOOL bCanFetchBackward();                                                               // 26
+  virtual BOOL bGetNbEnr(long* count, unsigned int flags, int withFilter);                        // 27
+  virtual BOOL bGetNbEnrCurrentParse(long* count, unsigned int flags, int withFilter);            // 28
+  virtual BOOL bGetBLOB(IGVItemDescription* item, CAny* value);                                   // 29
+  virtual BOOL bExtraitMemo(IGVItemDescription* item, const wchar_t* path);                       // 30
+  virtual BOOL bGetPosition(CGVPosition* position, eGVPOSITION option);                           // 31
+  virtual BOOL bSetPosition(CGVPosition* position, eGVPOSITION option);                           // 32
+  virtual void DesactivateRecherche();                                                            // 33
+  virtual CGVRecherche* pclAllocRecherche(CGVError* error);                                       // 34
+  virtual CGVFilter* pclAllocFilter(CGVError* error);                                             // 35
+  virtual BOOL bDefaultParseNeedRecordCache();                                                    // 36
+  virtual BOOL _bGetQueryStructure(CGVDataSourceDescription* description, int skip);              // 37
+  virtual BOOL _bPrepare();                                                                       // 38
+  virtual BOOL _bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags);                                  // 39
+  virtual BOOL _vbGetQueryResult(CAny* values, unsigned int n);                                   // 40
+  virtual BOOL _vbGetNativeDataType(CGVColumn* column, CXYString<wchar_t>* text);                 // 41
+  virtual BOOL _vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_t>* text);               // 42
+  virtual BOOL _vbGetNativeDefault(CGVColumn* column, CXYString<wchar_t>* text);                  // 43
+  virtual BOOL _vbGetNativeColExpression(CGVColumn* column, CXYString<wchar_t>* text, int* omitType);  // 44
+  virtual void _FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* info, int byName, CTString* out,
+                                  int* ascending);                                                // 45
+  virtual BOOL _bAddClauseReturning(eGVQUERYTYPE kind, int flags);                                // 46
+  virtual BOOL _bAddColumnValue(CGVCommand* command, CGVColumn* column, eGVQUERYTYPE kind,
+                                unsigned int flags);                                              // 47
+  virtual BOOL _bFetch(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count, long* moved);  // 48
+  virtual BOOL _bBuildQueryCOUNT(CGVCommand* command, unsigned int flags, int noCondition);        // 49
+  virtual BOOL _bUpdateGVRecord(eGV_PARSEDIRECTION direction);                                    // 50
+  virtual BOOL _bUpdateGVRecordFromDB();                                                          // 51
+  virtual BOOL _bSetPositionParametersEx(CGVPosition* position);                                  // 52
+  virtual BOOL _bGoToRowId(int row, CGVPosition* position);                                       // 53
+  virtual void _RestaureRecordFromCache(int row);                                                 // 54
+  virtual void _SetBestCacheMethod();                                                             // 55
+  virtual BOOL _bCreateTableCacheIndex();                                                         // 56
+
+  // ---- Building ----
+  // Resets, adopts the command with the kind and builds it: 1 SELECT, 2
+  // UPDATE, 3 INSERT, 4 DELETE, 5 DELETE ALL, 6 CREATE, 9 DROP TABLE.
+  BOOL bBuildQuery(eGVQUERYTYPE kind, CGVCommand* command, GV_WRITEPARSEFLAGS flags);
+  BOOL bBuildQueryDELETEALL(CGVCommand* command);
+  BOOL bBuildQueryDROPTABLE(CGVCommand* command);
+  // Replaces in `text` every typeName(n) whose n is above maxLength by the
+  // replacement into `out`; 1 when one was replaced, else 0 and `out`
+  // empty. Uses no statement state.
+  static BOOL bQueryCREATE_AutoCorrectVarcharMax(CXYStringConcat<wchar_t>* out, const wchar_t* text,
+                                                 const wchar_t* typeName, int maxLength,
+                                                 const wchar_t* replacement);
+  void _SetQuery(CGVCommand* command);
+  void SetDataSource(IGVDataSourceDescription* description);
+  BOOL bGetQueryStructure(CGVDataSourceDescription* description);
+  eGVQUERYTYPE eGetQueryType() const;
+  BOOL bInvertFetch() const;
+  IGVItemDescription* _pclGetItem(const wchar_t* name) const;
+  const wchar_t* pszGetTableName() const;
+  CGVConnectionDescription* pclGetConnectionNoRef() const;
+  unsigned int nGetBindDefineFlag() const;
+
+  // ---- Running and fetching ----
+  void ResetStatement() { ResetQuery(); }
+  BOOL bPrepare(CGVCommand* command, GV_WRITEPARSEFLAGS flags);
+  BOOL bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags, int refreshParameters);
+  // The browse move: `count` rows in the direction (first and last from
+  // the ends); the row found fills the data access's current record.
+  BOOL bFetch(eGV_PARSEDIRECTION direction, int read, long count, long* moved = nullptr);
+  BOOL bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAny* values, int max);
+  // Reads the row last read again from the server.
+  BOOL bMove(long unused, int read);
+  void EnableCache(int on);
+  void EmptyCache();
+  BOOL bCacheEnabled() const;
+  BOOL bCacheCompleted() const;
+  void _SetRecordCache(CGVRecordCache* cache);
+  CGVRecordCache* pclGetRecordCacheNoRef() const { return m_pclRecordCache; }
+  void _DumpQuery(CGVCommand* command);
+  void _SetCurrentRecord(long row);
+  void _SetZEndehors(int outOfRange) { m_bOutOfRange = outOfRange; }
+  void _SetZTrouve(int found) { m_bFound = found; }
+  void ZEndehors(int* outOfRange) const { *outOfRange = m_bOutOfRange; }
+  void EvalZTrouve(int* found, int* inRange) const;
+  long nGetCurrentRecord() const { return static_cast<long>(m_llCurrentRow); }
+  uint64_t nGetRowMaxLen() const;
+  BOOL bSetStmtOriginalRecord(int direction);
+
+  // ---- Re-read marks and the kept record ----
+  BOOL bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot);
+  BOOL bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause);
+  ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eNeedUpdate; }
+  int nGetRecordSaveID() const { return m_nSavedRecordSlot; }
+  CGVRecordValue* pclGetStmtOriginalRecord();
+  BOOL bEqualStmtOriginalRecordId(CGVRecordId* id);
+  BOOL bCopyOriginalRecordToCurrentRecord();
+  BOOL bUpdateChangedTypeInCurrentRecord();
+  void SetCurrentRecord(CGVRecord* record);
+  CGVColumn* _pclUnsafeGetBestColumn();
+
+  // ---- Searches and filters ----
+  CGVRecherche* pclGetRecherche();
+  BOOL bExistRechercheObject() const;
+  BOOL _bSetRecherche(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
+  BOOL bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
+  void AnnuleRecherche();
+  void AnnuleRechercheUser();
+  void DesactivateRechercheUserAndInternal();
+  void PrepareInternalSearch() { m_bInternalSearchPrepared = 1; }
+  BOOL bSetContinueParcours(eGV_PARSEDIRECTION direction);
+  void _SetRecherche(CGVRecherche* search);
+  void _RestaureUserSearch(const CGVUserSearch* search);
+  CGVFilter* _pclGetFilter();
+  CGVFilter* pclGetFilter();
+  BOOL bExistFilter() const;
+  void DesactivateFilter();
+  CGVFilter* pclActivateFilter();
+  void _SetFilter(CGVFilter* filter);
+  void _SetFilter(const CGVFilterSave* save);
+  BOOL bSetFilter(const wchar_t* item, const CAny* low, int lowIncluded, const CAny* high, int highIncluded,
+                  ISQLParserInformation* condition);
+  void SetParseStarted();
+  BOOL bParseStarted() const { return m_bStarted; }
+
+  // ---- Positions ----
+  BOOL bSetPositionInitParcours(CGVPosition* position, eGVPOSITION option) {
+    return bSetPosition(position, option);
+  }
+  BOOL _bSetPositionBySearch(CGVPosition* position);
+  BOOL bAddSavedPosition(int number, CGVPosition* position);
+  CGVPosition* pclGetSavedPosition(int number);
+  BOOL bRemoveSavedPosition(int number);
+  void _InvalidatePositionRowIds();
+  BOOL bZPositionne(unsigned int perMille, eGV_PRECISION precision, GV_WRITEPARSEFLAGS flags);
+  BOOL bZPositionCourante(int* perMille, eGV_PRECISION precision);
+
+  // ---- Record-save table ----
+  BOOL bKeepModifiedRecordSave(long row, int slot);
+  BOOL bSaveDeletedRecord(long row);
+
+  // ---- State ----
+  CGVDataAccess* pclGetDataAccessNoRef() const { return m_pclDataAccess; }
+  CGVStatementSQL* pclGetStatementSQLNoRef() const { return m_pclStatementSQL; }
+  CGVCommand* pclGetCommandNoRef() const { return m_pclCommand; }
+  CGVRecord* pclGetCurrentRecordNoRef() const { return m_pclCurrentRecord; }
+  CGVError* pclGetErrorNoRef() const { return m_pclError; }
+  const wchar_t* pszGetItemName() const { return m_csItemName.pszGet(); }
+  void SetItemName(const wchar_t* name) { m_csItemName.Set(name); }
+  const wchar_t* pszGetRequestedItemName() const { return m_csRequestedItemName.pszGet(); }
+  void SetRequestedItemName(const wchar_t* name) { m_csRequestedItemName.Set(name); }
+  int nGetCompletionBits() const { return m_nCompletionBits; }
+  void SetCompletionBits(int bits) { m_nCompletionBits = bits; }
+  GV_WRITEPARSEFLAGS nGetStoredFlags() const { return m_nStoredFlags; }
+  void SetStoredFlags(GV_WRITEPARSEFLAGS flags) { m_nStoredFlags = flags; }
+  int64_t llGetLimitReached() const { return m_llLimitReached; }
+  BOOL bWindowStartsAtFirstRow() const { return m_bWindowAtFirstRow; }
+  BOOL bFromCache() const { return m_bFromCache; }
+  BOOL bFetched() const { return m_bFetched; }
+  int nGetDuplicateCount() const { return m_nDuplicateCount; }
+  BOOL bCurrentRowDeleted() const { return m_bCurrentRowDeleted; }
+  int nGetDeletedRows() const { return m_nDeletedRows; }
+  CGVTableCacheIndex* pclGetTableCacheIndexNoRef() const { return m_pclTableCacheIndex; }
+
+ protected:
+  void _ReportNotBuilt(int site);
+
+  CGVError* m_pclError = nullptr;
+  CGVStatementSQL* m_pclStatementSQL = nullptr;
+  int m_nCompletionBits = 3;
+  CGVDataAccess* m_pclDataAccess = nullptr;
+  IGVDataSourceDescription* m_piDescription = nullptr;
+  CTString m_csItemName;
+  CTString m_csRequestedItemName;
+  CGVCommand* m_pclCommand = nullptr;
+  CGVRecord* m_pclCurrentRecord = nullptr;
+  CGVRecordValue* m_pclStmtOriginalRecord = nullptr;
+  int m_nLockType = 1;
+  int m_bOutOfRange = 1;
+  int m_bRawFound = 0;
+  int m_bFound = 0;
+  int m_bStarted = 0;
+  int m_bNotFound = 0;
+  int m_nLastDirection = 0;
+  int64_t m_llCurrentRow = -1;
+  int m_nSavedRecordSlot = -1;
+  ePARSENEEDUPDATECAUSE m_eNeedUpdate = GV_PARSENEEDUPDATE_NONE;
+  int64_t m_llLimitReached = -1;
+  int m_bWindowAtFirstRow = 1;
+  int m_bFetchingNextBlock = 0;
+  int64_t m_llWindowOffset = 0;
+  int m_nDuplicateCount = 0;
+  int m_bCurrentRowDeleted = 0;
+  CGVColumn* m_pclBestColumn = nullptr;
+  GV_WRITEPARSEFLAGS m_nStoredFlags = 0;
+  int m_bFromCache = 0;
+  int m_bFetched = 0;
+  CGVFilter* m_pclFilter = nullptr;
+  CGVFilterSave m_clFilterSave;
+  CGVUserSearch m_clUserSearch;
+  CGVRecherche* m_pclSearch = nullptr;
+  int m_bInternalSearchPrepared = 0;
+  CRefHashTable<int, CGVPosition*> m_clSavedPositions;
+  CGVRecordCache* m_pclRecordCache = nullptr;
+  CGVTableCacheIndex* m_pclTableCacheIndex = nullptr;
+  uint32_t* m_pnRecordSaveTab = nullptr;  // one entry per row of the SQL result, or null
+  int64_t m_llRecordSaveTabSize = 0;
+  int m_nDeletedRows = 0;
+};
