@@ -3,6 +3,7 @@
 // documented as answering null does so when memory runs out.
 #include <new>
 
+#include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -64,9 +65,9 @@ CGVConnectionDescription* CGVDriver::_pclAllocConnectionDescription(const wchar_
   return nullptr;
 }
 
-CGVTable* CGVDriver::_pclAllocTable(const wchar_t*, IGVDataSourceDescription*, CGVConnectionDescription*,
-                                    CGVError*) {
-  return nullptr;
+CGVTable* CGVDriver::_pclAllocTable(const wchar_t* key, IGVDataSourceDescription* description,
+                                    CGVConnectionDescription* connection, CGVError* error) {
+  return new (std::nothrow) CGVTable(key, description, connection, error);
 }
 
 CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }

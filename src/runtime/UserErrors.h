@@ -26,6 +26,8 @@ inline constexpr unsigned kUserErrorNoMemory = 12;           // not enough memor
 inline constexpr unsigned kUserErrorRecordNotFound = 13;
 inline constexpr unsigned kUserErrorUnknownConnection = 14;  // connection name
 inline constexpr unsigned kUserErrorOpen = 15;               // table or file name, a further text
+inline constexpr unsigned kUserErrorIncompatibleModules = 16;  // two module file names
+inline constexpr unsigned kUserErrorNotOpenInContext = 19;     // table name
 inline constexpr unsigned kUserErrorIncompatible = 20;       // description name, item name
 inline constexpr unsigned kUserErrorNextIdentifier = 21;     // table name, item name
 inline constexpr unsigned kUserErrorServer = 22;             // data source name, server error number
@@ -71,6 +73,7 @@ inline constexpr int kDebugClassTransaction = 2;
 // The data access's statement (cursor): building, running and fetching.
 inline constexpr int kDebugClassCursor = 4;
 inline constexpr int kDebugClassDriver = 5;
+inline constexpr int kDebugClassTable = 6;
 inline constexpr int kDebugClassValue = 7;
 inline constexpr int kDebugClassDataSource = 8;
 inline constexpr int kDebugClassLoader = 9;
