@@ -3,6 +3,7 @@
 // documented as answering null does so when memory runs out.
 #include <new>
 
+#include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -29,9 +30,10 @@ CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnection
 
 CGVContext* CGVDriver::pclAllocContext() { return new (std::nothrow) CGVContext(); }
 
-CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription*, CGVConnectionDescription*,
-                                             CGVError*) const {
-  return nullptr;
+CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription* description,
+                                             CGVConnectionDescription* connection, CGVError* error) const {
+  if (connection == nullptr || error == nullptr) return nullptr;
+  return new (std::nothrow) CGVDataAccess(description, connection, error);
 }
 
 CGVStatement* CGVDriver::pclAllocStatement(CGVDataAccess*, CGVConnectionDescription*, CGVError*) const {

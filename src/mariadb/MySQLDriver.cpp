@@ -9,6 +9,7 @@
 #include "driver/HostEntryGuard.h"
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDataAccess.h"
 #include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/MySQLDriverSQL.h"
 #include "mariadb/MySQLStatement.h"
@@ -39,6 +40,12 @@ CGVConnectionDescription* CMySQLDriver::_pclAllocConnectionDescription(const wch
 
 CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
   return new (std::nothrow) CMySQLDriverSQL(this, error);
+}
+
+CGVDataAccess* CMySQLDriver::pclAllocDataAccess(IGVDataSourceDescription* description,
+                                               CGVConnectionDescription* connection, CGVError* error) const {
+  if (connection == nullptr || error == nullptr) return nullptr;
+  return new (std::nothrow) CMySQLDataAccess(description, connection, error);
 }
 
 CGVDataSourceDescription* CMySQLDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,

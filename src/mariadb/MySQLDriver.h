@@ -6,9 +6,6 @@
 // debug message that follows an unexpected failure inside the client
 // library.
 //
-// TO BE COMPLETED with the classes of later parts of the back end: the
-// factories of the data access and the statement keep the generic
-// driver's answers until those classes exist.
 #pragma once
 
 #include "driver/GvDriver.h"
@@ -27,6 +24,9 @@ class CMySQLDriver : public CGVDriver {
   // A new CMySQLDataSourceDescription, which reads tables from the server.
   CGVDataSourceDescription* pclAllocDataSourceDescription(CGVConnectionDescription* connection,
                                                           CGVError* error) const override;
+  // A new CMySQLDataAccess.
+  CGVDataAccess* pclAllocDataAccess(IGVDataSourceDescription* description, CGVConnectionDescription* connection,
+                                    CGVError* error) const override;
   // A new CMySQLStatement on the data access and error (null without
   // memory).
   CGVStatement* pclAllocStatement(CGVDataAccess* dataAccess, CGVConnectionDescription* connection,

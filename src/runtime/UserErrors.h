@@ -14,6 +14,7 @@
 inline constexpr unsigned kUserErrorNoItem = 1;  // a record whose description has no item
 inline constexpr unsigned kUserErrorNoQueryKind = 2;       // a statement run again without a kind
 inline constexpr unsigned kUserErrorOperationFailed = 4;
+inline constexpr unsigned kUserErrorNoStatement = 5;  // item name
 inline constexpr unsigned kUserErrorUnknownBrowseItem = 6;  // item name
 inline constexpr unsigned kUserErrorNoCurrentRecord = 7;     // table name
 inline constexpr unsigned kUserErrorNotAvailable = 8;        // an operation this driver does not offer
@@ -27,6 +28,7 @@ inline constexpr unsigned kUserErrorRecordNotFound = 13;
 inline constexpr unsigned kUserErrorUnknownConnection = 14;  // connection name
 inline constexpr unsigned kUserErrorOpen = 15;               // table or file name, a further text
 inline constexpr unsigned kUserErrorIncompatibleModules = 16;  // two module file names
+inline constexpr unsigned kUserErrorRecordNumber = 18;   // a record number other than 0
 inline constexpr unsigned kUserErrorNotOpenInContext = 19;     // table name
 inline constexpr unsigned kUserErrorIncompatible = 20;       // description name, item name
 inline constexpr unsigned kUserErrorNextIdentifier = 21;     // table name, item name
@@ -60,6 +62,8 @@ inline constexpr unsigned kUserErrorNoOptions = 76;  // client library version
 // code page, the connection's names.
 inline constexpr unsigned kUserErrorNotCarried = 77;
 inline constexpr unsigned kUserErrorNoHandle = 78;
+inline constexpr unsigned kUserErrorAgainstFetchOrder = 82;  // a move against a forward-only fetch
+inline constexpr unsigned kUserErrorCannotReposition = 83;   // a browse not put back on its record
 // No working session: a connect that failed, or a statement asked of a
 // connection that is not (or no longer) connected.
 inline constexpr unsigned kUserErrorNoConnection = 79;
@@ -70,6 +74,7 @@ inline constexpr unsigned kUserErrorPacketLimit = 760101;
 
 inline constexpr int kDebugClassConnection = 1;
 inline constexpr int kDebugClassTransaction = 2;
+inline constexpr int kDebugClassDataAccess = 3;
 // The data access's statement (cursor): building, running and fetching.
 inline constexpr int kDebugClassCursor = 4;
 inline constexpr int kDebugClassDriver = 5;

@@ -38,7 +38,9 @@ class GVTableTest : public RecordingDriverTest {
     ASSERT_NE(table, nullptr);
   }
   void TearDown() override {
-    if (table != nullptr) EXPECT_EQ(Slot<int>(ts::kTableExternalRelease), 0);
+    if (table != nullptr) {
+      EXPECT_EQ(Slot<int>(ts::kTableExternalRelease), 0);
+    }
     table = nullptr;
     ovhost::SetSQLEngineIdentifier(76);
     RecordingDriverTest::TearDown();

@@ -1,0 +1,355 @@
+// The data access's life, open and close, its factories, its statements,
+// the end of a transaction and its answers that are constants.
+#include "access/GVDataAccess.h"
+
+#include <new>
+
+#include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
+#include "access/GVTable.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVContext.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVColumn.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordId.h"
+#include "runtime/UserErrors.h"
+#include "sql/GVFilter.h"
+#include "sql/GVPosition.h"
+#include "sql/SQLParserInfo.h"
+
+namespace {
+
+const wchar_t* Text(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+}  // namespace
+
+void CRefTraits<CGVDataAccess>::AddRef(CGVDataAccess* dataAccess) { dataAccess->AddRef(); }
+void CRefTraits<CGVDataAccess>::Release(CGVDataAccess* dataAccess) { dataAccess->nRelease(); }
+
+void CRefTraits<CGVStatement>::AddRef(CGVStatement* statement) { statement->AddRef(); }
+void CRefTraits<CGVStatement>::Release(CGVStatement* statement) { statement->nRelease(); }
+
+CGVDataAccess::CGVDataAccess(IGVDataSourceDescription* description, CGVConnectionDescription* connection,
+                             CGVError* error)
+    : m_pclError(error), m_pclConnection(connection) {
+  m_pclConnection->AddRef();
+  m_pclError->AddRef();
+  m_pclRecordSaves = new (std::nothrow) CGVRecordCachePosition();
+  if (m_pclRecordSaves != nullptr) {
+    m_pclRecordSaves->AddRef();
+    m_pclRecordSaves->SetGrowStep(50, 0);
+  }
+  if (description != nullptr) {
+    _SetDataSource(description);
+    m_pclConnection->bFormatTableName(m_pclError, Text(description->pszGetDBTableName()), &m_csFormattedTableName);
+  }
+}
+
+CGVDataAccess::~CGVDataAccess() {
+  CGVTable::g_ForgetDataAccess(this);
+  _ResetDataAccess();
+  if (m_pclRecordSaves != nullptr) m_pclRecordSaves->nRelease();
+  m_pclRecordSaves = nullptr;
+  if (s_pclDriver != nullptr) {
+    s_pclDriver->nReleaseConnection(m_pclConnection);
+  } else {
+    m_pclConnection->nRelease();
+  }
+  m_clPositions.DeleteAll(0);
+  _CloseAllStatement();
+  m_pclError->nRelease();
+}
+
+void CGVDataAccess::_SetDataSource(IGVDataSourceDescription* description) {
+  description->ExternalAddRef();
+  if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
+  m_piDescription = description;
+}
+
+// ---- Names and descriptions ----
+
+const wchar_t* CGVDataAccess::pszGetLogicalName() const {
+  return m_piDescription != nullptr ? Text(m_piDescription->pszGetLogicalName()) : L"";
+}
+
+const wchar_t* CGVDataAccess::pszGetDBTableName() const {
+  return m_piDescription != nullptr ? Text(m_piDescription->pszGetDBTableName()) : L"";
+}
+
+IGVDataSourceDescription* CGVDataAccess::piGetDataSourceDescription() const {
+  if (m_piDescription != nullptr) m_piDescription->ExternalAddRef();
+  return m_piDescription;
+}
+
+IGVItemDescription* CGVDataAccess::piGetBestParseItemDesc() const {
+  return m_piDescription != nullptr ? m_piDescription->piGetBestParseItemDesc() : nullptr;
+}
+
+const wchar_t* CGVDataAccess::pszGetBestParseItemName() const {
+  IGVItemDescription* item = piGetBestParseItemDesc();
+  return item != nullptr ? Text(item->pszGetName()) : L"";
+}
+
+IGVItemDescription* CGVDataAccess::piGetItemDescription(const wchar_t* name) const {
+  return m_piDescription != nullptr && name != nullptr ? m_piDescription->piGVGetItem(name) : nullptr;
+}
+
+void CGVDataAccess::_SetAliasNameFromContext() {
+  const wchar_t* next = m_pclContext != nullptr ? m_pclContext->pszGetNextLogicalName() : nullptr;
+  m_csAliasName.Set(next != nullptr && *next != 0 ? next : pszGetLogicalName());
+}
+
+uint64_t CGVDataAccess::dwGetContextID() const {
+  return m_pclContext != nullptr ? m_pclContext->dwGetContextID() : UINT64_MAX;
+}
+
+void CGVDataAccess::SetContext(CGVContext* context) { m_pclContext = context; }
+
+CGVDataAccess* CGVDataAccess::pclFindDataAccessByDBTableName(const wchar_t* name) {
+  return m_pclContext != nullptr ? m_pclContext->pclFindDataAccessByDBTableName(m_pclConnection, name) : nullptr;
+}
+
+CGVRecord* CGVDataAccess::pclGetCurrentRecord() const {
+  if (m_pclRecord != nullptr) m_pclRecord->AddRef();
+  return m_pclRecord;
+}
+
+void CGVDataAccess::_SetCurrentRecord(CGVRecord* record) {
+  if (record == m_pclRecord) {
+    if (record != nullptr) record->nRelease();  // the caller's reference moves in; one is enough
+    return;
+  }
+  if (m_pclRecord != nullptr) m_pclRecord->nRelease();
+  m_pclRecord = record;
+}
+
+void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* description) {
+  if (description != nullptr) description->ExternalAddRef();
+  if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
+  m_pclImported = description;
+}
+
+// ---- Factories ----
+
+CGVStatement* CGVDataAccess::_pclAllocStatement(CGVDataAccess* dataAccess, CGVError* error) {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocStatement(dataAccess, m_pclConnection, error) : nullptr;
+}
+
+CGVDataSourceDescription* CGVDataAccess::_pclAllocDataSource(CGVConnectionDescription* connection, CGVError* error) {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocDataSourceDescription(connection, error) : nullptr;
+}
+
+CGVRecord* CGVDataAccess::_pclAllocRecord(CGVError* error) { return new (std::nothrow) CGVRecord(error, this); }
+
+CGVIDAuto* CGVDataAccess::_pclAllocIDAuto() { return s_pclDriver != nullptr ? s_pclDriver->pclAllocIDAuto() : nullptr; }
+
+CGVCommand* CGVDataAccess::pclAllocCommand(CGVError* error) {
+  return s_pclDriver != nullptr ? s_pclDriver->pclAllocCommand(error, m_pclConnection) : nullptr;
+}
+
+CGVPosition* CGVDataAccess::pclAllocPosition() {
+  CGVPosition* position = new (std::nothrow) CGVPosition();
+  if (position != nullptr) position->AddRef();
+  return position;
+}
+
+// The table cache comes with the next pieces of the driver.
+void CGVDataAccess::_AllocTableCache() {}
+
+CGVRecordId* CGVDataAccess::pclAllocRecordID(const CGVRecordValue* value) {
+  // Every identity of this driver is made of the record's values.
+  if (eEvaluateRecordIdType() != 1) return nullptr;
+  return new (std::nothrow) CGVRecordId_RecordValues(value);
+}
+
+// ---- Answers that are constants ----
+
+BOOL CGVDataAccess::bZMode(_eGV_ZMODE mode) {
+  m_eZMode = mode;
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bZVersion(int* version) {
+  if (version != nullptr) *version = 0;
+  return TRUE;
+}
+
+int CGVDataAccess::eEvaluateRecordIdType() { return 1; }
+
+void CGVDataAccess::CancelRecordLock(IGVConnectionDescription*, CGVTransaction*) {}
+
+// ---- Open and close ----
+
+BOOL CGVDataAccess::bZOuvre(eGV_ACCESS, const wchar_t*) {
+  _SetAliasNameFromContext();
+  if (m_bOpened) return TRUE;
+  if (bCheckCompatibilityWithDatabase() && _bInitCurrentRecord()) {
+    m_bOpened = TRUE;
+    return TRUE;
+  }
+  m_pclError->SetErrorLevel(GV_ERRORLEVEL_WARNING);
+  return FALSE;
+}
+
+BOOL CGVDataAccess::bCheckCompatibilityWithDatabase() {
+  if (m_bCompatible) return TRUE;
+  int exists = 0;
+  int compatible = 0;
+  m_bCompatible = bFichierExiste(&exists, &compatible) && exists && compatible;
+  return m_bCompatible;
+}
+
+BOOL CGVDataAccess::bFichierExiste(int* exists, int* compatible) {
+  CGVDataSourceDescription* found = pclGetDataSourceDescriptionFromDB(pszGetDBTableName(), 1);
+  if (found != nullptr) {
+    _SetImportedDataSourceDesc(found);
+    if (exists != nullptr) *exists = 1;
+    if (compatible != nullptr) *compatible = m_piDescription != nullptr && found->bAreDescriptionCompatible(m_piDescription);
+    found->nExternalRelease();
+    return TRUE;
+  }
+  if (exists != nullptr) *exists = 0;
+  if (compatible != nullptr) *compatible = 0;
+  if (m_pclError->eGetErrorLevel() == GV_ERRORLEVEL_NONE) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, 12, kUserErrorOpen, nullptr, pszGetLogicalName(), L"");
+  } else {
+    m_pclError->AddUserMessageFirst(28541, pszGetLogicalName(), L"");
+  }
+  return FALSE;
+}
+
+CGVDataSourceDescription* CGVDataAccess::pclGetDataSourceDescriptionFromDB(const wchar_t* tableName, int options) {
+  if (!m_pclConnection->bOpen(m_pclError)) return nullptr;
+  CGVDataSourceDescription* description = _pclAllocDataSource(m_pclConnection, m_pclError);
+  if (description == nullptr) return nullptr;
+  description->ExternalAddRef();
+  if (!description->bInitDataSourceDescriptionFromDB(tableName, options)) {
+    description->nExternalRelease();
+    return nullptr;
+  }
+  return description;
+}
+
+BOOL CGVDataAccess::_bInitCurrentRecord() {
+  if (m_pclRecord == nullptr) {
+    CGVRecord* record = _pclAllocRecord(m_pclError);
+    if (record == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return FALSE;
+    }
+    record->AddRef();
+    record->SetSource(m_bQuery, m_pclParserInfo, pszGetLogicalName());
+    if (!record->bInitRecord(m_piDescription, m_pclImported, m_pclConnection)) {
+      record->nRelease();
+      return FALSE;
+    }
+    m_pclRecord = record;
+  } else if (m_pclImported != nullptr && m_pclRecord->nGetColumnCount() > 0 &&
+             m_pclRecord->pclGetColumnNoRef(0)->piGetImportedItemDescNoRef() == nullptr) {
+    // A record made before the database's description was read takes each
+    // column's imported item now.
+    for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
+      CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
+      IGVItemDescription* item = column->piGetItemNoRef();
+      if (item == nullptr || item->bIsComposedKey()) continue;
+      CGVItemDescription* imported = m_pclImported->pclGVGetItem(item->pszGetName(), GV_LOOKUP_IGNORESPACES);
+      const BOOL done = column->bSetImportedItemDesc(imported);
+      if (imported != nullptr) imported->nExternalRelease();
+      if (!done) return FALSE;
+    }
+  }
+  // TO BE COMPLETED with host queries: the parse information takes the
+  // record and the columns their source tables' aliases.
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bZFerme() {
+  _Close();
+  return TRUE;
+}
+
+void CGVDataAccess::_Close() {
+  _FreeTableCache();
+  _bDeleteAllSavedPosition();
+  _CloseAllStatement();
+  // TO BE COMPLETED with host queries: the execution statement is dropped.
+  m_bOpened = FALSE;
+}
+
+void CGVDataAccess::_ResetDataAccess() {
+  _Close();
+  SetLatestFilter(nullptr);
+  if (m_pclRecordSaves != nullptr) m_pclRecordSaves->SupprimeTout();
+  m_nAddedRecordSave = -1;
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
+  m_pclParserInfo = nullptr;
+  if (m_pclRecord != nullptr) m_pclRecord->nRelease();
+  m_pclRecord = nullptr;
+  if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
+  m_piDescription = nullptr;
+  if (m_pclHostClone != nullptr) m_pclHostClone->nExternalRelease();
+  m_pclHostClone = nullptr;
+  _SetImportedDataSourceDesc(nullptr);
+}
+
+// ---- Creation and drop: the next pieces of the driver ----
+
+// TO BE COMPLETED: creating and dropping tables.
+BOOL CGVDataAccess::bZCreation(const wchar_t*, int) { return _bToBeCompleted(0); }
+BOOL CGVDataAccess::bSupprimeFichier() { return _bToBeCompleted(0); }
+BOOL CGVDataAccess::bZCreationSiInexistant(eGV_ACCESS, const wchar_t*) { return _bToBeCompleted(0); }
+BOOL CGVDataAccess::_bZCreation(int, int) { return _bToBeCompleted(0); }
+
+// ---- Errors ----
+
+void CGVDataAccess::_ReportUserError(eGV_ERRORTYPE type, int site, unsigned userError, const wchar_t* item,
+                                     const wchar_t* first, const wchar_t* second) {
+  _CXErrorModule76 report;
+  CGVError::g_SetUserError(&report, kDebugClassDataAccess, site, userError, Text(first), Text(second));
+  CGVError::g_SetInfoNames(&report, pszGetLogicalName(), item);
+  m_pclError->AddError(type, &report, m_pclConnection);
+}
+
+BOOL CGVDataAccess::_bNotSupported(int site) {
+  _ReportUserError(GV_ERRORTYPE_NOTSUPPORTED, site, kUserErrorNotAvailable, nullptr);
+  m_pclError->SetErrorLevel(GV_ERRORLEVEL_WARNING);
+  return FALSE;
+}
+
+// TO BE COMPLETED: the operations that answer this come with the next
+// pieces of the driver (searches, filters, positions, queries, writes).
+BOOL CGVDataAccess::_bToBeCompleted(int site) {
+  _ReportUserError(GV_ERRORTYPE_NOTSUPPORTED, site, kUserErrorNotAvailable, nullptr);
+  return FALSE;
+}
+
+// ---- Statements ----
+
+// TO BE COMPLETED with the statement class.
+CGVStatement* CGVDataAccess::_pclFindStatement(const wchar_t*) { return nullptr; }
+CGVStatement* CGVDataAccess::_pclInitStatement(const wchar_t*) { return nullptr; }
+CGVStatement* CGVDataAccess::_pclGetNewItemStatement(const wchar_t*, eGV_PARSEDIRECTION, GV_WRITEPARSEFLAGS) {
+  return nullptr;
+}
+CGVStatement* CGVDataAccess::_pclGetLastStatement() { return nullptr; }
+CGVStatement* CGVDataAccess::_pclGetQueryStatement() { return nullptr; }
+CGVStatement* CGVDataAccess::_pclGetDefaultStatement() { return nullptr; }
+BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t*, const wchar_t*, CGVStatement*) { return _bToBeCompleted(0); }
+BOOL CGVDataAccess::_bOpenStatement(CGVStatement*, const wchar_t*, int, GV_WRITEPARSEFLAGS, long*, eGV_ST_PREPARE) {
+  return _bToBeCompleted(0);
+}
+void CGVDataAccess::_CloseAllStatement() { m_pclCurrentStatement = nullptr; }
+void CGVDataAccess::ClosingStatement(CGVStatement*) {}
+void CGVDataAccess::SetTransactionTermined() {}
+void CGVDataAccess::_SetTransactionTermined(CGVStatement*) {}
+
+// ---- Table cache: the next pieces of the driver ----
+
+// TO BE COMPLETED with the table cache: no data access makes one yet.
+BOOL CGVDataAccess::_bCreateNewTableCache(CGVStatement*) { return _bToBeCompleted(0); }
+void CGVDataAccess::_FreeTableCache() {}
+BOOL CGVDataAccess::bFreeCache() { return TRUE; }

@@ -1,0 +1,424 @@
+// The data access of one table (or one host query) in one host context.
+//
+// A driver context keeps one data access per table the host opened in it,
+// keyed by the host's data number; the table object finds the one of the
+// calling context and forwards the record functions of IGVTable to it. The
+// data access owns what belongs to that pair: the description of the data
+// source, the current record (columns, current and original row), one
+// statement (cursor) per browse item, the saved positions, the record saves,
+// the latest filter, the optional table cache and, for a query, its parse
+// information and query mode.
+//
+// Every operation answers 1 for success and 0 for failure unless it says
+// otherwise; failures go to the context's error object given at
+// construction.
+//
+// Ownership: counted by CInterf (the context holds one internal reference).
+// References held: one holder count on the error object; one internal
+// reference on the connection, given back through the driver's
+// nReleaseConnection at destruction; one external reference on the
+// description; one internal reference on the current record, each
+// statement, each saved position, the record-save store, the latest filter,
+// the table cache, the execution statement, the imported description and
+// the parse information. The current statement, the table and the context
+// are not counted.
+//
+// Concurrency: no lock of its own. Entries are reached under the
+// process-wide lock (through the table object, the driver or a statement).
+// Waits on the server (a browse window, a re-read, a count, a write) run in
+// the statement under the connection's own lock instead (CGVConnectionWait);
+// while one thread waits, no other thread touches this data access, its
+// statements or its caches, because every other caller of this data access
+// comes through the same connection's lock or waits for the process-wide
+// lock that the waiting thread gave up only for the wait.
+#pragma once
+
+#include <ov/GVParseDirection.h>
+#include <ov/GVWriteParseFlags.h>
+#include <ov/IGVError.h>
+#include <ov/IGVTable.h>
+
+#include <cstdint>
+
+#include "driver/Interf.h"
+#include "runtime/HashTableBounce.h"
+#include "runtime/Tstring.h"
+#include "runtime/WinTypes.h"
+#include "sql/GVCommand.h"
+#include "sql/GVPosition.h"
+
+class CAny;
+class CGVColumn;
+class CGVConnectionDescription;
+class CGVContext;
+class CGVDataAccess;
+class CGVDataSourceDescription;
+class CGVError;
+class CGVFilter;
+class CGVIDAuto;
+class CGVRecord;
+class CGVRecordCache;
+class CGVRecordCachePosition;
+class CGVRecordId;
+class CGVRecordValue;
+class CGVStatement;
+class CGVTable;
+class CGVTableCache;
+class CGVTransaction;
+class CGVZBRecord;
+class CSQLParserInfo;
+class IGaugeControl;
+class IGVConnectionDescription;
+class IGVDataSourceDescription;
+class IGVItemDescription;
+class IGVQueryExecution;
+class ISQLParserInformation;
+
+// The host's kind of a saved position, passed through to the statement.
+enum eGVPOSITION : int;
+// How a statement's execution ends (1 run, 3 the host prepared the query);
+// the statement interprets it.
+enum eGV_ST_PREPARE : int;
+
+// Mode bits of a host query as the data access keeps them.
+using eGV_QUERYMODE = uint32_t;
+constexpr eGV_QUERYMODE GV_QUERYMODE_UNCORRECTED = 0x4;    // the text goes to the server as written
+constexpr eGV_QUERYMODE GV_QUERYMODE_MODIFY = 0x8;         // the query may modify the table
+constexpr eGV_QUERYMODE GV_QUERYMODE_PREPARE = 0x10;       // build and prepare, do not execute
+constexpr eGV_QUERYMODE GV_QUERYMODE_NO_CACHE = 0x80;      // run without record cache
+constexpr eGV_QUERYMODE GV_QUERYMODE_INTERNAL = 0x84;      // the driver's own queries
+constexpr eGV_QUERYMODE GV_QUERYMODE_JOIN = 0x80000000u;   // the text holds " JOIN "
+
+// Statements are counted through their internal count; the two operations
+// live with the data access's statements table (GVDataAccess.cpp), so that
+// this header needs only the statement's name.
+template <>
+struct CRefTraits<CGVStatement> {
+  static void AddRef(CGVStatement* statement);
+  static void Release(CGVStatement* statement);
+};
+
+class CGVDataAccess : public CInterf {
+ public:
+  // REQUIRES: connection and error are not null.
+  // Both counts 0, closed, no record, no statement; takes one reference on
+  // the connection and one holder count on the error; keeps the description
+  // (one external reference) and formats its database table name.
+  CGVDataAccess(IGVDataSourceDescription* description, CGVConnectionDescription* connection, CGVError* error);
+  // Slots 0 and 1. Forgets the process-wide memo of the last data access
+  // when it names this one, closes, releases everything held and gives the
+  // connection back to the driver.
+  ~CGVDataAccess() override;
+
+  // ---- Virtual operations, in slot order (2 is CInterf::_NotToBeCalled) ----
+  // Memos: the memo index is the description's memo number.
+  virtual BOOL bGetBLOB(unsigned int memo, CAny* value);                                        // 3
+  virtual BOOL bSetBLOB(unsigned int memo, const CAny* value);                                  // 4
+  virtual BOOL bExtraitMemo(unsigned int memo, const wchar_t* file);                            // 5
+  virtual BOOL bZCreation(const wchar_t* password, int drop);                                   // 6
+  virtual BOOL bSupprimeFichier();                                                              // 7
+  virtual BOOL bSupprimeTout();                                                                 // 8
+  virtual BOOL bZCreationSiInexistant(eGV_ACCESS access, const wchar_t* password);              // 9
+  // The access mode and the password are the host's and are ignored: the
+  // rights are the server's grants to the connection's user.
+  virtual BOOL bZOuvre(eGV_ACCESS access, const wchar_t* password);                             // 10
+  virtual BOOL bZFerme();                                                                       // 11
+  virtual BOOL bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType);                       // 12
+  virtual BOOL bZEcrit(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType);           // 13
+  virtual BOOL bZSupprime(long record, eGV_LOCKTYPE lockType);                                  // 14
+  virtual BOOL bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType);         // 15
+  virtual BOOL bZRaye(long record, eGV_LOCKTYPE lockType);                                      // 16
+  virtual BOOL bZLibere();                                                                      // 17
+  // Re-reads the current record (record number 0 only).
+  virtual BOOL bZLit(long record, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);            // 18
+  // The first, last, next or previous record along `item`; `read` is the
+  // host's argument, handed to the statement's fetch.
+  virtual BOOL bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, int read, eGV_LOCKTYPE lockType,
+                        eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);                   // 19
+  virtual BOOL bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION direction, long count, int read,
+                           eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);  // 20
+  virtual BOOL bZRecherche(const wchar_t* item, const CAny* value, int kind, int read, eGV_LOCKTYPE lockType,
+                           eGV_LOCKTYPE* lockTypeOut, int forward, GV_WRITEPARSEFLAGS flags);   // 21
+  virtual BOOL bZRecherche(const wchar_t* browseItem, const wchar_t* searchItem, const CAny* value, int kind,
+                           int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, int forward,
+                           GV_WRITEPARSEFLAGS flags);                                           // 22
+  virtual BOOL bZAnnuleRecherche(const wchar_t* item);                                          // 23
+  virtual BOOL bZBloqueFichier(eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);               // 24
+  virtual BOOL bZDebloqueFichier();                                                             // 25
+  virtual BOOL bZBloqueNumEnr(long record, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);   // 26
+  virtual BOOL bZDebloqueNumEnr(long record);                                                   // 27
+  virtual BOOL bZFiltre(const wchar_t* item, const CAny* low, int lowIncluded, const CAny* high,
+                        int highIncluded, ISQLParserInformation* information);                  // 28
+  virtual BOOL bZSauvePosition(int* number, const wchar_t* item, eGVPOSITION kind);             // 29
+  virtual BOOL bZRetourPosition(int number, wchar_t* itemOut, int keep, eGVPOSITION kind);      // 30
+  virtual BOOL bZLiberePosition(int number);                                                    // 31
+  virtual BOOL bZVersion(int* version);                                                         // 32
+  // The number of records; 0 without option 0x10.
+  virtual BOOL bZNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags);             // 33
+  // Direction -1 counts every record; the others the records around the
+  // current one along the statement's item (4: those with its key value).
+  virtual BOOL bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags, CGVStatement* statement,
+                         eGV_PARSEDIRECTION direction);                                         // 34
+  virtual BOOL bNbEnrNeedParse(int* needed, const wchar_t* item);                              // 35
+  virtual long long llGetRecNum();                                                              // 36
+  virtual BOOL bGetRecNumState(long record, unsigned int* state);                               // 37
+  virtual BOOL bZConstruitValCle(CAny* key, const wchar_t* item, unsigned int flags, CAny** components);  // 38
+  virtual BOOL bExecuteQuery(int* hasResult, const wchar_t* name, ISQLParserInformation* information,
+                             eGV_QUERYMODE mode, const IGVQueryExecution* execution);           // 39
+  // Builds the browse SELECT of `statement` along `item` into `command`,
+  // with the row limit and, for a long move, the start offset; *startRow
+  // (in and out) is the number of records to move.
+  virtual BOOL bBuildSelect(CGVCommand* command, CGVStatement* statement, const wchar_t* item, int ascending,
+                            GV_WRITEPARSEFLAGS flags, long* startRow);                          // 40
+  // Record locks succeed without effect.
+  virtual BOOL bLockRecord(CGVStatement* statement, eGV_LOCKTYPE lockType, long record,
+                           eGV_LOCKTYPE* lockTypeOut);                                          // 41
+  virtual BOOL bUnlockRecord(CGVStatement* statement, eGV_LOCKTYPE lockType, long record,
+                             eGV_LOCKTYPE* lockTypeOut);                                        // 42
+  virtual BOOL bLockUnlockRecord(CGVStatement* statement, eGV_LOCKTYPE lockType, long record,
+                                 eGV_LOCKTYPE* lockTypeOut);                                    // 43
+  virtual BOOL bZReindexe(unsigned int flags, IGaugeControl* gauge);                            // 44
+  // A new description read from the database, with one reference, or null.
+  virtual CGVDataSourceDescription* pclGetDataSourceDescriptionFromDB(const wchar_t* tableName, int options);  // 45
+  // The kind of the rows' identities: always 1 (the record's values).
+  virtual int eEvaluateRecordIdType();                                                          // 46
+  // Browses along `item` from now on, keeping the position on the record.
+  virtual BOOL bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags);                      // 47
+  // The current record becomes the original one (state 0); unless
+  // `keepSave` is 1 the added-record save is released.
+  virtual BOOL bSetCurrentRecordRead(int keepSave);                                             // 48
+  virtual BOOL bFichierExiste(int* exists, int* compatible);                                    // 49
+  // A new empty position with one reference, or null.
+  virtual CGVPosition* pclAllocPosition();                                                      // 50
+  virtual eGV_ERRORTYPE eGetGVErrorType();                                                      // 51
+  virtual void SetContext(CGVContext* context);                                                 // 52
+  virtual void CancelRecordLock(IGVConnectionDescription* connection, CGVTransaction* transaction);  // 53
+  virtual BOOL bSetFiltreAuto(int on, const wchar_t* item, const wchar_t* linked,
+                              IGVDataSourceDescription* description);                           // 54
+  virtual void SetFiltreAuto(int on);                                                           // 55
+  // Factories; each answers a new object without reference, or null.
+  virtual CGVStatement* _pclAllocStatement(CGVDataAccess* dataAccess, CGVError* error);         // 56
+  virtual CGVDataSourceDescription* _pclAllocDataSource(CGVConnectionDescription* connection, CGVError* error);  // 57
+  virtual CGVRecord* _pclAllocRecord(CGVError* error);                                          // 58
+  virtual CGVIDAuto* _pclAllocIDAuto();                                                         // 59
+  virtual BOOL _bMove(long record, int read);                                                   // 60
+  virtual BOOL _bSetBLOB(IGVItemDescription* item, const CAny* value);                          // 61
+  virtual BOOL _bZAttacheMemo(IGVItemDescription* item, const wchar_t* file);                   // 62
+  virtual void _SetTransactionTermined(CGVStatement* statement);                                // 63
+  virtual BOOL _bInitCurrentRecord();                                                           // 64
+  virtual void _Close();                                                                        // 65
+  virtual BOOL _bOperation(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags,
+                           CGVRecordValue* original);                                           // 66
+  virtual long long _nGetSequenceCurrentVal(CGVColumn* column);                                 // 67
+  virtual BOOL _bGetRequestedValue(CAny* value, CGVCommand* command);                           // 68
+  virtual BOOL _bIsValidRecordNumber(long record);                                              // 69
+  virtual BOOL _bFetch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                       int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags,
+                       int reexecute);                                                          // 70
+  virtual BOOL _bZCreation(int drop, int create);                                               // 71
+  virtual BOOL _bSupprimeTout();                                                                // 72
+  virtual void _SetImportedDataSourceDesc(CGVDataSourceDescription* description);               // 73
+  virtual void _vUpdateRecordInCacheLock(GV_WRITEPARSEFLAGS flags);                             // 74
+  virtual BOOL _bGetUniqueIndexName(CGVColumn* column, CTString* name);                         // 75
+  virtual BOOL _bUpdateIdAutoAfterInsertFailure(CGVColumn* column);                             // 76
+  virtual BOOL _bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType,
+                          CGVRecordValue* original);                                            // 77
+  virtual BOOL _bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType);                      // 78
+  virtual BOOL _bRepriseErreurParcours(CGVStatement* statement, const wchar_t* item,
+                                       eGV_PARSEDIRECTION direction);                           // 79
+  virtual BOOL _bCompareTablePosition(CGVPosition* first, CGVPosition* second, int* same);      // 80
+  virtual BOOL _bCheckRecordSaveID(CGVPosition* first, CGVPosition* second, int* same);         // 81
+  virtual BOOL _bCheckReccordId(CGVPosition* first, CGVPosition* second, int* same);            // 82
+  virtual void _AllocTableCache();                                                              // 83
+
+  // ---- Life, open and close ----
+  BOOL bIsOpened() const { return m_bOpened; }
+  BOOL bZMode(_eGV_ZMODE mode);
+  _eGV_ZMODE eGetZMode() const { return m_eZMode; }
+  BOOL bCheckCompatibilityWithDatabase();
+  // Closes and drops the record, the descriptions, the record saves, the
+  // filter and the parse information.
+  void _ResetDataAccess();
+  void SetTable(CGVTable* table) { m_pclTable = table; }
+  CGVTable* pclGetTableNoRef() const { return m_pclTable; }
+  CGVContext* pclGetContextNoRef() const { return m_pclContext; }
+  // The context's number, -1 without a context.
+  uint64_t dwGetContextID() const;
+  void _SetAliasNameFromContext();
+  const wchar_t* pszGetAliasName() const { return m_csAliasName.pszGet(); }
+  // The description's names; "" without a description.
+  const wchar_t* pszGetLogicalName() const;
+  const wchar_t* pszGetDBTableName() const;
+  const wchar_t* pszGetFormattedTableName() const { return m_csFormattedTableName.pszGet(); }
+  // With one added external reference, or null.
+  IGVDataSourceDescription* piGetDataSourceDescription() const;
+  IGVDataSourceDescription* piGetDataSourceDescriptionNoRef() const { return m_piDescription; }
+  CGVDataSourceDescription* pclGetImportedDataSourceDesc() const { return m_pclImported; }
+  IGVItemDescription* piGetBestParseItemDesc() const;
+  const wchar_t* pszGetBestParseItemName() const;
+  IGVItemDescription* piGetItemDescription(const wchar_t* name) const;
+  // With one added reference, or null.
+  CGVRecord* pclGetCurrentRecord() const;
+  CGVRecord* pclGetCurrentRecordNoRef() const { return m_pclRecord; }
+  void _SetCurrentRecord(CGVRecord* record);
+  CGVConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }
+  CGVError* pclGetErrorNoRef() const { return m_pclError; }
+  BOOL bSupportROWID() const { return FALSE; }
+  CGVDataAccess* pclFindDataAccessByDBTableName(const wchar_t* name);
+  // Factories made directly or through the driver; null when none.
+  CGVCommand* pclAllocCommand(CGVError* error);
+  CGVRecordId* pclAllocRecordID(const CGVRecordValue* value);
+
+  // ---- Statements (item names; "" is the default statement) ----
+  // Each answers the statement with one added reference for the caller.
+  CGVStatement* _pclFindStatement(const wchar_t* name);
+  CGVStatement* _pclInitStatement(const wchar_t* name);
+  CGVStatement* _pclGetNewItemStatement(const wchar_t* name, eGV_PARSEDIRECTION direction, GV_WRITEPARSEFLAGS flags);
+  CGVStatement* _pclGetLastStatement();
+  CGVStatement* _pclGetQueryStatement();
+  // The default statement, found or created.
+  CGVStatement* _pclGetDefaultStatement();
+  CGVStatement* pclGetCurrentStatementNoRef() const { return m_pclCurrentStatement; }
+  BOOL _bChangeStatementKey(const wchar_t* newName, const wchar_t* oldName, CGVStatement* statement);
+  // Builds and runs the browse SELECT of `statement` and decides where its
+  // rows are kept (record cache, table cache or none).
+  BOOL _bOpenStatement(CGVStatement* statement, const wchar_t* item, int ascending, GV_WRITEPARSEFLAGS flags,
+                       long* startRow, eGV_ST_PREPARE prepare);
+  void _CloseAllStatement();
+  // Called by a statement that closes.
+  void ClosingStatement(CGVStatement* statement);
+  DWORD dwGetStatementCount() const { return m_clStatements.dwGetNumElement(); }
+
+  // ---- Transactions ----
+  // Every started browse is re-positioned before its next move.
+  void SetTransactionTermined();
+
+  // ---- Reading (see bZLitxxx) ----
+  BOOL _bEnableRecordLimit(const wchar_t* item);
+  BOOL bMove(long record, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);
+  BOOL bZEndehors(const wchar_t* item, int* out);
+  BOOL bEvalZTrouve(const wchar_t* item, int* found, int* other);
+  // The current record in the host's layout, with one added reference.
+  BOOL bGetRecord(CGVZBRecord** out);
+  // Takes the host's record (another layout is refused) and gives the
+  // host's reference back.
+  BOOL bSetRecord(CGVZBRecord* record);
+  uint64_t llGetLargestRowLength() const { return m_llLargestRowLength; }
+  // Raised by a statement that read a following window.
+  void UpdateLargestRowLength(uint64_t length) {
+    if (length > m_llLargestRowLength) m_llLargestRowLength = length;
+  }
+
+  // ---- Re-positioning, key change, counts, proportional positions ----
+  BOOL _bGetNbEnrOptimized(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags, CGVStatement* statement,
+                           eGV_PARSEDIRECTION direction, BOOL* optimized);
+  BOOL bZPositionne(const wchar_t* item, unsigned int proportion, eGV_PRECISION precision, GV_WRITEPARSEFLAGS flags);
+  BOOL bZPositionCourante(int* proportion, const wchar_t* item, eGV_PRECISION precision);
+  BOOL _bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction, long count);
+  BOOL bGoToOriginalRecord(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction, long count);
+  BOOL _bGoToOriginalRecord(int keep, CGVStatement* statement, IGVItemDescription* item, int read,
+                            eGV_PARSEDIRECTION direction, long count);
+  BOOL bGoToStmtOriginalRecord(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction, long count);
+  BOOL _bGoToCurrentRecord(CGVStatement* statement, IGVItemDescription* item, int read,
+                           eGV_PARSEDIRECTION direction, long count);
+  BOOL _bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction, long* count);
+  BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
+                                  eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
+  BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);
+
+  // ---- Record saves (numbered, counted copies of rows; -1 is none) ----
+  void AddRefRecordSave(int save);
+  // The count left on the save.
+  int nReleaseRecordSave(int save);
+  int nKeepCurrentRecordSave();
+  int _nKeepRecordSave(const CGVRecordValue* value);
+  // The statement's original record, or without a statement the current
+  // record's original value; -1 when there is none.
+  int nKeepOriginalRecordSave(CGVStatement* statement);
+  BOOL bCopySaveToRecord(int save, CGVRecordValue* value);
+  BOOL bRestoreOriginalRecordSave(int save);
+  BOOL bRestoreOriginalRecordSave(CGVStatement* statement);
+  BOOL bCopyOriginalRecordToCurrentRecord();
+  BOOL bRecordDeleted(int save);
+  CGVRecordCachePosition* pclGetRecordSavesNoRef() const { return m_pclRecordSaves; }
+  int nGetAddedRecordSave() const { return m_nAddedRecordSave; }
+
+  // ---- Queries, filters and positions served by the next pieces ----
+  BOOL bRequeteSansCorrection() const { return m_bQuery && (m_eQueryMode & GV_QUERYMODE_UNCORRECTED) != 0; }
+  BOOL bSourceIsQuery() const { return m_bQuery; }
+  BOOL bIsQuery() const { return m_bQuery; }
+  // The description read from a query's result becomes the imported one.
+  BOOL bInitImportedDataSourceDesc(CGVStatement* statement);
+  // The next automatic identifier into its column before an INSERT; 1
+  // without such a column.
+  BOOL bSetNewAutoId();
+  BOOL bZPrepareRequeteCalled() const;
+  BOOL bQueryResultsetLimited() const;
+  eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
+  CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
+  const wchar_t* _pszGetDefaultParseItem() const;
+  BOOL bZFiltre(ISQLParserInformation* information, wchar_t* itemOut);
+  BOOL bZActiveFiltre(const wchar_t* item);
+  BOOL bZDesactiveFiltre(const wchar_t* item);
+  void SetLatestFilter(CGVFilter* filter);
+  CGVFilter* pclGetLatestFilterNoRef() const { return m_pclLatestFilter; }
+  BOOL _bKeepFilter(CGVStatement* from, CGVStatement* to);
+  void _DesactivateAllFilter();
+  BOOL bSetNextOperation(eGV_OPERATION operation);
+  BOOL bCompareTablePosition(int first, int second, int* same);
+  BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
+  BOOL _bDeleteAllSavedPosition();
+  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
+
+  // ---- Table cache ----
+  CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
+  BOOL _bCreateNewTableCache(CGVStatement* statement);
+  void _FreeTableCache();
+  BOOL bFreeCache();
+
+ protected:
+  // Reports user error `userError` of this class at `site` with the type,
+  // the info names (the logical name and `item`) and up to two text
+  // arguments.
+  void _ReportUserError(eGV_ERRORTYPE type, int site, unsigned userError, const wchar_t* item,
+                        const wchar_t* first = nullptr, const wchar_t* second = nullptr);
+  // The operations refused as not supported: user error 8, type 7, level 2.
+  BOOL _bNotSupported(int site);
+  // Placeholder of an operation that a later piece of the driver brings.
+  BOOL _bToBeCompleted(int site);
+  void _SetDataSource(IGVDataSourceDescription* description);
+  void _ReleaseAddedRecordSave();
+
+  CGVError* m_pclError = nullptr;
+  CGVRecord* m_pclRecord = nullptr;
+  CGVConnectionDescription* m_pclConnection = nullptr;
+  IGVDataSourceDescription* m_piDescription = nullptr;
+  CGVDataSourceDescription* m_pclHostClone = nullptr;
+  CGVDataSourceDescription* m_pclImported = nullptr;
+  BOOL m_bOpened = FALSE;
+  CRefStringHashTable<CGVStatement*> m_clStatements{7};
+  eGV_OPERATION m_eNextOperation = static_cast<eGV_OPERATION>(0);
+  CGVIDAuto* m_pclIDAuto = nullptr;
+  CGVStatement* m_pclCurrentStatement = nullptr;
+  CSQLParserInfo* m_pclParserInfo = nullptr;
+  eGV_QUERYMODE m_eQueryMode = 0;
+  CTString m_csQueryBrowseItem;
+  BOOL m_bQuery = FALSE;
+  BOOL m_bCompatible = FALSE;
+  int m_nNotificationOptions = 1;
+  int m_nIndexOptions = 2;
+  CTString m_csFormattedTableName;
+  _eGV_ZMODE m_eZMode = static_cast<_eGV_ZMODE>(1);
+  CGVTable* m_pclTable = nullptr;
+  CGVContext* m_pclContext = nullptr;
+  CGVFilter* m_pclLatestFilter = nullptr;
+  CRefHashTable<int, CGVPosition*> m_clPositions{7};
+  CGVRecordCachePosition* m_pclRecordSaves = nullptr;
+  int m_nAddedRecordSave = -1;
+  CGVTableCache* m_pclTableCache = nullptr;
+  BOOL m_bQueryFirstRead = FALSE;
+  CGVStatement* m_pclExecutionStatement = nullptr;
+  CTString m_csAliasName;
+  uint64_t m_llLargestRowLength = 0;
+};
+
