@@ -187,6 +187,22 @@ TEST_F(GVTableTest, ContextWithoutDataAccess) {
   EXPECT_EQ(Slot<IGVError*>(ts::kTableGetLastError, static_cast<IGVContext*>(&unknown)), DriverError());
 }
 
+// An open whose connection cannot open fails with the connection's error in
+// the table's error object and the context's, and makes no data access.
+TEST_F(GVTableTest, OpenWhoseConnectionFails) {
+  ovhost::Context context(9, 1);
+  KnowContext(&context);
+  // Reading the description opened the connection: closed again, it
+  // cannot open any more.
+  static_cast<CGVTable*>(table)->pclGetConnectionNoRef()->bClose(nullptr);
+  log.openSucceeds = false;
+  EXPECT_EQ(Slot<int>(ts::kTableOuvre, static_cast<IGVContext*>(&context), static_cast<eGV_ACCESS>(0), L""), 0);
+  EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorNoConnection);
+  EXPECT_EQ(ContextError(&context)->nGetUserErrorCode(), kUserErrorNoConnection);
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+  EXPECT_EQ(Slot<int>(ts::kTableIsOpened, static_cast<IGVContext*>(&context)), 0);
+}
+
 TEST_F(GVTableTest, RegistryAndHostCounts) {
   auto* own = static_cast<CGVTable*>(table);
   EXPECT_EQ(driver->dwGetNumTable(), 1u);

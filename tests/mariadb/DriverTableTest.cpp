@@ -30,6 +30,9 @@ namespace ds = ovtest::driverslot;
 class DriverTableTest : public DriverSQLFixture {
  protected:
   void SetUp() override {
+    // The lock that the library's start creates: the table's slots run
+    // under it, as in the host.
+    m_gstDriverCriticalSection.bCreate();
     DriverSQLFixture::SetUp();
     ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".orders (id INT PRIMARY KEY, name VARCHAR(20))"));
     ASSERT_TRUE(Run(L"INSERT INTO " + database + L".orders VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
@@ -48,6 +51,7 @@ class DriverTableTest : public DriverSQLFixture {
     }
     EXPECT_EQ(driver->dwGetNumTable(), 0u) << "the host's last release took the table out of the registry";
     DriverSQLFixture::TearDown();
+    m_gstDriverCriticalSection.Destroy();
   }
 
   template <class R, class... Args>
@@ -80,6 +84,19 @@ TEST_F(DriverTableTest, EachHostContextHasItsOwnDataAccess) {
     EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(context)), 1);
   EXPECT_EQ(own->dwGetNumDataAccess(), 0u);
   EXPECT_EQ(driver->dwGetNumContext(), 0u) << "a context leaves with its last data access";
+}
+
+// A first open that fails (the table went from the server after the host
+// read its description) leaves the context without a data access, and its
+// error in the table's error object.
+TEST_F(DriverTableTest, FailedFirstOpenLeavesNoDataAccess) {
+  ASSERT_TRUE(Run(L"DROP TABLE " + database + L".orders"));
+  ovhost::Context context(9, 1);
+  EXPECT_EQ(Open(&context), 0);
+  EXPECT_NE(driver->pclGetError()->nGetUserErrorCode(), 0u) << Dump(driver->pclGetError());
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+  EXPECT_EQ(Slot<int>(ts::kTableIsOpened, static_cast<IGVContext*>(&context)), 0);
+  EXPECT_EQ(driver->dwGetNumContext(), 0u);
 }
 
 // The memo of the last data access found serves consecutive calls of one
