@@ -16,6 +16,7 @@
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
@@ -50,23 +51,6 @@ bool Nullable(IGVItemDescription* item) {
 }
 
 bool IsAutoIdType(int type) { return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4; }
-
-// Holds one internal reference for the scope.
-template <class T>
-class CHeld {
- public:
-  explicit CHeld(T* object) : m_p(object) {}
-  ~CHeld() {
-    if (m_p != nullptr) m_p->nRelease();
-  }
-  CHeld(const CHeld&) = delete;
-  CHeld& operator=(const CHeld&) = delete;
-  T* operator->() const { return m_p; }
-  T* get() const { return m_p; }
-
- private:
-  T* m_p;
-};
 
 // Whether a date default's text (YYYYMMDD first) names a real day.
 bool DateTextValid(const wchar_t* text) {
@@ -529,13 +513,13 @@ BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
 
 BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                            BOOL* limitOne) {
-  CHeld<CGVCommand> condition(_pclNewCommand());
+  CHeldRef<CGVCommand> condition(_pclNewCommand());
   if (condition.get() == nullptr) return FALSE;
   if (_bRecordHasUniqueValue()) {
     CGVRecherche* created = pclAllocRecherche(m_pclError);
     if (created == nullptr) return FALSE;
     created->AddRef();
-    CHeld<CGVRecherche> search(created);
+    CHeldRef<CGVRecherche> search(created);
     CGVColumn* best = _pclUnsafeGetBestColumn();
     IGVItemDescription* item = best != nullptr ? best->piGetItemNoRef() : nullptr;
     if (!search->bRechercheEnreg(m_pclCurrentRecord, item, 0, 1, columns)) return FALSE;
@@ -649,7 +633,7 @@ BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
 BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
   if (!_bBuildQueryStart(command, kind)) return FALSE;
-  CHeld<CGVCommand> values(_pclNewCommand());
+  CHeldRef<CGVCommand> values(_pclNewCommand());
   if (values.get() == nullptr) return FALSE;
   CColumnList list;
   if (!_bBuildColumnList(&list, values.get(), kind, flags)) {
@@ -733,7 +717,7 @@ BOOL CGVStatement::bBuildQueryDROPTABLE(CGVCommand* command) {
 
 BOOL CGVStatement::_bBuildQueryCOUNT(CGVCommand* command, unsigned int, int noCondition) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
-  CHeld<CGVCommand> condition(noCondition ? nullptr : _pclNewCommand());
+  CHeldRef<CGVCommand> condition(noCondition ? nullptr : _pclNewCommand());
   if (!noCondition && (condition.get() == nullptr || !bGetClauseWHERE(condition.get()))) return FALSE;
   command->ResetCommand(0);
   _SetQuery(command);

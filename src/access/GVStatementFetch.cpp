@@ -17,6 +17,7 @@
 #include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
@@ -33,23 +34,6 @@ constexpr int kSiteRunWithoutKind = 5;
 constexpr int kSiteUpdateNoRow = 12;
 // The debug message that introduces the record an UPDATE did not find.
 constexpr unsigned kMessageRecordAsText = 28591;
-
-// Holds one internal reference for the scope.
-template <class T>
-class CHeld {
- public:
-  explicit CHeld(T* object) : m_p(object) {}
-  ~CHeld() {
-    if (m_p != nullptr) m_p->nRelease();
-  }
-  CHeld(const CHeld&) = delete;
-  CHeld& operator=(const CHeld&) = delete;
-  T* get() const { return m_p; }
-  T* operator->() const { return m_p; }
-
- private:
-  T* m_p;
-};
 
 eGV_PARSEDIRECTION Swapped(eGV_PARSEDIRECTION direction) {
   switch (direction) {
@@ -638,8 +622,8 @@ BOOL CGVStatement::bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAn
 BOOL CGVStatement::bMove(long, int read) {
   ResetQuery();
   EnableCache(0);
-  CHeld<CGVCommand> condition(_pclNewCommand());
-  CHeld<CGVCommand> command(_pclNewCommand());
+  CHeldRef<CGVCommand> condition(_pclNewCommand());
+  CHeldRef<CGVCommand> command(_pclNewCommand());
   if (condition.get() == nullptr || command.get() == nullptr) return FALSE;
   if (!_bAddWHERELatestRead(condition.get(), FALSE, nullptr, nullptr)) return FALSE;
   if (!bBuildQuerySELECT(command.get(), 0, nullptr, 1, condition.get())) return FALSE;
@@ -703,7 +687,7 @@ BOOL CGVStatement::bGetNbEnr(long* count, unsigned int flags, int) {
     *count = 0;
     ResetQuery();
     EnableCache(0);
-    CHeld<CGVCommand> command(_pclNewCommand());
+    CHeldRef<CGVCommand> command(_pclNewCommand());
     if (command.get() == nullptr ||
         !m_pclDataAccess->bBuildSelect(command.get(), this, nullptr, 1, 0, nullptr))
       return FALSE;
@@ -721,7 +705,7 @@ BOOL CGVStatement::bGetNbEnr(long* count, unsigned int flags, int) {
   }
   ResetQuery();
   EnableCache(0);
-  CHeld<CGVCommand> command(_pclNewCommand());
+  CHeldRef<CGVCommand> command(_pclNewCommand());
   if (command.get() == nullptr || !_bBuildQueryCOUNT(command.get(), flags, 0)) {
     *count = -1;
     return FALSE;
