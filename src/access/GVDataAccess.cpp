@@ -91,7 +91,11 @@ IGVItemDescription* CGVDataAccess::piGetBestParseItemDesc() const {
 
 const wchar_t* CGVDataAccess::pszGetBestParseItemName() const {
   IGVItemDescription* item = piGetBestParseItemDesc();
-  return item != nullptr ? Text(item->pszGetName()) : L"";
+  if (item == nullptr) return L"";
+  // The description keeps the item, and with it the name.
+  const wchar_t* name = Text(item->pszGetName());
+  item->nExternalRelease();
+  return name;
 }
 
 IGVItemDescription* CGVDataAccess::piGetItemDescription(const wchar_t* name) const {

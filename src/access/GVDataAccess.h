@@ -257,9 +257,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   IGVDataSourceDescription* piGetDataSourceDescription() const;
   IGVDataSourceDescription* piGetDataSourceDescriptionNoRef() const { return m_piDescription; }
   CGVDataSourceDescription* pclGetImportedDataSourceDesc() const { return m_pclImported; }
+  // Each with one added external reference, or null.
   IGVItemDescription* piGetBestParseItemDesc() const;
-  const wchar_t* pszGetBestParseItemName() const;
   IGVItemDescription* piGetItemDescription(const wchar_t* name) const;
+  const wchar_t* pszGetBestParseItemName() const;
   // With one added reference, or null.
   CGVRecord* pclGetCurrentRecord() const;
   CGVRecord* pclGetCurrentRecordNoRef() const { return m_pclRecord; }

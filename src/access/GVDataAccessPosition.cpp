@@ -123,10 +123,7 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
     // continuation.
     const wchar_t* name = statement != nullptr ? statement->pszGetItemName() : pszGetBestParseItemName();
     IGVItemDescription* item = piGetItemDescription(name);
-    if (item == nullptr) {
-      item = piGetBestParseItemDesc();
-      if (item != nullptr) item->ExternalAddRef();
-    }
+    if (item == nullptr) item = piGetBestParseItemDesc();
     if (item != nullptr && m_pclRecord != nullptr) {
       CSwappedRecord swapped(m_pclRecord->pclGetCurrentRecordValue(),
                              statement != nullptr ? statement->pclGetStmtOriginalRecord() : nullptr);
@@ -146,6 +143,13 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
   }
   counter->nRelease();
   return result;
+}
+
+// The generic data access counts through a browse (1); the MariaDB one
+// counts a table with one COUNT query.
+BOOL CGVDataAccess::bNbEnrNeedParse(int* needed, const wchar_t*) {
+  if (needed != nullptr) *needed = 1;
+  return TRUE;
 }
 
 // ---- Proportional positions ----
@@ -264,9 +268,10 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   // item is unique and the record has its value.
   bool duplicates = true;
   IGVItemDescription* best = piGetBestParseItemDesc();
-  if (best != nullptr && best->bUnique()) {
-    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(best);
+  if (best != nullptr) {
+    CGVColumn* column = best->bUnique() ? m_pclRecord->pclGetColumnNoRef(best) : nullptr;
     if (column != nullptr && column->bValueDefined()) duplicates = false;
+    best->nExternalRelease();
   }
   CGVRecherche* search = statement->pclGetRecherche();
   if (search == nullptr) return FALSE;

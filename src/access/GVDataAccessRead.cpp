@@ -247,18 +247,22 @@ BOOL CGVDataAccess::_bEnableRecordLimit(const wchar_t* item) {
   // Rows ordered by a non-unique item are completed by the best browse
   // item; a real number before it cannot be continued exactly.
   IGVItemDescription* best = piGetBestParseItemDesc();
-  if (best == nullptr || !best->bUnique() || m_piDescription == nullptr) return FALSE;
-  const int count = m_piDescription->nGetNumItems();
-  for (int i = 0; i < count; ++i) {
-    IGVItemDescription* scanned = m_piDescription->piGVGetItem(i);
-    if (scanned == nullptr) continue;
-    const bool isBest = scanned == best;
-    const bool real = IsReal(scanned);
-    scanned->nExternalRelease();
-    if (isBest) return TRUE;
-    if (real) return FALSE;
+  if (best == nullptr) return FALSE;
+  BOOL answer = FALSE;
+  if (best->bUnique() && m_piDescription != nullptr) {
+    const int count = m_piDescription->nGetNumItems();
+    for (int i = 0; i < count; ++i) {
+      IGVItemDescription* scanned = m_piDescription->piGVGetItem(i);
+      if (scanned == nullptr) continue;
+      const bool isBest = scanned == best;
+      const bool real = IsReal(scanned);
+      scanned->nExternalRelease();
+      if (isBest) answer = TRUE;
+      if (isBest || real) break;
+    }
   }
-  return FALSE;
+  best->nExternalRelease();
+  return answer;
 }
 
 // ---- Record numbers: only 0, the current record ----
