@@ -70,7 +70,11 @@ for attempt in 1 2 3 4 5; do
     --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 --max-connections=300 \
     "${tls_options[@]}" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 1 300); do
+  # A server that is still starting is waited for as long as it lives (up to
+  # five minutes: a loaded machine that starts several servers at once may
+  # need more than a minute); only a server that ended (its port was taken
+  # meanwhile) is given up and started again on another port.
+  for _ in $(seq 1 1500); do
     if "$admin" --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then
       started=1
       break

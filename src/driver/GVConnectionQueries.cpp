@@ -5,6 +5,7 @@
 #include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "runtime/UserErrors.h"
@@ -39,20 +40,18 @@ CGVStatementSQL* NewStatement(CGVConnectionDescription* connection, CGVError* er
 
 BOOL CGVConnectionDescription::bExecuteQueryNoResult(CGVError* error, const wchar_t* text) {
   CGVDriverSQL* driverSQL = nullptr;
-  CGVStatementSQL* statement = NewStatement(this, error, &driverSQL);
-  if (statement == nullptr) return FALSE;
-  const int ran = statement->bExecuteDirect(text, nullptr, static_cast<GV_WRITEPARSEFLAGS>(0));
-  driverSQL->ReleaseStatement(statement);
-  return ran ? TRUE : FALSE;
+  CGVStatementSQL* made = NewStatement(this, error, &driverSQL);
+  const CHeldStatement statement(made, {driverSQL});
+  if (!statement) return FALSE;
+  return statement->bExecuteDirect(text, nullptr, static_cast<GV_WRITEPARSEFLAGS>(0)) ? TRUE : FALSE;
 }
 
 BOOL CGVConnectionDescription::bGetRequestedValue(CGVError* error, CAny* value, int column, const wchar_t* text) {
   CGVDriverSQL* driverSQL = nullptr;
-  CGVStatementSQL* statement = NewStatement(this, error, &driverSQL);
-  if (statement == nullptr) return FALSE;
-  const int read = statement->bGetRequestedValue(value, column, text);
-  driverSQL->ReleaseStatement(statement);
-  return read ? TRUE : FALSE;
+  CGVStatementSQL* made = NewStatement(this, error, &driverSQL);
+  const CHeldStatement statement(made, {driverSQL});
+  if (!statement) return FALSE;
+  return statement->bGetRequestedValue(value, column, text) ? TRUE : FALSE;
 }
 
 BOOL CGVConnectionDescription::bGetRequestedValueString(CGVError* error, CTString* value, int column,

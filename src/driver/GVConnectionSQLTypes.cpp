@@ -14,9 +14,9 @@
 #include "driver/GvDriver.h"
 #include "model/GVItemType.h"
 #include "model/GVMapConvertType.h"
+#include "runtime/SQLWhiteSpace.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
-#include "sql/escapement.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "driver/GVError.h"
 #include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
+#include "driver/HostEntryGuard.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "model/GVColumnSQL.h"
@@ -70,7 +72,9 @@ CGVError* CGVDriverSQL::pclGetError() const {
   return error != nullptr ? error : m_pclError;
 }
 
-IGVError* CGVDriverSQL::piGetLastError() { return pclGetError(); }
+IGVError* CGVDriverSQL::piGetLastError() {
+  return g_HostEntry(this, nullptr, [&]() -> IGVError* { return pclGetError(); });
+}
 
 // ---- Handles ----
 
@@ -117,6 +121,10 @@ void CGVDriverSQL::ReleaseStatement(CGVStatementSQL* statement) {
   if (connection != nullptr) m_pclDriver->nReleaseConnection(connection);
 }
 
+void CStatementRelease::operator()(CGVStatementSQL* statement) const {
+  pclDriverSQL->ReleaseStatement(statement);
+}
+
 void CGVDriverSQL::_AddUnknownConnection(int site, int connection) {
   CTString name;
   name.SetI4(connection);
@@ -141,105 +149,119 @@ R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
   CGVHostCall call;
   CGVError* error = pclGetError();
   error->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(handle);
-  if (connection == nullptr) {
+  const CHeldConnection connection(_pclGetConnection(handle), {m_pclDriver});
+  if (!connection) {
     _AddUnknownConnection(kSiteUnknownConnection, handle);
     return failed;
   }
-  const R result = work(connection, error);
-  m_pclDriver->nReleaseConnection(connection);
-  return result;
+  return work(connection.get(), error);
 }
 
 template <class R, class Work>
 R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
   CGVHostCall call;
   pclGetError()->Reset();
-  CGVStatementSQL* statement = _pclGetStatement(handle);
-  if (statement == nullptr) return failed;
+  const CHeldStatement statement(_pclGetStatement(handle), {this});
+  if (!statement) return failed;
   // A stored result is in memory: its rows, values and names are read under
   // the process-wide lock, one lock taken per call.
-  const R result = work(statement);
-  ReleaseStatement(statement);
-  return result;
+  return work(statement.get());
 }
 
 // ---- Connections ----
 
 int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* description) {
-  CGVHostCall call;
-  CGVError* error = pclGetError();
-  error->Reset();
-  if (handle != nullptr) *handle = 0;
-  if (description == nullptr) {
-    _AddUnknownConnection(kSiteUnknownConnection, 0);
-    return 0;
-  }
-  CGVConnectionDescription* connection = _pclGetNewConnection(description);
-  if (connection == nullptr) {
-    CGVDriver::g_SetErrorNoMemory(error);
-    return 0;
-  }
-  const int number = connection->nGetConnectionNumber();
-  const int opened = m_pclDriver->_bOpenConnection(connection);
-  m_pclDriver->nReleaseConnection(connection);
-  if (opened && handle != nullptr) *handle = number;
-  return opened;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CGVHostCall call;
+    CGVError* error = pclGetError();
+    error->Reset();
+    if (handle != nullptr) *handle = 0;
+    if (description == nullptr) {
+      _AddUnknownConnection(kSiteUnknownConnection, 0);
+      return 0;
+    }
+    const CHeldConnection connection(_pclGetNewConnection(description), {m_pclDriver});
+    if (!connection) {
+      CGVDriver::g_SetErrorNoMemory(error);
+      return 0;
+    }
+    const int number = connection->nGetConnectionNumber();
+    const int opened = m_pclDriver->_bOpenConnection(connection.get());
+    if (opened && handle != nullptr) *handle = number;
+    return opened;
+  });
 }
 
 int CGVDriverSQL::bCloseConnection(int connection) {
-  CGVHostCall call;
-  pclGetError()->Reset();
-  return m_pclDriver->_bCloseConnectionById(connection);
+  return g_HostEntry(this, 0, [&]() -> int {
+    CGVHostCall call;
+    pclGetError()->Reset();
+    return m_pclDriver->_bCloseConnectionById(connection);
+  });
 }
 
 // ---- Lists ----
 
 int CGVDriverSQL::bGetTableList(CAny* list, int handle, const wchar_t* filter, unsigned int flags) {
-  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-    return bGetTableList(list, connection, filter, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
+      return bGetTableList(list, connection, filter, flags);
+    });
   });
 }
 
 int CGVDriverSQL::bGetColumnList(CAny* list, int handle, const wchar_t* table, unsigned int flags) {
-  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-    return bGetColumnList(list, connection, table, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
+      return bGetColumnList(list, connection, table, flags);
+    });
   });
 }
 
 int CGVDriverSQL::bGetColumnList(CAny* list, int, int handle, unsigned int flags) {
-  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) { return statement->bGetColumnList(list, flags); });
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithStatement(handle, 0,
+                          [&](CGVStatementSQL* statement) { return statement->bGetColumnList(list, flags); });
+  });
 }
 
 IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int handle, const wchar_t* table, unsigned int) {
-  return _WithConnection(handle, static_cast<IGVDataSourceDescription*>(nullptr),
-                         [&](CGVConnectionDescription* connection, CGVError*) {
-                           return m_pclDriver->_piGetTableDesc(table, connection);
-                         });
+  return g_HostEntry(this, nullptr, [&]() -> IGVDataSourceDescription* {
+    return _WithConnection(handle, static_cast<IGVDataSourceDescription*>(nullptr),
+                           [&](CGVConnectionDescription* connection, CGVError*) {
+                             return m_pclDriver->_piGetTableDesc(table, connection);
+                           });
+  });
 }
 
 IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned int) {
-  return _WithStatement(handle, static_cast<IGVDataSourceDescription*>(nullptr),
-                        [&](CGVStatementSQL* statement) -> IGVDataSourceDescription* {
-                          CGVError* error = pclGetError();
-                          CGVDataSourceDescription* description =
-                              m_pclDriver->pclAllocDataSourceDescription(statement->pclGetConnection(), error);
-                          if (description == nullptr) {
-                            CGVDriver::g_SetErrorNoMemory(error);
+  return g_HostEntry(this, nullptr, [&]() -> IGVDataSourceDescription* {
+    return _WithStatement(handle, static_cast<IGVDataSourceDescription*>(nullptr),
+                          [&](CGVStatementSQL* statement) -> IGVDataSourceDescription* {
+                            CGVError* error = pclGetError();
+                            CGVDataSourceDescription* description =
+                                m_pclDriver->pclAllocDataSourceDescription(statement->pclGetConnection(),
+                                                                           error);
+                            if (description == nullptr) {
+                              CGVDriver::g_SetErrorNoMemory(error);
+                              return nullptr;
+                            }
+                            description->ExternalAddRef();
+                            if (description->bInitDataSourceDescriptionFromStatement(statement))
+                              return description;
+                            description->nExternalRelease();
                             return nullptr;
-                          }
-                          description->ExternalAddRef();
-                          if (description->bInitDataSourceDescriptionFromStatement(statement)) return description;
-                          description->nExternalRelease();
-                          return nullptr;
-                        });
+                          });
+  });
 }
 
 int CGVDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  pclGetError()->Reset();
-  g_SetText(list, KSTYPE_DSTRW, L"", 0);
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    pclGetError()->Reset();
+    g_SetText(list, KSTYPE_DSTRW, L"", 0);
+    return 1;
+  });
 }
 
 // ---- Statements ----
@@ -254,97 +276,114 @@ int CGVDriverSQL::bExecute(CGVError* error, CGVStatementSQL** out, CGVConnection
     return 0;
   }
   statement->AddRef();
+  CHeldStatement held(statement, {this});
   const int ran = statement->bExecuteDirect(text, parameters, static_cast<GV_WRITEPARSEFLAGS>(flags));
   int columns = 0;
   if (ran) statement->bGetColumnNbr(&columns, 0);
-  if (ran && columns != 0) {
-    *out = statement;
-    return ran;
-  }
-  ReleaseStatement(statement);
+  // Handed out only with result columns to read.
+  if (ran && columns != 0) *out = held.Detach();
   return ran;
 }
 
 int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValParser* parameters,
                            unsigned int flags) {
-  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
-    if (out != nullptr) *out = 0;
-    CGVStatementSQL* statement = nullptr;
-    const int ran = bExecute(error, &statement, connection, text, parameters, flags);
-    if (statement == nullptr) return ran;
-    const int number = statement->nGetStmtNumber();
-    if (!m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
-      CGVDriver::g_SetErrorNoMemory(error);
-      ReleaseStatement(statement);
-      return 0;
-    }
-    // The table keeps the reference of the run.
-    if (out != nullptr) *out = number;
-    return ran;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
+      if (out != nullptr) *out = 0;
+      CGVStatementSQL* statement = nullptr;
+      const int ran = bExecute(error, &statement, connection, text, parameters, flags);
+      if (statement == nullptr) return ran;
+      const int number = statement->nGetStmtNumber();
+      if (!m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
+        CGVDriver::g_SetErrorNoMemory(error);
+        ReleaseStatement(statement);
+        return 0;
+      }
+      // The table keeps the reference of the run.
+      if (out != nullptr) *out = number;
+      return ran;
+    });
   });
 }
 
 int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
-  CGVHostCall call;
-  pclGetError()->Reset();
-  void* value = nullptr;
-  if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
-  m_clStatements.bDeleteElement(HandleKey(handle), nullptr, nullptr);
-  ReleaseStatement(static_cast<CGVStatementSQL*>(value));
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CGVHostCall call;
+    pclGetError()->Reset();
+    void* value = nullptr;
+    if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
+    m_clStatements.bDeleteElement(HandleKey(handle), nullptr, nullptr);
+    ReleaseStatement(static_cast<CGVStatementSQL*>(value));
+    return 1;
+  });
 }
 
 int CGVDriverSQL::bGetStmtLastError(IGVError** out, int, int handle) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  void* value = nullptr;
-  if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 0;
-  if (out != nullptr) static_cast<CGVStatementSQL*>(value)->bGetStmtLastError(out);
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    void* value = nullptr;
+    if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 0;
+    if (out != nullptr) static_cast<CGVStatementSQL*>(value)->bGetStmtLastError(out);
+    return 1;
+  });
 }
 
 int CGVDriverSQL::bGetColumnNbr(int* count, int, int handle, unsigned int flags) {
-  int columns = 0;
-  if (handle != 0) _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->bGetColumnNbr(&columns, flags);
-    });
-  if (count != nullptr) *count = columns;
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    int columns = 0;
+    if (handle != 0)
+      _WithStatement(handle, 0,
+                     [&](CGVStatementSQL* statement) { return statement->bGetColumnNbr(&columns, flags); });
+    if (count != nullptr) *count = columns;
+    return 1;
+  });
 }
 
 int CGVDriverSQL::bGetColumnName(CAny* name, int, int handle, unsigned int column, unsigned int flags) {
-  return _WithStatement(handle, 0,
-                        [&](CGVStatementSQL* statement) { return statement->bGetColumnName(name, column - 1, flags); });
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+      return statement->bGetColumnName(name, column - 1, flags);
+    });
+  });
 }
 
 int CGVDriverSQL::bFetch(int, int handle, unsigned int flags) {
-  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-    return statement->bFetch(flags) && !statement->bNoCurrentRow() ? 1 : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+      return statement->bFetch(flags) && !statement->bNoCurrentRow() ? 1 : 0;
+    });
   });
 }
 
 int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, int columns, unsigned int flags) {
-  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-    return statement->bGetRow(row, separator, columns, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+      return statement->bGetRow(row, separator, columns, flags);
+    });
   });
 }
 
 // The back end reads only columns of the result: a column outside it is
 // refused here, with the statement's column error.
 int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
-  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-    return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
-                   statement->bGetValue(value, column - 1, flags)
-               ? 1
-               : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                     statement->bGetValue(value, column - 1, flags)
+                 ? 1
+                 : 0;
+    });
   });
 }
 
 int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
-  return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-    return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
-                   statement->bGetBLOBValue(value, column - 1, flags)
-               ? 1
-               : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
+      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+                     statement->bGetBLOBValue(value, column - 1, flags)
+                 ? 1
+                 : 0;
+    });
   });
 }
 
@@ -355,35 +394,45 @@ int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int colum
 // before or after, never halfway.
 
 int CGVDriverSQL::bTrsBegin(int*, int handle, unsigned int) {
-  return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
-    CGVConnectionWait wait(connection);
-    return static_cast<int>(connection->bTransactionBegin(error, kTransactionName));
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+      CGVConnectionWait wait(connection);
+      return static_cast<int>(connection->bTransactionBegin(error, kTransactionName));
+    });
   });
 }
 
 int CGVDriverSQL::bTrsCommit(int handle, int, unsigned int) {
-  return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
-    CGVConnectionWait wait(connection);
-    return static_cast<int>(connection->bTransactionCommit(error, kTransactionName));
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+      CGVConnectionWait wait(connection);
+      return static_cast<int>(connection->bTransactionCommit(error, kTransactionName));
+    });
   });
 }
 
 int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
-  return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
-    CGVConnectionWait wait(connection);
-    return static_cast<int>(connection->bTransactionRollBack(error, kTransactionName));
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [](CGVConnectionDescription* connection, CGVError* error) {
+      CGVConnectionWait wait(connection);
+      return static_cast<int>(connection->bTransactionRollBack(error, kTransactionName));
+    });
   });
 }
 
 int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int flags) {
-  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
-    return bSQLBloqueTable(error, connection, table, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
+      return bSQLBloqueTable(error, connection, table, flags);
+    });
   });
 }
 
 int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned int flags) {
-  return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-    return bSQLBloqueRequete(connection, query, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
+      return bSQLBloqueRequete(connection, query, flags);
+    });
   });
 }
 
@@ -413,5 +462,5 @@ int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const 
 }
 
 int CGVDriverSQL::bSetVMAndRerAdav(IRerAdav* libraryShop, IVMData* vmData) {
-  return m_pclDriver->bSetVMAndRerAdav(libraryShop, vmData);
+  return g_HostEntry(this, 0, [&]() -> int { return m_pclDriver->bSetVMAndRerAdav(libraryShop, vmData); });
 }

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVError.h"
+#include "driver/GvDriver.h"
 #include "hostvalues/DiskFile.h"
 #include "runtime/UserErrors.h"
 #include "runtime/WinApiDirectory.h"
@@ -89,13 +91,15 @@ void GetLoadedFileName(void* library, CTString* out) {
 // ---- The loader ----
 
 int CGVFunctionLoader::g_bInitNative(CGVError* error, CTString* libraryFile, const wchar_t* name, int loadOnly) {
-  if (g_pclGVFunctionLoader == nullptr) _g_bInitLoader(error);
+  if (g_pclGVFunctionLoader == nullptr && !_g_bInitLoader(error)) return 0;
   return g_pclGVFunctionLoader->_bInitNative(error, libraryFile, name, loadOnly);
 }
 
-int CGVFunctionLoader::_g_bInitLoader(CGVError*) {
-  g_pclGVFunctionLoader = new CGVFunctionLoader();
-  return 1;
+int CGVFunctionLoader::_g_bInitLoader(CGVError* error) {
+  g_pclGVFunctionLoader = new (std::nothrow) CGVFunctionLoader();
+  if (g_pclGVFunctionLoader != nullptr) return 1;
+  CGVDriver::g_SetErrorNoMemory(error);
+  return 0;
 }
 
 int CGVFunctionLoader::g_bLoaded() {

@@ -1,5 +1,7 @@
 #include "driver/GVThreadError.h"
 
+#include <new>
+
 #include "driver/GVError.h"
 
 namespace {
@@ -68,7 +70,12 @@ CGVError* CGVThreadError::_pclFind() const {
     error = m_fnFactory();
     if (error == nullptr) return nullptr;
     error->AddRef();
-    m_clErrors.emplace(thread, error);
+    try {
+      m_clErrors.emplace(thread, error);
+    } catch (const std::bad_alloc&) {
+      error->nRelease();
+      return nullptr;
+    }
   }
   t_stLastError = SThreadErrorCache{this, m_nGeneration.load(std::memory_order_relaxed), error};
   return error;

@@ -1,6 +1,6 @@
 // The driver object's life, its reports, and the operations it runs for
-// itself: identifications, the SQL-function interface, table descriptions
-// and the lists it asks of that interface.
+// itself: identifications, the SQL-function interface and the lists it asks
+// of that interface.
 #include "driver/GvDriver.h"
 
 #include <ov/IGVContext.h>
@@ -8,12 +8,11 @@
 #include <cstdarg>
 
 #include "driver/GVDriverSQL.h"
-#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
 #include "driver/GVHostCall.h"
 #include "driver/GvDriverCommon.h"
 #include "driver/LibraryEntry.h"
-#include "model/GVDataSourceDescription.h"
+#include "hostvalues/ConvertKey.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
@@ -22,7 +21,17 @@ using namespace gvdriver;
 
 int s_bGPFCatched = 0;
 
-CGVDriver::CGVDriver() : m_clConnections(7), m_clTables(7), m_clContexts(7) {}
+namespace {
+
+// The collation of the sortable keys: the current driver's database-engine
+// interface, whichever driver is current when a key is built.
+IZBForGV* CurrentCollationHost() { return s_pclDriver != nullptr ? s_pclDriver->piGetZB() : nullptr; }
+
+}  // namespace
+
+CGVDriver::CGVDriver() : m_clConnections(7), m_clTables(7), m_clContexts(7) {
+  CConvertKey::g_SetCollationHost(&CurrentCollationHost);
+}
 
 CGVDriver::~CGVDriver() {
   if (m_pclError != nullptr) m_pclError->Reset();
@@ -137,23 +146,6 @@ CGVDriverSQL* CGVDriver::s_pclGetDriverSQL() {
   return s_pclDriver != nullptr ? s_pclDriver->pclGetDriverSQL() : nullptr;
 }
 
-CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t* table, CGVConnectionDescription* connection) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVDataSourceDescription* description = pclAllocDataSourceDescription(connection, m_pclError);
-  if (description == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return nullptr;
-  }
-  description->AddRef();
-  if (!description->bInitDataSourceDescriptionFromDB(table, 0)) {
-    // A back end without a schema reader fails without saying why.
-    if (m_pclError != nullptr && m_pclError->dwGetErrorId() == 0) _AddNotAvailable(kSiteNoSchemaReader, table);
-    description->nRelease();
-    return nullptr;
-  }
-  return description;
-}
-
 void CGVDriver::OnFatalErrorAddDebugMessage(CGVError*, CGVConnectionDescription*) {}
 
 int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>* list, CGVConnectionDescription* connection,
@@ -181,26 +173,6 @@ CGVDriverSQL* CGVDriver::_pclDriverSQLForList(CGVConnectionDescription* connecti
     return nullptr;
   }
   return connection->bOpen(m_pclError) ? driverSQL : nullptr;
-}
-
-int CGVDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnectionDescription* connection) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVDataSourceDescription* description = _pclGetTableDesc(table, connection);
-  if (description != nullptr) {
-    if (exists != nullptr) *exists = 1;
-    description->nRelease();
-    return 1;
-  }
-  if (exists != nullptr) *exists = 0;
-  return m_pclError != nullptr && m_pclError->nGetUserErrorCode() == kUserErrorTableNotFound ? 1 : 0;
-}
-
-IGVDataSourceDescription* CGVDriver::_piGetTableDesc(const wchar_t* table, CGVConnectionDescription* connection) {
-  CGVDataSourceDescription* description = _pclGetTableDesc(table, connection);
-  if (description == nullptr) return nullptr;
-  description->ExternalAddRef();
-  description->nRelease();
-  return description;
 }
 
 void CGVDriver::g_GenerateItemName(CTString* name, int index) { name->printf(L"Expr%d", index + 1000); }

@@ -2,11 +2,10 @@
 // text, found, added, opened for the host, released and closed.
 #include <unordered_map>
 
-#include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
-#include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/GvDriverCommon.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "runtime/STR.h"
 
@@ -148,4 +147,8 @@ int CGVDriver::_bCloseConnectionById(int number) {
   const BOOL openHeld = !connection->bGetAutoClose();
   if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
   return 1;
+}
+
+void CConnectionRelease::operator()(CGVConnectionDescription* connection) const {
+  pclDriver->nReleaseConnection(connection);
 }

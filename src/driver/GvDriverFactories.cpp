@@ -27,7 +27,7 @@ CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnection
   return new (std::nothrow) CGVDataSourceDescription(connection, error);
 }
 
-CGVContext* CGVDriver::pclAllocContext() { return new CGVContext(); }
+CGVContext* CGVDriver::pclAllocContext() { return new (std::nothrow) CGVContext(); }
 
 CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription* description,
                                              CGVConnectionDescription* connection, CGVError* error) const {
@@ -50,7 +50,7 @@ CGVCommand* CGVDriver::pclAllocCommand(CGVError* error, CGVConnectionDescription
   return new (std::nothrow) CGVCommand(error, connection);
 }
 
-CGVError* CGVDriver::pclAllocError() { return new CGVError(); }
+CGVError* CGVDriver::pclAllocError() { return new (std::nothrow) CGVError(); }
 
 CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
 

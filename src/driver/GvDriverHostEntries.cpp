@@ -7,12 +7,14 @@
 
 #include <functional>
 
-#include "driver/GVDriverSQL.h"
 #include "driver/GVConnectionWait.h"
+#include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
 #include "driver/GvDriverCommon.h"
+#include "driver/HeldRef.h"
+#include "driver/HostEntryGuard.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "runtime/UserErrors.h"
@@ -33,38 +35,44 @@ void SetEmptyText(CAny* value) {
 }  // namespace
 
 IGVVersion* CGVDriver::piGetInterface(int number) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  if (number != 1) return nullptr;
-  CGVDriverSQL* driverSQL = pclGetDriverSQL();
-  if (driverSQL == nullptr) return nullptr;
-  driverSQL->ExternalAddRef();
-  return driverSQL;
+  return g_HostEntry(this, nullptr, [&]() -> IGVVersion* {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (m_pclError != nullptr) m_pclError->Reset();
+    if (number != 1) return nullptr;
+    CGVDriverSQL* driverSQL = pclGetDriverSQL();
+    if (driverSQL == nullptr) return nullptr;
+    driverSQL->ExternalAddRef();
+    return driverSQL;
+  });
 }
 
 int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
-  CGVHostCall call;
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  const int opened = _bOpenConnection(connection);
-  connection->nRelease();
-  return opened;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CGVHostCall call;
+    if (m_pclError != nullptr) m_pclError->Reset();
+    // A plain release: a connection the open failed on has left the
+    // registry already.
+    CHeldRef<CGVConnectionDescription> connection(_pclGetConnection(host));
+    if (!connection) {
+      g_SetErrorNoMemory(m_pclError);
+      return 0;
+    }
+    return _bOpenConnection(connection.get());
+  });
 }
 
 int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
-  CGVHostCall call;
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclFindConnection(host);
-  if (connection == nullptr) return 1;
-  // Only a connection that holds the host's open reference gives one back:
-  // a second close must not take a reference that a user still holds.
-  const BOOL openHeld = !connection->bGetAutoClose();
-  if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CGVHostCall call;
+    if (m_pclError != nullptr) m_pclError->Reset();
+    CGVConnectionDescription* connection = _pclFindConnection(host);
+    if (connection == nullptr) return 1;
+    // Only a connection that holds the host's open reference gives one back:
+    // a second close must not take a reference that a user still holds.
+    const BOOL openHeld = !connection->bGetAutoClose();
+    if (nReleaseConnection(connection) > 0 && openHeld) _bCloseConnection(connection);
+    return 1;
+  });
 }
 
 int CGVDriver::bCopyContext(IGVCopyCtx*, IGVContext*, IGVContext*, unsigned int) { return 0; }
@@ -72,122 +80,139 @@ int CGVDriver::bCopyContext(IGVCopyCtx*, IGVContext*, IGVContext*, unsigned int)
 IGVError* CGVDriver::piGetLastError() { return m_pclError; }
 
 int CGVDriver::bZMode(IGVContext*, _eGV_ZMODE) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_clTables.dwGetNumElement() == 0) return 1;
-  // TO BE COMPLETED with the table class: the AND of every registered
-  // table's bZMode for the context and mode. Until then no table can be
-  // registered.
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (m_clTables.dwGetNumElement() == 0) return 1;
+    // TO BE COMPLETED with the table class: the AND of every registered
+    // table's bZMode for the context and mode. Until then no table can be
+    // registered.
+    _AddNotAvailable(kSiteNotYetAvailable);
+    return 0;
+  });
 }
 
 // TO BE COMPLETED with the table class: the table found or made
 // (_pclGetTable) with one host reference for the caller.
 IGVTable* CGVDriver::piGetTable(IGVConnectionDescription*, IGVDataSourceDescription*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return nullptr;
+  return g_HostEntry(this, nullptr, [&]() -> IGVTable* {
+    _AddNotAvailable(kSiteNotYetAvailable);
+    return nullptr;
+  });
 }
 
 int CGVDriver::bGetTableList(CAny* list, IGVConnectionDescription* host, unsigned int flags) {
-  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-    return _bGetTableList(list, connection, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      return _bGetTableList(list, connection, flags);
+    });
   });
 }
 
 IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t* table, IGVConnectionDescription* host) {
-  IGVDataSourceDescription* description = nullptr;
-  _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-    if (connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
-    return description != nullptr ? 1 : 0;
+  return g_HostEntry(this, nullptr, [&]() -> IGVDataSourceDescription* {
+    IGVDataSourceDescription* description = nullptr;
+    _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      if (connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
+      return description != nullptr ? 1 : 0;
+    });
+    return description;
   });
-  return description;
 }
 
 int CGVDriver::bZExecuteRequeteSQL(IGVTable** result, IGVContext* context, const wchar_t* queryName,
                                    IGVConnectionDescription* connection, ISQLParserInformation* parser,
                                    unsigned int flags) {
-  return bZExecuteRequeteSQLEx(result, context, queryName, connection, parser, flags, nullptr);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return bZExecuteRequeteSQLEx(result, context, queryName, connection, parser, flags, nullptr);
+  });
 }
 
 int CGVDriver::bCloseContext(IGVContext* context) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVContext* driverContext = pclFindContext(context);
-  if (driverContext == nullptr) return 0;
-  driverContext->CloseAllDataAccess();
-  nReleaseContext(context, driverContext);
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (m_pclError != nullptr) m_pclError->Reset();
+    CGVContext* driverContext = pclFindContext(context);
+    if (driverContext == nullptr) return 0;
+    driverContext->CloseAllDataAccess();
+    nReleaseContext(context, driverContext);
+    return 1;
+  });
 }
 
 int CGVDriver::bTransactionBegin(IGVConnectionDescription* host, const wchar_t* name) {
-  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-    // Opened first, under the process-wide lock: the open's shared steps
-    // need it. The chain then changes under the connection's lock alone.
-    if (!connection->bOpen(m_pclError)) return 0;
-    CGVConnectionWait wait(connection);
-    return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      // Opened first, under the process-wide lock: the open's shared steps
+      // need it. The chain then changes under the connection's lock alone.
+      if (!connection->bOpen(m_pclError)) return 0;
+      CGVConnectionWait wait(connection);
+      return connection->bTransactionBegin(m_pclError, name) ? 1 : 0;
+    });
   });
 }
 
 int CGVDriver::bTransactionCommit(IGVConnectionDescription* host, const wchar_t* name) {
-  return _nEndTransaction(host, name, true);
+  return g_HostEntry(this, 0, [&]() -> int { return _nEndTransaction(host, name, true); });
 }
 
 int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_t* name) {
-  return _nEndTransaction(host, name, false);
+  return g_HostEntry(this, 0, [&]() -> int { return _nEndTransaction(host, name, false); });
 }
 
 int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
   CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclFindConnection(host);
-  if (connection == nullptr) {
+  const CHeldConnection connection(_pclFindConnection(host), {this});
+  if (!connection) {
     _AddUnknownConnection(kDebugClassDriver, commit ? 4 : 5, host);
     return 0;
   }
   // The tables hear of the end after a commit, before a roll back.
   const bool tellTables = connection->bTransactionEndCloseParse();
-  if (tellTables && !commit) _SetTransactionTermined(connection);
+  if (tellTables && !commit) _SetTransactionTermined(connection.get());
   int ended;
   {
-    CGVConnectionWait wait(connection);
+    CGVConnectionWait wait(connection.get());
     ended = commit ? connection->bTransactionCommit(m_pclError, name)
                    : connection->bTransactionRollBack(m_pclError, name);
   }
-  if (tellTables && commit) _SetTransactionTermined(connection);
-  nReleaseConnection(connection);
+  if (tellTables && commit) _SetTransactionTermined(connection.get());
   return ended;
 }
 
 int CGVDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
-  return _bLockOnConnection(host, kDebugClassDriver, 1, [&](CGVConnectionDescription* connection) {
-    CGVConnectionWait wait(connection);
-    return _bOpenInTransaction(connection, kDebugClassDriver, 1) && connection->bSQLBloque(m_pclError, table)
-               ? 1
-               : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _bLockOnConnection(host, kDebugClassDriver, 1, [&](CGVConnectionDescription* connection) {
+      CGVConnectionWait wait(connection);
+      return _bOpenInTransaction(connection, kDebugClassDriver, 1) &&
+                     connection->bSQLBloque(m_pclError, table)
+                 ? 1
+                 : 0;
+    });
   });
 }
 
 int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
-  return _bLockOnConnection(host, kDebugClassDriver, 2, [&](CGVConnectionDescription* connection) {
-    CGVConnectionWait wait(connection);
-    return _bOpenInTransaction(connection, kDebugClassDriver, 2) && connection->bSQLBloque(m_pclError, parser)
-               ? 1
-               : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _bLockOnConnection(host, kDebugClassDriver, 2, [&](CGVConnectionDescription* connection) {
+      CGVConnectionWait wait(connection);
+      return _bOpenInTransaction(connection, kDebugClassDriver, 2) &&
+                     connection->bSQLBloque(m_pclError, parser)
+                 ? 1
+                 : 0;
+    });
   });
 }
 
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
                                   const std::function<int(CGVConnectionDescription*)>& lockIt) {
   CGVHostCall call;
-  CGVConnectionDescription* connection = _pclFindConnection(host);
-  if (connection == nullptr) {
+  const CHeldConnection connection(_pclFindConnection(host), {this});
+  if (!connection) {
     _AddUnknownConnection(classNumber, site, host);
     return 0;
   }
-  const int locked = lockIt(connection);
-  nReleaseConnection(connection);
-  return locked;
+  return lockIt(connection.get());
 }
 
 bool CGVDriver::_bOpenInTransaction(CGVConnectionDescription* connection, int classNumber, int site) {
@@ -202,77 +227,92 @@ bool CGVDriver::_bOpenInTransaction(CGVConnectionDescription* connection, int cl
 }
 
 int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny* types) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  CGVDriverSQL* driverSQL = pclGetDriverSQL();
-  if (driverSQL == nullptr) {
-    SetEmptyText(types);
-    return 1;
-  }
-  return driverSQL->bGetColumnTypeList(types, 0, 0);
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    CGVDriverSQL* driverSQL = pclGetDriverSQL();
+    if (driverSQL == nullptr) {
+      SetEmptyText(types);
+      return 1;
+    }
+    return driverSQL->bGetColumnTypeList(types, 0, 0);
+  });
 }
 
 int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host, const wchar_t* text,
                                    unsigned int flags) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclFindConnection(host);
-  if (connection == nullptr) {
-    _AddUnknownConnection(kDebugClassDriver, 3, host);
-    return 0;
-  }
-  const int diagnosed = connection->bDiagnose(m_pclError, report, text, flags);
-  nReleaseConnection(connection);
-  return diagnosed;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (m_pclError != nullptr) m_pclError->Reset();
+    const CHeldConnection connection(_pclFindConnection(host), {this});
+    if (!connection) {
+      _AddUnknownConnection(kDebugClassDriver, 3, host);
+      return 0;
+    }
+    return connection->bDiagnose(m_pclError, report, text, flags);
+  });
 }
 
 int CGVDriver::bGetProviderList(CAny*) {
-  _AddNotAvailable(6);
-  return 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    _AddNotAvailable(6);
+    return 0;
+  });
 }
 
 int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
-  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-    return connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      return connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
+    });
   });
 }
 
 int CGVDriver::bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescription* description,
                             IGVConnectionDescription* host, unsigned int flags) {
-  return _nOnConnection(host, false, [&](CGVConnectionDescription* connection) {
-    return _bGetLinkList(connection, table, description, list, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _nOnConnection(host, false, [&](CGVConnectionDescription* connection) {
+      return _bGetLinkList(connection, table, description, list, flags);
+    });
   });
 }
 
 int CGVDriver::bGetListeSource(CAny* list, int) {
-  SetEmptyText(list);
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    SetEmptyText(list);
+    return 1;
+  });
 }
 
 int CGVDriver::bSetQueryParameters(IGVContext*, IGVConnectionDescription*, IGVQueryParametersValue*) {
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int { return 1; });
 }
 
 int CGVDriver::bSetVMAndRerAdav(IRerAdav* libraryShop, IVMData* vmData) {
-  m_piRerAdav = libraryShop;
-  m_piVMData = vmData;
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    m_piRerAdav = libraryShop;
+    m_piVMData = vmData;
+    return 1;
+  });
 }
 
 int CGVDriver::bFiltreAuto(IGVContext*, IGVConnectionDescription*, int, const wchar_t* table,
                            IGVDataSourceDescription*, const wchar_t*, IGVDataSourceDescription*) {
-  _AddNotAvailable(7, table);
-  return 0;
+  return g_HostEntry(this, 0, [&]() -> int {
+    _AddNotAvailable(7, table);
+    return 0;
+  });
 }
 
 int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  int created;
-  CGVContext* driverContext = pclGetContext(context, &created);
-  if (driverContext == nullptr) return 0;
-  driverContext->SetNextLogicalName(name);
-  // A plain release: the context stays registered to keep the name.
-  driverContext->nRelease();
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    int created;
+    // A plain release: the context stays registered to keep the name.
+    const CHeldRef<CGVContext> driverContext(pclGetContext(context, &created));
+    if (!driverContext) return 0;
+    driverContext->SetNextLogicalName(name);
+    return 1;
+  });
 }
 
 // TO BE COMPLETED with the table class: the query result table of the
@@ -281,56 +321,65 @@ int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
 // reference, a failure copies the table's error and closes it.
 int CGVDriver::bZExecuteRequeteSQLEx(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
                                      ISQLParserInformation*, unsigned int, const IGVQueryExecution*) {
-  _AddNotAvailable(kSiteNotYetAvailable);
-  return 0;
-}
-
-int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName,
-                               IGVConnectionDescription* host) {
-  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  if (context == nullptr) return 1;
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
-    g_SetErrorNoMemory(m_pclError);
-    return 0;
-  }
-  CGVTable* table = _pclGetQuery(context, queryName, connection, 0, 0);
-  int freed = 1;
-  if (table != nullptr) {
-    // TO BE COMPLETED with the table class: the table is closed for the
-    // context (bZFerme) and stays registered; the close's result is the
-    // answer. Until then no query table can be registered.
-    _AddNotAvailable(kSiteNotYetAvailable);
-    freed = 0;
-  }
-  connection->nRelease();
-  return freed;
-}
-
-int CGVDriver::bValidConnection(IGVConnectionDescription*) { return 1; }
-
-int CGVDriver::bSetZB(IZBForGV* zb) {
-  m_piZB = zb;
-  return 1;
-}
-
-int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription* host, const wchar_t*,
-                                IGVDataSourceDescription* description) {
-  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-    if (!connection->bOpen(m_pclError)) return 0;
-    if (description == nullptr) return 1;
-    // TO BE COMPLETED with the table class: the registered or new table of
-    // the description (_pclGetTable) drops its database table for the
-    // context (bSupprimeFichier), and its result is the answer.
+  return g_HostEntry(this, 0, [&]() -> int {
     _AddNotAvailable(kSiteNotYetAvailable);
     return 0;
   });
 }
 
+int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName,
+                               IGVConnectionDescription* host) {
+  return g_HostEntry(this, 0, [&]() -> int {
+    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (context == nullptr) return 1;
+    const CHeldRef<CGVConnectionDescription> connection(_pclGetConnection(host));
+    if (!connection) {
+      g_SetErrorNoMemory(m_pclError);
+      return 0;
+    }
+    CGVTable* table = _pclGetQuery(context, queryName, connection.get(), 0, 0);
+    int freed = 1;
+    if (table != nullptr) {
+      // TO BE COMPLETED with the table class: the table is closed for the
+      // context (bZFerme) and stays registered; the close's result is the
+      // answer. Until then no query table can be registered.
+      _AddNotAvailable(kSiteNotYetAvailable);
+      freed = 0;
+    }
+    return freed;
+  });
+}
+
+int CGVDriver::bValidConnection(IGVConnectionDescription*) { return 1; }
+
+int CGVDriver::bSetZB(IZBForGV* zb) {
+  return g_HostEntry(this, 0, [&]() -> int {
+    m_piZB = zb;
+    return 1;
+  });
+}
+
+int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription* host, const wchar_t*,
+                                IGVDataSourceDescription* description) {
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      if (!connection->bOpen(m_pclError)) return 0;
+      if (description == nullptr) return 1;
+      // TO BE COMPLETED with the table class: the registered or new table of
+      // the description (_pclGetTable) drops its database table for the
+      // context (bSupprimeFichier), and its result is the answer.
+      _AddNotAvailable(kSiteNotYetAvailable);
+      return 0;
+    });
+  });
+}
+
 int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescription* host,
                                 unsigned int flags) {
-  return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-    return _bGetDatabaseList(list, connection, flags);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      return _bGetDatabaseList(list, connection, flags);
+    });
   });
 }
 
@@ -338,12 +387,10 @@ int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
                               const std::function<int(CGVConnectionDescription*)>& work) {
   CGVHostCall call;
   if (reset && m_pclError != nullptr) m_pclError->Reset();
-  CGVConnectionDescription* connection = _pclGetConnection(host);
-  if (connection == nullptr) {
+  const CHeldConnection connection(_pclGetConnection(host), {this});
+  if (!connection) {
     g_SetErrorNoMemory(m_pclError);
     return 0;
   }
-  const int result = work(connection);
-  nReleaseConnection(connection);
-  return result;
+  return work(connection.get());
 }

@@ -3,6 +3,7 @@
 #include "driver/GVFunctionLoader.h"
 #include "driver/GVHostCall.h"
 #include "driver/GvDriver.h"
+#include "driver/HostEntryGuard.h"
 #include "hostvalues/MainCommun.h"
 #include "mariadb/MySQLDriver.h"
 
@@ -14,8 +15,10 @@ CRecursiveLock m_gstDriverCriticalSection;
 CGVDriver* s_pclDriver = nullptr;
 
 BOOL bInitLibrary(void* module) {
-  if (++gnNbInitialisation <= 1) CGVDriver::g_GVInitModule(static_cast<HINSTANCE>(module));
-  return TRUE;
+  return g_HostEntry(nullptr, FALSE, [&]() -> BOOL {
+    if (++gnNbInitialisation <= 1) CGVDriver::g_GVInitModule(static_cast<HINSTANCE>(module));
+    return TRUE;
+  });
 }
 
 BOOL bDLLCompatible(int kind, unsigned int identifier, int* level) {
@@ -36,16 +39,22 @@ BOOL bDLLCompatible(int kind, unsigned int identifier, int* level) {
 }
 
 IGVDriver* piQueryInterface(int) {
-  CMySQLDriver* driver = new CMySQLDriver();
-  s_pclDriver = driver;
-  driver->ExternalAddRef();
-  driver->bInitDriver();
-  return driver;
+  // No error object exists before the driver: a failure answers null.
+  return g_HostEntry(nullptr, nullptr, []() -> IGVDriver* {
+    CMySQLDriver* driver = new (std::nothrow) CMySQLDriver();
+    if (driver == nullptr) return nullptr;
+    s_pclDriver = driver;
+    driver->ExternalAddRef();
+    driver->bInitDriver();
+    return driver;
+  });
 }
 
 BOOL TermLibrary() {
-  CMySQLDriver::g_GVTermModule();
-  return TRUE;
+  return g_HostEntry(nullptr, FALSE, []() -> BOOL {
+    CMySQLDriver::g_GVTermModule();
+    return TRUE;
+  });
 }
 
 // The module's start and end belong to the driver class but live here, with

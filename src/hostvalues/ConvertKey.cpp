@@ -1,12 +1,11 @@
 #include "hostvalues/ConvertKey.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
-#include "driver/GvDriver.h"
-#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyObjects.h"
 #include "hostvalues/ZBConvertKey.h"
@@ -18,12 +17,15 @@ bool bKeysAsEmptyText(const CAny* value) {
   return value == nullptr || value->bIsNull() || value->nGetTypeCode() == KSTYPE_VIDE;
 }
 
+// The hook the driver set (g_SetCollationHost).
+std::atomic<CConvertKey::PFNCollationHost> g_collationHost{nullptr};
+
 // The host's database-engine interface of the current driver, whose
 // collation maps the texts of Unicode keys; null without a driver or before
 // the host gave one, and the keys then hold code points.
 IZBForGV* pCurrentCollationHost() {
-  const CGVDriver* driver = s_pclDriver;
-  return driver != nullptr ? driver->piGetZB() : nullptr;
+  const CConvertKey::PFNCollationHost source = g_collationHost.load();
+  return source != nullptr ? source() : nullptr;
 }
 
 // The value that the key is built from: a copy of the caller's, NULL and
@@ -79,6 +81,8 @@ void GetSource(CAny* copy, unsigned short hostType, int integerDigits, int decim
 }
 
 }  // namespace
+
+void CConvertKey::g_SetCollationHost(PFNCollationHost source) { g_collationHost.store(source); }
 
 unsigned CConvertKey::nConvertKeyAndGetSize(const CAny* value, BYTE* key, unsigned keySize,
                                             unsigned short hostType, unsigned short options, int integerDigits,

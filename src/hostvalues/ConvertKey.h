@@ -11,8 +11,9 @@
 // CZBConvertKey (ZBConvertKey.h), which writes the bytes of each kind. A
 // Unicode key whose options ask for a collation maps its text through the
 // collation of the current driver's database-engine interface (the one the
-// host gave to CGVDriver::bSetZB); without a driver or without one, the key
-// holds the text's code points.
+// host gave to CGVDriver::bSetZB), which this layer reaches through a hook
+// that the driver sets (g_SetCollationHost); without a driver or without
+// one, the key holds the text's code points.
 //
 // Key sizes: CZBConvertKey::nCalculateKeySize of the host type and the
 // value's size in bytes (a text without its terminator). Nothing is read or
@@ -22,9 +23,17 @@
 #include "runtime/WinTypes.h"
 
 class CAny;
+class IZBForGV;
 
 class CConvertKey {
  public:
+  // Answers the database-engine interface whose collation maps the texts of
+  // Unicode keys, or null.
+  using PFNCollationHost = IZBForGV* (*)();
+  // Sets the hook that every later key asks; null: keys hold code points.
+  // The driver sets it when it is made. Any thread.
+  static void g_SetCollationHost(PFNCollationHost source);
+
   // Writes the key into the `keySize` bytes at `key` and returns its size
   // (the bytes the kind wrote; 0: no key, for instance a null buffer or a
   // size of 0). With option 0x400 every byte of the buffer is inverted.

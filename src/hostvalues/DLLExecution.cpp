@@ -202,7 +202,9 @@ int CBaseExecutionDLL::s_bInitialiseMoiMeme(HINSTANCE vmModule) {
 
 void CBaseExecutionDLL::s_TermineMoiMeme() { _s_Detruit(); }
 
-extern "C" int Execution(int command, void* argument) {
+namespace {
+
+int RunExecution(int command, void* argument) {
   CBaseExecutionDLL* component = gpclExecutionDLL76;
   switch (command) {
     case EXECUTION_START:
@@ -233,5 +235,16 @@ extern "C" int Execution(int command, void* argument) {
       return 1;
     default:
       return 0;
+  }
+}
+
+}  // namespace
+
+// A host entry: nothing thrown inside the component reaches the host.
+extern "C" int Execution(int command, void* argument) {
+  try {
+    return RunExecution(command, argument);
+  } catch (...) {
+    return 0;
   }
 }

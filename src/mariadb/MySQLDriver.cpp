@@ -6,6 +6,7 @@
 
 #include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
+#include "driver/HostEntryGuard.h"
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDataAccess.h"
@@ -34,7 +35,7 @@ void CMySQLDriver::OnFatalErrorAddDebugMessage(CGVError* error, CGVConnectionDes
 
 CGVConnectionDescription* CMySQLDriver::_pclAllocConnectionDescription(const wchar_t* identification,
                                                                        IGVConnectionDescription* connection) {
-  return new CMySQLConnection(identification, connection);
+  return new (std::nothrow) CMySQLConnection(identification, connection);
 }
 
 CGVDriverSQL* CMySQLDriver::_pclAllocDriverSQL(CGVError* error) {
@@ -58,29 +59,33 @@ CGVStatement* CMySQLDriver::pclAllocStatement(CGVDataAccess* dataAccess, CGVConn
 }
 
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
-  return _bLockOnConnection(host, kDebugClassLock, 1, [&](CGVConnectionDescription* connection) {
-    CGVDriverSQL* driverSQL = pclGetDriverSQL();
-    if (driverSQL == nullptr) {
-      g_SetErrorNoMemory(pclGetError());
-      return 0;
-    }
-    return driverSQL->bSQLBloqueTable(pclGetError(), connection, table, 0);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _bLockOnConnection(host, kDebugClassLock, 1, [&](CGVConnectionDescription* connection) {
+      CGVDriverSQL* driverSQL = pclGetDriverSQL();
+      if (driverSQL == nullptr) {
+        g_SetErrorNoMemory(pclGetError());
+        return 0;
+      }
+      return driverSQL->bSQLBloqueTable(pclGetError(), connection, table, 0);
+    });
   });
 }
 
 int CMySQLDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
-  return _bLockOnConnection(host, kDebugClassLock, 2, [&](CGVConnectionDescription* connection) {
-    const wchar_t* query = parser != nullptr ? parser->pszGetQueryText() : nullptr;
-    if (query == nullptr || query[0] == 0) {
-      _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassLock, 2, nullptr, kUserErrorInvalidParameter);
-      return 0;
-    }
-    CGVDriverSQL* driverSQL = pclGetDriverSQL();
-    if (driverSQL == nullptr) {
-      g_SetErrorNoMemory(pclGetError());
-      return 0;
-    }
-    return driverSQL->bSQLBloqueRequete(connection, query, 0);
+  return g_HostEntry(this, 0, [&]() -> int {
+    return _bLockOnConnection(host, kDebugClassLock, 2, [&](CGVConnectionDescription* connection) {
+      const wchar_t* query = parser != nullptr ? parser->pszGetQueryText() : nullptr;
+      if (query == nullptr || query[0] == 0) {
+        _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassLock, 2, nullptr, kUserErrorInvalidParameter);
+        return 0;
+      }
+      CGVDriverSQL* driverSQL = pclGetDriverSQL();
+      if (driverSQL == nullptr) {
+        g_SetErrorNoMemory(pclGetError());
+        return 0;
+      }
+      return driverSQL->bSQLBloqueRequete(connection, query, 0);
+    });
   });
 }
 

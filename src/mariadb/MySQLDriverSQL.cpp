@@ -6,6 +6,7 @@
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
+#include "driver/HostEntryGuard.h"
 #include "hostvalues/Any.h"
 #include "mariadb/MySQLStatementSQL.h"
 #include "runtime/TStringArray.h"
@@ -60,8 +61,10 @@ bool HasInformationSchema(const CGVConnectionDescription* connection) { return c
 const wchar_t* CMySQLDriverSQL::g_pszColumnTypeList() { return kColumnTypes; }
 
 int CMySQLDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {
-  g_SetText(list, KSTYPE_DSTRW, kColumnTypes, std::size(kColumnTypes) - 1);
-  return 1;
+  return g_HostEntry(this, 0, [&]() -> int {
+    g_SetText(list, KSTYPE_DSTRW, kColumnTypes, std::size(kColumnTypes) - 1);
+    return 1;
+  });
 }
 
 CGVStatementSQL* CMySQLDriverSQL::pclAllocStatementSQL(CGVConnectionDescription* connection, CGVError* error) {

@@ -131,7 +131,9 @@ int DLLRES_bForceInitRessource(PFN_COMMANDECOMPOSANTE entry) {
   return 1;
 }
 
-intptr_t CommandeComposante(intptr_t command, intptr_t argument) {
+namespace {
+
+intptr_t RunComponentCommand(intptr_t command, intptr_t argument) {
   switch (command) {
     case kComponentCommandSetLoadString:
       gpfnLoadStringOVM = reinterpret_cast<HostLoadStringFn>(argument);
@@ -146,5 +148,16 @@ intptr_t CommandeComposante(intptr_t command, intptr_t argument) {
       return DLLRES_nGetUtilisation(&gstMyModuleInfo76, static_cast<uint32_t>(argument));
     default:
       return 0;
+  }
+}
+
+}  // namespace
+
+// A host entry: nothing thrown inside the component reaches the host.
+intptr_t CommandeComposante(intptr_t command, intptr_t argument) {
+  try {
+    return RunComponentCommand(command, argument);
+  } catch (...) {
+    return 0;
   }
 }

@@ -12,8 +12,6 @@
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 
-BOOL s_bEspaceSQL(wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\r' || c == L' ' ? TRUE : FALSE; }
-
 namespace {
 
 // Work buffers up to this size live on the stack.

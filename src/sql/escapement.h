@@ -16,15 +16,12 @@
 #include <cstddef>
 #include <string>
 
+#include "runtime/SQLWhiteSpace.h"
 #include "runtime/WinTypes.h"
 
 template <typename T>
 class CXYString;
 class CGVError;
-
-// 1 for the white space that separates SQL words (tab, line feed, carriage
-// return, space), else 0.
-BOOL s_bEspaceSQL(wchar_t c);
 
 // The eight choices of Escape, in their fixed order.
 struct STEscapeFlags {

@@ -69,7 +69,11 @@ class MySQLTlsTest : public MySQLFixture {
     host.dataSource = L"127.0.0.1";
     host.user = Widen(gServer["OVTEST_MARIADB_USER"]);
     host.password = Widen(gServer["OVTEST_MARIADB_PASSWORD"]);
-    host.extendedInfo = L"Server Port=" + Widen(gServer["OVTEST_MARIADB_PORT"]) + L";" + options;
+    // A generous bound: the TLS handshake of a sanitized build on a loaded
+    // machine may take longer than the default 15 seconds, and a case must
+    // not fail by the machine's load.
+    host.extendedInfo =
+        L"Server Port=" + Widen(gServer["OVTEST_MARIADB_PORT"]) + L";OV Connection Timeout=120;" + options;
     return host;
   }
   static std::wstring File(const char* name) { return Widen(gFolder + "/" + name); }

@@ -49,8 +49,9 @@ class GVCommandClausesTest : public MySQLFixture {
     liveParseObjects = ovhost::LiveSQLEngineObjects();
     database = UniqueName(L"ov_cls_");
     ASSERT_TRUE(Run(L"CREATE DATABASE " + database));
-    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
-                    L".crm_client (Id INT PRIMARY KEY, Name VARCHAR(50), City VARCHAR(30), Born DATE, At TIME)"));
+    ASSERT_TRUE(
+        Run(L"CREATE TABLE " + database +
+            L".crm_client (Id INT PRIMARY KEY, Name VARCHAR(50), City VARCHAR(30), Born DATE, At TIME)"));
     ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                     L".db_orders (OrderId BIGINT PRIMARY KEY, ClientId INT, Amount DECIMAL(10,2), Day DATE, "
                     L"`utf8x` INT)"));
@@ -77,7 +78,8 @@ class GVCommandClausesTest : public MySQLFixture {
     for (CSQLParserInfo* info : infos) info->nRelease();
     for (CGVDataSourceDescription* table : tables) table->nRelease();
     for (CGVItemDescription* item : hostItems) {
-      EXPECT_EQ(item->nGetExternalRef(), 0) << "host item " << Narrow(item->pszGetName()) << " was given back";
+      EXPECT_EQ(item->nGetExternalRef(), 0)
+          << "host item " << Narrow(item->pszGetName()) << " was given back";
       item->nRelease();
     }
     EXPECT_EQ(ovhost::LiveSQLEngineObjects(), liveParseObjects) << "a parse object was not given back";
@@ -193,8 +195,8 @@ class GVCommandClausesTest : public MySQLFixture {
 
 struct RewriteCase {
   const wchar_t* query;
-  const wchar_t* rewritten;   // parameters shown as ?
-  const wchar_t* formatted;   // as the server receives it
+  const wchar_t* rewritten;  // parameters shown as ?
+  const wchar_t* formatted;  // as the server receives it
 };
 
 TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
@@ -213,8 +215,7 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
        L"SELECT `c`.`Name` FROM `crm_client` `c` WHERE `c`.`City` = ?",
        L"SELECT `c`.`Name` FROM `crm_client` `c` WHERE `c`.`City` = 'Lyon'"},
       // An unqualified item of an aliased table is written with the alias.
-      {L"SELECT Name AS Who FROM Client c",
-       L"SELECT `c`.`Name` AS `Who` FROM `crm_client` `c`",
+      {L"SELECT Name AS Who FROM Client c", L"SELECT `c`.`Name` AS `Who` FROM `crm_client` `c`",
        L"SELECT `c`.`Name` AS `Who` FROM `crm_client` `c`"},
       // "*" becomes the list of the output items.
       {L"SELECT * FROM Orders",
@@ -232,11 +233,13 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
        // An item of the select list is written as the select list writes it.
        L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `City` IN (?, ?) AND `Id` BETWEEN ? AND ? AND "
        L"`crm_client`.`Name` IS NOT NULL",
-       L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `City` IN ('Lyon' , 'Nice' ) AND `Id` BETWEEN 2 AND "
+       L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE `City` IN ('Lyon' , 'Nice' ) AND `Id` BETWEEN 2 "
+       L"AND "
        L"4 AND `crm_client`.`Name` IS NOT NULL"},
       {L"SELECT Name FROM Client WHERE NOT (Id = 1) AND Name LIKE 'A%'",
        L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE NOT (`Id` = ?) AND `crm_client`.`Name` LIKE ?",
-       L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE NOT (`Id` = 1 ) AND `crm_client`.`Name` LIKE 'A%'"},
+       L"SELECT `crm_client`.`Name` FROM `crm_client` WHERE NOT (`Id` = 1 ) AND `crm_client`.`Name` LIKE "
+       L"'A%'"},
       // Joins: both tables and the ON condition.
       {L"SELECT c.Name, o.Amount FROM Client c JOIN Orders o ON c.Id = o.ClientId WHERE o.Amount > 100",
        L"SELECT `c`.`Name`, `o`.`Amount` FROM `crm_client` `c` JOIN `db_orders` `o` ON `c`.`Id` = "
@@ -261,8 +264,10 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE `Name` LIKE 'a!%%' ESCAPE '!'"},
       // ORDER BY: items by name, computed columns by position.
       {L"SELECT Name, Id + 1 AS Next FROM Client ORDER BY Name DESC, Next",
-       L"SELECT `crm_client`.`Name`, `Id` + ? AS `Next` FROM `crm_client` ORDER BY `crm_client`.`Name` DESC, 2",
-       L"SELECT `crm_client`.`Name`, `Id` + 1 AS `Next` FROM `crm_client` ORDER BY `crm_client`.`Name` DESC, 2"},
+       L"SELECT `crm_client`.`Name`, `Id` + ? AS `Next` FROM `crm_client` ORDER BY `crm_client`.`Name` DESC, "
+       L"2",
+       L"SELECT `crm_client`.`Name`, `Id` + 1 AS `Next` FROM `crm_client` ORDER BY `crm_client`.`Name` DESC, "
+       L"2"},
       // A computed column used in WHERE keeps its own precedence.
       {L"SELECT Id + 1 AS Next FROM Client WHERE Next * 2 > 6",
        L"SELECT `Id` + ? AS `Next` FROM `crm_client` WHERE (`Id` + ?) * ? > ?",
@@ -283,8 +288,7 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
       {L"SELECT Id FROM Client WHERE Born < '' OR Id = 1",
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE  0=1  OR `crm_client`.`Id` = ?",
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE  0=1  OR `crm_client`.`Id` = 1"},
-      {L"SELECT Id FROM Client WHERE Born >= NULL",
-       L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE  1=1 ",
+      {L"SELECT Id FROM Client WHERE Born >= NULL", L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE  1=1 ",
        L"SELECT `crm_client`.`Id` FROM `crm_client` WHERE  1=1 "},
       // A date compared with a text is written as the server's date.
       {L"SELECT Id FROM Client WHERE Born = '20240229'",
@@ -305,8 +309,7 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
       {L"UPDATE Client SET Name = 'Bob', City = Name WHERE Id = 7",
        L"UPDATE `crm_client` SET `Name` = ?, `City` = `Name` WHERE `Id` = ?",
        L"UPDATE `crm_client` SET `Name` = 'Bob' , `City` = `Name` WHERE `Id` = 7"},
-      {L"DELETE FROM Orders WHERE Amount < 10",
-       L"DELETE FROM `db_orders` WHERE `Amount` < ?",
+      {L"DELETE FROM Orders WHERE Amount < 10", L"DELETE FROM `db_orders` WHERE `Amount` < ?",
        L"DELETE FROM `db_orders` WHERE `Amount` < 10"},
       // A value that would end its literal stays inside it (written in
       // hexadecimal).
@@ -353,7 +356,8 @@ TEST_F(GVCommandClausesTest, AFilterCommandIsMergedIntoWhere) {
     EXPECT_EQ(Formatted(filter), L"`City`='Ly''on'");
   }
   // An empty filter changes nothing.
-  EXPECT_EQ(Rewrite(L"SELECT Name FROM Client", NewCommand()), L"SELECT `crm_client`.`Name` FROM `crm_client`");
+  EXPECT_EQ(Rewrite(L"SELECT Name FROM Client", NewCommand()),
+            L"SELECT `crm_client`.`Name` FROM `crm_client`");
 }
 
 TEST_F(GVCommandClausesTest, OrderByIsDroppedKeptOrReversed) {
@@ -392,7 +396,8 @@ TEST_F(GVCommandClausesTest, OrderByIsDroppedKeptOrReversed) {
   Rewrite(L"SELECT Name FROM Client ORDER BY Name DESC LIMIT 3", nullptr, 0, 0, &command);
   EXPECT_TRUE(command->bFormatORDERBY(0, 0));
   EXPECT_TRUE(command->bFormatEndOfQuery());
-  EXPECT_EQ(Shown(command), L"SELECT `crm_client`.`Name` FROM `crm_client` ORDER BY `crm_client`.`Name` ASC LIMIT 3");
+  EXPECT_EQ(Shown(command),
+            L"SELECT `crm_client`.`Name` FROM `crm_client` ORDER BY `crm_client`.`Name` ASC LIMIT 3");
   Prepares(Formatted(command));
 }
 
@@ -459,20 +464,20 @@ TEST_F(GVCommandClausesTest, TheFormattingHooksKeepTheirSlots) {
   struct Case {
     int kind, itemType, op, expected;
   } const cases[] = {
-      {3, GV_IT_HEURE, OPEXP_EQUAL, 2},     // no time items on this server
-      {1, GV_IT_HEURE, OPEXP_EQUAL, 2},     // compared anywhere
-      {1, GV_IT_HEURE, OPEXP_ITEM, 0},
-      {3, GV_IT_HEURE, OPEXP_IS_NULL, 0},
-      {3, GV_IT_DATE8, OPEXP_EQUAL, 0},     // a date compares as a date
-      {3, GV_IT_DATE8, OPEXP_LIKE, 2},      // but is matched as text
-      {1, GV_IT_DATETIME, 46, 2},           // or passed to a text function
+      {3, GV_IT_HEURE, OPEXP_EQUAL, 2},  // no time items on this server
+      {1, GV_IT_HEURE, OPEXP_EQUAL, 2},  // compared anywhere
+      {1, GV_IT_HEURE, OPEXP_ITEM, 0},  {3, GV_IT_HEURE, OPEXP_IS_NULL, 0},
+      {3, GV_IT_DATE8, OPEXP_EQUAL, 0},  // a date compares as a date
+      {3, GV_IT_DATE8, OPEXP_LIKE, 2},   // but is matched as text
+      {1, GV_IT_DATETIME, 46, 2},        // or passed to a text function
       {3, GV_IT_I4, OPEXP_LIKE, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CallSlot<int>(command, 13, c.kind, c.itemType, c.op, static_cast<IExpOpExpression*>(nullptr)),
               c.expected)
         << c.kind << " " << c.itemType << " " << c.op;
-  EXPECT_EQ(CallSlot<int>(command, 23, static_cast<IExpOpExpression*>(nullptr), static_cast<unsigned long*>(nullptr)),
+  EXPECT_EQ(CallSlot<int>(command, 23, static_cast<IExpOpExpression*>(nullptr),
+                          static_cast<unsigned long*>(nullptr)),
             1);
   EXPECT_EQ(CallSlot<int>(command, 24, static_cast<IExpOpExpression*>(nullptr), 0), 0);
   wchar_t mark[4] = {};
@@ -544,7 +549,8 @@ TEST_F(GVCommandClausesTest, ComputedColumnsAreWrittenWithTheirParametersOrLiter
   CSQLParserInfo* info = Parse(L"SELECT Name, Id * 3 + 1 AS Code FROM Client WHERE Code > 10");
   ASSERT_NE(info, nullptr);
   CTString text;
-  ASSERT_TRUE(CGVCommand::s_bFormatExpressionColonneCalculee(&text, info, L"Code", 3, &error, connection)) << Dump();
+  ASSERT_TRUE(CGVCommand::s_bFormatExpressionColonneCalculee(&text, info, L"Code", 3, &error, connection))
+      << Dump();
   EXPECT_STREQ(text.pszGet(), L"`Id` * 3 + 1");
   CGVCommand* command = NewCommand();
   command->bComplete(L"SELECT Name FROM crm_client WHERE ");
@@ -562,19 +568,23 @@ TEST_F(GVCommandClausesTest, TheHostsClauseTablesBecomeParametersAndWhereItems) 
   command->bComplete(L"SELECT Id FROM crm_client WHERE ");
   EXPECT_TRUE(command->bComplete(condition));
   ovhost::CallSlot<int>(condition, 2);
-  EXPECT_EQ(Shown(command), L"SELECT Id FROM crm_client WHERE `crm_client`.`Name` = ? AND `crm_client`.`City` <> ?");
-  EXPECT_EQ(Formatted(command),
-            L"SELECT Id FROM crm_client WHERE `crm_client`.`Name` = 'x''y' AND `crm_client`.`City` <> 'Lyon'");
+  EXPECT_EQ(Shown(command),
+            L"SELECT Id FROM crm_client WHERE `crm_client`.`Name` = ? AND `crm_client`.`City` <> ?");
+  EXPECT_EQ(
+      Formatted(command),
+      L"SELECT Id FROM crm_client WHERE `crm_client`.`Name` = 'x''y' AND `crm_client`.`City` <> 'Lyon'");
   Prepares(Formatted(command));
 
   // A query sent as the host wrote it: only its clause table's values and
   // items.
-  CSQLParserInfo* info = Parse(L"SELECT Name FROM crm_client WHERE Id = 3 OR Name = 'it''s' ORDER BY Name", true);
+  CSQLParserInfo* info =
+      Parse(L"SELECT Name FROM crm_client WHERE Id = 3 OR Name = 'it''s' ORDER BY Name", true);
   ASSERT_NE(info, nullptr);
   CGVCommand* kept = NewCommand();
   EXPECT_TRUE(kept->bFormatCondition(info, nullptr, 0, 0x4)) << Dump();
   EXPECT_EQ(Shown(kept), L"SELECT `Name` FROM crm_client WHERE `Id` = ? OR `Name` = ? ORDER BY Name");
-  EXPECT_EQ(Formatted(kept), L"SELECT `Name` FROM crm_client WHERE `Id` = 3 OR `Name` = 'it''s' ORDER BY Name");
+  EXPECT_EQ(Formatted(kept),
+            L"SELECT `Name` FROM crm_client WHERE `Id` = 3 OR `Name` = 'it''s' ORDER BY Name");
   Prepares(Formatted(kept));
 }
 

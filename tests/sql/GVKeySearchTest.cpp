@@ -69,9 +69,15 @@ const Row kRows[] = {
 // Rows of a table with a second composite unique key on (k1, k2): unique
 // where both are set, repeated where one is NULL.
 const Row kPairRows[] = {
-    {1, 1, std::nullopt, 5}, {2, 1, std::nullopt, 6}, {3, 1, "a", 1},         {4, 1, "b", std::nullopt},
-    {5, 2, std::nullopt, std::nullopt}, {6, 2, std::nullopt, 1}, {7, std::nullopt, "a", 1},
-    {8, std::nullopt, "a", 2},          {9, std::nullopt, std::nullopt, 1},
+    {1, 1, std::nullopt, 5},
+    {2, 1, std::nullopt, 6},
+    {3, 1, "a", 1},
+    {4, 1, "b", std::nullopt},
+    {5, 2, std::nullopt, std::nullopt},
+    {6, 2, std::nullopt, 1},
+    {7, std::nullopt, "a", 1},
+    {8, std::nullopt, "a", 2},
+    {9, std::nullopt, std::nullopt, 1},
 };
 
 std::string Literal(const std::optional<std::string>& text) {
@@ -255,7 +261,8 @@ class GVKeySearchTest : public MySQLFixture {
   }
   // The ids of the rows of W that the search (with the filter) selects,
   // in id order; `marked` its condition with ? for each parameter.
-  std::vector<int> Selected(CGVRecherche* search, CGVRecord* record, CGVFilter* filter, std::wstring* marked) {
+  std::vector<int> Selected(CGVRecherche* search, CGVRecord* record, CGVFilter* filter,
+                            std::wstring* marked) {
     return Ids("SELECT id FROM W WHERE " + Condition(search, record, filter, marked) + " ORDER BY id");
   }
   // The server accepts the condition (with ? placeholders) in a WHERE.
@@ -290,8 +297,8 @@ class GVKeySearchTest : public MySQLFixture {
   // after (before) the start exactly once, in key order. `setup` sets the
   // search on the record's current row.
   template <typename Setup>
-  void WalkEveryRow(CGVRecord* record, std::array<bool, 3> descending, CGVFilter* filter, const std::string& where,
-                    Setup setup) {
+  void WalkEveryRow(CGVRecord* record, std::array<bool, 3> descending, CGVFilter* filter,
+                    const std::string& where, Setup setup) {
     const std::vector<int> order = Ids("SELECT id FROM " + table + where + OrderBy(descending, false));
     ASSERT_FALSE(order.empty());
     for (size_t start = 0; start < order.size(); ++start) {
@@ -304,14 +311,17 @@ class GVKeySearchTest : public MySQLFixture {
           setup(search);
           if (step == 0) {
             // The match selects the row itself.
-            EXPECT_EQ(Ids("SELECT id FROM " + table + " WHERE " + Condition(search, record, filter)), std::vector<int>{current})
+            EXPECT_EQ(Ids("SELECT id FROM " + table + " WHERE " + Condition(search, record, filter)),
+                      std::vector<int>{current})
                 << "match of row " << current;
           }
-          if (direction == 1) search->bSetContinueParcours(1);  // from the match to the rows before
-          else search->bSetContinueParcours(0);
+          if (direction == 1)
+            search->bSetContinueParcours(1);  // from the match to the rows before
+          else
+            search->bSetContinueParcours(0);
           const std::string condition = Condition(search, record, filter);
-          const std::vector<int> next = Ids("SELECT id FROM " + table + " WHERE " + condition + OrderBy(descending, direction == 1) +
-                                            " LIMIT 1");
+          const std::vector<int> next = Ids("SELECT id FROM " + table + " WHERE " + condition +
+                                            OrderBy(descending, direction == 1) + " LIMIT 1");
           if (next.empty()) break;
           visited.push_back(next[0]);
           current = next[0];
@@ -323,7 +333,8 @@ class GVKeySearchTest : public MySQLFixture {
           expected.assign(order.rend() - static_cast<long>(start) - 1, order.rend());
         }
         EXPECT_EQ(visited, expected) << (direction ? "backward" : "forward") << " from row " << order[start]
-                                     << " with key directions " << descending[0] << descending[1] << descending[2];
+                                     << " with key directions " << descending[0] << descending[1]
+                                     << descending[2];
       }
     }
   }
@@ -417,7 +428,8 @@ TEST_F(GVKeySearchTest, CompositeContinuationTreesAsText) {
       {{false, false, false},
        L"`k1`=? AND (`k2`=? AND `k3`=?)",
        L"`k1`>? OR `k1`=? AND (`k2`>? OR `k2`=? AND `k3`>?)",
-       L"(`k1`<? OR `k1` IS NULL) OR `k1`=? AND ((`k2`<? OR `k2` IS NULL) OR `k2`=? AND (`k3`<? OR `k3` IS NULL))"},
+       L"(`k1`<? OR `k1` IS NULL) OR `k1`=? AND ((`k2`<? OR `k2` IS NULL) OR `k2`=? AND (`k3`<? OR `k3` IS "
+       L"NULL))"},
       {{false, true, false},
        L"`k1`=? AND (`k2`=? AND `k3`=?)",
        L"`k1`>? OR `k1`=? AND ((`k2`<? OR `k2` IS NULL) OR `k2`=? AND `k3`>?)",
@@ -558,8 +570,10 @@ TEST_F(GVKeySearchTest, BoundsAndExtremes) {
   date.SetDATEA("30001231");
   CAny null = Int(5);
   null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
-  const Case cases[] = {{minimum, 1}, {maximum, 2}, {Int(7), 0}, {flag, 2}, {date, 2}, {null, 0}, {Text(L"x"), 0}};
-  for (const Case& c : cases) EXPECT_EQ(CGVRecherche::eCheckValue(&c.value), c.expected) << c.value.nGetTypeCode();
+  const Case cases[] = {{minimum, 1}, {maximum, 2}, {Int(7), 0},    {flag, 2},
+                        {date, 2},    {null, 0},    {Text(L"x"), 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CGVRecherche::eCheckValue(&c.value), c.expected) << c.value.nGetTypeCode();
 
   // A bound at its type's extreme leaves that side open.
   CGVRecord* record = MakeRecord({false, false, false});
@@ -593,8 +607,8 @@ TEST_F(GVKeySearchTest, FiltersWriteTheirRanges) {
   };
   for (const Case& c : cases) {
     CGVFilter* filter = Keep(new CGVFilter(&error, connection));
-    ASSERT_TRUE(filter->bSetFilter(record, Item(record, c.item), c.min, c.minIncluded, c.max, c.maxIncluded, nullptr,
-                                   0));
+    ASSERT_TRUE(filter->bSetFilter(record, Item(record, c.item), c.min, c.minIncluded, c.max, c.maxIncluded,
+                                   nullptr, 0));
     if (c.text == nullptr) {
       EXPECT_EQ(filter->pclGetCurrentNoRef(), nullptr);
       continue;

@@ -8,10 +8,10 @@
 
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
-#include "model/GVCnvVariant.h"
 #include "mariadb/MySQLFixture.h"
 #include "mariadb/ServerPrepare.h"
 #include "mariadb/StartedComponent.h"
+#include "model/GVCnvVariant.h"
 #include "runtime/XYString.h"
 #include "sql/GVCommand.h"
 #include "sql/GVParameter.h"
@@ -120,8 +120,8 @@ TEST_F(GVCommandPrepareTest, AFailedFormattingStaysNotBuilt) {
   CXYString<wchar_t> pattern(L"a%");
   value.m_clIntern.SetValue(&pattern);
   // A quote is refused as the escape character of a LIKE pattern.
-  ASSERT_TRUE(command->bAddParameter(&value, static_cast<eOPEXPRESSION>(32), CGVParameter::KIND_LIKE, nullptr, L'\'',
-                                     CGVParameter::PARAM_IN));
+  ASSERT_TRUE(command->bAddParameter(&value, static_cast<eOPEXPRESSION>(32), CGVParameter::KIND_LIKE, nullptr,
+                                     L'\'', CGVParameter::PARAM_IN));
   command->bComplete(L" AND a = 1");
   command->SetRowLimit(3);
   EXPECT_EQ(command->pclGetFormatedSQL(GV_PARAMCONV_ALL), nullptr);
@@ -135,7 +135,8 @@ TEST_F(GVCommandPrepareTest, TheDumpListsTheTextAndTheParameters) {
   CGVCommand* command = NewCommand(L"SELECT * FROM t WHERE a = ");
   CAny value;
   value.SetI4(42);
-  ASSERT_TRUE(command->bAddParameter(&value, static_cast<eOPEXPRESSION>(9), 0, nullptr, 0, CGVParameter::PARAM_IN));
+  ASSERT_TRUE(
+      command->bAddParameter(&value, static_cast<eOPEXPRESSION>(9), 0, nullptr, 0, CGVParameter::PARAM_IN));
   const std::wstring dump = command->pszGetCommandDump();
   EXPECT_NE(dump.find(L"SELECT * FROM t WHERE a = \r\n"), std::wstring::npos) << Narrow(dump.c_str());
   EXPECT_NE(dump.find(L"=1\r\n"), std::wstring::npos) << Narrow(dump.c_str());

@@ -34,7 +34,8 @@ class GVExpressionTest : public MySQLFixture {
     MySQLFixture::SetUp();
     database = UniqueName(L"ov_exp_");
     ASSERT_TRUE(Run(L"CREATE DATABASE " + database));
-    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".T (a INT, t VARCHAR(20), flag TINYINT, k INT NOT NULL)"));
+    ASSERT_TRUE(
+        Run(L"CREATE TABLE " + database + L".T (a INT, t VARCHAR(20), flag TINYINT, k INT NOT NULL)"));
     ovhost::ConnectionDescription& host = Describe(false);
     host.defaultDatabase = database;
     connection = &Connection(host);
@@ -68,7 +69,8 @@ class GVExpressionTest : public MySQLFixture {
   }
 
   // A leaf comparing the column with an integer (or NULL when `null`).
-  CGVExpression* Leaf(const wchar_t* column, eGVOperator op, int value, bool null = false, unsigned flags = 0) {
+  CGVExpression* Leaf(const wchar_t* column, eGVOperator op, int value, bool null = false,
+                      unsigned flags = 0) {
     CAny any;
     any.SetI4(value);
     if (null) any.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
@@ -129,7 +131,8 @@ class GVExpressionTest : public MySQLFixture {
     local.AddRef();
     EXPECT_TRUE(connection->bExecuteQueryNoResult(
         &local, (L"PREPARE ov_s FROM '" + quoted + L"'; DEALLOCATE PREPARE ov_s").c_str()))
-        << Narrow(sql.c_str()) << "\n" << Narrow(local.StringDump().pszGet());
+        << Narrow(sql.c_str()) << "\n"
+        << Narrow(local.StringDump().pszGet());
   }
 
   std::wstring database;
@@ -149,11 +152,14 @@ TEST_F(GVExpressionTest, ParenthesesFollowPrecedence) {
   } const cases[] = {
       {Leaf(L"a", GV_OP_EQ, 5), L"`a`=?", 1},
       {Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), Leaf(L"k", GV_OP_GT, 2)), L"`a`=? AND `k`>?", 2},
-      {Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), Node(GV_OP_OR, Leaf(L"a", GV_OP_EQ, 2), Leaf(L"a", GV_OP_EQ, 3))),
+      {Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1),
+            Node(GV_OP_OR, Leaf(L"a", GV_OP_EQ, 2), Leaf(L"a", GV_OP_EQ, 3))),
        L"`a`=? AND (`a`=? OR `a`=?)", 3},
-      {Node(GV_OP_OR, Leaf(L"a", GV_OP_EQ, 1), Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 2), Leaf(L"k", GV_OP_EQ, 3))),
+      {Node(GV_OP_OR, Leaf(L"a", GV_OP_EQ, 1),
+            Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 2), Leaf(L"k", GV_OP_EQ, 3))),
        L"`a`=? OR `a`=? AND `k`=?", 3},
-      {Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 2), Leaf(L"k", GV_OP_EQ, 3))),
+      {Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1),
+            Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 2), Leaf(L"k", GV_OP_EQ, 3))),
        L"`a`=? AND (`a`=? AND `k`=?)", 3},
       {Node(GV_OP_NOT, Leaf(L"a", GV_OP_EQ, 5)), L" NOT (`a`=?)", 1},
       {Node(GV_OP_NOT, Node(GV_OP_OR, Leaf(L"a", GV_OP_EQ, 1), Leaf(L"k", GV_OP_EQ, 2))),
@@ -246,16 +252,16 @@ TEST_F(GVExpressionTest, NullRowsAndLikePrefixes) {
 }
 
 TEST_F(GVExpressionTest, ContinuationTrees) {
-  CGVExpression* tree = Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), TextLeaf(L"t", GV_OP_EQ, L"ab",
-                                                                          CGVExpression::FLAG_GENERIC));
+  CGVExpression* tree =
+      Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), TextLeaf(L"t", GV_OP_EQ, L"ab", CGVExpression::FLAG_GENERIC));
   CGVExpression* last = tree->pclTransformEqualTo(record, nullptr, GV_OP_GT);
   EXPECT_EQ(last->eGetOperator(), GV_OP_AND);
   Written after = Write(tree);
   EXPECT_EQ(after.text, L"`a`>? AND ( NOT (`t` LIKE ?) AND `t`>?)");
   Prepares(after.text);
 
-  CGVExpression* before = Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), TextLeaf(L"t", GV_OP_EQ, L"ab",
-                                                                            CGVExpression::FLAG_GENERIC));
+  CGVExpression* before =
+      Node(GV_OP_AND, Leaf(L"a", GV_OP_EQ, 1), TextLeaf(L"t", GV_OP_EQ, L"ab", CGVExpression::FLAG_GENERIC));
   before->pclTransformEqualTo(record, nullptr, GV_OP_LT);
   Written written = Write(before);
   EXPECT_EQ(written.text, L"(`a`<? OR `a` IS NULL) AND (`t`<? OR `t` IS NULL)");

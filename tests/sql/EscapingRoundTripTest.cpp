@@ -9,12 +9,11 @@
 // as itself) in hexadecimal with its character set named; binary data in
 // hexadecimal. No quote or backslash of a value is then ever read by the
 // server as the end of the literal.
+#include <ov/Windows1252.h>
 #include <ovhost/HostVm.h>
 
 #include <string>
 #include <vector>
-
-#include <ov/Windows1252.h>
 
 #include "driver/ClientLibraryEntries.h"
 #include "hostvalues/Any.h"
@@ -150,7 +149,8 @@ class EscapingRoundTripTest : public MySQLFixture {
   }
 
   static void SetMode(CMySQLConnection* connection, bool noBackslashEscapes) {
-    std::string sql = noBackslashEscapes ? "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'" : "SET SESSION sql_mode = ''";
+    std::string sql =
+        noBackslashEscapes ? "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'" : "SET SESSION sql_mode = ''";
     MYSQL* handle = connection->pGetHandle();
     ASSERT_EQ(g_pfn_mysql_real_query(handle, sql.data(), sql.size()), 0) << g_pfn_mysql_error(handle);
   }
@@ -174,9 +174,9 @@ TEST_F(EscapingRoundTripTest, HostileValuesReadBackUnchangedAndMatchThemselvesOn
       SetMode(connection, noBackslashEscapes);
       for (const wchar_t* value : kHostileValues) {
         std::string bytes;
-        if (!Encode(value, codePage, &bytes)) continue;   // not a text of code page 1252
-        std::string label = std::string(utf8 ? "utf8 " : "1252 ") + (noBackslashEscapes ? "NO_BACKSLASH_ESCAPES " : "default ") +
-                            "value " + bytes;
+        if (!Encode(value, codePage, &bytes)) continue;  // not a text of code page 1252
+        std::string label = std::string(utf8 ? "utf8 " : "1252 ") +
+                            (noBackslashEscapes ? "NO_BACKSLASH_ESCAPES " : "default ") + "value " + bytes;
         // The value itself.
         std::vector<std::string> row = Select(connection, "SELECT " + TextLiteral(bytes, introducer));
         ASSERT_EQ(row.size(), 1u) << label;
@@ -191,11 +191,13 @@ TEST_F(EscapingRoundTripTest, HostileValuesReadBackUnchangedAndMatchThemselvesOn
         std::string patternBytes = Prepared(search.pszGet(), codePage, &escape);
         std::string prefixEscape;
         std::string prefixBytes = Prepared(std::wstring(search.pszGet()) + L"%", codePage, &prefixEscape);
-        std::string sql = "SELECT " + TextLiteral(bytes, introducer) + " LIKE " + TextLiteral(patternBytes, introducer) +
-                          escape + ", " + TextLiteral(bytes + "tail", introducer) + " LIKE " +
-                          TextLiteral(prefixBytes, introducer) + prefixEscape + ", " + TextLiteral("X" + bytes, introducer) +
-                          " LIKE " + TextLiteral(patternBytes, introducer) + escape + ", " +
-                          TextLiteral(bytes + "Y", introducer) + " LIKE " + TextLiteral(patternBytes, introducer) + escape;
+        std::string sql =
+            "SELECT " + TextLiteral(bytes, introducer) + " LIKE " + TextLiteral(patternBytes, introducer) +
+            escape + ", " + TextLiteral(bytes + "tail", introducer) + " LIKE " +
+            TextLiteral(prefixBytes, introducer) + prefixEscape + ", " +
+            TextLiteral("X" + bytes, introducer) + " LIKE " + TextLiteral(patternBytes, introducer) + escape +
+            ", " + TextLiteral(bytes + "Y", introducer) + " LIKE " + TextLiteral(patternBytes, introducer) +
+            escape;
         row = Select(connection, sql);
         ASSERT_EQ(row.size(), 4u) << label;
         EXPECT_EQ(row[0], "1") << label << " pattern " << patternBytes;
@@ -222,7 +224,7 @@ TEST_F(EscapingRoundTripTest, AHostPatternWithItsOwnEscapeCharacter) {
       const char* subject;
       const char* matches;
     } cases[] = {
-        {L"50\\%", 0, "50%", "1"},   {L"50\\%", 0, "500", "0"},  {L"a!_c", L'!', "a_c", "1"},
+        {L"50\\%", 0, "50%", "1"},   {L"50\\%", 0, "500", "0"},    {L"a!_c", L'!', "a_c", "1"},
         {L"a!_c", L'!', "abc", "0"}, {L"a\\b%", 0, "a\\bcd", "1"}, {L"It''s%", 0, "It's fine", "1"},
     };
     for (const auto& c : cases) {
