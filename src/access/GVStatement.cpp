@@ -2,10 +2,16 @@
 // built.
 #include "access/GVStatement.h"
 
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
+
+#include <new>
+
 #include "access/GVRecordCache.h"
 #include "access/GVStatementSQL.h"
 #include "access/GVTableCacheIndex.h"
 #include "driver/GVError.h"
+#include "driver/GvDriver.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -42,6 +48,8 @@ CGVStatement::~CGVStatement() {
   ReleaseRef(&m_pclStmtOriginalRecord);
   ReleaseRef(&m_pclCurrentRecord);
   ReleaseRef(&m_pclBestColumn);
+  if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
+  m_piDescription = nullptr;
   if (m_pclError != nullptr) m_pclError->nRelease();
   m_pclError = nullptr;
 }
@@ -66,18 +74,10 @@ BOOL CGVStatement::bGetRequestedValue(CAny*) { return _ReportNotBuilt(9), FALSE;
 BOOL CGVStatement::bGetResultValue(CAny*, unsigned int) { return _ReportNotBuilt(10), FALSE; }
 BOOL CGVStatement::bGetSQLColumnValue(CGVConvertVariant*, unsigned int) { return _ReportNotBuilt(11), FALSE; }
 BOOL CGVStatement::bGetSQLColumnValue(CAny*, unsigned int) { return _ReportNotBuilt(12), FALSE; }
-BOOL CGVStatement::bBuildQuerySELECT(CGVCommand*, GV_WRITEPARSEFLAGS, const wchar_t*, int, CGVCommand*) {
-  return _ReportNotBuilt(13), FALSE;
-}
-BOOL CGVStatement::bGetClauseWHERE(CGVCommand*) { return _ReportNotBuilt(14), FALSE; }
-BOOL CGVStatement::bBuildQueryCREATE(CGVCommand*) { return _ReportNotBuilt(15), FALSE; }
 // The data access writes itself through the build and execute operations.
 BOOL CGVStatement::bZAjoute(unsigned int, eGV_LOCKTYPE) { return FALSE; }
-BOOL CGVStatement::bBuildQueryINSERT(CGVCommand*, GV_WRITEPARSEFLAGS) { return _ReportNotBuilt(17), FALSE; }
 BOOL CGVStatement::bZModifie(long, unsigned int, eGV_LOCKTYPE) { return FALSE; }
-BOOL CGVStatement::bBuildQueryUPDATE(CGVCommand*, GV_WRITEPARSEFLAGS) { return _ReportNotBuilt(19), FALSE; }
 BOOL CGVStatement::bZSupprime(long, eGV_LOCKTYPE) { return FALSE; }
-BOOL CGVStatement::bBuildQueryDELETE(CGVCommand*, GV_WRITEPARSEFLAGS) { return _ReportNotBuilt(21), FALSE; }
 void CGVStatement::OnNotifyOperation(eGVQUERYTYPE, int, CGVStatement*, GV_WRITEPARSEFLAGS, CGVRecordValue*) {}
 BOOL CGVStatement::bUpdateRecordAfterInsert(eGVQUERYTYPE, int) { return _ReportNotBuilt(23), FALSE; }
 BOOL CGVStatement::bUpdateRecordAfterUpdate(eGVQUERYTYPE, int) { return _ReportNotBuilt(24), FALSE; }
@@ -95,29 +95,25 @@ BOOL CGVStatement::bSetPosition(CGVPosition*, eGVPOSITION) { return _ReportNotBu
 void CGVStatement::DesactivateRecherche() {
   if (m_pclSearch != nullptr) m_pclSearch->Desactivate();
 }
-CGVRecherche* CGVStatement::pclAllocRecherche(CGVError*) { return _ReportNotBuilt(34), nullptr; }
-CGVFilter* CGVStatement::pclAllocFilter(CGVError*) { return _ReportNotBuilt(35), nullptr; }
+CGVRecherche* CGVStatement::pclAllocRecherche(CGVError* error) {
+  CGVRecherche* search = new (std::nothrow) CGVRecherche(error, pclGetConnectionNoRef());
+  if (search == nullptr) CGVDriver::g_SetErrorNoMemory(error);
+  return search;
+}
+CGVFilter* CGVStatement::pclAllocFilter(CGVError* error) {
+  CGVFilter* filter = new (std::nothrow) CGVFilter(error, pclGetConnectionNoRef());
+  if (filter == nullptr) CGVDriver::g_SetErrorNoMemory(error);
+  return filter;
+}
 BOOL CGVStatement::bDefaultParseNeedRecordCache() { return FALSE; }
 BOOL CGVStatement::_bGetQueryStructure(CGVDataSourceDescription*, int) { return _ReportNotBuilt(37), FALSE; }
 BOOL CGVStatement::_bPrepare() { return _ReportNotBuilt(38), FALSE; }
 BOOL CGVStatement::_bExecutePreparedQuery(GV_WRITEPARSEFLAGS) { return _ReportNotBuilt(39), FALSE; }
 BOOL CGVStatement::_vbGetQueryResult(CAny*, unsigned int) { return _ReportNotBuilt(40), FALSE; }
-BOOL CGVStatement::_vbGetNativeDataType(CGVColumn*, CXYString<wchar_t>*) { return _ReportNotBuilt(41), FALSE; }
-BOOL CGVStatement::_vbGetNativeConstraint(CGVColumn*, CXYString<wchar_t>*) { return _ReportNotBuilt(42), FALSE; }
-BOOL CGVStatement::_vbGetNativeDefault(CGVColumn*, CXYString<wchar_t>*) { return _ReportNotBuilt(43), FALSE; }
-BOOL CGVStatement::_vbGetNativeColExpression(CGVColumn*, CXYString<wchar_t>*, int*) {
-  return _ReportNotBuilt(44), FALSE;
-}
-void CGVStatement::_FormatItemORDERBY(const CGVColumn*, CSQLParserInfo*, int, CTString*, int*) {}
-BOOL CGVStatement::_bAddClauseReturning(eGVQUERYTYPE, int) { return TRUE; }
-BOOL CGVStatement::_bAddColumnValue(CGVCommand*, CGVColumn*, eGVQUERYTYPE, unsigned int) {
-  return _ReportNotBuilt(47), FALSE;
-}
 BOOL CGVStatement::_bFetch(eGV_PARSEDIRECTION, int, int* outOfRange, long, long*) {
   if (outOfRange != nullptr) *outOfRange = 1;
   return _ReportNotBuilt(48), FALSE;
 }
-BOOL CGVStatement::_bBuildQueryCOUNT(CGVCommand*, unsigned int, int) { return _ReportNotBuilt(49), FALSE; }
 BOOL CGVStatement::_bUpdateGVRecord(eGV_PARSEDIRECTION) { return _ReportNotBuilt(50), FALSE; }
 BOOL CGVStatement::_bUpdateGVRecordFromDB() { return _ReportNotBuilt(51), FALSE; }
 BOOL CGVStatement::_bSetPositionParametersEx(CGVPosition*) { return TRUE; }
@@ -126,30 +122,7 @@ void CGVStatement::_RestaureRecordFromCache(int) {}
 void CGVStatement::_SetBestCacheMethod() {}
 BOOL CGVStatement::_bCreateTableCacheIndex() { return _ReportNotBuilt(56), FALSE; }
 
-BOOL CGVStatement::bBuildQuery(eGVQUERYTYPE, CGVCommand*, GV_WRITEPARSEFLAGS) { return _ReportNotBuilt(1), FALSE; }
-BOOL CGVStatement::bBuildQueryDELETEALL(CGVCommand*) { return _ReportNotBuilt(3), FALSE; }
-BOOL CGVStatement::bBuildQueryDROPTABLE(CGVCommand*) { return _ReportNotBuilt(1), FALSE; }
-BOOL CGVStatement::bQueryCREATE_AutoCorrectVarcharMax(CXYStringConcat<wchar_t>*, const wchar_t*, const wchar_t*,
-                                                      int, const wchar_t*) {
-  return FALSE;
-}
-void CGVStatement::_SetQuery(CGVCommand* command) {
-  ResetQuery();
-  if (command != nullptr) command->AddRef();
-  ReleaseRef(&m_pclCommand);
-  m_pclCommand = command;
-}
-void CGVStatement::SetDataSource(IGVDataSourceDescription* description) { m_piDescription = description; }
 BOOL CGVStatement::bGetQueryStructure(CGVDataSourceDescription*) { return _ReportNotBuilt(37), FALSE; }
-eGVQUERYTYPE CGVStatement::eGetQueryType() const {
-  if (m_pclTableCacheIndex != nullptr || m_pclCommand == nullptr) return GV_QUERYTYPE_SELECT;
-  return m_pclCommand->eGetQueryType();
-}
-BOOL CGVStatement::bInvertFetch() const { return FALSE; }
-IGVItemDescription* CGVStatement::_pclGetItem(const wchar_t*) const { return nullptr; }
-const wchar_t* CGVStatement::pszGetTableName() const { return L""; }
-CGVConnectionDescription* CGVStatement::pclGetConnectionNoRef() const { return nullptr; }
-unsigned int CGVStatement::nGetBindDefineFlag() const { return 0; }
 
 BOOL CGVStatement::bPrepare(CGVCommand*, GV_WRITEPARSEFLAGS) { return _ReportNotBuilt(38), FALSE; }
 BOOL CGVStatement::bExecutePreparedQuery(GV_WRITEPARSEFLAGS, int) { return _ReportNotBuilt(5), FALSE; }
@@ -189,9 +162,26 @@ void CGVStatement::SetCurrentRecord(CGVRecord* record) {
   ReleaseRef(&m_pclCurrentRecord);
   m_pclCurrentRecord = record;
 }
-CGVColumn* CGVStatement::_pclUnsafeGetBestColumn() { return nullptr; }
+CGVColumn* CGVStatement::_pclUnsafeGetBestColumn() {
+  if (m_pclBestColumn == nullptr && m_piDescription != nullptr && m_pclCurrentRecord != nullptr) {
+    IGVItemDescription* best = m_piDescription->piGetBestParseItemDesc();
+    if (best == nullptr) return nullptr;
+    m_pclBestColumn = m_pclCurrentRecord->pclGetColumnNoRef(best);
+    best->nExternalRelease();
+    if (m_pclBestColumn != nullptr) m_pclBestColumn->AddRef();
+  }
+  return m_pclBestColumn;
+}
 
-CGVRecherche* CGVStatement::pclGetRecherche() { return nullptr; }
+CGVRecherche* CGVStatement::pclGetRecherche() {
+  if (m_pclSearch == nullptr) {
+    m_pclSearch = pclAllocRecherche(m_pclError);
+    if (m_pclSearch == nullptr) return nullptr;
+    m_pclSearch->AddRef();
+  }
+  m_pclSearch->AddRef();
+  return m_pclSearch;
+}
 BOOL CGVStatement::bExistRechercheObject() const {
   return m_pclSearch != nullptr && m_pclSearch->eGetState() != CGVRecherche::STATE_INACTIVE;
 }

@@ -43,6 +43,7 @@
 
 #include "driver/Interf.h"
 #include "runtime/HashTableBounce.h"
+#include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
 #include "sql/GVCommand.h"
@@ -74,6 +75,8 @@ template <typename T>
 class CXYString;
 template <typename T>
 class CXYStringConcat;
+
+enum eGV_ERRORTYPE : int;
 
 enum eGV_LOCKTYPE : int;
 enum eGV_PRECISION : int;
@@ -301,6 +304,51 @@ class CGVStatement : public CInterf {
 
  protected:
   void _ReportNotBuilt(int site);
+
+  // ---- What the statement knows of its source (GVStatementBuild.cpp) ----
+  BOOL _bIsQuery() const;
+  CSQLParserInfo* _pclGetParserInfo() const;
+  // The query goes to the server as the host wrote it.
+  BOOL _bQueryAsWritten() const;
+  const wchar_t* _pszGetLogicalName() const;
+  BOOL _bGetFormatedTableName(CTString* out);
+  // A new command of the connection with one reference for the caller; null
+  // (out of memory reported) when none can be made.
+  CGVCommand* _pclNewCommand();
+  // A user error of the statement with its message's argument, and the
+  // logical name and `item` as its information names.
+  void _AddUserError(eGV_ERRORTYPE type, unsigned userError, int site, const wchar_t* item,
+                     const wchar_t* argument);
+
+  // ---- Building ----
+  BOOL _bAddDistinct(GV_WRITEPARSEFLAGS flags) const;
+  BOOL _bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                                   CGVCommand* condition, BOOL withOrderBy);
+  BOOL _bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                   int ascending, CGVCommand* condition, BOOL withOrderBy, BOOL asSubQuery);
+  BOOL _bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                       int byName);
+  BOOL _FormatORDERBYList(CGVColumn* browse, int ascending, CSQLParserInfo* info, int byName,
+                          GV_WRITEPARSEFLAGS flags);
+  // The condition that identifies the row last read, from its values as
+  // read. *limitOne tells that the condition may match several identical
+  // rows: a write must then end with LIMIT 1.
+  BOOL _bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
+                            BOOL* limitOne);
+  BOOL _bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
+                               BOOL* limitOne);
+  // Every column read (memos and computed columns aside) compared with the
+  // current record's value, NULL-safe.
+  BOOL _bAddWHEREEveryColumn(CGVCommand* condition);
+  // A unique key of the current record has a value (every component of a
+  // composite one).
+  BOOL _bRecordHasUniqueValue();
+  BOOL _bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind);
+  BOOL _bNeedToUpdate(CGVColumn* column, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bSetNewAutoId(CGVColumn* column);
+  BOOL _bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bBuildSubQueryCREATEColumn(CGVColumn* column, CXYStringConcat<wchar_t>* out);
 
   CGVError* m_pclError = nullptr;
   CGVStatementSQL* m_pclStatementSQL = nullptr;
