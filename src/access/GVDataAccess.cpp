@@ -6,6 +6,7 @@
 
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
+#include "access/GVTable.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVContext.h"
 #include "driver/GVError.h"
@@ -49,8 +50,7 @@ CGVDataAccess::CGVDataAccess(IGVDataSourceDescription* description, CGVConnectio
 }
 
 CGVDataAccess::~CGVDataAccess() {
-  // TO BE COMPLETED with the table: the process-wide memo of the last data
-  // access forgets this one.
+  CGVTable::g_ForgetDataAccess(this);
   _ResetDataAccess();
   if (m_pclRecordSaves != nullptr) m_pclRecordSaves->nRelease();
   m_pclRecordSaves = nullptr;

@@ -69,12 +69,15 @@ class CGVContext : public CInterf {
   // Removes the entry of the host context's data number; the second
   // argument is not used.
   void RemoveDataAccess(IGVContext* context, CGVDataAccess* dataAccess);
-  // Closes each open data access, then removes it.
+  // Closes each open data access, then removes it, from its table too.
   void CloseAllDataAccess();
   // Every data access whose logical name matches (ignoring case and
   // accents) takes the mode; the AND of their answers, 1 when none matches.
   // The mode becomes the default mode in every case.
   BOOL bZMode(const wchar_t* logicalName, _eGV_ZMODE mode);
+  // The data access on the connection whose database table name (or alias
+  // name) equals `name` (ignoring case and accents), borrowed; null when
+  // none.
   CGVDataAccess* pclFindDataAccessByDBTableName(CGVConnectionDescription* connection, const wchar_t* name);
   CGVDataAccess* pclFindDataAccessByAliasName(CGVConnectionDescription* connection, const wchar_t* name);
   DWORD dwGetNumDataAccess() const { return m_clDataAccesses.dwGetNumElement(); }

@@ -328,6 +328,20 @@ class CGVDriver : public IGVDriver {
   int _bReleaseTable(CGVTable* table);
   int _bReleaseTable(IGVContext* context, CGVTable* table);
   int nReleaseTable(CGVTable* table);
+  // The registered or new table of the description as the host receives
+  // it: one host reference, none of the driver's. Null with the error when
+  // none can be made.
+  IGVTable* _piGetTable(IGVDataSourceDescription* description, CGVConnectionDescription* connection);
+  // Every registered table's bZMode for the host context; the AND, 1 when
+  // none is registered.
+  int _bZModeTables(IGVContext* context, _eGV_ZMODE mode);
+  // The registered query result table of the host context and name is
+  // closed for that context and stays registered; the close's result, 1
+  // when there is none.
+  int _bCloseQueryTable(IGVContext* context, const wchar_t* query, CGVConnectionDescription* connection);
+  // The registered or new table of the description drops its database
+  // table for the host context; its result.
+  int _bDropTable(IGVContext* context, IGVDataSourceDescription* description, CGVConnectionDescription* connection);
   void _SetTransactionTermined(CGVConnectionDescription* connection);
   // The commit or roll back of the host's connection, found in the
   // registry (user error 14 when it is not).
@@ -346,6 +360,10 @@ class CGVDriver : public IGVDriver {
 
   // ---- State ----
   int64_t llGetRowLimit() const { return m_llRowLimit; }
+  // Whether a table of this driver found the host's SQL engine recent
+  // enough; set once, never cleared.
+  int bSQLEngineChecked() const { return m_bSQLEngineChecked; }
+  void SetSQLEngineChecked() { m_bSQLEngineChecked = 1; }
   // The calling thread's error object.
   CGVError* pclGetError() const { return m_pclError; }
   int nGetExternalRefCount() const { return m_nExternalRefCount; }
@@ -408,6 +426,7 @@ class CGVDriver : public IGVDriver {
   CGVThreadError m_pclError;
   CGVDriverSQL* m_pclDriverSQL = nullptr;
   int64_t m_llRowLimit = -1;
+  int m_bSQLEngineChecked = 0;
   IRerAdav* m_piRerAdav = nullptr;
   IVMData* m_piVMData = nullptr;
   IZBForGV* m_piZB = nullptr;

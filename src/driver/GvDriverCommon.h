@@ -11,6 +11,8 @@ inline constexpr int kSiteNotYetAvailable = 0;
 inline constexpr int kSiteNoDriverSQL = 8;
 // Site of a table description asked of a back end that cannot read one.
 inline constexpr int kSiteNoSchemaReader = 9;
+// Site of a table asked for without its description.
+inline constexpr int kSiteTableWithoutDescription = 10;
 
 inline const wchar_t* TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 

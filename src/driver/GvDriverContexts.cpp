@@ -15,6 +15,7 @@ const void* NumberKey(uint64_t number) {
 }  // namespace
 
 CGVContext* CGVDriver::pclFindContext(IGVContext* context) {
+  if (context == nullptr) return nullptr;
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   void* value;
   if (!m_clContexts.bGetElement(NumberKey(context->dwGetCtxID()), &value, nullptr)) return nullptr;
@@ -26,6 +27,7 @@ CGVContext* CGVDriver::pclFindContext(IGVContext* context) {
 CGVContext* CGVDriver::pclGetContext(IGVContext* context, int* created) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   *created = 0;
+  if (context == nullptr) return nullptr;
   CGVContext* driverContext = pclFindContext(context);
   if (driverContext != nullptr) return driverContext;
   driverContext = pclAllocContext();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "access/GVDataAccess.h"
+#include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -66,9 +67,9 @@ CGVConnectionDescription* CGVDriver::_pclAllocConnectionDescription(const wchar_
   return nullptr;
 }
 
-CGVTable* CGVDriver::_pclAllocTable(const wchar_t*, IGVDataSourceDescription*, CGVConnectionDescription*,
-                                    CGVError*) {
-  return nullptr;
+CGVTable* CGVDriver::_pclAllocTable(const wchar_t* key, IGVDataSourceDescription* description,
+                                    CGVConnectionDescription* connection, CGVError* error) {
+  return new (std::nothrow) CGVTable(key, description, connection, error);
 }
 
 CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }

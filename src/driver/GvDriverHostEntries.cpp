@@ -79,24 +79,25 @@ int CGVDriver::bCopyContext(IGVCopyCtx*, IGVContext*, IGVContext*, unsigned int)
 
 IGVError* CGVDriver::piGetLastError() { return m_pclError; }
 
-int CGVDriver::bZMode(IGVContext*, _eGV_ZMODE) {
-  return g_HostEntry(this, 0, [&]() -> int {
-    CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-    if (m_clTables.dwGetNumElement() == 0) return 1;
-    // TO BE COMPLETED with the table class: the AND of every registered
-    // table's bZMode for the context and mode. Until then no table can be
-    // registered.
-    _AddNotAvailable(kSiteNotYetAvailable);
-    return 0;
-  });
+int CGVDriver::bZMode(IGVContext* context, _eGV_ZMODE mode) {
+  return g_HostEntry(this, 0, [&]() -> int { return _bZModeTables(context, mode); });
 }
 
-// TO BE COMPLETED with the table class: the table found or made
-// (_pclGetTable) with one host reference for the caller.
-IGVTable* CGVDriver::piGetTable(IGVConnectionDescription*, IGVDataSourceDescription*) {
+IGVTable* CGVDriver::piGetTable(IGVConnectionDescription* host, IGVDataSourceDescription* description) {
   return g_HostEntry(this, nullptr, [&]() -> IGVTable* {
-    _AddNotAvailable(kSiteNotYetAvailable);
-    return nullptr;
+    IGVTable* table = nullptr;
+    if (description == nullptr) {
+      // A table is known by its description's database table name.
+      if (m_pclError != nullptr) m_pclError->Reset();
+      _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteTableWithoutDescription, nullptr,
+                 kUserErrorInvalidParameter);
+      return table;
+    }
+    _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      table = _piGetTable(description, connection);
+      return table != nullptr ? 1 : 0;
+    });
+    return table;
   });
 }
 
@@ -337,16 +338,7 @@ int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName,
       g_SetErrorNoMemory(m_pclError);
       return 0;
     }
-    CGVTable* table = _pclGetQuery(context, queryName, connection.get(), 0, 0);
-    int freed = 1;
-    if (table != nullptr) {
-      // TO BE COMPLETED with the table class: the table is closed for the
-      // context (bZFerme) and stays registered; the close's result is the
-      // answer. Until then no query table can be registered.
-      _AddNotAvailable(kSiteNotYetAvailable);
-      freed = 0;
-    }
-    return freed;
+    return _bCloseQueryTable(context, queryName, connection.get());
   });
 }
 
@@ -359,17 +351,13 @@ int CGVDriver::bSetZB(IZBForGV* zb) {
   });
 }
 
-int CGVDriver::bSupprimeFichier(IGVContext*, IGVConnectionDescription* host, const wchar_t*,
+int CGVDriver::bSupprimeFichier(IGVContext* context, IGVConnectionDescription* host, const wchar_t*,
                                 IGVDataSourceDescription* description) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
       if (!connection->bOpen(m_pclError)) return 0;
       if (description == nullptr) return 1;
-      // TO BE COMPLETED with the table class: the registered or new table of
-      // the description (_pclGetTable) drops its database table for the
-      // context (bSupprimeFichier), and its result is the answer.
-      _AddNotAvailable(kSiteNotYetAvailable);
-      return 0;
+      return _bDropTable(context, description, connection);
     });
   });
 }

@@ -192,8 +192,9 @@ TEST_F(GvDriverOperationsTest, FreeingAQueryThatWasNeverRunIsDone) {
   EXPECT_EQ(CallSlot<int>(driver, kFreeDataSource, nullptr, L"Q1", &host), 1);
 }
 
-// Tables and host queries come with the data-access engine.
-TEST_F(GvDriverOperationsTest, TablesAndHostQueriesAreNotAvailableYet) {
+// Host queries come with the data-access engine's queries; a table needs the
+// description that names it.
+TEST_F(GvDriverOperationsTest, HostQueriesAreNotAvailableYetAndATableNeedsADescription) {
   ovhost::Context context(3, 1);
   IGVTable* table = reinterpret_cast<IGVTable*>(1);
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQuery, &table, &context, L"Q1", &host, nullptr, 0u), 0);
@@ -201,7 +202,8 @@ TEST_F(GvDriverOperationsTest, TablesAndHostQueriesAreNotAvailableYet) {
   EXPECT_EQ(table, reinterpret_cast<IGVTable*>(1)) << "the out table is not written";
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQueryEx, &table, &context, L"Q1", &host, nullptr, 0u, nullptr), 0);
   EXPECT_EQ(CallSlot<IGVTable*>(driver, kGetTable, &host, nullptr), nullptr);
-  EXPECT_EQ(UserError(), kUserErrorNotAvailable);
+  EXPECT_EQ(UserError(), kUserErrorInvalidParameter);
+  EXPECT_EQ(driver->dwGetNumTable(), 0u);
 }
 
 // ---- SQL locks ----

@@ -1,0 +1,56 @@
+// What the files of the table object (GVTable*.cpp) share: the raising
+// sites of its errors, the file names its SQL-engine check reports, and the
+// guard that keeps exceptions inside its host-facing slots. Nothing outside
+// those files includes it.
+#pragma once
+
+#include <utility>
+
+#include "access/GVTable.h"
+#include "driver/HostEntryGuard.h"
+
+namespace gvtable {
+
+// Raising sites of the table (debug class 6).
+inline constexpr int kSiteSQLEngineSilent = 1;  // the host's SQL engine gave no identifier
+inline constexpr int kSiteSQLEngineOld = 2;     // its identifier is too old
+inline constexpr int kSiteInterditModif = 3;
+inline constexpr int kSiteFinInterditModif = 4;
+inline constexpr int kSiteCalculateKeyValue = 5;
+inline constexpr int kSiteFreeMemory = 6;
+inline constexpr int kSiteNoDataAccess = 7;        // a forward without a data access
+inline constexpr int kSiteRecNumNoDataAccess = 8;  // the same for llGetRecNum
+inline constexpr int kSiteBadArgument = 9;         // a null out pointer or a direction outside 0-3
+// Every operation whose body comes with the data access's later operations.
+inline constexpr int kSiteNotYetAvailable = 0;
+
+// The two modules the SQL-engine check names.
+#if defined(_WIN64)
+inline constexpr const wchar_t* kDriverFileName = L"ov220maria64.dll";
+inline constexpr const wchar_t* kSQLEngineFileName = L"ov220sql64.dll";
+#elif defined(_WIN32)
+inline constexpr const wchar_t* kDriverFileName = L"ov220maria.dll";
+inline constexpr const wchar_t* kSQLEngineFileName = L"ov220sql.dll";
+#else
+inline constexpr const wchar_t* kDriverFileName = L"ov220maria64.so";
+inline constexpr const wchar_t* kSQLEngineFileName = L"ov220sql64.so";
+#endif
+
+// Runs a slot's work and answers its result, or `failed` after recording
+// what it threw on the table's error object.
+template <class Result, class Work>
+Result g_TableEntry(CGVTable* table, Result failed, Work&& work) noexcept {
+  return g_HostEntry(table, failed, std::forward<Work>(work));
+}
+
+// The same for a slot that answers nothing.
+template <class Work>
+void g_TableEntry(CGVTable* table, Work&& work) noexcept {
+  try {
+    work();
+  } catch (...) {
+    g_ReportHostEntryException(table->pclGetError());
+  }
+}
+
+}  // namespace gvtable

@@ -1,0 +1,103 @@
+// The table's side of its data accesses: finding the one of the calling
+// context (through the process-wide memo of the last one found, else the
+// driver's context), making it, and taking it out again.
+#include <ov/IGVContext.h>
+
+#include <cstdint>
+
+#include "access/GVTable.h"
+#include "driver/GVContext.h"
+#include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
+#include "driver/LibraryEntry.h"
+
+namespace {
+
+// The memo: the last data access found, with the host context's context
+// number and data number it was found for. Plain globals, used only under
+// the process-wide lock. It holds no reference: whatever ends the data
+// access clears it first.
+CGVDataAccess* gpclLastDataAccess = nullptr;
+uint64_t gdwCtxID = 0;
+uint64_t gdwDataID = 0;
+
+}  // namespace
+
+void CGVTable::g_ForgetDataAccess(const CGVDataAccess* dataAccess) {
+  if (dataAccess != nullptr && gpclLastDataAccess == dataAccess) gpclLastDataAccess = nullptr;
+}
+
+const CGVDataAccess* CGVTable::g_pclGetMemoDataAccess() { return gpclLastDataAccess; }
+
+CGVDataAccess* CGVTable::_pclFindDataAccess(IGVContext* context) {
+  if (context == nullptr || m_pclDriver == nullptr) return nullptr;
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  // The memo is keyed by the two numbers only: the data number already
+  // tells one table of a context from another.
+  if (gpclLastDataAccess != nullptr && context->dwGetCtxID() == gdwCtxID && context->dwGetDataID() == gdwDataID) {
+    CRefTraits<CGVDataAccess>::AddRef(gpclLastDataAccess);
+    return gpclLastDataAccess;
+  }
+  CHeldRef<CGVContext> driverContext(m_pclDriver->pclFindContext(context));
+  if (!driverContext) return nullptr;
+  CGVDataAccess* dataAccess = driverContext->pclFindDataAccess(context);
+  if (dataAccess != nullptr) {
+    gdwCtxID = context->dwGetCtxID();
+    gdwDataID = context->dwGetDataID();
+    gpclLastDataAccess = dataAccess;
+  }
+  return dataAccess;
+}
+
+CGVDataAccess* CGVTable::_pclGetDataAccess(IGVContext* context, int* created) {
+  *created = 0;
+  if (context == nullptr || m_pclDriver == nullptr) return nullptr;
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  int contextCreated;
+  // A context made here stays registered even when no data access can be
+  // made in it.
+  CHeldRef<CGVContext> driverContext(m_pclDriver->pclGetContext(context, &contextCreated));
+  if (!driverContext) return nullptr;
+  CGVDataAccess* dataAccess = driverContext->pclGetDataAccess(context, m_pclConnection, m_piDescription, created);
+  if (dataAccess != nullptr && *created) {
+    __AddDataAccess(dataAccess);
+    // TO BE COMPLETED with the data access class: it learns its table
+    // (SetTable, not counted: the table outlives every data access it
+    // holds).
+  }
+  return dataAccess;
+}
+
+void CGVTable::__AddDataAccess(CGVDataAccess* dataAccess) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVRefHashTable<CGVDataAccess*, CGVDataAccess*>::_AddRef(dataAccess);
+  if (!m_clDataAccesses.bAddElement(dataAccess, dataAccess))
+    CGVRefHashTable<CGVDataAccess*, CGVDataAccess*>::_Release(dataAccess);
+}
+
+void CGVTable::_RemoveDataAccess(IGVContext* context, CGVDataAccess* dataAccess) {
+  if (context == nullptr || m_pclDriver == nullptr) return;
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  CGVContext* driverContext = m_pclDriver->pclFindContext(context);
+  if (driverContext == nullptr) return;
+  driverContext->RemoveDataAccess(context, dataAccess);
+  _ForgetDataAccess(dataAccess);
+  // Takes the context out of the registry when it holds no data access any
+  // more.
+  m_pclDriver->nReleaseContext(context, driverContext);
+}
+
+void CGVTable::_ForgetDataAccess(CGVDataAccess* dataAccess) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  g_ForgetDataAccess(dataAccess);
+  void* value;
+  if (m_clDataAccesses.bDeleteElement(dataAccess, &value, nullptr))
+    CGVRefHashTable<CGVDataAccess*, CGVDataAccess*>::_Release(static_cast<CGVDataAccess*>(value));
+}
+
+// TO BE COMPLETED with the data access class: each data access on the host's
+// connection forgets the record locks of the transaction (a step that does
+// nothing in this driver), and each learns that its connection's
+// transaction ended. No data access can be made yet.
+void CGVTable::CancelRecordLock(IGVConnectionDescription*, CGVTransaction*) {}
+void CGVTable::SetTransactionTermined() {}
