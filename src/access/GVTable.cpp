@@ -17,7 +17,6 @@
 #include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "runtime/UserErrors.h"
-#include "runtime/XErrorModule76.h"
 
 using namespace gvtable;
 
@@ -35,7 +34,7 @@ CGVTable::CGVTable(const wchar_t* identification, IGVDataSourceDescription* desc
 CGVTable::~CGVTable() {
   // The data accesses first: they may still reach the description and the
   // connection while they close.
-  m_clDataAccesses.DeleteAll(7);
+  _ReleaseDataAccesses();
   if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
   m_piDescription = nullptr;
   if (m_pclConnection != nullptr) {
@@ -128,13 +127,7 @@ void CGVTable::SetQueryBindVariable(IGVQueryParametersValue* values) {
 
 void CGVTable::_DriverEnded() {
   if (m_pclDriver == nullptr) return;
-  unsigned cursor = 0;
-  void* value;
-  while (m_clDataAccesses.bParseTable(&cursor, 1, &value, nullptr)) {
-    auto* dataAccess = static_cast<CGVDataAccess*>(value);
-    g_ForgetDataAccess(dataAccess);
-    CGVRefHashTable<CGVDataAccess*, CGVDataAccess*>::_Release(dataAccess);
-  }
+  _ReleaseDataAccesses();
   if (m_pclConnection != nullptr) m_pclDriver->nReleaseConnection(m_pclConnection);
   m_pclConnection = nullptr;
   m_pclDriver = nullptr;
@@ -146,16 +139,11 @@ void CGVTable::_AddUserError(eGV_ERRORTYPE type, int site, bool withConnection, 
                              unsigned userError, ...) {
   CGVError* error = pclGetError();
   if (error == nullptr) return;
-  _CXErrorModule76 report;
   va_list args;
   va_start(args, userError);
-  report.SetUserErrorList(&gstMyModuleInfo76, userError, args);
+  error->AddNamedErrorList(type, kDebugClassTable, site, withConnection ? m_pclConnection : nullptr,
+                           pszGetLogicalName(), item, userError, args);
   va_end(args);
-  const unsigned code = userError;
-  report.AddInfo(EIT_NATIVECODE, &code);
-  CGVError::g_SetInfoNames(&report, pszGetLogicalName(), item);
-  CGVError::g_AddDebugInfo(&report, kDebugClassTable, site);
-  error->AddError(type, &report, withConnection ? m_pclConnection : nullptr);
 }
 
 void CGVTable::_AddNoDataAccess(int site, bool withConnection) {

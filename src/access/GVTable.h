@@ -231,6 +231,8 @@ class CGVTable : public IGVTable {
   // Takes the data access out of this table only (its context is closing
   // it) and clears the memo when it names it.
   void _ForgetDataAccess(CGVDataAccess* dataAccess);
+  // Gives back every data access of the set; each forgets this table.
+  void _ReleaseDataAccesses();
   // Adds the data access to this table's set (one internal reference).
   void __AddDataAccess(CGVDataAccess* dataAccess);
   DWORD dwGetNumDataAccess() const { return m_clDataAccesses.dwGetNumElement(); }
@@ -258,6 +260,11 @@ class CGVTable : public IGVTable {
   // error 19 and 0. `Result` is the slot's result type.
   template <class Result, class Work>
   Result _Forward(IGVContext* context, unsigned how, Work&& work);
+  // A slot that works on the context itself (open, close, mode, indexes):
+  // as a host call, 0 once the driver has ended, user error 19 without a
+  // context, else `work()`.
+  template <class Work>
+  int _OnContext(IGVContext* context, Work&& work);
 
   // User error `userError` raised at site `site` of the table, its
   // information names (logical name, item), added to the table's error

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "driver/GVContext.h"
 #include "driver/GvDriver.h"
@@ -35,7 +36,7 @@ CGVDataAccess* CGVTable::_pclFindDataAccess(IGVContext* context) {
   // The memo is keyed by the two numbers only: the data number already
   // tells one table of a context from another.
   if (gpclLastDataAccess != nullptr && context->dwGetCtxID() == gdwCtxID && context->dwGetDataID() == gdwDataID) {
-    CRefTraits<CGVDataAccess>::AddRef(gpclLastDataAccess);
+    gpclLastDataAccess->AddRef();
     return gpclLastDataAccess;
   }
   CHeldRef<CGVContext> driverContext(m_pclDriver->pclFindContext(context));
@@ -61,9 +62,8 @@ CGVDataAccess* CGVTable::_pclGetDataAccess(IGVContext* context, int* created) {
   CGVDataAccess* dataAccess = driverContext->pclGetDataAccess(context, m_pclConnection, m_piDescription, created);
   if (dataAccess != nullptr && *created) {
     __AddDataAccess(dataAccess);
-    // TO BE COMPLETED with the data access class: it learns its table
-    // (SetTable, not counted: the table outlives every data access it
-    // holds).
+    // Not counted: the table outlives every data access it holds.
+    dataAccess->SetTable(this);
   }
   return dataAccess;
 }
@@ -95,9 +95,34 @@ void CGVTable::_ForgetDataAccess(CGVDataAccess* dataAccess) {
     CGVRefHashTable<CGVDataAccess*, CGVDataAccess*>::_Release(static_cast<CGVDataAccess*>(value));
 }
 
-// TO BE COMPLETED with the data access class: each data access on the host's
-// connection forgets the record locks of the transaction (a step that does
-// nothing in this driver), and each learns that its connection's
-// transaction ended. No data access can be made yet.
-void CGVTable::CancelRecordLock(IGVConnectionDescription*, CGVTransaction*) {}
-void CGVTable::SetTransactionTermined() {}
+void CGVTable::CancelRecordLock(IGVConnectionDescription* connection, CGVTransaction* transaction) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  while (m_clDataAccesses.bParseTable(&cursor, 0, &value, nullptr)) {
+    auto* dataAccess = static_cast<CGVDataAccess*>(value);
+    CGVConnectionDescription* own = dataAccess->pclGetConnectionNoRef();
+    if (own != nullptr && own->piGetHostDescription() == connection)
+      dataAccess->CancelRecordLock(connection, transaction);
+  }
+}
+
+void CGVTable::SetTransactionTermined() {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  while (m_clDataAccesses.bParseTable(&cursor, 0, &value, nullptr))
+    static_cast<CGVDataAccess*>(value)->SetTransactionTermined();
+}
+
+void CGVTable::_ReleaseDataAccesses() {
+  unsigned cursor = 0;
+  void* value;
+  while (m_clDataAccesses.bParseTable(&cursor, 1, &value, nullptr)) {
+    auto* dataAccess = static_cast<CGVDataAccess*>(value);
+    // A context may hold it on: it must not reach this table any more.
+    dataAccess->SetTable(nullptr);
+    g_ForgetDataAccess(dataAccess);
+    CGVRefHashTable<CGVDataAccess*, CGVDataAccess*>::_Release(dataAccess);
+  }
+}

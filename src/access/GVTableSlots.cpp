@@ -1,14 +1,10 @@
 // The table's slots that reach the calling context's data access: the
 // forwards, opening and closing, the locking mode, rebuilding indexes, and
 // the filters and queries behind the SQL-engine check.
-//
-// TO BE COMPLETED with the data access class: until it exists no data access
-// can be made (the driver's factory answers null), so every forward answers
-// as for a context without one, and what each passes on is said in its
-// slot's comment.
 #include <ov/IGVContext.h>
 #include <ov/SQLParserInformation.h>
 
+#include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "access/GVTableCommon.h"
 #include "driver/GVConnectionDescription.h"
@@ -24,13 +20,7 @@ using namespace gvtable;
 
 namespace {
 
-// The lookups' reference, given back through the data access's counting.
-struct CDataAccessRelease {
-  void operator()(CGVDataAccess* dataAccess) const { CRefTraits<CGVDataAccess>::Release(dataAccess); }
-};
-using CHeldDataAccess = CHeldRef<CGVDataAccess, CDataAccessRelease>;
-
-[[maybe_unused]] bool bValidDirection(eGV_PARSEDIRECTION direction) {
+bool bValidDirection(eGV_PARSEDIRECTION direction) {
   return direction >= GV_PARSE_FIRST && direction <= GV_PARSE_PREVIOUS;
 }
 
@@ -44,7 +34,7 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
     const bool reset = (how & kForwardNoReset) == 0;
     CGVError* error = pclGetError();
     if (reset && error != nullptr) error->Reset();
-    CHeldDataAccess dataAccess(_pclFindDataAccess(context));
+    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccess(context));
     if (!dataAccess) {
       if (context != nullptr && (how & kForwardNoneIsDone) != 0) return 1;
       if (reset)
@@ -53,7 +43,21 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
         _AddNoDataAccess(kSiteRecNumNoDataAccess, true);
       return 0;
     }
+    if (reset) dataAccess->pclGetErrorNoRef()->Reset();
     return work(dataAccess.get());
+  });
+}
+
+template <class Work>
+int CGVTable::_OnContext(IGVContext* context, Work&& work) {
+  return g_TableEntry(this, 0, [&]() -> int {
+    if (m_pclDriver == nullptr) return 0;
+    CGVHostCall call;
+    if (context == nullptr) {
+      _AddNoDataAccess(kSiteNoDataAccess, false);
+      return 0;
+    }
+    return work();
   });
 }
 
@@ -61,163 +65,194 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
 
 int CGVTable::bIsOpened(IGVContext* context) {
   return g_TableEntry(this, 0, [&] {
-    CHeldDataAccess dataAccess(_pclFindDataAccess(context));
-    return dataAccess ? 1 : 0;
+    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccess(context));
+    return dataAccess && dataAccess->bIsOpened() ? 1 : 0;
   });
 }
 
-int CGVTable::bNbEnrNeedParse(IGVContext* context, int*, const wchar_t*) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bNbEnrNeedParse */ });
+int CGVTable::bNbEnrNeedParse(IGVContext* context, int* needParse, const wchar_t* item) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (needParse == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bNbEnrNeedParse(needParse, item);
+  });
 }
 
-int CGVTable::bZRaye(IGVContext* context, long, eGV_LOCKTYPE) {
+int CGVTable::bZRaye(IGVContext* context, long record, eGV_LOCKTYPE lock) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZRaye */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZRaye(record, lock); });
 }
 
 int CGVTable::bZLibere(IGVContext* context) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZLibere */ });
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) { return dataAccess->bZLibere(); });
 }
 
-int CGVTable::bZLit(IGVContext* context, long, eGV_LOCKTYPE, eGV_LOCKTYPE*) {
+int CGVTable::bZLit(IGVContext* context, long record, eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZLit */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZLit(record, lock, granted); });
 }
 
-int CGVTable::bZLitxxx(IGVContext* context, const wchar_t*, eGV_PARSEDIRECTION, int, eGV_LOCKTYPE, eGV_LOCKTYPE*, unsigned int) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZLitxxx */ });
+int CGVTable::bZLitxxx(IGVContext* context, const wchar_t* item, eGV_PARSEDIRECTION direction, int n,
+                       eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted, unsigned int flags) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (!bValidDirection(direction)) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bZLitxxx(item, direction, n, lock, granted, flags);
+  });
 }
 
-int CGVTable::bSkipRecord(IGVContext* context, const wchar_t*, eGV_PARSEDIRECTION, long, int, eGV_LOCKTYPE, eGV_LOCKTYPE*, unsigned int) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bSkipRecord */ });
+int CGVTable::bSkipRecord(IGVContext* context, const wchar_t* item, eGV_PARSEDIRECTION direction, long n,
+                          int unused, eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted, unsigned int flags) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (!bValidDirection(direction)) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bSkipRecord(item, direction, n, unused, lock, granted, flags);
+  });
 }
 
-int CGVTable::bZBloqueFichier(IGVContext* context, eGV_LOCKTYPE, eGV_LOCKTYPE*) {
+int CGVTable::bZBloqueFichier(IGVContext* context, eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZBloqueFichier */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZBloqueFichier(lock, granted); });
 }
 
 int CGVTable::bZDebloqueFichier(IGVContext* context) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZDebloqueFichier */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZDebloqueFichier(); });
 }
 
-int CGVTable::bZBloqueNumEnr(IGVContext* context, long, eGV_LOCKTYPE, eGV_LOCKTYPE*) {
+int CGVTable::bZBloqueNumEnr(IGVContext* context, long record, eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZBloqueNumEnr */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZBloqueNumEnr(record, lock, granted); });
 }
 
-int CGVTable::bZDebloqueNumEnr(IGVContext* context, long) {
+int CGVTable::bZDebloqueNumEnr(IGVContext* context, long record) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZDebloqueNumEnr */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZDebloqueNumEnr(record); });
 }
 
-int CGVTable::bZEnDehors(IGVContext* context, const wchar_t*, int*) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZEndehors */ });
+int CGVTable::bZEnDehors(IGVContext* context, const wchar_t* item, int* outside) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (outside == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bZEndehors(item, outside);
+  });
 }
 
 long long CGVTable::llGetRecNum(IGVContext* context) {
   return _Forward<long long>(context, kForwardNoReset,
-                             [](CGVDataAccess*) { return 0; /* llGetRecNum */ });
+                             [&](CGVDataAccess* dataAccess) { return dataAccess->llGetRecNum(); });
 }
 
-int CGVTable::bGetRecNumState(IGVContext* context, long, unsigned int*) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bGetRecNumState */ });
+int CGVTable::bGetRecNumState(IGVContext* context, long record, unsigned int* state) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (state == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bGetRecNumState(record, state);
+  });
 }
 
-int CGVTable::bZVersion(IGVContext* context, int*) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZVersion */ });
+int CGVTable::bZVersion(IGVContext* context, int* version) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (version == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bZVersion(version);
+  });
 }
 
-int CGVTable::bZNbEnr(IGVContext* context, long*, unsigned int, unsigned int) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZNbEnr */ });
+int CGVTable::bZNbEnr(IGVContext* context, long* count, unsigned int options, unsigned int flags) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (count == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bZNbEnr(count, options, flags);
+  });
 }
 
-int CGVTable::bZPositionCourante(IGVContext* context, const wchar_t*, int*, eGV_PRECISION, unsigned) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZPositionCourante */ });
+int CGVTable::bZPositionCourante(IGVContext* context, const wchar_t* item, int* position,
+                                 eGV_PRECISION precision, unsigned int) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (position == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bZPositionCourante(position, item, precision);
+  });
 }
 
-int CGVTable::bZPositionne(IGVContext* context, const wchar_t*, unsigned int, eGV_PRECISION, unsigned int) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZPositionne */ });
+int CGVTable::bZPositionne(IGVContext* context, const wchar_t* item, unsigned int position, eGV_PRECISION precision,
+                           unsigned int flags) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    return dataAccess->bZPositionne(item, position, precision, flags);
+  });
 }
 
-int CGVTable::bGetBLOB(IGVContext* context, unsigned int, CAny*) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bGetBLOB */ });
+int CGVTable::bGetBLOB(IGVContext* context, unsigned int item, CAny* value) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (value == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bGetBLOB(item, value);
+  });
 }
 
-int CGVTable::bGetRecord(IGVContext* context, CGVZBRecord**) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bGetRecord */ });
+int CGVTable::bGetRecord(IGVContext* context, CGVZBRecord** record) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (record == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bGetRecord(record);
+  });
 }
 
-int CGVTable::bSetRecord(IGVContext* context, CGVZBRecord*) {
+int CGVTable::bSetRecord(IGVContext* context, CGVZBRecord* record) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bSetRecord */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bSetRecord(record); });
 }
 
-int CGVTable::bExtraitMemo(IGVContext* context, unsigned int, const wchar_t*) {
+int CGVTable::bExtraitMemo(IGVContext* context, unsigned int item, const wchar_t* path) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bExtraitMemo */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bExtraitMemo(item, path); });
 }
 
-int CGVTable::bZChangeCle(IGVContext* context, const wchar_t*, unsigned int) {
+int CGVTable::bZChangeCle(IGVContext* context, const wchar_t* item, unsigned int flags) {
   return _Forward<int>(context, kForwardPlain,
-                       [](CGVDataAccess*) { return 0; /* bZChangeCle */ });
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZChangeCle(item, flags); });
 }
 
-int CGVTable::bZConstruitValCle(IGVContext* context, CAny*, const wchar_t*, unsigned int, CAny**) {
-  return _Forward<int>(context, kForwardPlain, [](CGVDataAccess*) { return 0; /* bZConstruitValCle */ });
+int CGVTable::bZConstruitValCle(IGVContext* context, CAny* key, const wchar_t* item, unsigned int flags,
+                                CAny** components) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (key == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bZConstruitValCle(key, item, flags, components);
+  });
 }
 
 // ---- Opening, closing, locking mode, indexes ----
 
 int CGVTable::bZOuvre(IGVContext* context, eGV_ACCESS access, const wchar_t* password) {
-  return g_TableEntry(this, 0, [&] {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    CGVError* error = pclGetError();
-    if (error != nullptr) error->Reset();
-    if (context == nullptr) {
-      _AddNoDataAccess(kSiteNoDataAccess, false);
-      return 0;
-    }
+  CGVError* error = m_pclDriver != nullptr ? pclGetError() : nullptr;
+  if (error != nullptr) error->Reset();
+  return _OnContext(context, [&] {
     if (m_pclConnection == nullptr || error == nullptr || !m_pclConnection->bOpen(error)) {
       _SetContextLastGVError(context, error);
       return 0;
     }
     int created;
-    CHeldDataAccess dataAccess(_pclGetDataAccess(context, &created));
-    (void)access;
-    (void)password;
+    CHeldRef<CGVDataAccess> dataAccess(_pclGetDataAccess(context, &created));
     if (!dataAccess) return 0;
-    _RemoveDataAccess(context, dataAccess.get());
-    return 0;
+    dataAccess->pclGetErrorNoRef()->Reset();
+    const int opened = dataAccess->bZOuvre(access, password) ? 1 : 0;
+    // A data access made for this open goes again; one that was open
+    // before stays, its error in the context's error object only.
+    if (!opened && created) {
+      error->Copy(dataAccess->pclGetErrorNoRef());
+      _RemoveDataAccess(context, dataAccess.get());
+    }
+    return opened;
   });
 }
 
 int CGVTable::bZFerme(IGVContext* context) {
-  return g_TableEntry(this, 0, [&] {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    if (context == nullptr) {
-      _AddNoDataAccess(kSiteNoDataAccess, false);
-      return 0;
-    }
-    CHeldDataAccess dataAccess(_pclFindDataAccess(context));
+  return _OnContext(context, [&] {
+    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccess(context));
     if (!dataAccess) return 1;
+    dataAccess->pclGetErrorNoRef()->Reset();
+    const int closed = dataAccess->bZFerme() ? 1 : 0;
+    CGVError* error = pclGetError();
+    if (!closed && error != nullptr) error->Copy(dataAccess->pclGetErrorNoRef());
     _RemoveDataAccess(context, dataAccess.get());
     SetQueryBindVariable(nullptr);
-    return 0;
+    return closed;
   });
 }
 
 int CGVTable::bZMode(IGVContext* context, _eGV_ZMODE mode) {
-  return g_TableEntry(this, 0, [&] {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    if (context == nullptr) {
-      _AddNoDataAccess(kSiteNoDataAccess, false);
-      return 0;
-    }
+  return _OnContext(context, [&] {
     int created;
     CHeldRef<CGVContext> driverContext(m_pclDriver->pclGetContext(context, &created));
     if (!driverContext) return 1;
@@ -226,18 +261,11 @@ int CGVTable::bZMode(IGVContext* context, _eGV_ZMODE mode) {
 }
 
 int CGVTable::bZReindexe(IGVContext* context, unsigned int flags, IGaugeControl* gauge) {
-  return g_TableEntry(this, 0, [&] {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    if (context == nullptr) {
-      _AddNoDataAccess(kSiteNoDataAccess, false);
-      return 0;
-    }
+  return _OnContext(context, [&] {
     int created;
-    CHeldDataAccess dataAccess(_pclGetDataAccess(context, &created));
-    (void)flags;
-    (void)gauge;
-    return dataAccess ? 1 : 0;
+    CHeldRef<CGVDataAccess> dataAccess(_pclGetDataAccess(context, &created));
+    if (!dataAccess) return 0;
+    return dataAccess->bZReindexe(flags, gauge) ? 1 : 0;
   });
 }
 

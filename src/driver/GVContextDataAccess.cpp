@@ -1,42 +1,82 @@
 // The operations of a context that reach into its data accesses.
-//
-// TO BE COMPLETED with the data access class: until it exists the factory
-// makes no data access, so the table of a context is always empty and these
-// bodies only keep the table and the default mode right. What each still
-// lacks is said where it belongs.
-#include <cstdlib>
-
+#include "access/GVDataAccess.h"
+#include "access/GVTable.h"
 #include "driver/GVContext.h"
 #include "driver/LibraryEntry.h"
+#include "runtime/STR.h"
+
+namespace {
+
+// Names of tables compare as the host's locale does, ignoring case and
+// accents.
+bool bSameName(const wchar_t* a, const wchar_t* b) {
+  return STR_nCompareW(a != nullptr ? a : L"", b != nullptr ? b : L"", 3) == 0;
+}
+
+// The first data access of `accesses` on the connection whose name (as
+// `nameOf` reads it) is `name`; borrowed.
+template <class NameOf>
+CGVDataAccess* FindNamed(CGVRefHashTable<uint64_t, CGVDataAccess*>& accesses, CGVConnectionDescription* connection,
+                         const wchar_t* name, NameOf nameOf) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  while (accesses.bParseTable(&cursor, 0, &value, nullptr)) {
+    auto* dataAccess = static_cast<CGVDataAccess*>(value);
+    if (dataAccess->pclGetConnectionNoRef() == connection && bSameName(nameOf(dataAccess), name)) {
+      accesses.StopParsing();
+      return dataAccess;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void CGVContext::__AddDataAccess(uint64_t dataNumber, CGVDataAccess* dataAccess) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   CGVRefHashTable<uint64_t, CGVDataAccess*>::_AddRef(dataAccess);
-  m_clDataAccesses.bAddElement(reinterpret_cast<void*>(static_cast<uintptr_t>(dataNumber)), dataAccess);
-  // TO BE COMPLETED: dataAccess->SetContext(this).
+  if (!m_clDataAccesses.bAddElement(reinterpret_cast<void*>(static_cast<uintptr_t>(dataNumber)), dataAccess)) {
+    CGVRefHashTable<uint64_t, CGVDataAccess*>::_Release(dataAccess);
+    return;
+  }
+  dataAccess->SetContext(this);
 }
 
 void CGVContext::CloseAllDataAccess() {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   unsigned cursor = 0;
   void* value;
-  // TO BE COMPLETED: an open data access is closed (bIsOpened, bZFerme) first.
-  while (m_clDataAccesses.bParseTable(&cursor, 1, &value, nullptr))
-    CGVRefHashTable<uint64_t, CGVDataAccess*>::_Release(static_cast<CGVDataAccess*>(value));
+  while (m_clDataAccesses.bParseTable(&cursor, 1, &value, nullptr)) {
+    auto* dataAccess = static_cast<CGVDataAccess*>(value);
+    if (dataAccess->bIsOpened()) dataAccess->bZFerme();
+    // Its table lets it go too, and the memo of the last data access found
+    // forgets it: the host context is gone.
+    if (CGVTable* table = dataAccess->pclGetTableNoRef()) table->_ForgetDataAccess(dataAccess);
+    CGVTable::g_ForgetDataAccess(dataAccess);
+    CGVRefHashTable<uint64_t, CGVDataAccess*>::_Release(dataAccess);
+  }
 }
 
-BOOL CGVContext::bZMode(const wchar_t*, _eGV_ZMODE mode) {
+BOOL CGVContext::bZMode(const wchar_t* logicalName, _eGV_ZMODE mode) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-  // TO BE COMPLETED: every data access whose logical name matches takes the
-  // mode, and the answer is the AND of theirs.
+  BOOL all = TRUE;
+  unsigned cursor = 0;
+  void* value;
+  while (m_clDataAccesses.bParseTable(&cursor, 0, &value, nullptr)) {
+    auto* dataAccess = static_cast<CGVDataAccess*>(value);
+    if (bSameName(dataAccess->pszGetLogicalName(), logicalName) && !dataAccess->bZMode(mode)) all = FALSE;
+  }
   _SetDefaultMode(mode);
-  return TRUE;
+  return all;
 }
 
-CGVDataAccess* CGVContext::pclFindDataAccessByDBTableName(CGVConnectionDescription*, const wchar_t*) {
-  return nullptr;
+CGVDataAccess* CGVContext::pclFindDataAccessByDBTableName(CGVConnectionDescription* connection, const wchar_t* name) {
+  return FindNamed(m_clDataAccesses, connection, name,
+                   [](const CGVDataAccess* dataAccess) { return dataAccess->pszGetDBTableName(); });
 }
 
-CGVDataAccess* CGVContext::pclFindDataAccessByAliasName(CGVConnectionDescription*, const wchar_t*) {
-  return nullptr;
+CGVDataAccess* CGVContext::pclFindDataAccessByAliasName(CGVConnectionDescription* connection, const wchar_t* name) {
+  return FindNamed(m_clDataAccesses, connection, name,
+                   [](const CGVDataAccess* dataAccess) { return dataAccess->pszGetAliasName(); });
 }

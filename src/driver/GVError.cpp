@@ -76,6 +76,16 @@ void CGVError::AddError(eGV_ERRORTYPE type, unsigned userError, int classNumber,
   AddError(type, classNumber, siteNumber, connection, userError);
 }
 
+void CGVError::AddNamedErrorList(eGV_ERRORTYPE type, int classNumber, int siteNumber,
+                                 CGVConnectionDescription* connection, const wchar_t* table, const wchar_t* item,
+                                 unsigned userError, va_list args) {
+  _CXErrorModule76 report;
+  _g_SetUserErrorList(&report, userError, args);
+  g_SetInfoNames(&report, table, item);
+  if (!m_bNoDetails) g_AddDebugInfo(&report, classNumber, siteNumber);
+  AddError(type, &report, connection);
+}
+
 void CGVError::AddErrorFirst(eGV_ERRORTYPE type, int classNumber, int siteNumber,
                              CGVConnectionDescription* connection, unsigned userError, ...) {
   va_list args;

@@ -87,6 +87,11 @@ class CGVError : public IGVError {
   // The same without arguments.
   void AddError(eGV_ERRORTYPE type, unsigned userError, int classNumber, int siteNumber,
                 CGVConnectionDescription* connection);
+  // User error `userError` as above, with the table and item names of the
+  // report as its information (see g_SetInfoNames); `args` holds the
+  // message's arguments.
+  void AddNamedErrorList(eGV_ERRORTYPE type, int classNumber, int siteNumber, CGVConnectionDescription* connection,
+                         const wchar_t* table, const wchar_t* item, unsigned userError, va_list args);
   // As AddError, but a later report takes the type and becomes the main
   // error, the earlier main error its first sub-error.
   void AddErrorFirst(eGV_ERRORTYPE type, int classNumber, int siteNumber, CGVConnectionDescription* connection,

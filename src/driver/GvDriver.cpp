@@ -100,16 +100,10 @@ void CGVDriver::g_SetErrorNoMemory(CGVError* error) {
 void CGVDriver::_AddReport(eGV_ERRORTYPE type, int classNumber, int site, const wchar_t* table, unsigned userError,
                            ...) {
   if (m_pclError == nullptr) return;
-  _CXErrorModule76 report;
   va_list args;
   va_start(args, userError);
-  report.SetUserErrorList(&gstMyModuleInfo76, userError, args);
+  m_pclError->AddNamedErrorList(type, classNumber, site, nullptr, table, nullptr, userError, args);
   va_end(args);
-  const unsigned code = userError;
-  report.AddInfo(EIT_NATIVECODE, &code);
-  CGVError::g_SetInfoNames(&report, table, nullptr);
-  CGVError::g_AddDebugInfo(&report, classNumber, site);
-  m_pclError->AddError(type, &report, nullptr);
 }
 
 void CGVDriver::_AddLockOutsideTransaction(int classNumber, int site, CGVConnectionDescription* connection) {

@@ -38,7 +38,9 @@ class GVTableTest : public RecordingDriverTest {
     ASSERT_NE(table, nullptr);
   }
   void TearDown() override {
-    if (table != nullptr) EXPECT_EQ(Slot<int>(ts::kTableExternalRelease), 0);
+    if (table != nullptr) {
+      EXPECT_EQ(Slot<int>(ts::kTableExternalRelease), 0);
+    }
     table = nullptr;
     ovhost::SetSQLEngineIdentifier(76);
     RecordingDriverTest::TearDown();
@@ -183,6 +185,22 @@ TEST_F(GVTableTest, ContextWithoutDataAccess) {
   ovhost::Context unknown(99, 1);
   EXPECT_EQ(Slot<IGVError*>(ts::kTableGetLastError, static_cast<IGVContext*>(nullptr)), DriverError());
   EXPECT_EQ(Slot<IGVError*>(ts::kTableGetLastError, static_cast<IGVContext*>(&unknown)), DriverError());
+}
+
+// An open whose connection cannot open fails with the connection's error in
+// the table's error object and the context's, and makes no data access.
+TEST_F(GVTableTest, OpenWhoseConnectionFails) {
+  ovhost::Context context(9, 1);
+  KnowContext(&context);
+  // Reading the description opened the connection: closed again, it
+  // cannot open any more.
+  static_cast<CGVTable*>(table)->pclGetConnectionNoRef()->bClose(nullptr);
+  log.openSucceeds = false;
+  EXPECT_EQ(Slot<int>(ts::kTableOuvre, static_cast<IGVContext*>(&context), static_cast<eGV_ACCESS>(0), L""), 0);
+  EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorNoConnection);
+  EXPECT_EQ(ContextError(&context)->nGetUserErrorCode(), kUserErrorNoConnection);
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+  EXPECT_EQ(Slot<int>(ts::kTableIsOpened, static_cast<IGVContext*>(&context)), 0);
 }
 
 TEST_F(GVTableTest, RegistryAndHostCounts) {

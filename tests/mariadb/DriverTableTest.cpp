@@ -1,0 +1,233 @@
+// The host's table on the real server, called by raw IGVTable slot in the
+// host's order (piGetTable, bZOuvre, the record functions, bZFerme,
+// nExternalRelease): each host context (context number, data number) gets a
+// data access of its own, the memo of the last one found forgets it when
+// it closes, refused arguments leave nothing written, and two threads work
+// on two contexts at once.
+#include <gtest/gtest.h>
+#include <ov/IGVTable.h>
+#include <ovhost/CallSlot.h>
+#include <ovhost/Context.h>
+#include <ovhost/TableSlots.h>
+
+#include <string>
+#include <thread>
+
+#include "DriverSQLFixture.h"
+#include "access/GVDataAccess.h"
+#include "access/GVTable.h"
+#include "driver/GVError.h"
+#include "model/GVDataSourceDescription.h"
+#include "runtime/UserErrors.h"
+#include "support/DriverSlots.h"
+
+namespace {
+
+using ovhost::CallSlot;
+namespace ts = ovhost::slots;
+namespace ds = ovtest::driverslot;
+
+class DriverTableTest : public DriverSQLFixture {
+ protected:
+  void SetUp() override {
+    // The lock that the library's start creates: the table's slots run
+    // under it, as in the host.
+    m_gstDriverCriticalSection.bCreate();
+    DriverSQLFixture::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".orders (id INT PRIMARY KEY, name VARCHAR(20))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L".orders VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
+    auto* description =
+        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, L"orders", &Host());
+    ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    // The host lays its records out.
+    static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
+    description->nExternalRelease();
+    ASSERT_NE(table, nullptr);
+  }
+  void TearDown() override {
+    if (table != nullptr) {
+      EXPECT_EQ(Slot<int>(ts::kTableExternalRelease), 0);
+    }
+    EXPECT_EQ(driver->dwGetNumTable(), 0u) << "the host's last release took the table out of the registry";
+    DriverSQLFixture::TearDown();
+    m_gstDriverCriticalSection.Destroy();
+  }
+
+  template <class R, class... Args>
+  R Slot(int slot, Args... args) {
+    return CallSlot<R>(table, slot, args...);
+  }
+  int Open(ovhost::Context* context) {
+    return Slot<int>(ts::kTableOuvre, static_cast<IGVContext*>(context), static_cast<eGV_ACCESS>(0), L"");
+  }
+  std::string Dump(IGVError* error) { return Narrow(static_cast<CGVError*>(error)->StringDump().pszGet()); }
+  CGVError* ContextError(ovhost::Context* context) {
+    return static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, static_cast<IGVContext*>(context)));
+  }
+
+  IGVTable* table = nullptr;
+};
+
+TEST_F(DriverTableTest, EachHostContextHasItsOwnDataAccess) {
+  ovhost::Context c1d1(1, 1), c1d2(1, 2), c2d1(2, 1);
+  for (ovhost::Context* context : {&c1d1, &c1d2, &c2d1}) {
+    ASSERT_EQ(Open(context), 1) << Dump(ContextError(context));
+    EXPECT_EQ(Slot<int>(ts::kTableIsOpened, static_cast<IGVContext*>(context)), 1);
+  }
+  auto* own = static_cast<CGVTable*>(table);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 3u);
+  // Each context's error object is its own, not the driver's.
+  EXPECT_NE(ContextError(&c1d1), ContextError(&c2d1));
+  EXPECT_NE(ContextError(&c1d1), driver->pclGetError());
+  for (ovhost::Context* context : {&c1d1, &c1d2, &c2d1})
+    EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(context)), 1);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 0u);
+  EXPECT_EQ(driver->dwGetNumContext(), 0u) << "a context leaves with its last data access";
+}
+
+// A first open that fails (the table went from the server after the host
+// read its description) leaves the context without a data access, and its
+// error in the table's error object.
+TEST_F(DriverTableTest, FailedFirstOpenLeavesNoDataAccess) {
+  ASSERT_TRUE(Run(L"DROP TABLE " + database + L".orders"));
+  ovhost::Context context(9, 1);
+  EXPECT_EQ(Open(&context), 0);
+  EXPECT_NE(driver->pclGetError()->nGetUserErrorCode(), 0u) << Dump(driver->pclGetError());
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+  EXPECT_EQ(Slot<int>(ts::kTableIsOpened, static_cast<IGVContext*>(&context)), 0);
+  EXPECT_EQ(driver->dwGetNumContext(), 0u);
+}
+
+// The memo of the last data access found serves consecutive calls of one
+// context, and forgets a data access that closes: the next call with the
+// same numbers finds nothing (user error 19), not the closed one.
+TEST_F(DriverTableTest, MemoForgetsAClosedDataAccess) {
+  ovhost::Context context(3, 1);
+  IGVContext* c = &context;
+  ASSERT_EQ(Open(&context), 1);
+  int version = -1;
+  EXPECT_EQ(Slot<int>(ts::kTableVersion, c, &version), 1) << Dump(ContextError(&context));
+  ASSERT_NE(CGVTable::g_pclGetMemoDataAccess(), nullptr);
+  const int asked = context.ContextNumberCalls();
+  EXPECT_EQ(Slot<int>(ts::kTableVersion, c, &version), 1);
+  EXPECT_EQ(context.ContextNumberCalls(), asked + 1) << "a memo hit asks the context once";
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, c), 1);
+  EXPECT_EQ(CGVTable::g_pclGetMemoDataAccess(), nullptr);
+  EXPECT_EQ(Slot<int>(ts::kTableVersion, c, &version), 0);
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotOpenInContext);
+  EXPECT_NE(Dump(driver->pclGetError()).find("orders"), std::string::npos);
+}
+
+// Closing the host context (the driver's bCloseContext) closes its data
+// accesses, takes them out of the table, and the memo forgets them.
+TEST_F(DriverTableTest, ClosingTheContextClosesItsDataAccesses) {
+  ovhost::Context context(4, 1);
+  IGVContext* c = &context;
+  ASSERT_EQ(Open(&context), 1);
+  int version = -1;
+  EXPECT_EQ(Slot<int>(ts::kTableVersion, c, &version), 1);
+  EXPECT_EQ(CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kCloseContext, c), 1);
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+  EXPECT_EQ(CGVTable::g_pclGetMemoDataAccess(), nullptr);
+  EXPECT_EQ(Slot<int>(ts::kTableIsOpened, c), 0);
+  EXPECT_EQ(Slot<int>(ts::kTableVersion, c, &version), 0);
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotOpenInContext);
+}
+
+// A locking mode goes to the data access of the table in the host context
+// it is given for, through the driver (every table) or the table itself.
+TEST_F(DriverTableTest, LockingModeReachesTheContextsDataAccessOnly) {
+  ovhost::Context mine(7, 1), other(8, 1);
+  ASSERT_EQ(Open(&mine), 1);
+  ASSERT_EQ(Open(&other), 1);
+  auto* own = static_cast<CGVTable*>(table);
+  auto mode = [own](ovhost::Context* context) {
+    CGVDataAccess* dataAccess = own->_pclFindDataAccess(context);
+    const int kept = dataAccess != nullptr ? static_cast<int>(dataAccess->eGetZMode()) : -1;
+    if (dataAccess != nullptr) dataAccess->nRelease();
+    return kept;
+  };
+  EXPECT_EQ(CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kZMode, static_cast<IGVContext*>(&mine),
+                          static_cast<_eGV_ZMODE>(3)),
+            1);
+  EXPECT_EQ(mode(&mine), 3);
+  EXPECT_EQ(mode(&other), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableMode, static_cast<IGVContext*>(&other), static_cast<_eGV_ZMODE>(2)), 1);
+  EXPECT_EQ(mode(&mine), 3);
+  EXPECT_EQ(mode(&other), 2);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&mine)), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&other)), 1);
+}
+
+// The host gives the table back without closing it in its context: the
+// table goes, and the context's later close of its data access no longer
+// reaches it.
+TEST_F(DriverTableTest, TableReleasedWhileOpenInAContext) {
+  ovhost::Context context(6, 1);
+  ASSERT_EQ(Open(&context), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableExternalRelease), 0);
+  table = nullptr;
+  EXPECT_EQ(driver->dwGetNumTable(), 0u);
+  EXPECT_EQ(CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kCloseContext, static_cast<IGVContext*>(&context)), 1);
+  EXPECT_EQ(driver->dwGetNumContext(), 0u);
+}
+
+// A null out pointer or a direction outside 0-3 is refused with user error
+// 44 before the data access sees it: 0, nothing written, no move.
+TEST_F(DriverTableTest, RefusedArgumentsWriteNothing) {
+  ovhost::Context context(5, 1);
+  IGVContext* c = &context;
+  ASSERT_EQ(Open(&context), 1);
+  eGV_LOCKTYPE granted = static_cast<eGV_LOCKTYPE>(9);
+  struct Case {
+    const char* what;
+    int result;
+  } const cases[] = {
+      {"bZEnDehors", Slot<int>(ts::kTableEnDehors, c, L"id", static_cast<int*>(nullptr))},
+      {"bGetRecord", Slot<int>(ts::kTableGetRecord, c, static_cast<CGVZBRecord**>(nullptr))},
+      {"bZNbEnr", Slot<int>(ts::kTableNbEnr, c, static_cast<long*>(nullptr), 0u, 0u)},
+      {"bZVersion", Slot<int>(ts::kTableVersion, c, static_cast<int*>(nullptr))},
+      {"bGetBLOB", Slot<int>(ts::kTableGetBLOB, c, 0u, static_cast<CAny*>(nullptr))},
+      {"bZLitxxx direction 4",
+       Slot<int>(ts::kTableLitxxx, c, L"id", static_cast<eGV_PARSEDIRECTION>(4), 1, static_cast<eGV_LOCKTYPE>(0),
+                 &granted, 0u)},
+      {"bSkipRecord direction -1",
+       Slot<int>(ts::kTableSkipRecord, c, L"id", static_cast<eGV_PARSEDIRECTION>(-1), 1L, 1,
+                 static_cast<eGV_LOCKTYPE>(0), &granted, 0u)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(k.result, 0);
+  }
+  EXPECT_EQ(granted, static_cast<eGV_LOCKTYPE>(9)) << "nothing written";
+  // The last refusal is in both error objects.
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorInvalidParameter);
+  EXPECT_EQ(ContextError(&context)->nGetUserErrorCode(), kUserErrorInvalidParameter);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, c), 1);
+}
+
+// Two threads, each with its own host context, open, ask and close the same
+// table many times at once: every call answers as if alone.
+TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
+  auto work = [this](uint64_t number, int* failures) {
+    ovhost::Context context(100 + number, 1);
+    IGVContext* c = &context;
+    for (int round = 0; round < 50; ++round) {
+      int version = -1;
+      if (Open(&context) != 1) ++*failures;
+      if (Slot<int>(ts::kTableVersion, c, &version) != 1) ++*failures;
+      if (Slot<int>(ts::kTableFerme, c) != 1) ++*failures;
+    }
+  };
+  int failures[2] = {0, 0};
+  std::thread first(work, 1, &failures[0]);
+  std::thread second(work, 2, &failures[1]);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures[0], 0);
+  EXPECT_EQ(failures[1], 0);
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+}
+
+}  // namespace
