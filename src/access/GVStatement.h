@@ -226,6 +226,9 @@ class CGVStatement : public CInterf {
   long nGetCurrentRecord() const { return static_cast<long>(m_llCurrentRow); }
   uint64_t nGetRowMaxLen() const;
   BOOL bSetStmtOriginalRecord(int direction);
+  // A further move past the end answers at once; cleared by an execution.
+  BOOL bEndReached() const { return m_bEndReached; }
+  void SetEndReached(int reached) { m_bEndReached = reached; }
 
   // ---- Re-read marks and the kept record ----
   BOOL bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot);
@@ -262,6 +265,8 @@ class CGVStatement : public CInterf {
                   ISQLParserInformation* condition);
   void SetParseStarted();
   BOOL bParseStarted() const { return m_bStarted; }
+  // The filter is no longer the one saved when the browse started.
+  BOOL bFilterChanged() const;
 
   // ---- Positions ----
   BOOL bSetPositionInitParcours(CGVPosition* position, eGVPOSITION option) {
@@ -274,6 +279,13 @@ class CGVStatement : public CInterf {
   void _InvalidatePositionRowIds();
   BOOL bZPositionne(unsigned int perMille, eGV_PRECISION precision, GV_WRITEPARSEFLAGS flags);
   BOOL bZPositionCourante(int* perMille, eGV_PRECISION precision);
+
+  // ---- The position found again ----
+  BOOL bUpdateParsePositionInRecordCache();
+  // Not found, out of range, and user error 13 with the record as text.
+  void CurrentRecordNotFound(const wchar_t* item, int classNumber, int site);
+  BOOL bCanUpdateParse() const;
+  BOOL bIndexCache() const;
 
   // ---- Record-save table ----
   BOOL bKeepModifiedRecordSave(long row, int slot);
@@ -304,6 +316,27 @@ class CGVStatement : public CInterf {
 
  protected:
   void _ReportNotBuilt(int site);
+
+  // ---- Running (GVStatementFetch.cpp) ----
+  // The SQL statement made through the driver's SQL driver when missing.
+  BOOL _bAllocStatementSQL();
+  void _ResetStatementSQL();
+  // The SQL statement's error onto the statement's.
+  void _CopySQLError();
+  void _ReleaseStmtOriginalRecord();
+  BOOL _bAllocStmtOriginalRecord();
+  void _FreeRecordSaveTab();
+  BOOL _bAllocRecordSaveTab();
+  uint32_t _nGetRecordSaveEntry(int64_t row) const;
+  // The step corrected for deleted rows; *moved the rows really there
+  // (see the .cpp).
+  int64_t _llUpdateStep(int64_t from, int64_t step, int* outOfRange, int64_t* moved) const;
+  BOOL _bMove(int64_t from, int64_t step, int* outOfRange, int64_t* moved);
+  BOOL _bFetchAndCache(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count, long* moved);
+  BOOL _bMustReadNextBloc(eGV_PARSEDIRECTION direction) const;
+  BOOL _bFetchCacheEnabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
+  BOOL _bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
+  BOOL _bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count);
 
   // ---- What the statement knows of its source (GVStatementBuild.cpp) ----
   BOOL _bIsQuery() const;
@@ -391,4 +424,5 @@ class CGVStatement : public CInterf {
   uint32_t* m_pnRecordSaveTab = nullptr;  // one entry per row of the SQL result, or null
   int64_t m_llRecordSaveTabSize = 0;
   int m_nDeletedRows = 0;
+  int m_bEndReached = 0;
 };

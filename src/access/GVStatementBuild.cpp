@@ -11,10 +11,12 @@
 #include <cwchar>
 #include <vector>
 
+#include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
@@ -50,23 +52,6 @@ bool Nullable(IGVItemDescription* item) {
 
 bool IsAutoIdType(int type) { return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4; }
 
-// Holds one internal reference for the scope.
-template <class T>
-class CHeld {
- public:
-  explicit CHeld(T* object) : m_p(object) {}
-  ~CHeld() {
-    if (m_p != nullptr) m_p->nRelease();
-  }
-  CHeld(const CHeld&) = delete;
-  CHeld& operator=(const CHeld&) = delete;
-  T* operator->() const { return m_p; }
-  T* get() const { return m_p; }
-
- private:
-  T* m_p;
-};
-
 // Whether a date default's text (YYYYMMDD first) names a real day.
 bool DateTextValid(const wchar_t* text) {
   if (text == nullptr) return false;
@@ -89,20 +74,27 @@ bool DateTextValid(const wchar_t* text) {
 
 // ---- What the statement knows of its source ----
 
+// Without a data access (a statement made on its own) the record tells
+// what its source is.
 BOOL CGVStatement::_bIsQuery() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->bIsQuery();
   return m_pclCurrentRecord != nullptr && m_pclCurrentRecord->bSourceIsQuery();
 }
 
 CSQLParserInfo* CGVStatement::_pclGetParserInfo() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pclGetParserInfoNoRef();
   return m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetSourceQueryNoRef() : nullptr;
 }
 
-// TO BE COMPLETED with the data access: its query mode (bit 0x4) says
-// whether the query goes to the server as written; until then a query
-// without parse information does.
-BOOL CGVStatement::_bQueryAsWritten() const { return _bIsQuery() && _pclGetParserInfo() == nullptr; }
+// The data access's query mode says whether the query goes to the server
+// as written; on its own, a query without parse information does.
+BOOL CGVStatement::_bQueryAsWritten() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->bRequeteSansCorrection();
+  return _bIsQuery() && _pclGetParserInfo() == nullptr;
+}
 
 const wchar_t* CGVStatement::_pszGetLogicalName() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pszGetLogicalName();
   if (m_pclCurrentRecord != nullptr) {
     const wchar_t* name = m_pclCurrentRecord->pszGetTableName();
     if (name != nullptr && name[0] != 0) return name;
@@ -111,13 +103,18 @@ const wchar_t* CGVStatement::_pszGetLogicalName() const {
 }
 
 BOOL CGVStatement::_bGetFormatedTableName(CTString* out) {
+  if (m_pclDataAccess != nullptr) {
+    out->Set(m_pclDataAccess->pszGetFormattedTableName());
+    return out->nTaille() != 0;
+  }
   CGVConnectionDescription* connection = pclGetConnectionNoRef();
   if (connection == nullptr || m_piDescription == nullptr) return FALSE;
   return connection->bFormatTableName(m_pclError, m_piDescription->pszGetDBTableName(), out);
 }
 
 CGVCommand* CGVStatement::_pclNewCommand() {
-  CGVCommand* command = ::pclAllocCommand(m_pclError, pclGetConnectionNoRef());
+  CGVCommand* command = m_pclDataAccess != nullptr ? m_pclDataAccess->pclAllocCommand(m_pclError)
+                                                   : ::pclAllocCommand(m_pclError, pclGetConnectionNoRef());
   if (command == nullptr) {
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return nullptr;
@@ -143,10 +140,12 @@ IGVItemDescription* CGVStatement::_pclGetItem(const wchar_t* name) const {
 }
 
 const wchar_t* CGVStatement::pszGetTableName() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pszGetDBTableName();
   return m_piDescription != nullptr ? m_piDescription->pszGetDBTableName() : L"";
 }
 
 CGVConnectionDescription* CGVStatement::pclGetConnectionNoRef() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pclGetConnectionNoRef();
   return m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetConnectionNoRef() : nullptr;
 }
 
@@ -514,13 +513,13 @@ BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
 
 BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                            BOOL* limitOne) {
-  CHeld<CGVCommand> condition(_pclNewCommand());
+  CHeldRef<CGVCommand> condition(_pclNewCommand());
   if (condition.get() == nullptr) return FALSE;
   if (_bRecordHasUniqueValue()) {
     CGVRecherche* created = pclAllocRecherche(m_pclError);
     if (created == nullptr) return FALSE;
     created->AddRef();
-    CHeld<CGVRecherche> search(created);
+    CHeldRef<CGVRecherche> search(created);
     CGVColumn* best = _pclUnsafeGetBestColumn();
     IGVItemDescription* item = best != nullptr ? best->piGetItemNoRef() : nullptr;
     if (!search->bRechercheEnreg(m_pclCurrentRecord, item, 0, 1, columns)) return FALSE;
@@ -622,17 +621,19 @@ BOOL CGVStatement::_bAddColumnValue(CGVCommand* command, CGVColumn* column, eGVQ
   return command->bAddParameter(&value, OPEXP_NONE, 0, column, 0, CGVParameter::PARAM_IN);
 }
 
-// TO BE COMPLETED with the data access: a new automatic identifier that the
-// driver computes (bSetNewAutoId).
+// A new automatic identifier that the driver computes: the data access's.
 BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
-  _ReportNotBuilt(47);
-  return FALSE;
+  if (m_pclDataAccess == nullptr) {
+    _ReportNotBuilt(47);
+    return FALSE;
+  }
+  return m_pclDataAccess->bSetNewAutoId();
 }
 
 BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
   if (!_bBuildQueryStart(command, kind)) return FALSE;
-  CHeld<CGVCommand> values(_pclNewCommand());
+  CHeldRef<CGVCommand> values(_pclNewCommand());
   if (values.get() == nullptr) return FALSE;
   CColumnList list;
   if (!_bBuildColumnList(&list, values.get(), kind, flags)) {
@@ -716,7 +717,7 @@ BOOL CGVStatement::bBuildQueryDROPTABLE(CGVCommand* command) {
 
 BOOL CGVStatement::_bBuildQueryCOUNT(CGVCommand* command, unsigned int, int noCondition) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
-  CHeld<CGVCommand> condition(noCondition ? nullptr : _pclNewCommand());
+  CHeldRef<CGVCommand> condition(noCondition ? nullptr : _pclNewCommand());
   if (!noCondition && (condition.get() == nullptr || !bGetClauseWHERE(condition.get()))) return FALSE;
   command->ResetCommand(0);
   _SetQuery(command);

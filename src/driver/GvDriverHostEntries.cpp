@@ -316,15 +316,20 @@ int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
   });
 }
 
-// TO BE COMPLETED with the table class: the query result table of the
-// context and name (_pclGetQuery, made when missing) runs the query
-// (bExecuteQuery); a result set registers it and hands it out with a host
-// reference, a failure copies the table's error and closes it.
-int CGVDriver::bZExecuteRequeteSQLEx(IGVTable**, IGVContext*, const wchar_t*, IGVConnectionDescription*,
-                                     ISQLParserInformation*, unsigned int, const IGVQueryExecution*) {
+int CGVDriver::bZExecuteRequeteSQLEx(IGVTable** result, IGVContext* context, const wchar_t* queryName,
+                                     IGVConnectionDescription* host, ISQLParserInformation* parser,
+                                     unsigned int flags, const IGVQueryExecution* execution) {
   return g_HostEntry(this, 0, [&]() -> int {
-    _AddNotAvailable(kSiteNotYetAvailable);
-    return 0;
+    if (context == nullptr) {
+      // A query's table is known by its host context.
+      if (m_pclError != nullptr) m_pclError->Reset();
+      _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteQueryWithoutContext, nullptr,
+                 kUserErrorInvalidParameter);
+      return 0;
+    }
+    return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      return RunQuery(this, result, context, queryName, connection, parser, flags, execution);
+    });
   });
 }
 

@@ -1,14 +1,24 @@
 // The table registry of the driver, and the host's operations that reach
 // the registered tables.
 #include <ov/IGVDataSourceDescription.h>
+#include <ov/SQLParserInformation.h>
 
 #include <new>
 
 #include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/GvDriverCommon.h"
 #include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
+
+namespace {
+
+// The host's flag that keeps a query's table after a run without a result
+// set or a failed one.
+constexpr unsigned kQueryKeepTable = 0x10;
+
+}  // namespace
 
 void CRefTraits<CGVTable>::AddRef(CGVTable* table) { table->AddRef(); }
 void CRefTraits<CGVTable>::Release(CGVTable* table) { table->nRelease(); }
@@ -166,6 +176,34 @@ int CGVDriver::_bDropTable(IGVContext* context, IGVDataSourceDescription* descri
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   const CHeldRef<CGVTable> table(_pclGetTable(description, connection));
   return table ? table->bSupprimeFichier(context) : 0;
+}
+
+int gvdriver::RunQuery(CGVDriver* driver, IGVTable** result, IGVContext* context, const wchar_t* query,
+                       CGVConnectionDescription* connection, ISQLParserInformation* parser, unsigned int flags,
+                       const IGVQueryExecution* execution) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  const CHeldRef<CGVTable> table(driver->_pclGetQuery(context, query, connection, 0, 1));
+  if (!table) return 0;
+  int hasResult = 0;
+  const int ran = table->bExecuteQuery(&hasResult, context, query, parser, flags, execution);
+  IGVQueryParametersValue* values = table->piGetQueryBindVariableNoRef();
+  const bool keep = (flags & kQueryKeepTable) != 0 || (values != nullptr && values->bPrepared());
+  if (!ran) {
+    if (CGVError* error = driver->pclGetError()) error->Copy(table->pclGetError());
+    if (!keep) driver->_bReleaseTable(context, table.get());
+    return 0;
+  }
+  if (hasResult) {
+    driver->_AddTable(table.get());
+    if (result != nullptr) {
+      table->ExternalAddRef();
+      *result = table.get();
+    }
+    return 1;
+  }
+  if (!keep) driver->_bReleaseTable(context, table.get());
+  if (result != nullptr) *result = nullptr;
+  return 1;
 }
 
 void CGVDriver::_TermTables() {

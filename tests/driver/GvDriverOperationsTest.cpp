@@ -201,6 +201,12 @@ TEST_F(GvDriverOperationsTest, HostQueriesAreNotAvailableYetAndATableNeedsADescr
   EXPECT_EQ(UserError(), kUserErrorNotAvailable);
   EXPECT_EQ(table, reinterpret_cast<IGVTable*>(1)) << "the out table is not written";
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQueryEx, &table, &context, L"Q1", &host, nullptr, 0u, nullptr), 0);
+  EXPECT_EQ(table, reinterpret_cast<IGVTable*>(1));
+  EXPECT_EQ(driver->dwGetNumTable(), 0u) << "the failed query's table is not kept";
+  EXPECT_EQ(CallSlot<int>(driver, kExecuteQueryEx, &table, static_cast<IGVContext*>(nullptr), L"Q1", &host, nullptr,
+                          0u, nullptr),
+            0);
+  EXPECT_EQ(UserError(), kUserErrorInvalidParameter) << "a query needs its host context";
   EXPECT_EQ(CallSlot<IGVTable*>(driver, kGetTable, &host, nullptr), nullptr);
   EXPECT_EQ(UserError(), kUserErrorInvalidParameter);
   EXPECT_EQ(driver->dwGetNumTable(), 0u);
