@@ -91,7 +91,11 @@ IGVItemDescription* CGVDataAccess::piGetBestParseItemDesc() const {
 
 const wchar_t* CGVDataAccess::pszGetBestParseItemName() const {
   IGVItemDescription* item = piGetBestParseItemDesc();
-  return item != nullptr ? Text(item->pszGetName()) : L"";
+  if (item == nullptr) return L"";
+  // The description keeps the item, and with it the name.
+  const wchar_t* name = Text(item->pszGetName());
+  item->nExternalRelease();
+  return name;
 }
 
 IGVItemDescription* CGVDataAccess::piGetItemDescription(const wchar_t* name) const {
@@ -329,23 +333,130 @@ BOOL CGVDataAccess::_bToBeCompleted(int site) {
 
 // ---- Statements ----
 
-// TO BE COMPLETED with the statement class.
-CGVStatement* CGVDataAccess::_pclFindStatement(const wchar_t*) { return nullptr; }
-CGVStatement* CGVDataAccess::_pclInitStatement(const wchar_t*) { return nullptr; }
-CGVStatement* CGVDataAccess::_pclGetNewItemStatement(const wchar_t*, eGV_PARSEDIRECTION, GV_WRITEPARSEFLAGS) {
-  return nullptr;
+CGVStatement* CGVDataAccess::_pclFindStatement(const wchar_t* name) {
+  // pclFindRef keeps the entry last found and answers it again first.
+  return m_clStatements.pclFindRef(Text(name));
 }
-CGVStatement* CGVDataAccess::_pclGetLastStatement() { return nullptr; }
-CGVStatement* CGVDataAccess::_pclGetQueryStatement() { return nullptr; }
-CGVStatement* CGVDataAccess::_pclGetDefaultStatement() { return nullptr; }
-BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t*, const wchar_t*, CGVStatement*) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bOpenStatement(CGVStatement*, const wchar_t*, int, GV_WRITEPARSEFLAGS, long*, eGV_ST_PREPARE) {
-  return _bToBeCompleted(0);
+
+CGVStatement* CGVDataAccess::_pclInitStatement(const wchar_t* name) {
+  CGVStatement* statement = _pclAllocStatement(this, m_pclError);
+  if (statement == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  statement->AddRef();
+  if (!m_clStatements.AddKeyCopy(Text(name), statement)) {
+    statement->nRelease();
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  statement->SetRequestedItemName(Text(name));
+  statement->SetItemName(Text(name));
+  return statement;
 }
-void CGVDataAccess::_CloseAllStatement() { m_pclCurrentStatement = nullptr; }
-void CGVDataAccess::ClosingStatement(CGVStatement*) {}
-void CGVDataAccess::SetTransactionTermined() {}
-void CGVDataAccess::_SetTransactionTermined(CGVStatement*) {}
+
+CGVStatement* CGVDataAccess::_pclGetNewItemStatement(const wchar_t* name, eGV_PARSEDIRECTION, GV_WRITEPARSEFLAGS flags) {
+  CGVStatement* previous = m_pclCurrentStatement;
+  CGVStatement* statement = _pclFindStatement(name);
+  if (statement == nullptr) statement = _pclInitStatement(name);
+  if (statement == nullptr) return nullptr;
+  m_pclCurrentStatement = statement;
+  if ((flags & GV_WPF_KEEP_FILTER) != 0 && previous != nullptr && previous != statement)
+    _bKeepFilter(previous, statement);
+  return statement;
+}
+
+CGVStatement* CGVDataAccess::_pclGetLastStatement() {
+  if (m_pclCurrentStatement != nullptr) {
+    m_pclCurrentStatement->AddRef();
+    return m_pclCurrentStatement;
+  }
+  const wchar_t* best = pszGetBestParseItemName();
+  CGVStatement* statement = _pclFindStatement(best);
+  if (statement == nullptr) statement = _pclInitStatement(best);
+  if (statement != nullptr) m_pclCurrentStatement = statement;
+  return statement;
+}
+
+CGVStatement* CGVDataAccess::_pclGetQueryStatement() { return _pclGetDefaultStatement(); }
+
+CGVStatement* CGVDataAccess::_pclGetDefaultStatement() {
+  CGVStatement* statement = _pclFindStatement(L"");
+  return statement != nullptr ? statement : _pclInitStatement(L"");
+}
+
+BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* oldName, CGVStatement* statement) {
+  CGVStatement* found = nullptr;
+  if (statement == nullptr) {
+    found = _pclFindStatement(oldName);
+    statement = found;
+  }
+  if (statement == nullptr) return FALSE;
+  // Held through the move: the table's reference goes before the new one
+  // is taken.
+  statement->AddRef();
+  if (found != nullptr) found->nRelease();
+  m_clStatements.bRemoveRef(Text(oldName));
+  const BOOL stored = m_clStatements.AddKeyCopy(Text(newName), statement);
+  if (stored) {
+    statement->SetRequestedItemName(Text(newName));
+    statement->SetItemName(Text(newName));
+  } else {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    if (m_pclCurrentStatement == statement) m_pclCurrentStatement = nullptr;
+  }
+  statement->nRelease();
+  return stored;
+}
+
+void CGVDataAccess::_CloseAllStatement() {
+  m_pclCurrentStatement = nullptr;
+  m_clStatements.DeleteAll(0);
+  // TO BE COMPLETED with automatic identifiers: the object is released.
+}
+
+void CGVDataAccess::ClosingStatement(CGVStatement*) {
+  // TO BE COMPLETED with the table cache: one fed by this statement goes.
+}
+
+BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item, int ascending,
+                                    GV_WRITEPARSEFLAGS flags, long* startRow, eGV_ST_PREPARE prepare) {
+  CGVCommand* command = pclAllocCommand(m_pclError);
+  if (command == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  command->AddRef();
+  BOOL result = bBuildSelect(command, statement, item, ascending, flags, startRow) &&
+                statement->bExecute(flags, prepare);
+  if (result) {
+    if ((flags & (GV_WPF_NO_RECORD_CACHE | GV_WPF_NO_CACHE_NO_UNIQUE)) != 0) {
+      statement->EnableCache(0);
+    } else if (m_bQuery && m_pclTableCache != nullptr &&
+               ((flags & GV_WPF_CONTINUE) != 0 || bRequeteSansCorrection() || bQueryResultsetLimited())) {
+      // TO BE COMPLETED with the table cache: it is fed by this statement.
+      result = _bToBeCompleted(0);
+    } else if (statement->bDefaultParseNeedRecordCache()) {
+      statement->EnableCache(1);
+    }
+  }
+  command->nRelease();
+  return result;
+}
+
+// ---- End of a transaction ----
+
+void CGVDataAccess::SetTransactionTermined() {
+  unsigned cursor = 0;
+  void* value;
+  while (m_clStatements.bParseTable(&cursor, 0, &value, nullptr))
+    _SetTransactionTermined(static_cast<CGVStatement*>(value));
+}
+
+void CGVDataAccess::_SetTransactionTermined(CGVStatement* statement) {
+  if (statement->bParseStarted() && statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE)
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD);
+}
 
 // ---- Table cache: the next pieces of the driver ----
 

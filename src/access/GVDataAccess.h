@@ -98,7 +98,10 @@ struct CRefTraits<CGVStatement> {
   static void Release(CGVStatement* statement);
 };
 
-class CGVDataAccess : public CInterf {
+// The data access is the record-save store of its positions
+// (IGVRecordSaves): a position counts the saves it names through it. That
+// interface's two operations come after the slots above.
+class CGVDataAccess : public CInterf, public IGVRecordSaves {
  public:
   // REQUIRES: connection and error are not null.
   // Both counts 0, closed, no record, no statement; takes one reference on
@@ -254,9 +257,10 @@ class CGVDataAccess : public CInterf {
   IGVDataSourceDescription* piGetDataSourceDescription() const;
   IGVDataSourceDescription* piGetDataSourceDescriptionNoRef() const { return m_piDescription; }
   CGVDataSourceDescription* pclGetImportedDataSourceDesc() const { return m_pclImported; }
+  // Each with one added external reference, or null.
   IGVItemDescription* piGetBestParseItemDesc() const;
-  const wchar_t* pszGetBestParseItemName() const;
   IGVItemDescription* piGetItemDescription(const wchar_t* name) const;
+  const wchar_t* pszGetBestParseItemName() const;
   // With one added reference, or null.
   CGVRecord* pclGetCurrentRecord() const;
   CGVRecord* pclGetCurrentRecordNoRef() const { return m_pclRecord; }
@@ -327,9 +331,9 @@ class CGVDataAccess : public CInterf {
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);
 
   // ---- Record saves (numbered, counted copies of rows; -1 is none) ----
-  void AddRefRecordSave(int save);
+  void AddRefRecordSave(int save) override;
   // The count left on the save.
-  int nReleaseRecordSave(int save);
+  int nReleaseRecordSave(int save) override;
   int nKeepCurrentRecordSave();
   int _nKeepRecordSave(const CGVRecordValue* value);
   // The statement's original record, or without a statement the current
@@ -388,6 +392,9 @@ class CGVDataAccess : public CInterf {
   BOOL _bToBeCompleted(int site);
   void _SetDataSource(IGVDataSourceDescription* description);
   void _ReleaseAddedRecordSave();
+  // The description's memo `memo` with one external reference; null, with
+  // user error 44, when there is none.
+  IGVItemDescription* _piGetMemoItem(unsigned int memo);
 
   CGVError* m_pclError = nullptr;
   CGVRecord* m_pclRecord = nullptr;

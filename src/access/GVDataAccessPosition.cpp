@@ -1,31 +1,422 @@
-// TO BE COMPLETED
+// The data access's re-positioning, key change, counts and proportional
+// positions, and its record saves.
 #include "access/GVDataAccess.h"
 
-BOOL CGVDataAccess::bZNbEnr(long* /*count*/, unsigned int /*option*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bGetNbEnr(long* /*count*/, unsigned int /*option*/, GV_WRITEPARSEFLAGS /*flags*/, CGVStatement* /*statement*/, eGV_PARSEDIRECTION /*direction*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bNbEnrNeedParse(int* needed, const wchar_t* /*item*/) {
+#include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/UserErrors.h"
+#include "sql/GVFilter.h"
+#include "sql/GVRecherche.h"
+
+namespace {
+
+constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
+constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
+// An absolute move among the records that share the current key value.
+constexpr eGV_PARSEDIRECTION kAbsolute = static_cast<eGV_PARSEDIRECTION>(4);
+// Every record (the count's direction).
+constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
+
+constexpr int kSiteNoStartedBrowse = 1;
+constexpr int kSiteCannotReposition = 28;
+
+// TO BE COMPLETED with the statement: the report of a current record that
+// can no longer be found, and whether a statement can find its record again.
+void CurrentRecordNotFound(CGVStatement*, const wchar_t*, int, int) {}
+bool CanUpdateParse(CGVStatement*) { return true; }
+
+// The host-layout record of a record value is swapped for another for the
+// time of a call, and put back on every path.
+class CSwappedRecord {
+ public:
+  CSwappedRecord(CGVRecordValue* target, const CGVRecordValue* source) : m_pclTarget(target) {
+    if (target == nullptr || source == nullptr) return;
+    m_pclSaved = target->pclGetClone(CGVRecordValue::COPY_ALL);
+    if (m_pclSaved != nullptr) {
+      m_pclSaved->AddRef();
+      target->bCopyRecordValue(source, CGVRecordValue::COPY_ALL);
+    }
+  }
+  CSwappedRecord(const CSwappedRecord&) = delete;
+  CSwappedRecord& operator=(const CSwappedRecord&) = delete;
+  ~CSwappedRecord() { Restore(); }
+  bool bSwapped() const { return m_pclSaved != nullptr; }
+  void Restore() {
+    if (m_pclSaved == nullptr) return;
+    m_pclTarget->bCopyRecordValue(m_pclSaved, CGVRecordValue::COPY_ALL);
+    m_pclSaved->nRelease();
+    m_pclSaved = nullptr;
+  }
+  // The swap stays: nothing is put back.
+  void Keep() {
+    if (m_pclSaved != nullptr) m_pclSaved->nRelease();
+    m_pclSaved = nullptr;
+  }
+
+ private:
+  CGVRecordValue* m_pclTarget;
+  CGVRecordValue* m_pclSaved = nullptr;
+};
+
+}  // namespace
+
+// ---- Counts ----
+
+BOOL CGVDataAccess::bZNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags) {
+  return bGetNbEnr(count, option, flags, m_pclCurrentStatement, kAll);
+}
+
+BOOL CGVDataAccess::_bGetNbEnrOptimized(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags,
+                                        CGVStatement* statement, eGV_PARSEDIRECTION direction, BOOL* optimized) {
+  *optimized = FALSE;
+  if ((option & 0x10) == 0) {
+    *count = 0;
+    *optimized = TRUE;
+    return TRUE;
+  }
+  if (direction != kAll || statement == nullptr) return TRUE;
+  // TO BE COMPLETED with the table cache: its count of active records.
+  if (m_pclTableCache != nullptr) return TRUE;
+  const int withFilter = (flags & GV_WPF_CONTINUE) == 0 ? 1 : 0;
+  if (statement->bGetNbEnrCurrentParse(count, flags, withFilter)) *optimized = TRUE;
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags, CGVStatement* statement,
+                              eGV_PARSEDIRECTION direction) {
+  if (count == nullptr) return FALSE;
+  BOOL optimized = FALSE;
+  if (!_bGetNbEnrOptimized(count, option, flags, statement, direction, &optimized)) return FALSE;
+  if (optimized) return TRUE;
+
+  CGVStatement* counter = _pclGetDefaultStatement();
+  if (counter == nullptr) return FALSE;
+  counter->AnnuleRecherche();
+  counter->AnnuleRechercheUser();
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  int withFilter = 1;
+  if (statement != nullptr && (flags & GV_WPF_CONTINUE) != 0) {
+    // The browse's own filter is counted.
+    withFilter = 0;
+    CGVFilter* filter = statement->_pclGetFilter();
+    if (filter != nullptr) {
+      CGVFilter* copy = filter->pclCloneFilter();
+      if (copy != nullptr) {
+        copy->AddRef();
+        counter->_SetFilter(copy);
+        copy->nRelease();
+      }
+    }
+  }
+  BOOL result = FALSE;
+  if (direction == kAll) {
+    result = counter->bGetNbEnr(count, option, withFilter);
+  } else {
+    // The records around the current one along the browse item: a search
+    // for the current values of that item, from its first or last
+    // continuation.
+    const wchar_t* name = statement != nullptr ? statement->pszGetItemName() : pszGetBestParseItemName();
+    IGVItemDescription* item = piGetItemDescription(name);
+    if (item == nullptr) item = piGetBestParseItemDesc();
+    if (item != nullptr && m_pclRecord != nullptr) {
+      CSwappedRecord swapped(m_pclRecord->pclGetCurrentRecordValue(),
+                             statement != nullptr ? statement->pclGetStmtOriginalRecord() : nullptr);
+      CGVRecherche* search = counter->pclGetRecherche();
+      if (search != nullptr) {
+        counter->PrepareInternalSearch();
+        search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
+        if (direction == kNext) search->bSetContinueParcours(0);
+        if (direction == kPrevious) search->bSetContinueParcours(1);
+        result = counter->bGetNbEnr(count, option, 0);
+        search->nRelease();
+      }
+      if (swapped.bSwapped()) m_pclRecord->OnGVZBRecordChanged();
+    }
+    if (item != nullptr) item->nExternalRelease();
+    counter->AnnuleRecherche();
+  }
+  counter->nRelease();
+  return result;
+}
+
+// The generic data access counts through a browse (1); the MariaDB one
+// counts a table with one COUNT query.
+BOOL CGVDataAccess::bNbEnrNeedParse(int* needed, const wchar_t*) {
   if (needed != nullptr) *needed = 1;
   return TRUE;
 }
-BOOL CGVDataAccess::bZChangeCle(const wchar_t* /*item*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bGetNbEnrOptimized(long* /*count*/, unsigned int /*option*/, GV_WRITEPARSEFLAGS /*flags*/, CGVStatement* /*statement*/, eGV_PARSEDIRECTION /*direction*/, BOOL* /*optimized*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZPositionne(const wchar_t* /*item*/, unsigned int /*proportion*/, eGV_PRECISION /*precision*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZPositionCourante(int* /*proportion*/, const wchar_t* /*item*/, eGV_PRECISION /*precision*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bUpdateParse(int /*keep*/, CGVStatement* /*statement*/, int /*read*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bGoToOriginalRecord(int /*keep*/, CGVStatement* /*statement*/, int /*read*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bGoToOriginalRecord(int /*keep*/, CGVStatement* /*statement*/, IGVItemDescription* /*item*/, int /*read*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bGoToStmtOriginalRecord(int /*keep*/, CGVStatement* /*statement*/, int /*read*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* /*statement*/, IGVItemDescription* /*item*/, int /*read*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long /*duplicateIndex*/, eGV_PARSEDIRECTION* /*direction*/, long* /*count*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bRelanceParcoursSurErreur(CGVStatement* /*statement*/, const wchar_t* /*item*/, eGV_PARSEDIRECTION /*direction*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bUpdateCurrentParsePosition(int /*keep*/, CGVStatement* /*statement*/) { return _bToBeCompleted(0); }
-void CGVDataAccess::AddRefRecordSave(int /*save*/) {}
-int CGVDataAccess::nReleaseRecordSave(int /*save*/) { return 0; }
-int CGVDataAccess::nKeepCurrentRecordSave() { return 0; }
-int CGVDataAccess::_nKeepRecordSave(const CGVRecordValue* /*value*/) { return 0; }
-int CGVDataAccess::nKeepOriginalRecordSave(CGVStatement* /*statement*/) { return 0; }
-BOOL CGVDataAccess::bCopySaveToRecord(int /*save*/, CGVRecordValue* /*value*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bRestoreOriginalRecordSave(int /*save*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bRestoreOriginalRecordSave(CGVStatement* /*statement*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bCopyOriginalRecordToCurrentRecord() { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bRecordDeleted(int /*save*/) { return _bToBeCompleted(0); }
+
+// ---- Proportional positions ----
+
+BOOL CGVDataAccess::bZPositionne(const wchar_t* item, unsigned int proportion, eGV_PRECISION precision,
+                                 GV_WRITEPARSEFLAGS flags) {
+  CGVStatement* statement = _pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem());
+  if (statement == nullptr) return TRUE;
+  BOOL result = statement->bZPositionne(proportion, precision, flags);
+  if (result) result = bSetCurrentRecordRead(0);
+  statement->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::bZPositionCourante(int* proportion, const wchar_t* item, eGV_PRECISION precision) {
+  CGVStatement* statement = _pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem());
+  const BOOL started = statement != nullptr && statement->bParseStarted();
+  BOOL result = FALSE;
+  if (started) {
+    result = statement->bZPositionCourante(proportion, precision);
+  } else {
+    if (proportion != nullptr) *proportion = -1;
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStartedBrowse, kUserErrorNoCurrentRecord, item, pszGetLogicalName());
+  }
+  if (statement != nullptr) statement->nRelease();
+  return result;
+}
+
+// ---- Key change ----
+
+BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
+  CGVStatement* last = _pclGetLastStatement();
+  CGVStatement* statement = _pclGetNewItemStatement(item != nullptr ? item : _pszGetDefaultParseItem(), kAbsolute, flags);
+  BOOL result = last != nullptr && statement != nullptr;
+  if (result) {
+    if (m_nAddedRecordSave != -1) {
+      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD, m_nAddedRecordSave);
+      bSetCurrentRecordRead(1);
+    } else if (last != statement && last->eParseNeedUpdate() != GV_PARSENEEDUPDATE_NONE) {
+      // The browse left had not found its record again yet: its save
+      // stands for the record.
+      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, last->nGetRecordSaveID());
+      result = bRestoreOriginalRecordSave(last->nGetRecordSaveID()) && bCopyOriginalRecordToCurrentRecord();
+    } else if (last != statement) {
+      const int save = nKeepOriginalRecordSave(nullptr);
+      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, save);
+    }
+  }
+  if (statement != nullptr) statement->nRelease();
+  if (last != nullptr) last->nRelease();
+  return result;
+}
+
+// ---- Re-positioning a browse on the current record ----
+
+BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
+                                  long count) {
+  if (!CanUpdateParse(statement) && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteCannotReposition, kUserErrorCannotReposition,
+                     statement->pszGetItemName());
+    return FALSE;
+  }
+  bRestoreOriginalRecordSave(statement);
+  return bGoToOriginalRecord(keep, statement, read, direction, count);
+}
+
+BOOL CGVDataAccess::bGoToOriginalRecord(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
+                                        long count) {
+  IGVItemDescription* item = piGetItemDescription(statement->pszGetItemName());
+  if (item == nullptr) return TRUE;
+  const BOOL result = _bGoToOriginalRecord(keep, statement, item, read, direction, count);
+  item->nExternalRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::_bGoToOriginalRecord(int keep, CGVStatement* statement, IGVItemDescription* item, int read,
+                                         eGV_PARSEDIRECTION direction, long count) {
+  if (m_pclRecord == nullptr) return FALSE;
+  CGVRecordValue* current = m_pclRecord->pclGetCurrentRecordValue();
+  CGVRecordValue* original = m_pclRecord->pclGetOriginalRecordValue();
+  // Both buffers are kept; the current one takes the original values.
+  CSwappedRecord keptOriginal(original, original);
+  CSwappedRecord keptCurrent(current, original);
+  m_pclRecord->OnGVZBRecordChanged();
+  const BOOL positioned = _bGoToCurrentRecord(statement, item, read, direction, count);
+  int out = 1;
+  statement->ZEndehors(&out);
+  if (!positioned || keep || out) {
+    keptCurrent.Restore();
+    keptOriginal.Restore();
+    m_pclRecord->OnGVZBRecordChanged();
+    if (!positioned || out)
+      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, nKeepOriginalRecordSave(nullptr));
+  } else {
+    keptCurrent.Keep();
+    keptOriginal.Keep();
+  }
+  return positioned;
+}
+
+BOOL CGVDataAccess::bGoToStmtOriginalRecord(int keep, CGVStatement* statement, int read,
+                                            eGV_PARSEDIRECTION direction, long count) {
+  if (m_pclRecord == nullptr) return FALSE;
+  CSwappedRecord swapped(m_pclRecord->pclGetOriginalRecordValue(), statement->pclGetStmtOriginalRecord());
+  const BOOL positioned = bGoToOriginalRecord(keep, statement, read, direction, count);
+  int out = 1;
+  statement->ZEndehors(&out);
+  if (positioned && !keep && !out) swapped.Keep();
+  return positioned;
+}
+
+BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescription* item, int read,
+                                        eGV_PARSEDIRECTION direction, long count) {
+  const long duplicateIndex = m_pclRecord->nGetDuplicateCount();
+  // Records that share the key value are counted unless the best browse
+  // item is unique and the record has its value.
+  bool duplicates = true;
+  IGVItemDescription* best = piGetBestParseItemDesc();
+  if (best != nullptr) {
+    CGVColumn* column = best->bUnique() ? m_pclRecord->pclGetColumnNoRef(best) : nullptr;
+    if (column != nullptr && column->bValueDefined()) duplicates = false;
+    best->nExternalRelease();
+  }
+  CGVRecherche* search = statement->pclGetRecherche();
+  if (search == nullptr) return FALSE;
+  statement->PrepareInternalSearch();
+  search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
+  BOOL result = TRUE;
+  if (duplicates) result = _bGotoCurrentRecord_DuplicateProcess(duplicateIndex, &direction, &count);
+  const wchar_t* name = item->pszGetName();
+  const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
+  const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
+  if (result) {
+    if (direction == kFirst || direction == kNext) {
+      search->bSetContinueParcours(0);
+      result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
+    } else if (direction == kLast || direction == kPrevious) {
+      search->bSetContinueParcours(1);
+      result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
+    } else {
+      result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
+      int out = 0;
+      if (result) statement->ZEndehors(&out);
+      if (result && out) {
+        CurrentRecordNotFound(statement, name, 3, 23);
+        result = FALSE;
+      }
+    }
+  }
+  statement->AnnuleRecherche();
+  search->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction,
+                                                         long* count) {
+  long total = 0;
+  if (!bGetNbEnr(&total, 0x10, 0, nullptr, kAbsolute)) return FALSE;
+  const long f = duplicateIndex + 1;
+  switch (static_cast<int>(*direction)) {
+    case kPrevious:
+      if (*count < f && *count < total) {
+        *direction = kAbsolute;
+        *count = f - *count;
+      } else {
+        *count -= duplicateIndex;
+      }
+      break;
+    case static_cast<int>(kAbsolute):
+      if (total < f) {
+        if (total >= 1) *count = total;
+      } else {
+        *count = f;
+      }
+      break;
+    case kNext:
+      if (total >= *count + f) {
+        *direction = kAbsolute;
+        *count += f;
+      } else if (total >= f) {
+        *count = *count + f - total;
+      }
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+BOOL CGVDataAccess::_bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item,
+                                               eGV_PARSEDIRECTION direction, eGV_LOCKTYPE, eGV_LOCKTYPE*,
+                                               GV_WRITEPARSEFLAGS flags) {
+  statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD, nKeepOriginalRecordSave(statement));
+  // TO BE COMPLETED with host queries: a query keeps the flags and makes
+  // its table cache.
+  (void)flags;
+  (void)item;
+  BOOL result = TRUE;
+  if (direction != kAbsolute) result = _bUpdateParse(0, statement, 1, direction, 1);
+  return result;
+}
+
+BOOL CGVDataAccess::_bUpdateCurrentParsePosition(int keep, CGVStatement* statement) {
+  // TO BE COMPLETED with the table cache: the record is looked up in the
+  // statement's cache index.
+  if (m_pclTableCache != nullptr) return _bToBeCompleted(0);
+  return _bUpdateParse(keep, statement, 1, kAbsolute, 0);
+}
+
+// ---- Record saves ----
+
+void CGVDataAccess::AddRefRecordSave(int save) {
+  if (m_pclRecordSaves != nullptr && save >= 0 && save < m_pclRecordSaves->nGetRecordNbr())
+    m_pclRecordSaves->AddRefRecordSave(save);
+}
+
+int CGVDataAccess::nReleaseRecordSave(int save) {
+  if (m_pclRecordSaves == nullptr || save < 0 || save >= m_pclRecordSaves->nGetRecordNbr()) return 0;
+  return m_pclRecordSaves->nReleaseRecordSave(save);
+}
+
+int CGVDataAccess::nKeepCurrentRecordSave() {
+  return m_pclRecord != nullptr ? _nKeepRecordSave(m_pclRecord->pclGetCurrentRecordValue()) : -1;
+}
+
+int CGVDataAccess::_nKeepRecordSave(const CGVRecordValue* value) {
+  if (m_pclRecordSaves == nullptr || value == nullptr || value->pclGetGVZBRecord() == nullptr) return -1;
+  return m_pclRecordSaves->nKeepRecordSave(value);
+}
+
+int CGVDataAccess::nKeepOriginalRecordSave(CGVStatement* statement) {
+  const CGVRecordValue* value = nullptr;
+  if (statement != nullptr) {
+    value = statement->pclGetStmtOriginalRecord();
+  } else if (m_pclRecord != nullptr) {
+    value = m_pclRecord->pclGetOriginalRecordValue();
+  }
+  return _nKeepRecordSave(value);
+}
+
+BOOL CGVDataAccess::bCopySaveToRecord(int save, CGVRecordValue* value) {
+  if (m_pclRecordSaves == nullptr || value == nullptr || save < 0 || save >= m_pclRecordSaves->nGetRecordNbr())
+    return FALSE;
+  return m_pclRecordSaves->bGetAt(value, static_cast<unsigned>(save)) ? TRUE : FALSE;
+}
+
+BOOL CGVDataAccess::bRestoreOriginalRecordSave(int save) {
+  return m_pclRecord != nullptr && bCopySaveToRecord(save, m_pclRecord->pclGetOriginalRecordValue());
+}
+
+BOOL CGVDataAccess::bRestoreOriginalRecordSave(CGVStatement* statement) {
+  return statement != nullptr && bRestoreOriginalRecordSave(statement->nGetRecordSaveID());
+}
+
+BOOL CGVDataAccess::bCopyOriginalRecordToCurrentRecord() {
+  if (m_pclRecord == nullptr) return FALSE;
+  if (m_pclRecord->pclGetCurrentRecordValue() != nullptr)
+    m_pclRecord->pclGetCurrentRecordValue()->SetState(GV_RECORDSTATE_NONE);
+  return m_pclRecord->bCopyOriginalRecordToCurrentRecord();
+}
+
+BOOL CGVDataAccess::bRecordDeleted(int save) {
+  if (m_pclRecordSaves == nullptr || save < 0 || save >= m_pclRecordSaves->nGetRecordNbr()) return FALSE;
+  return m_pclRecordSaves->_bRecordDeleted(save) ? TRUE : FALSE;
+}
+
+void CGVDataAccess::_ReleaseAddedRecordSave() {
+  if (m_nAddedRecordSave != -1) nReleaseRecordSave(m_nAddedRecordSave);
+  m_nAddedRecordSave = -1;
+}

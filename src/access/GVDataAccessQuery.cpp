@@ -1,6 +1,8 @@
 // TO BE COMPLETED
 #include "access/GVDataAccess.h"
 
+#include "access/GVStatement.h"
+#include "sql/GVFilter.h"
 #include "sql/SQLParserInfo.h"
 
 BOOL CGVDataAccess::bZRecherche(const wchar_t* /*item*/, const CAny* /*value*/, int /*kind*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, int /*forward*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
@@ -25,14 +27,29 @@ BOOL CGVDataAccess::bQueryResultsetLimited() const {
   return m_bQuery && !bRequeteSansCorrection() && m_pclParserInfo != nullptr &&
          m_pclParserInfo->bQueryResultsetLimited(m_pclConnection);
 }
-const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const { return nullptr; }
+// TO BE COMPLETED with host queries: a query's first ORDER BY output item.
+const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const { return pszGetBestParseItemName(); }
 BOOL CGVDataAccess::bZFiltre(ISQLParserInformation* /*information*/, wchar_t* /*itemOut*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZActiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZDesactiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-void CGVDataAccess::SetLatestFilter(CGVFilter* /*filter*/) {}
-BOOL CGVDataAccess::_bKeepFilter(CGVStatement* /*from*/, CGVStatement* /*to*/) { return _bToBeCompleted(0); }
 void CGVDataAccess::_DesactivateAllFilter() {}
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION /*operation*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bCompareTablePosition(int /*first*/, int /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bDeleteAllSavedPosition() { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bInitImportedDataSourceDesc(CGVStatement*) { return _bToBeCompleted(0); }
+
+void CGVDataAccess::SetLatestFilter(CGVFilter* filter) {
+  if (filter != nullptr) filter->AddRef();
+  if (m_pclLatestFilter != nullptr) m_pclLatestFilter->nRelease();
+  m_pclLatestFilter = filter;
+}
+
+BOOL CGVDataAccess::_bKeepFilter(CGVStatement* from, CGVStatement* to) {
+  CGVFilter* filter = from->_pclGetFilter();
+  if (filter != nullptr) to->_SetFilter(filter);
+  return TRUE;
+}
+
+BOOL CGVDataAccess::_bDeleteAllSavedPosition() {
+  m_clPositions.DeleteAll(0);
+  return TRUE;
+}

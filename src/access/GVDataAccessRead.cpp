@@ -1,22 +1,374 @@
-// TO BE COMPLETED
-#include "access/GVDataAccess.h"
+// The data access's reading side: which statement serves a browse, when it
+// runs its SELECT again, the SELECT's row limit and start offset, re-reading
+// the current record, the out-of-file state and the record in the host's
+// layout.
+#include <ov/GVItemType.h>
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
 
-BOOL CGVDataAccess::bZLit(long /*record*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZLitxxx(const wchar_t* /*item*/, eGV_PARSEDIRECTION /*direction*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bSkipRecord(const wchar_t* /*item*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
+#include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/UserErrors.h"
+#include "sql/SQLParserInfo.h"
+
+namespace {
+
+constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
+constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
+
+// Sites of this file's reports (class 3).
+constexpr int kSiteRecordNumber = 14;
+constexpr int kSiteUncorrectedFilter = 15;
+constexpr int kSiteNoStatement = 17;
+constexpr int kSiteAgainstFetchOrder = 27;
+constexpr int kSiteOtherLayout = 29;
+
+bool IsEnd(eGV_PARSEDIRECTION direction) { return direction == kFirst || direction == kLast; }
+
+// The statement's row limit; 0 when it has none.
+int64_t RowLimit(const CGVStatement* statement) {
+  const CGVCommand* command = statement->pclGetCommandNoRef();
+  const int64_t limit = command != nullptr ? command->llGetRowLimit() : -1;
+  return limit > 0 ? limit : 0;
+}
+
+// TO BE COMPLETED with the statement: its filter save, its end-reached
+// flag and whether it can find its record again.
+bool FilterChanged(CGVStatement*) { return false; }
+bool EndReached(CGVStatement*) { return false; }
+void SetEndReached(CGVStatement*, int) {}
+bool CanUpdateParse(CGVStatement*) { return true; }
+
+bool IsReal(IGVItemDescription* item) {
+  const int type = item->eGVGetItemType();
+  return type == GV_IT_R4 || type == GV_IT_R8;
+}
+
+}  // namespace
+
+// ---- Browsing along an item ----
+
+BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, int read, eGV_LOCKTYPE lockType,
+                             eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags) {
+  // TO BE COMPLETED with host queries: a query's first read, its table
+  // cache and its text sent as written.
+  if (m_bQuery) return _bToBeCompleted(0);
+  m_bQueryFirstRead = FALSE;
+  if (item == nullptr) item = _pszGetDefaultParseItem();
+  CGVStatement* statement = _pclGetNewItemStatement(item, direction, flags);
+  if (statement == nullptr) return FALSE;
+
+  BOOL result = TRUE;
+  GV_WRITEPARSEFLAGS effective = flags;
+  int reexecute = 0;
+  if (!IsEnd(direction)) {
+    if (FilterChanged(statement) && !statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND)) result = FALSE;
+  } else {
+    reexecute = FilterChanged(statement) ? 1 : 0;
+    if ((effective & GV_WPF_TABLE_CACHE) != 0 && statement->bParseStarted() &&
+        ((effective ^ statement->nGetStoredFlags()) & GV_WPF_DEFAULT_ITEM) != 0 && m_pclTableCache == nullptr)
+      effective &= ~GV_WPF_TABLE_CACHE;
+    // Continuing a browse from its other end: the rows at hand serve only
+    // when the record cache holds the whole result.
+    if ((effective & GV_WPF_TABLE_CACHE) != 0 && (effective & GV_WPF_CONTINUE) != 0) {
+      const bool inverted = statement->bInvertFetch();
+      if ((inverted && direction == kFirst) || (!inverted && direction == kLast)) {
+        const bool whole = !statement->bExistRechercheObject() && RowLimit(statement) == 0 &&
+                           statement->bCacheEnabled() && statement->bCacheCompleted();
+        if (!whole) reexecute = 1;
+      }
+    }
+    if (statement->bExistRechercheObject() &&
+        (m_pclTableCache == nullptr || reexecute || (effective & GV_WPF_TABLE_CACHE) == 0)) {
+      statement->DesactivateRechercheUserAndInternal();
+      reexecute = 1;
+    }
+    statement->AnnuleRechercheUser();
+    statement->SetStoredFlags(effective);
+    statement->SetItemName((effective & GV_WPF_DEFAULT_ITEM) != 0 ? _pszGetDefaultParseItem() : item);
+    if (reexecute || (effective & GV_WPF_TABLE_CACHE) == 0) _FreeTableCache();
+  }
+  if (result)
+    result = _bFetch(statement, item, direction, 1, read, lockType, lockTypeOut, effective, reexecute);
+  if (!result) _bRepriseErreurParcours(statement, item, direction);
+  statement->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION direction, long count, int read,
+                                eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags) {
+  if (m_bQuery) return _bToBeCompleted(0);  // TO BE COMPLETED with host queries
+  if (item == nullptr) item = _pszGetDefaultParseItem();
+  CGVStatement* statement = _pclGetNewItemStatement(item, direction, flags);
+  if (statement == nullptr) return FALSE;
+  BOOL result = _bFetch(statement, item, direction, count, read, lockType, lockTypeOut, flags, 0);
+  if (!result) _bRepriseErreurParcours(statement, item, direction);
+  statement->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::_bRepriseErreurParcours(CGVStatement*, const wchar_t*, eGV_PARSEDIRECTION) { return FALSE; }
+
+BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                            int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags,
+                            int reexecute) {
+  if (!statement->bSetLockType(lockType)) return FALSE;
+  bool execute = reexecute != 0;
+  eGV_ST_PREPARE prepare = GV_ST_PREPARE_DIRECT;
+  if (!execute && IsEnd(direction)) {
+    execute = true;
+    if ((flags & GV_WPF_TABLE_CACHE) != 0) {
+      if (m_pclTableCache != nullptr) return _bToBeCompleted(0);  // TO BE COMPLETED with the table cache
+      if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && statement->bParseStarted()) {
+        // The rows at hand serve unless they cannot give the end asked for.
+        const int64_t limit = RowLimit(statement);
+        const bool cache = statement->bCacheEnabled() != 0;
+        const bool natural = !statement->bInvertFetch();
+        const bool fromFirst = direction == (natural ? kFirst : kLast);
+        execute = (limit > 0 && limit < count) || (!cache && fromFirst) || (limit > 0 && !fromFirst);
+      }
+    }
+    if (execute && bZPrepareRequeteCalled()) prepare = GV_ST_PREPARE_PREPARED;
+  } else if (!execute) {
+    if (EndReached(statement)) return TRUE;
+    const bool started = statement->bParseStarted() != 0;
+    if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && started && !statement->bCanFetchBackward() &&
+        m_pclTableCache == nullptr && !statement->bCacheEnabled() &&
+        direction == (statement->bInvertFetch() ? kNext : kPrevious)) {
+      if (!CanUpdateParse(statement)) {
+        _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteAgainstFetchOrder, kUserErrorAgainstFetchOrder, item);
+        return FALSE;
+      }
+      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND);
+    }
+    if ((statement->eParseNeedUpdate() != GV_PARSENEEDUPDATE_NONE || !started) && m_pclTableCache == nullptr)
+      return _bUpdateParse(0, statement, read, direction, count);
+  }
+
+  if (execute) {
+    SetEndReached(statement, 0);
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE);
+    if (bRequeteSansCorrection() && statement->bExistFilter()) {
+      _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUncorrectedFilter, 35, item);
+      return FALSE;
+    }
+    // A text sent as written cannot be reversed: it is read from its start.
+    const int ascending = direction == kFirst || direction == kNext || bRequeteSansCorrection() ? 1 : 0;
+    if (!_bOpenStatement(statement, item, ascending, flags, &count, prepare)) return FALSE;
+  }
+  if (read == 0 && count == 0) return TRUE;
+
+  // Lock types 2 and 3 keep the position to come back to when locking the
+  // record fails (record locks always succeed in this driver).
+  CGVPosition* saved = nullptr;
+  if (lockType == 2 || lockType == 3) {
+    saved = pclAllocPosition();
+    if (saved != nullptr && !statement->bGetPosition(saved, GV_POSITION_NONE)) {
+      saved->nRelease();
+      saved = nullptr;
+    }
+  }
+  long moved = 0;
+  BOOL result = statement->bFetch(direction, read, count, &moved);
+  if (result) {
+    int out = 1;
+    statement->ZEndehors(&out);
+    if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
+      statement->bSetPosition(saved, GV_POSITION_NONE);
+    // TO BE COMPLETED with key searches: a search whose matching rows ended
+    // goes on with its continuation conditions.
+  }
+  if (saved != nullptr) saved->nRelease();
+  return result;
+}
+
+// ---- The browse SELECT ----
+
+BOOL CGVDataAccess::bBuildSelect(CGVCommand* command, CGVStatement* statement, const wchar_t* item, int ascending,
+                                 GV_WRITEPARSEFLAGS flags, long* startRow) {
+  command->SetQueryTypeDirect(GV_QUERYTYPE_SELECT);
+  statement->ResetQuery();
+  CGVCommand* where = pclAllocCommand(m_pclError);
+  if (where == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  where->AddRef();
+  const BOOL built = statement->bGetClauseWHERE(where) && statement->bBuildQuerySELECT(command, flags, item, ascending, where);
+  where->nRelease();
+  if (!built) return FALSE;
+
+  if (m_pclParserInfo != nullptr &&
+      ((m_eQueryMode & (GV_QUERYMODE_UNCORRECTED | GV_QUERYMODE_JOIN)) != 0 ||
+       m_pclParserInfo->bQueryResultsetLimited(m_pclConnection)))
+    return TRUE;
+  if (!_bEnableRecordLimit(item)) return TRUE;
+
+  int64_t limit = m_pclConnection->llGetCacheSize();
+  if (limit == -2) {
+    // Automatic: the driver's row limit until a window told the longest
+    // row, then about 1 MiB of rows, at least 20.
+    if (m_llLargestRowLength == 0) {
+      limit = s_pclDriver != nullptr ? s_pclDriver->llGetRowLimit() : -1;
+    } else {
+      limit = static_cast<int64_t>(0x100000u / m_llLargestRowLength);
+      if (limit < 20) limit = 20;
+    }
+  }
+  if (limit > 0 && startRow != nullptr && *startRow > 0 && *startRow >= limit) {
+    // A long move starts the SELECT a few rows before its target.
+    const long kept = limit < 21 ? static_cast<long>(limit / 3 + 1) : 10;
+    command->SetStartOffset(*startRow - kept);
+    *startRow = kept;
+  }
+  command->SetRowLimit(limit);
+  return TRUE;
+}
+
+BOOL CGVDataAccess::_bEnableRecordLimit(const wchar_t* item) {
+  if (item != nullptr && *item != 0) {
+    IGVItemDescription* described = piGetItemDescription(item);
+    if (described != nullptr) {
+      const int answer = IsReal(described) ? 0 : described->bUnique() ? 1 : -1;
+      described->nExternalRelease();
+      if (answer >= 0) return answer;
+    }
+  }
+  // Rows ordered by a non-unique item are completed by the best browse
+  // item; a real number before it cannot be continued exactly.
+  IGVItemDescription* best = piGetBestParseItemDesc();
+  if (best == nullptr) return FALSE;
+  BOOL answer = FALSE;
+  if (best->bUnique() && m_piDescription != nullptr) {
+    const int count = m_piDescription->nGetNumItems();
+    for (int i = 0; i < count; ++i) {
+      IGVItemDescription* scanned = m_piDescription->piGVGetItem(i);
+      if (scanned == nullptr) continue;
+      const bool isBest = scanned == best;
+      const bool real = IsReal(scanned);
+      scanned->nExternalRelease();
+      if (isBest) answer = TRUE;
+      if (isBest || real) break;
+    }
+  }
+  best->nExternalRelease();
+  return answer;
+}
+
+// ---- Record numbers: only 0, the current record ----
+
+BOOL CGVDataAccess::_bIsValidRecordNumber(long record) {
+  if (record == 0) return TRUE;
+  _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteRecordNumber, kUserErrorRecordNumber, nullptr);
+  return FALSE;
+}
+
+BOOL CGVDataAccess::bMove(long record, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut) {
+  if (!_bIsValidRecordNumber(record)) return FALSE;
+  CGVStatement* statement = _pclGetDefaultStatement();
+  if (statement == nullptr) return FALSE;
+  bLockRecord(statement, lockType, record, lockTypeOut);
+  const BOOL result = _bMove(record, read);
+  if (lockType == 1) statement->ResetStatement();
+  statement->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::_bMove(long record, int read) {
+  CGVStatement* statement = _pclGetDefaultStatement();
+  if (statement == nullptr) return FALSE;
+  const BOOL result = statement->bMove(record, read);
+  if (result) {
+    int out = 0;
+    statement->ZEndehors(&out);
+    if (out != 0 && m_pclRecord != nullptr) {
+      // The row is gone: the record keeps the values it was read with.
+      m_pclRecord->bCopyOriginalRecordToCurrentRecord();
+      m_pclRecord->SetDeleted();
+    }
+  }
+  statement->ResetStatement();
+  statement->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::bZLit(long record, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut) {
+  if (m_nAddedRecordSave == -1) return bMove(record, 1, lockType, lockTypeOut);
+  // The record last added survives the re-read.
+  const int added = m_nAddedRecordSave;
+  AddRefRecordSave(added);
+  bSetCurrentRecordRead(1);
+  const BOOL result = bMove(record, 1, lockType, lockTypeOut);
+  _ReleaseAddedRecordSave();
+  m_nAddedRecordSave = added;
+  return result;
+}
+
+BOOL CGVDataAccess::bGetRecNumState(long record, unsigned int* state) {
+  if (!_bIsValidRecordNumber(record)) return FALSE;
+  const CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
+  if (state != nullptr) *state = current != nullptr ? static_cast<unsigned>(current->eGetState()) : 0;
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bSetCurrentRecordRead(int keepSave) {
+  if (m_pclRecord == nullptr) return FALSE;
+  CGVRecordValue* current = m_pclRecord->pclGetCurrentRecordValue();
+  if (current != nullptr) current->SetState(GV_RECORDSTATE_NONE);
+  const BOOL result = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
+  if (keepSave != 1) _ReleaseAddedRecordSave();
+  return result;
+}
+
 long long CGVDataAccess::llGetRecNum() { return 0; }
-BOOL CGVDataAccess::bGetRecNumState(long /*record*/, unsigned int* /*state*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bBuildSelect(CGVCommand* /*command*/, CGVStatement* /*statement*/, const wchar_t* /*item*/, int /*ascending*/, GV_WRITEPARSEFLAGS /*flags*/, long* /*startRow*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bLockRecord(CGVStatement* /*statement*/, eGV_LOCKTYPE /*lockType*/, long /*record*/, eGV_LOCKTYPE* /*lockTypeOut*/) { return TRUE; }
-BOOL CGVDataAccess::bUnlockRecord(CGVStatement* /*statement*/, eGV_LOCKTYPE /*lockType*/, long /*record*/, eGV_LOCKTYPE* /*lockTypeOut*/) { return TRUE; }
-BOOL CGVDataAccess::bLockUnlockRecord(CGVStatement* /*statement*/, eGV_LOCKTYPE /*lockType*/, long /*record*/, eGV_LOCKTYPE* /*lockTypeOut*/) { return TRUE; }
-BOOL CGVDataAccess::bSetCurrentRecordRead(int /*keepSave*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bMove(long /*record*/, int /*read*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bIsValidRecordNumber(long /*record*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bFetch(CGVStatement* /*statement*/, const wchar_t* /*item*/, eGV_PARSEDIRECTION /*direction*/, long /*count*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, GV_WRITEPARSEFLAGS /*flags*/, int /*reexecute*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bRepriseErreurParcours(CGVStatement* /*statement*/, const wchar_t* /*item*/, eGV_PARSEDIRECTION /*direction*/) { return FALSE; }
-BOOL CGVDataAccess::_bEnableRecordLimit(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bMove(long /*record*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZEndehors(const wchar_t* /*item*/, int* /*out*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bGetRecord(CGVZBRecord** /*out*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bSetRecord(CGVZBRecord* /*record*/) { return _bToBeCompleted(0); }
+
+// ---- Record locks: they succeed without effect ----
+
+BOOL CGVDataAccess::bLockRecord(CGVStatement*, eGV_LOCKTYPE, long, eGV_LOCKTYPE*) { return TRUE; }
+BOOL CGVDataAccess::bUnlockRecord(CGVStatement*, eGV_LOCKTYPE, long, eGV_LOCKTYPE*) { return TRUE; }
+BOOL CGVDataAccess::bLockUnlockRecord(CGVStatement*, eGV_LOCKTYPE, long, eGV_LOCKTYPE*) { return TRUE; }
+
+// ---- State ----
+
+BOOL CGVDataAccess::bZEndehors(const wchar_t* item, int* out) {
+  CGVStatement* statement = _pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem());
+  if (statement == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStatement, kUserErrorNoStatement, item, item);
+    return FALSE;
+  }
+  statement->ZEndehors(out);
+  statement->nRelease();
+  return TRUE;
+}
+
+// The record is lent: it stays the current record value's, and the host's
+// copy back goes through bSetRecord.
+BOOL CGVDataAccess::bGetRecord(CGVZBRecord** out) {
+  CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
+  if (!m_bOpened || current == nullptr || current->pclGetGVZBRecord() == nullptr) return FALSE;
+  *out = current->pclGetGVZBRecord();
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bSetRecord(CGVZBRecord* record) {
+  CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
+  if (!m_bOpened || current == nullptr || current->pclGetGVZBRecord() == nullptr) return FALSE;
+  const CGVZBRecord* own = current->pclGetGVZBRecord();
+  if (record == own) return TRUE;
+  if (record->nGetBlockLength() != own->nGetBlockLength() || record->nGetItemCount() != own->nGetItemCount() ||
+      record->nGetFlagFieldSize() != own->nGetFlagFieldSize()) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteOtherLayout, kUserErrorInvalidParameter, nullptr);
+    return FALSE;
+  }
+  return m_pclRecord->bSetGVZBRecord(record);
+}

@@ -1,9 +1,66 @@
-// TO BE COMPLETED
-#include "access/GVDataAccess.h"
+// The data access's writing side: the operations it refuses, the memo
+// reads, and (TO BE COMPLETED with the writes) adding, modifying and
+// deleting records.
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
 
-BOOL CGVDataAccess::bGetBLOB(unsigned int /*memo*/, CAny* /*value*/) { return _bToBeCompleted(0); }
+#include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
+#include "driver/GVError.h"
+#include "hostvalues/Any.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "runtime/UserErrors.h"
+
+namespace {
+
+constexpr int kSiteUnknownMemo = 30;
+
+}  // namespace
+
+// ---- Memos ----
+
+IGVItemDescription* CGVDataAccess::_piGetMemoItem(unsigned int memo) {
+  IGVItemDescription* item = nullptr;
+  if (m_piDescription != nullptr && memo < static_cast<unsigned>(m_piDescription->nGetNumMemos()))
+    item = m_piDescription->piGVGetMemo(static_cast<int>(memo));
+  if (item == nullptr) _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+  return item;
+}
+
+BOOL CGVDataAccess::bExtraitMemo(unsigned int memo, const wchar_t* file) {
+  // Before any read there is no memo to write.
+  if (m_pclCurrentStatement == nullptr) return TRUE;
+  IGVItemDescription* item = _piGetMemoItem(memo);
+  if (item == nullptr) return FALSE;
+  const BOOL result = m_pclCurrentStatement->bExtraitMemo(item, file);
+  item->nExternalRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
+  if (m_pclCurrentStatement == nullptr && m_pclRecord == nullptr) {
+    value->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    return TRUE;
+  }
+  IGVItemDescription* item = _piGetMemoItem(memo);
+  if (item == nullptr) return FALSE;
+  BOOL result = FALSE;
+  if (m_pclCurrentStatement != nullptr) {
+    result = m_pclCurrentStatement->bGetBLOB(item, value);
+  } else {
+    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(item);
+    if (column != nullptr) {
+      result = column->bGetCurrentValue(value, 0);
+    } else {
+      _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+    }
+  }
+  item->nExternalRelease();
+  return result;
+}
+
 BOOL CGVDataAccess::bSetBLOB(unsigned int /*memo*/, const CAny* /*value*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bExtraitMemo(unsigned int /*memo*/, const wchar_t* /*file*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bSupprimeTout() { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZEcrit(long /*record*/, GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }

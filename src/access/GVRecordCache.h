@@ -47,6 +47,7 @@
 #include "model/GVZBRecord.h"
 #include "runtime/Tableau.h"
 #include "sql/GVCommand.h"
+#include "sql/GVPosition.h"
 
 // The memo sets of the rows (one reference each; null for a row without).
 class CGVMemoSlots : public CRefArray<CGVRecordMemo> {
@@ -175,7 +176,8 @@ class CGVRecordCache : public CInterf {
 // The data access's saved records: rows are reusable numbered slots, each
 // with a reference count. A slot whose count drops to 0 leaves the hash (its
 // record can no longer be found) and is reused by the next new record.
-class CGVRecordCachePosition : public CGVRecordCache {
+// Positions hold their slots through it.
+class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
  public:
   CGVRecordCachePosition();
 
@@ -191,9 +193,9 @@ class CGVRecordCachePosition : public CGVRecordCache {
   // free slot (count 0) replaced by it, else a new slot. The count is not
   // changed. -1 when memory ran out.
   int nKeepRecordSave(const CGVRecordValue* value);
-  void AddRefRecordSave(int slot);
+  void AddRefRecordSave(int slot) override;
   // The new count; at 0 the slot becomes free.
-  int nReleaseRecordSave(int slot);
+  int nReleaseRecordSave(int slot) override;
   int _nGetFirstFreePos();
   int nGetRecordSaveRefCount(int slot) const { return m_tabRefCounts.tGetAt(slot); }
   // Also: one count per slot, none below 0, the first free slot a slot or

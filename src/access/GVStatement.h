@@ -43,6 +43,7 @@
 
 #include "driver/Interf.h"
 #include "runtime/HashTableBounce.h"
+#include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
 #include "sql/GVCommand.h"
@@ -74,6 +75,8 @@ template <typename T>
 class CXYString;
 template <typename T>
 class CXYStringConcat;
+
+enum eGV_ERRORTYPE : int;
 
 enum eGV_LOCKTYPE : int;
 enum eGV_PRECISION : int;
@@ -223,6 +226,9 @@ class CGVStatement : public CInterf {
   long nGetCurrentRecord() const { return static_cast<long>(m_llCurrentRow); }
   uint64_t nGetRowMaxLen() const;
   BOOL bSetStmtOriginalRecord(int direction);
+  // A further move past the end answers at once; cleared by an execution.
+  BOOL bEndReached() const { return m_bEndReached; }
+  void SetEndReached(int reached) { m_bEndReached = reached; }
 
   // ---- Re-read marks and the kept record ----
   BOOL bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot);
@@ -259,6 +265,8 @@ class CGVStatement : public CInterf {
                   ISQLParserInformation* condition);
   void SetParseStarted();
   BOOL bParseStarted() const { return m_bStarted; }
+  // The filter is no longer the one saved when the browse started.
+  BOOL bFilterChanged() const;
 
   // ---- Positions ----
   BOOL bSetPositionInitParcours(CGVPosition* position, eGVPOSITION option) {
@@ -271,6 +279,13 @@ class CGVStatement : public CInterf {
   void _InvalidatePositionRowIds();
   BOOL bZPositionne(unsigned int perMille, eGV_PRECISION precision, GV_WRITEPARSEFLAGS flags);
   BOOL bZPositionCourante(int* perMille, eGV_PRECISION precision);
+
+  // ---- The position found again ----
+  BOOL bUpdateParsePositionInRecordCache();
+  // Not found, out of range, and user error 13 with the record as text.
+  void CurrentRecordNotFound(const wchar_t* item, int classNumber, int site);
+  BOOL bCanUpdateParse() const;
+  BOOL bIndexCache() const;
 
   // ---- Record-save table ----
   BOOL bKeepModifiedRecordSave(long row, int slot);
@@ -301,6 +316,72 @@ class CGVStatement : public CInterf {
 
  protected:
   void _ReportNotBuilt(int site);
+
+  // ---- Running (GVStatementFetch.cpp) ----
+  // The SQL statement made through the driver's SQL driver when missing.
+  BOOL _bAllocStatementSQL();
+  void _ResetStatementSQL();
+  // The SQL statement's error onto the statement's.
+  void _CopySQLError();
+  void _ReleaseStmtOriginalRecord();
+  BOOL _bAllocStmtOriginalRecord();
+  void _FreeRecordSaveTab();
+  BOOL _bAllocRecordSaveTab();
+  uint32_t _nGetRecordSaveEntry(int64_t row) const;
+  // The step corrected for deleted rows; *moved the rows really there
+  // (see the .cpp).
+  int64_t _llUpdateStep(int64_t from, int64_t step, int* outOfRange, int64_t* moved) const;
+  BOOL _bMove(int64_t from, int64_t step, int* outOfRange, int64_t* moved);
+  BOOL _bFetchAndCache(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count, long* moved);
+  BOOL _bMustReadNextBloc(eGV_PARSEDIRECTION direction) const;
+  BOOL _bFetchCacheEnabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
+  BOOL _bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
+  BOOL _bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count);
+
+  // ---- What the statement knows of its source (GVStatementBuild.cpp) ----
+  BOOL _bIsQuery() const;
+  CSQLParserInfo* _pclGetParserInfo() const;
+  // The query goes to the server as the host wrote it.
+  BOOL _bQueryAsWritten() const;
+  const wchar_t* _pszGetLogicalName() const;
+  BOOL _bGetFormatedTableName(CTString* out);
+  // A new command of the connection with one reference for the caller; null
+  // (out of memory reported) when none can be made.
+  CGVCommand* _pclNewCommand();
+  // A user error of the statement with its message's argument, and the
+  // logical name and `item` as its information names.
+  void _AddUserError(eGV_ERRORTYPE type, unsigned userError, int site, const wchar_t* item,
+                     const wchar_t* argument);
+
+  // ---- Building ----
+  BOOL _bAddDistinct(GV_WRITEPARSEFLAGS flags) const;
+  BOOL _bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                                   CGVCommand* condition, BOOL withOrderBy);
+  BOOL _bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                   int ascending, CGVCommand* condition, BOOL withOrderBy, BOOL asSubQuery);
+  BOOL _bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                       int byName);
+  BOOL _FormatORDERBYList(CGVColumn* browse, int ascending, CSQLParserInfo* info, int byName,
+                          GV_WRITEPARSEFLAGS flags);
+  // The condition that identifies the row last read, from its values as
+  // read. *limitOne tells that the condition may match several identical
+  // rows: a write must then end with LIMIT 1.
+  BOOL _bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
+                            BOOL* limitOne);
+  BOOL _bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
+                               BOOL* limitOne);
+  // Every column read (memos and computed columns aside) compared with the
+  // current record's value, NULL-safe.
+  BOOL _bAddWHEREEveryColumn(CGVCommand* condition);
+  // A unique key of the current record has a value (every component of a
+  // composite one).
+  BOOL _bRecordHasUniqueValue();
+  BOOL _bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind);
+  BOOL _bNeedToUpdate(CGVColumn* column, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bSetNewAutoId(CGVColumn* column);
+  BOOL _bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bBuildSubQueryCREATEColumn(CGVColumn* column, CXYStringConcat<wchar_t>* out);
 
   CGVError* m_pclError = nullptr;
   CGVStatementSQL* m_pclStatementSQL = nullptr;
@@ -343,4 +424,5 @@ class CGVStatement : public CInterf {
   uint32_t* m_pnRecordSaveTab = nullptr;  // one entry per row of the SQL result, or null
   int64_t m_llRecordSaveTabSize = 0;
   int m_nDeletedRows = 0;
+  int m_bEndReached = 0;
 };

@@ -176,4 +176,9 @@ class CGVColumn : public CInterf {
 class CGVSQLColumn : public CGVColumn {
  public:
   using CGVColumn::CGVColumn;
+
+  // Result column n of the statement's row (n: the item's physical index)
+  // into the value; a server NULL clears the item's bit in the current
+  // record (access/GVSQLColumnRead.cpp).
+  BOOL bSetValueFromDB(CGVStatement* statement, unsigned int element) override;
 };

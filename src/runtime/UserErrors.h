@@ -12,13 +12,19 @@
 // ---- User errors ----
 
 inline constexpr unsigned kUserErrorNoItem = 1;  // a record whose description has no item
+inline constexpr unsigned kUserErrorNoQueryKind = 2;       // a statement run again without a kind
 inline constexpr unsigned kUserErrorOperationFailed = 4;
 inline constexpr unsigned kUserErrorNoStatement = 5;  // item name
+inline constexpr unsigned kUserErrorUnknownBrowseItem = 6;  // item name
 inline constexpr unsigned kUserErrorNoCurrentRecord = 7;     // table name
 inline constexpr unsigned kUserErrorNotAvailable = 8;        // an operation this driver does not offer
 inline constexpr unsigned kUserErrorNoTransaction = 9;       // transaction name
 inline constexpr unsigned kUserErrorInnerOpen = 10;          // transaction name, its inner transaction's
+inline constexpr unsigned kUserErrorUnknownPosition = 11;     // a row the record cache cannot give
 inline constexpr unsigned kUserErrorNoMemory = 12;           // not enough memory
+// A current record that another user changed or deleted; an UPDATE that
+// changed no row.
+inline constexpr unsigned kUserErrorRecordNotFound = 13;
 inline constexpr unsigned kUserErrorUnknownConnection = 14;  // connection name
 inline constexpr unsigned kUserErrorOpen = 15;               // table or file name, a further text
 inline constexpr unsigned kUserErrorIncompatibleModules = 16;  // two module file names
@@ -38,6 +44,7 @@ inline constexpr unsigned kUserErrorSelfReference = 32;    // computed column na
 inline constexpr unsigned kUserErrorMissingFunction = 37;  // function name
 inline constexpr unsigned kUserErrorRead = 38;
 inline constexpr unsigned kUserErrorWrite = 39;
+inline constexpr unsigned kUserErrorNoSubQuery = 41;  // table name
 inline constexpr unsigned kUserErrorBadValue = 43;
 inline constexpr unsigned kUserErrorInvalidParameter = 44;
 inline constexpr unsigned kUserErrorNoSQLType = 46;       // default database, data source

@@ -230,6 +230,15 @@ class CGVCommand : public CInterf {
   void SetUncorrected(int uncorrected) { m_bUncorrected = uncorrected; }
   int bIsUncorrected() const { return m_bUncorrected; }
 
+  // ---- What the statement sets ----
+  // Which columns the select list defines (CGVColumn::bMustDefine).
+  void SetBindDefineFlags(unsigned int flags) { m_nBindDefineFlags = flags; }
+  unsigned int nGetBindDefineFlags() const { return m_nBindDefineFlags; }
+  // The rows of the result come in the reverse of the browse order.
+  void SetInverted(int inverted) { m_bInverted = inverted; }
+  int bIsInverted() const { return m_bInverted; }
+  CColumnNullValueExcluded* pclGetNullSelectionNoRef() const { return m_pclNullSelection; }
+
   // ---- Row window ----
   void SetRowLimit(int64_t limit) { m_llRowLimit = limit; }
   int64_t llGetRowLimit() const { return m_llRowLimit; }
@@ -372,4 +381,5 @@ class CGVCommand : public CInterf {
   CTStringConcatAW m_clDump;
   IInfoRubrique* m_piComputedColumn = nullptr;
   CColumnNullValueExcluded* m_pclNullSelection = nullptr;
+  int m_bInverted = 0;
 };

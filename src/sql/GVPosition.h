@@ -52,6 +52,11 @@ class CGVPosition : public CInterf {
   BOOL bKeepFilter(CGVFilter* filter);
   void SetItem(const wchar_t* name) { m_csItem.Set(name); }
   void InvalidateRowID() { m_nRow = -1; }
+  // The record the position stands on was deleted since.
+  void SetDeleted(BOOL deleted) { m_bDeleted = deleted; }
+  BOOL bIsDeleted() const { return m_bDeleted; }
+  // Filled without a browse: not a valid place to go back to directly.
+  void ClearSet() { m_bSet = FALSE; }
 
   int nGetRow() const { return m_nRow; }
   int nGetRecordSave() const { return m_nRecordSave; }
@@ -73,6 +78,7 @@ class CGVPosition : public CInterf {
   CGVFilterSave m_clFilterSave;
   CTString m_csItem;
   BOOL m_bSet = FALSE;
+  BOOL m_bDeleted = FALSE;
   CInterf* m_pclStatement = nullptr;
   int m_nFlag = 0;
 };

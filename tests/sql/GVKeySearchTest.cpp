@@ -19,6 +19,7 @@
 #include "hostvalues/AnyTypes.h"
 #include "mariadb/ConditionText.h"
 #include "mariadb/MySQLFixture.h"
+#include "mariadb/ServerRows.h"
 #include "mariadb/StartedComponent.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -212,25 +213,7 @@ class GVKeySearchTest : public MySQLFixture {
 
   // Runs SQL on the test connection; the rows, each column "<NULL>" for a
   // NULL. A refused statement fails the test.
-  std::vector<std::vector<std::string>> Query(const std::string& sql) {
-    std::vector<std::vector<std::string>> rows;
-    MYSQL* handle = connection->pGetHandle();
-    if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) {
-      ADD_FAILURE() << "the server refused: " << sql << "\n" << g_pfn_mysql_error(handle);
-      return rows;
-    }
-    MYSQL_RES* result = g_pfn_mysql_store_result(handle);
-    if (result == nullptr) return rows;
-    while (MYSQL_ROW values = g_pfn_mysql_fetch_row(result)) {
-      unsigned long* lengths = g_pfn_mysql_fetch_lengths(result);
-      std::vector<std::string> row;
-      for (unsigned i = 0; i < g_pfn_mysql_num_fields(result); ++i)
-        row.push_back(values[i] != nullptr ? std::string(values[i], lengths[i]) : std::string("<NULL>"));
-      rows.push_back(row);
-    }
-    g_pfn_mysql_free_result(result);
-    return rows;
-  }
+  std::vector<std::vector<std::string>> Query(const std::string& sql) { return ServerRows(connection, sql); }
   std::vector<int> Ids(const std::string& sql) {
     std::vector<int> ids;
     for (const auto& row : Query(sql)) ids.push_back(std::stoi(row[0]));

@@ -1,0 +1,887 @@
+// The statement's SQL texts: SELECT over a table or a parsed query, its
+// ORDER BY completed until rows are unique, COUNT, INSERT, UPDATE, DELETE,
+// DELETE of every row, CREATE TABLE and DROP TABLE, and the condition that
+// identifies the row last read.
+#include <ov/GVItemType.h>
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
+#include <ov/SQLParserInformation.h>
+
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/TStringConcatAW.h"
+#include "runtime/UserErrors.h"
+#include "runtime/XYString.h"
+#include "sql/ColumnList.h"
+#include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVRecherche.h"
+#include "sql/SQLParserInfo.h"
+
+namespace {
+
+// Sites of the statement's debug lines.
+constexpr int kSiteWriteOnJoin = 2;
+constexpr int kSiteDeleteAllOnQuery = 3;
+constexpr int kSiteNothingRead = 4;
+constexpr int kSiteSubQuery = 6;
+constexpr int kSiteUnknownItem = 9;
+
+// A key item's NULL rule: from interface version 9 its own constraint,
+// before it no NULL for a primary key or an automatic identifier.
+bool Nullable(IGVItemDescription* item) {
+  if (item->nGetVersion() >= 9) return item->vbConstraintNullAllowed() != 0;
+  const int type = item->eGVGetItemType();
+  return !(item->bPrimary() || type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4);
+}
+
+bool IsAutoIdType(int type) { return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4; }
+
+// Whether a date default's text (YYYYMMDD first) names a real day.
+bool DateTextValid(const wchar_t* text) {
+  if (text == nullptr) return false;
+  int digits[8];
+  for (int i = 0; i < 8; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return false;
+    digits[i] = text[i] - L'0';
+  }
+  const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const int month = digits[4] * 10 + digits[5];
+  const int day = digits[6] * 10 + digits[7];
+  if (month < 1 || month > 12 || day < 1) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int last = kDays[month - 1];
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) last = 29;
+  return day <= last;
+}
+
+}  // namespace
+
+// ---- What the statement knows of its source ----
+
+// Without a data access (a statement made on its own) the record tells
+// what its source is.
+BOOL CGVStatement::_bIsQuery() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->bIsQuery();
+  return m_pclCurrentRecord != nullptr && m_pclCurrentRecord->bSourceIsQuery();
+}
+
+CSQLParserInfo* CGVStatement::_pclGetParserInfo() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pclGetParserInfoNoRef();
+  return m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetSourceQueryNoRef() : nullptr;
+}
+
+// The data access's query mode says whether the query goes to the server
+// as written; on its own, a query without parse information does.
+BOOL CGVStatement::_bQueryAsWritten() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->bRequeteSansCorrection();
+  return _bIsQuery() && _pclGetParserInfo() == nullptr;
+}
+
+const wchar_t* CGVStatement::_pszGetLogicalName() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pszGetLogicalName();
+  if (m_pclCurrentRecord != nullptr) {
+    const wchar_t* name = m_pclCurrentRecord->pszGetTableName();
+    if (name != nullptr && name[0] != 0) return name;
+  }
+  return m_piDescription != nullptr ? m_piDescription->pszGetLogicalName() : L"";
+}
+
+BOOL CGVStatement::_bGetFormatedTableName(CTString* out) {
+  if (m_pclDataAccess != nullptr) {
+    out->Set(m_pclDataAccess->pszGetFormattedTableName());
+    return out->nTaille() != 0;
+  }
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  if (connection == nullptr || m_piDescription == nullptr) return FALSE;
+  return connection->bFormatTableName(m_pclError, m_piDescription->pszGetDBTableName(), out);
+}
+
+CGVCommand* CGVStatement::_pclNewCommand() {
+  CGVCommand* command = m_pclDataAccess != nullptr ? m_pclDataAccess->pclAllocCommand(m_pclError)
+                                                   : ::pclAllocCommand(m_pclError, pclGetConnectionNoRef());
+  if (command == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  command->AddRef();
+  return command;
+}
+
+void CGVStatement::_AddUserError(eGV_ERRORTYPE type, unsigned userError, int site, const wchar_t* item,
+                                 const wchar_t* argument) {
+  if (m_pclError == nullptr) return;
+  m_pclError->AddError(type, kDebugClassCursor, site, pclGetConnectionNoRef(), userError,
+                       argument != nullptr ? argument : L"");
+  m_pclError->SetInfoNames(_pszGetLogicalName(), item != nullptr ? item : L"");
+}
+
+IGVItemDescription* CGVStatement::_pclGetItem(const wchar_t* name) const {
+  if (m_piDescription == nullptr || name == nullptr) return nullptr;
+  IGVItemDescription* item = m_piDescription->piGVGetItem(name);
+  // The description hands out a reference; the statement keeps none.
+  if (item != nullptr) item->nExternalRelease();
+  return item;
+}
+
+const wchar_t* CGVStatement::pszGetTableName() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pszGetDBTableName();
+  return m_piDescription != nullptr ? m_piDescription->pszGetDBTableName() : L"";
+}
+
+CGVConnectionDescription* CGVStatement::pclGetConnectionNoRef() const {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->pclGetConnectionNoRef();
+  return m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetConnectionNoRef() : nullptr;
+}
+
+unsigned int CGVStatement::nGetBindDefineFlag() const {
+  return m_pclCommand != nullptr ? m_pclCommand->nGetBindDefineFlags() : 0;
+}
+
+eGVQUERYTYPE CGVStatement::eGetQueryType() const {
+  if (m_pclTableCacheIndex != nullptr || m_pclCommand == nullptr) return GV_QUERYTYPE_SELECT;
+  return m_pclCommand->eGetQueryType();
+}
+
+BOOL CGVStatement::bInvertFetch() const {
+  if (m_pclTableCacheIndex != nullptr || m_pclCommand == nullptr) return FALSE;
+  return m_pclCommand->bIsInverted();
+}
+
+void CGVStatement::_SetQuery(CGVCommand* command) {
+  ResetQuery();
+  if (command != nullptr) command->AddRef();
+  if (m_pclCommand != nullptr) m_pclCommand->nRelease();
+  m_pclCommand = command;
+}
+
+void CGVStatement::SetDataSource(IGVDataSourceDescription* description) {
+  if (description == m_piDescription) return;
+  if (description != nullptr) description->ExternalAddRef();
+  if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
+  m_piDescription = description;
+}
+
+// ---- Dispatch ----
+
+BOOL CGVStatement::bBuildQuery(eGVQUERYTYPE kind, CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
+  ResetQuery();
+  _SetQuery(command);
+  if (command != nullptr) command->SetQueryTypeDirect(kind);
+  switch (kind) {
+    case GV_QUERYTYPE_SELECT: return bBuildQuerySELECT(command, flags, nullptr, 1, nullptr);
+    case GV_QUERYTYPE_UPDATE: return bBuildQueryUPDATE(command, flags);
+    case GV_QUERYTYPE_INSERT: return bBuildQueryINSERT(command, flags);
+    case GV_QUERYTYPE_DELETE: return bBuildQueryDELETE(command, flags);
+    case GV_QUERYTYPE_DELETEALL: return bBuildQueryDELETEALL(command);
+    case GV_QUERYTYPE_CREATE: return bBuildQueryCREATE(command);
+    case GV_QUERYTYPE_DROPTABLE: return bBuildQueryDROPTABLE(command);
+    default: return FALSE;
+  }
+}
+
+// ---- SELECT ----
+
+BOOL CGVStatement::_bAddDistinct(GV_WRITEPARSEFLAGS flags) const {
+  if (!(flags & GV_WPF_DISTINCT) || m_piDescription == nullptr) return FALSE;
+  IGVItemDescription* best = m_piDescription->piGetBestParseItemDesc();
+  if (best == nullptr) return FALSE;
+  const bool identifies = best->bPrimary() || (best->bUnique() && !Nullable(best));
+  best->nExternalRelease();
+  return identifies ? FALSE : TRUE;
+}
+
+BOOL CGVStatement::bBuildQuerySELECT(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                     int ascending, CGVCommand* condition) {
+  if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
+  _SetQuery(command);
+  command->SetBindDefineFlags(2);
+  if (command->eGetQueryType() == GV_QUERYTYPE_NONE) command->SetQueryTypeDirect(GV_QUERYTYPE_SELECT);
+  if (_bIsQuery()) {
+    for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i)
+      if (!command->AddDefine(m_pclCurrentRecord->pclGetColumnNoRef(i))) return FALSE;
+    return _bBuildQuerySELECTFromQuery(_pclGetParserInfo(), flags, itemName, ascending, condition, TRUE, FALSE);
+  }
+  command->bComplete(L"SELECT ");
+  if (_bAddDistinct(flags)) command->bComplete(L"DISTINCT ");
+  if (!command->bAddSelectColumns(m_pclCurrentRecord, 0)) return FALSE;
+  return _bBuildQuerySELECTFromTable(flags, itemName, ascending, condition, TRUE);
+}
+
+BOOL CGVStatement::_bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                                               CGVCommand* condition, BOOL withOrderBy) {
+  CTString table;
+  if (!_bGetFormatedTableName(&table)) return FALSE;
+  m_pclCommand->bComplete(L" FROM ");
+  m_pclCommand->bComplete(table.pszGet());
+  m_pclCommand->bAddRecordLock();
+  if (condition != nullptr && !condition->bIsEmpty()) {
+    m_pclCommand->bComplete(L" WHERE ");
+    if (!m_pclCommand->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
+    if (!m_pclCommand->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return FALSE;
+  }
+  if (!withOrderBy) return TRUE;
+  return _bFormatOrderBy(nullptr, flags, itemName, ascending, 0);
+}
+
+BOOL CGVStatement::_bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags,
+                                               const wchar_t* itemName, int ascending, CGVCommand* condition,
+                                               BOOL withOrderBy, BOOL asSubQuery) {
+  if (m_pclCommand->eGetQueryType() == GV_QUERYTYPE_NONE) m_pclCommand->SetQueryTypeDirect(GV_QUERYTYPE_SELECT);
+  const BOOL asWritten = _bQueryAsWritten();
+  const BOOL noCondition = condition == nullptr || condition->bIsEmpty();
+  const int mode = asWritten ? 0x4 : 0;
+  if (!asSubQuery && !asWritten) {
+    if (!m_pclCommand->bFormatCondition(info, condition, 0, mode)) return FALSE;
+    if (withOrderBy && !_bFormatOrderBy(info, flags, itemName, ascending, 0)) return FALSE;
+    return m_pclCommand->bFormatEndOfQuery();
+  }
+  if (!asSubQuery && noCondition) {
+    return m_pclCommand->bFormatCondition(info, nullptr, withOrderBy ? 1 : 0, mode);
+  }
+  if (!asSubQuery) {
+    if (!pclGetConnectionNoRef()->bSupportSubQuery() || m_pclCommand->eGetQueryType() != GV_QUERYTYPE_SELECT) {
+      _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorNoSubQuery, kSiteSubQuery, m_csItemName.pszGet(),
+                    _pszGetLogicalName());
+      return FALSE;
+    }
+    m_pclCommand->bComplete(_bAddDistinct(flags) ? L"SELECT DISTINCT * FROM " : L"SELECT * FROM ");
+  }
+  m_pclCommand->bComplete(L" (");
+  const wchar_t* text = info != nullptr ? info->pszGetRequete() : nullptr;
+  const int limited = text != nullptr && CGVCommand::s_bQueryResultsetLimited(pclGetConnectionNoRef(), text);
+  if (!m_pclCommand->bFormatCondition(info, nullptr, limited, mode)) return FALSE;
+  if (!m_pclCommand->bFormatEndOfQuery()) return FALSE;
+  m_pclCommand->bComplete(L")");
+  if (!noCondition) {
+    m_pclCommand->bComplete(L" WHERE ");
+    if (!m_pclCommand->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
+  }
+  return TRUE;
+}
+
+// ---- ORDER BY ----
+
+BOOL CGVStatement::_bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                   int ascending, int byName) {
+  CTString name(itemName != nullptr ? itemName : L"");
+  if (info != nullptr && name.nTaille() == 0 && !(flags & GV_WPF_DEFAULT_ITEM)) name.Set(m_csItemName.pszGet());
+  if (info != nullptr && !ascending) {
+    const wchar_t* text = info->pszGetRequete();
+    if (text != nullptr && CGVCommand::s_bQueryResultsetLimited(pclGetConnectionNoRef(), text)) ascending = 1;
+  }
+  if (name.nTaille() == 0 || (flags & GV_WPF_DEFAULT_ITEM)) {
+    if (info != nullptr && (flags & GV_WPF_DEFAULT_ITEM) && !_bQueryAsWritten()) {
+      if (!m_pclCommand->bFormatORDERBY(byName, ascending)) return FALSE;
+      if (!_FormatORDERBYList(nullptr, ascending, info, byName, flags)) return FALSE;
+      m_pclCommand->SetInverted(ascending ? 0 : 1);
+      return TRUE;
+    }
+    m_pclCommand->SetInverted(0);
+    return TRUE;
+  }
+  IGVItemDescription* item = _pclGetItem(name.pszGet());
+  if (item == nullptr) {
+    _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorUnknownBrowseItem, kSiteUnknownItem, name.pszGet(),
+                  name.pszGet());
+    return FALSE;
+  }
+  if (info == nullptr && item->bIsKey() && item->bGetDescendant(-1)) ascending = ascending ? 0 : 1;
+  CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(item);
+  if (column != nullptr && column->bIsMemo() && !pclGetConnectionNoRef()->bSupportOrderByMemo()) column = nullptr;
+  if (!_FormatORDERBYList(column, ascending, info, byName, flags)) return FALSE;
+  m_pclCommand->SetInverted(ascending ? 0 : 1);
+  return TRUE;
+}
+
+namespace {
+
+struct OrderEntry {
+  CGVColumn* column;
+  int ascending;
+};
+
+}  // namespace
+
+BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLParserInfo* info, int byName,
+                                      GV_WRITEPARSEFLAGS flags) {
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  const bool canSortMemos = connection != nullptr && connection->bSupportOrderByMemo();
+  const bool queryAsWritten = _bQueryAsWritten() != 0;
+  // The query's own ORDER BY entries, when it keeps them.
+  int ownEntries = 0;
+  if (info != nullptr && !queryAsWritten) {
+    for (IInfoOrderBy* entry = info->piEnumRubriqueClauseOrder(1); entry != nullptr;
+         entry = info->piEnumRubriqueClauseOrder(0))
+      ++ownEntries;
+  }
+  CGVRefArray<CGVColumn> listed{10};
+  std::vector<OrderEntry> entries;
+  bool unique = false;
+  auto add = [&](CGVColumn* column, int up) -> bool {
+    for (const OrderEntry& e : entries) {
+      if (wcscmp(e.column->pszGetSourceName(), column->pszGetSourceName()) == 0 &&
+          wcscmp(e.column->pszGetOriginalName(), column->pszGetOriginalName()) == 0)
+        return true;
+    }
+    if (column->bIsMemo() && !canSortMemos && (!_bIsQuery() || column->eGetTypeColonne() == 0)) return true;
+    if (!listed.Ajoute(&column)) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return false;
+    }
+    column->AddRef();
+    entries.push_back({column, up});
+    if ((column->bUnique() && !column->bIsComposedKey() &&
+         (column->bUniqueNotNull() || !m_pclCommand->bColumnValuesNullSelected(column))) ||
+        m_pclCurrentRecord->bComposedKeyUniqueNotNullAdded(&listed, listed.nGetNbElement(),
+                                                            m_pclCommand->pclGetNullSelectionNoRef()))
+      unique = true;
+    return true;
+  };
+  if (browse != nullptr) {
+    if (browse->bIsComposedKey()) {
+      CGVRefArray<CGVColumn>* components = browse->pclGetTabComponent();
+      for (int i = 0; components != nullptr && i < components->nGetNbElement(); ++i) {
+        int up = ascending;
+        if (info == nullptr && browse->bGetDescendantComponent(static_cast<unsigned>(i + 1)) &&
+            !browse->piGetItemNoRef()->bGetDescendant(-1))
+          up = up ? 0 : 1;
+        if (!add(components->tGetAt(i), up)) return FALSE;
+      }
+    } else if (!add(browse, ascending)) {
+      return FALSE;
+    }
+  }
+  const int bit = ascending ? 1 : 2;
+  if (!(flags & GV_WPF_NO_CACHE_NO_UNIQUE) && (m_nCompletionBits & bit) && !unique) {
+    for (int i = 0; !unique && i < m_pclCurrentRecord->nGetColumnOrderCount(); ++i) {
+      CGVColumn* column = m_pclCurrentRecord->pclGetColumnOrderNoRef(i);
+      if (column == browse || column->bIsComposedKey()) continue;
+      if (info != nullptr && !queryAsWritten && ownEntries > 0 &&
+          info->piGetRubriqueClauseOrder(column->pszGetName(), column->pszGetOriginalName(),
+                                         column->pszGetAliasNomTable()) != nullptr)
+        continue;
+      if (!canSortMemos && column->bIsMemo()) continue;
+      if (info != nullptr && queryAsWritten) continue;
+      if (!add(column, ascending)) return FALSE;
+    }
+  }
+  if (entries.empty()) return TRUE;
+  CTString limit;
+  if (_bIsQuery()) {
+    const wchar_t* text = m_pclCommand->pszGetOriginalSQL();
+    const long at = CGVCommand::s_nGetClauseStart(connection, text, L"LIMIT", -1);
+    if (at > 0) {
+      limit.Set(text + at);
+      m_pclCommand->Tronque(static_cast<unsigned long>(at));
+    }
+  }
+  const bool ownOrder = info != nullptr && !queryAsWritten && ownEntries > 0;
+  if (browse != nullptr || !ownOrder)
+    m_pclCommand->bComplete(L" ORDER BY ");
+  else
+    m_pclCommand->bComplete(L",");
+  const int maxEntries = connection != nullptr ? connection->nGetOrderByMaxExpressionNbr() : 0;
+  int written = 0;
+  for (const OrderEntry& entry : entries) {
+    if (maxEntries > 0 && written >= maxEntries - ownEntries) break;
+    if (written > 0) m_pclCommand->bComplete(L",");
+    CTString text;
+    int up = entry.ascending;
+    _FormatItemORDERBY(entry.column, info, byName, &text, &up);
+    m_pclCommand->bComplete(text.pszGet());
+    if (!up) m_pclCommand->bComplete(L" DESC");
+    ++written;
+  }
+  if (limit.nTaille() > 3) {
+    m_pclCommand->bComplete(L" ");
+    m_pclCommand->bComplete(limit.pszGet());
+  }
+  return TRUE;
+}
+
+void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* info, int byName, CTString* out,
+                                      int* ascending) {
+  CGVColumn* writable = const_cast<CGVColumn*>(column);
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  if (byName) {
+    out->Set(column->pszGetFormatedName());
+  } else if (connection != nullptr && connection->bOrderByIndiceAllowed()) {
+    out->Vide();
+    out->AddI4(writable->nGetPhysicalIndice() + 1);
+  } else {
+    out->Set(writable->pszGetFormatedSelectName(0));
+  }
+  if (info != nullptr && !_bQueryAsWritten() && ascending != nullptr) {
+    IInfoOrderBy* own =
+        info->piGetRubriqueClauseOrder(column->pszGetName(), column->pszGetOriginalName(),
+                                       writable->pszGetAliasNomTable());
+    if (own != nullptr && own->eGetSensTri() != 0) *ascending = *ascending ? 0 : 1;
+  }
+}
+
+// ---- Filter and search ----
+
+BOOL CGVStatement::bGetClauseWHERE(CGVCommand* command) {
+  if (!bExistFilter() && !bExistRechercheObject()) return TRUE;
+  CGVRecherche* search = pclGetRecherche();
+  if (search == nullptr) return FALSE;
+  const BOOL written = search->bGetSQL(command, bExistFilter() ? m_pclFilter : nullptr, m_pclCurrentRecord);
+  search->nRelease();
+  return written;
+}
+
+// ---- The row last read ----
+
+BOOL CGVStatement::_bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
+                                        BOOL* limitOne) {
+  if (limitOne != nullptr) *limitOne = FALSE;
+  CGVRecordValue* original =
+      m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalRecordValue() : nullptr;
+  if (original == nullptr || !m_pclCurrentRecord->bRecordRead()) {
+    _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorNoCurrentRecord, kSiteNothingRead, m_csItemName.pszGet(),
+                  _pszGetLogicalName());
+    return FALSE;
+  }
+  CGVZBRecord* current = m_pclCurrentRecord->pclGetGVZBRecord();
+  CGVZBRecord* read = original->pclGetGVZBRecord();
+  if (current == nullptr || read == nullptr) return FALSE;
+  // The condition is written from the values as they were read: the
+  // current bytes are swapped for the original's for the time of the call
+  // and put back on every path.
+  if (read->nGetBlockLength() != current->nGetBlockLength()) return FALSE;
+  std::vector<uint8_t> kept(current->pbyGetNullValuesFlags(),
+                            current->pbyGetNullValuesFlags() + current->nGetBlockLength());
+  struct Restore {
+    CGVZBRecord* record;
+    const std::vector<uint8_t>* bytes;
+    ~Restore() { std::memcpy(record->pbyGetNullValuesFlags(), bytes->data(), bytes->size()); }
+  } restore{current, &kept};
+  std::memcpy(current->pbyGetNullValuesFlags(), read->pbyGetNullValuesFlags(), kept.size());
+  return _bAddWHERECurrentRecord(command, withWhere, columns, limitOne);
+}
+
+BOOL CGVStatement::_bRecordHasUniqueValue() {
+  CGVColumn* best = _pclUnsafeGetBestColumn();
+  if (best != nullptr && best->bUnique() && !best->bIsComposedKey() && best->bValueDefined()) return TRUE;
+  CGVColumn* unique = m_pclCurrentRecord->pclGetUniqueKeyNotNullNoRef();
+  if (unique == nullptr) return FALSE;
+  if (!unique->bIsComposedKey()) return TRUE;
+  // A composite unique key identifies a row only when no component is
+  // NULL: a unique index lets several rows share a key with a NULL.
+  CGVRefArray<CGVColumn>* components = unique->pclGetTabComponent();
+  for (int i = 0; components != nullptr && i < components->nGetNbElement(); ++i)
+    if (!components->tGetAt(i)->bValueDefined()) return FALSE;
+  return TRUE;
+}
+
+BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
+  bool first = true;
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey() || column->bIsMemo() || column->eGetTypeColonne() != 0) continue;
+    CAny value;
+    if (!column->bGetCurrentValue(&value, 0)) return FALSE;
+    if (!first) condition->bComplete(L" AND ");
+    first = false;
+    condition->bComplete(column->pszGetFormatedName());
+    if (value.bIsNull()) {
+      condition->bComplete(L" IS NULL");
+      continue;
+    }
+    condition->bComplete(L" <=> ");
+    if (!condition->bAddParameter(&value, OPEXP_NONE, 0, column, 0, CGVParameter::PARAM_IN)) return FALSE;
+  }
+  if (first) condition->bComplete(L"1=1");
+  return TRUE;
+}
+
+BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
+                                           BOOL* limitOne) {
+  CHeldRef<CGVCommand> condition(_pclNewCommand());
+  if (condition.get() == nullptr) return FALSE;
+  if (_bRecordHasUniqueValue()) {
+    CGVRecherche* created = pclAllocRecherche(m_pclError);
+    if (created == nullptr) return FALSE;
+    created->AddRef();
+    CHeldRef<CGVRecherche> search(created);
+    CGVColumn* best = _pclUnsafeGetBestColumn();
+    IGVItemDescription* item = best != nullptr ? best->piGetItemNoRef() : nullptr;
+    if (!search->bRechercheEnreg(m_pclCurrentRecord, item, 0, 1, columns)) return FALSE;
+    if (!search->bGetSQL(condition.get(), nullptr, m_pclCurrentRecord)) return FALSE;
+  }
+  // A condition that selects every row never serves: without a unique key
+  // with a value (or when the key search wrote nothing), every column read
+  // is compared with the row, NULL-safe, and a write changes one row at
+  // most.
+  if (condition->bIsEmpty()) {
+    condition->ResetCommand(0);
+    if (!_bAddWHEREEveryColumn(condition.get())) return FALSE;
+    if (limitOne != nullptr) *limitOne = TRUE;
+  }
+  if (withWhere) command->bComplete(L" WHERE ");
+  return command->bAdd(condition.get(), GV_ADDMODE_COPY);
+}
+
+// ---- Writes ----
+
+BOOL CGVStatement::_bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind) {
+  command->ResetCommand(0);
+  _SetQuery(command);
+  switch (kind) {
+    case GV_QUERYTYPE_INSERT: command->bComplete(L"INSERT INTO "); break;
+    case GV_QUERYTYPE_DELETE: command->bComplete(L"DELETE FROM "); break;
+    case GV_QUERYTYPE_UPDATE: command->bComplete(L"UPDATE "); break;
+    default: return FALSE;
+  }
+  command->SetQueryTypeDirect(kind);
+  CTString table;
+  if (!_bIsQuery()) {
+    if (!_bGetFormatedTableName(&table)) return FALSE;
+  } else {
+    CSQLParserInfo* info = _pclGetParserInfo();
+    if (info != nullptr && info->nGetFichierFromNbr() > 1) {
+      _AddUserError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kSiteWriteOnJoin, m_csItemName.pszGet(),
+                    _pszGetLogicalName());
+      return FALSE;
+    }
+    IGVItemDescription* item = m_piDescription != nullptr ? m_piDescription->piGVGetItem(0) : nullptr;
+    const wchar_t* source = item != nullptr ? item->pszGetSourceName() : nullptr;
+    const BOOL formatted =
+        source != nullptr && pclGetConnectionNoRef()->bFormatTableName(m_pclError, source, &table);
+    if (item != nullptr) item->nExternalRelease();
+    if (!formatted) return FALSE;
+  }
+  command->bComplete(table.pszGet());
+  return TRUE;
+}
+
+BOOL CGVStatement::_bNeedToUpdate(CGVColumn* column, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
+  if (column->eGetTypeColonne() != 0) return FALSE;
+  if (!column->bIsIdAuto()) {
+    if (!column->bUpdatable()) return FALSE;
+    return kind == GV_QUERYTYPE_INSERT || column->bValueModified();
+  }
+  if (kind != GV_QUERYTYPE_INSERT && !column->bValueModified()) return FALSE;
+  return (flags & (GV_WPF_RECREATE | GV_WPF_NEW_AUTO_ID | GV_WPF_KEEP_AUTO_ID)) != 0 ||
+         !column->bIsAutoIncrementOnDataBase();
+}
+
+BOOL CGVStatement::_bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQUERYTYPE kind,
+                                     GV_WRITEPARSEFLAGS flags) {
+  CGVZBRecord* record = m_pclCurrentRecord->pclGetGVZBRecord();
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (_bNeedToUpdate(column, kind, flags)) {
+      list->AddColumn(_bIsQuery() ? column->pszGetFormatedOriginalName() : column->pszGetFormatedName());
+      if (list->nGetCount() > 1) values->bComplete(L", ");
+      if (kind == GV_QUERYTYPE_UPDATE) {
+        values->bComplete(_bIsQuery() ? column->pszGetFormatedOriginalName() : column->pszGetFormatedName());
+        values->bComplete(L" = ");
+      }
+      if (!_bAddColumnValue(values, column, kind, flags)) return FALSE;
+    }
+    if (record != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+  }
+  if (kind == GV_QUERYTYPE_INSERT && list->nGetCount() == 0) {
+    for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+      CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+      if (column->bIsComposedKey()) break;
+      if (!column->bUpdatable() || column->bIsIdAuto()) continue;
+      list->AddColumn(_bIsQuery() ? column->pszGetFormatedOriginalName() : column->pszGetFormatedName());
+      return _bAddColumnValue(values, column, kind, flags);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CGVStatement::_bAddColumnValue(CGVCommand* command, CGVColumn* column, eGVQUERYTYPE, unsigned int flags) {
+  if (column->bIsIdAuto() && !(flags & (GV_WPF_RECREATE | GV_WPF_KEEP_AUTO_ID)) &&
+      ((flags & GV_WPF_NEW_AUTO_ID) || !column->bIsAutoIncrementOnDataBase())) {
+    if (!_bSetNewAutoId(column)) return FALSE;
+  }
+  CAny value;
+  if (!column->bGetCurrentValue(&value, 0)) return FALSE;
+  return command->bAddParameter(&value, OPEXP_NONE, 0, column, 0, CGVParameter::PARAM_IN);
+}
+
+// A new automatic identifier that the driver computes: the data access's.
+BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
+  if (m_pclDataAccess == nullptr) {
+    _ReportNotBuilt(47);
+    return FALSE;
+  }
+  return m_pclDataAccess->bSetNewAutoId();
+}
+
+BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
+  if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
+  if (!_bBuildQueryStart(command, kind)) return FALSE;
+  CHeldRef<CGVCommand> values(_pclNewCommand());
+  if (values.get() == nullptr) return FALSE;
+  CColumnList list;
+  if (!_bBuildColumnList(&list, values.get(), kind, flags)) {
+    command->ResetCommand(0);
+    return FALSE;
+  }
+  if (list.nGetCount() == 0) {
+    if (kind == GV_QUERYTYPE_INSERT) {
+      command->bComplete(L"VALUES ( DEFAULT )");
+    } else {
+      // Nothing changed: an empty command, which runs nothing.
+      command->ResetCommand(0);
+      return TRUE;
+    }
+  } else if (kind == GV_QUERYTYPE_INSERT) {
+    command->bComplete(L" (");
+    command->bComplete(list.pszGet());
+    command->bComplete(L") VALUES ( ");
+    if (!command->bAdd(values.get(), GV_ADDMODE_COPY)) return FALSE;
+    command->bComplete(L" )");
+  } else {
+    command->bComplete(L" SET ");
+    if (!command->bAdd(values.get(), GV_ADDMODE_COPY)) return FALSE;
+    BOOL limitOne = FALSE;
+    if (!_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
+    if (limitOne) command->bComplete(L" LIMIT 1");
+  }
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  if (kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning())
+    return _bAddClauseReturning(kind, static_cast<int>(flags));
+  return TRUE;
+}
+
+BOOL CGVStatement::bBuildQueryINSERT(CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
+  return _bBuildQueryInsertUpdate(command, GV_QUERYTYPE_INSERT, flags);
+}
+
+BOOL CGVStatement::bBuildQueryUPDATE(CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
+  return _bBuildQueryInsertUpdate(command, GV_QUERYTYPE_UPDATE, flags);
+}
+
+BOOL CGVStatement::bBuildQueryDELETE(CGVCommand* command, GV_WRITEPARSEFLAGS) {
+  if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
+  if (!_bBuildQueryStart(command, GV_QUERYTYPE_DELETE)) return FALSE;
+  BOOL limitOne = FALSE;
+  if (!_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
+  if (limitOne) command->bComplete(L" LIMIT 1");
+  return TRUE;
+}
+
+BOOL CGVStatement::bBuildQueryDELETEALL(CGVCommand* command) {
+  if (command == nullptr) return FALSE;
+  if (_bIsQuery()) {
+    _AddUserError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kSiteDeleteAllOnQuery,
+                  m_csItemName.pszGet(), _pszGetLogicalName());
+    return FALSE;
+  }
+  command->ResetCommand(0);
+  _SetQuery(command);
+  command->SetQueryTypeDirect(GV_QUERYTYPE_DELETEALL);
+  CTString table;
+  if (!_bGetFormatedTableName(&table)) return FALSE;
+  command->bComplete(L"DELETE FROM ");
+  command->bComplete(table.pszGet());
+  return TRUE;
+}
+
+BOOL CGVStatement::bBuildQueryDROPTABLE(CGVCommand* command) {
+  if (command == nullptr) return FALSE;
+  command->ResetCommand(0);
+  _SetQuery(command);
+  command->SetQueryTypeDirect(GV_QUERYTYPE_DROPTABLE);
+  CTString table;
+  if (!_bGetFormatedTableName(&table)) return FALSE;
+  command->bComplete(L"DROP TABLE ");
+  command->bComplete(table.pszGet());
+  return TRUE;
+}
+
+// ---- COUNT ----
+
+BOOL CGVStatement::_bBuildQueryCOUNT(CGVCommand* command, unsigned int, int noCondition) {
+  if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
+  CHeldRef<CGVCommand> condition(noCondition ? nullptr : _pclNewCommand());
+  if (!noCondition && (condition.get() == nullptr || !bGetClauseWHERE(condition.get()))) return FALSE;
+  command->ResetCommand(0);
+  _SetQuery(command);
+  command->SetQueryTypeDirect(GV_QUERYTYPE_SELECT);
+  command->bComplete(L"SELECT ");
+  if (!command->bAddSelectAdditionnalColumn(L"COUNT(*) AS OVGVLAYER_NBENR", KSTYPE_I8)) return FALSE;
+  if (!_bIsQuery()) return _bBuildQuerySELECTFromTable(0, nullptr, 1, condition.get(), FALSE);
+  command->bComplete(L" FROM ");
+  return _bBuildQuerySELECTFromQuery(_pclGetParserInfo(), 0, nullptr, 1, condition.get(), FALSE, TRUE);
+}
+
+// ---- CREATE TABLE ----
+
+BOOL CGVStatement::bBuildQueryCREATE(CGVCommand* command) {
+  if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
+  command->ResetCommand(0);
+  _SetQuery(command);
+  command->SetQueryTypeDirect(GV_QUERYTYPE_CREATE);
+  CTString table;
+  if (!_bGetFormatedTableName(&table)) return FALSE;
+  command->bComplete(L"CREATE TABLE ");
+  command->bComplete(table.pszGet());
+  command->bComplete(L"( ");
+  BOOL built = TRUE;
+  bool first = true;
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) continue;
+    if (!first) command->bComplete(L", ");
+    first = false;
+    CXYStringConcat<wchar_t> definition(256);
+    if (!_bBuildSubQueryCREATEColumn(column, &definition)) {
+      built = FALSE;
+      break;
+    }
+    command->bComplete(definition.m_nLength != 0 ? definition.m_pszBuffer : L"");
+  }
+  command->bComplete(L" )");
+  return built;
+}
+
+BOOL CGVStatement::_bBuildSubQueryCREATEColumn(CGVColumn* column, CXYStringConcat<wchar_t>* out) {
+  out->Add(column->pszGetFormatedName());
+  auto piece = [&](const CXYString<wchar_t>& text) {
+    if (text.bEstVide()) return;
+    out->Add(L" ");
+    out->Add(text.pszGet());
+  };
+  int omitType = 0;
+  CXYString<wchar_t> expression;
+  if (!_vbGetNativeColExpression(column, &expression, &omitType)) return FALSE;
+  if (!omitType) {
+    CXYString<wchar_t> type;
+    if (!_vbGetNativeDataType(column, &type)) return FALSE;
+    piece(type);
+  }
+  CXYString<wchar_t> defaultText;
+  if (!_vbGetNativeDefault(column, &defaultText)) return FALSE;
+  piece(defaultText);
+  piece(expression);
+  CXYString<wchar_t> constraint;
+  if (!_vbGetNativeConstraint(column, &constraint)) return FALSE;
+  piece(constraint);
+  return TRUE;
+}
+
+BOOL CGVStatement::_vbGetNativeDataType(CGVColumn* column, CXYString<wchar_t>* text) {
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  return connection != nullptr && connection->bGetMatchingSQLType(m_pclError, column->piGetItemNoRef(), text);
+}
+
+BOOL CGVStatement::_vbGetNativeDefault(CGVColumn* column, CXYString<wchar_t>* text) {
+  text->Set(L"");
+  IGVItemDescription* item = column->piGetItemNoRef();
+  const wchar_t* expression = nullptr;
+  int kind = 0;
+  if (item->vbGetDefaultExpression(0, &expression, &kind) && expression != nullptr && expression[0] != 0) {
+    text->nAffecteMultiple(2, L"DEFAULT ", expression);
+    return TRUE;
+  }
+  const int type = item->eGVGetItemType();
+  CAny* given = item->pclGetDefaultValue(0);
+  if (given == nullptr || given->wGetType() == 0 || given->bIsNull() || IsAutoIdType(type) || type == GV_IT_MEMOTEXTE ||
+      type == GV_IT_MEMOBINAIRE || type == GV_IT_MEMOUNICODE)
+    return TRUE;
+  CAny value = *given;
+  if (type == 10 || type == GV_IT_DATE8 || type == GV_IT_DATETIME) {
+    // A default day that does not exist (31 February) gives no DEFAULT.
+    CAny asText = value;
+    const wchar_t* digits = nullptr;
+    if (asText.__nCastToString(&digits, nullptr) != 0 || !DateTextValid(digits)) return TRUE;
+  }
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  if (connection == nullptr) return FALSE;
+  CTStringConcatAW literal(CTStringConcatAW::kWideMode, connection->nGetConnectionCodePage());
+  if (
+      !connection->bConvertValueToString(m_pclError, &literal, &value, static_cast<eGV_ITEMTYPE>(type),
+                                         static_cast<eGV_ITEMTYPE>(type), 1, 1))
+    return FALSE;
+  text->nAffecteMultiple(2, L"DEFAULT ", literal.pszGetW());
+  return TRUE;
+}
+
+BOOL CGVStatement::_vbGetNativeColExpression(CGVColumn* column, CXYString<wchar_t>* text, int* omitType) {
+  text->Set(L"");
+  if (omitType != nullptr) *omitType = 0;
+  IGVItemDescription* item = column->piGetItemNoRef();
+  const wchar_t* expression = item->vpszGetComputedColumnExpression();
+  if (expression == nullptr || expression[0] == 0) return TRUE;
+  text->nAffecteMultiple(3, L"AS (", expression, item->vbComputedColumnPersist() ? L") STORED" : L")");
+  return TRUE;
+}
+
+BOOL CGVStatement::_vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_t>* text) {
+  text->Set(L"");
+  IGVItemDescription* item = column->piGetItemNoRef();
+  if (item->bPrimary() || IsAutoIdType(item->eGVGetItemType())) {
+    text->Set(L" PRIMARY KEY ");
+  } else if (item->bUnique()) {
+    text->Set(L" UNIQUE ");
+  }
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  if (m_piDescription != nullptr && m_piDescription->nGetVersion() >= 6 && m_piDescription->bGetNullSupported() &&
+      connection != nullptr && connection->vbNotNullSupported(item) && !column->bIsNullable())
+    text->nConcat(L" NOT NULL ");
+  return TRUE;
+}
+
+BOOL CGVStatement::_bAddClauseReturning(eGVQUERYTYPE, int) {
+  CGVColumn* id = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+  if (id == nullptr || m_pclCommand == nullptr) return TRUE;
+  return m_pclCommand->bAddReturning(id->pszGetFormatedName());
+}
+
+BOOL CGVStatement::bQueryCREATE_AutoCorrectVarcharMax(CXYStringConcat<wchar_t>* out, const wchar_t* text,
+                                                      const wchar_t* typeName, int maxLength,
+                                                      const wchar_t* replacement) {
+  if (out == nullptr || text == nullptr || typeName == nullptr || typeName[0] == 0) return FALSE;
+  const size_t nameLength = wcslen(typeName);
+  const wchar_t* cut = text;
+  bool replaced = false;
+  for (const wchar_t* at = wcsstr(text, typeName); at != nullptr; at = wcsstr(at + nameLength, typeName)) {
+    const wchar_t* p = at + nameLength;
+    if (*p != L'(') continue;
+    ++p;
+    long long number = 0;
+    const wchar_t* digits = p;
+    while (*p >= L'0' && *p <= L'9') {
+      if (number <= 1000000000000LL) number = number * 10 + (*p - L'0');
+      ++p;
+    }
+    if (p == digits || number <= maxLength) continue;
+    out->Add(cut, static_cast<long>(at - cut));
+    out->Add(replacement != nullptr ? replacement : L"");
+    // The character that ends the number (normally the ")") goes too.
+    cut = *p != 0 ? p + 1 : p;
+    replaced = true;
+    // The search goes on after the cut.
+    at = cut - nameLength;
+  }
+  if (!replaced) {
+    out->m_nLength = 0;
+    return FALSE;
+  }
+  out->Add(cut);
+  return TRUE;
+}

@@ -1,0 +1,835 @@
+// The statement's running side: executing its command, moving through the
+// SQL result with or without the record cache, reading the following window
+// of rows, filling the current record (rows deleted through this program
+// skipped, rows modified through it shown), re-reading the row last read,
+// counting and reading single values.
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
+
+#include <new>
+
+#include "access/GVDataAccess.h"
+#include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
+#include "access/GVStatementSQL.h"
+#include "access/GVTableCacheIndex.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVDriverSQL.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordValue.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
+#include "sql/GVFilter.h"
+#include "sql/GVRecherche.h"
+
+namespace {
+
+constexpr int kSiteRunWithoutKind = 5;
+constexpr int kSiteUpdateNoRow = 12;
+// The debug message that introduces the record an UPDATE did not find.
+constexpr unsigned kMessageRecordAsText = 28591;
+
+eGV_PARSEDIRECTION Swapped(eGV_PARSEDIRECTION direction) {
+  switch (direction) {
+    case GV_PARSE_FIRST: return GV_PARSE_LAST;
+    case GV_PARSE_LAST: return GV_PARSE_FIRST;
+    case GV_PARSE_NEXT: return GV_PARSE_PREVIOUS;
+    case GV_PARSE_PREVIOUS: return GV_PARSE_NEXT;
+    default: return direction;
+  }
+}
+
+}  // namespace
+
+// ---- The SQL statement ----
+
+BOOL CGVStatement::_bAllocStatementSQL() {
+  if (m_pclStatementSQL != nullptr) return TRUE;
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  CGVDriverSQL* driverSQL = CGVDriver::s_pclGetDriverSQL();
+  if (connection == nullptr || driverSQL == nullptr || m_pclError == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  m_pclStatementSQL = driverSQL->pclAllocStatementSQL(connection, m_pclError);
+  if (m_pclStatementSQL == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  m_pclStatementSQL->AddRef();
+  return TRUE;
+}
+
+void CGVStatement::_ResetStatementSQL() {
+  _FreeRecordSaveTab();
+  if (m_pclStatementSQL != nullptr) m_pclStatementSQL->bReset();
+}
+
+void CGVStatement::_CopySQLError() {
+  if (m_pclStatementSQL == nullptr || m_pclError == nullptr) return;
+  CGVError* sqlError = m_pclStatementSQL->pclGetError();
+  if (sqlError != nullptr && sqlError != m_pclError) m_pclError->Copy(sqlError);
+}
+
+// ---- Closing ----
+
+void CGVStatement::ResetQuery() {
+  Close();
+  m_bFetched = 0;
+  if (m_pclCommand != nullptr) {
+    CGVCommand* command = m_pclCommand;
+    m_pclCommand = nullptr;
+    command->nRelease();
+  }
+}
+
+void CGVStatement::Close() {
+  _FreeRecordSaveTab();
+  if (!m_bFetchingNextBlock) {
+    m_clFilterSave.SetFilter(nullptr);
+    if (m_pclDataAccess != nullptr) m_pclDataAccess->ClosingStatement(this);
+    m_bStarted = 0;
+    m_bCurrentRowDeleted = 0;
+    m_llWindowOffset = 0;
+    m_llCurrentRow = -1;
+    EnableCache(0);
+  }
+  if (!m_bFetchingNextBlock || m_pclDataAccess == nullptr || m_pclDataAccess->pclGetTableCacheNoRef() == nullptr)
+    _InvalidatePositionRowIds();
+  bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+  m_bWindowAtFirstRow = 1;
+  m_bCurrentRowDeleted = 0;
+  _ResetStatementSQL();
+}
+
+// ---- Execution ----
+
+BOOL CGVStatement::bExecute(GV_WRITEPARSEFLAGS flags, eGV_ST_PREPARE prepare) {
+  m_bEndReached = 0;
+  if (m_bStarted) Close();
+  if (!m_bFetchingNextBlock) _ReleaseStmtOriginalRecord();
+  if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return TRUE;
+  if (!bExecuteDirect(flags, prepare)) return FALSE;
+  if (m_pclDataAccess != nullptr && m_pclDataAccess->pclGetImportedDataSourceDesc() == nullptr &&
+      (m_pclCommand->eGetQueryType() == GV_QUERYTYPE_SELECT || m_pclCommand->bIsUncorrected()))
+    m_pclDataAccess->bInitImportedDataSourceDesc(this);
+  return TRUE;
+}
+
+BOOL CGVStatement::bExecuteDirectNewCommand(CGVCommand* command, GV_WRITEPARSEFLAGS flags, eGV_ST_PREPARE prepare) {
+  _SetQuery(command);
+  return bExecuteDirect(flags, prepare);
+}
+
+BOOL CGVStatement::bExecuteDirect(GV_WRITEPARSEFLAGS, eGV_ST_PREPARE) {
+  if (m_pclCommand == nullptr) return FALSE;
+  // The wide text goes to the SQL statement, which refuses a character the
+  // session cannot carry rather than send it changed.
+  const wchar_t* text = m_pclCommand->pszGetFormatedSQLW(GV_PARAMCONV_ALL);
+  if (text == nullptr) return FALSE;
+  BOOL ran = TRUE;
+  if (text[0] != 0) {
+    if (m_pclStatementSQL != nullptr) {
+      m_pclStatementSQL->bReset();
+    } else if (!_bAllocStatementSQL()) {
+      return FALSE;
+    }
+    ran = m_pclStatementSQL->bExecuteDirect(text, nullptr, 0);
+    if (!ran) _CopySQLError();
+    if (ran && m_pclCommand->eGetQueryType() == GV_QUERYTYPE_UPDATE) {
+      unsigned long affected = 0;
+      if (m_pclStatementSQL->bGetAffected_rows(&affected) && affected == 0 && m_pclCurrentRecord != nullptr) {
+        _AddUserError(GV_ERRORTYPE_NOROWCHANGED, kUserErrorRecordNotFound, kSiteUpdateNoRow, m_csItemName.pszGet(),
+                      nullptr);
+        CXYStringConcat<wchar_t> record(256);
+        m_pclCurrentRecord->CurrentRecordToString(&record);
+        m_pclError->AddDebugMessage(kMessageRecordAsText);
+        m_pclError->AddDebugMessageNoFormat(record.m_nLength != 0 ? record.m_pszBuffer : L"");
+        ran = FALSE;
+      }
+    }
+  }
+  const int64_t limit = m_pclCommand->llGetRowLimit();
+  const int64_t rows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetRowCount() : 0;
+  m_llLimitReached = limit > 0 && limit == rows ? limit : -1;
+  m_bWindowAtFirstRow = m_pclCommand->llGetStartOffset() <= 0 ? 1 : 0;
+  return ran;
+}
+
+BOOL CGVStatement::bPrepare(CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
+  _SetQuery(command);
+  if (flags & 2) return TRUE;
+  return _bPrepare();
+}
+
+BOOL CGVStatement::_bPrepare() {
+  if (m_pclCommand == nullptr) return FALSE;
+  if (m_pclStatementSQL != nullptr) {
+    m_pclStatementSQL->bReset();
+  } else if (!_bAllocStatementSQL()) {
+    return FALSE;
+  }
+  CTStringConcatAW* text = m_pclCommand->pclGetFormatedSQL(GV_PARAMCONV_ALL);
+  return text != nullptr && m_pclStatementSQL->bPrepareSQL(text);
+}
+
+BOOL CGVStatement::bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags, int refreshParameters) {
+  if (m_pclCommand == nullptr) return FALSE;
+  if (refreshParameters && !m_pclCommand->bUpdateParametersValues()) return FALSE;
+  if (m_pclTableCacheIndex == nullptr && m_pclCommand->eGetQueryType() == GV_QUERYTYPE_NONE) {
+    _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorNoQueryKind, kSiteRunWithoutKind, m_csItemName.pszGet(),
+                  nullptr);
+    return FALSE;
+  }
+  Close();
+  return _bExecutePreparedQuery(flags);
+}
+
+BOOL CGVStatement::_bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags) {
+  return m_pclStatementSQL != nullptr && m_pclStatementSQL->bExecutePreparedQuery(flags);
+}
+
+// ---- The statement original record ----
+
+void CGVStatement::_ReleaseStmtOriginalRecord() {
+  if (m_pclStmtOriginalRecord != nullptr) {
+    CGVRecordValue* value = m_pclStmtOriginalRecord;
+    m_pclStmtOriginalRecord = nullptr;
+    value->nRelease();
+  }
+  m_nDuplicateCount = 0;
+}
+
+BOOL CGVStatement::_bAllocStmtOriginalRecord() {
+  if (m_pclStmtOriginalRecord != nullptr) return TRUE;
+  m_pclStmtOriginalRecord = new (std::nothrow) CGVRecordValue(m_pclError);
+  if (m_pclStmtOriginalRecord == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  m_pclStmtOriginalRecord->AddRef();
+  return TRUE;
+}
+
+BOOL CGVStatement::bSetStmtOriginalRecord(int direction) {
+  if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REFIND) bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+  if (direction == GV_PARSE_CURRENT && m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr) {
+    const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
+    if (slot != -1) {
+      const ePARSENEEDUPDATECAUSE cause = m_eNeedUpdate;
+      bSetParseNeedUpdate(cause, slot);
+      m_pclDataAccess->nReleaseRecordSave(slot);
+    }
+    return TRUE;
+  }
+  if (m_pclCurrentRecord == nullptr) return FALSE;
+  CGVRecordValue* current = m_pclCurrentRecord->pclGetCurrentRecordValue();
+  if (m_pclStmtOriginalRecord == nullptr) {
+    if (!_bAllocStmtOriginalRecord()) return FALSE;
+  } else if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) {
+    m_nDuplicateCount = 0;
+  } else if (direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS) {
+    m_nDuplicateCount = m_pclCurrentRecord->bEquals(m_pclStmtOriginalRecord, 0) ? m_nDuplicateCount + 1 : 0;
+  }
+  if (current == nullptr || !m_pclStmtOriginalRecord->bCopyRecordValue(current, CGVRecordValue::COPY_ALL))
+    return FALSE;
+  m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
+  return TRUE;
+}
+
+// ---- Record-save table ----
+
+void CGVStatement::_FreeRecordSaveTab() {
+  if (m_pnRecordSaveTab == nullptr) return;
+  for (int64_t i = 0; i < m_llRecordSaveTabSize; ++i) {
+    const uint32_t entry = m_pnRecordSaveTab[i];
+    if (entry != kNoRecordSave && entry != kRowDeleted && m_pclDataAccess != nullptr)
+      m_pclDataAccess->nReleaseRecordSave(static_cast<int>(entry));
+  }
+  delete[] m_pnRecordSaveTab;
+  m_pnRecordSaveTab = nullptr;
+  m_llRecordSaveTabSize = 0;
+  m_nDeletedRows = 0;
+}
+
+BOOL CGVStatement::_bAllocRecordSaveTab() {
+  if (m_pnRecordSaveTab != nullptr) return TRUE;
+  const int64_t rows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetRowCount() : 0;
+  if (rows <= 0 || rows >= CGVStatementSQL::kUnknownRowCount) return FALSE;
+  m_pnRecordSaveTab = new (std::nothrow) uint32_t[static_cast<size_t>(rows)];
+  if (m_pnRecordSaveTab == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  for (int64_t i = 0; i < rows; ++i) m_pnRecordSaveTab[i] = kNoRecordSave;
+  m_llRecordSaveTabSize = rows;
+  m_nDeletedRows = 0;
+  return TRUE;
+}
+
+uint32_t CGVStatement::_nGetRecordSaveEntry(int64_t row) const {
+  if (m_pnRecordSaveTab == nullptr || row < 0 || row >= m_llRecordSaveTabSize) return kNoRecordSave;
+  return m_pnRecordSaveTab[row];
+}
+
+BOOL CGVStatement::bKeepModifiedRecordSave(long row, int slot) {
+  if (m_pclStatementSQL == nullptr) return FALSE;
+  int64_t at = row == -1 ? m_pclStatementSQL->llGetCurrentRow() + 1 : row;
+  if (!_bAllocRecordSaveTab()) return FALSE;
+  if (at < 0 || at >= m_llRecordSaveTabSize) return TRUE;
+  uint32_t& entry = m_pnRecordSaveTab[at];
+  if (entry == kRowDeleted) --m_nDeletedRows;
+  if (entry != kNoRecordSave && entry != kRowDeleted && m_pclDataAccess != nullptr)
+    m_pclDataAccess->nReleaseRecordSave(static_cast<int>(entry));
+  entry = static_cast<uint32_t>(slot);
+  if (m_pclDataAccess != nullptr) m_pclDataAccess->AddRefRecordSave(slot);
+  return TRUE;
+}
+
+BOOL CGVStatement::bSaveDeletedRecord(long row) {
+  int64_t at = row;
+  if (row == -1) {
+    if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REFIND) {
+      m_eNeedUpdate = GV_PARSENEEDUPDATE_REBUILD;
+      return TRUE;
+    }
+    if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD) return TRUE;
+    at = m_llCurrentRow;
+  }
+  // Marks go by the SQL result's rows: the current row less the window's
+  // offset.
+  const int64_t sqlRow = at - m_llWindowOffset;
+  const int64_t rows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetRowCount() : 0;
+  if (sqlRow < 0 || sqlRow >= rows) return TRUE;
+  if (!_bAllocRecordSaveTab()) return FALSE;
+  uint32_t& entry = m_pnRecordSaveTab[sqlRow];
+  if (entry == kRowDeleted) return TRUE;
+  if (entry != kNoRecordSave && m_pclDataAccess != nullptr)
+    m_pclDataAccess->nReleaseRecordSave(static_cast<int>(entry));
+  entry = kRowDeleted;
+  ++m_nDeletedRows;
+  if (at == m_llCurrentRow) m_bCurrentRowDeleted = 1;
+  return TRUE;
+}
+
+// ---- Moves on the SQL result ----
+
+int64_t CGVStatement::_llUpdateStep(int64_t from, int64_t step, int* outOfRange, int64_t* moved) const {
+  const int64_t n = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetRowCount() : 0;
+  if (m_nDeletedRows <= 0 || m_pnRecordSaveTab == nullptr) {
+    const int64_t target = from + step;
+    if (target >= 0 && target <= n - 1) {
+      *outOfRange = 0;
+      if (moved != nullptr) *moved = step >= 0 ? step : -step;
+      return step;
+    }
+    *outOfRange = 1;
+    // The rows really there: from before the first row (-1) or past the
+    // last (n), every row counts.
+    if (moved != nullptr) {
+      if (step <= 0)
+        *moved = from >= n ? n : (from < 0 ? 0 : from);
+      else
+        *moved = from < 0 ? n : (n - 1 - from > 0 ? n - 1 - from : 0);
+    }
+    return step;
+  }
+  const int64_t wanted = step >= 0 ? step : -step;
+  const int64_t unit = step >= 0 ? 1 : -1;
+  int64_t counted = 0;
+  int64_t corrected = 0;
+  int64_t row = from;
+  while (counted < wanted) {
+    row += unit;
+    if (row < 0 || row >= n) {
+      *outOfRange = 1;
+      if (moved != nullptr) *moved = counted;
+      return corrected + unit;
+    }
+    corrected += unit;
+    if (_nGetRecordSaveEntry(row) != kRowDeleted) ++counted;
+  }
+  *outOfRange = 0;
+  if (moved != nullptr) *moved = counted;
+  return corrected;
+}
+
+BOOL CGVStatement::_bMove(int64_t from, int64_t step, int* outOfRange, int64_t* moved) {
+  const int64_t corrected = _llUpdateStep(from, step, outOfRange, moved);
+  if (*outOfRange) return TRUE;
+  const int64_t target = from + corrected;
+  if (target == m_pclStatementSQL->llGetCurrentRow() && !m_pclStatementSQL->bNoCurrentRow()) {
+    *outOfRange = 0;
+    return TRUE;
+  }
+  if (target != m_pclStatementSQL->llGetCurrentRow() + 1 && !m_pclStatementSQL->bDataSeek(static_cast<long>(target))) {
+    _CopySQLError();
+    return FALSE;
+  }
+  if (!m_pclStatementSQL->bFetch(0)) {
+    _CopySQLError();
+    return FALSE;
+  }
+  *outOfRange = m_pclStatementSQL->bNoCurrentRow() ? 1 : 0;
+  return TRUE;
+}
+
+BOOL CGVStatement::_bFetch(eGV_PARSEDIRECTION direction, int, int* outOfRange, long count, long* moved) {
+  *outOfRange = 1;
+  int dir = count == 0 ? GV_PARSE_CURRENT : static_cast<int>(direction);
+  if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bResultOpen()) return TRUE;
+  const int64_t n = m_pclStatementSQL->llGetRowCount();
+  if (n <= 0) return TRUE;
+  int64_t movedRows = 0;
+  BOOL done = TRUE;
+  const int64_t current = m_pclStatementSQL->llGetCurrentRow();
+  switch (dir) {
+    case GV_PARSE_FIRST: done = _bMove(-1, count, outOfRange, &movedRows); break;
+    case GV_PARSE_LAST: done = _bMove(n, -static_cast<int64_t>(count), outOfRange, &movedRows); break;
+    case GV_PARSE_NEXT: done = _bMove(current, count, outOfRange, &movedRows); break;
+    case GV_PARSE_PREVIOUS: done = _bMove(current, -static_cast<int64_t>(count), outOfRange, &movedRows); break;
+    case GV_PARSE_CURRENT: *outOfRange = m_pclStatementSQL->bNoCurrentRow() ? 1 : 0; break;
+    default: break;
+  }
+  if (moved != nullptr) *moved = static_cast<long>(movedRows);
+  if (!done) return FALSE;
+  m_llCurrentRow = m_llWindowOffset + m_pclStatementSQL->llGetCurrentRow();
+  m_bCurrentRowDeleted = 0;
+  if (!*outOfRange && !m_pclStatementSQL->bNoCurrentRow()) return _bUpdateGVRecord(direction);
+  return TRUE;
+}
+
+// ---- Filling the current record ----
+
+// The statement original record is set once, by the browse move that
+// called this (setting it here too would count the row as its own
+// duplicate).
+BOOL CGVStatement::_bUpdateGVRecord(eGV_PARSEDIRECTION) {
+  const uint32_t entry = _nGetRecordSaveEntry(m_pclStatementSQL->llGetCurrentRow());
+  if (entry != kNoRecordSave && entry != kRowDeleted && m_pclDataAccess != nullptr) {
+    // A row modified through this program shows its modified values.
+    if (!m_pclDataAccess->bRestoreOriginalRecordSave(static_cast<int>(entry))) return FALSE;
+    return m_pclDataAccess->bCopyOriginalRecordToCurrentRecord();
+  }
+  return _bUpdateGVRecordFromDB();
+}
+
+BOOL CGVStatement::_bUpdateGVRecordFromDB() {
+  if (m_pclCurrentRecord == nullptr) return FALSE;
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (!column->bSetValueFromDB(this, 0)) return FALSE;
+  }
+  return TRUE;
+}
+
+// ---- Moving through the record cache ----
+
+void CGVStatement::_RestaureRecordFromCache(int row) {
+  CGVRecordValue* original = m_pclCurrentRecord->pclGetOriginalRecordValue();
+  if (original == nullptr || !m_pclRecordCache->bGetAt(original, static_cast<unsigned int>(row))) return;
+  if (m_pclDataAccess != nullptr)
+    m_pclDataAccess->bCopyOriginalRecordToCurrentRecord();
+  else
+    m_pclCurrentRecord->bCopyOriginalRecordToCurrentRecord();
+  m_bFromCache = 1;
+  m_bFetched = 0;
+}
+
+BOOL CGVStatement::_bFetchAndCache(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count,
+                                   long* moved) {
+  if (!_bFetch(direction, read, outOfRange, count, moved)) return FALSE;
+  if (!*outOfRange) {
+    if (read && m_pclRecordCache != nullptr) {
+      const int64_t row = count + m_pclRecordCache->nGetRecordNbr() - 1;
+      if (m_pclRecordCache->Insere(m_pclCurrentRecord->pclGetCurrentRecordValue(), static_cast<unsigned>(row)) < 0)
+        return FALSE;
+      m_llCurrentRow = row;
+      m_bCurrentRowDeleted = 0;
+    }
+    SetParseStarted();
+    return TRUE;
+  }
+  if (_bMustReadNextBloc(direction)) return _bFetchNextBloc(direction, read, outOfRange, count);
+  return TRUE;
+}
+
+BOOL CGVStatement::_bMustReadNextBloc(eGV_PARSEDIRECTION direction) const {
+  // A window being read never asks for another: its own end is the end.
+  if (m_bFetchingNextBlock) return FALSE;
+  const bool cacheIncomplete = m_pclRecordCache == nullptr || !bCacheEnabled() ||
+                               !(m_pclRecordCache->nGetFlags() & CGVRecordCache::kFetchComplete);
+  if (m_llLimitReached > 0 && cacheIncomplete) return TRUE;
+  return !m_bWindowAtFirstRow && direction == GV_PARSE_PREVIOUS;
+}
+
+BOOL CGVStatement::_bFetchCacheEnabled(eGV_PARSEDIRECTION direction, int, long count, long* moved,
+                                       int* outOfRange) {
+  bool last = direction == GV_PARSE_LAST;
+  if (m_bFetchingNextBlock) {
+    if (direction == GV_PARSE_FIRST) direction = GV_PARSE_NEXT;
+    if (direction == GV_PARSE_LAST) direction = GV_PARSE_PREVIOUS;
+    m_llWindowOffset = m_pclRecordCache->nGetRecordNbr();
+    last = false;
+  }
+  const bool complete = (m_pclRecordCache->nGetFlags() & CGVRecordCache::kFetchComplete) != 0;
+  int64_t toRead = 0;
+  if (!(last && !complete)) {
+    long target = -1;
+    if (m_pclTableCacheIndex != nullptr) {
+      int row = -1;
+      unsigned int duplicate = 0;
+      if (!m_pclTableCacheIndex->bGetRecordPosition(direction, static_cast<int>(count), &row, &duplicate))
+        return FALSE;
+      target = row;
+    } else {
+      target = m_pclRecordCache->nGetPosition(static_cast<long>(m_llCurrentRow), direction, count);
+    }
+    if (!m_pclRecordCache->bMustFetch(static_cast<int>(target)) || target < 0) {
+      if (target < 0 || target >= m_pclRecordCache->nGetRecordNbr()) {
+        *outOfRange = 1;
+        return TRUE;
+      }
+      m_llCurrentRow = target;
+      m_bCurrentRowDeleted = 0;
+      _RestaureRecordFromCache(static_cast<int>(target));
+      *outOfRange = 0;
+      return TRUE;
+    }
+    toRead = target - m_pclRecordCache->nGetRecordNbr() + 1;
+  }
+  // Rows are read forward from the SQL result into the cache.
+  *outOfRange = 0;
+  while (last ? !*outOfRange : toRead > 0) {
+    if (!_bFetchAndCache(GV_PARSE_NEXT, 1, outOfRange, 1, nullptr)) {
+      m_bFetched = 0;
+      return FALSE;
+    }
+    if (*outOfRange) break;
+    --toRead;
+  }
+  if (*outOfRange && bCacheEnabled()) m_pclRecordCache->SetFetchComplete();
+  if (!*outOfRange) m_bFetched = 1;
+  if (last) {
+    // The cache now holds every row: the move counts from its end, so that
+    // a move of n rows back from past the last row lands on the n-th last.
+    const long target = m_pclRecordCache->nGetPosition(static_cast<long>(m_llCurrentRow), GV_PARSE_LAST, count);
+    if (target >= 0 && target < m_pclRecordCache->nGetRecordNbr()) {
+      m_llCurrentRow = target;
+      _RestaureRecordFromCache(static_cast<int>(target));
+      *outOfRange = 0;
+      m_bFetched = 1;
+    } else {
+      *outOfRange = 1;
+      m_bFetched = 0;
+    }
+  }
+  if (moved != nullptr) *moved = count;
+  return TRUE;
+}
+
+BOOL CGVStatement::_bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved,
+                                        int* outOfRange) {
+  if (!_bFetch(direction, read, outOfRange, count, moved)) return FALSE;
+  if (*outOfRange && _bMustReadNextBloc(direction)) {
+    if (!_bFetchNextBloc(direction, read, outOfRange, count)) return FALSE;
+  }
+  m_bFetched = !*outOfRange && m_pclStatementSQL != nullptr && !m_pclStatementSQL->bNoCurrentRow() ? 1 : 0;
+  return TRUE;
+}
+
+BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count) {
+  if (m_pclDataAccess == nullptr) return TRUE;
+  m_bFetchingNextBlock = 1;
+  m_pclDataAccess->UpdateLargestRowLength(nGetRowMaxLen());
+  if (direction == GV_PARSE_FIRST) direction = GV_PARSE_NEXT;
+  if (direction == GV_PARSE_LAST) direction = GV_PARSE_PREVIOUS;
+  if (bInvertFetch() && m_pclTableCacheIndex == nullptr) direction = Swapped(direction);
+  CGVRecordValue* kept = nullptr;
+  if (bCacheEnabled() && m_pclRecordCache->nGetRecordNbr() > 0 && _bAllocStmtOriginalRecord()) {
+    kept = m_pclStmtOriginalRecord->pclGetClone(CGVRecordValue::COPY_ALL);
+    if (kept != nullptr) kept->AddRef();
+    m_pclRecordCache->bGetAt(m_pclStmtOriginalRecord,
+                             static_cast<unsigned>(m_pclRecordCache->nGetRecordNbr() - 1));
+  }
+  const BOOL done = m_pclDataAccess->bGoToStmtOriginalRecord(0, this, read, direction, count);
+  *outOfRange = m_bOutOfRange;
+  m_bFetchingNextBlock = 0;
+  m_bWindowAtFirstRow = 0;
+  if (kept != nullptr) {
+    if (!done || *outOfRange) m_pclStmtOriginalRecord->bCopyRecordValue(kept, CGVRecordValue::COPY_ALL);
+    kept->nRelease();
+  }
+  return done;
+}
+
+// ---- The browse move ----
+
+BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, long* moved) {
+  m_bRawFound = 0;
+  if (m_pclTableCacheIndex == nullptr && bInvertFetch()) {
+    if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) m_nDuplicateCount = 0;
+    direction = Swapped(direction);
+  }
+  m_nLastDirection = direction;
+  m_bFromCache = 0;
+  m_bFetched = 0;
+  m_bOutOfRange = 1;
+  m_bFound = m_bRawFound;
+  int outOfRange = 1;
+  BOOL done = bCacheEnabled() ? _bFetchCacheEnabled(direction, read, count, moved, &outOfRange)
+                              : _bFetchCacheDisabled(direction, read, count, moved, &outOfRange);
+  if (done) {
+    if (!outOfRange) {
+      m_bRawFound = bExistRechercheObject() ? m_pclSearch->bZTrouve() : 1;
+      bSetStmtOriginalRecord(direction);
+      if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordRead(0);
+      if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord();
+    } else {
+      m_bRawFound = 0;
+    }
+  } else {
+    outOfRange = 1;
+    m_bRawFound = 0;
+  }
+  m_bOutOfRange = outOfRange;
+  m_bFound = (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr)
+                 ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord)
+                 : m_bRawFound;
+  SetParseStarted();
+  return done;
+}
+
+BOOL CGVStatement::bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAny* values, int max) {
+  const BOOL done = bFetch(direction, 1, 1);
+  if (outOfRange != nullptr) *outOfRange = m_bOutOfRange;
+  if (!done || m_bOutOfRange || values == nullptr) return done;
+  const int n = std::min(max, m_pclCurrentRecord->nGetColumnCount());
+  for (int i = 0; i < n; ++i)
+    if (!m_pclCurrentRecord->pclGetColumnNoRef(i)->bGetCurrentValue(&values[i], 0)) return FALSE;
+  return TRUE;
+}
+
+// ---- Re-reading the row last read ----
+
+BOOL CGVStatement::bMove(long, int read) {
+  ResetQuery();
+  EnableCache(0);
+  CHeldRef<CGVCommand> condition(_pclNewCommand());
+  CHeldRef<CGVCommand> command(_pclNewCommand());
+  if (condition.get() == nullptr || command.get() == nullptr) return FALSE;
+  if (!_bAddWHERELatestRead(condition.get(), FALSE, nullptr, nullptr)) return FALSE;
+  if (!bBuildQuerySELECT(command.get(), 0, nullptr, 1, condition.get())) return FALSE;
+  if (!bExecute(0, read ? GV_ST_PREPARE_DIRECT : GV_ST_PREPARE_NONE)) return FALSE;
+  return bFetch(GV_PARSE_FIRST, read, 1);
+}
+
+// ---- The record cache ----
+
+void CGVStatement::EnableCache(int on) {
+  if (on) {
+    if (m_pclRecordCache == nullptr) {
+      m_pclRecordCache = new (std::nothrow) CGVRecordCache();
+      if (m_pclRecordCache == nullptr) {
+        CGVDriver::g_SetErrorNoMemory(m_pclError);
+        return;
+      }
+      m_pclRecordCache->AddRef();
+      m_pclRecordCache->SetGrowStep(500, 2 * 1024 * 1024);
+    }
+    m_pclRecordCache->SetEnabled(1);
+    if (m_pclRecordCache->nGetRecordNbr() == 0) _SetBestCacheMethod();
+    return;
+  }
+  if (m_pclRecordCache == nullptr) return;
+  if (m_pclRecordCache->nGetRefCount() <= 1) {
+    m_pclRecordCache->SupprimeTout();
+    m_pclRecordCache->SetEnabled(0);
+  } else {
+    CGVRecordCache* shared = m_pclRecordCache;
+    m_pclRecordCache = nullptr;
+    shared->nRelease();
+  }
+}
+
+void CGVStatement::EmptyCache() {
+  if (m_pclRecordCache != nullptr) m_pclRecordCache->SupprimeTout();
+}
+
+BOOL CGVStatement::bCacheEnabled() const {
+  return m_pclRecordCache != nullptr && (m_pclRecordCache->nGetFlags() & CGVRecordCache::kEnabled) != 0;
+}
+
+BOOL CGVStatement::bCacheCompleted() const {
+  return bCacheEnabled() && (m_pclRecordCache->nGetFlags() & CGVRecordCache::kFetchComplete) != 0;
+}
+
+void CGVStatement::_SetRecordCache(CGVRecordCache* cache) {
+  if (cache == m_pclRecordCache) return;
+  if (cache != nullptr) cache->AddRef();
+  if (m_pclRecordCache != nullptr) m_pclRecordCache->nRelease();
+  m_pclRecordCache = cache;
+}
+
+// ---- Counts ----
+
+BOOL CGVStatement::bGetNbEnr(long* count, unsigned int flags, int) {
+  if (count == nullptr) return FALSE;
+  if (m_pclDataAccess != nullptr && m_pclDataAccess->bIsQuery() && !pclGetConnectionNoRef()->bSupportSubQuery()) {
+    // Counted by reading every row of the query.
+    *count = 0;
+    ResetQuery();
+    EnableCache(0);
+    CHeldRef<CGVCommand> command(_pclNewCommand());
+    if (command.get() == nullptr ||
+        !m_pclDataAccess->bBuildSelect(command.get(), this, nullptr, 1, 0, nullptr))
+      return FALSE;
+    command->SetRowLimit(-1);
+    if (!bExecuteDirectNewCommand(command.get(), 0, GV_ST_PREPARE_DIRECT)) return FALSE;
+    int outOfRange = 1;
+    if (!_bFetch(GV_PARSE_FIRST, 0, &outOfRange, 1, nullptr)) return FALSE;
+    long rows = 0;
+    while (!outOfRange) {
+      ++rows;
+      if (!_bFetch(GV_PARSE_NEXT, 0, &outOfRange, 1, nullptr)) return FALSE;
+    }
+    *count = rows;
+    return TRUE;
+  }
+  ResetQuery();
+  EnableCache(0);
+  CHeldRef<CGVCommand> command(_pclNewCommand());
+  if (command.get() == nullptr || !_bBuildQueryCOUNT(command.get(), flags, 0)) {
+    *count = -1;
+    return FALSE;
+  }
+  CAny value;
+  const BOOL read = bGetRequestedValue(&value);
+  ResetQuery();
+  if (!read) {
+    *count = -1;
+    return FALSE;
+  }
+  int64_t number = 0;
+  if (value.bIsNull() || value.__nCastTo(KSTYPE_I8, nullptr, 0) >= 100 || value.nGetINT_64(&number) != 0) {
+    *count = -1;
+    return FALSE;
+  }
+  *count = static_cast<long>(number);
+  return TRUE;
+}
+
+BOOL CGVStatement::bGetNbEnrCurrentParse(long* count, unsigned int flags, int withFilter) {
+  if (count == nullptr) return FALSE;
+  const bool filterUnchanged = m_clFilterSave.bFilterEquals(m_pclFilter) != 0;
+  const bool filterOk = !withFilter || !bExistFilter();
+  if (bCacheCompleted() && !bExistRechercheObject() && filterUnchanged && filterOk) {
+    if ((m_nStoredFlags & GV_WPF_CONTINUE) && (flags & GV_WPF_CONTINUE)) {
+      *count = m_pclRecordCache->nGetRecordNbr() - m_pclRecordCache->nGetDeletedNbr();
+      return TRUE;
+    }
+  }
+  if (m_bStarted && m_llLimitReached <= 0 && m_bWindowAtFirstRow && !bExistRechercheObject() && filterUnchanged &&
+      filterOk && m_eNeedUpdate != GV_PARSENEEDUPDATE_REBUILD && m_pclStatementSQL != nullptr) {
+    if (m_pclTableCacheIndex != nullptr)
+      *count = m_pclTableCacheIndex->nGetRecordNbr();
+    else
+      *count = static_cast<long>(m_pclStatementSQL->llGetRowCount() - m_nDeletedRows);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// ---- Single values ----
+
+BOOL CGVStatement::bGetRequestedValue(CAny* value) {
+  if (!bExecute(0x10000, GV_ST_PREPARE_DIRECT)) return FALSE;
+  return bGetResultValue(value, 0);
+}
+
+BOOL CGVStatement::bGetResultValue(CAny* value, unsigned int column) {
+  if (m_pclStatementSQL == nullptr) return FALSE;
+  if (!m_pclStatementSQL->bFetch(0)) {
+    _CopySQLError();
+    return FALSE;
+  }
+  return bGetSQLColumnValue(value, column);
+}
+
+BOOL CGVStatement::bGetSQLColumnValue(CGVConvertVariant* value, unsigned int column) {
+  if (m_pclStatementSQL == nullptr) return FALSE;
+  if (!m_pclStatementSQL->bGetValue(value, column, 0)) {
+    _CopySQLError();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVStatement::bGetSQLColumnValue(CAny* value, unsigned int column) {
+  if (m_pclStatementSQL == nullptr) return FALSE;
+  if (!m_pclStatementSQL->bGetValue(value, column, 0)) {
+    _CopySQLError();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVStatement::_vbGetQueryResult(CAny* values, unsigned int n) {
+  if (m_pclStatementSQL == nullptr) return FALSE;
+  if (!m_pclStatementSQL->bFetch(0)) {
+    _CopySQLError();
+    return FALSE;
+  }
+  for (unsigned int i = 0; i < n; ++i)
+    if (!bGetSQLColumnValue(&values[i], i)) return FALSE;
+  return TRUE;
+}
+
+BOOL CGVStatement::bExecuteAndFetch(CAny* values, int n, eGV_ST_PREPARE prepare) {
+  BOOL done = bExecute(0, prepare);
+  if (done) done = bFetch(GV_PARSE_FIRST, 0, 1);
+  if (done && values != nullptr && n > 0) done = _vbGetQueryResult(values, static_cast<unsigned>(n));
+  Close();
+  return done;
+}
+
+// ---- After a write ----
+
+BOOL CGVStatement::bUpdateRecordAfterInsert(eGVQUERYTYPE, int flags) {
+  if (flags & (GV_WPF_RECREATE | GV_WPF_KEEP_AUTO_ID)) return TRUE;
+  CGVColumn* id = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+  if (id == nullptr) return TRUE;
+  CAny value;
+  if (pclGetConnectionNoRef()->bSupportInsertReturning()) {
+    if (!bGetResultValue(&value, 0)) return FALSE;
+  }
+  return id->bSetValue(&value, 0);
+}
+
+BOOL CGVStatement::bUpdateRecordAfterUpdate(eGVQUERYTYPE, int flags) {
+  if (flags & (GV_WPF_RECREATE | GV_WPF_KEEP_AUTO_ID)) return TRUE;
+  CGVColumn* id = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
+  if (id == nullptr) return TRUE;
+  CAny value;
+  if (!id->bGetOriginalValue(&value, 0)) return FALSE;
+  return id->bSetValue(&value, 0);
+}
+
+// ---- Memos ----
+
+BOOL CGVStatement::bGetBLOB(IGVItemDescription* item, CAny* value) {
+  CGVColumn* column = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(item) : nullptr;
+  return column != nullptr && column->bGetBLOB(value);
+}
+
+BOOL CGVStatement::bExtraitMemo(IGVItemDescription* item, const wchar_t* path) {
+  CGVColumn* column = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(item) : nullptr;
+  return column != nullptr && column->bZExtraitMemo(path);
+}

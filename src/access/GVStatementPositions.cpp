@@ -1,0 +1,453 @@
+// What keeps a statement's browse consistent for the host: the re-read
+// marks and the record save of its kept position, the statement original
+// record, its key search, the host's user search and its filter, saved
+// positions and the way back to them, and proportional positions.
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVItemDescription.h>
+
+#include <cstdint>
+#include <new>
+
+#include "access/GVDataAccess.h"
+#include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
+#include "access/GVStatementSQL.h"
+#include "access/GVTableCacheIndex.h"
+#include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordValue.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
+#include "sql/GVFilter.h"
+#include "sql/GVPosition.h"
+#include "sql/GVRecherche.h"
+#include "sql/SQLParserInfo.h"
+
+namespace {
+
+constexpr int kSiteRowNotCached = 11;
+constexpr int kSiteRecordNotInCache = 8;
+constexpr unsigned kMessageRecordAsText = 28591;
+
+}  // namespace
+
+// ---- Re-read marks ----
+
+BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot) {
+  if (!(cause == GV_PARSENEEDUPDATE_REFIND && m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD)) m_eNeedUpdate = cause;
+  if (slot == m_nSavedRecordSlot) return TRUE;
+  if (m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr) m_pclDataAccess->nReleaseRecordSave(m_nSavedRecordSlot);
+  m_nSavedRecordSlot = -1;
+  if (slot != -1 && m_pclDataAccess != nullptr) {
+    m_pclDataAccess->AddRefRecordSave(slot);
+    m_nSavedRecordSlot = slot;
+  }
+  if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD && m_pclStatementSQL != nullptr) {
+    // The result no longer serves: it is dropped.
+    _FreeRecordSaveTab();
+    m_pclStatementSQL->bReset();
+  }
+  return TRUE;
+}
+
+BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
+  if (cause == GV_PARSENEEDUPDATE_NONE) return bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+  if (m_pclDataAccess == nullptr) return TRUE;
+  const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
+  if (slot == -1) return TRUE;
+  const BOOL done = bSetParseNeedUpdate(cause, slot);
+  // The statement holds its own reference now.
+  m_pclDataAccess->nReleaseRecordSave(slot);
+  return done;
+}
+
+// ---- The statement original record ----
+
+CGVRecordValue* CGVStatement::pclGetStmtOriginalRecord() {
+  if (!_bAllocStmtOriginalRecord()) return nullptr;
+  if (m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr)
+    m_pclDataAccess->bCopySaveToRecord(m_nSavedRecordSlot, m_pclStmtOriginalRecord);
+  return m_pclStmtOriginalRecord;
+}
+
+BOOL CGVStatement::bEqualStmtOriginalRecordId(CGVRecordId* id) {
+  if (m_pclStmtOriginalRecord == nullptr || id == nullptr) return FALSE;
+  CGVRecordId* own = m_pclStmtOriginalRecord->pclGetRecordId();
+  return own != nullptr && own->bEqualRecordId(id);
+}
+
+BOOL CGVStatement::bCopyOriginalRecordToCurrentRecord() {
+  if (m_pclDataAccess != nullptr) return m_pclDataAccess->bCopyOriginalRecordToCurrentRecord();
+  return m_pclCurrentRecord != nullptr && m_pclCurrentRecord->bCopyOriginalRecordToCurrentRecord();
+}
+
+BOOL CGVStatement::bUpdateChangedTypeInCurrentRecord() {
+  _ReleaseStmtOriginalRecord();
+  return _bAllocStmtOriginalRecord();
+}
+
+// ---- Searches ----
+
+BOOL CGVStatement::_bSetRecherche(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction,
+                                  int generic) {
+  IGVItemDescription* found = _pclGetItem(item);
+  if (found == nullptr) return FALSE;
+  CGVRecherche* search = pclGetRecherche();
+  if (search == nullptr) return FALSE;
+  const BOOL set = search->bSetRecherche(m_pclCurrentRecord, found, value, direction, generic ? 0 : 1, 0);
+  search->nRelease();
+  return set;
+}
+
+BOOL CGVStatement::bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction,
+                                  int generic) {
+  IGVItemDescription* found = _pclGetItem(item);
+  if (found == nullptr) return FALSE;
+  m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
+  m_bInternalSearchPrepared = 0;
+  if (!_bSetRecherche(item, value, direction, generic)) return FALSE;
+  bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+  return TRUE;
+}
+
+void CGVStatement::AnnuleRecherche() {
+  if (m_pclSearch != nullptr) m_pclSearch->Cancel();
+}
+
+void CGVStatement::AnnuleRechercheUser() {
+  m_clUserSearch.CancelUserSearch();
+  if (!m_bInternalSearchPrepared) AnnuleRecherche();
+}
+
+void CGVStatement::DesactivateRechercheUserAndInternal() {
+  m_clUserSearch.CancelUserSearch();
+  DesactivateRecherche();
+  m_bInternalSearchPrepared = 0;
+}
+
+BOOL CGVStatement::bSetContinueParcours(eGV_PARSEDIRECTION direction) {
+  return m_pclSearch != nullptr && m_pclSearch->bSetContinueParcours(direction);
+}
+
+void CGVStatement::_SetRecherche(CGVRecherche* search) {
+  if (search == m_pclSearch) return;
+  if (search != nullptr) search->AddRef();
+  if (m_pclSearch != nullptr) m_pclSearch->nRelease();
+  m_pclSearch = search;
+}
+
+void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
+  if (search == nullptr) return;
+  m_clUserSearch.Copy(*search);
+  m_bInternalSearchPrepared = 1;
+  m_bFound = m_clUserSearch.bGetZTrouve(m_pclCurrentRecord);
+  m_bOutOfRange = 0;
+}
+
+// ---- Filters ----
+
+CGVFilter* CGVStatement::_pclGetFilter() {
+  if (m_pclFilter == nullptr) {
+    m_pclFilter = pclAllocFilter(m_pclError);
+    if (m_pclFilter == nullptr) return nullptr;
+    m_pclFilter->AddRef();
+  }
+  m_pclFilter->AddRef();
+  return m_pclFilter;
+}
+
+CGVFilter* CGVStatement::pclGetFilter() {
+  if (m_pclFilter != nullptr) m_pclFilter->AddRef();
+  return m_pclFilter;
+}
+
+void CGVStatement::DesactivateFilter() {
+  if (bExistFilter()) m_pclFilter->ActivateFilter(0);
+}
+
+CGVFilter* CGVStatement::pclActivateFilter() {
+  CGVFilter* filter = _pclGetFilter();
+  if (filter != nullptr && !filter->bIsFilterActive()) filter->ActivateFilter(1);
+  return filter;
+}
+
+void CGVStatement::_SetFilter(CGVFilter* filter) {
+  if (filter == m_pclFilter) return;
+  if (filter != nullptr) filter->AddRef();
+  if (m_pclFilter != nullptr) m_pclFilter->nRelease();
+  m_pclFilter = filter;
+}
+
+void CGVStatement::_SetFilter(const CGVFilterSave* save) {
+  if (save == nullptr) return;
+  _SetFilter(save->pclGetFilterNoRef());
+  if (m_pclFilter != nullptr) m_pclFilter->ActivateFilter(save->bGetActive());
+}
+
+BOOL CGVStatement::bSetFilter(const wchar_t* item, const CAny* low, int lowIncluded, const CAny* high,
+                              int highIncluded, ISQLParserInformation* condition) {
+  IGVItemDescription* found = _pclGetItem(item);
+  if (found == nullptr) return FALSE;
+  if (m_pclFilter != nullptr && m_pclFilter->nGetRefCount() > 1) {
+    // A filter shared with others is left to them.
+    CGVFilter* shared = m_pclFilter;
+    m_pclFilter = nullptr;
+    shared->nRelease();
+  }
+  if (m_pclFilter == nullptr) {
+    m_pclFilter = pclAllocFilter(m_pclError);
+    if (m_pclFilter == nullptr) return FALSE;
+    m_pclFilter->AddRef();
+  }
+  return m_pclFilter->bSetFilter(m_pclCurrentRecord, found, low, lowIncluded, high, highIncluded, condition, 0);
+}
+
+BOOL CGVStatement::bFilterChanged() const { return m_clFilterSave.bFilterEquals(m_pclFilter) ? FALSE : TRUE; }
+
+void CGVStatement::SetParseStarted() {
+  m_bStarted = 1;
+  m_clFilterSave.SetFilter(m_pclFilter);
+}
+
+// ---- Positions ----
+
+BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
+  if (position == nullptr || m_pclDataAccess == nullptr) return FALSE;
+  position->SetStatement(this, m_pclDataAccess->pclGetRecordSavesNoRef());
+  position->bKeepFilter(m_clFilterSave.bFilterEquals(m_pclFilter) ? m_pclFilter
+                                                                 : m_pclDataAccess->pclGetLatestFilterNoRef());
+  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && m_llCurrentRow >= 0 && !m_bCurrentRowDeleted) {
+    const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
+    if (slot == -1) return FALSE;
+    position->bSetParameters(static_cast<int>(m_llCurrentRow), slot, &m_clUserSearch, m_nDuplicateCount);
+    m_pclDataAccess->nReleaseRecordSave(slot);
+    return _bSetPositionParametersEx(position);
+  }
+  int slot = -1;
+  if (m_nSavedRecordSlot != -1) {
+    m_pclDataAccess->AddRefRecordSave(m_nSavedRecordSlot);
+    slot = m_nSavedRecordSlot;
+  } else if (m_pclStmtOriginalRecord != nullptr) {
+    slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
+  } else if (m_pclDataAccess->nGetAddedRecordSave() != -1) {
+    slot = m_pclDataAccess->nGetAddedRecordSave();
+    m_pclDataAccess->AddRefRecordSave(slot);
+  } else {
+    // Nothing read yet: the data access's original record, and the
+    // position is not valid.
+    slot = m_pclDataAccess->nKeepOriginalRecordSave(nullptr);
+    if (slot == -1) return FALSE;
+    position->bSetParameters(-1, slot, nullptr, 0);
+    m_pclDataAccess->nReleaseRecordSave(slot);
+    position->ClearSet();
+    return TRUE;
+  }
+  if (slot == -1) return FALSE;
+  position->bSetParameters(-1, slot, nullptr, 0);
+  m_pclDataAccess->nReleaseRecordSave(slot);
+  return TRUE;
+}
+
+BOOL CGVStatement::bSetPosition(CGVPosition* position, eGVPOSITION option) {
+  if (position == nullptr) return FALSE;
+  BOOL done = TRUE;
+  const int slot = position->nGetRecordSave();
+  if (slot != -1) {
+    const bool bySearch = !position->bIsSet() || (m_pclDataAccess != nullptr && m_pclDataAccess->bRecordDeleted(slot)) ||
+                          position->bIsDeleted() || position->nGetRow() == -1 ||
+                          m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD;
+    done = bySearch ? _bSetPositionBySearch(position) : _bGoToRowId(position->nGetRow(), position);
+  }
+  _RestaureUserSearch(&position->GetUserSearch());
+  if (option & GV_POSITION_WITH_FILTER) {
+    _SetFilter(&position->GetFilterSave());
+    if (m_pclDataAccess != nullptr) m_pclDataAccess->SetLatestFilter(m_pclFilter);
+  }
+  return done;
+}
+
+BOOL CGVStatement::_bSetPositionBySearch(CGVPosition* position) {
+  const ePARSENEEDUPDATECAUSE previous = m_eNeedUpdate;
+  bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, position->nGetRecordSave());
+  if (m_pclDataAccess == nullptr || !m_pclDataAccess->bRestoreOriginalRecordSave(m_nSavedRecordSlot) ||
+      !m_pclDataAccess->bCopyOriginalRecordToCurrentRecord())
+    return FALSE;
+  m_bFromCache = 1;
+  m_bFetched = 0;
+  m_nDuplicateCount = position->nGetFlag();
+  if (previous == GV_PARSENEEDUPDATE_REBUILD || position->bIsDeleted()) return TRUE;
+  if (bCacheEnabled() && m_pclTableCacheIndex == nullptr &&
+      position->GetFilterSave().bFilterEquals(m_pclFilter)) {
+    const int row = m_pclRecordCache->nGetRecordIndice(m_pclCurrentRecord->pclGetCurrentRecordValue());
+    if (row >= 0) return _bGoToRowId(row, position);
+  }
+  return TRUE;
+}
+
+BOOL CGVStatement::_bGoToRowId(int row, CGVPosition* position) {
+  if (bCacheEnabled()) {
+    CGVRecordValue* original = m_pclCurrentRecord->pclGetOriginalRecordValue();
+    if (original == nullptr || !m_pclRecordCache->bGetAt(original, static_cast<unsigned>(row))) {
+      _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorUnknownPosition, kSiteRowNotCached, m_csItemName.pszGet(),
+                    nullptr);
+      return FALSE;
+    }
+    bCopyOriginalRecordToCurrentRecord();
+    m_nDuplicateCount = position != nullptr ? position->nGetFlag() : 0;
+    if (m_pclTableCacheIndex != nullptr && position != nullptr) {
+      bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, position->nGetRecordSave());
+    } else {
+      bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+      bSetStmtOriginalRecord(GV_PARSE_CURRENT);
+    }
+    m_bFromCache = 1;
+    m_bFetched = 0;
+    m_bCurrentRowDeleted = 0;
+    m_llCurrentRow = row;
+    return TRUE;
+  }
+  bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+  const int duplicate = position != nullptr ? position->nGetFlag() : 0;
+  const int64_t sqlRow = row - m_llWindowOffset;
+  if (m_pclStatementSQL == nullptr || sqlRow < 0 || !m_pclStatementSQL->bDataSeek(static_cast<long>(sqlRow))) {
+    m_nDuplicateCount = duplicate;
+    return FALSE;
+  }
+  // The SQL result stands before the row: one row forward reads it.
+  int outOfRange = 1;
+  if (!_bFetch(GV_PARSE_NEXT, 1, &outOfRange, 1, nullptr) || outOfRange) return FALSE;
+  m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord();
+  m_nDuplicateCount = duplicate;
+  bSetStmtOriginalRecord(GV_PARSE_CURRENT);
+  return TRUE;
+}
+
+BOOL CGVStatement::bAddSavedPosition(int number, CGVPosition* position) {
+  if (position == nullptr) return FALSE;
+  position->AddRef();
+  if (!m_clSavedPositions.bAddElement(reinterpret_cast<void*>(static_cast<intptr_t>(number)), position)) {
+    position->nRelease();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+CGVPosition* CGVStatement::pclGetSavedPosition(int number) {
+  void* value = nullptr;
+  if (!m_clSavedPositions.bGetElement(reinterpret_cast<void*>(static_cast<intptr_t>(number)), &value, nullptr))
+    return nullptr;
+  auto* position = static_cast<CGVPosition*>(value);
+  position->AddRef();
+  return position;
+}
+
+BOOL CGVStatement::bRemoveSavedPosition(int number) {
+  CGVPosition* position = pclGetSavedPosition(number);
+  if (position == nullptr) return FALSE;
+  m_clSavedPositions.bDeleteElement(reinterpret_cast<void*>(static_cast<intptr_t>(number)), nullptr, nullptr);
+  position->nRelease();  // the table's
+  position->nRelease();  // ours
+  return TRUE;
+}
+
+void CGVStatement::_InvalidatePositionRowIds() {
+  unsigned cursor = 0;
+  void* value = nullptr;
+  while (m_clSavedPositions.bParseTable(&cursor, 0, &value, nullptr))
+    static_cast<CGVPosition*>(value)->InvalidateRowID();
+}
+
+// ---- Proportional positions ----
+
+BOOL CGVStatement::bZPositionne(unsigned int perMille, eGV_PRECISION, GV_WRITEPARSEFLAGS flags) {
+  if (m_pclDataAccess == nullptr) return FALSE;
+  int64_t rows = 1;
+  if (perMille > 0) {
+    long count = 0;
+    if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, GV_PARSE_FIRST)) return FALSE;
+    // In 64 bits: a per-mille value times a large count stays exact.
+    rows = static_cast<int64_t>(perMille) * static_cast<int64_t>(count) / 1000;
+    if (rows < 1) rows = 1;
+  }
+  eGV_LOCKTYPE granted{};
+  return m_pclDataAccess->bSkipRecord(m_csItemName.pszGet(), GV_PARSE_FIRST, static_cast<long>(rows), 1,
+                                      static_cast<eGV_LOCKTYPE>(0), &granted, flags | GV_WPF_TABLE_CACHE);
+}
+
+BOOL CGVStatement::bZPositionCourante(int* perMille, eGV_PRECISION) {
+  if (perMille == nullptr || m_pclDataAccess == nullptr) return FALSE;
+  *perMille = 1;
+  int64_t total = 0;
+  int64_t position = 0;
+  long count = 0;
+  if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, GV_PARSE_FIRST)) return FALSE;
+  total = count;
+  if (bExistRechercheObject() || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || !m_bWindowAtFirstRow) {
+    long before = 0;
+    if (!m_pclDataAccess->bGetNbEnr(&before, 16, GV_WPF_CONTINUE, this, GV_PARSE_PREVIOUS)) return FALSE;
+    position = static_cast<int64_t>(before) + 1;
+  } else if (bInvertFetch()) {
+    position = total - m_llCurrentRow;
+  } else {
+    position = m_llCurrentRow + 1;
+  }
+  if (total > 0) {
+    const int64_t scaled = position * 1000;
+    *perMille = static_cast<int>(scaled / total + (scaled % total != 0 ? 1 : 0));
+  }
+  return TRUE;
+}
+
+// ---- The position found again in the record cache ----
+
+void CGVStatement::CurrentRecordNotFound(const wchar_t* item, int classNumber, int site) {
+  m_bNotFound = 1;
+  m_bOutOfRange = 1;
+  m_bFound = 0;
+  if (m_pclError == nullptr) return;
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, classNumber, site, pclGetConnectionNoRef(), kUserErrorRecordNotFound);
+  m_pclError->SetInfoNames(_pszGetLogicalName(), item != nullptr ? item : L"");
+  CXYStringConcat<wchar_t> record(256);
+  if (m_pclCurrentRecord != nullptr) m_pclCurrentRecord->CurrentRecordToString(&record);
+  m_pclError->AddDebugMessage(kMessageRecordAsText);
+  m_pclError->AddDebugMessageNoFormat(record.m_nLength != 0 ? record.m_pszBuffer : L"");
+}
+
+BOOL CGVStatement::bUpdateParsePositionInRecordCache() {
+  while (m_nSavedRecordSlot != -1) {
+    if (m_pclDataAccess == nullptr || m_pclRecordCache == nullptr ||
+        !m_pclDataAccess->bRestoreOriginalRecordSave(m_nSavedRecordSlot))
+      return FALSE;
+    const int row = m_pclRecordCache->nGetRecordIndice(m_pclCurrentRecord->pclGetOriginalRecordValue());
+    if (row >= 0) {
+      m_llCurrentRow = row;
+      bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
+      return TRUE;
+    }
+    if (bCacheCompleted()) {
+      CurrentRecordNotFound(m_csItemName.pszGet(), kDebugClassCursor, kSiteRecordNotInCache);
+      return FALSE;
+    }
+    // TO BE COMPLETED with the table cache: the cache is completed by the
+    // data access's browse (_bCompleteCache), then the record looked up
+    // again.
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVStatement::bCanUpdateParse() const {
+  if (m_pclDataAccess == nullptr) return TRUE;
+  if (m_pclDataAccess->bRequeteSansCorrection()) return FALSE;
+  if (!m_pclDataAccess->bIsQuery() || !(m_nCompletionBits & 2)) return TRUE;
+  CSQLParserInfo* info = _pclGetParserInfo();
+  return info != nullptr && info->piEnumRubriqueClauseOrder(1) != nullptr;
+}
+
+BOOL CGVStatement::bIndexCache() const {
+  if (m_pclDataAccess == nullptr || !m_pclDataAccess->bIsQuery()) return FALSE;
+  return (m_nStoredFlags & GV_WPF_CONTINUE) != 0 || m_pclDataAccess->bRequeteSansCorrection();
+}

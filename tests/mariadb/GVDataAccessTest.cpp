@@ -1,0 +1,322 @@
+// The data access on the private server: open and close, its statements,
+// the factories, the operations it refuses or answers without effect,
+// record numbers, the record in the host's layout, record saves, memo
+// reads and the row limit's choice of items.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "access/GVStatement.h"
+#include "mariadb/DataAccessFixture.h"
+#include "mariadb/MySQLDataAccess.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordValue.h"
+#include "model/GVZBRecord.h"
+#include "runtime/UserErrors.h"
+
+namespace {
+
+const eGV_ACCESS kAccess = static_cast<eGV_ACCESS>(0);
+const eGV_LOCKTYPE kLock = static_cast<eGV_LOCKTYPE>(1);
+
+class GVDataAccessTest : public DataAccessFixture {
+ protected:
+  void SetUp() override {
+    DataAccessFixture::SetUp();
+    Exec(L"CREATE TABLE town (id INT PRIMARY KEY, name VARCHAR(20), town VARCHAR(20), notes TEXT, KEY (town))");
+    Exec(L"INSERT INTO town VALUES (1, 'a', 'Lisboa', 'first'), (2, 'b', 'Porto', NULL)");
+  }
+
+  // The user error and the type of the context's error, and whether its
+  // report names the raising site.
+  void ExpectError(unsigned userError, eGV_ERRORTYPE type, const char* site) {
+    CGVError* reported = ContextError();
+    EXPECT_EQ(reported->dwGetErrorId(), userError) << ContextDump();
+    EXPECT_EQ(reported->eGetErrorType(), type) << ContextDump();
+    EXPECT_NE(ContextDump().find(site), std::string::npos) << ContextDump();
+  }
+};
+
+TEST_F(GVDataAccessTest, OpensAnExistingTableOnceAndClosesIt) {
+  CGVDataAccess* access = Access(L"town");
+  EXPECT_FALSE(access->bIsOpened());
+  ASSERT_TRUE(access->bZOuvre(kAccess, L"ignored password")) << ContextDump();
+  EXPECT_TRUE(access->bIsOpened());
+  CGVRecord* record = access->pclGetCurrentRecordNoRef();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->nGetColumnCount(), 4);
+  EXPECT_STREQ(access->pszGetAliasName(), L"town");
+  EXPECT_NE(access->pclGetImportedDataSourceDesc(), nullptr);
+
+  // Open again: answered without the server (the table is gone by now).
+  Exec(L"DROP TABLE town");
+  EXPECT_TRUE(access->bZOuvre(kAccess, nullptr));
+
+  CGVStatement* statement = access->_pclGetDefaultStatement();
+  ASSERT_NE(statement, nullptr);
+  statement->nRelease();
+  EXPECT_EQ(access->dwGetStatementCount(), 1u);
+  EXPECT_TRUE(access->bZFerme());
+  EXPECT_FALSE(access->bIsOpened());
+  EXPECT_EQ(access->dwGetStatementCount(), 0u);
+  EXPECT_EQ(access->pclGetCurrentStatementNoRef(), nullptr);
+}
+
+TEST_F(GVDataAccessTest, AMissingTableLeavesTheAccessClosedWithAWarning) {
+  CGVDataAccess* access = Access(L"town");
+  Exec(L"DROP TABLE town");
+  EXPECT_FALSE(access->bZOuvre(kAccess, nullptr));
+  EXPECT_FALSE(access->bIsOpened());
+  // The reading of the table's description reported first; the access
+  // puts its own message in front.
+  EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorTableNotFound) << ContextDump();
+  const std::string dump = ContextDump();
+  EXPECT_LT(dump.find("town cannot be found or opened."), dump.find("The table town was not found.")) << dump;
+  EXPECT_EQ(ContextError()->eGetErrorLevel(), GV_ERRORLEVEL_WARNING);
+}
+
+TEST_F(GVDataAccessTest, ADescriptionThatDiffersFromTheTableIsNotOpened) {
+  CGVDataAccess* access = Access(L"town");
+  Exec(L"ALTER TABLE town DROP COLUMN name");
+  EXPECT_FALSE(access->bZOuvre(kAccess, nullptr));
+  EXPECT_FALSE(access->bIsOpened());
+  EXPECT_EQ(ContextError()->eGetErrorLevel(), GV_ERRORLEVEL_WARNING);
+}
+
+TEST_F(GVDataAccessTest, StatementsAreKeptByItemIgnoringCase) {
+  CGVDataAccess* access = Opened(L"town");
+  const eGV_PARSEDIRECTION first = static_cast<eGV_PARSEDIRECTION>(0);
+  CGVStatement* town = access->_pclGetNewItemStatement(L"Town", first, 0);
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(access->pclGetCurrentStatementNoRef(), town);
+  EXPECT_STREQ(town->pszGetItemName(), L"Town");
+  EXPECT_STREQ(town->pszGetRequestedItemName(), L"Town");
+  CGVStatement* upper = access->_pclGetNewItemStatement(L"TOWN", first, 0);
+  EXPECT_EQ(upper, town);
+  CGVStatement* name = access->_pclGetNewItemStatement(L"name", first, 0);
+  EXPECT_NE(name, town);
+  EXPECT_EQ(access->pclGetCurrentStatementNoRef(), name);
+  CGVStatement* defaults = access->_pclGetDefaultStatement();
+  EXPECT_NE(defaults, town);
+  EXPECT_NE(defaults, name);
+  EXPECT_EQ(access->dwGetStatementCount(), 3u);
+
+  // A key change moves the statement to its new name.
+  EXPECT_TRUE(access->_bChangeStatementKey(L"id", L"town", nullptr));
+  CGVStatement* moved = access->_pclFindStatement(L"ID");
+  EXPECT_EQ(moved, town);
+  EXPECT_EQ(access->_pclFindStatement(L"town"), nullptr);
+  EXPECT_STREQ(town->pszGetItemName(), L"id");
+  EXPECT_EQ(access->dwGetStatementCount(), 3u);
+  for (CGVStatement* statement : {town, upper, name, defaults, moved}) statement->nRelease();
+
+  // Without a current statement, the last one is the best browse item's.
+  access->bZFerme();
+  CGVStatement* last = access->_pclGetLastStatement();
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(last->pszGetRequestedItemName(), L"id");
+  last->nRelease();
+}
+
+TEST_F(GVDataAccessTest, TheDriversMakeTheirOwnDataAccesses) {
+  CGVDataAccess* access = Access(L"town");
+  EXPECT_NE(dynamic_cast<CMySQLDataAccess*>(access), nullptr);
+  int needed = -1;
+  EXPECT_TRUE(access->bNbEnrNeedParse(&needed, L"town"));
+  EXPECT_EQ(needed, 0) << "a table is counted by one COUNT query";
+
+  CGVDataAccess* generic = driver->CGVDriver::pclAllocDataAccess(HostDescription(L"town"), connection, ContextError());
+  ASSERT_NE(generic, nullptr);
+  generic->AddRef();
+  EXPECT_EQ(dynamic_cast<CMySQLDataAccess*>(generic), nullptr);
+  EXPECT_TRUE(generic->bNbEnrNeedParse(&needed, L"town"));
+  EXPECT_EQ(needed, 1);
+  EXPECT_EQ(generic->nRelease(), 0);
+
+  EXPECT_EQ(driver->pclAllocDataAccess(nullptr, nullptr, ContextError()), nullptr);
+  EXPECT_EQ(driver->pclAllocDataAccess(nullptr, connection, nullptr), nullptr);
+}
+
+TEST_F(GVDataAccessTest, RefusedOperationsReportNotAvailable) {
+  CGVDataAccess* access = Opened(L"town");
+  eGV_LOCKTYPE granted = kLock;
+  CAny key;
+  const struct {
+    const char* name;
+    std::function<BOOL()> call;
+    const char* site;
+  } cases[] = {
+      {"bZBloqueFichier", [&] { return access->bZBloqueFichier(kLock, &granted); }, "=3.5"},
+      {"bZBloqueNumEnr", [&] { return access->bZBloqueNumEnr(0, kLock, &granted); }, "=3.7"},
+      {"bZRaye", [&] { return access->bZRaye(0, kLock); }, "=3.10"},
+      {"bZLibere", [&] { return access->bZLibere(); }, "=3.11"},
+      {"bZConstruitValCle", [&] { return access->bZConstruitValCle(&key, L"id", 0, nullptr); }, "=3.13"},
+  };
+  for (const auto& c : cases) {
+    ContextError()->Reset();
+    EXPECT_FALSE(c.call()) << c.name;
+    ExpectError(kUserErrorNotAvailable, GV_ERRORTYPE_NOTSUPPORTED, c.site);
+    EXPECT_EQ(ContextError()->eGetErrorLevel(), GV_ERRORLEVEL_WARNING) << c.name;
+  }
+}
+
+TEST_F(GVDataAccessTest, LocksAndConstantsSucceedWithoutEffect) {
+  CGVDataAccess* access = Opened(L"town");
+  eGV_LOCKTYPE granted = kLock;
+  EXPECT_TRUE(access->bZDebloqueFichier());
+  EXPECT_TRUE(access->bZDebloqueNumEnr(0));
+  EXPECT_TRUE(access->bZReindexe(0, nullptr));
+  EXPECT_TRUE(access->bLockRecord(nullptr, static_cast<eGV_LOCKTYPE>(3), 0, &granted));
+  EXPECT_TRUE(access->bUnlockRecord(nullptr, kLock, 0, nullptr));
+  EXPECT_TRUE(access->bLockUnlockRecord(nullptr, kLock, 0, nullptr));
+  EXPECT_TRUE(access->bZMode(static_cast<_eGV_ZMODE>(5)));
+  EXPECT_EQ(access->eGetZMode(), static_cast<_eGV_ZMODE>(5));
+  int version = -1;
+  EXPECT_TRUE(access->bZVersion(&version));
+  EXPECT_EQ(version, 0);
+  EXPECT_EQ(access->llGetRecNum(), 0);
+  EXPECT_EQ(access->eEvaluateRecordIdType(), 1);
+  EXPECT_FALSE(access->bSupportROWID());
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NONE) << ContextDump();
+}
+
+TEST_F(GVDataAccessTest, OnlyRecordNumberZeroIsKnown) {
+  CGVDataAccess* access = Opened(L"town");
+  unsigned state = 99;
+  EXPECT_TRUE(access->bGetRecNumState(0, &state));
+  EXPECT_EQ(state, 0u);
+  access->pclGetCurrentRecordNoRef()->SetDeleted();
+  EXPECT_TRUE(access->bGetRecNumState(0, &state));
+  EXPECT_EQ(state, 0x80u);
+  EXPECT_FALSE(access->bGetRecNumState(5, &state));
+  ExpectError(kUserErrorRecordNumber, GV_ERRORTYPE_GENERAL, "=3.14");
+  ContextError()->Reset();
+  EXPECT_FALSE(access->bZLit(5, kLock, nullptr));
+  ExpectError(kUserErrorRecordNumber, GV_ERRORTYPE_GENERAL, "=3.14");
+}
+
+TEST_F(GVDataAccessTest, TheRecordInTheHostsLayout) {
+  CGVDataAccess* access = Access(L"town");
+  CGVZBRecord* lent = nullptr;
+  EXPECT_FALSE(access->bGetRecord(&lent)) << "closed";
+  ASSERT_TRUE(access->bZOuvre(kAccess, nullptr));
+  ASSERT_TRUE(access->bGetRecord(&lent));
+  EXPECT_EQ(lent, access->pclGetCurrentRecordNoRef()->pclGetGVZBRecord());
+
+  // The host's record of the same layout is copied into the current one.
+  CGVZBRecord* host = lent->pclGetClone();
+  ASSERT_NE(host, nullptr);
+  const int32_t id = 42;
+  CGVDataSourceDescription* description = descriptions.back();
+  host->SetItemValue(description->pclGetItem(0), &id, sizeof id, 0);
+  host->SetItemValueDefined(description->pclGetItem(0), true, 0);
+  EXPECT_TRUE(access->bSetRecord(host));
+  int32_t read = 0;
+  lent->GetItemValue(&read, description->pclGetItem(0), 0);
+  EXPECT_EQ(read, 42);
+  EXPECT_TRUE(access->bSetRecord(lent)) << "its own record";
+  delete host;
+
+  // Another layout is refused and the record left as it was.
+  Exec(L"CREATE TABLE other (k BIGINT PRIMARY KEY)");
+  CGVZBRecord other;
+  ASSERT_TRUE(other.bInit(HostDescription(L"other"), 0));
+  EXPECT_FALSE(access->bSetRecord(&other));
+  ExpectError(kUserErrorInvalidParameter, GV_ERRORTYPE_GENERAL, "=3.29");
+  lent->GetItemValue(&read, description->pclGetItem(0), 0);
+  EXPECT_EQ(read, 42);
+}
+
+TEST_F(GVDataAccessTest, RecordSavesAreCountedCopiesOfTheRecord) {
+  CGVDataAccess* access = Opened(L"town");
+  CGVRecord* record = access->pclGetCurrentRecordNoRef();
+  CGVDataSourceDescription* description = descriptions.back();
+  CGVZBRecord* current = record->pclGetGVZBRecord();
+  const int32_t seven = 7;
+  current->SetItemValue(description->pclGetItem(0), &seven, sizeof seven, 0);
+  current->SetItemValueDefined(description->pclGetItem(0), true, 0);
+  const int save = access->nKeepCurrentRecordSave();
+  ASSERT_GE(save, 0);
+  EXPECT_EQ(access->nKeepCurrentRecordSave(), save) << "the same record keeps one save";
+  access->AddRefRecordSave(save);
+  access->AddRefRecordSave(save);
+  EXPECT_FALSE(access->bRecordDeleted(save));
+
+  // The original value takes the save back; the current one follows.
+  const int32_t eight = 8;
+  current->SetItemValue(description->pclGetItem(0), &eight, sizeof eight, 0);
+  ASSERT_TRUE(access->bRestoreOriginalRecordSave(save));
+  int32_t read = 0;
+  record->pclGetOriginalGVZBRecord()->GetItemValue(&read, description->pclGetItem(0), 0);
+  EXPECT_EQ(read, 7);
+  ASSERT_TRUE(access->bCopyOriginalRecordToCurrentRecord());
+  current->GetItemValue(&read, description->pclGetItem(0), 0);
+  EXPECT_EQ(read, 7);
+
+  EXPECT_EQ(access->nReleaseRecordSave(save), 1);
+  EXPECT_EQ(access->nReleaseRecordSave(save), 0);
+  EXPECT_EQ(access->nReleaseRecordSave(save), 0) << "no count below zero";
+  EXPECT_EQ(access->nReleaseRecordSave(12345), 0) << "an unknown save";
+  EXPECT_FALSE(access->bRestoreOriginalRecordSave(-1));
+
+  // Marking the record read drops the added-record save; nothing added
+  // here, so only the original values follow the current ones.
+  EXPECT_TRUE(access->bSetCurrentRecordRead(0));
+  EXPECT_EQ(access->nGetAddedRecordSave(), -1);
+}
+
+TEST_F(GVDataAccessTest, StateQuestionsForAnItemNeverBrowsed) {
+  CGVDataAccess* access = Opened(L"town");
+  int out = -1;
+  EXPECT_FALSE(access->bZEndehors(L"name", &out));
+  ExpectError(kUserErrorNoStatement, GV_ERRORTYPE_GENERAL, "=3.17");
+  ContextError()->Reset();
+  int proportion = 0;
+  EXPECT_FALSE(access->bZPositionCourante(&proportion, L"name", static_cast<eGV_PRECISION>(0)));
+  EXPECT_EQ(proportion, -1);
+  ExpectError(kUserErrorNoCurrentRecord, GV_ERRORTYPE_GENERAL, "=3.1\r");
+  // A proportional move on an item never browsed moves nothing.
+  EXPECT_TRUE(access->bZPositionne(L"name", 500, static_cast<eGV_PRECISION>(0), 0));
+  // A count without option 0x10 is 0, without a query.
+  long count = -1;
+  EXPECT_TRUE(access->bZNbEnr(&count, 0, 0));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(GVDataAccessTest, MemosBeforeAnyRead) {
+  CGVDataAccess* access = Opened(L"town");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / UniqueName(L"ovmemo");
+  EXPECT_TRUE(access->bExtraitMemo(0, file.wstring().c_str()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // Without a statement the memo is the current record's.
+  CAny value;
+  EXPECT_TRUE(access->bGetBLOB(0, &value)) << ContextDump();
+  EXPECT_FALSE(access->bGetBLOB(3, &value));
+  EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorInvalidParameter);
+}
+
+// Whether a browse SELECT may carry a row limit: never along a real, always
+// along a unique item, and along another item when the best browse item is
+// unique and comes before every real.
+TEST_F(GVDataAccessTest, RowLimitsFollowTheItems) {
+  Exec(L"CREATE TABLE early (id INT PRIMARY KEY, r DOUBLE, d INT, KEY (r), KEY (d))");
+  Exec(L"CREATE TABLE late (r FLOAT, id INT NOT NULL, d INT, UNIQUE KEY (id), KEY (d))");
+  const struct {
+    const wchar_t* table;
+    const wchar_t* item;
+    BOOL limited;
+  } cases[] = {
+      {L"early", L"id", TRUE}, {L"early", L"r", FALSE}, {L"early", L"d", TRUE}, {L"early", nullptr, TRUE},
+      {L"late", L"id", TRUE},  {L"late", L"r", FALSE},  {L"late", L"d", FALSE}, {L"late", L"nosuch", FALSE},
+  };
+  for (const auto& c : cases) {
+    CGVDataAccess* access = Opened(c.table);
+    EXPECT_EQ(access->_bEnableRecordLimit(c.item), c.limited)
+        << N(c.table) << " " << (c.item != nullptr ? N(c.item) : "(none)");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The statement's SQL texts on the private server: SELECT with its ORDER BY
+// completed until rows are unique, descending and DISTINCT, COUNT, INSERT,
+// UPDATE and DELETE of the row last read (also without a unique key, where
+// a write must change one row only), DELETE of every row, CREATE TABLE with
+// its defaults and constraints, DROP TABLE, and the correction of
+// over-long text types. Every text is compared exactly and then PREPAREd by
+// the server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mariadb/StatementFixture.h"
+#include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
+
+namespace {
+
+constexpr unsigned short kPrimary = GV_KEY_PRIMARY | GV_KEY_UNIQUE | GV_KEY_ASCENDING;
+constexpr unsigned short kUnique = GV_KEY_UNIQUE | GV_KEY_ASCENDING;
+constexpr unsigned short kDuplicates = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;
+
+class GVStatementBuildTest : public StatementFixture {
+ protected:
+  void SetUp() override {
+    StatementFixture::SetUp();
+    Exec("CREATE TABLE T (id INT NOT NULL PRIMARY KEY, code VARCHAR(10) NULL UNIQUE, name VARCHAR(20) NULL, "
+         "qty INT NULL, KEY (name))");
+    Exec("CREATE TABLE N (a INT NULL, b VARCHAR(10) NULL)");
+  }
+  // T: id primary, code unique NULL allowed, name with duplicates, qty.
+  CGVDataSourceDescription* DescribeT(unsigned short nameFlags = kDuplicates) {
+    return DescribeTable(L"T", {{L"id", 4, GV_IT_I4, kPrimary, false},
+                           {L"code", 11, GV_IT_TEXTE, kUnique, true},
+                           {L"name", 21, GV_IT_TEXTE, nameFlags, true},
+                           {L"qty", 4, GV_IT_I4, 0, true}});
+  }
+  // N: no key at all.
+  CGVDataSourceDescription* DescribeN() {
+    return DescribeTable(L"N", {{L"a", 4, GV_IT_I4, 0, true}, {L"b", 11, GV_IT_TEXTE, 0, true}});
+  }
+  bool Prepares(CGVCommand* command) { return ServerPrepares(connection, WSql(command)); }
+  // The record's values as read from the server.
+  static void MarkRead(CGVRecord* record) { EXPECT_TRUE(record->bCopyCurrentRecordToOriginalRecord()); }
+};
+
+TEST_F(GVStatementBuildTest, SelectOrderByIsCompletedUntilRowsAreUnique) {
+  struct Case {
+    const wchar_t* item;
+    int ascending;
+    GV_WRITEPARSEFLAGS flags;
+    const char* expected;
+    int inverted;
+  };
+  const Case cases[] = {
+      // A unique, not-NULL item orders alone.
+      {L"id", 1, 0, "SELECT `id`,`code`,`name`,`qty` FROM `T` ORDER BY 1", 0},
+      // A non-unique item: the record's ORDER BY columns follow until one
+      // is unique.
+      {L"name", 1, 0, "SELECT `id`,`code`,`name`,`qty` FROM `T` ORDER BY 3,1", 0},
+      // A unique item whose values may be NULL is completed too.
+      {L"code", 1, 0, "SELECT `id`,`code`,`name`,`qty` FROM `T` ORDER BY 2,1", 0},
+      // Without completion.
+      {L"name", 1, GV_WPF_NO_CACHE_NO_UNIQUE, "SELECT `id`,`code`,`name`,`qty` FROM `T` ORDER BY 3", 0},
+      // Descending: DESC after each entry, the order inverted.
+      {L"name", 0, 0, "SELECT `id`,`code`,`name`,`qty` FROM `T` ORDER BY 3 DESC,1 DESC", 1},
+      // DISTINCT asked with a primary key as best item: none written.
+      {L"id", 1, GV_WPF_DISTINCT, "SELECT `id`,`code`,`name`,`qty` FROM `T` ORDER BY 1", 0},
+      // No item: no ORDER BY.
+      {L"", 1, 0, "SELECT `id`,`code`,`name`,`qty` FROM `T`", 0},
+  };
+  CGVDataSourceDescription* description = DescribeT();
+  CGVRecord* record = MakeRecord(description);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Ascii(c.item));
+    CMySQLStatement* statement = MakeStatement(description, record, c.item);
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQuerySELECT(command, c.flags, c.item, c.ascending, nullptr)) << Dump();
+    EXPECT_EQ(Sql(command), c.expected);
+    EXPECT_EQ(statement->bInvertFetch(), c.inverted);
+    EXPECT_EQ(command->eGetQueryType(), GV_QUERYTYPE_SELECT);
+    EXPECT_TRUE(Prepares(command));
+  }
+}
+
+TEST_F(GVStatementBuildTest, SelectWithConditionAndDistinct) {
+  // A best item that identifies no row takes DISTINCT.
+  Exec("CREATE TABLE D (name VARCHAR(20) NULL, qty INT NULL, KEY (name))");
+  CGVDataSourceDescription* description =
+      DescribeTable(L"D", {{L"name", 21, GV_IT_TEXTE, kDuplicates, true}, {L"qty", 4, GV_IT_I4, 0, true}});
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record, L"name");
+  CGVCommand* condition = NewCommand();
+  condition->bComplete(L"`qty` > 3");
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(statement->bBuildQuerySELECT(command, GV_WPF_DISTINCT, L"name", 1, condition)) << Dump();
+  EXPECT_EQ(Sql(command), "SELECT DISTINCT `name`,`qty` FROM `D` WHERE `qty` > 3 ORDER BY 1,2");
+  EXPECT_TRUE(Prepares(command));
+}
+
+TEST_F(GVStatementBuildTest, SelectOnAnUnknownItemGivesUserError6) {
+  CGVDataSourceDescription* description = DescribeT();
+  CMySQLStatement* statement = MakeStatement(description, MakeRecord(description), L"nope");
+  CGVCommand* command = NewCommand();
+  EXPECT_FALSE(statement->bBuildQuerySELECT(command, 0, L"nope", 1, nullptr));
+  EXPECT_EQ(error.nGetUserErrorCode(), kUserErrorUnknownBrowseItem);
+}
+
+TEST_F(GVStatementBuildTest, CountDropAndDeleteAll) {
+  CGVDataSourceDescription* description = DescribeT();
+  CMySQLStatement* statement = MakeStatement(description, MakeRecord(description));
+  CGVCommand* count = NewCommand();
+  ASSERT_TRUE(statement->_bBuildQueryCOUNT(count, 0, 0)) << Dump();
+  EXPECT_EQ(Sql(count), "SELECT COUNT(*) AS OVGVLAYER_NBENR FROM `T`");
+  EXPECT_TRUE(Prepares(count));
+  CGVCommand* all = NewCommand();
+  ASSERT_TRUE(statement->bBuildQuery(GV_QUERYTYPE_DELETEALL, all, 0)) << Dump();
+  EXPECT_EQ(Sql(all), "DELETE FROM `T`");
+  EXPECT_TRUE(Prepares(all));
+  CGVCommand* drop = NewCommand();
+  ASSERT_TRUE(statement->bBuildQuery(GV_QUERYTYPE_DROPTABLE, drop, 0)) << Dump();
+  EXPECT_EQ(Sql(drop), "DROP TABLE `T`");
+  EXPECT_TRUE(Prepares(drop));
+}
+
+TEST_F(GVStatementBuildTest, InsertListsEveryUpdatableColumn) {
+  CGVDataSourceDescription* description = DescribeT();
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record);
+  SetInt(record, L"id", 7);
+  SetText(record, L"code", L"it's");
+  SetText(record, L"name", nullptr);
+  SetInt(record, L"qty", 3);
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryINSERT(command, 0)) << Dump();
+  EXPECT_EQ(Sql(command), "INSERT INTO `T` (`id`,`code`,`name`,`qty`) VALUES ( 7 , 'it''s' , NULL , 3 )");
+  EXPECT_TRUE(Prepares(command));
+}
+
+TEST_F(GVStatementBuildTest, InsertOfAServerIdentifierAloneTakesDefault) {
+  Exec("CREATE TABLE A (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY)");
+  CGVDataSourceDescription* description = DescribeTable(L"A", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false}});
+  CMySQLStatement* statement = MakeStatement(description, MakeRecord(description));
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryINSERT(command, 0)) << Dump();
+  EXPECT_EQ(Sql(command), "INSERT INTO `A`VALUES ( DEFAULT )");
+  EXPECT_TRUE(Prepares(command));
+}
+
+TEST_F(GVStatementBuildTest, UpdateWritesModifiedColumnsWhereTheKeyWasRead) {
+  CGVDataSourceDescription* description = DescribeT();
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record, L"id");
+  SetInt(record, L"id", 7);
+  SetText(record, L"code", L"c7");
+  SetText(record, L"name", L"n");
+  SetInt(record, L"qty", 3);
+  MarkRead(record);
+  // Nothing modified: an empty command.
+  CGVCommand* nothing = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryUPDATE(nothing, 0)) << Dump();
+  EXPECT_TRUE(nothing->bIsEmpty());
+  // The key modified: the WHERE holds the key as read.
+  SetInt(record, L"id", 8);
+  SetInt(record, L"qty", 4);
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryUPDATE(command, 0)) << Dump();
+  EXPECT_EQ(Sql(command), "UPDATE `T` SET `id` = 8 , `qty` = 4 WHERE `id`=7");
+  EXPECT_TRUE(Prepares(command));
+  // The record keeps its modified values.
+  CAny id;
+  ASSERT_TRUE(record->pclGetColumnNoRef(L"id")->bGetCurrentValue(&id, 0));
+  const wchar_t* idText = nullptr;
+  ASSERT_EQ(id.__nCastToString(&idText, nullptr), 0);
+  EXPECT_STREQ(idText, L"8");
+  CGVCommand* remove = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryDELETE(remove, 0)) << Dump();
+  EXPECT_EQ(Sql(remove), "DELETE FROM `T` WHERE `id`=7");
+  EXPECT_TRUE(Prepares(remove));
+}
+
+TEST_F(GVStatementBuildTest, WritesWithoutAnyReadGiveUserError7) {
+  CGVDataSourceDescription* description = DescribeT();
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record);
+  SetInt(record, L"qty", 4);
+  CGVCommand* command = NewCommand();
+  EXPECT_FALSE(statement->bBuildQueryDELETE(command, 0));
+  EXPECT_EQ(error.nGetUserErrorCode(), kUserErrorNoCurrentRecord);
+}
+
+// Without a unique key, the row read is found by every column it has,
+// NULL-safe, and the write changes one row: of two identical rows exactly
+// one is updated, then exactly one deleted.
+TEST_F(GVStatementBuildTest, WritesWithoutUniqueKeyChangeOneRow) {
+  Exec("INSERT INTO N VALUES (1, NULL), (1, NULL), (2, 'x')");
+  CGVDataSourceDescription* description = DescribeN();
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record);
+  SetInt(record, L"a", 1);
+  SetText(record, L"b", nullptr);
+  MarkRead(record);
+  SetText(record, L"b", L"y");
+  CGVCommand* update = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
+  EXPECT_EQ(Sql(update), "UPDATE `N` SET `b` = 'y' WHERE `a` <=> 1 AND `b` IS NULL LIMIT 1");
+  ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, WSql(update).c_str())) << Dump();
+  EXPECT_EQ(Query("SELECT a, b FROM N ORDER BY a, b"),
+            (std::vector<std::vector<std::string>>{{"1", "<NULL>"}, {"1", "y"}, {"2", "x"}}));
+  SetText(record, L"b", nullptr);
+  MarkRead(record);
+  CGVCommand* remove = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryDELETE(remove, 0)) << Dump();
+  EXPECT_EQ(Sql(remove), "DELETE FROM `N` WHERE `a` <=> 1 AND `b` IS NULL LIMIT 1");
+  ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, WSql(remove).c_str())) << Dump();
+  EXPECT_EQ(Query("SELECT a, b FROM N ORDER BY a, b"),
+            (std::vector<std::vector<std::string>>{{"1", "y"}, {"2", "x"}}));
+}
+
+TEST_F(GVStatementBuildTest, CreateTableWithDefaultsAndConstraints) {
+  CGVDataSourceDescription* description =
+      DescribeTable(L"C", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false},
+                      {L"code", 11, GV_IT_TEXTE, kUnique, false},
+                      {L"qty", 4, GV_IT_I4, 0, true},
+                      {L"day", 9, GV_IT_DATE8, 0, true},
+                      {L"bad", 9, GV_IT_DATE8, 0, true}});
+  CAny seven;
+  seven.SetI4(7);
+  description->pclGetItem(2)->SetDefaultValue(&seven, 0);
+  CAny day;
+  day.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> dayText(L"20240229");
+  day.m_clIntern.SetValue(&dayText);
+  description->pclGetItem(3)->SetDefaultValue(&day, 0);
+  // 31 February: no DEFAULT.
+  CAny bad;
+  bad.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> badText(L"20230231");
+  bad.m_clIntern.SetValue(&badText);
+  description->pclGetItem(4)->SetDefaultValue(&bad, 0);
+  CMySQLStatement* statement = MakeStatement(description, MakeRecord(description));
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(statement->bBuildQuery(GV_QUERYTYPE_CREATE, command, 0)) << Dump();
+  const std::string sql = Sql(command);
+  EXPECT_EQ(sql.rfind("CREATE TABLE `C`( `id` ", 0), 0u) << sql;
+  EXPECT_NE(sql.find(" NOT NULL AUTO_INCREMENT, PRIMARY KEY (`id`)"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("`qty` INTEGER DEFAULT 7,"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("`day` DATE DEFAULT '2024-02-29'"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("`bad` DATE )"), std::string::npos) << sql;
+  EXPECT_NE(sql.find(" ) ENGINE=InnoDB"), std::string::npos) << sql;
+  EXPECT_TRUE(Prepares(command));
+  ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, WSql(command).c_str())) << Dump();
+}
+
+TEST_F(GVStatementBuildTest, CreateCorrectsOverLongTextTypes) {
+  CXYStringConcat<wchar_t> out(64);
+  const wchar_t* text = L"CREATE TABLE x( a VARCHAR(70000), b VARCHAR(20) )";
+  ASSERT_TRUE(CGVStatement::bQueryCREATE_AutoCorrectVarcharMax(&out, text, L"VARCHAR", 65535, L"LONGTEXT"));
+  EXPECT_EQ(std::wstring(out.m_pszBuffer, out.m_nLength), L"CREATE TABLE x( a LONGTEXT, b VARCHAR(20) )");
+  CXYStringConcat<wchar_t> none(64);
+  EXPECT_FALSE(CGVStatement::bQueryCREATE_AutoCorrectVarcharMax(&none, text, L"VARCHAR", 70000, L"LONGTEXT"));
+  EXPECT_EQ(none.m_nLength, 0u);
+}
+
+}  // namespace
