@@ -26,11 +26,6 @@ constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 constexpr int kSiteNoStartedBrowse = 1;
 constexpr int kSiteCannotReposition = 28;
 
-// TO BE COMPLETED with the statement: the report of a current record that
-// can no longer be found, and whether a statement can find its record again.
-void CurrentRecordNotFound(CGVStatement*, const wchar_t*, int, int) {}
-bool CanUpdateParse(CGVStatement*) { return true; }
-
 // The host-layout record of a record value is swapped for another for the
 // time of a call, and put back on every path.
 class CSwappedRecord {
@@ -207,7 +202,7 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
 
 BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
                                   long count) {
-  if (!CanUpdateParse(statement) && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
+  if (!statement->bCanUpdateParse() && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteCannotReposition, kUserErrorCannotReposition,
                      statement->pszGetItemName());
     return FALSE;
@@ -294,7 +289,7 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
       int out = 0;
       if (result) statement->ZEndehors(&out);
       if (result && out) {
-        CurrentRecordNotFound(statement, name, 3, 23);
+        statement->CurrentRecordNotFound(name, 3, 23);
         result = FALSE;
       }
     }
