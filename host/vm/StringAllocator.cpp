@@ -55,8 +55,18 @@ void HostStringAllocator::Release(void* data) {
 int HostStringAllocator::nAllocate(void** ppData, size_t size, uint32_t) {
   if (int failure = TakeFailure()) return failure;
   if (size > kLargestCapacity) return kStringAllocatorOutOfMemory;
+  // Counted first: a thread's first count registers it, which allocates,
+  // and the service answers a failure rather than throwing.
+  try {
+    Count(1);
+  } catch (const std::bad_alloc&) {
+    return kStringAllocatorOutOfMemory;
+  }
   void* block = std::malloc(sizeof(STStrMemHeader) + size + kSpareBytes);
-  if (block == nullptr) return kStringAllocatorOutOfMemory;
+  if (block == nullptr) {
+    Count(-1);
+    return kStringAllocatorOutOfMemory;
+  }
   auto* header = new (block) STStrMemHeader;
   header->flags = 0;
   // Nobody else sees the block yet.
@@ -65,7 +75,6 @@ int HostStringAllocator::nAllocate(void** ppData, size_t size, uint32_t) {
   header->length = 0;
   char* data = static_cast<char*>(block) + sizeof(STStrMemHeader);
   std::memset(data, 0, kSpareBytes);
-  Count(1);
   *ppData = data;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -85,8 +86,10 @@ BOOL CGVStatementSQL::_bCloseParse() {
 BOOL CGVStatementSQL::_bCheckTextCarried(const wchar_t* text) {
   const int codePage = m_pclCnx->nGetConnectionCodePage();
   if (text == nullptr || codePage != 1252) return TRUE;
+  // The session is the server's latin1 (see _bExecuteDirect).
   const wchar_t* c = text;
-  while (*c != 0 && STR_bIsCp1252(*c)) ++c;
+  unsigned char byte = 0;
+  while (*c != 0 && STR_bIsServerLatin1(*c, byte)) ++c;
   if (*c == 0) return TRUE;
   CTString head;
   head.Set(text, static_cast<int>(std::min<size_t>(std::wcslen(text), kStatementHeadLength)));
@@ -104,7 +107,10 @@ BOOL CGVStatementSQL::bExecuteDirect(const wchar_t* text, CTabValParser* paramet
   if (!bReset()) return FALSE;
   if (!_bCheckTextCarried(text)) return FALSE;
   if (parameters == nullptr) return _bExecuteDirect(text, parameters, flags);
-  CTStringConcatAW builder(m_pclCnx->nGetConnectionCodePage(), m_pclCnx->nGetHostCodePage());
+  // A Latin-1 session's text is built wide and encoded once, whole, as the
+  // server's latin1 (see _bExecuteDirect); the others in their code page.
+  const int codePage = m_pclCnx->nGetConnectionCodePage();
+  CTStringConcatAW builder(codePage == 1252 ? CTStringConcatAW::kWideMode : codePage, m_pclCnx->nGetHostCodePage());
   const size_t total = text != nullptr ? std::wcslen(text) : 0;
   uint64_t position = 0;
   for (unsigned i = 0; i < parameters->nValues; ++i) {
@@ -171,6 +177,19 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
   const int codePage = m_pclCnx->nGetConnectionCodePage();
   if (codePage == CTStringConcatAW::kWideMode) return FALSE;
   if (text == nullptr) return _bExecuteDirect(static_cast<const char*>(nullptr), parameters, flags);
+  if (codePage == 1252) {
+    // The server's latin1, not the host's Windows-1252: the five bytes that
+    // the code page leaves unassigned carry the C1 controls of their value
+    // (_bCheckTextCarried let only such texts through).
+    std::string latin1;
+    latin1.reserve(std::wcslen(text));
+    for (const wchar_t* c = text; *c != 0; ++c) {
+      unsigned char byte = '?';
+      STR_bIsServerLatin1(*c, byte);
+      latin1.push_back(static_cast<char>(byte));
+    }
+    return _bExecuteDirect(latin1.c_str(), parameters, flags);
+  }
   CTStringConcatAW bytes(codePage, codePage);
   bytes.Add(text, static_cast<long>(std::wcslen(text)));
   return _bExecuteDirect(bytes.pszGetA(), parameters, flags);
@@ -374,6 +393,10 @@ CGVConvertVariant* CGVStatementSQL::_pclGetVariant() {
   if (m_pclVariant != nullptr) return m_pclVariant;
   if (s_pclDriver == nullptr) return nullptr;
   m_pclVariant = s_pclDriver->pclAllocVariant(m_pclError, m_pclCnx);
-  if (m_pclVariant != nullptr) m_pclVariant->AddRef();
+  if (m_pclVariant == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  m_pclVariant->AddRef();
   return m_pclVariant;
 }

@@ -247,10 +247,9 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned
                               return nullptr;
                             }
                             description->ExternalAddRef();
-                            if (description->bInitDataSourceDescriptionFromStatement(statement))
-                              return description;
-                            description->nExternalRelease();
-                            return nullptr;
+                            CHeldRef<CGVDataSourceDescription, CHostRelease> held(description);
+                            if (!description->bInitDataSourceDescriptionFromStatement(statement)) return nullptr;
+                            return held.Detach();
                           });
   });
 }
@@ -293,13 +292,14 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
       CGVStatementSQL* statement = nullptr;
       const int ran = bExecute(error, &statement, connection, text, parameters, flags);
       if (statement == nullptr) return ran;
+      CHeldStatement held(statement, {this});
       const int number = statement->nGetStmtNumber();
       if (!m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
         CGVDriver::g_SetErrorNoMemory(error);
-        ReleaseStatement(statement);
         return 0;
       }
       // The table keeps the reference of the run.
+      held.Detach();
       if (out != nullptr) *out = number;
       return ran;
     });

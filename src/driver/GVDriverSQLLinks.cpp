@@ -15,6 +15,7 @@
 #include "driver/GVError.h"
 #include "driver/GVForeignKeyParser.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "model/GVDataSourceDescription.h"
 #include "runtime/STR.h"
@@ -74,6 +75,7 @@ int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection,
   CGVStatementSQL* statement = nullptr;
   if (!bExecute(error, &statement, connection, query.pszGet(), nullptr, 0)) return 0;
   if (statement == nullptr) return 1;
+  CHeldStatement held(statement, {this});
   int result = statement->bFetch(0);
   std::wstring createText;
   bool isTable = false;
@@ -89,7 +91,7 @@ int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection,
       }
     }
   }
-  ReleaseStatement(statement);
+  held.Reset();
   if (!result) return 0;
   if (!isTable) return 1;
 

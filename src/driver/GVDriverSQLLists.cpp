@@ -12,6 +12,7 @@
 #include "driver/GVDriverSQL.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "model/GVDataSourceDescription.h"
 #include "runtime/STR.h"
@@ -114,6 +115,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
   query += L" AND TABLE_SCHEMA = SCHEMA() ORDER BY TABLE_SCHEMA, TABLE_NAME";
   CGVStatementSQL* statement = nullptr;
   if (!bExecute(pclGetError(), &statement, connection, query.c_str(), nullptr, 0)) return 0;
+  CHeldStatement held(statement, {this});
   std::wstring text;
   int result = 1;
   while (statement != nullptr) {
@@ -135,7 +137,7 @@ int CGVDriverSQL::_bGetTableList(CAny* list, CGVConnectionDescription* connectio
       text += L"\t" + schema + L"\t\t" + type;
     }
   }
-  ReleaseStatement(statement);
+  held.Reset();
   g_SetText(list, KSTYPE_DSTRW, text.c_str(), text.size());
   return result;
 }
@@ -207,6 +209,7 @@ int CGVDriverSQL::_bGetList(CXYStringConcat<wchar_t>* list, CGVConnectionDescrip
                             const wchar_t* separator) {
   CGVStatementSQL* statement = nullptr;
   if (!bExecute(pclGetError(), &statement, connection, text, nullptr, 0)) return 0;
+  const CHeldStatement held(statement, {this});
   int result = 1;
   bool first = true;
   CXYStringConcat<wchar_t> row(1024);
@@ -219,7 +222,6 @@ int CGVDriverSQL::_bGetList(CXYStringConcat<wchar_t>* list, CGVConnectionDescrip
     first = false;
     list->Add(row.m_nLength > 0 ? row.m_pszBuffer : L"", static_cast<long>(row.m_nLength));
   }
-  ReleaseStatement(statement);
   return result;
 }
 

@@ -36,7 +36,16 @@ CGVConnectionDescription* CGVDriver::_pclAddConnection(const wchar_t* identifica
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   CGVConnectionDescription* connection = _pclAllocConnectionDescription(identification, host);
   if (connection == nullptr) return nullptr;
-  if (!m_clConnections.AddKeyCopy(connection->pszGetIdentification(), connection)) {
+  // Not yet counted: deleted here when it cannot be registered, memory
+  // having run out (0) or the key's fold having thrown.
+  int added = 0;
+  try {
+    added = m_clConnections.AddKeyCopy(connection->pszGetIdentification(), connection);
+  } catch (...) {
+    delete connection;
+    throw;
+  }
+  if (!added) {
     delete connection;
     return nullptr;
   }
@@ -105,21 +114,37 @@ int CGVDriver::nReleaseConnection(CGVConnectionDescription* connection) {
     return 1;  // the last reference is a user's, not the registry's
   // Out of the registry before the close, which may wait on the network
   // without the lock: no other thread finds a connection that is closing.
+  // The close's own reference goes even when the close throws (memory ran
+  // out): the connection is out of the registry by then.
   connection->AddRef();
+  const CHeldRef<CGVConnectionDescription> closing(connection);
   _RemoveConnection(connection);
   if (connection->bIsOpen()) connection->bClose(m_pclError);
-  connection->nRelease();
   return 0;
 }
 
 int CGVDriver::_bOpenConnection(CGVConnectionDescription* connection) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   ++g_opensRunning[connection];
-  const BOOL opened = connection->bOpen(m_pclError);
+  // Counts this open as ended: true while another thread's open of the same
+  // connection is still running (its key is there, so nothing is allocated).
+  auto endOpen = [connection]() {
+    const bool othersRunning = --g_opensRunning[connection] > 0;
+    if (!othersRunning) g_opensRunning.erase(connection);
+    return othersRunning;
+  };
+  BOOL opened;
+  try {
+    opened = connection->bOpen(m_pclError);
+  } catch (...) {
+    // An open that threw (memory ran out) failed like any other: the host
+    // entry reports it.
+    if (!endOpen()) _RemoveConnection(connection);
+    throw;
+  }
   // Another thread's open of the same connection that is still running
   // keeps it listed: that open may still succeed.
-  const bool othersRunning = --g_opensRunning[connection] > 0;
-  if (!othersRunning) g_opensRunning.erase(connection);
+  const bool othersRunning = endOpen();
   if (opened) {
     // The host's open reference is held once, however often it opens.
     if (connection->bGetAutoClose()) {

@@ -162,6 +162,9 @@ class CMySQLConnection : public CGVConnectionDescription {
   enum class eTLSMODE { kDefault, kDisabled, kRequired, kVerifyCA, kVerifyIdentity, kUnknown };
 
   BOOL _bOpenCreate(CGVError* error, int create);
+  // The open's steps once the handle is made: options, TLS, login, the
+  // session's character set. On failure the handle is closed.
+  BOOL _bOpenOnHandle(CGVError* error, int create, eTLSMODE mode);
   // The open's steps that need the process-wide lock: the number options,
   // the TLS mode and the client library. Writes the mode.
   BOOL _bPrepareOpen(CGVError* error, eTLSMODE* mode);

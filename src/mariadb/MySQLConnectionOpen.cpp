@@ -221,7 +221,17 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
     return FALSE;
   }
   m_pHandle = handle;
+  try {
+    return _bOpenOnHandle(error, create, mode);
+  } catch (...) {
+    // A step that threw (memory ran out) fails the open like any other;
+    // the host entry reports it.
+    _bFailOpen();
+    throw;
+  }
+}
 
+BOOL CMySQLConnection::_bOpenOnHandle(CGVError* error, int create, eTLSMODE mode) {
   const bool sslTexts = NullIfEmpty(pszGetSSLKey()) || NullIfEmpty(pszGetSSLCert()) ||
                         NullIfEmpty(pszGetSSLCA()) || NullIfEmpty(pszGetSSLCAPath()) ||
                         NullIfEmpty(pszGetSSLCipher());

@@ -8,6 +8,7 @@
 #include "access/GVStatementSQL.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "mariadb/MySQLConnection.h"
@@ -97,6 +98,13 @@ bool AddTextLiteral(CGVConnectionDescription* connection, CGVError* error, CXYSt
   value.__SetType(KSTYPE_DSTRW, 0);
   CXYString<wchar_t> string(text);
   value.m_clIntern.SetValue(&string);
+  // The host's string allocator answers a failure by leaving the text
+  // empty: a name cut to nothing would look for another schema.
+  size_t held = 0;
+  if (value.m_clIntern.nGetSTRLEN(&held) != ANY_OK || held != std::wcslen(text)) {
+    CGVDriver::g_SetErrorNoMemory(error);
+    return false;
+  }
   CTStringConcatAW literal(connection->nGetConnectionCodePage(), connection->nGetConnectionCodePage());
   if (!connection->bConvertValueToString(error, &literal, &value, GV_IT_EMPTY, GV_IT_EMPTY, 0, 0)) return false;
   sql->Add(literal.pszGetW());
@@ -177,8 +185,8 @@ bool CMySQLDataSourceDescription::_bInitItemFromQueryShowColumns(CGVStatementSQL
 }
 
 bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement, eMySQLColumnRows form) {
-  CGVConvertVariant* value = _pclAllocTextValue();
-  if (value == nullptr) return false;
+  const CHeldRef<CGVConvertVariant> value(_pclAllocTextValue());
+  if (!value) return false;
   const bool collation = MySQLColumnRowsHaveCollation(form);
   const bool generation = MySQLColumnRowsHaveGeneration(form);
   const unsigned shift = collation ? 0 : 1;
@@ -196,7 +204,7 @@ bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement,
     bool nulls[kCount] = {};
     for (int i = 0; i < kCount; ++i) nulls[i] = true;
     auto read = [&](int which, unsigned position) {
-      return _bReadText(statement, value, position, &texts[which], &nulls[which]);
+      return _bReadText(statement, value.get(), position, &texts[which], &nulls[which]);
     };
     result = read(kName, kColumnName) && read(kType, kColumnType) &&
              (!collation || read(kCollation, kColumnCollation)) && read(kNullable, kColumnNullable - shift) &&
@@ -215,13 +223,12 @@ bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement,
     result = bAddColumnItem(columnRow, form, row, &autoKeys);
     ++row;
   }
-  value->nRelease();
   return result;
 }
 
 bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* statement) {
-  CGVConvertVariant* value = _pclAllocTextValue();
-  if (value == nullptr) return false;
+  CHeldRef<CGVConvertVariant> value(_pclAllocTextValue());
+  if (!value) return false;
   // The rows are kept until all are read: an index with an expression part
   // is known only at its end.
   struct Texts {
@@ -238,12 +245,12 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
     if (statement->bNoCurrentRow()) break;
     Texts row;
     bool isNull = false;
-    result = _bReadText(statement, value, kIndexNonUnique, &row.nonUnique, &isNull) &&
-             _bReadText(statement, value, kIndexName, &row.name, &isNull) &&
-             _bReadText(statement, value, kIndexColumn, &row.column, &row.columnNull);
+    result = _bReadText(statement, value.get(), kIndexNonUnique, &row.nonUnique, &isNull) &&
+             _bReadText(statement, value.get(), kIndexName, &row.name, &isNull) &&
+             _bReadText(statement, value.get(), kIndexColumn, &row.column, &row.columnNull);
     if (result) texts.push_back(std::move(row));
   }
-  value->nRelease();
+  value.Reset();
   std::vector<STMySQLIndexRow> rows;
   rows.reserve(texts.size());
   for (const Texts& row : texts)
@@ -278,12 +285,13 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
     keyFlags = kKeyPrimary;
     keyIndice = (*autoKeys)++;
   }
-  CGVItemDescription* item = new (std::nothrow) CGVItemDescription();
-  if (item == nullptr) {
+  CGVItemDescription* made = new (std::nothrow) CGVItemDescription();
+  if (made == nullptr) {
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return false;
   }
-  item->AddRef();  // the reader's, while the item is built and placed
+  made->AddRef();  // the reader's, while the item is built and placed
+  const CHeldRef<CGVItemDescription> item(made);
   item->bInit(columnRow.m_pszName, m_clDBName.pszGet(), columnRow.m_pszName, 1, static_cast<int>(size), type, row,
               keyIndice, keyFlags, static_cast<int>(integerDigits), static_cast<int>(decimals), nullptr, nullptr);
   if (!Equals(columnRow.m_pszNullable, L"YES")) item->SetNullable(false);
@@ -292,10 +300,8 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
     case eMySQLGenerated::kVirtual: item->SetComputedColumnExpression(columnRow.m_pszGeneration, false); break;
     case eMySQLGenerated::kNone: break;
   }
-  _SetColumnDefault(item, columnRow, form);
-  const bool added = _AddItem(item);
-  item->nRelease();
-  return added;
+  _SetColumnDefault(item.get(), columnRow, form);
+  return _AddItem(item.get());
 }
 
 void CMySQLDataSourceDescription::_SetColumnDefault(CGVItemDescription* item, const STMySQLColumnRow& columnRow,

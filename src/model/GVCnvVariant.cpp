@@ -92,14 +92,7 @@ BOOL CGVConvertVariant::_bInitBufferZB(unsigned char* address, unsigned long siz
       return TRUE;
     case GV_VARTYPE_BUFFER:
       m_pbyBuffer = new (std::nothrow) unsigned char[size > 0 ? size : 1]();
-      if (m_pbyBuffer == nullptr) {
-        if (m_pclError != nullptr) {
-          _CXErrorModule76 report;
-          report.SetErrorNoMemory();
-          m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
-        }
-        return FALSE;
-      }
+      if (m_pbyBuffer == nullptr) return _bNoMemory();
       m_nUsedSize = size;
       m_nBufferSize = size;
       return TRUE;
@@ -177,6 +170,19 @@ void CGVConvertVariant::_SetErrorConversionFailed(const CAny* source, int site) 
                            eGVGetItemType(), dump.pszGet());
   CGVError::g_SetInfoNames(&report, pszGetTableName(), pszGetItemName());
   m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, m_pclCnx);
+}
+
+BOOL CGVConvertVariant::_bNoMemory() {
+  if (m_pclError != nullptr) {
+    _CXErrorModule76 report;
+    report.SetErrorNoMemory();
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
+  }
+  return FALSE;
+}
+
+BOOL CGVConvertVariant::_bTextNotMade(int result, const char* text, size_t n, int site) {
+  return STRMEM_bAllocatorFailed(result) ? _bNoMemory() : _bRefuseText(text, n, site);
 }
 
 BOOL CGVConvertVariant::_bRefuseText(const char* text, size_t n, int site) {
@@ -259,9 +265,8 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
     if (g_bIsAnsiTextType(type)) {
       if (utf8Case) {
         CXYString<char> converted;
-        if (count > 0 && (converted.nAffecteUTF8(text, count, hostCodePage) != 0 || converted.bEstVide())) {
-          return _bRefuseText(text, count, 1);
-        }
+        const int made = count > 0 ? converted.nAffecteUTF8(text, count, hostCodePage) : STRMEM_OK;
+        if (count > 0 && (made != 0 || converted.bEstVide())) return _bTextNotMade(made, text, count, 1);
         if (type == KSTYPE_DSTRA) {
           m_clValue.__SetType(KSTYPE_DSTRA, 0);
           m_clValue.m_clIntern.SetValue(&converted);
@@ -273,9 +278,8 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
       }
     } else {
       CXYString<wchar_t> converted;
-      if (count > 0 && (converted.nConversion(text, count, codePage) != 0 || converted.bEstVide())) {
-        return _bRefuseText(text, count, 1);
-      }
+      const int made = count > 0 ? converted.nConversion(text, count, codePage) : STRMEM_OK;
+      if (count > 0 && (made != 0 || converted.bEstVide())) return _bTextNotMade(made, text, count, 1);
       if (type == KSTYPE_DSTRW) {
         // The converted text becomes the value's own, no count taken.
         m_clValue.__SetType(KSTYPE_DSTRW, 0);

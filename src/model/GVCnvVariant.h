@@ -146,6 +146,11 @@ class CGVConvertVariant : public CGVVariant {
   // type and its dump) at the given site of class 12.
   void _SetErrorConversionFailed(const CAny* source, int site);
   // The same for a text of `n` bytes or wide characters; always 0.
+  // FALSE, with out of memory on the error object.
+  BOOL _bNoMemory();
+  // FALSE: out of memory when `result` is the host allocator's failure,
+  // else the text refused (see _bRefuseText).
+  BOOL _bTextNotMade(int result, const char* text, size_t n, int site);
   BOOL _bRefuseText(const char* text, size_t n, int site);
   BOOL _bRefuseWide(const wchar_t* text, size_t n, int site);
 

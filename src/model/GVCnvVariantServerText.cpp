@@ -146,7 +146,8 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
   }
   if (g_bIsCastNumberType(type)) {
     CXYString<wchar_t> wide;
-    wide.nConversion(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFFF0ul)), codePage);
+    const int made = wide.nConversion(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFFF0ul)), codePage);
+    if (STRMEM_bAllocatorFailed(made)) return _bNoMemory();
     return _bSetNumberFromText(wide.pszGet());
   }
   switch (type) {
@@ -357,7 +358,8 @@ BOOL CGVConvertVariant::bSetValueFromDB(const wchar_t* text, unsigned long n) {
     case KSTYPE_TIMEA: {
       _MarkRead();
       CXYString<char> ansi;
-      if (length > 0) ansi.nConversion(text, static_cast<int>(length), 1252);
+      if (length > 0 && STRMEM_bAllocatorFailed(ansi.nConversion(text, static_cast<int>(length), 1252)))
+        return _bNoMemory();
       return _bSetValueDB_AndConvertToDate(ansi.pszGet(), static_cast<unsigned long>(ansi.nGetLongueur()), 1252);
     }
     case KSTYPE_BIN:

@@ -209,29 +209,32 @@ bool CGVDataSourceDescription::_AddKey(CGVItemDescription* item) {
   return _bPlace(&m_tabKeys, item, item->nGetKeyIndice(), SetKey);
 }
 
-CGVItemDescription* CGVDataSourceDescription::_pclAllocItem() {
+CHeldRef<CGVItemDescription> CGVDataSourceDescription::_clAllocItem() {
   CGVItemDescription* item = s_pclDriver != nullptr ? s_pclDriver->pclAllocItemDescription() : nullptr;
-  if (item == nullptr) CGVDriver::g_SetErrorNoMemory(m_pclError);
-  return item;
+  if (item == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return CHeldRef<CGVItemDescription>();
+  }
+  item->AddRef();
+  return CHeldRef<CGVItemDescription>(item);
 }
 
 bool CGVDataSourceDescription::_bAddNewItem(CGVItemDescription* item) {
   item->AddRef();  // held while it is placed
-  const bool added = _AddItem(item);
-  item->nRelease();
-  return added;
+  const CHeldRef<CGVItemDescription> held(item);
+  return _AddItem(item);
 }
 
 bool CGVDataSourceDescription::bAddItem(const wchar_t* name, const wchar_t* sourceName,
                                         const wchar_t* nameInSource, int dimension, int itemSize, int type,
                                         int physicalIndice, int keyIndice, unsigned short keyFlags,
                                         int integerDigits, int decimalDigits) {
-  CGVItemDescription* item = _pclAllocItem();
-  if (item == nullptr) return false;
+  const CHeldRef<CGVItemDescription> item = _clAllocItem();
+  if (!item) return false;
   if (physicalIndice == -1) physicalIndice = m_tabItems.nGetNbElement();
   item->bInit(name, sourceName, nameInSource, dimension, itemSize, type, physicalIndice, keyIndice, keyFlags,
               integerDigits, decimalDigits, nullptr, nullptr);
-  return _bAddNewItem(item);
+  return _bAddNewItem(item.get());
 }
 
 namespace {

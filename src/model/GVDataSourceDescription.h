@@ -27,6 +27,7 @@
 
 #include <ov/IGVDataSourceDescription.h>
 
+#include "driver/HeldRef.h"
 #include "model/GVItemDescription.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/Tableau.h"
@@ -249,11 +250,12 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   // Names the description (and its database table name) after `address`
   // in decimal when it has no name yet.
   void _SetNameFromAddress(const void* address);
-  // Adds a new item (no count of its own yet), held while it is placed.
+  // Adds a new item, held while it is placed.
   bool _bAddNewItem(CGVItemDescription* item);
-  // A new item from the driver's factory; null, with out of memory on the
-  // error collector, when none is made.
-  CGVItemDescription* _pclAllocItem();
+  // A new item from the driver's factory, held for the caller while it is
+  // built and placed (given back on every path, a throw included); empty,
+  // with out of memory on the error collector, when none is made.
+  CHeldRef<CGVItemDescription> _clAllocItem();
   // Completes item `item` from output item `output` and its host item (null
   // for an expression), keeping the keys and memos listed.
   bool _bCompleteItem(CGVItemDescription* item, IGVItemDescription* hostItem, CSQLParserInfo* info,

@@ -4,6 +4,7 @@
 #include "access/GVStatementSQL.h"
 #include "driver/GVDriverSQL.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "model/GVDataSourceDescription.h"
 #include "runtime/UserErrors.h"
 
@@ -28,10 +29,9 @@ bool CGVDataSourceDescription::_bRunSchemaQuery(bool columns, int flag) {
   CGVStatementSQL* statement = nullptr;
   if (!_bExecuteSchemaQuery(sql.m_pszBuffer != nullptr ? sql.m_pszBuffer : L"", &statement)) return false;
   if (statement == nullptr) return true;
-  const bool built =
-      columns ? _bInitItemFromQueryShowColumns(statement, flag) : _bInitKeysFromQueryShowIndex(statement);
-  _ReleaseSchemaStatement(statement);
-  return built;
+  auto release = [this](CGVStatementSQL* held) { _ReleaseSchemaStatement(held); };
+  const CHeldRef<CGVStatementSQL, decltype(release)> held(statement, release);
+  return columns ? _bInitItemFromQueryShowColumns(statement, flag) : _bInitKeysFromQueryShowIndex(statement);
 }
 
 bool CGVDataSourceDescription::_bImportItems(int flag) {

@@ -77,8 +77,8 @@ bool CGVDataSourceDescription::_bCompleteItem(CGVItemDescription* item, IGVItemD
 
 bool CGVDataSourceDescription::_bAjouteItemDescription(IGVItemDescription* hostItem, CSQLParserInfo* info,
                                                        IInfoRubrique* output, bool unique) {
-  CGVItemDescription* item = _pclAllocItem();
-  if (item == nullptr) return false;
+  const CHeldRef<CGVItemDescription> item = _clAllocItem();
+  if (!item) return false;
   unsigned short keyFlags = 0;
   int keyIndice = -1;
   if (hostItem->bIsKey()) {
@@ -100,17 +100,17 @@ bool CGVDataSourceDescription::_bAjouteItemDescription(IGVItemDescription* hostI
               keyFlags, hostItem->nGetIntegerPart(), hostItem->nGetDecimalPart(), hostItem->vpiGetEnumerationVM(),
               hostItem->vpiGetCombinaisonVM());
   item->SetCaption(hostItem->pszGetCaption());
-  _SetSourceTableRef(item, info, output);
-  return _bAddNewItem(item);
+  _SetSourceTableRef(item.get(), info, output);
+  return _bAddNewItem(item.get());
 }
 
 bool CGVDataSourceDescription::_bAjouteItemDescription(IInfoRubrique* output) {
-  CGVItemDescription* item = _pclAllocItem();
-  if (item == nullptr) return false;
+  const CHeldRef<CGVItemDescription> item = _clAllocItem();
+  if (!item) return false;
   item->bInit(output->pszGetOutputName(), L"", L"", 1, output->nGetSize(), g_eGetGVItemType(output->eGetZBType()),
               m_tabItems.nGetNbElement(), -1, 0, 0, 0, nullptr, nullptr);
   item->SetExpressionKind(output->nGetExpressionKind());
-  return _bAddNewItem(item);
+  return _bAddNewItem(item.get());
 }
 
 bool CGVDataSourceDescription::bCompleteDescription(CSQLParserInfo* info) {

@@ -63,11 +63,13 @@ bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(IGVResult
   for (int n = 0; n < count; ++n) {
     STGVResultColumn column;
     if (!statement->bGetColumn(n, &column)) return false;
-    CGVItemDescription* item = new (std::nothrow) CGVItemDescription();
-    if (item == nullptr) {
+    CGVItemDescription* made = new (std::nothrow) CGVItemDescription();
+    if (made == nullptr) {
       CGVDriver::g_SetErrorNoMemory(m_pclError);
       return false;
     }
+    made->AddRef();  // held while it is built and placed
+    const CHeldRef<CGVItemDescription> item(made);
     const bool hasTable = column.m_pszTableName != nullptr && column.m_pszTableName[0] != 0;
     const bool hasOriginal = column.m_pszOriginalName != nullptr && column.m_pszOriginalName[0] != 0;
     const int keyIndice = column.m_wKey != 0 ? keys++ : -1;
@@ -76,7 +78,7 @@ bool CGVDataSourceDescription::bInitDataSourceDescriptionFromStatement(IGVResult
                 keyIndice, column.m_wKey, column.m_nIntegerDigits, column.m_nDecimalDigits, nullptr, nullptr);
     item->SetDBType(column.m_pszNativeType);
     item->SetDBTypeCode(static_cast<int>(column.m_nNativeType));
-    if (!_bAddNewItem(item)) return false;
+    if (!_bAddNewItem(item.get())) return false;
   }
   UpdateRecordSize();
   return true;

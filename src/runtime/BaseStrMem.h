@@ -29,6 +29,12 @@ enum : int {
   STRMEM_ERR_SIZE = 108,
 };
 
+// Whether a result code is the host allocator's own failure: memory ran out,
+// not a conversion or a size.
+inline bool STRMEM_bAllocatorFailed(int result) {
+  return result >= 100 && result != STRMEM_ERR_CONVERSION && result != STRMEM_ERR_SIZE;
+}
+
 // Flags bit 0: the text ends with the high-value filler that the host puts
 // at the upper bound of a range search. Set only by the host.
 constexpr uint32_t STRMEM_FLAG_FILLER = 0x1;

@@ -132,10 +132,12 @@ int CHashTableBounce::bAddElement(void* key, void* value) {
   if (m_pfHashVal == nullptr) return 0;
   if (m_dwPremierLibre == 0 && !__bGrow()) return 0;
   if (m_dwPremierLibre == 0) return 0;
+  // The bucket first: a key's hash may throw (a host locale's fold), and
+  // then the table is left as it was.
+  const DWORD bucket = _dwBucketOf(key);
   DWORD number = m_dwPremierLibre;
   _stELEMENT& element = m_pElements[number - 1];
   m_dwPremierLibre = element.dwSuivant;
-  DWORD bucket = _dwBucketOf(key);
   element.pKey = key;
   element.pValue = value;
   element.dwPrecedent = 0;

@@ -222,13 +222,20 @@ class CRefStringHashTable : public CRefHashTable<wchar_t*, V> {
     auto* copy = static_cast<wchar_t*>(CContainerMemory::pNew(bytes));
     if (copy == nullptr) return 0;
     for (size_t i = 0; i <= length; ++i) copy[i] = key[i];
-    // Room first: once the reference is taken the add must not fail.
+    // Room first, so that the add cannot answer 0. The key's hash folds it
+    // through the host's locale, which may throw: the copy is freed then,
+    // and the reference is taken only once the value is stored.
     if (this->m_dwPremierLibre == 0 && !this->__bGrow()) {
       CContainerMemory::Del(copy);
       return 0;
     }
+    try {
+      this->bAddElement(copy, value);
+    } catch (...) {
+      CContainerMemory::Del(copy);
+      throw;
+    }
     Base::_AddRef(value);
-    this->bAddElement(copy, value);
     return 1;
   }
 

@@ -57,6 +57,14 @@ bool STR_bIsCp1252(const wchar_t* text) {
   return true;
 }
 
+bool STR_bIsServerLatin1(wchar_t ch, unsigned char& byte) {
+  if (STR_bIsCp1252(ch, byte)) return true;
+  const uint32_t code = Code(ch);
+  if (code < 0x80 || code > 0x9F || ov::IsWindows1252Assigned(static_cast<uint8_t>(code))) return false;
+  byte = static_cast<unsigned char>(code);
+  return true;
+}
+
 bool STR_bIsANSI7(wchar_t ch) { return Code(ch) < 0x80; }
 bool STR_bIsANSI7(char ch) { return static_cast<unsigned char>(ch) < 0x80; }
 

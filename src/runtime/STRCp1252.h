@@ -15,6 +15,10 @@ extern const std::array<unsigned char, 256> pToNoAccentUpper_Latin1;
 bool STR_bIsCp1252(wchar_t ch, unsigned char& byte);
 bool STR_bIsCp1252(wchar_t ch);
 bool STR_bIsCp1252(const wchar_t* text);  // every character; null: true
+// True, with the byte, when the character has a byte in a MariaDB server's
+// latin1: Windows-1252, whose five unassigned bytes (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) the server reads as the C1 controls of the same value.
+bool STR_bIsServerLatin1(wchar_t ch, unsigned char& byte);
 // Every character (of the first n) below 128; null: true.
 bool STR_bIsANSI7(const wchar_t* text);
 bool STR_bIsANSI7(const wchar_t* text, int n);

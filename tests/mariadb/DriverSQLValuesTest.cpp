@@ -198,7 +198,7 @@ TEST_F(DriverSQLValuesTest, HostileTextsGoWholeOrAreRefused) {
   };
   const Case cases[] = {
       {"NUL", std::wstring(L"a\0b\0", 4), true, false},
-      {"C1 of latin1", L"\u0081\u008D\u008F\u0090\u009D", true, false},
+      {"C1 of latin1", L"\u0081\u008D\u008F\u0090\u009D", true, true},
       {"C1 outside latin1", L"\u0080\u0085\u009F", false, false},
       {"above U+FFFF", L"\U0001F600 \u5317\u4eac", false, true},
       {"CJK", L"\u5317\u4eac", false, true},
