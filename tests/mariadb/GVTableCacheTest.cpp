@@ -12,6 +12,7 @@
 #include "access/GVStatement.h"
 #include "access/GVTableCache.h"
 #include "access/GVTableCacheIndex.h"
+#include "hostvalues/Any.h"
 #include "mariadb/DataAccessFixture.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
@@ -22,6 +23,7 @@ namespace {
 
 const eGV_LOCKTYPE kLock = static_cast<eGV_LOCKTYPE>(1);
 const eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+const eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
 const eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
 
 // Rows (id, k), read in id order by the filling statement: row n of the
@@ -130,8 +132,45 @@ TEST_F(GVTableCacheTest, AnotherItemBrowsesTheCompleteCacheInItsOrder) {
   long count = 0;
   EXPECT_TRUE(access->bGetNbEnr(&count, 0x10, 0, byK, static_cast<eGV_PARSEDIRECTION>(-1)));
   EXPECT_EQ(count, 6);
+  // The host's search of a value: a first move starts from the first of
+  // its records, a last move from the last.
+  CAny thirty;
+  thirty.SetI4(30);
+  ASSERT_TRUE(byK->bSetUserSearch(L"k", &thirty, kFirst, 0)) << ContextDump();
+  ASSERT_TRUE(byK->bFetch(kFirst, 1, 1)) << ContextDump();
+  EXPECT_EQ(Value(0), 1);
+  ASSERT_TRUE(byK->bFetch(kLast, 1, 1)) << ContextDump();
+  EXPECT_EQ(Value(0), 3);
   byK->nRelease();
   EXPECT_EQ(Walk(L"id", GV_WPF_TABLE_CACHE), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// A result read in windows of 20 rows: completing the cache reads the
+// windows after the first, and the other item sees every row once.
+TEST_F(GVTableCacheTest, CompletionReadsEveryWindow) {
+  Exec(L"CREATE TABLE many (id INT PRIMARY KEY, k INT, KEY (k))");
+  std::wstring insert = L"INSERT INTO many VALUES ";
+  for (int i = 1; i <= 45; ++i)
+    insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," + std::to_wstring(i % 4) + L")";
+  Exec(insert);
+  host.extendedInfo = host.extendedInfo.value_or(L"") + L"OV Cache Size=20;";
+  RemakeConnection();
+  ASSERT_TRUE(connection->bOpen(error)) << Dump();
+  access = Opened(L"many");
+  description = descriptions.back();
+  FillFromId();
+  CGVRecordCache* full = cache->pclGetFullCache();
+  ASSERT_NE(full, nullptr) << ContextDump();
+  EXPECT_EQ(full->nGetRecordNbr(), 45);
+  EXPECT_EQ(Value(0), 2);
+  std::vector<int> expected;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 1; i <= 45; ++i)
+      if (i % 4 == k) expected.push_back(i);
+  EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), expected);
+  std::vector<int> ids;
+  for (int i = 1; i <= 45; ++i) ids.push_back(i);
+  EXPECT_EQ(Walk(L"id", GV_WPF_TABLE_CACHE), ids);
 }
 
 TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
