@@ -114,6 +114,9 @@ TEST_F(GVTableCacheTest, CompletingTheCacheKeepsTheRecordAndLetsTheFillingStatem
   // The browse along id stands where it stood and goes on from the cache.
   EXPECT_EQ(Value(0), 2);
   EXPECT_EQ(filling->nGetCurrentRecord(), 1);
+  int perMille = 0;
+  EXPECT_TRUE(filling->bZPositionCourante(&perMille, static_cast<eGV_PRECISION>(0)));
+  EXPECT_EQ(perMille, 334);  // row 2 of 6
   EXPECT_EQ(cache->pclGetFullCache(), full);
   eGV_LOCKTYPE granted = kLock;
   ASSERT_TRUE(access->bZLitxxx(L"id", kNext, 1, kLock, &granted, 0)) << ContextDump();
@@ -132,6 +135,12 @@ TEST_F(GVTableCacheTest, AnotherItemBrowsesTheCompleteCacheInItsOrder) {
   long count = 0;
   EXPECT_TRUE(access->bGetNbEnr(&count, 0x10, 0, byK, static_cast<eGV_PARSEDIRECTION>(-1)));
   EXPECT_EQ(count, 6);
+  // Proportional positions count in the index: entry 3 of 6 is 500.
+  ASSERT_TRUE(byK->bFetch(kFirst, 1, 1));
+  ASSERT_TRUE(byK->bFetch(kNext, 1, 2));
+  int perMille = 0;
+  EXPECT_TRUE(byK->bZPositionCourante(&perMille, static_cast<eGV_PRECISION>(0)));
+  EXPECT_EQ(perMille, 500);
   // The host's search of a value: a first move starts from the first of
   // its records, a last move from the last.
   CAny thirty;
