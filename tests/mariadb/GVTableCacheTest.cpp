@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -78,8 +82,9 @@ class GVTableCacheTest : public DataAccessFixture {
   }
 
   // The ids of a browse along `item` from its first record, through the
-  // data access as the host's reads go.
-  std::vector<int> Walk(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
+  // data access as the host's reads go; their k values into *keys when
+  // given.
+  std::vector<int> Walk(const wchar_t* item, GV_WRITEPARSEFLAGS flags, std::vector<int>* keys = nullptr) {
     std::vector<int> ids;
     eGV_LOCKTYPE granted = kLock;
     BOOL moved = access->bZLitxxx(item, kFirst, 1, kLock, &granted, flags);
@@ -88,6 +93,7 @@ class GVTableCacheTest : public DataAccessFixture {
       EXPECT_TRUE(access->bZEndehors(item, &out));
       if (out) break;
       ids.push_back(Value(0));
+      if (keys != nullptr) keys->push_back(Value(1));
       moved = access->bZLitxxx(item, kNext, 1, kLock, &granted, flags);
     }
     EXPECT_TRUE(moved) << ContextDump();
@@ -227,6 +233,79 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 7, 1, 3, 4, 6}));
   EXPECT_EQ(Walk(L"id", GV_WPF_TABLE_CACHE), (std::vector<int>{1, 2, 3, 4, 6, 7}));
   byK->nRelease();
+}
+
+// Random updates, inserts and deletes, each told to the data access as a
+// write does, against a model of the browse along k: (k, row of the
+// complete cache) -> id. Rows stay below 256, so equal keys follow their
+// row numbers.
+TEST_F(GVTableCacheTest, BrowsesFollowRandomWritesLikeAModel) {
+  Exec(L"CREATE TABLE model (id INT PRIMARY KEY, k INT, KEY (k))");
+  std::mt19937 random(20261214);
+  std::map<std::pair<int, int>, int> model;
+  std::wstring insert = L"INSERT INTO model VALUES ";
+  for (int id = 1; id <= 30; ++id) {
+    const int k = static_cast<int>(random() % 10);
+    insert += (id > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(id) + L"," + std::to_wstring(k) + L")";
+    model[{k, id - 1}] = id;
+  }
+  Exec(insert);
+  access = Opened(L"model");
+  description = descriptions.back();
+  FillFromId();
+  auto order = [&](std::vector<int>* keys) {
+    std::vector<int> ids;
+    for (const auto& entry : model) {
+      ids.push_back(entry.second);
+      keys->push_back(entry.first.first);
+    }
+    return ids;
+  };
+  std::vector<int> keys;
+  std::vector<int> modelKeys;
+  ASSERT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE, &keys), order(&modelKeys));
+  ASSERT_EQ(keys, modelKeys);
+  int nextId = 31;
+  int rows = 30;
+  for (int step = 0; step < 60; ++step) {
+    const int kind = static_cast<int>(random() % 3);
+    const std::string label = "step " + std::to_string(step) + " kind " + std::to_string(kind);
+    if (kind == 2 || model.empty()) {
+      const int k = static_cast<int>(random() % 10);
+      SetCurrent(0, nextId);
+      SetCurrent(1, k);
+      access->NotifyOperation(GV_QUERYTYPE_INSERT, nullptr, 0, nullptr);
+      model[{k, rows++}] = nextId++;
+    } else {
+      // The browse along k stands on a random entry, as the host before a
+      // write.
+      const int n = static_cast<int>(random() % model.size());
+      eGV_LOCKTYPE granted = kLock;
+      ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << label;
+      if (n > 0) {
+        ASSERT_TRUE(access->bSkipRecord(L"k", kNext, n, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << label;
+      }
+      auto entry = std::next(model.begin(), n);
+      ASSERT_EQ(Value(0), entry->second) << label;
+      if (kind == 0) {
+        const int k = static_cast<int>(random() % 10);
+        SetCurrent(1, k);
+        access->NotifyOperation(GV_QUERYTYPE_UPDATE, nullptr, 0, nullptr);
+        const int row = entry->first.second;
+        const int id = entry->second;
+        model.erase(entry);
+        model[{k, row}] = id;
+      } else {
+        access->NotifyOperation(GV_QUERYTYPE_DELETE, nullptr, 0, nullptr);
+        model.erase(entry);
+      }
+    }
+    keys.clear();
+    modelKeys.clear();
+    ASSERT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE, &keys), order(&modelKeys)) << label;
+    ASSERT_EQ(keys, modelKeys) << label;
+    ASSERT_EQ(cache->llGetRecordNbrActive(), static_cast<int64_t>(model.size())) << label;
+  }
 }
 
 TEST_F(GVTableCacheTest, FreeingTheCacheSendsTheBrowseBackToTheServer) {
