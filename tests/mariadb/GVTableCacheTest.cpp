@@ -81,6 +81,20 @@ class GVTableCacheTest : public DataAccessFixture {
         description->pclGetItem(item), &value, sizeof value, 0);
   }
 
+  // What a successful write of the current record tells: the table cache
+  // first, then each statement (those of id and k), with the record as it
+  // was read.
+  void Notify(eGVQUERYTYPE kind) {
+    CGVRecordValue* original = access->pclGetCurrentRecordNoRef()->pclGetOriginalRecordValue();
+    const int row = access->_nNotifyTableCache(kind, 0, original);
+    for (const wchar_t* item : {L"id", L"k"}) {
+      CGVStatement* statement = access->_pclFindStatement(item);
+      if (statement == nullptr) continue;
+      statement->OnNotifyOperation(kind, row, nullptr, 0, original);
+      statement->nRelease();
+    }
+  }
+
   // The ids of a browse along `item` from its first record, through the
   // data access as the host's reads go; their k values into *keys when
   // given.
@@ -198,7 +212,7 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   // An update that leaves k as it was moves nothing.
   ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 2);
-  access->NotifyOperation(GV_QUERYTYPE_UPDATE, nullptr, 0, nullptr);
+  Notify(GV_QUERYTYPE_UPDATE);
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 5, 4, 1, 3, 6}));
 
   // Id 4 (k 20) gets k 35: it moves after the 30s; the browse standing on
@@ -208,7 +222,7 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 4);
   SetCurrent(1, 35);
-  access->NotifyOperation(GV_QUERYTYPE_UPDATE, nullptr, 0, nullptr);
+  Notify(GV_QUERYTYPE_UPDATE);
   EXPECT_EQ(byK->eParseNeedUpdate(), GV_PARSENEEDUPDATE_REFIND);
   ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
   EXPECT_EQ(Value(0), 1);
@@ -217,7 +231,7 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   // A new record (7, 15) is appended to the complete cache and indexed.
   SetCurrent(0, 7);
   SetCurrent(1, 15);
-  access->NotifyOperation(GV_QUERYTYPE_INSERT, nullptr, 0, nullptr);
+  Notify(GV_QUERYTYPE_INSERT);
   EXPECT_EQ(cache->llGetRecordNbr(), 7);
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 5, 7, 1, 3, 4, 6}));
   EXPECT_EQ(Walk(L"id", GV_WPF_TABLE_CACHE), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
@@ -227,7 +241,7 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 5);
-  access->NotifyOperation(GV_QUERYTYPE_DELETE, nullptr, 0, nullptr);
+  Notify(GV_QUERYTYPE_DELETE);
   EXPECT_EQ(cache->llGetRecordNbr(), 7);
   EXPECT_EQ(cache->llGetRecordNbrActive(), 6);
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 7, 1, 3, 4, 6}));
@@ -274,7 +288,7 @@ TEST_F(GVTableCacheTest, BrowsesFollowRandomWritesLikeAModel) {
       const int k = static_cast<int>(random() % 10);
       SetCurrent(0, nextId);
       SetCurrent(1, k);
-      access->NotifyOperation(GV_QUERYTYPE_INSERT, nullptr, 0, nullptr);
+      Notify(GV_QUERYTYPE_INSERT);
       model[{k, rows++}] = nextId++;
     } else {
       // The browse along k stands on a random entry, as the host before a
@@ -290,13 +304,13 @@ TEST_F(GVTableCacheTest, BrowsesFollowRandomWritesLikeAModel) {
       if (kind == 0) {
         const int k = static_cast<int>(random() % 10);
         SetCurrent(1, k);
-        access->NotifyOperation(GV_QUERYTYPE_UPDATE, nullptr, 0, nullptr);
+        Notify(GV_QUERYTYPE_UPDATE);
         const int row = entry->first.second;
         const int id = entry->second;
         model.erase(entry);
         model[{k, row}] = id;
       } else {
-        access->NotifyOperation(GV_QUERYTYPE_DELETE, nullptr, 0, nullptr);
+        Notify(GV_QUERYTYPE_DELETE);
         model.erase(entry);
       }
     }
