@@ -29,6 +29,7 @@ const eGV_LOCKTYPE kLock = static_cast<eGV_LOCKTYPE>(1);
 const eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
 const eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
 const eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+const eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
 
 // Rows (id, k), read in id order by the filling statement: row n of the
 // cache is id n + 1. In k order: 10 (ids 2, 5), 20 (4), 30 (1, 3), 40 (6).
@@ -242,6 +243,20 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 5);
   Notify(GV_QUERYTYPE_DELETE);
+  // The browse that stood on it goes on with the record after it, or
+  // back with the one before it.
+  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
+  EXPECT_EQ(Value(0), 7);
+  CGVTableCacheIndex* index = byK->pclGetTableCacheIndexNoRef();
+  ASSERT_NE(index, nullptr);
+  index->OnNotifyOperation(GV_QUERYTYPE_DELETE, 6, 0);  // id 7, the current entry
+  EXPECT_EQ(index->nGetCurrentRecordId(), -1);
+  int row = -1;
+  ASSERT_TRUE(index->bGetRecordPosition(kPrevious, 1, &row, nullptr));
+  EXPECT_EQ(row, 1);  // id 2
+  index->OnNotifyOperation(GV_QUERYTYPE_INSERT, 6, 0);
+  ASSERT_TRUE(index->bGetRecordPosition(kNext, 1, &row, nullptr));
+  EXPECT_EQ(row, 6);
   EXPECT_EQ(cache->llGetRecordNbr(), 7);
   EXPECT_EQ(cache->llGetRecordNbrActive(), 6);
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 7, 1, 3, 4, 6}));
