@@ -384,13 +384,14 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   void _FreeTableCache();
   // The host's request: the table cache goes. Always 1.
   BOOL bFreeCache();
-  // After a successful write other than a SELECT: the record saves and the
-  // table cache's complete cache take the change first, then every
-  // statement is told with the row of the complete cache (-1 when none).
-  // `original` is the record before a modification or a delete (null: the
-  // current record's original value).
-  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
-                       CGVRecordValue* original);
+  // A successful write reaches the table cache's complete cache before the
+  // statements are told: an insert is appended, a delete marks its row
+  // deleted, an update replaces its row (found by `original`'s identity,
+  // the record before the write). The row of the complete cache, -1 when
+  // there is no complete cache or the row is not in it. A cache still
+  // filling takes nothing: its rows come from the server in its result's
+  // order.
+  int _nNotifyTableCache(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, CGVRecordValue* original);
 
  protected:
   // Reports user error `userError` of this class at `site` with the type,
