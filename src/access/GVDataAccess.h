@@ -364,7 +364,13 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
   CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
   const wchar_t* _pszGetDefaultParseItem() const;
+  // A filter from the host's parsed condition on the item bFindBestItem
+  // chooses (written into itemOut, 255 characters with the terminator).
   BOOL bZFiltre(ISQLParserInformation* information, wchar_t* itemOut);
+  // The item a parsed condition filters best: a unique item it names, else
+  // one with duplicates, else the first it names, else the best browse
+  // item; user error 17 when there is none.
+  BOOL bFindBestItem(ISQLParserInformation* information, wchar_t* itemOut);
   BOOL bZActiveFiltre(const wchar_t* item);
   BOOL bZDesactiveFiltre(const wchar_t* item);
   void SetLatestFilter(CGVFilter* filter);

@@ -6,7 +6,6 @@
 #include "sql/GVFilter.h"
 #include "sql/SQLParserInfo.h"
 
-BOOL CGVDataAccess::bZFiltre(const wchar_t* /*item*/, const CAny* /*low*/, int /*lowIncluded*/, const CAny* /*high*/, int /*highIncluded*/, ISQLParserInformation* /*information*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZSauvePosition(int* /*number*/, const wchar_t* /*item*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZRetourPosition(int /*number*/, wchar_t* /*itemOut*/, int /*keep*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZLiberePosition(int /*number*/) { return _bToBeCompleted(0); }
@@ -26,25 +25,9 @@ BOOL CGVDataAccess::bQueryResultsetLimited() const {
 }
 // TO BE COMPLETED with host queries: a query's first ORDER BY output item.
 const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const { return pszGetBestParseItemName(); }
-BOOL CGVDataAccess::bZFiltre(ISQLParserInformation* /*information*/, wchar_t* /*itemOut*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZActiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZDesactiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-void CGVDataAccess::_DesactivateAllFilter() {}
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION /*operation*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bCompareTablePosition(int /*first*/, int /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bInitImportedDataSourceDesc(CGVStatement*) { return _bToBeCompleted(0); }
-
-void CGVDataAccess::SetLatestFilter(CGVFilter* filter) {
-  if (filter != nullptr) filter->AddRef();
-  if (m_pclLatestFilter != nullptr) m_pclLatestFilter->nRelease();
-  m_pclLatestFilter = filter;
-}
-
-BOOL CGVDataAccess::_bKeepFilter(CGVStatement* from, CGVStatement* to) {
-  CGVFilter* filter = from->_pclGetFilter();
-  if (filter != nullptr) to->_SetFilter(filter);
-  return TRUE;
-}
 
 BOOL CGVDataAccess::_bDeleteAllSavedPosition() {
   m_clPositions.DeleteAll(0);
