@@ -378,6 +378,18 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bKeepFilter(CGVStatement* from, CGVStatement* to);
   void _DesactivateAllFilter();
   BOOL bSetNextOperation(eGV_OPERATION operation);
+  // ---- Numbered positions (GVDataAccessNumberedPosition.cpp) ----
+  // Numbers come from one process-wide sequence (under the process-wide
+  // lock): positive, and never the number of a live position of any data
+  // access.
+  BOOL _bGetPosition(int* number, const wchar_t* item, eGVPOSITION kind);
+  BOOL _bSetPosition(wchar_t* itemOut, int number, int keep, eGVPOSITION kind);
+  BOOL _bFreePosition(int number);
+  // The position of `number` with one reference, or null.
+  CGVPosition* _pclFindPosition(int number);
+  BOOL _bRestorePositionStatement(CGVPosition* position, eGVPOSITION kind);
+  BOOL _bCheckRowId(CGVPosition* first, CGVPosition* second, int* same);
+  BOOL _bGetItemValueInRecordSave(CAny* value, int save, IGVItemDescription* item);
   BOOL bCompareTablePosition(int first, int second, int* same);
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
