@@ -2,6 +2,8 @@
 // positions, and its record saves.
 #include "access/GVDataAccess.h"
 
+#include <ov/IGVItemDescription.h>
+
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "model/GVColumn.h"
@@ -24,12 +26,15 @@ constexpr eGV_PARSEDIRECTION kAbsolute = static_cast<eGV_PARSEDIRECTION>(4);
 constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 
 constexpr int kSiteNoStartedBrowse = 1;
-constexpr int kSiteCannotReposition = 28;
 
-// TO BE COMPLETED with the statement: the report of a current record that
-// can no longer be found, and whether a statement can find its record again.
-void CurrentRecordNotFound(CGVStatement*, const wchar_t*, int, int) {}
-bool CanUpdateParse(CGVStatement*) { return true; }
+// A table's key sorted descending is browsed in its own order: the rows
+// after a record in the browse come before it in the ascending order that
+// the key search's continuation conditions follow.
+int Continuation(IGVItemDescription* item, BOOL query, int forward) {
+  const bool descending = !query && item != nullptr && item->bIsKey() && item->bGetDescendant(-1);
+  return (forward != 0) != descending ? 0 : 1;
+}
+constexpr int kSiteCannotReposition = 28;
 
 // The host-layout record of a record value is swapped for another for the
 // time of a call, and put back on every path.
@@ -131,8 +136,8 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (search != nullptr) {
         counter->PrepareInternalSearch();
         search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-        if (direction == kNext) search->bSetContinueParcours(0);
-        if (direction == kPrevious) search->bSetContinueParcours(1);
+        if (direction == kNext) search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
+        if (direction == kPrevious) search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
         result = counter->bGetNbEnr(count, option, 0);
         search->nRelease();
       }
@@ -207,7 +212,7 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
 
 BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
                                   long count) {
-  if (!CanUpdateParse(statement) && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
+  if (!statement->bCanUpdateParse() && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteCannotReposition, kUserErrorCannotReposition,
                      statement->pszGetItemName());
     return FALSE;
@@ -284,17 +289,17 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   if (result) {
     if (direction == kFirst || direction == kNext) {
-      search->bSetContinueParcours(0);
+      search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
       result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
     } else if (direction == kLast || direction == kPrevious) {
-      search->bSetContinueParcours(1);
+      search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
       result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
     } else {
       result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
       int out = 0;
       if (result) statement->ZEndehors(&out);
       if (result && out) {
-        CurrentRecordNotFound(statement, name, 3, 23);
+        statement->CurrentRecordNotFound(name, 3, 23);
         result = FALSE;
       }
     }
