@@ -100,20 +100,23 @@ TEST_F(TablePositionTest, NumbersAreUniqueAcrossTablesAndContexts) {
   ASSERT_TRUE(Run(L"INSERT INTO " + database + L".other VALUES (1), (2)"));
   IGVTable* other = Table(L"other");
   ASSERT_NE(other, nullptr);
+  // Another context on the same table; the other table in this context
+  // (the host gives each table of a context its own data number).
   ovhost::Context second(52, 1);
+  ovhost::Context otherData(51, 2);
   ASSERT_EQ(Open(table, &second), 1);
-  ASSERT_EQ(Open(other, &context), 1);
+  ASSERT_EQ(Open(other, &otherData), 1);
   ASSERT_EQ(Read(table, &second, L"id", GV_PARSE_FIRST), 1);
-  ASSERT_EQ(Read(other, &context, L"k", GV_PARSE_FIRST), 1);
+  ASSERT_EQ(Read(other, &otherData, L"k", GV_PARSE_FIRST), 1);
   MoveTo(L"id", 2);
   std::set<int> numbers;
   for (int round = 0; round < 3; ++round) {
-    for (int number : {Save(table, &context, L"id"), Save(table, &second, L"id"), Save(other, &context, L"k")}) {
+    for (int number : {Save(table, &context, L"id"), Save(table, &second, L"id"), Save(other, &otherData, L"k")}) {
       EXPECT_GT(number, 0);
       EXPECT_TRUE(numbers.insert(number).second) << number << " given twice";
     }
   }
-  EXPECT_EQ(Close(other, &context), 1);
+  EXPECT_EQ(Close(other, &otherData), 1);
   EXPECT_EQ(Close(table, &second), 1);
 }
 
@@ -121,15 +124,17 @@ TEST_F(TablePositionTest, NumbersAreUniqueAcrossTablesAndContexts) {
 // two positions on one row are the same, on two rows not; an unknown
 // number in either place is user error 11.
 TEST_F(TablePositionTest, ComparingPositions) {
-  MoveTo(L"id", 4);
+  ASSERT_EQ(MoveTo(L"id", 4), L"5");
   const int a = Save(table, &context, L"id");
   const int b = Save(table, &context, L"id");
   Read(table, &context, L"id", GV_PARSE_NEXT);
   const int c = Save(table, &context, L"id");
   // The same row saved along another item: compared by the unique best
   // browse item's value.
-  MoveTo(L"grp", 0);
-  ASSERT_EQ(Return(a, 1), 1);
+  const std::wstring rowOfA = L"5";
+  ASSERT_EQ(Read(table, &context, L"grp", GV_PARSE_FIRST), 1);
+  while (Outside(table, &context, L"grp") == 0 && Id() != rowOfA) Read(table, &context, L"grp", GV_PARSE_NEXT);
+  ASSERT_EQ(Id(), rowOfA);
   const int d = Save(table, &context, L"grp");
   struct Case {
     const char* what;
