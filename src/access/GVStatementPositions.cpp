@@ -59,10 +59,9 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
   if (m_pclDataAccess == nullptr) return TRUE;
   const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
   if (slot == -1) return TRUE;
-  const BOOL done = bSetParseNeedUpdate(cause, slot);
-  // The statement holds its own reference now.
-  m_pclDataAccess->nReleaseRecordSave(slot);
-  return done;
+  // A kept save carries no count of its own: the statement's reference is
+  // the one that holds it.
+  return bSetParseNeedUpdate(cause, slot);
 }
 
 // ---- The statement original record ----
@@ -223,8 +222,8 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
   if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && m_llCurrentRow >= 0 && !m_bCurrentRowDeleted) {
     const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
     if (slot == -1) return FALSE;
+    // The position's reference is the one that holds the kept save.
     position->bSetParameters(static_cast<int>(m_llCurrentRow), slot, &m_clUserSearch, m_nDuplicateCount);
-    m_pclDataAccess->nReleaseRecordSave(slot);
     return _bSetPositionParametersEx(position);
   }
   int slot = -1;
@@ -232,7 +231,9 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     m_pclDataAccess->AddRefRecordSave(m_nSavedRecordSlot);
     slot = m_nSavedRecordSlot;
   } else if (m_pclStmtOriginalRecord != nullptr) {
+    // Counted here like the other two, for the release below.
     slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
+    if (slot != -1) m_pclDataAccess->AddRefRecordSave(slot);
   } else if (m_pclDataAccess->nGetAddedRecordSave() != -1) {
     slot = m_pclDataAccess->nGetAddedRecordSave();
     m_pclDataAccess->AddRefRecordSave(slot);
@@ -242,7 +243,6 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     slot = m_pclDataAccess->nKeepOriginalRecordSave(nullptr);
     if (slot == -1) return FALSE;
     position->bSetParameters(-1, slot, nullptr, 0);
-    m_pclDataAccess->nReleaseRecordSave(slot);
     position->ClearSet();
     return TRUE;
   }
