@@ -27,13 +27,6 @@ constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 
 constexpr int kSiteNoStartedBrowse = 1;
 
-// A table's key sorted descending is browsed in its own order: the rows
-// after a record in the browse come before it in the ascending order that
-// the key search's continuation conditions follow.
-int Continuation(IGVItemDescription* item, BOOL query, int forward) {
-  const bool descending = !query && item != nullptr && item->bIsKey() && item->bGetDescendant(-1);
-  return (forward != 0) != descending ? 0 : 1;
-}
 constexpr int kSiteCannotReposition = 28;
 
 // The host-layout record of a record value is swapped for another for the
@@ -102,14 +95,15 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
 
   CGVStatement* counter = _pclGetDefaultStatement();
   if (counter == nullptr) return FALSE;
-  counter->AnnuleRecherche();
-  counter->AnnuleRechercheUser();
+  // The default statement loses its searches: a search left from an
+  // earlier count around a record would restrict this one.
+  counter->DesactivateRechercheUserAndInternal();
   counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
   int withFilter = 1;
   if (statement != nullptr && (flags & GV_WPF_CONTINUE) != 0) {
     // The browse's own filter is counted.
     withFilter = 0;
-    CGVFilter* filter = statement->_pclGetFilter();
+    CGVFilter* filter = statement->pclGetFilter();
     if (filter != nullptr) {
       CGVFilter* copy = filter->pclCloneFilter();
       if (copy != nullptr) {
@@ -117,6 +111,7 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
         counter->_SetFilter(copy);
         copy->nRelease();
       }
+      filter->nRelease();
     }
   }
   BOOL result = FALSE;
@@ -136,15 +131,15 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (search != nullptr) {
         counter->PrepareInternalSearch();
         search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-        if (direction == kNext) search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
-        if (direction == kPrevious) search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
+        if (direction == kNext) search->bSetContinueParcours(_nSearchContinuation(item, 1));
+        if (direction == kPrevious) search->bSetContinueParcours(_nSearchContinuation(item, 0));
         result = counter->bGetNbEnr(count, option, 0);
         search->nRelease();
       }
       if (swapped.bSwapped()) m_pclRecord->OnGVZBRecordChanged();
     }
     if (item != nullptr) item->nExternalRelease();
-    counter->AnnuleRecherche();
+    counter->DesactivateRechercheUserAndInternal();
   }
   counter->nRelease();
   return result;
@@ -209,6 +204,14 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
 }
 
 // ---- Re-positioning a browse on the current record ----
+
+// A table's key sorted descending is browsed in its own order: the rows
+// after a record in the browse come before it in the ascending order that
+// the key search's continuation conditions follow.
+int CGVDataAccess::_nSearchContinuation(IGVItemDescription* item, int forward) const {
+  const bool descending = !m_bQuery && item != nullptr && item->bIsKey() && item->bGetDescendant(-1);
+  return (forward != 0) != descending ? 0 : 1;
+}
 
 BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
                                   long count) {
@@ -289,10 +292,10 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   if (result) {
     if (direction == kFirst || direction == kNext) {
-      search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
+      search->bSetContinueParcours(_nSearchContinuation(item, 1));
       result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
     } else if (direction == kLast || direction == kPrevious) {
-      search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
+      search->bSetContinueParcours(_nSearchContinuation(item, 0));
       result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
     } else {
       result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
