@@ -329,9 +329,6 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);
-  // The key search's continuation (0: the rows after, 1: the rows before,
-  // in ascending order) that goes forward or backward along the item.
-  int _nSearchContinuation(IGVItemDescription* item, int forward) const;
   // A browse whose matching rows ended goes on with the rows after or
   // before them (the key search's continuation), in a new SELECT.
   BOOL _bFetchSearchContinuation(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,

@@ -196,9 +196,7 @@ BOOL CGVDataAccess::_bFetchSearchContinuation(CGVStatement* statement, const wch
                                               GV_WRITEPARSEFLAGS flags) {
   const bool forward = direction == kFirst || direction == kNext;
   const eGV_PARSEDIRECTION continuation = forward ? kFirst : kLast;
-  IGVItemDescription* described = piGetItemDescription(item);
-  const int side = _nSearchContinuation(described, forward ? 1 : 0);
-  if (described != nullptr) described->nExternalRelease();
+  const int side = forward ? 0 : 1;
   CGVRecherche* search = statement->pclGetRecherche();
   if (search == nullptr) return FALSE;
   BOOL result = TRUE;
