@@ -2,8 +2,6 @@
 // positions, and its record saves.
 #include "access/GVDataAccess.h"
 
-#include <ov/IGVItemDescription.h>
-
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVTableCache.h"
@@ -29,14 +27,6 @@ constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 
 constexpr int kSiteNoStartedBrowse = 1;
 constexpr int kSiteNotInTableCache = 22;
-
-// A table's key sorted descending is browsed in its own order: the rows
-// after a record in the browse come before it in the ascending order that
-// the key search's continuation conditions follow.
-int Continuation(IGVItemDescription* item, BOOL query, int forward) {
-  const bool descending = !query && item != nullptr && item->bIsKey() && item->bGetDescendant(-1);
-  return (forward != 0) != descending ? 0 : 1;
-}
 constexpr int kSiteCannotReposition = 28;
 
 // The host-layout record of a record value is swapped for another for the
@@ -113,14 +103,15 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
 
   CGVStatement* counter = _pclGetDefaultStatement();
   if (counter == nullptr) return FALSE;
-  counter->AnnuleRecherche();
-  counter->AnnuleRechercheUser();
+  // The default statement loses its searches: a search left from an
+  // earlier count around a record would restrict this one.
+  counter->DesactivateRechercheUserAndInternal();
   counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
   int withFilter = 1;
   if (statement != nullptr && (flags & GV_WPF_CONTINUE) != 0) {
     // The browse's own filter is counted.
     withFilter = 0;
-    CGVFilter* filter = statement->_pclGetFilter();
+    CGVFilter* filter = statement->pclGetFilter();
     if (filter != nullptr) {
       CGVFilter* copy = filter->pclCloneFilter();
       if (copy != nullptr) {
@@ -128,6 +119,7 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
         counter->_SetFilter(copy);
         copy->nRelease();
       }
+      filter->nRelease();
     }
   }
   BOOL result = FALSE;
@@ -147,15 +139,15 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (search != nullptr) {
         counter->PrepareInternalSearch();
         search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-        if (direction == kNext) search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
-        if (direction == kPrevious) search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
+        if (direction == kNext) search->bSetContinueParcours(0);
+        if (direction == kPrevious) search->bSetContinueParcours(1);
         result = counter->bGetNbEnr(count, option, 0);
         search->nRelease();
       }
       if (swapped.bSwapped()) m_pclRecord->OnGVZBRecordChanged();
     }
     if (item != nullptr) item->nExternalRelease();
-    counter->AnnuleRecherche();
+    counter->DesactivateRechercheUserAndInternal();
   }
   counter->nRelease();
   return result;
@@ -300,10 +292,10 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   if (result) {
     if (direction == kFirst || direction == kNext) {
-      search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
+      search->bSetContinueParcours(0);
       result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
     } else if (direction == kLast || direction == kPrevious) {
-      search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
+      search->bSetContinueParcours(1);
       result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
     } else {
       result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);

@@ -423,19 +423,32 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
 
   // One move along grp: the id of the record reached, 0 out of the file,
   // -1 on failure.
-  int Move(eGV_PARSEDIRECTION direction, long count = 1, bool skip = false) {
+  int Move(eGV_PARSEDIRECTION direction, const wchar_t* item = L"grp") {
     eGV_LOCKTYPE granted = kLock;
-    const BOOL moved = skip ? access->bSkipRecord(L"grp", direction, count, 1, kLock, &granted, 0)
-                            : access->bZLitxxx(L"grp", direction, 1, kLock, &granted, 0);
-    if (!moved) return -1;
+    if (!access->bZLitxxx(item, direction, 1, kLock, &granted, 0)) return -1;
+    return Reached(item);
+  }
+  int Skip(eGV_PARSEDIRECTION direction, long count, const wchar_t* item = L"grp") {
+    eGV_LOCKTYPE granted = kLock;
+    if (!access->bSkipRecord(item, direction, count, 1, kLock, &granted, 0)) return -1;
+    return Reached(item);
+  }
+  int Reached(const wchar_t* item) {
     int out = 1;
-    if (!access->bZEndehors(L"grp", &out)) return -1;
+    if (!access->bZEndehors(item, &out)) return -1;
     return out ? 0 : CurrentId();
   }
-  int CurrentId() {
-    int32_t id = 0;
-    access->pclGetCurrentRecordNoRef()->pclGetGVZBRecord()->GetItemValue(&id, description->pclGetItem(0), 0);
-    return id;
+  // The current record's integer item n (0: id, 1: grp).
+  int ItemValue(int n) {
+    int32_t value = 0;
+    access->pclGetCurrentRecordNoRef()->pclGetGVZBRecord()->GetItemValue(&value, description->pclGetItem(n), 0);
+    return value;
+  }
+  int CurrentId() { return ItemValue(0); }
+  long Count(unsigned option) {
+    long count = -5;
+    EXPECT_TRUE(access->bZNbEnr(&count, option, 0)) << ContextDump();
+    return count;
   }
   // From one end to the other: the ids met.
   std::vector<int> Walk(eGV_PARSEDIRECTION start, eGV_PARSEDIRECTION step) {
@@ -497,6 +510,210 @@ TEST_F(GVDataAccessBrowseTest, NextAndPreviousAlternateAcrossWindowEdges) {
       --at;
     }
   }
+}
+
+// Skips count from the end they start at, or from the current record, and
+// a skip past the row limit starts its SELECT a few rows before its target
+// (automatic windows: 100 rows); the moves after it cross the edges of that
+// window both ways.
+TEST_F(GVDataAccessBrowseTest, SkipsLandOnTheRowCounted) {
+  std::wstring insert = L"INSERT INTO many VALUES ";
+  for (int i = 76; i <= 300; ++i)
+    insert += (i > 76 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," + std::to_wstring(i % 5) + L",'')";
+  Exec(insert);
+  OpenMany(nullptr);
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(order.size(), 300u);
+  const struct {
+    eGV_PARSEDIRECTION start;
+    long count;
+    size_t index;  // of the row reached in the server's order
+  } skips[] = {{kFirst, 1, 0}, {kFirst, 250, 249}, {kLast, 1, 299}, {kLast, 120, 180}, {kFirst, 100, 99}};
+  for (const auto& k : skips) {
+    SCOPED_TRACE(std::to_string(k.start) + " " + std::to_string(k.count));
+    ASSERT_EQ(Skip(k.start, k.count), order[k.index]) << ContextDump();
+  }
+  // From the 250th row: 20 rows back over the start of its window, then on
+  // to the end.
+  ASSERT_EQ(Skip(kFirst, 250), order[249]);
+  for (size_t i = 248; i >= 229; --i) ASSERT_EQ(Move(kPrevious), order[i]) << i << ContextDump();
+  ASSERT_EQ(Skip(kNext, 30), order[259]) << ContextDump();
+  for (size_t i = 260; i < order.size(); ++i) ASSERT_EQ(Move(kNext), order[i]) << i << ContextDump();
+  EXPECT_EQ(Move(kNext), 0);
+  // Past either end: out of the file.
+  EXPECT_EQ(Skip(kFirst, 301), 0);
+  EXPECT_EQ(Skip(kLast, 400), 0);
+}
+
+// Re-reading the current record (bZLit 0) after the row changed outside
+// this data access shows the new values; after it was deleted the record
+// keeps the values it was read with and is marked deleted (0x80).
+TEST_F(GVDataAccessBrowseTest, ReReadingShowsAChangedRowAndMarksADeletedOne) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  const int id = order[24];
+  eGV_LOCKTYPE granted = kLock;
+  unsigned state = 9;
+
+  Exec(L"UPDATE many SET grp = 99 WHERE id = " + std::to_wstring(id));
+  ASSERT_TRUE(access->bZLit(0, kLock, &granted)) << ContextDump();
+  EXPECT_EQ(CurrentId(), id);
+  EXPECT_EQ(ItemValue(1), 99);
+  ASSERT_TRUE(access->bGetRecNumState(0, &state));
+  EXPECT_EQ(state, 0u);
+
+  Exec(L"DELETE FROM many WHERE id = " + std::to_wstring(id));
+  ASSERT_TRUE(access->bZLit(0, kLock, &granted)) << ContextDump();
+  EXPECT_EQ(CurrentId(), id);
+  EXPECT_EQ(ItemValue(1), 99) << "the values last read";
+  ASSERT_TRUE(access->bGetRecNumState(0, &state));
+  EXPECT_EQ(state, 0x80u);
+}
+
+// The browse key changes while the record stands on the 3rd of several
+// duplicates: the new browse goes on from that record, and so does the
+// browse along the first key when it is taken back.
+TEST_F(GVDataAccessBrowseTest, AKeyChangeKeepsThePositionOnADuplicate) {
+  OpenMany(L"20");
+  const std::vector<int> byGrp = ServerOrder(false);
+  // grp 1: ids 1, 6, 11, 16, ... The 3rd is 11.
+  size_t at = std::find(byGrp.begin(), byGrp.end(), 1) - byGrp.begin();
+  ASSERT_EQ(Move(kFirst), byGrp[0]);
+  for (size_t i = 1; i <= at + 2; ++i) ASSERT_EQ(Move(kNext), byGrp[i]);
+  ASSERT_EQ(CurrentId(), 11);
+  ASSERT_TRUE(access->bZChangeCle(L"id", 0)) << ContextDump();
+  EXPECT_EQ(Move(kNext, L"id"), 12) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"id"), 11) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"id"), 10) << ContextDump();
+  EXPECT_EQ(Move(kNext, L"id"), 11) << ContextDump();
+  ASSERT_TRUE(access->bZChangeCle(L"grp", 0)) << ContextDump();
+  EXPECT_EQ(Move(kNext, L"grp"), 16) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"grp"), 11) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"grp"), 6) << ContextDump();
+}
+
+// Rows that cannot be told apart (no unique key): standing on the 3rd of
+// five identical rows, a key change and back leave as many rows before and
+// after the record as there were.
+TEST_F(GVDataAccessBrowseTest, AKeyChangeAmongIdenticalRowsKeepsTheirCount) {
+  Exec(L"CREATE TABLE twins (grp INT, v INT, KEY (grp), KEY (v))");
+  Exec(L"INSERT INTO twins VALUES (1,1),(1,1),(1,1),(1,1),(1,1),(1,2),(2,1),(2,1)");
+  access = Opened(L"twins");
+  description = descriptions.back();
+  // Along grp: (1,1) x5, (1,2), (2,1) x2; the 3rd (1,1).
+  for (eGV_PARSEDIRECTION direction : {kFirst, kNext, kNext}) ASSERT_EQ(Move(direction), 1) << ContextDump();
+  ASSERT_TRUE(access->bZChangeCle(L"v", 0)) << ContextDump();
+  // Along v: (1,1) x5, (2,1) x2, (1,2): two (1,1) before it and after it.
+  auto walk = [&](eGV_PARSEDIRECTION step, const wchar_t* item) {
+    std::vector<std::pair<int, int>> rows;
+    for (int moved = Move(step, item); moved > 0 && rows.size() < 10; moved = Move(step, item))
+      rows.emplace_back(ItemValue(0), ItemValue(1));
+    return rows;
+  };
+  const std::vector<std::pair<int, int>> after = {{1, 1}, {1, 1}, {2, 1}, {2, 1}, {1, 2}};
+  EXPECT_EQ(walk(kNext, L"v"), after) << ContextDump();
+  ASSERT_EQ(Move(kFirst, L"grp"), 1);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Move(kNext, L"grp"), 1);
+  ASSERT_TRUE(access->bZChangeCle(L"v", 0)) << ContextDump();
+  const std::vector<std::pair<int, int>> before = {{1, 1}, {1, 1}};
+  EXPECT_EQ(walk(kPrevious, L"v"), before) << ContextDump();
+}
+
+// Counts: 0 without option 0x10; a COUNT of the table otherwise; from the
+// result itself while the browse's window holds it whole (a row added
+// since is not in it); a count in the middle of a browse leaves the browse
+// where it was.
+TEST_F(GVDataAccessBrowseTest, CountsDuringABrowse) {
+  for (const wchar_t* cacheSize : {L"20", L"-1"}) {
+    SCOPED_TRACE(N(cacheSize));
+    Exec(L"DELETE FROM many WHERE id > 75");
+    OpenMany(cacheSize);
+    const std::vector<int> order = ServerOrder(false);
+    EXPECT_EQ(Count(0), 0);
+    EXPECT_EQ(Count(0x10), 75);
+    ASSERT_EQ(Move(kFirst), order[0]);
+    for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(kNext), order[i]);
+    Exec(L"INSERT INTO many VALUES (500, 3, 'x')");
+    const bool whole = std::wstring(cacheSize) == L"-1";
+    EXPECT_EQ(Count(0x10), whole ? 75 : 76);
+    EXPECT_EQ(Move(kNext), order[6]) << ContextDump();
+    EXPECT_EQ(Move(kPrevious), order[5]) << ContextDump();
+  }
+}
+
+// Proportional positions: a per-mille of the rows from the start, and the
+// current per-mille (rounded up), inside and past the first window.
+TEST_F(GVDataAccessBrowseTest, ProportionalPositions) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  const struct {
+    unsigned perMille;
+    size_t index;
+  } cases[] = {{0, 0}, {1, 0}, {500, 36}, {1000, 74}, {200, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perMille);
+    ASSERT_TRUE(access->bZPositionne(L"grp", c.perMille, static_cast<eGV_PRECISION>(0), 0)) << ContextDump();
+    EXPECT_EQ(CurrentId(), order[c.index]);
+    int current = -5;
+    ASSERT_TRUE(access->bZPositionCourante(&current, L"grp", static_cast<eGV_PRECISION>(0))) << ContextDump();
+    EXPECT_EQ(current, static_cast<int>(((c.index + 1) * 1000 + 74) / 75));
+  }
+  int none = 0;
+  EXPECT_FALSE(access->bZPositionCourante(&none, L"id", static_cast<eGV_PRECISION>(0)));
+  EXPECT_EQ(none, -1);
+  EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoCurrentRecord);
+}
+
+// After the end of a transaction the browse runs its SELECT again and goes
+// on from the record it stood on.
+TEST_F(GVDataAccessBrowseTest, TheEndOfATransactionRereadsFromTheRecord) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  // A row that would come next, added meanwhile, is seen after the re-read.
+  Exec(L"INSERT INTO many VALUES (501, " + std::to_wstring(ItemValue(1)) + L", 'x')");
+  access->SetTransactionTermined();
+  std::vector<int> rest;
+  for (int id = Move(kNext); id > 0; id = Move(kNext)) rest.push_back(id);
+  const std::vector<int> now = ServerOrder(false);
+  const std::vector<int> expected(now.begin() + 25, now.end());
+  EXPECT_EQ(rest, expected) << ContextDump();
+  access->SetTransactionTermined();
+  EXPECT_EQ(Move(kPrevious), now[now.size() - 2]) << ContextDump();
+}
+
+// The session killed in the middle of a browse: the rows of the window at
+// hand are still read; the next window reports the lost session clearly,
+// nothing crashes, and the record keeps the last row read.
+TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  const std::string session = ServerRows(connection, "SELECT CONNECTION_ID()").at(0).at(0);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  {
+    CMySQLConnection* killer = new CMySQLConnection(L"killer", &host);
+    killer->AddRef();
+    ASSERT_TRUE(killer->bOpen(error)) << Dump();
+    ServerRows(killer, "KILL " + session);
+    killer->nRelease();
+  }
+  size_t i = 6;
+  for (; i < 20; ++i) ASSERT_EQ(Move(kNext), order[i]) << i;
+  EXPECT_EQ(Move(kNext), -1);
+  const std::string dump = ContextDump();
+  EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoConnection) << dump;
+  EXPECT_NE(dump.find("Server has gone away"), std::string::npos) << dump;
+  EXPECT_EQ(CurrentId(), order[19]) << "the record keeps the last row read";
+  // The fixture drops its database on a session of its own.
+  for (CGVDataAccess* held : accesses) EXPECT_EQ(held->nRelease(), 0);
+  accesses.clear();
+  RemakeConnection();
+  ASSERT_TRUE(connection->bOpen(error)) << Dump();
 }
 
 }  // namespace
