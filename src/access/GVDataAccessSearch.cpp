@@ -66,7 +66,11 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   statement->ZEndehors(&out);
   // TO BE COMPLETED with the table cache: a complete table cache holds
   // every row already and needs no continuation.
-  if (out == 0 || m_pclTableCache != nullptr || !statement->bExistRechercheObject()) return FALSE;
+  // Only the host's own search goes on: a search the browse made to find
+  // its record again has no continuation to follow.
+  if (out == 0 || m_pclTableCache != nullptr || !statement->bExistRechercheObject() ||
+      !statement->bExistUserSearch())
+    return FALSE;
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
   const eGV_PARSEDIRECTION continuation = direction == kFirst || direction == GV_PARSE_NEXT ? kFirst : kLast;
   CHeldRef<CGVRecherche> search(statement->pclGetRecherche());
