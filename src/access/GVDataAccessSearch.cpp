@@ -66,15 +66,15 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   statement->ZEndehors(&out);
   // TO BE COMPLETED with the table cache: a complete table cache holds
   // every row already and needs no continuation.
-  // Only the host's own search goes on: a search the browse made to find
-  // its record again has no continuation to follow.
-  if (out == 0 || m_pclTableCache != nullptr || !statement->bExistRechercheObject() ||
-      !statement->bExistUserSearch())
-    return FALSE;
+  if (out == 0 || m_pclTableCache != nullptr || !statement->bExistRechercheObject()) return FALSE;
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
   const eGV_PARSEDIRECTION continuation = direction == kFirst || direction == GV_PARSE_NEXT ? kFirst : kLast;
   CHeldRef<CGVRecherche> search(statement->pclGetRecherche());
   if (!search || !search->bPeutContinuerParcours(continuation)) return FALSE;
+  // A search the browse made to find its record again goes on only from
+  // the records sharing the record's key value, among which it placed the
+  // browse; from the rows after or before them it has nothing to follow.
+  if (!statement->bExistUserSearch() && search->eGetState() != CGVRecherche::STATE_ACTIVE) return FALSE;
   const int remembered = search->nGetDirection();
   if (!statement->bSetContinueParcours(continuation)) return FALSE;
   CHeldRef<CGVStatement> next(_pclGetNewItemStatement(item, continuation, flags));
