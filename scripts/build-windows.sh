@@ -49,7 +49,8 @@ for arch in x86_64 i686; do
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DOV_MESSAGE_PACKER="$build/native/tools/ovmessagepacker" \
     -DOV_BUILD_TESTS=ON -DOV_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-  cmake --build "$out" -j"$jobs" --target ovdriverdll windows_tests
+  # ovclient_header_check: the driver's client declarations against mysql.h.
+  cmake --build "$out" -j"$jobs" --target ovclient_header_check ovdriverdll windows_tests
   "$root/scripts/check-windows-dll.sh" "$arch" "$(ls "$out"/src/ov220maria*.dll)"
 done
 
