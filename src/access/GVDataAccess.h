@@ -372,13 +372,25 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bCompareTablePosition(int first, int second, int* same);
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
-  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
 
-  // ---- Table cache ----
+  // ---- Table cache (GVDataAccessTableCache.cpp) ----
   CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
+  // Frees the table cache held, then makes a new empty one; 0 when memory
+  // ran out (reported on the error object). The statement is not used: the
+  // caller sets the filling statement.
   BOOL _bCreateNewTableCache(CGVStatement* statement);
+  // Every statement drops its index over the table cache, then the table
+  // cache is released.
   void _FreeTableCache();
+  // The host's request: the table cache goes. Always 1.
   BOOL bFreeCache();
+  // After a successful write other than a SELECT: the record saves and the
+  // table cache's complete cache take the change first, then every
+  // statement is told with the row of the complete cache (-1 when none).
+  // `original` is the record before a modification or a delete (null: the
+  // current record's original value).
+  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
+                       CGVRecordValue* original);
 
  protected:
   // Reports user error `userError` of this class at `site` with the type,

@@ -2,8 +2,12 @@
 // positions, and its record saves.
 #include "access/GVDataAccess.h"
 
+#include <ov/IGVItemDescription.h>
+
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
+#include "access/GVTableCache.h"
+#include "driver/GVConnectionDescription.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -24,12 +28,16 @@ constexpr eGV_PARSEDIRECTION kAbsolute = static_cast<eGV_PARSEDIRECTION>(4);
 constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 
 constexpr int kSiteNoStartedBrowse = 1;
-constexpr int kSiteCannotReposition = 28;
+constexpr int kSiteNotInTableCache = 22;
 
-// TO BE COMPLETED with the statement: the report of a current record that
-// can no longer be found, and whether a statement can find its record again.
-void CurrentRecordNotFound(CGVStatement*, const wchar_t*, int, int) {}
-bool CanUpdateParse(CGVStatement*) { return true; }
+// A table's key sorted descending is browsed in its own order: the rows
+// after a record in the browse come before it in the ascending order that
+// the key search's continuation conditions follow.
+int Continuation(IGVItemDescription* item, BOOL query, int forward) {
+  const bool descending = !query && item != nullptr && item->bIsKey() && item->bGetDescendant(-1);
+  return (forward != 0) != descending ? 0 : 1;
+}
+constexpr int kSiteCannotReposition = 28;
 
 // The host-layout record of a record value is swapped for another for the
 // time of a call, and put back on every path.
@@ -80,9 +88,17 @@ BOOL CGVDataAccess::_bGetNbEnrOptimized(long* count, unsigned int option, GV_WRI
     *optimized = TRUE;
     return TRUE;
   }
-  if (direction != kAll || statement == nullptr) return TRUE;
-  // TO BE COMPLETED with the table cache: its count of active records.
-  if (m_pclTableCache != nullptr) return TRUE;
+  const CGVRecordCache* full = m_pclTableCache != nullptr ? m_pclTableCache->pclGetFullCacheNoRef() : nullptr;
+  if (bRequeteSansCorrection() && full == nullptr) return TRUE;
+  if (direction != kAll) return TRUE;
+  if (m_pclTableCache != nullptr &&
+      (full != nullptr || (m_bQuery && !m_pclConnection->bSupportSubQuery())) && statement != nullptr &&
+      ((!statement->bFilterChanged() && !statement->bExistFilter()) || (flags & GV_WPF_CONTINUE) != 0)) {
+    *count = static_cast<long>(m_pclTableCache->llGetRecordNbrActive());
+    *optimized = TRUE;
+    return TRUE;
+  }
+  if (statement == nullptr) return TRUE;
   const int withFilter = (flags & GV_WPF_CONTINUE) == 0 ? 1 : 0;
   if (statement->bGetNbEnrCurrentParse(count, flags, withFilter)) *optimized = TRUE;
   return TRUE;
@@ -131,8 +147,8 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (search != nullptr) {
         counter->PrepareInternalSearch();
         search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-        if (direction == kNext) search->bSetContinueParcours(0);
-        if (direction == kPrevious) search->bSetContinueParcours(1);
+        if (direction == kNext) search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
+        if (direction == kPrevious) search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
         result = counter->bGetNbEnr(count, option, 0);
         search->nRelease();
       }
@@ -207,7 +223,7 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
 
 BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
                                   long count) {
-  if (!CanUpdateParse(statement) && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
+  if (!statement->bCanUpdateParse() && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteCannotReposition, kUserErrorCannotReposition,
                      statement->pszGetItemName());
     return FALSE;
@@ -284,17 +300,17 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   if (result) {
     if (direction == kFirst || direction == kNext) {
-      search->bSetContinueParcours(0);
+      search->bSetContinueParcours(Continuation(item, m_bQuery, 1));
       result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
     } else if (direction == kLast || direction == kPrevious) {
-      search->bSetContinueParcours(1);
+      search->bSetContinueParcours(Continuation(item, m_bQuery, 0));
       result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
     } else {
       result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
       int out = 0;
       if (result) statement->ZEndehors(&out);
       if (result && out) {
-        CurrentRecordNotFound(statement, name, 3, 23);
+        statement->CurrentRecordNotFound(name, 3, 23);
         result = FALSE;
       }
     }
@@ -353,9 +369,13 @@ BOOL CGVDataAccess::_bRelanceParcoursSurErreur(CGVStatement* statement, const wc
 }
 
 BOOL CGVDataAccess::_bUpdateCurrentParsePosition(int keep, CGVStatement* statement) {
-  // TO BE COMPLETED with the table cache: the record is looked up in the
-  // statement's cache index.
-  if (m_pclTableCache != nullptr) return _bToBeCompleted(0);
+  if (m_pclTableCache != nullptr) {
+    int exact = 0;
+    if (!statement->bUpdateParsePositionInCacheIndex(&exact)) return FALSE;
+    if (exact) return TRUE;
+    statement->CurrentRecordNotFound(statement->pszGetItemName(), kDebugClassDataAccess, kSiteNotInTableCache);
+    return FALSE;
+  }
   return _bUpdateParse(keep, statement, 1, kAbsolute, 0);
 }
 

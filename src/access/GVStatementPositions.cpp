@@ -431,10 +431,8 @@ BOOL CGVStatement::bUpdateParsePositionInRecordCache() {
       CurrentRecordNotFound(m_csItemName.pszGet(), kDebugClassCursor, kSiteRecordNotInCache);
       return FALSE;
     }
-    // TO BE COMPLETED with the table cache: the cache is completed by the
-    // data access's browse (_bCompleteCache), then the record looked up
-    // again.
-    return FALSE;
+    // The record may be among the rows not read yet.
+    if (!_bCompleteCache()) return FALSE;
   }
   return TRUE;
 }

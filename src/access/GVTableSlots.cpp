@@ -346,7 +346,9 @@ int CGVTable::bZSauvePosition(IGVContext* context, const wchar_t*, int*, unsigne
 int CGVTable::bSetBLOB(IGVContext* context, unsigned int, const CAny*) { return _nNotYetAvailable(context); }
 int CGVTable::bZAttacheMemo(IGVContext* context, unsigned int, const wchar_t*) { return _nNotYetAvailable(context); }
 int CGVTable::bZAnnuleRecherche(IGVContext* context, const wchar_t*) { return _nNotYetAvailable(context); }
-int CGVTable::bFreeCache(IGVContext* context) { return _nNotYetAvailable(context); }
+int CGVTable::bFreeCache(IGVContext* context) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) { return dataAccess->bFreeCache(); });
+}
 int CGVTable::bCompareTablePosition(IGVContext* context, int, int, int*) { return _nNotYetAvailable(context); }
 int CGVTable::bSupprimeTout(IGVContext* context) { return _nNotYetAvailable(context); }
 int CGVTable::bSupprimeFichier(IGVContext* context) { return _nNotYetAvailable(context); }

@@ -4,6 +4,7 @@
 // reads and the row limit's choice of items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,7 +12,9 @@
 #include "access/GVStatement.h"
 #include "mariadb/DataAccessFixture.h"
 #include "mariadb/MySQLDataAccess.h"
+#include "mariadb/ServerRows.h"
 #include "model/GVColumn.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
@@ -316,6 +319,183 @@ TEST_F(GVDataAccessTest, RowLimitsFollowTheItems) {
     CGVDataAccess* access = Opened(c.table);
     EXPECT_EQ(access->_bEnableRecordLimit(c.item), c.limited)
         << N(c.table) << " " << (c.item != nullptr ? N(c.item) : "(none)");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The browse SELECT's row limit and start offset: "OV Cache Size" as given
+// (0 and -1: none), else automatic: the driver's 100 until a window told the
+// longest row, then 1 MiB over that length, at least 20; a move of at least
+// the limit starts the SELECT a few rows before its target.
+TEST_F(GVDataAccessTest, BrowseSelectsCarryTheirRowLimitAndStartOffset) {
+  const struct {
+    const wchar_t* option;  // "OV Cache Size" entry, or null for automatic
+    uint64_t longestRow;
+    long startRow;
+    int64_t limit;
+    int64_t offset;
+    long startRowAfter;
+  } cases[] = {
+      {nullptr, 0, 1, 100, -1, 1},         {nullptr, 10000, 1, 104, -1, 1},
+      {nullptr, 52429, 1, 20, -1, 1},      {nullptr, 70000, 1, 20, -1, 1},
+      {nullptr, 0, 250, 100, 240, 10},     {nullptr, 0, 99, 100, -1, 99},
+      {nullptr, 0, 100, 100, 90, 10},      {L"20", 0, 30, 20, 23, 7},
+      {L"20", 0, 19, 20, -1, 19},          {L"0", 0, 250, -1, -1, 250},
+      {L"-1", 0, 250, -1, -1, 250},        {L"5000", 10000, 1, 5000, -1, 1},
+  };
+  const std::wstring socket = host.extendedInfo.value_or(L"");
+  for (const auto& c : cases) {
+    const std::string label = (c.option != nullptr ? N(c.option) : "auto") + " longest " +
+                              std::to_string(c.longestRow) + " start " + std::to_string(c.startRow);
+    host.extendedInfo = socket + (c.option != nullptr ? L"OV Cache Size=" + std::wstring(c.option) + L";" : L"");
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpen(error)) << Dump();
+    CGVDataAccess* access = Opened(L"town");
+    access->UpdateLargestRowLength(c.longestRow);
+    CGVStatement* statement = access->_pclGetNewItemStatement(L"name", static_cast<eGV_PARSEDIRECTION>(0), 0);
+    ASSERT_NE(statement, nullptr);
+    statement->SetDataSource(access->piGetDataSourceDescriptionNoRef());
+    statement->SetCurrentRecord(access->pclGetCurrentRecordNoRef());
+    CGVCommand* command = access->pclAllocCommand(ContextError());
+    ASSERT_NE(command, nullptr);
+    command->AddRef();
+    long startRow = c.startRow;
+    ASSERT_TRUE(access->bBuildSelect(command, statement, L"name", 1, 0, &startRow)) << label << ContextDump();
+    EXPECT_EQ(command->llGetRowLimit() > 0 ? command->llGetRowLimit() : -1, c.limit) << label;
+    EXPECT_EQ(command->llGetStartOffset(), c.offset) << label;
+    EXPECT_EQ(startRow, c.startRowAfter) << label;
+    const std::string text = N(command->pszGetFormatedSQL(static_cast<ePARAMTYPECONV>(-1)));
+    EXPECT_EQ(text.find("LIMIT") != std::string::npos, c.limit > 0) << label << ": " << text;
+    command->nRelease();
+    statement->nRelease();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
+constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
+
+// A browse of table `many` (75 rows; `grp` holds duplicates and NULLs) in
+// windows of the cache size given, the item possibly described as sorted
+// descending.
+class GVDataAccessBrowseTest : public GVDataAccessTest {
+ protected:
+  void SetUp() override {
+    GVDataAccessTest::SetUp();
+    Exec(L"CREATE TABLE many (id INT PRIMARY KEY, grp INT, label VARCHAR(10), KEY (grp))");
+    std::wstring insert = L"INSERT INTO many VALUES ";
+    for (int i = 1; i <= 75; ++i) {
+      insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," +
+                (i % 7 == 0 ? std::wstring(L"NULL") : std::to_wstring(i % 5)) + L",'r" + std::to_wstring(i) + L"')";
+    }
+    Exec(insert);
+  }
+
+  // Opens `many` on a connection whose option text asks for `cacheSize`
+  // rows a window (none: automatic).
+  void OpenMany(const wchar_t* cacheSize, bool descending = false) {
+    host.extendedInfo = L"Unix Socket=" + Widen(ovtest::TestServer::Get().socket) + L";" +
+                        (cacheSize != nullptr ? L"OV Cache Size=" + std::wstring(cacheSize) + L";" : L"");
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpen(error)) << Dump();
+    access = Access(L"many");
+    description = descriptions.back();
+    if (descending) description->pclGetItem(1)->SetSensTri(1);
+    ASSERT_TRUE(access->bZOuvre(kAccess, nullptr)) << ContextDump();
+  }
+
+  // The server's order of the ids along grp.
+  std::vector<int> ServerOrder(bool descending) {
+    std::vector<int> ids;
+    for (const auto& row : ServerRows(connection, std::string("SELECT id FROM many ORDER BY grp") +
+                                                      (descending ? " DESC, id DESC" : ", id")))
+      ids.push_back(std::stoi(row[0]));
+    return ids;
+  }
+
+  // One move along grp: the id of the record reached, 0 out of the file,
+  // -1 on failure.
+  int Move(eGV_PARSEDIRECTION direction, long count = 1, bool skip = false) {
+    eGV_LOCKTYPE granted = kLock;
+    const BOOL moved = skip ? access->bSkipRecord(L"grp", direction, count, 1, kLock, &granted, 0)
+                            : access->bZLitxxx(L"grp", direction, 1, kLock, &granted, 0);
+    if (!moved) return -1;
+    int out = 1;
+    if (!access->bZEndehors(L"grp", &out)) return -1;
+    return out ? 0 : CurrentId();
+  }
+  int CurrentId() {
+    int32_t id = 0;
+    access->pclGetCurrentRecordNoRef()->pclGetGVZBRecord()->GetItemValue(&id, description->pclGetItem(0), 0);
+    return id;
+  }
+  // From one end to the other: the ids met.
+  std::vector<int> Walk(eGV_PARSEDIRECTION start, eGV_PARSEDIRECTION step) {
+    std::vector<int> ids;
+    for (int id = Move(start); id > 0 && ids.size() < 200; id = Move(step)) ids.push_back(id);
+    return ids;
+  }
+
+  CGVDataAccess* access = nullptr;
+  CGVDataSourceDescription* description = nullptr;
+};
+
+// First then next to the end, and last then previous to the start, each
+// visit every row once in the server's order, whatever the window: the
+// driver's automatic size, 20 rows (windows that end inside a group of
+// duplicates and inside the NULLs), none (0 and -1); a key sorted
+// descending is read in its own order.
+TEST_F(GVDataAccessBrowseTest, BrowsesVisitEveryRowOnceInKeyOrder) {
+  const struct {
+    const wchar_t* cacheSize;
+    bool descending;
+  } cases[] = {{nullptr, false}, {L"20", false}, {L"0", false}, {L"-1", false}, {L"7", false},
+               {nullptr, true},  {L"20", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.cacheSize != nullptr ? N(c.cacheSize) : "auto") + (c.descending ? " descending" : ""));
+    OpenMany(c.cacheSize, c.descending);
+    const std::vector<int> expected = ServerOrder(c.descending);
+    ASSERT_EQ(expected.size(), 75u);
+    EXPECT_EQ(Walk(kFirst, kNext), expected) << ContextDump();
+    std::vector<int> backward = Walk(kLast, kPrevious);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected) << ContextDump();
+  }
+}
+
+// Next and previous alternate across the window edges: each step lands on
+// the neighbour in the server's order.
+TEST_F(GVDataAccessBrowseTest, NextAndPreviousAlternateAcrossWindowEdges) {
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    OpenMany(L"20", descending);
+    const std::vector<int> order = ServerOrder(descending);
+    // Forward: two steps on, one back, from the first row to the end.
+    size_t at = 0;
+    ASSERT_EQ(Move(kFirst), order[0]);
+    while (at + 2 < order.size()) {
+      ASSERT_EQ(Move(kNext), order[at + 1]) << at << ContextDump();
+      ASSERT_EQ(Move(kNext), order[at + 2]) << at << ContextDump();
+      ASSERT_EQ(Move(kPrevious), order[at + 1]) << at << ContextDump();
+      ++at;
+    }
+    // Backward from the last row the same way.
+    at = order.size() - 1;
+    ASSERT_EQ(Move(kLast), order[at]);
+    while (at >= 2) {
+      ASSERT_EQ(Move(kPrevious), order[at - 1]) << at << ContextDump();
+      ASSERT_EQ(Move(kPrevious), order[at - 2]) << at << ContextDump();
+      ASSERT_EQ(Move(kNext), order[at - 1]) << at << ContextDump();
+      --at;
+    }
   }
 }
 
