@@ -79,27 +79,6 @@ std::string Connection(const MYSQL* mysql) { return " " + Record().Handle(mysql,
 std::string Result(const MYSQL_RES* result) { return " " + Record().Handle(result, 'R'); }
 std::string Text(const char* text) { return " " + ovreplay::Text(text); }
 
-// An option's value as the option reads it; "?" for an option the scenario
-// does not give.
-std::string OptionValue(mysql_option option, const void* value) {
-  if (value == nullptr) return " -";
-  switch (option) {
-    case MYSQL_SET_CHARSET_NAME:
-    case MARIADB_OPT_RESTRICTED_AUTH:
-      return Text(static_cast<const char*>(value));
-    case MYSQL_OPT_CONNECT_TIMEOUT:
-    case MYSQL_OPT_LOCAL_INFILE:
-    case MYSQL_OPT_READ_TIMEOUT:
-    case MYSQL_OPT_WRITE_TIMEOUT:
-      return Number(*static_cast<const unsigned*>(value));
-    case MYSQL_OPT_SSL_VERIFY_SERVER_CERT:
-    case MYSQL_OPT_SSL_ENFORCE:
-      return Number(*static_cast<const unsigned char*>(value));
-    default:
-      return " ?";
-  }
-}
-
 }  // namespace
 
 // Forwards the call `name(arguments)` and records it: `recordArguments` and
@@ -239,7 +218,7 @@ __attribute__((visibility("default"))) int STDCALL mysql_next_result(MYSQL* mysq
 __attribute__((visibility("default"))) int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option,
                                                                  const void* value) {
   OV_FORWARD(int, mysql_options, (MYSQL*, enum mysql_option, const void*), (mysql, option, value),
-             Connection(mysql) + Number(option) + OptionValue(option, value), SignedNumber(answer));
+             Connection(mysql) + Number(option) + ovreplay::OptionValue(option, value), SignedNumber(answer));
 }
 __attribute__((visibility("default"))) const char* STDCALL mysql_get_ssl_cipher(MYSQL* mysql) {
   OV_FORWARD(const char*, mysql_get_ssl_cipher, (MYSQL*), (mysql), Connection(mysql), Text(answer));

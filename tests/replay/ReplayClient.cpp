@@ -158,26 +158,6 @@ long long Signed(const std::vector<std::string>& answer, size_t i) {
   return std::strtoll(answer[i].c_str(), nullptr, 10);
 }
 
-// The option's value as the recording wrote it.
-std::string OptionValue(mysql_option option, const void* value) {
-  if (value == nullptr) return " -";
-  switch (option) {
-    case MYSQL_SET_CHARSET_NAME:
-    case MARIADB_OPT_RESTRICTED_AUTH:
-      return Text(static_cast<const char*>(value));
-    case MYSQL_OPT_CONNECT_TIMEOUT:
-    case MYSQL_OPT_LOCAL_INFILE:
-    case MYSQL_OPT_READ_TIMEOUT:
-    case MYSQL_OPT_WRITE_TIMEOUT:
-      return Number(*static_cast<const unsigned*>(value));
-    case MYSQL_OPT_SSL_VERIFY_SERVER_CERT:
-    case MYSQL_OPT_SSL_ENFORCE:
-      return Number(*static_cast<const unsigned char*>(value));
-    default:
-      return " ?";
-  }
-}
-
 Result* ResultOf(MYSQL_RES* result) {
   if (Play().Token(result)[0] != 'R') Replay::Fail("the driver passes a result set it never got");
   return reinterpret_cast<Result*>(result);
@@ -326,7 +306,7 @@ int STDCALL mysql_next_result(MYSQL* mysql) {
   return static_cast<int>(Signed(answer, 0));
 }
 int STDCALL mysql_options(MYSQL* mysql, enum mysql_option option, const void* value) {
-  OV_REPLAY(mysql_options, Handle(mysql) + Number(option) + OptionValue(option, value));
+  OV_REPLAY(mysql_options, Handle(mysql) + Number(option) + ovreplay::OptionValue(option, value));
   return static_cast<int>(Signed(answer, 0));
 }
 const char* STDCALL mysql_get_ssl_cipher(MYSQL* mysql) {

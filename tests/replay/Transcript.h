@@ -12,6 +12,8 @@
 // A password is never written: only whether one was given.
 #pragma once
 
+#include <mysql.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +59,27 @@ inline bool Decode(const std::string& token, std::string* bytes) {
   for (size_t i = 1; i < token.size(); i += 2)
     bytes->push_back(static_cast<char>(digit(token[i]) * 16 + digit(token[i + 1])));
   return true;
+}
+
+// An option's value as the option reads it (with its leading blank); "?"
+// for an option the scenario does not give.
+inline std::string OptionValue(mysql_option option, const void* value) {
+  if (value == nullptr) return " -";
+  switch (option) {
+    case MYSQL_SET_CHARSET_NAME:
+    case MARIADB_OPT_RESTRICTED_AUTH:
+      return " " + Text(static_cast<const char*>(value));
+    case MYSQL_OPT_CONNECT_TIMEOUT:
+    case MYSQL_OPT_LOCAL_INFILE:
+    case MYSQL_OPT_READ_TIMEOUT:
+    case MYSQL_OPT_WRITE_TIMEOUT:
+      return " " + std::to_string(*static_cast<const unsigned*>(value));
+    case MYSQL_OPT_SSL_VERIFY_SERVER_CERT:
+    case MYSQL_OPT_SSL_ENFORCE:
+      return " " + std::to_string(*static_cast<const unsigned char*>(value));
+    default:
+      return " ?";
+  }
 }
 
 }  // namespace ovreplay
