@@ -357,11 +357,20 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // without such a column.
   BOOL bSetNewAutoId();
   BOOL bZPrepareRequeteCalled() const;
+  // The description the host gets for the table of this data access, with
+  // one host reference; null without a description.
+  IGVDataSourceDescription* piGetDataSourceDescriptionForZB();
   BOOL bQueryResultsetLimited() const;
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
   CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
   const wchar_t* _pszGetDefaultParseItem() const;
+  // A filter from the host's parsed condition on the item bFindBestItem
+  // chooses (written into itemOut, 255 characters with the terminator).
   BOOL bZFiltre(ISQLParserInformation* information, wchar_t* itemOut);
+  // The item a parsed condition filters best: a unique item it names, else
+  // one with duplicates, else the first it names, else the best browse
+  // item; user error 17 when there is none.
+  BOOL bFindBestItem(ISQLParserInformation* information, wchar_t* itemOut);
   BOOL bZActiveFiltre(const wchar_t* item);
   BOOL bZDesactiveFiltre(const wchar_t* item);
   void SetLatestFilter(CGVFilter* filter);
@@ -369,9 +378,31 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bKeepFilter(CGVStatement* from, CGVStatement* to);
   void _DesactivateAllFilter();
   BOOL bSetNextOperation(eGV_OPERATION operation);
+  // ---- Numbered positions (GVDataAccessNumberedPosition.cpp) ----
+  // Numbers come from one process-wide sequence (under the process-wide
+  // lock): positive, and never the number of a live position of any data
+  // access.
+  BOOL _bGetPosition(int* number, const wchar_t* item, eGVPOSITION kind);
+  BOOL _bSetPosition(wchar_t* itemOut, int number, int keep, eGVPOSITION kind);
+  BOOL _bFreePosition(int number);
+  // The position of `number` with one reference, or null.
+  CGVPosition* _pclFindPosition(int number);
+  BOOL _bRestorePositionStatement(CGVPosition* position, eGVPOSITION kind);
+  BOOL _bCheckRowId(CGVPosition* first, CGVPosition* second, int* same);
+  BOOL _bGetItemValueInRecordSave(CAny* value, int save, IGVItemDescription* item);
   BOOL bCompareTablePosition(int first, int second, int* same);
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
+
+  // ---- Searches (GVDataAccessSearch.cpp) ----
+  // Called by the common fetch after its move: when no record was reached
+  // and the statement has a key search, the browse goes on with the
+  // search's continuation conditions (not with 0x40000 in `flags` or the
+  // statement's stored flags); *result becomes the continuation's answer.
+  // 1 when a continuation ran.
+  BOOL _bContinueSearch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                        long moved, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                        GV_WRITEPARSEFLAGS flags, BOOL* result);
 
   // ---- Table cache (GVDataAccessTableCache.cpp) ----
   CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
@@ -384,13 +415,14 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   void _FreeTableCache();
   // The host's request: the table cache goes. Always 1.
   BOOL bFreeCache();
-  // After a successful write other than a SELECT: the record saves and the
-  // table cache's complete cache take the change first, then every
-  // statement is told with the row of the complete cache (-1 when none).
-  // `original` is the record before a modification or a delete (null: the
-  // current record's original value).
-  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
-                       CGVRecordValue* original);
+  // A successful write reaches the table cache's complete cache before the
+  // statements are told: an insert is appended, a delete marks its row
+  // deleted, an update replaces its row (found by `original`'s identity,
+  // the record before the write). The row of the complete cache, -1 when
+  // there is no complete cache or the row is not in it. A cache still
+  // filling takes nothing: its rows come from the server in its result's
+  // order.
+  int _nNotifyTableCache(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, CGVRecordValue* original);
 
  protected:
   // Reports user error `userError` of this class at `site` with the type,

@@ -2,24 +2,14 @@
 #include "access/GVDataAccess.h"
 
 #include "access/GVStatement.h"
+#include "model/GVDataSourceDescription.h"
 #include "sql/GVFilter.h"
 #include "sql/SQLParserInfo.h"
 
-BOOL CGVDataAccess::bZRecherche(const wchar_t* /*item*/, const CAny* /*value*/, int /*kind*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, int /*forward*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZRecherche(const wchar_t* /*browseItem*/, const wchar_t* /*searchItem*/, const CAny* /*value*/, int /*kind*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, int /*forward*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZAnnuleRecherche(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZFiltre(const wchar_t* /*item*/, const CAny* /*low*/, int /*lowIncluded*/, const CAny* /*high*/, int /*highIncluded*/, ISQLParserInformation* /*information*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZSauvePosition(int* /*number*/, const wchar_t* /*item*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZRetourPosition(int /*number*/, wchar_t* /*itemOut*/, int /*keep*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZLiberePosition(int /*number*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bExecuteQuery(int* /*hasResult*/, const wchar_t* /*name*/, ISQLParserInformation* /*information*/, eGV_QUERYMODE /*mode*/, const IGVQueryExecution* /*execution*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bSetFiltreAuto(int /*on*/, const wchar_t* /*item*/, const wchar_t* /*linked*/, IGVDataSourceDescription* /*description*/) { return TRUE; }
 void CGVDataAccess::SetFiltreAuto(int /*on*/) {}
 BOOL CGVDataAccess::_bGetRequestedValue(CAny* /*value*/, CGVCommand* /*command*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bCompareTablePosition(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bCheckRecordSaveID(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bCheckReccordId(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return FALSE; }
-BOOL CGVDataAccess::bEvalZTrouve(const wchar_t* /*item*/, int* /*found*/, int* /*other*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZPrepareRequeteCalled() const {
   return m_bQuery && m_pclParserInfo != nullptr && m_pclParserInfo->bZPrepareRequeteCalled();
 }
@@ -29,27 +19,27 @@ BOOL CGVDataAccess::bQueryResultsetLimited() const {
 }
 // TO BE COMPLETED with host queries: a query's first ORDER BY output item.
 const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const { return pszGetBestParseItemName(); }
-BOOL CGVDataAccess::bZFiltre(ISQLParserInformation* /*information*/, wchar_t* /*itemOut*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZActiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZDesactiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-void CGVDataAccess::_DesactivateAllFilter() {}
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION /*operation*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bCompareTablePosition(int /*first*/, int /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bInitImportedDataSourceDesc(CGVStatement*) { return _bToBeCompleted(0); }
 
-void CGVDataAccess::SetLatestFilter(CGVFilter* filter) {
-  if (filter != nullptr) filter->AddRef();
-  if (m_pclLatestFilter != nullptr) m_pclLatestFilter->nRelease();
-  m_pclLatestFilter = filter;
-}
 
-BOOL CGVDataAccess::_bKeepFilter(CGVStatement* from, CGVStatement* to) {
-  CGVFilter* filter = from->_pclGetFilter();
-  if (filter != nullptr) to->_SetFilter(filter);
-  return TRUE;
-}
-
-BOOL CGVDataAccess::_bDeleteAllSavedPosition() {
-  m_clPositions.DeleteAll(0);
-  return TRUE;
+// What the host is given as the description of this data access: the
+// table's own, or for a query a clone whose items without key become keys
+// with duplicates, so that the host may browse on any of them; the clone is
+// made once and kept.
+IGVDataSourceDescription* CGVDataAccess::piGetDataSourceDescriptionForZB() {
+  if (m_piDescription == nullptr) return nullptr;
+  if (!m_bQuery) {
+    m_piDescription->ExternalAddRef();
+    return m_piDescription;
+  }
+  if (m_pclHostClone == nullptr) {
+    auto* own = static_cast<CGVDataSourceDescription*>(m_piDescription);
+    CGVDataSourceDescription* clone = own->pclGetCloneDataSourceDescription(1);
+    if (clone == nullptr) return nullptr;
+    clone->ExternalAddRef();
+    m_pclHostClone = clone;
+  }
+  m_pclHostClone->ExternalAddRef();
+  return m_pclHostClone;
 }

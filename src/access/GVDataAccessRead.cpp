@@ -184,8 +184,7 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
     statement->ZEndehors(&out);
     if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
       statement->bSetPosition(saved, GV_POSITION_NONE);
-    // TO BE COMPLETED with key searches: a search whose matching rows ended
-    // goes on with its continuation conditions.
+    _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, &result);
   }
   if (saved != nullptr) saved->nRelease();
   return result;

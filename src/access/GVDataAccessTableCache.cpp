@@ -44,37 +44,20 @@ void CGVDataAccess::ClosingStatement(CGVStatement* statement) {
   if (m_pclTableCache != nullptr && m_pclTableCache->bIsStatementParse(statement)) _FreeTableCache();
 }
 
-void CGVDataAccess::NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
-                                    CGVRecordValue* original) {
-  CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
-  if (original == nullptr && m_pclRecord != nullptr) original = m_pclRecord->pclGetOriginalRecordValue();
-  // Only a complete cache takes a write: the rows of one still filling come
-  // from the server in its result's order.
+int CGVDataAccess::_nNotifyTableCache(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, CGVRecordValue* original) {
   CGVRecordCache* full = m_pclTableCache != nullptr ? m_pclTableCache->pclGetFullCacheNoRef() : nullptr;
-  int row = -1;
+  CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
+  if (full == nullptr) return -1;
   switch (kind) {
     case GV_QUERYTYPE_INSERT:
-      if (full != nullptr && current != nullptr) row = full->nAjoute(current);
-      break;
+      return current != nullptr ? full->nAjoute(current) : -1;
     case GV_QUERYTYPE_DELETE:
-      if (original != nullptr && original->pclGetRecordId() != nullptr) {
-        if (m_pclRecordSaves != nullptr) m_pclRecordSaves->nSetRecordState(original->pclGetRecordId(), GV_RECORDSTATE_DELETED);
-        if (full != nullptr) row = full->nSetRecordState(original->pclGetRecordId(), GV_RECORDSTATE_DELETED);
-      }
-      break;
+      return original != nullptr ? full->nSetRecordState(original->pclGetRecordId(), GV_RECORDSTATE_DELETED) : -1;
     case GV_QUERYTYPE_UPDATE:
-      if (current != nullptr && original != nullptr) {
-        if (m_pclRecordSaves != nullptr)
-          m_pclRecordSaves->nOnNotifyOperation(GV_QUERYTYPE_UPDATE, current, original, flags, 0);
-        _vUpdateRecordInCacheLock(flags);
-        if (full != nullptr) row = full->nOnNotifyOperation(GV_QUERYTYPE_UPDATE, current, original, flags, 0);
-      }
-      break;
+      return current != nullptr && original != nullptr
+                 ? full->nOnNotifyOperation(GV_QUERYTYPE_UPDATE, current, original, flags, 0)
+                 : -1;
     default:
-      break;
+      return -1;
   }
-  unsigned cursor = 0;
-  void* value = nullptr;
-  while (m_clStatements.bParseTable(&cursor, 0, &value, nullptr))
-    static_cast<CGVStatement*>(value)->OnNotifyOperation(kind, row, statement, flags, original);
 }

@@ -223,8 +223,8 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction) {
     const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
     if (slot != -1) {
       const ePARSENEEDUPDATECAUSE cause = m_eNeedUpdate;
+      // A kept save carries no count: the statement's reference holds it.
       bSetParseNeedUpdate(cause, slot);
-      m_pclDataAccess->nReleaseRecordSave(slot);
     }
     return TRUE;
   }

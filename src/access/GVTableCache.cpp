@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "access/GVDataAccess.h"
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVTableCacheIndex.h"

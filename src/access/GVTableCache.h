@@ -52,10 +52,10 @@ class CGVTableCache : public COVUnknown {
   // switches the statement's record cache on. Always 1.
   BOOL bSetStatementParse(CGVStatement* statement);
   // The complete cache, obtained on first demand: the filling statement
-  // fetches its remaining rows (the data access's position on another
-  // statement is saved before and restored after). Not counted for the
-  // caller. Null when it cannot be had; the filling statement then stays
-  // set and the next call tries again.
+  // fetches its remaining rows and gives the data access's current record
+  // back as it was, so that a browse on another statement stands where it
+  // stood. Not counted for the caller. Null when it cannot be had; the
+  // filling statement then stays set and the next call tries again.
   CGVRecordCache* pclGetFullCache();
   // The complete cache when already held, without obtaining it.
   CGVRecordCache* pclGetFullCacheNoRef() const { return m_pclFullCache; }
