@@ -1,8 +1,17 @@
 #include "HostCommandLine.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+#else
 #include <termios.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -19,6 +28,15 @@ namespace {
 std::string ReadPassword() {
   if (const char* fromEnvironment = std::getenv("OVHOST_PASSWORD")) return fromEnvironment;
   std::cerr << "Password: " << std::flush;
+#ifdef _WIN32
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  const bool terminal = GetConsoleMode(input, &saved) != 0;
+  if (terminal) SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+  std::string password;
+  std::getline(std::cin, password);
+  if (terminal) SetConsoleMode(input, saved);
+#else
   termios saved{};
   const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (terminal) {
@@ -29,12 +47,44 @@ std::string ReadPassword() {
   std::string password;
   std::getline(std::cin, password);
   if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+#endif
   std::cerr << "\n";
   return password;
 }
 
 }  // namespace
 
+#ifdef _WIN32
+// On Windows the program's narrow texts are UTF-8 whatever the code page:
+// its arguments (read as UTF-16 from the system) and what it prints.
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                      wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string narrow(text.size() * 3, '\0');
+  narrow.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                        narrow.data(), static_cast<int>(narrow.size()), nullptr,
+                                                        nullptr)));
+  return narrow;
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  for (int i = 0; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  // The output is bytes: no line feed becomes CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return arguments;
+}
+#else
 std::wstring Widen(const std::string& text) {
   std::wstring wide(text.size() + 1, L'\0');
   const size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
@@ -50,6 +100,9 @@ std::string Narrow(const std::wstring& text) {
   narrow.resize(n);
   return narrow;
 }
+
+std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+#endif
 
 int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
                    const std::function<bool(const std::string& name, const std::string& value)>& other) {

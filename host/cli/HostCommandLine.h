@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ovhost::cli {
 
@@ -33,7 +34,14 @@ int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
 void Describe(const ConnectionArguments& arguments, const wchar_t* connectionName,
               ConnectionDescription* description);
 
+// Texts between the terminal and the driver: the locale's multibyte text
+// on Linux, UTF-8 on Windows.
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
+
+// The program's arguments in the narrow form of Widen (on Windows read from
+// the system as UTF-16, and the standard output set to write bytes as they
+// are).
+std::vector<std::string> Arguments(int argc, char** argv);
 
 }  // namespace ovhost::cli

@@ -54,10 +54,33 @@ using Table = std::vector<std::vector<std::wstring>>;
 constexpr size_t kWidthRows = 100;
 
 // The width of a text on the terminal, in columns.
+#ifdef _WIN32
+// The C runtime has no wcswidth: two columns for the East Asian wide
+// characters and the emoji, one for any other character (a surrogate pair
+// is one character), as a UTF-8 terminal shows them.
+size_t Width(const std::wstring& text) {
+  static constexpr std::pair<uint32_t, uint32_t> kWide[] = {
+      {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+      {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+      {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+      {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+  size_t width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t ch = static_cast<uint16_t>(text[i]);
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
+    bool wide = false;
+    for (const auto& [first, last] : kWide) wide = wide || (ch >= first && ch <= last);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+#else
 size_t Width(const std::wstring& text) {
   const int width = wcswidth(text.c_str(), text.size());
   return width < 0 ? text.size() : static_cast<size_t>(width);
 }
+#endif
 
 // Prints rows under their header as they come: the first kWidthRows rows
 // are held to size the columns, every later one is printed at once.
@@ -313,6 +336,11 @@ class SqlSession {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  std::vector<std::string> texts = ovhost::cli::Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  argc = static_cast<int>(pointers.size());
+  argv = pointers.data();
   ovhost::cli::ConnectionArguments arguments;
   arguments.library = OV_DRIVER_LIBRARY_PATH;
   std::vector<std::pair<std::string, std::string>> actions;

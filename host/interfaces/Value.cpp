@@ -31,9 +31,18 @@ const EmptyTable kEmptyTable;
 constexpr uint16_t kTypeCodeMask = 0x00FF;
 constexpr uint8_t kTypeWideDynamic = 16;
 constexpr uint8_t kTypeBinary = 28;
-// Where the value area starts in the intern part (after the table pointer
-// and the type word).
+// Where the type word and the value area start in the intern part (after
+// the table pointer). The Windows builds' layouts are packed.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr size_t kTypeWord = 4;
+constexpr size_t kValueArea = 6;
+#elif defined(_WIN32)
+constexpr size_t kTypeWord = 8;
+constexpr size_t kValueArea = 10;
+#else
+constexpr size_t kTypeWord = 8;
 constexpr size_t kValueArea = 12;
+#endif
 constexpr uint16_t kNullFlag = 0x0100;
 
 void* const* TableOf(const unsigned char* intern) {
@@ -44,7 +53,7 @@ void* const* TableOf(const unsigned char* intern) {
 
 uint16_t TypeWordOf(const unsigned char* intern) {
   uint16_t type;
-  std::memcpy(&type, intern + 8, sizeof type);
+  std::memcpy(&type, intern + kTypeWord, sizeof type);
   return type;
 }
 

@@ -1,6 +1,10 @@
 #include <ovhost/DriverLoader.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <ovhost/HostValues.h>
 #include <ovhost/HostVm.h>
@@ -20,6 +24,24 @@ constexpr int kKindSqlEngine = 28;
 
 }  // namespace
 
+#ifdef _WIN32
+// The path is UTF-8.
+DriverLoader::DriverLoader(const std::string& path) {
+  std::wstring wide(path.size() + 1, L'\0');
+  wide.resize(static_cast<size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), static_cast<int>(wide.size()))));
+  handle_ = LoadLibraryW(wide.c_str());
+  if (handle_ == nullptr) loadError_ = "LoadLibraryW failed with system error " + std::to_string(GetLastError());
+}
+
+DriverLoader::~DriverLoader() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* DriverLoader::Symbol(const char* name) const {
+  return handle_ != nullptr ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
+}
+#else
 DriverLoader::DriverLoader(const std::string& path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
@@ -35,6 +57,7 @@ DriverLoader::~DriverLoader() {
 void* DriverLoader::Symbol(const char* name) const {
   return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }
+#endif
 
 int DriverLoader::Execution(int command, void* argument) const {
   auto entry = reinterpret_cast<LibraryExecutionFn>(Symbol("Execution"));

@@ -4,7 +4,11 @@
 #include <ovhost/HostValues.h>
 #include <ovhost/HostVm.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include "hostvalues/DLLExecution.h"
 
@@ -22,11 +26,18 @@ namespace {
 }  // namespace
 
 void* ValuesModuleHandle() {
+#ifdef _WIN32
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ValuesModuleHandle), &module);
+  return module;
+#else
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&ValuesModuleHandle), &info) == 0) return nullptr;
   // Already loaded: this only hands out the handle (and adds a reference that
   // the process keeps, as the host keeps its VM loaded).
   return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+#endif
 }
 
 const char* PartialValuesLibraryPath() { return OVHOST_PARTIAL_VALUES_PATH; }

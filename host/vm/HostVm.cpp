@@ -2,7 +2,11 @@
 // state behind the control functions of HostVm.h.
 #include <ovhost/HostVm.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <mutex>
 
@@ -105,11 +109,18 @@ void ResetVm() {
 ServiceAnswers& Answers() { return State().answers; }
 
 void* VmModuleHandle() {
+#ifdef _WIN32
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&VmModuleHandle), &module);
+  return module;
+#else
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&VmModuleHandle), &info) == 0) return nullptr;
   // Already loaded: this only hands out the handle (and adds a reference that
   // the process keeps, as the host keeps its VM loaded).
   return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+#endif
 }
 
 std::vector<int> ServicesAsked() {

@@ -2,6 +2,10 @@
 
 #include <ov/Windows1252.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <clocale>
 #include <cwctype>
 #include <string>
@@ -16,6 +20,23 @@ constexpr uint32_t kNoAccent = 0x2;
 constexpr uint32_t kNoBlankOrPunct = 0x4;
 constexpr uint32_t kLower = 0x100;
 
+#ifdef _WIN32
+// The system's own Unicode classification and case maps, whatever the
+// process's locale. A character above U+FFFF, which one UTF-16 unit cannot
+// hold, is neither blank nor punctuation here.
+bool IsSpaceOrPunctuation(uint32_t ch) {
+  if (ch > 0xFFFF) return false;
+  const wchar_t unit = static_cast<wchar_t>(ch);
+  WORD type = 0;
+  return GetStringTypeW(CT_CTYPE1, &unit, 1, &type) && (type & (C1_SPACE | C1_PUNCT)) != 0;
+}
+wint_t MapCase(wint_t ch, DWORD map) {
+  wchar_t unit = static_cast<wchar_t>(ch);
+  return LCMapStringW(LOCALE_INVARIANT, map, &unit, 1, &unit, 1) == 1 ? unit : ch;
+}
+wint_t ToUpper(wint_t ch) { return MapCase(ch, LCMAP_UPPERCASE); }
+wint_t ToLower(wint_t ch) { return MapCase(ch, LCMAP_LOWERCASE); }
+#else
 // The private classification locale: the process locale is the host
 // application's and may be anything.
 class ClassificationLocale {
@@ -43,6 +64,14 @@ locale_t Classification() {
   return locale.handle();
 }
 
+bool IsSpaceOrPunctuation(uint32_t ch) {
+  auto wide = static_cast<wint_t>(ch);
+  return iswspace_l(wide, Classification()) || iswpunct_l(wide, Classification());
+}
+wint_t ToUpper(wint_t ch) { return towupper_l(ch, Classification()); }
+wint_t ToLower(wint_t ch) { return towlower_l(ch, Classification()); }
+#endif
+
 // Base letters of U+00C0 to U+017F; '-' keeps the character.
 constexpr char kLatinBase[] =
     "AAAAAA-CEEEEIIII-NOOOOO-OUUUUY--aaaaaa-ceeeeiiii-nooooo-ouuuuy-y"  // U+00C0
@@ -59,8 +88,7 @@ uint32_t WithoutAccent(uint32_t ch) {
 bool IsBlankOrPunctuation(uint32_t ch) {
   if (ch == 0) return true;
   if (ch > 0x10FFFF) return false;
-  auto wide = static_cast<wint_t>(ch);
-  return iswspace_l(wide, Classification()) || iswpunct_l(wide, Classification());
+  return IsSpaceOrPunctuation(ch);
 }
 
 // One character under the map flags; false when it maps to nothing.
@@ -72,9 +100,9 @@ bool MapCharacter(uint32_t flags, uint32_t ch, uint32_t& mapped) {
   if (ch <= 0xFFFF) {
     auto wide = static_cast<wint_t>(ch);
     if (flags & kUpper) {
-      mapped = static_cast<uint32_t>(towupper_l(wide, Classification()));
+      mapped = static_cast<uint32_t>(ToUpper(wide));
     } else if (flags & kLower) {
-      mapped = static_cast<uint32_t>(towlower_l(wide, Classification()));
+      mapped = static_cast<uint32_t>(ToLower(wide));
     }
   }
   if (flags & kNoAccent) mapped = WithoutAccent(mapped);

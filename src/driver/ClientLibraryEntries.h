@@ -44,7 +44,7 @@ constexpr ClientSocket kNoClientSocket = static_cast<ClientSocket>(-1);
 // The first 20 are required: a library without one of them is refused.
 #define OV_CLIENT_REQUIRED_ENTRIES(X)                                                                   \
   X(mysql_get_client_info, const char*, ())                                                             \
-  X(mysql_get_server_info, const char*, (MYSQL*))                                                       \
+  X(mysql_get_server_info, char*, (MYSQL*))                                                             \
   X(mysql_init, MYSQL*, (MYSQL*))                                                                       \
   X(mysql_real_connect, MYSQL*,                                                                         \
     (MYSQL*, const char* host, const char* user, const char* password, const char* database,            \
@@ -76,7 +76,7 @@ constexpr ClientSocket kNoClientSocket = static_cast<ClientSocket>(-1);
 #define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                    \
   X(mysql_next_result, int, (MYSQL*))                                                                    \
   X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                    \
-  X(mysql_ssl_set, char,                                                                                 \
+  X(mysql_ssl_set, int,                                                                                  \
     (MYSQL*, const char* key, const char* certificate, const char* authority, const char* authorityPath, \
      const char* cipher))                                                                                \
   X(mysql_options, int, (MYSQL*, int option, const void* value))                                         \

@@ -323,7 +323,7 @@ BOOL CMySQLConnection::_bSetSSLParameters(CGVError* error, eTLSMODE mode) {
   const CMySQLText ca(NullIfEmpty(pszGetSSLCA()), kFileSystemCodePage);
   const CMySQLText caPath(NullIfEmpty(pszGetSSLCAPath()), kFileSystemCodePage);
   const CMySQLText cipher(NullIfEmpty(pszGetSSLCipher()), kFileSystemCodePage);
-  char result = 1;
+  int result = 1;
   MYSQL* handle = m_pHandle;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteSSLSet, [&] {
     result = g_pfn_mysql_ssl_set(handle, key.pszGet(), cert.pszGet(), ca.pszGet(), caPath.pszGet(),

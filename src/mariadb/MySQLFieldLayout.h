@@ -3,8 +3,9 @@
 // The driver never includes the client library's headers: it reads each
 // field record at the offsets of the loaded library's version (the process's
 // client version). The layouts are those of the library's published field
-// structure on 64-bit Linux; a test compiled against the installed
-// library's own header checks every offset used here.
+// structure on each target (64-bit Linux, Windows x64 and x86); a check
+// compiled against the installed library's own header, natively and under
+// both Windows cross compilers, holds the current layout to it.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +46,25 @@ struct SMySQLFieldLayout {
 
 // Version 3 of old (3.20 and later) and below; 4.0; 4.1 to 5.0; 5.1 and
 // later, MariaDB's own library (numbered 3.0 to 3.19) included.
-extern const SMySQLFieldLayout g_stMySQLFieldLayout3;
-extern const SMySQLFieldLayout g_stMySQLFieldLayout40;
-extern const SMySQLFieldLayout g_stMySQLFieldLayout41;
-extern const SMySQLFieldLayout g_stMySQLFieldLayout51;
+// record size, name, type, length (offset, width), longest value (offset,
+// width), flags, decimals, collation. On Windows `unsigned long` has 32
+// bits, and the x86 build's pointers too.
+#if defined(_WIN64)
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout3 = {48, 0, 24, 28, 4, 32, 4, 36, 40, -1};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout40 = {64, 0, 56, 40, 4, 44, 4, 48, 52, -1};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout41 = {112, 0, 104, 56, 4, 60, 4, 92, 96, 100};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout51 = {120, 0, 104, 56, 4, 60, 4, 92, 96, 100};
+#elif defined(_WIN32)
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout3 = {32, 0, 12, 16, 4, 20, 4, 24, 28, -1};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout40 = {40, 0, 36, 20, 4, 24, 4, 28, 32, -1};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout41 = {80, 0, 76, 28, 4, 32, 4, 64, 68, 72};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout51 = {84, 0, 76, 28, 4, 32, 4, 64, 68, 72};
+#else
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout3 = {48, 0, 24, 28, 4, 32, 4, 36, 40, -1};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout40 = {72, 0, 64, 40, 8, 48, 8, 56, 60, -1};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout41 = {120, 0, 112, 56, 8, 64, 8, 100, 104, 108};
+inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout51 = {128, 0, 112, 56, 8, 64, 8, 100, 104, 108};
+#endif
 
 // The layout of a client library of version major.minor.
 const SMySQLFieldLayout& g_GetMySQLFieldLayout(int major, int minor);

@@ -3,7 +3,8 @@
 //
 // The layout is the host's: a zero word, at offset 4 the table of the
 // value's operations, at offset 12 the type word (low byte the type code,
-// bit 0x100 NULL), at offset 16 the 40-byte value area. An empty value
+// bit 0x100 NULL), at offset 16 the 40-byte value area (packed on Windows:
+// type word at 12 and value at 14 on x64, at 8 and 10 on x86). An empty value
 // carries the host's own table, whose release does nothing; a value the
 // driver set carries the driver's table, so reading its text and releasing
 // it go through the operations the driver installed, as they do in the
