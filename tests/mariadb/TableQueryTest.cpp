@@ -25,26 +25,7 @@ class TableQueryTest : public TableSlotsFixture {
     TableSlotsFixture::SetUp();
     people = People();
     ASSERT_NE(people, nullptr);
-    description = Slot<IGVDataSourceDescription*>(people, ts::kTableGetDataSourceDescription);
-    ASSERT_NE(description, nullptr);
-    ovhost::SQLCatalogTable table{L"people", L"people", description, {}};
-    const struct {
-      const wchar_t* name;
-      int zbType;
-      int size;
-    } items[] = {{L"id", 5, 4}, {L"grp", 5, 4}, {L"name", 2, 21}};
-    for (const auto& item : items) {
-      IGVItemDescription* described = description->piGVGetItem(item.name);
-      ASSERT_NE(described, nullptr);
-      held.push_back(described);
-      table.items.push_back({item.name, item.zbType, item.size, described});
-    }
-    catalog.AddTable(table);
-  }
-  void TearDown() override {
-    for (IGVItemDescription* item : held) item->nExternalRelease();
-    if (description != nullptr) description->nExternalRelease();
-    TableSlotsFixture::TearDown();
+    CatalogPeople(people);
   }
 
   // Runs a parsed query as the host does; the query's table (one host
@@ -67,9 +48,6 @@ class TableQueryTest : public TableSlotsFixture {
 
   ovhost::Context context{61, 1};
   IGVTable* people = nullptr;
-  IGVDataSourceDescription* description = nullptr;
-  std::vector<IGVItemDescription*> held;
-  ovhost::SQLCatalog catalog;
 };
 
 // The query's first record is read during the run; the host's first read
