@@ -407,7 +407,6 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bCompareTablePosition(int first, int second, int* same);
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
-  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
 
   // ---- Searches (GVDataAccessSearch.cpp) ----
   // Called by the common fetch after its move: when no record was reached
@@ -419,11 +418,25 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
                         long moved, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
                         GV_WRITEPARSEFLAGS flags, BOOL* result);
 
-  // ---- Table cache ----
+  // ---- Table cache (GVDataAccessTableCache.cpp) ----
   CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
+  // Frees the table cache held, then makes a new empty one; 0 when memory
+  // ran out (reported on the error object). The statement is not used: the
+  // caller sets the filling statement.
   BOOL _bCreateNewTableCache(CGVStatement* statement);
+  // Every statement drops its index over the table cache, then the table
+  // cache is released.
   void _FreeTableCache();
+  // The host's request: the table cache goes. Always 1.
   BOOL bFreeCache();
+  // A successful write reaches the table cache's complete cache before the
+  // statements are told: an insert is appended, a delete marks its row
+  // deleted, an update replaces its row (found by `original`'s identity,
+  // the record before the write). The row of the complete cache, -1 when
+  // there is no complete cache or the row is not in it. A cache still
+  // filling takes nothing: its rows come from the server in its result's
+  // order.
+  int _nNotifyTableCache(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, CGVRecordValue* original);
 
  protected:
   // Reports user error `userError` of this class at `site` with the type,

@@ -86,5 +86,4 @@ BOOL CGVDataAccess::_bUpdateIdAutoAfterInsertFailure(CGVColumn* /*column*/) { re
 BOOL CGVDataAccess::_bZModifie(long /*record*/, GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/, CGVRecordValue* /*original*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::_bZAjoute(GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZAttacheMemo(unsigned int /*memo*/, const wchar_t* /*file*/) { return _bToBeCompleted(0); }
-void CGVDataAccess::NotifyOperation(eGVQUERYTYPE /*kind*/, CGVStatement* /*statement*/, GV_WRITEPARSEFLAGS /*flags*/) {}
 BOOL CGVDataAccess::bSetNewAutoId() { return _bToBeCompleted(0); }

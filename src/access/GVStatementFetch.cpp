@@ -578,6 +578,7 @@ BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, lo
     if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) m_nDuplicateCount = 0;
     direction = Swapped(direction);
   }
+  if (!_bFindPlaceInTableCache(direction, &count)) return FALSE;
   m_nLastDirection = direction;
   m_bFromCache = 0;
   m_bFetched = 0;

@@ -12,6 +12,7 @@
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVStatementSQL.h"
+#include "access/GVTableCache.h"
 #include "access/GVTableCacheIndex.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -382,17 +383,31 @@ BOOL CGVStatement::bZPositionCourante(int* perMille, eGV_PRECISION) {
   *perMille = 1;
   int64_t total = 0;
   int64_t position = 0;
-  long count = 0;
-  if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, GV_PARSE_FIRST)) return FALSE;
-  total = count;
-  if (bExistRechercheObject() || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || !m_bWindowAtFirstRow) {
-    long before = 0;
-    if (!m_pclDataAccess->bGetNbEnr(&before, 16, GV_WPF_CONTINUE, this, GV_PARSE_PREVIOUS)) return FALSE;
-    position = static_cast<int64_t>(before) + 1;
-  } else if (bInvertFetch()) {
-    position = total - m_llCurrentRow;
+  const CGVTableCache* tableCache = m_pclDataAccess->pclGetTableCacheNoRef();
+  if (tableCache != nullptr && (m_pclTableCacheIndex != nullptr || tableCache->bIsRecordCache(m_pclRecordCache))) {
+    // The browse is the table cache's: its rows are all in memory.
+    if (!bCacheCompleted() && !_bCompleteCache()) return FALSE;
+    total = m_pclTableCacheIndex != nullptr ? m_pclTableCacheIndex->nGetRecordNbr() : m_pclRecordCache->nGetRecordNbr();
+    if (total > 0 && m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE) {
+      int exact = 1;
+      if (!(m_pclTableCacheIndex != nullptr ? bUpdateParsePositionInCacheIndex(&exact)
+                                            : bUpdateParsePositionInRecordCache()))
+        return FALSE;
+    }
+    position = m_pclTableCacheIndex != nullptr ? m_pclTableCacheIndex->nGetPreviousRecordNbr() + 1 : m_llCurrentRow + 1;
   } else {
-    position = m_llCurrentRow + 1;
+    long count = 0;
+    if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, GV_PARSE_FIRST)) return FALSE;
+    total = count;
+    if (bExistRechercheObject() || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || !m_bWindowAtFirstRow) {
+      long before = 0;
+      if (!m_pclDataAccess->bGetNbEnr(&before, 16, GV_WPF_CONTINUE, this, GV_PARSE_PREVIOUS)) return FALSE;
+      position = static_cast<int64_t>(before) + 1;
+    } else if (bInvertFetch()) {
+      position = total - m_llCurrentRow;
+    } else {
+      position = m_llCurrentRow + 1;
+    }
   }
   if (total > 0) {
     const int64_t scaled = position * 1000;
@@ -431,10 +446,8 @@ BOOL CGVStatement::bUpdateParsePositionInRecordCache() {
       CurrentRecordNotFound(m_csItemName.pszGet(), kDebugClassCursor, kSiteRecordNotInCache);
       return FALSE;
     }
-    // TO BE COMPLETED with the table cache: the cache is completed by the
-    // data access's browse (_bCompleteCache), then the record looked up
-    // again.
-    return FALSE;
+    // The record may be among the rows not read yet.
+    if (!_bCompleteCache()) return FALSE;
   }
   return TRUE;
 }

@@ -261,6 +261,8 @@ int CGVTable::bZModifie(IGVContext* context, long, unsigned int, eGV_LOCKTYPE) {
 }
 int CGVTable::bSetBLOB(IGVContext* context, unsigned int, const CAny*) { return _nNotYetAvailable(context); }
 int CGVTable::bZAttacheMemo(IGVContext* context, unsigned int, const wchar_t*) { return _nNotYetAvailable(context); }
-int CGVTable::bFreeCache(IGVContext* context) { return _nNotYetAvailable(context); }
+int CGVTable::bFreeCache(IGVContext* context) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) { return dataAccess->bFreeCache(); });
+}
 int CGVTable::bSupprimeTout(IGVContext* context) { return _nNotYetAvailable(context); }
 int CGVTable::bSupprimeFichier(IGVContext* context) { return _nNotYetAvailable(context); }
