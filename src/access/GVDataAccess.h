@@ -371,6 +371,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bInitQueryParse(int* hasResult, CGVStatement* statement, const wchar_t* item, eGV_QUERYMODE mode);
   BOOL _bInitParcoursRequete(CGVStatement* statement);
   BOOL _bUpdateChangedTypeInCurrentRecord();
+  // bZLitxxx's choice, at a first or last read of a query feeding the table
+  // cache, between the server, the statement's rows and the table cache.
+  BOOL _bChooseQueryRowsSource(CGVStatement* statement, const wchar_t* item, GV_WRITEPARSEFLAGS flags,
+                               int* reexecute);
   // The description the host gets for the table of this data access, with
   // one host reference; null without a description.
   IGVDataSourceDescription* piGetDataSourceDescriptionForZB();

@@ -14,6 +14,7 @@
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVTable.h"
+#include "access/GVTableCache.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -324,10 +325,9 @@ BOOL CGVDataAccess::_bInitParcoursRequete(CGVStatement* statement) {
       m_bQueryFirstRead = TRUE;
       return FALSE;
     }
+    // Its rows are kept whole in a new table cache that this statement fills.
     statement->EnableCache(1);
-    // TO BE COMPLETED with the table cache: a new table cache, fed from
-    // this statement (bSetStatementParse).
-    result = _bCreateNewTableCache(statement);
+    result = _bCreateNewTableCache(statement) && m_pclTableCache->bSetStatementParse(statement);
   }
   m_bQueryFirstRead = TRUE;
   return result;
@@ -409,19 +409,17 @@ BOOL CGVDataAccess::_bUpdateChangedTypeInCurrentRecord() {
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION operation) {
   m_eNextOperation = operation;
   const int kind = static_cast<int>(operation);
-  // TO BE COMPLETED with the table cache: operations 1 and 3 are refused,
-  // and 2 answers 0, while the table cache holds no complete full cache.
-  if (m_pclTableCache == nullptr) return TRUE;
-  if (kind == 1 || kind == 3) {
-    if (m_pclError->eGetErrorLevel() == GV_ERRORLEVEL_WARNING) {
-      _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNextOperation, kUserErrorIncompleteCache, nullptr,
-                       pszGetLogicalName());
-    } else {
-      m_pclError->AddUserMessageFirst(kMessageIncompleteCache, pszGetLogicalName(), L"");
-    }
-    return FALSE;
+  // Operations 1 and 3 need every row of the table cache at hand.
+  const bool full = m_pclTableCache == nullptr || m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
+  if (full || (kind != 1 && kind != 2 && kind != 3)) return TRUE;
+  if (kind == 2) return FALSE;
+  if (m_pclError->eGetErrorLevel() == GV_ERRORLEVEL_WARNING) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNextOperation, kUserErrorIncompleteCache, nullptr,
+                     pszGetLogicalName());
+  } else {
+    m_pclError->AddUserMessageFirst(kMessageIncompleteCache, pszGetLogicalName(), L"");
   }
-  return kind == 2 ? FALSE : TRUE;
+  return FALSE;
 }
 
 BOOL CGVDataAccess::_bGetRequestedValue(CAny* value, CGVCommand* command) {
@@ -431,4 +429,37 @@ BOOL CGVDataAccess::_bGetRequestedValue(CAny* value, CGVCommand* command) {
   if (result) result = statement->bGetResultValue(value, 0);
   statement->ResetStatement();
   return result;
+}
+
+// ---- Where a query's browse takes its rows ----
+
+// A query whose rows go to the table cache, at a first or last read: with
+// the cache, the statement browses it unless the rows are still to be read
+// from the server along the query's own browse; without one, a new cache is
+// made and fed from this statement when its rows at hand are the whole
+// result, else the statement runs again.
+BOOL CGVDataAccess::_bChooseQueryRowsSource(CGVStatement* statement, const wchar_t* item,
+                                            GV_WRITEPARSEFLAGS flags, int* reexecute) {
+  if (*reexecute != 0 || (flags & GV_WPF_TABLE_CACHE) == 0) {
+    if (!_bCreateNewTableCache(statement)) return FALSE;
+    *reexecute = 1;
+    return TRUE;
+  }
+  if (m_pclTableCache != nullptr) {
+    const bool complete = m_pclTableCache->bCacheCompleted() != 0;
+    const bool defaultItem = (flags & GV_WPF_DEFAULT_ITEM) != 0;
+    const bool ownItem = m_csQueryBrowseItem.nTaille() > 0 && STR_nCompareW(m_csQueryBrowseItem.pszGet(), item, 1) == 0;
+    if ((defaultItem && bRequeteSansCorrection()) || (!complete && (ownItem || defaultItem))) return TRUE;
+    return statement->bOpenUsingTableCache();
+  }
+  if (!_bCreateNewTableCache(statement)) return FALSE;
+  const CGVCommand* command = statement->pclGetCommandNoRef();
+  const bool limited = command != nullptr && command->llGetRowLimit() > 0;
+  if (statement->bCacheEnabled() && !statement->bFilterChanged() && !statement->bExistRechercheObject() &&
+      statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && !limited) {
+    m_pclTableCache->bSetStatementParse(statement);
+  } else {
+    *reexecute = 1;
+  }
+  return TRUE;
 }

@@ -115,9 +115,7 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
     const bool direct = !m_bQuery ||
                         ((effective & GV_WPF_CONTINUE) == 0 && !bRequeteSansCorrection() && !bQueryResultsetLimited()) ||
                         (effective & (GV_WPF_NO_RECORD_CACHE | GV_WPF_NO_CACHE_NO_UNIQUE)) != 0;
-    // TO BE COMPLETED with the table cache: a query feeding it opens its
-    // browse on it, or makes it (_bCreateNewTableCache, bSetStatementParse).
-    if (!direct) result = _bToBeCompleted(0);
+    if (!direct) result = _bChooseQueryRowsSource(statement, item, effective, &reexecute);
   }
   if (result)
     result = _bFetch(statement, item, direction, 1, read, lockType, lockTypeOut, effective, reexecute);

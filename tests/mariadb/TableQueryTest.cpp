@@ -7,6 +7,7 @@
 #include <ov/GVWriteParseFlags.h>
 #include <ovhost/SQLEngine.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,39 @@ TEST_F(TableQueryTest, AnUpdateYieldsNoTableAndTheDataSourceIsFreed) {
                                   static_cast<IGVConnectionDescription*>(&Host())),
             1)
       << DriverDump();
+}
+
+// A text sent as written (mode 0x4) is read whole into the table cache:
+// the host's first read along the default item gives its rows (in the
+// server's order: the text has no ORDER BY), and a search on it runs among
+// the cached rows.
+TEST_F(TableQueryTest, ATextSentAsWrittenIsBrowsedAndSearchedThroughTheTableCache) {
+  int ran = 0;
+  IGVTable* query = RunQuery(L"SELECT id, name FROM people WHERE grp = 3", &ran, GV_QUERYMODE_UNCORRECTED);
+  ASSERT_EQ(ran, 1) << DriverDump();
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
+  std::vector<std::wstring> ids;
+  while (Outside(query, &context, nullptr) == 0 && ids.size() < 30) {
+    ids.push_back(Value(query, &context, L"id"));
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
+  }
+  std::vector<std::wstring> expected;
+  for (const Row& row : rows)
+    if (row.grp && *row.grp == 3) expected.push_back(std::to_wstring(row.id));
+  std::sort(ids.begin(), ids.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
+  CAny nine;
+  nine.SetI4(9);
+  eGV_LOCKTYPE granted{};
+  ASSERT_EQ(Slot<int>(query, ts::kTableRecherche, static_cast<IGVContext*>(&context), L"id", &nine, 0, 1,
+                      static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u),
+            1)
+      << ErrorDump(query, &context);
+  EXPECT_EQ(Outside(query, &context, L"id"), 0);
+  EXPECT_EQ(Value(query, &context, L"id"), L"9");
+  EXPECT_EQ(Close(query, &context), 1);
 }
 
 }  // namespace
