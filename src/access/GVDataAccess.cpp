@@ -132,12 +132,6 @@ void CGVDataAccess::_SetCurrentRecord(CGVRecord* record) {
   m_pclRecord = record;
 }
 
-void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* description) {
-  if (description != nullptr) description->ExternalAddRef();
-  if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
-  m_pclImported = description;
-}
-
 // ---- Factories ----
 
 CGVStatement* CGVDataAccess::_pclAllocStatement(CGVDataAccess* dataAccess, CGVError* error) {

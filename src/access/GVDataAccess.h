@@ -357,6 +357,24 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // without such a column.
   BOOL bSetNewAutoId();
   BOOL bZPrepareRequeteCalled() const;
+  // ---- Host queries (GVDataAccessQuery.cpp) ----
+  // The kept parse information's text equals the given one's exactly.
+  BOOL bSameQuery(ISQLParserInformation* information) const;
+  BOOL _bSetQuery(int isQuery, const wchar_t* name, ISQLParserInformation* information, eGV_QUERYMODE mode);
+  BOOL _bInitQuery(CGVCommand** out, CTString* itemOut, const wchar_t* name, eGV_QUERYMODE mode,
+                   const wchar_t* text, ISQLParserInformation* information, const IGVQueryExecution* execution);
+  BOOL _bExecuteQuery(int* hasResult, const wchar_t* name, eGV_QUERYMODE mode, const wchar_t* text,
+                      ISQLParserInformation* information, const IGVQueryExecution* execution);
+  // *out: the statement that ran, with one reference for the caller.
+  BOOL _bExecuteQuery(CGVStatement** out, CGVCommand* command, const wchar_t* item, int prepared,
+                      eGV_QUERYMODE mode);
+  BOOL _bInitQueryParse(int* hasResult, CGVStatement* statement, const wchar_t* item, eGV_QUERYMODE mode);
+  BOOL _bInitParcoursRequete(CGVStatement* statement);
+  BOOL _bUpdateChangedTypeInCurrentRecord();
+  // bZLitxxx's choice, at a first or last read of a query feeding the table
+  // cache, between the server, the statement's rows and the table cache.
+  BOOL _bChooseQueryRowsSource(CGVStatement* statement, const wchar_t* item, GV_WRITEPARSEFLAGS flags,
+                               int* reexecute);
   // The description the host gets for the table of this data access, with
   // one host reference; null without a description.
   IGVDataSourceDescription* piGetDataSourceDescriptionForZB();

@@ -17,6 +17,7 @@
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
+#include "runtime/STR.h"
 #include "runtime/UserErrors.h"
 #include "sql/SQLParserInfo.h"
 
@@ -54,12 +55,30 @@ bool IsReal(IGVItemDescription* item) {
 
 BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, int read, eGV_LOCKTYPE lockType,
                              eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags) {
-  // TO BE COMPLETED with host queries: a query's first read, its table
-  // cache and its text sent as written.
-  if (m_bQuery) return _bToBeCompleted(0);
-  m_bQueryFirstRead = FALSE;
   if (item == nullptr) item = _pszGetDefaultParseItem();
-  CGVStatement* statement = _pclGetNewItemStatement(item, direction, flags);
+  CGVStatement* statement = nullptr;
+  if (m_bQueryFirstRead) {
+    // The host's first read of a query continues the browse its run began.
+    CGVStatement* current = m_pclCurrentStatement;
+    if (m_pclLatestFilter == nullptr && !(current != nullptr && current->bExistRechercheObject()) &&
+        (bRequeteSansCorrection() || (flags & GV_WPF_DEFAULT_ITEM) != 0 ||
+         (current != nullptr && STR_nCompareW(current->pszGetItemName(), item, 3) == 0 &&
+          (current->nGetStoredFlags() & GV_WPF_DEFAULT_ITEM) == 0))) {
+      flags |= GV_WPF_TABLE_CACHE;
+      if ((flags & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
+        if (current != nullptr) current->EnableCache(0);
+        _FreeTableCache();
+      }
+    }
+    if ((flags & GV_WPF_CONTINUE) != 0 && current != nullptr &&
+        STR_nCompareW(current->pszGetRequestedItemName(), item, 1) == 0) {
+      current->AddRef();
+      current->SetParseStarted();
+      statement = current;
+    }
+  }
+  m_bQueryFirstRead = FALSE;
+  if (statement == nullptr) statement = _pclGetNewItemStatement(item, direction, flags);
   if (statement == nullptr) return FALSE;
 
   BOOL result = TRUE;
@@ -74,7 +93,7 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
       effective &= ~GV_WPF_TABLE_CACHE;
     // Continuing a browse from its other end: the rows at hand serve only
     // when the record cache holds the whole result.
-    if ((effective & GV_WPF_TABLE_CACHE) != 0 && (effective & GV_WPF_CONTINUE) != 0) {
+    if (!m_bQuery && (effective & GV_WPF_TABLE_CACHE) != 0 && (effective & GV_WPF_CONTINUE) != 0) {
       const bool inverted = statement->bInvertFetch();
       if ((inverted && direction == kFirst) || (!inverted && direction == kLast)) {
         const bool whole = !statement->bExistRechercheObject() && RowLimit(statement) == 0 &&
@@ -91,17 +110,26 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
     statement->SetStoredFlags(effective);
     statement->SetItemName((effective & GV_WPF_DEFAULT_ITEM) != 0 ? _pszGetDefaultParseItem() : item);
     if (reexecute || (effective & GV_WPF_TABLE_CACHE) == 0) _FreeTableCache();
+    // A query whose rows would feed the table cache: its own browse, the
+    // rows of a corrected text that does not limit them, or no cache asked.
+    const bool direct = !m_bQuery ||
+                        ((effective & GV_WPF_CONTINUE) == 0 && !bRequeteSansCorrection() && !bQueryResultsetLimited()) ||
+                        (effective & (GV_WPF_NO_RECORD_CACHE | GV_WPF_NO_CACHE_NO_UNIQUE)) != 0;
+    if (!direct) result = _bChooseQueryRowsSource(statement, item, effective, &reexecute);
   }
   if (result)
     result = _bFetch(statement, item, direction, 1, read, lockType, lockTypeOut, effective, reexecute);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
   statement->nRelease();
+  // A text sent as written is read through the table cache.
+  if (result && bRequeteSansCorrection() && IsEnd(direction) &&
+      (effective & (GV_WPF_DEFAULT_ITEM | GV_WPF_TABLE_CACHE)) == 0)
+    return bZLitxxx(item, direction, read, lockType, lockTypeOut, effective | GV_WPF_TABLE_CACHE);
   return result;
 }
 
 BOOL CGVDataAccess::bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION direction, long count, int read,
                                 eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags) {
-  if (m_bQuery) return _bToBeCompleted(0);  // TO BE COMPLETED with host queries
   if (item == nullptr) item = _pszGetDefaultParseItem();
   CGVStatement* statement = _pclGetNewItemStatement(item, direction, flags);
   if (statement == nullptr) return FALSE;

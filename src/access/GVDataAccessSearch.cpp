@@ -4,6 +4,7 @@
 // the host asked to stop there, its cancellation and its found state.
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
+#include "access/GVTableCache.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/HeldRef.h"
@@ -43,10 +44,11 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
   CHeldRef<CGVStatement> statement(_pclGetNewItemStatement(browseItem, direction, flags));
   if (!statement) return FALSE;
   if (m_pclTableCache != nullptr) {
-    // TO BE COMPLETED with the table cache: with 0x2000 the statement opens
-    // its browse on the table cache (bOpenUsingTableCache).
-    if ((flags & GV_WPF_TABLE_CACHE) != 0) return _bToBeCompleted(0);
-    _FreeTableCache();
+    if ((flags & GV_WPF_TABLE_CACHE) != 0) {
+      if (!statement->bOpenUsingTableCache()) return FALSE;
+    } else {
+      _FreeTableCache();
+    }
   }
   statement->SetStoredFlags(flags);
   if (!statement->bSetUserSearch(searchItem, value, direction, kind)) return FALSE;
@@ -64,9 +66,9 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
                                      eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags, BOOL* result) {
   int out = 1;
   statement->ZEndehors(&out);
-  // TO BE COMPLETED with the table cache: a complete table cache holds
-  // every row already and needs no continuation.
-  if (out == 0 || m_pclTableCache != nullptr || !statement->bExistRechercheObject()) return FALSE;
+  // A complete table cache holds every row already.
+  const bool complete = m_pclTableCache != nullptr && m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
+  if (out == 0 || complete || !statement->bExistRechercheObject()) return FALSE;
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
   const eGV_PARSEDIRECTION continuation = direction == kFirst || direction == GV_PARSE_NEXT ? kFirst : kLast;
   CHeldRef<CGVRecherche> search(statement->pclGetRecherche());

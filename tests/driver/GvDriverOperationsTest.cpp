@@ -192,13 +192,15 @@ TEST_F(GvDriverOperationsTest, FreeingAQueryThatWasNeverRunIsDone) {
   EXPECT_EQ(CallSlot<int>(driver, kFreeDataSource, nullptr, L"Q1", &host), 1);
 }
 
-// Host queries come with the data-access engine's queries; a table needs the
-// description that names it.
-TEST_F(GvDriverOperationsTest, HostQueriesAreNotAvailableYetAndATableNeedsADescription) {
+// A host query that fails writes no table and keeps none; a query needs its
+// host context; a table needs the description that names it.
+TEST_F(GvDriverOperationsTest, AFailedHostQueryWritesNoTableAndATableNeedsADescription) {
   ovhost::Context context(3, 1);
   IGVTable* table = reinterpret_cast<IGVTable*>(1);
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQuery, &table, &context, L"Q1", &host, nullptr, 0u), 0);
-  EXPECT_EQ(UserError(), kUserErrorNotAvailable);
+  // The stand-in driver cannot make the query's objects: the failure is
+  // reported, and nothing is handed out.
+  EXPECT_GT(Error()->StringDump().nTaille(), 0);
   EXPECT_EQ(table, reinterpret_cast<IGVTable*>(1)) << "the out table is not written";
   EXPECT_EQ(CallSlot<int>(driver, kExecuteQueryEx, &table, &context, L"Q1", &host, nullptr, 0u, nullptr), 0);
   EXPECT_EQ(table, reinterpret_cast<IGVTable*>(1));

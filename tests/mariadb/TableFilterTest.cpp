@@ -18,36 +18,11 @@ namespace {
 
 namespace ts = ovhost::slots;
 
-class TableFilterTest : public TableSlotsFixture {
+class TableFilterTest : public PeopleTableFixture {
  protected:
   void SetUp() override {
-    TableSlotsFixture::SetUp();
-    table = People();
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
-    description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
-    ASSERT_NE(description, nullptr);
-    ovhost::SQLCatalogTable people{L"people", L"people", description, {}};
-    const struct {
-      const wchar_t* name;
-      int zbType;
-      int size;
-    } items[] = {{L"id", 5, 4}, {L"grp", 5, 4}, {L"name", 2, 21}};
-    for (const auto& item : items) {
-      IGVItemDescription* described = description->piGVGetItem(item.name);
-      ASSERT_NE(described, nullptr);
-      held.push_back(described);
-      people.items.push_back({item.name, item.zbType, item.size, described});
-    }
-    catalog.AddTable(people);
-  }
-  void TearDown() override {
-    for (IGVItemDescription* item : held) item->nExternalRelease();
-    if (description != nullptr) description->nExternalRelease();
-    if (table != nullptr) {
-      EXPECT_EQ(Close(table, &context), 1);
-    }
-    TableSlotsFixture::TearDown();
+    PeopleTableFixture::SetUp();
+    CatalogPeople(table);
   }
 
   // The ids along `item` from the first record to the last.
@@ -80,11 +55,6 @@ class TableFilterTest : public TableSlotsFixture {
                      highIncluded, static_cast<ISQLParserInformation*>(nullptr));
   }
 
-  ovhost::Context context{41, 1};
-  IGVTable* table = nullptr;
-  IGVDataSourceDescription* description = nullptr;
-  std::vector<IGVItemDescription*> held;
-  ovhost::SQLCatalog catalog;
 };
 
 CAny Int(int value) {

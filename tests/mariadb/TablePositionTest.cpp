@@ -15,21 +15,8 @@ namespace {
 
 namespace ts = ovhost::slots;
 
-class TablePositionTest : public TableSlotsFixture {
+class TablePositionTest : public PeopleTableFixture {
  protected:
-  void SetUp() override {
-    TableSlotsFixture::SetUp();
-    table = People();
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
-  }
-  void TearDown() override {
-    if (table != nullptr) {
-      EXPECT_EQ(Close(table, &context), 1);
-    }
-    TableSlotsFixture::TearDown();
-  }
-
   int Save(IGVTable* on, ovhost::Context* in, const wchar_t* item) {
     int number = -1;
     EXPECT_EQ(Slot<int>(on, ts::kTableSauvePosition, static_cast<IGVContext*>(in), item, &number, 0u), 1)
@@ -54,8 +41,6 @@ class TablePositionTest : public TableSlotsFixture {
   }
   std::wstring Id() { return Value(table, &context, L"id"); }
 
-  ovhost::Context context{51, 1};
-  IGVTable* table = nullptr;
 };
 
 // A position saved on a browse brings the browse back to its record: the
@@ -103,7 +88,7 @@ TEST_F(TablePositionTest, NumbersAreUniqueAcrossTablesAndContexts) {
   // Another context on the same table; the other table in this context
   // (the host gives each table of a context its own data number).
   ovhost::Context second(52, 1);
-  ovhost::Context otherData(51, 2);
+  ovhost::Context otherData(31, 2);
   ASSERT_EQ(Open(table, &second), 1);
   ASSERT_EQ(Open(other, &otherData), 1);
   ASSERT_EQ(Read(table, &second, L"id", GV_PARSE_FIRST), 1);

@@ -19,21 +19,8 @@ namespace {
 
 namespace ts = ovhost::slots;
 
-class TableSearchTest : public TableSlotsFixture {
+class TableSearchTest : public PeopleTableFixture {
  protected:
-  void SetUp() override {
-    TableSlotsFixture::SetUp();
-    table = People();
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
-  }
-  void TearDown() override {
-    if (table != nullptr) {
-      EXPECT_EQ(Close(table, &context), 1);
-    }
-    TableSlotsFixture::TearDown();
-  }
-
   int Search(const wchar_t* item, const CAny& value, int generic, int forward, unsigned flags = 0) {
     eGV_LOCKTYPE granted{};
     return Slot<int>(table, ts::kTableRecherche, static_cast<IGVContext*>(&context), item, &value, generic, 1,
@@ -84,8 +71,6 @@ class TableSearchTest : public TableSlotsFixture {
     return out;
   }
 
-  ovhost::Context context{31, 1};
-  IGVTable* table = nullptr;
 };
 
 std::pair<int, int> GrpKey(const Row& row) { return row.grp ? std::make_pair(1, *row.grp) : std::make_pair(0, 0); }

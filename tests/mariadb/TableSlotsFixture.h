@@ -9,6 +9,7 @@
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
+#include <ovhost/SQLEngine.h>
 #include <ovhost/TableSlots.h>
 
 #include <optional>
@@ -49,6 +50,8 @@ class TableSlotsFixture : public DriverSQLFixture {
     DriverSQLFixture::SetUp();
   }
   void TearDown() override {
+    for (IGVItemDescription* item : catalogItems) item->nExternalRelease();
+    if (catalogDescription != nullptr) catalogDescription->nExternalRelease();
     for (IGVTable* table : tables) EXPECT_EQ(ovhost::CallSlot<int>(table, ovhost::slots::kTableExternalRelease), 0);
     tables.clear();
     DriverSQLFixture::TearDown();
@@ -153,6 +156,49 @@ class TableSlotsFixture : public DriverSQLFixture {
     return Table(L"people");
   }
 
+  // The host's SQL catalog learns `people` (items id, grp, name) with the
+  // description of the host's table.
+  void CatalogPeople(IGVTable* people) {
+    catalogDescription = Slot<IGVDataSourceDescription*>(people, ovhost::slots::kTableGetDataSourceDescription);
+    ASSERT_NE(catalogDescription, nullptr);
+    ovhost::SQLCatalogTable table{L"people", L"people", catalogDescription, {}};
+    const struct {
+      const wchar_t* name;
+      int zbType;
+      int size;
+    } items[] = {{L"id", 5, 4}, {L"grp", 5, 4}, {L"name", 2, 21}};
+    for (const auto& item : items) {
+      IGVItemDescription* described = catalogDescription->piGVGetItem(item.name);
+      ASSERT_NE(described, nullptr);
+      catalogItems.push_back(described);
+      table.items.push_back({item.name, item.zbType, item.size, described});
+    }
+    catalog.AddTable(table);
+  }
+
   std::vector<Row> rows = MakeRows();
   std::vector<IGVTable*> tables;
+  ovhost::SQLCatalog catalog;
+  IGVDataSourceDescription* catalogDescription = nullptr;
+  std::vector<IGVItemDescription*> catalogItems;
+};
+
+// The table `people` open in one host context for the whole test.
+class PeopleTableFixture : public TableSlotsFixture {
+ protected:
+  void SetUp() override {
+    TableSlotsFixture::SetUp();
+    table = People();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+  }
+  void TearDown() override {
+    if (table != nullptr) {
+      EXPECT_EQ(Close(table, &context), 1);
+    }
+    TableSlotsFixture::TearDown();
+  }
+
+  ovhost::Context context{31, 1};
+  IGVTable* table = nullptr;
 };
