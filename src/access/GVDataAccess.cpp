@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "access/GVIDAuto.h"
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVTable.h"
@@ -300,14 +301,6 @@ void CGVDataAccess::_ResetDataAccess() {
   _SetImportedDataSourceDesc(nullptr);
 }
 
-// ---- Creation and drop: the next pieces of the driver ----
-
-// TO BE COMPLETED: creating and dropping tables.
-BOOL CGVDataAccess::bZCreation(const wchar_t*, int) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bSupprimeFichier() { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZCreationSiInexistant(eGV_ACCESS, const wchar_t*) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bZCreation(int, int) { return _bToBeCompleted(0); }
-
 // ---- Errors ----
 
 void CGVDataAccess::_ReportUserError(eGV_ERRORTYPE type, int site, unsigned userError, const wchar_t* item,
@@ -412,7 +405,8 @@ BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* 
 void CGVDataAccess::_CloseAllStatement() {
   m_pclCurrentStatement = nullptr;
   m_clStatements.DeleteAll(0);
-  // TO BE COMPLETED with automatic identifiers: the object is released.
+  if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();
+  m_pclIDAuto = nullptr;
 }
 
 void CGVDataAccess::ClosingStatement(CGVStatement*) {
@@ -464,3 +458,5 @@ void CGVDataAccess::_SetTransactionTermined(CGVStatement* statement) {
 BOOL CGVDataAccess::_bCreateNewTableCache(CGVStatement*) { return _bToBeCompleted(0); }
 void CGVDataAccess::_FreeTableCache() {}
 BOOL CGVDataAccess::bFreeCache() { return TRUE; }
+// TO BE COMPLETED with the table cache: a write reaches its full cache.
+int CGVDataAccess::_nNotifyTableCache(eGVQUERYTYPE, GV_WRITEPARSEFLAGS, CGVRecordValue*) { return -1; }

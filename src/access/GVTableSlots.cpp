@@ -26,41 +26,6 @@ bool bValidDirection(eGV_PARSEDIRECTION direction) {
 
 }  // namespace
 
-template <class Result, class Work>
-Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
-  return g_TableEntry(this, Result(0), [&]() -> Result {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    const bool reset = (how & kForwardNoReset) == 0;
-    CGVError* error = pclGetError();
-    if (reset && error != nullptr) error->Reset();
-    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccess(context));
-    if (!dataAccess) {
-      if (context != nullptr && (how & kForwardNoneIsDone) != 0) return 1;
-      if (reset)
-        _AddNoDataAccess(kSiteNoDataAccess, false);
-      else
-        _AddNoDataAccess(kSiteRecNumNoDataAccess, true);
-      return 0;
-    }
-    if (reset) dataAccess->pclGetErrorNoRef()->Reset();
-    return work(dataAccess.get());
-  });
-}
-
-template <class Work>
-int CGVTable::_OnContext(IGVContext* context, Work&& work) {
-  return g_TableEntry(this, 0, [&]() -> int {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    if (context == nullptr) {
-      _AddNoDataAccess(kSiteNoDataAccess, false);
-      return 0;
-    }
-    return work();
-  });
-}
-
 // ---- Plain forwards ----
 
 int CGVTable::bIsOpened(IGVContext* context) {
@@ -316,16 +281,6 @@ int CGVTable::_nNotYetAvailable(IGVContext* context) {
   });
 }
 
-int CGVTable::bZCreationSiInexistant(IGVContext* context, eGV_ACCESS, const wchar_t*) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bZCreation(IGVContext* context, const wchar_t*) { return _nNotYetAvailable(context); }
-int CGVTable::bZAjoute(IGVContext* context, unsigned int, eGV_LOCKTYPE) { return _nNotYetAvailable(context); }
-int CGVTable::bZEcrit(IGVContext* context, long, unsigned int, eGV_LOCKTYPE) { return _nNotYetAvailable(context); }
-int CGVTable::bZSupprime(IGVContext* context, long, eGV_LOCKTYPE) { return _nNotYetAvailable(context); }
-int CGVTable::bZModifie(IGVContext* context, long, unsigned int, eGV_LOCKTYPE) {
-  return _nNotYetAvailable(context);
-}
 int CGVTable::bZRecherche(IGVContext* context, const wchar_t*, const CAny*, int, int, eGV_LOCKTYPE, eGV_LOCKTYPE*,
                           int, unsigned int) {
   return _nNotYetAvailable(context);
@@ -343,10 +298,7 @@ int CGVTable::bZLiberePosition(IGVContext* context, int) { return _nNotYetAvaila
 int CGVTable::bZSauvePosition(IGVContext* context, const wchar_t*, int*, unsigned int) {
   return _nNotYetAvailable(context);
 }
-int CGVTable::bSetBLOB(IGVContext* context, unsigned int, const CAny*) { return _nNotYetAvailable(context); }
-int CGVTable::bZAttacheMemo(IGVContext* context, unsigned int, const wchar_t*) { return _nNotYetAvailable(context); }
 int CGVTable::bZAnnuleRecherche(IGVContext* context, const wchar_t*) { return _nNotYetAvailable(context); }
 int CGVTable::bFreeCache(IGVContext* context) { return _nNotYetAvailable(context); }
 int CGVTable::bCompareTablePosition(IGVContext* context, int, int, int*) { return _nNotYetAvailable(context); }
-int CGVTable::bSupprimeTout(IGVContext* context) { return _nNotYetAvailable(context); }
-int CGVTable::bSupprimeFichier(IGVContext* context) { return _nNotYetAvailable(context); }
+
