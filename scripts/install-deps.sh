@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build, the tests and the benchmarks need
 # and the machine lacks. Needs root (or sudo) when something is missing.
+# With OV_WINDOWS=1 also the mingw-w64 compilers of the Windows cross
+# builds and the GoogleTest sources they compile; with OV_WINE=1 Wine, which
+# runs what they build: wine64 always, wine32 (from the i386 architecture,
+# added when missing) only on a machine that runs 32-bit programs.
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev
           mariadb-server mariadb-client libmariadb-dev openssl
           libpg-query-dev libprotobuf-c-dev)
+if [ "${OV_WINDOWS:-0}" = 1 ]; then
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest)
+fi
+if [ "${OV_WINE:-0}" = 1 ]; then
+  packages+=(wine64)
+  if "$(dirname "$0")/runs-32-bit.sh"; then
+    packages+=(wine32:i386)
+  fi
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -15,5 +28,8 @@ done
 sudo=()
 [ "$(id -u)" = 0 ] || sudo=(sudo)
 echo "installing: ${missing[*]}"
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -59,10 +59,11 @@ struct STStartBlock {
   uint32_t usageSecond;  // passed to vSetUtilisation
   void* libraryShop;     // IRerAdav of the host; read only when formWord > 15
 };
+// The offsets of the 64-bit builds; 4-byte pointers pull the later fields in.
 static_assert(offsetof(STStartBlock, vmModule) == 8);
-static_assert(offsetof(STStartBlock, usageFirst) == 16);
-static_assert(offsetof(STStartBlock, usageSecond) == 20);
-static_assert(offsetof(STStartBlock, libraryShop) == 24);
+static_assert(offsetof(STStartBlock, usageFirst) == 8 + sizeof(void*));
+static_assert(offsetof(STStartBlock, usageSecond) == 12 + sizeof(void*));
+static_assert(offsetof(STStartBlock, libraryShop) == 16 + sizeof(void*));
 
 // Header that precedes the data of every dynamic-string buffer. The data
 // pointer that a string object holds points just past it.
@@ -153,7 +154,7 @@ enum : intptr_t {
 
 // The block of CommandeComposante command 3. Host-owned.
 struct STLoadStringBlock {
-  uint32_t size;      // 24
+  uint32_t size;      // 24 (20 with 4-byte pointers)
   uint32_t id;        // message number
   wchar_t* buffer;    // receives the text and a terminator
   int32_t capacity;   // room of buffer in characters
@@ -161,9 +162,9 @@ struct STLoadStringBlock {
 };
 static_assert(offsetof(STLoadStringBlock, id) == 4);
 static_assert(offsetof(STLoadStringBlock, buffer) == 8);
-static_assert(offsetof(STLoadStringBlock, capacity) == 16);
-static_assert(offsetof(STLoadStringBlock, result) == 20);
-static_assert(sizeof(STLoadStringBlock) == 24);
+static_assert(offsetof(STLoadStringBlock, capacity) == 8 + sizeof(void*));
+static_assert(offsetof(STLoadStringBlock, result) == 12 + sizeof(void*));
+static_assert(sizeof(STLoadStringBlock) == 16 + sizeof(void*));
 
 // The host's global factory (service 9). Its first operation answers how a
 // type initialisation (Execution 4963) must proceed.

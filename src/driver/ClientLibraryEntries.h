@@ -22,6 +22,24 @@ struct MYSQL_RES;    // one result set
 struct MYSQL_FIELD;  // the description of one result column
 using MYSQL_ROW = char**;
 
+// As the client library's own header declares them: its functions are
+// __stdcall on Windows (which x64 ignores), its socket is the platform's
+// socket handle (pointer-sized on Windows x64), and `unsigned long` has 32
+// bits on Windows.
+#ifdef _WIN32
+#define OV_CLIENT_CALL __stdcall
+#if defined(_WIN64)
+using ClientSocket = unsigned long long;
+#else
+using ClientSocket = unsigned int;
+#endif
+#else
+#define OV_CLIENT_CALL
+using ClientSocket = int;
+#endif
+// What no socket is: INVALID_SOCKET on Windows, -1 on Linux.
+constexpr ClientSocket kNoClientSocket = static_cast<ClientSocket>(-1);
+
 // X(name, result type, parameter list), in the order the loader binds them.
 // The first 20 are required: a library without one of them is refused.
 #define OV_CLIENT_REQUIRED_ENTRIES(X)                                                                   \
@@ -66,11 +84,11 @@ using MYSQL_ROW = char**;
   X(mysql_get_ssl_cipher, const char*, (MYSQL*))                                                         \
   X(mysql_send_query, int, (MYSQL*, const char* query, unsigned long length))                            \
   X(mysql_read_query_result, char, (MYSQL*))                                                             \
-  X(mysql_get_socket, int, (MYSQL*))
+  X(mysql_get_socket, ClientSocket, (MYSQL*))
 
 #define OV_CLIENT_DECLARE_ENTRY(name, result, parameters) \
-  using PFN_##name = result(*) parameters;                \
-  [[noreturn]] result DefaultError_##name parameters;    \
+  using PFN_##name = result(OV_CLIENT_CALL*) parameters; \
+  [[noreturn]] result OV_CLIENT_CALL DefaultError_##name parameters; \
   extern PFN_##name g_pfn_##name;
 OV_CLIENT_REQUIRED_ENTRIES(OV_CLIENT_DECLARE_ENTRY)
 OV_CLIENT_OPTIONAL_ENTRIES(OV_CLIENT_DECLARE_ENTRY)

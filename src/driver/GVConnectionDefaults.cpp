@@ -45,7 +45,7 @@ bool RealKeepsDigits(const CAny& read, const std::wstring& text) {
   double number = 0;
   if ((type != KSTYPE_R4 && type != KSTYPE_R8) || read.bIsNull() || read.nGetREAL(&number) != 0) return true;
   std::string ascii;
-  for (wchar_t c : text) ascii.push_back(c >= 0 && c < 0x80 ? static_cast<char>(c) : '?');
+  for (wchar_t c : text) ascii.push_back(static_cast<unsigned long>(c) < 0x80 ? static_cast<char>(c) : '?');
   const std::string wanted = SignificantDigits(ascii);
   if (wanted.empty()) return number == 0;
   if (!std::isfinite(number)) return false;

@@ -3,6 +3,7 @@
 // binaries, and the splitting and unquoting of identifiers (column defaults
 // are read in GVConnectionDefaults.cpp).
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -412,9 +413,10 @@ void CGVConnectionDescription::s_BinaryToStringHexa(const unsigned char* data, u
 BOOL CGVConnectionDescription::s_bBinaryToStringHexa(CGVError* error, const unsigned char* data, unsigned long n,
                                                      CTStringConcatAW* out) {
   if (data == nullptr) n = 0;
-  // Two digits per byte and a terminator must fit in memory at all.
-  constexpr unsigned long kMostBytes = (SIZE_MAX / sizeof(wchar_t) - 1) / 2;
-  std::unique_ptr<wchar_t[]> digits(n <= kMostBytes ? new (std::nothrow) wchar_t[2 * n + 1] : nullptr);
+  // Two digits per byte and a terminator must fit in memory at all, and the
+  // digits' count in a long (32 bits on Windows).
+  constexpr std::size_t kMostBytes = std::min<std::size_t>((SIZE_MAX / sizeof(wchar_t) - 1) / 2, LONG_MAX / 2);
+  std::unique_ptr<wchar_t[]> digits(n <= kMostBytes ? new (std::nothrow) wchar_t[2 * std::size_t{n} + 1] : nullptr);
   if (digits == nullptr) {
     CGVDriver::g_SetErrorNoMemory(error);
     return FALSE;

@@ -1,8 +1,5 @@
 #include "driver/GVFunctionLoader.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cwchar>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "driver/ClientLibraryEntries.h"
+#include "driver/ClientModule.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "hostvalues/DiskFile.h"
@@ -30,7 +28,7 @@ CGVFunctionLoader* g_pclGVFunctionLoader = nullptr;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define OV_CLIENT_DEFINE_ENTRY(name, result, parameters) \
-  result DefaultError_##name parameters { throw CTString(OV_WIDEN(#name)); } \
+  result OV_CLIENT_CALL DefaultError_##name parameters { throw CTString(OV_WIDEN(#name)); } \
   PFN_##name g_pfn_##name = &DefaultError_##name;
 OV_CLIENT_REQUIRED_ENTRIES(OV_CLIENT_DEFINE_ENTRY)
 OV_CLIENT_OPTIONAL_ENTRIES(OV_CLIENT_DEFINE_ENTRY)
@@ -64,27 +62,6 @@ constexpr int kSiteLoad = 1;
 constexpr int kSiteBind = 2;
 constexpr const wchar_t* kClientLibraryKind = L"MariaDB";
 constexpr int kWordSizeBits = static_cast<int>(sizeof(void*) * 8);
-
-std::string ToUTF8(const wchar_t* text) {
-  std::string utf8(UTF8ByteLen(text) + 1, '\0');
-  WideToUTF8(utf8.data(), text);
-  utf8.resize(utf8.size() - 1);
-  return utf8;
-}
-
-void SetFromUTF8(CTString* out, const char* text) {
-  std::vector<wchar_t> wide(static_cast<size_t>(UTF8ToWideLen(text)) + 1);
-  UTF8ToWide(wide.data(), static_cast<int>(wide.size()), text);
-  out->Set(wide.data());
-}
-
-// The path under which the platform loader holds the library.
-void GetLoadedFileName(void* library, CTString* out) {
-  link_map* map = nullptr;
-  if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-    SetFromUTF8(out, map->l_name);
-  }
-}
 
 }  // namespace
 
@@ -126,7 +103,7 @@ void CGVFunctionLoader::_Term() {
   }
   for (const STClientEntry& entry : kClientEntries) entry.bind(nullptr);
   if (m_hLibrary == nullptr) return;
-  dlclose(m_hLibrary);
+  ClientModule_Free(m_hLibrary);
   m_hLibrary = nullptr;
   m_csDirectory.Vide();
 }
@@ -155,11 +132,11 @@ int CGVFunctionLoader::_bInitNative(CGVError* error, CTString* libraryFile, cons
     return 0;
   }
 
-  if (libraryFile != nullptr) GetLoadedFileName(m_hLibrary, libraryFile);
+  if (libraryFile != nullptr) ClientModule_GetFileName(m_hLibrary, libraryFile);
   if (loadOnly) return 1;
 
   for (const STClientEntry& entry : kClientEntries) {
-    void* symbol = dlsym(m_hLibrary, entry.name);
+    void* symbol = ClientModule_pSymbol(m_hLibrary, entry.name);
     if (symbol == nullptr && entry.required) {
       // Nothing of a library that cannot serve stays loaded or bound: the
       // next open loads again, possibly another library.
@@ -196,19 +173,9 @@ int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t*
 }
 
 int CGVFunctionLoader::_bLoadLibraryNative(unsigned* systemError, const wchar_t* file, const wchar_t* directory) {
-  bool fromDirectory = directory != nullptr && directory[0] != L'\0';
-  CTString path(fromDirectory ? directory : nullptr);
-  if (fromDirectory && !path.bTerminePar(L'/')) path.Add(L'/');
-  path.Add(file);
-
-  std::string utf8 = ToUTF8(path.pszGet());
-  m_hLibrary = dlopen(utf8.c_str(), RTLD_NOW);
-  if (m_hLibrary == nullptr) {
-    *systemError = static_cast<unsigned>(errno);
-    const char* text = dlerror();
-    m_sLoadError = text != nullptr ? text : "";
-    return 0;
-  }
+  const bool fromDirectory = directory != nullptr && directory[0] != L'\0';
+  m_hLibrary = ClientModule_hLoad(file, directory, systemError, &m_sLoadError);
+  if (m_hLibrary == nullptr) return 0;
   m_sLoadError.clear();
   if (fromDirectory) m_csDirectory.Set(directory);
   return 1;

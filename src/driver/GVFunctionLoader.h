@@ -32,7 +32,11 @@ class CGVFunctionLoader {
   // library, when one is held.
   virtual void _Term();
   // The default file name of the client library.
+#ifdef _WIN32
+  virtual const wchar_t* _vpszGetLibraryName() { return L"libmariadb.dll"; }
+#else
   virtual const wchar_t* _vpszGetLibraryName() { return L"libmariadb.so"; }
+#endif
 
   // Makes the loader when there is none, then loads and binds (_bInitNative).
   static int g_bInitNative(CGVError* error, CTString* libraryFile, const wchar_t* name, int loadOnly);

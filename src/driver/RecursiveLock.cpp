@@ -4,6 +4,11 @@ CRecursiveLock::~CRecursiveLock() { Destroy(); }
 
 bool CRecursiveLock::bCreate() {
   if (m_bExists) return true;
+#ifdef _WIN32
+  InitializeCriticalSection(&m_stMutex);
+  m_bExists = true;
+  return true;
+#else
   pthread_mutexattr_t attributes;
   if (pthread_mutexattr_init(&attributes) != 0) return false;
   bool created = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
@@ -11,17 +16,26 @@ bool CRecursiveLock::bCreate() {
   pthread_mutexattr_destroy(&attributes);
   m_bExists = created;
   return created;
+#endif
 }
 
 void CRecursiveLock::Destroy() {
   if (!m_bExists) return;
   m_bExists = false;
+#ifdef _WIN32
+  DeleteCriticalSection(&m_stMutex);
+#else
   pthread_mutex_destroy(&m_stMutex);
+#endif
 }
 
 bool CRecursiveLock::Lock() {
   if (!m_bExists) return false;
+#ifdef _WIN32
+  EnterCriticalSection(&m_stMutex);
+#else
   pthread_mutex_lock(&m_stMutex);
+#endif
   if (m_nLevels++ == 0) m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   return true;
 }
@@ -29,7 +43,11 @@ bool CRecursiveLock::Lock() {
 bool CRecursiveLock::Unlock() {
   if (!m_bExists) return false;
   if (--m_nLevels == 0) m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
+#ifdef _WIN32
+  LeaveCriticalSection(&m_stMutex);
+#else
   pthread_mutex_unlock(&m_stMutex);
+#endif
   return true;
 }
 

@@ -12,9 +12,15 @@
 // (CRecursiveLockReleaseAllowed): a host call lets its waits on the server
 // run without the lock (CGVHostCall, CGVConnectionWait), so that other
 // threads go on with their own connections meanwhile.
+//
+// A recursive POSIX mutex on Linux, a critical section on Windows.
 #pragma once
 
+#ifdef _WIN32
+#include "runtime/WinTypes.h"
+#else
 #include <pthread.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -47,7 +53,11 @@ class CRecursiveLock {
   void Relock(int levels);
 
  private:
+#ifdef _WIN32
+  CRITICAL_SECTION m_stMutex{};  // a critical section is recursive by nature
+#else
   pthread_mutex_t m_stMutex{};
+#endif
   bool m_bExists = false;
   // The holder and its number of levels; the holder writes both while it
   // holds the mutex.

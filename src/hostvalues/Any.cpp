@@ -29,7 +29,9 @@ UINT CodePageOf(const STOCAW* record) {
 CAny::CAny() : m_dwZero(0) {
   m_clIntern.InstallBase();
   m_clIntern.m_wType = KSTYPE_VIDE;
+#ifndef _WIN32
   m_clIntern.m_wReserved = 0;
+#endif
   std::memset(m_clIntern.m_abyValue, 0, sizeof m_clIntern.m_abyValue);
 }
 

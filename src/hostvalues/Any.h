@@ -157,13 +157,24 @@ class alignas(8) CAny {
   int _nCastFromBin(uint16_t type);
 };
 
+// The host's offsets of each build.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr size_t kAnyTypeOffset = 8;
+constexpr size_t kAnyValueOffset = 10;
+#elif defined(_WIN32)
+constexpr size_t kAnyTypeOffset = 12;
+constexpr size_t kAnyValueOffset = 14;
+#else
+constexpr size_t kAnyTypeOffset = 12;
+constexpr size_t kAnyValueOffset = 16;
+#endif
 static_assert(sizeof(CAny) == 56);
 static_assert(alignof(CAny) == 8);
 static_assert(offsetof(CAny, m_dwZero) == 0);
 static_assert(offsetof(CAny, m_clIntern) == 4);
 static_assert(offsetof(CAny, m_clIntern) + offsetof(CAny_Intern, m_pVTable) == 4);
-static_assert(offsetof(CAny, m_clIntern) + offsetof(CAny_Intern, m_wType) == 12);
-static_assert(offsetof(CAny, m_clIntern) + offsetof(CAny_Intern, m_abyValue) == 16);
+static_assert(offsetof(CAny, m_clIntern) + offsetof(CAny_Intern, m_wType) == kAnyTypeOffset);
+static_assert(offsetof(CAny, m_clIntern) + offsetof(CAny_Intern, m_abyValue) == kAnyValueOffset);
 
 // The scratch area of a conversion: one whole value.
 constexpr size_t ANY_SCRATCH_SIZE = sizeof(CAny);

@@ -1,6 +1,6 @@
 #include "hostvalues/AnyCalc.h"
 
-#include <dlfcn.h>
+#include "runtime/ModuleSymbol.h"
 
 #include <type_traits>
 
@@ -101,7 +101,7 @@ constexpr STBinding kOperatorBindings[KSCALC_OPERATOR_COUNT] = {
 using PFNInitFromVM = int (*)(HMODULE library, int version, int compatibility);
 
 int nPassOn(HMODULE module, const char* entryName, HMODULE library, int version, int compatibility) {
-  auto entry = reinterpret_cast<PFNInitFromVM>(dlsym(module, entryName));
+  auto entry = reinterpret_cast<PFNInitFromVM>(pModuleSymbol(module, entryName));
   return entry != nullptr ? entry(library, version, compatibility) : 1;
 }
 
@@ -124,10 +124,10 @@ const char* const gapszKSCalcNames[KSCALC_OPERATOR_COUNT] = {
 
 extern "C" OV_EXPORT int bInitKSConvFromVM(HMODULE library, int version, int compatibility) {
   if (!bVersionsAccepted(version, compatibility)) return 0;
-  void* conversion = dlsym(library, "nConversionDepassementExt");
+  void* conversion = pModuleSymbol(library, "nConversionDepassementExt");
   if (conversion == nullptr) return 0;
   Store<gpfnConvDepExt>(conversion);
-  void* end = dlsym(library, "FinConversion");
+  void* end = pModuleSymbol(library, "FinConversion");
   if (end == nullptr) return 0;
   Store<gpfnFinConv>(end);
   ghConvVM = library;
@@ -137,7 +137,7 @@ extern "C" OV_EXPORT int bInitKSConvFromVM(HMODULE library, int version, int com
 }
 
 int bInitFactory(HMODULE library) {
-  auto queryProxy = reinterpret_cast<PFNQueryProxy>(dlsym(library, "pQueryProxy"));
+  auto queryProxy = reinterpret_cast<PFNQueryProxy>(pModuleSymbol(library, "pQueryProxy"));
   if (queryProxy == nullptr) return 0;
   gpiVMFactory = static_cast<IVMFactory*>(queryProxy(kQueryProxyValueFactory));
   return 1;
@@ -146,7 +146,7 @@ int bInitFactory(HMODULE library) {
 extern "C" OV_EXPORT int bInitKSCalcFromVM(HMODULE library, int version, int compatibility) {
   if (!bVersionsAccepted(version, compatibility)) return 0;
   for (const STBinding& binding : kOperatorBindings) {
-    void* symbol = dlsym(library, binding.pszName);
+    void* symbol = pModuleSymbol(library, binding.pszName);
     if (symbol == nullptr) return 0;
     binding.pfnStore(symbol);
   }

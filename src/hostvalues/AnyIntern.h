@@ -33,7 +33,15 @@
 
 class CAny;
 
-class __attribute__((packed, aligned(4))) CAny_Intern {
+// The host's layout: on Linux the type word is followed by two bytes that
+// carry nothing; the Windows builds pack the value area right after the
+// type word.
+#ifdef _WIN32
+#define OV_ANY_INTERN_ALIGN 2
+#else
+#define OV_ANY_INTERN_ALIGN 4
+#endif
+class __attribute__((packed, aligned(OV_ANY_INTERN_ALIGN))) CAny_Intern {
  public:
   // The table of operations, in the host's slot order.
   struct STVTable {
@@ -198,7 +206,9 @@ class __attribute__((packed, aligned(4))) CAny_Intern {
   // ---- The fields: the table, then the value's own ----
   const STVTable* m_pVTable;
   uint16_t m_wType;
+#ifndef _WIN32
   uint16_t m_wReserved;  // carries nothing
+#endif
   BYTE m_abyValue[ANY_VALUE_SIZE];
 
   // ---- Helpers of the behaviour classes ----
@@ -220,7 +230,9 @@ class __attribute__((packed, aligned(4))) CAny_Intern {
   }
   // The object that the behaviour keeps at the start of the value area (a
   // dynamic string or binary buffer). The value area of a CAny lies at
-  // offset 16 of an 8-aligned value, so it holds any such object.
+  // offset 16 of an 8-aligned value on Linux, so it holds any such object;
+  // the Windows layouts put it at 14 (x64) or 10 (x86), where the x86
+  // family reads and writes the object's fields unaligned.
   template <typename T>
   T* pObject() {
     return std::launder(reinterpret_cast<T*>(m_abyValue));
@@ -267,8 +279,8 @@ class CAny_KSPointeur : public CAny_KSZone {
   }
 };
 
-static_assert(sizeof(CAny_Intern) == 52);
-static_assert(alignof(CAny_Intern) == 4);
+static_assert(sizeof(CAny_Intern) == sizeof(void*) + 2 + (OV_ANY_INTERN_ALIGN - 2) + ANY_VALUE_SIZE);
+static_assert(alignof(CAny_Intern) == OV_ANY_INTERN_ALIGN);
 static_assert(offsetof(CAny_Intern, m_pVTable) == 0);
-static_assert(offsetof(CAny_Intern, m_wType) == 8);
-static_assert(offsetof(CAny_Intern, m_abyValue) == 12);
+static_assert(offsetof(CAny_Intern, m_wType) == sizeof(void*));
+static_assert(offsetof(CAny_Intern, m_abyValue) == sizeof(void*) + OV_ANY_INTERN_ALIGN);

@@ -1,6 +1,6 @@
 #include "hostvalues/DLLExecution.h"
 
-#include <dlfcn.h>
+#include "runtime/ModuleSymbol.h"
 
 #include <algorithm>
 #include <new>
@@ -43,7 +43,7 @@ T AskService(HostExecutionFn entry, int service) {
 }  // namespace
 
 HostExecutionFn CInformationDLL::_s_InitialiseCommun(HINSTANCE vmModule) {
-  auto entry = reinterpret_cast<HostExecutionFn>(dlsym(vmModule, "Execution"));
+  auto entry = reinterpret_cast<HostExecutionFn>(pModuleSymbol(vmModule, "Execution"));
   if (entry == nullptr) return nullptr;
   ms_piGlobalFactory = AskService<IGlobalFactory*>(entry, kServiceGlobalFactory);
   ms_piCollecteurTopo = AskService<void*>(entry, kServiceTopologyCollector);

@@ -142,7 +142,11 @@ class CDiskFile : public IXStream {
   int bLockFileEx(int lock, int exclusive) override;
   const wchar_t* pszGetName() override { return m_clPath.pszGet(); }
   int64_t oGetOffset() override { return m_oOffset; }
+#ifdef _WIN32
+  int bIsOpen() override { return m_nDescriptor != INVALID_HANDLE_VALUE; }
+#else
   int bIsOpen() override { return m_nDescriptor != -1; }
+#endif
   // Replaces the name shown in errors (null: the path again); 0 only when
   // the copy cannot be allocated.
   int vbSetNameForError(const wchar_t* name) override;
@@ -230,7 +234,11 @@ class CDiskFile : public IXStream {
 
   // One directory search.
   struct _stXFINDDATA {
+#ifdef _WIN32
+    HANDLE hFind = INVALID_HANDLE_VALUE;  // the open search; INVALID_HANDLE_VALUE when closed
+#else
     DIR* pDir = nullptr;                 // the open directory stream; null when closed
+#endif
     wchar_t szPattern[MAX_PATH + 1] = {};    // the name pattern
     wchar_t szDirectory[MAX_PATH + 1] = {};  // the directory, with its '/'
     int nRequired = 0;                   // attributes an entry must have
@@ -400,8 +408,10 @@ class CDiskFile : public IXStream {
   static BOOL bSetFileAttributesUnix(const wchar_t* path, mode_t mode, CXError* error);
   // -1 or -2: read only (0444); otherwise 0666.
   static BOOL bSetFileAttributes(const wchar_t* path, int attributes, CXError* error);
+#ifndef _WIN32
   static BOOL bSetFileOwnerUnix(const wchar_t* path, uid_t uid, gid_t gid, CXError* error);
   static BOOL bSetFileOwnerAttributes(const wchar_t* path, mode_t mode, uid_t uid, gid_t gid, CXError* error);
+#endif
   static BOOL bDelete(const wchar_t* path, CXError* error);
   static BOOL bForceDelete(const wchar_t* path, CXError* error);
   // Never replaces an existing newName (EEXIST), atomically where the
@@ -486,7 +496,13 @@ class CDiskFile : public IXStream {
   // The name that errors show.
   const wchar_t* _pszDisplayName() const;
   // The record-lock call shared by the lock operations.
+#ifdef _WIN32
+  // Takes (lock) or releases a byte-range lock: exclusive or shared, waiting
+  // for its holder or not. 1 on success, else 0 with the system's error.
+  int _nSetLock(bool lock, bool exclusive, bool wait, int64_t offset, int64_t length);
+#else
   int _nSetLock(int command, short type, int64_t offset, int64_t length);
+#endif
   // Takes the share lock of a just-opened descriptor.
   int _bTakeShareLock(eSHARE share);
   // Hands over everything but the path from `source`, leaving it closed.
@@ -496,7 +512,12 @@ class CDiskFile : public IXStream {
   int _bDeleteOwnFile();
 
   CTString m_clPath;                     // absolute name, kept after a close
+#ifdef _WIN32
+  // The open file's handle; INVALID_HANDLE_VALUE when closed.
+  HANDLE m_nDescriptor = INVALID_HANDLE_VALUE;
+#else
   int m_nDescriptor = -1;                // -1 when closed
+#endif
   int64_t m_oOffset = 0;                 // as this object knows it
   wchar_t* m_pszLineBuffer = nullptr;    // pszReadLine's blocks, on first use
   wchar_t* m_pszLineCursor = nullptr;    // where its next line starts

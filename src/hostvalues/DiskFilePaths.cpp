@@ -69,6 +69,7 @@ void DropOneEndSlash(std::wstring& text) {
   if (!text.empty() && text.back() == L'/') text.pop_back();
 }
 
+#ifndef _WIN32
 // Writes text into out when it fits in `size` characters with its
 // terminator; the length, else the size needed.
 DWORD Deliver(const std::wstring& text, DWORD size, wchar_t* out) {
@@ -77,6 +78,7 @@ DWORD Deliver(const std::wstring& text, DWORD size, wchar_t* out) {
   out[text.size()] = 0;
   return static_cast<DWORD>(text.size());
 }
+#endif
 
 }  // namespace
 
@@ -330,6 +332,13 @@ DWORD CDiskFile::GetFullPathName(const wchar_t* path, DWORD size, wchar_t* out, 
   return Deliver(full, size, out);
 }
 
+#else
+
+// The system's own: names keep their separators.
+DWORD CDiskFile::GetFullPathName(const wchar_t* path, DWORD size, wchar_t* out, wchar_t** filePart) {
+  return ::GetFullPathNameW(path, size, out, filePart);
+}
+
 #endif  // _WIN32
 
 BOOL CDiskFile::bGetUNCName(wchar_t* out, DWORD size, const wchar_t* path, CXError* error) {
@@ -371,7 +380,12 @@ void CDiskFile::MakePath(wchar_t* out, const wchar_t* directory, const wchar_t* 
   const std::wstring d = Unixed(directory);
   const std::wstring n = Unixed(name);
   const std::wstring e = Unixed(extension);
+#ifdef _WIN32
+  // A path that would pass MAX_PATH characters is refused, never cut.
+  if (_wmakepath_s(out, MAX_PATH + 1, nullptr, d.c_str(), n.c_str(), e.c_str()) != 0) out[0] = L'\0';
+#else
   makepath(out, nullptr, d.c_str(), n.c_str(), e.c_str());
+#endif
 }
 
 // ---- Relative names ----

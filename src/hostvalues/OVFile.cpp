@@ -1,4 +1,5 @@
 #include "hostvalues/OVFile.h"
+#include "runtime/CrtCompat.h"
 
 #include <unistd.h>
 

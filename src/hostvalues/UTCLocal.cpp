@@ -1,4 +1,5 @@
 #include "hostvalues/UTCLocal.h"
+#include "runtime/CrtCompat.h"
 
 #include <ctime>
 

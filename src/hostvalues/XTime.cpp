@@ -1,4 +1,5 @@
 #include "hostvalues/XTime.h"
+#include "runtime/CrtCompat.h"
 
 #include <climits>
 #include <cwchar>

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cmath>
 
+#include "runtime/Int128.h"
+
 // The 80-bit count is computed on in 128-bit integers, where every sum,
 // product by a small factor and division is exact; a result is stored only
 // after its range is checked.
-using Int128 = __int128;
-using UInt128 = unsigned __int128;
 
 const CMoney gstMillion = {{0x4240, 0x000F, 0, 0, 0}};
 const CMoney gstMoinsMillion = {{0xBDC0, 0xFFF0, 0xFFFF, 0xFFFF, 0xFFFF}};
@@ -67,7 +67,7 @@ bool MulDivRounded(UInt128 x, UInt128 y, UInt128 divisor, UInt128* result) {
   const UInt128 middle = static_cast<UInt128>(xHigh) * yLow + static_cast<UInt128>(xLow) * yHigh;
   if (middle >> 64 != 0) return false;
   UInt128 product;
-  if (__builtin_add_overflow(middle << 64, static_cast<UInt128>(xLow) * yLow, &product)) return false;
+  if (!bAddUInt128(middle << 64, static_cast<UInt128>(xLow) * yLow, &product)) return false;
   *result = DivideRounded(product, divisor);
   return true;
 }
@@ -85,13 +85,6 @@ int HexDigitValue(wchar_t c) {
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
   return -1;
-}
-
-int BitLength(UInt128 value) {
-  const auto high = static_cast<uint64_t>(value >> 64);
-  if (high != 0) return 128 - __builtin_clzll(high);
-  const auto low = static_cast<uint64_t>(value);
-  return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
 enum class ERounding { Nearest, Down, Up };
@@ -368,7 +361,7 @@ double dMonetaireVersDouble(const CMoney* a) {
   if (value == 0) return 0.0;
   // Scaled up so that the quotient has over 100 bits; a remainder sets its
   // lowest bit, which keeps the one conversion to double correctly rounded.
-  const int shift = 126 - BitLength(Magnitude(value));
+  const int shift = 126 - nBitLength(Magnitude(value));
   const UInt128 scaled = Magnitude(value) << shift;
   UInt128 quotient = scaled / kMillion;
   if (scaled % kMillion != 0) quotient |= 1;

@@ -1,7 +1,5 @@
 #include "mariadb/MySQLConnection.h"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>

@@ -3,7 +3,11 @@
 // methods allowed), the connect and login, the database created or chosen,
 // the server's version and the session's cipher read. Every failure is
 // reported with the reason first, and the handle is closed.
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -530,7 +534,7 @@ BOOL CMySQLConnection::_bExecuteOpenStatement(CGVError* error, const wchar_t* te
   const CMySQLText query(text, static_cast<unsigned>(m_nConnectionCodePage));
   MYSQL* handle = m_pHandle;
   int sent = 1;
-  int socket = -1;
+  ClientSocket socket = kNoClientSocket;
   if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteQuery, [&] {
         sent = g_pfn_mysql_send_query(handle, query.pszGet(), query.nLength());
         if (sent == 0) socket = g_pfn_mysql_get_socket(handle);
@@ -540,15 +544,25 @@ BOOL CMySQLConnection::_bExecuteOpenStatement(CGVError* error, const wchar_t* te
     bInitError(error, MYSQL_CLASS_CONNECTION, kSiteQueryError);
     return FALSE;
   }
-  if (socket >= 0) {
+  if (socket != kNoClientSocket) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(_nGetOpenTimeout());
+#ifdef _WIN32
+    WSAPOLLFD wait{static_cast<SOCKET>(socket), POLLRDNORM, 0};
+#else
     pollfd wait{socket, POLLIN, 0};
+#endif
     int ready;
     do {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      ready = poll(&wait, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+      const int milliseconds = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+#ifdef _WIN32
+      ready = WSAPoll(&wait, 1, milliseconds);
+    } while (false);  // winsock's waits are not cut short by signals
+#else
+      ready = poll(&wait, 1, milliseconds);
     } while (ready < 0 && errno == EINTR);
+#endif
     if (ready == 0) {
       AddOpenFailure(error, this, kSiteNoAnswer, kMessageNoAnswer, _nGetOpenTimeout());
       return FALSE;

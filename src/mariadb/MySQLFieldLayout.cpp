@@ -19,11 +19,24 @@ uint64_t ReadInteger(const unsigned char* record, int offset, int width) {
 }  // namespace
 
 // record size, name, type, length (offset, width), longest value (offset,
-// width), flags, decimals, collation
+// width), flags, decimals, collation. On Windows `unsigned long` has 32
+// bits, and the x86 build's pointers too.
+#if defined(_WIN64)
+const SMySQLFieldLayout g_stMySQLFieldLayout3 = {48, 0, 24, 28, 4, 32, 4, 36, 40, -1};
+const SMySQLFieldLayout g_stMySQLFieldLayout40 = {64, 0, 56, 40, 4, 44, 4, 48, 52, -1};
+const SMySQLFieldLayout g_stMySQLFieldLayout41 = {112, 0, 104, 56, 4, 60, 4, 92, 96, 100};
+const SMySQLFieldLayout g_stMySQLFieldLayout51 = {120, 0, 104, 56, 4, 60, 4, 92, 96, 100};
+#elif defined(_WIN32)
+const SMySQLFieldLayout g_stMySQLFieldLayout3 = {32, 0, 12, 16, 4, 20, 4, 24, 28, -1};
+const SMySQLFieldLayout g_stMySQLFieldLayout40 = {40, 0, 36, 20, 4, 24, 4, 28, 32, -1};
+const SMySQLFieldLayout g_stMySQLFieldLayout41 = {80, 0, 76, 28, 4, 32, 4, 64, 68, 72};
+const SMySQLFieldLayout g_stMySQLFieldLayout51 = {84, 0, 76, 28, 4, 32, 4, 64, 68, 72};
+#else
 const SMySQLFieldLayout g_stMySQLFieldLayout3 = {48, 0, 24, 28, 4, 32, 4, 36, 40, -1};
 const SMySQLFieldLayout g_stMySQLFieldLayout40 = {72, 0, 64, 40, 8, 48, 8, 56, 60, -1};
 const SMySQLFieldLayout g_stMySQLFieldLayout41 = {120, 0, 112, 56, 8, 64, 8, 100, 104, 108};
 const SMySQLFieldLayout g_stMySQLFieldLayout51 = {128, 0, 112, 56, 8, 64, 8, 100, 104, 108};
+#endif
 
 SMySQLField SMySQLFieldLayout::Read(const void* fields, unsigned index) const {
   const unsigned char* record = static_cast<const unsigned char*>(fields) + nRecordSize * index;

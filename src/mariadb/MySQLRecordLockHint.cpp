@@ -1,4 +1,5 @@
 #include "mariadb/MySQLRecordLockHint.h"
+#include "runtime/CrtCompat.h"
 
 #include <cwchar>
 #include <cwctype>

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "runtime/Int128.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -81,12 +83,12 @@ SDecimalDigits::eRead g_eReadDecimalText(const char* text, unsigned long n, SDec
   significant -= dropped;
   if (significant < 0) significant = 0;
 
-  unsigned __int128 magnitude = 0;
+  UInt128 magnitude = 0;
   for (unsigned long k = significantFrom; k < integerEnd; ++k) magnitude = magnitude * 10 + (text[k] - '0');
   const unsigned long fractionKept = fractionFrom + static_cast<unsigned long>(scale);
   for (unsigned long k = fractionFrom; k < fractionKept; ++k) magnitude = magnitude * 10 + (text[k] - '0');
-  const __int128 value = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
-  const unsigned __int128 bits = static_cast<unsigned __int128>(value);
+  const Int128 value = negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+  const UInt128 bits = static_cast<UInt128>(value);
   for (int b = 0; b < kDecimalDigitFormSize; ++b) out->form[b] = static_cast<uint8_t>(bits >> (8 * b));
   out->scale = static_cast<int>(scale);
   int precision = static_cast<int>(significant);

@@ -32,6 +32,7 @@
 // The errno value of an allocation that failed (the system's status code).
 constexpr int WinFormatMessage_kNoMemory = static_cast<int>(0xC0000017u);
 
+#ifndef _WIN32
 // printf-style: FROM_SYSTEM takes the text of the current errno as the
 // template; ALLOCATE_BUFFER formats into a new block (enlarged to `size`
 // characters when the text is shorter), otherwise into `buffer` of `size`
@@ -43,6 +44,22 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD lan
 // The narrow twin, with the platform's own printf rules and no conversion.
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer,
                      DWORD size, va_list* args);
+#endif
+
+// The printf-style formatter that the module's message templates are
+// written for, on both platforms: FormatMessageW above on Linux; in the
+// Windows builds (whose FormatMessageW is kernel32's, with insert rules) the
+// C runtime's wide printf family with the same flags and results, and
+// FROM_SYSTEM giving the system's text of the error `messageId`.
+#ifdef _WIN32
+DWORD FormatMessagePrintf(DWORD flags, const void* source, DWORD messageId, DWORD languageId, wchar_t* buffer,
+                          DWORD size, va_list* args);
+#else
+inline DWORD FormatMessagePrintf(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                                 wchar_t* buffer, DWORD size, va_list* args) {
+  return FormatMessageW(flags, source, messageId, languageId, buffer, size, args);
+}
+#endif
 
 // The Windows insert rules. FROM_STRING (template in `source`) or
 // FROM_SYSTEM (the text of error `messageId`, or errno when it is 0) must be
@@ -61,5 +78,7 @@ DWORD FormatMessageWin(DWORD flags, const void* source, DWORD messageId, DWORD l
 // Returns 0 with *count = the characters written with the terminator, 22
 // for an invalid template, or 75 when the output does not fit (out then
 // holds its beginning, terminated).
+#ifndef _WIN32
 int __FormatMessageWin(const wchar_t* text, int maxWidth, BOOL ignoreInserts, BOOL argumentArray,
                        va_list* args, wchar_t* out, size_t room, size_t* count);
+#endif

@@ -52,9 +52,11 @@ int MultiByteToMultiByte(UINT fromCodepage, const char* text, int length, UINT t
 int WideCharToMultiByteWhileFits(UINT codepage, const wchar_t* text, size_t length, char* out,
                                  size_t outSize, const char* defaultText, BOOL* usedDefault);
 
+#ifndef _WIN32
 // The system converter's name of a code page (a constant); "CP1252" for any
 // code page outside the table, 0 included.
 const char* CodePageToIConv(UINT codepage);
+#endif
 
 // UTF-8 bytes of a NUL-terminated wide text, its NUL included.
 int nGetUTF8Len(const wchar_t* wide);

@@ -31,6 +31,13 @@ int WideToBytes(UINT codePage, DWORD flags, const wchar_t* source, int length, c
     if (usedDefault != nullptr) *usedDefault = used;
     return written;
   }
+  if (codePage == kCodePageUtf8) {
+    // Every character has a UTF-8 form. The system's conversion takes no
+    // flags and no default-character indicator for UTF-8: it fails when
+    // given them.
+    if (usedDefault != nullptr) *usedDefault = FALSE;
+    return WideCharToMultiByte(codePage, 0, source, length, out, size, nullptr, nullptr);
+  }
   return WideCharToMultiByte(codePage, flags, source, length, out, size, nullptr, usedDefault);
 }
 

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <string>
 
+#include "runtime/CrtCompat.h"
 #include "runtime/STR.h"
 #include "runtime/STRLength.h"
 

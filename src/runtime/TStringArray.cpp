@@ -1,4 +1,5 @@
 #include "runtime/TStringArray.h"
+#include "runtime/CrtCompat.h"
 
 #include <cstdarg>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // split at a character.
 #include <cwchar>
 
+#include "runtime/CrtCompat.h"
 #include "runtime/Tstring.h"
 
 namespace {
@@ -74,8 +75,8 @@ BOOL CTString::bExtraitChaineTok(long i, const wchar_t* delimiters, CTString* ou
   if (copy.m_pszText == nullptr) return FALSE;
   const wchar_t* separators = delimiters == nullptr ? L"" : delimiters;
   wchar_t* state = nullptr;
-  const wchar_t* token = std::wcstok(copy.m_pszText, separators, &state);
-  for (long k = 0; k < i && token != nullptr; ++k) token = std::wcstok(nullptr, separators, &state);
+  const wchar_t* token = CrtWcsTok(copy.m_pszText, separators, &state);
+  for (long k = 0; k < i && token != nullptr; ++k) token = CrtWcsTok(nullptr, separators, &state);
   if (token == nullptr) return FALSE;
   out->Set(token);
   return TRUE;

@@ -101,13 +101,13 @@ DWORD FormatIntoString(CTString& target, MessageFormatter formatter, const wchar
 DWORD CTString::FormatMessageW(const wchar_t* text, ...) {
   va_list args;
   va_start(args, text);
-  const DWORD result = FormatIntoString(*this, ::FormatMessageW, text, &args);
+  const DWORD result = FormatIntoString(*this, ::FormatMessagePrintf, text, &args);
   va_end(args);
   return result;
 }
 
 DWORD CTString::FormatMessageV(const wchar_t* text, va_list* args) {
-  return FormatIntoString(*this, ::FormatMessageW, text, args);
+  return FormatIntoString(*this, ::FormatMessagePrintf, text, args);
 }
 
 DWORD CTString::FormatMessageWin(const wchar_t* text, ...) {
@@ -128,6 +128,6 @@ CTStringFormat::CTStringFormat(const wchar_t* format, ...) {
 CTStringFormatMessage::CTStringFormatMessage(const wchar_t* text, ...) {
   va_list args;
   va_start(args, text);
-  FormatIntoString(*this, ::FormatMessageW, text, &args);
+  FormatIntoString(*this, ::FormatMessagePrintf, text, &args);
   va_end(args);
 }

@@ -14,33 +14,11 @@
 #include <cstdint>
 #include <ctime>
 
+#include "runtime/CalendarFields.h"
 #include "runtime/WinTypes.h"
 
 #ifndef _WIN32
-typedef struct _FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-} FILETIME, *PFILETIME, *LPFILETIME;
-
-typedef struct _SYSTEMTIME {
-  WORD wYear;
-  WORD wMonth;      // 1-12
-  WORD wDayOfWeek;  // 0 = Sunday
-  WORD wDay;        // 1-31
-  WORD wHour;
-  WORD wMinute;
-  WORD wSecond;
-  WORD wMilliseconds;
-} SYSTEMTIME, *PSYSTEMTIME, *LPSYSTEMTIME;
-
 using __time32_t = int32_t;
-
-// Ticks between 1601-01-01 and 1970-01-01.
-constexpr uint64_t FILETIME_UNIX_EPOCH = 116444736000000000ULL;
-constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
-
-// Unix seconds to ticks; a null `ft` is ignored.
-void TimeToFileTime(time_t seconds, FILETIME* ft);
 
 // Creation (from the status-change time), access and modification times of
 // an open descriptor, in whole seconds; each output may be null.
@@ -89,15 +67,4 @@ __time32_t _time32(__time32_t* out);
 char* _ctime32(const __time32_t* t);
 struct tm* _localtime32(const __time32_t* t);
 
-// Whether the fields name an instant: month 1-12, a day the month has,
-// hours 0-23, minutes and seconds 0-59, milliseconds 0-999. The day of week
-// is not looked at.
-BOOL bSystemTimeValide(const SYSTEMTIME* st);
-
-// The fields of a broken-down time as system-time fields and back (years
-// since 1900 and months from 0 on the one side, the calendar numbers on the
-// other). The first writes every field, the day of week included; the second
-// leaves the day of week, day of year and daylight flag 0.
-void SystemTimeFromTm(const struct tm& fields, int milliseconds, SYSTEMTIME* st);
-struct tm TmFromSystemTime(const SYSTEMTIME* st);
 #endif

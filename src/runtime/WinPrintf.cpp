@@ -673,24 +673,8 @@ int vsnwprintfWin(wchar_t* buf, size_t size, const wchar_t* format, va_list args
   return FormatList(buf, size, format, args, false);
 }
 
-int snwprintfWin(wchar_t* buf, size_t size, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsnwprintfWin(buf, size, format, args);
-  va_end(args);
-  return result;
-}
-
 int vswprintfWin(wchar_t* buf, const wchar_t* format, va_list args) {
   return vsnwprintfWin(buf, kUnboundedRoom, format, args);
-}
-
-int swprintfWin(wchar_t* buf, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vswprintfWin(buf, format, args);
-  va_end(args);
-  return result;
 }
 
 int vscwprintfWin(const wchar_t* format, va_list args) {
@@ -708,24 +692,8 @@ int vsznwprintf(wchar_t* buf, size_t n, const wchar_t* format, va_list args) {
   return FormatList(buf, n, format, args, true);
 }
 
-int sznwprintf(wchar_t* buf, size_t n, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsznwprintf(buf, n, format, args);
-  va_end(args);
-  return result;
-}
-
 int vsznwprintfWin(wchar_t* buf, size_t n, const wchar_t* format, va_list args) {
   return vsznwprintf(buf, n, format, args);
-}
-
-int sznwprintfWin(wchar_t* buf, size_t n, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsznwprintf(buf, n, format, args);
-  va_end(args);
-  return result;
 }
 
 int vsznprintf(char* buf, size_t n, const char* format, va_list args) {
@@ -738,14 +706,6 @@ int vsznprintf(char* buf, size_t n, const char* format, va_list args) {
   if (length < 0) return -1;
   if (static_cast<size_t>(length) > n) return Fail(EOVERFLOW);
   return length;
-}
-
-int sznprintf(char* buf, size_t n, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = vsznprintf(buf, n, format, args);
-  va_end(args);
-  return result;
 }
 
 int vaswprintf(wchar_t** buf, const wchar_t* format, va_list args) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 using BOOL = int;
 using BYTE = uint8_t;
 using WORD = uint16_t;

@@ -1,5 +1,9 @@
 // The error object's numbered messages, formatted texts and system texts.
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netdb.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -167,11 +171,36 @@ void CXError::SetSystemErrorMessageA(const char* text) { _SetSystemErrorUtf8(0, 
 
 void CXError::_SetSystemErrorText(unsigned code, int errorNumber) {
   char buffer[256];
+#ifdef _WIN32
+  if (strerror_s(buffer, sizeof(buffer), errorNumber) != 0) buffer[0] = '\0';
+  _SetSystemErrorUtf8(code, buffer);
+#else
   // The GNU form, which answers a text that may not be the buffer.
   const char* text = strerror_r(errorNumber, buffer, sizeof(buffer));
   _SetSystemErrorUtf8(code, text);
+#endif
 }
 
+#ifdef _WIN32
+// The Windows builds' system errors are the system's error codes, with the
+// system's texts.
+void CXError::__SetSystemError(unsigned code) {
+  if (code == 0) {
+    SetSystemErrorMessage(0u, static_cast<const wchar_t*>(nullptr));
+    return;
+  }
+  if (code >= kLockConflictFirst && code <= kLockConflictLast) {
+    _SetSystemErrorText(code, EAGAIN);
+    return;
+  }
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  SetSystemErrorMessage(code, n != 0 ? text : nullptr);
+  if (text != nullptr) LocalFree(text);
+}
+#else
 void CXError::__SetSystemError(unsigned code) {
   int errorNumber = errno;
   if (code == 0) {
@@ -181,7 +210,22 @@ void CXError::__SetSystemError(unsigned code) {
   if (code >= kLockConflictFirst && code <= kLockConflictLast) errorNumber = EAGAIN;
   _SetSystemErrorText(code, errorNumber);
 }
+#endif
 
 void CXError::SetSystemErrorParam(unsigned code, ...) { __SetSystemError(code); }
 
+#ifdef _WIN32
+// The name service's failures are socket errors on Windows, with the
+// system's texts.
+void CXError::SetSystemErrorForGetHostBy(unsigned code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(WSAGetLastError()), 0,
+                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  SetSystemErrorMessage(code, n != 0 ? text : nullptr);
+  if (text != nullptr) LocalFree(text);
+}
+#else
 void CXError::SetSystemErrorForGetHostBy(unsigned code) { _SetSystemErrorUtf8(code, hstrerror(h_errno)); }
+#endif

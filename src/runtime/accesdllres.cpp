@@ -1,6 +1,6 @@
 #include "runtime/accesdllres.h"
 
-#include <dlfcn.h>
+#include "runtime/ModuleSymbol.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -120,7 +120,7 @@ void* DLLRES_pLoadResourceModule() { return nullptr; }
 
 void* DLLRES_pLoadResource(const _stMyModuleInfo*, HMODULE module, unsigned, const wchar_t*, unsigned*) {
   if (module == nullptr) return nullptr;
-  auto entry = reinterpret_cast<void* (*)()>(dlsym(module, "DLLRES_pLoadResourceModule"));
+  auto entry = reinterpret_cast<void* (*)()>(pModuleSymbol(module, "DLLRES_pLoadResourceModule"));
   return entry != nullptr ? entry() : nullptr;
 }
 

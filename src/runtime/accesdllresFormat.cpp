@@ -43,8 +43,8 @@ DWORD DLLRES_dwFormatMessage(const wchar_t* format, wchar_t** out, va_list args)
   if (format == nullptr) return 0;
   va_list copy;
   va_copy(copy, args);
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, format, 0, 0,
-                                reinterpret_cast<wchar_t*>(out), 0, &copy);
+  DWORD length = FormatMessagePrintf(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING, format, 0,
+                                    0, reinterpret_cast<wchar_t*>(out), 0, &copy);
   va_end(copy);
   return length;
 }

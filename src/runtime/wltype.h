@@ -6,6 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#ifdef _WIN32
+// The C runtime declares itoa, ltoa and ultoa too (with C linkage): declared
+// first, ours below are the same functions, defined by us.
+#include <cstdlib>
+#endif
 
 #include "runtime/WinTypes.h"
 

@@ -85,6 +85,37 @@ uint32_t ReadUtf16(const unsigned short* units, size_t i, size_t n, size_t* widt
   return unit;
 }
 
+// The platform's wide characters: one code point each on Linux (UTF-32),
+// UTF-16 units on Windows, where a character above U+FFFF takes a pair.
+#ifdef _WIN32
+int WideWidth(uint32_t c) { return Utf16Width(c); }
+int WriteWide(uint32_t c, wchar_t* out) {
+  unsigned short units[2] = {};
+  const int width = WriteUtf16(c, units);
+  for (int k = 0; k < width; ++k) out[k] = static_cast<wchar_t>(units[k]);
+  return width;
+}
+uint32_t ReadWide(const wchar_t* wide, size_t i, size_t n, size_t* width) {
+  const uint32_t unit = static_cast<uint16_t>(wide[i]);
+  if (IsHighSurrogate(unit) && i + 1 < n && IsLowSurrogate(static_cast<uint16_t>(wide[i + 1]))) {
+    *width = 2;
+    return CombineSurrogates(unit, static_cast<uint16_t>(wide[i + 1]));
+  }
+  *width = 1;
+  return unit;
+}
+#else
+int WideWidth(uint32_t) { return 1; }
+int WriteWide(uint32_t c, wchar_t* out) {
+  out[0] = static_cast<wchar_t>(c);
+  return 1;
+}
+uint32_t ReadWide(const wchar_t* wide, size_t i, size_t, size_t* width) {
+  *width = 1;
+  return static_cast<uint32_t>(wide[i]);
+}
+#endif
+
 int ClampToInt(size_t count) { return count > INT_MAX ? 0 : static_cast<int>(count); }
 
 UINT HostCodePage() { return static_cast<UINT>(STR_nGetCurrentCodePage()); }
@@ -231,9 +262,11 @@ void UTF8ToWide(wchar_t* out, int size, const char* text) {
   int written = 0;
   if (text != nullptr) {
     const unsigned char* p = Bytes(text);
-    while (written < size - 1 && *p != 0) {
+    while (*p != 0) {
       const utf8::Step step = utf8::Decode(p, SIZE_MAX, Rule::Lenient);
-      out[written++] = static_cast<wchar_t>(step.codePoint);
+      const uint32_t c = Utf16Representable(step.codePoint);
+      if (WideWidth(c) > size - 1 - written) break;
+      written += WriteWide(sizeof(wchar_t) == 4 ? step.codePoint : c, out + written);
       p += step.length;
     }
   }
@@ -245,9 +278,11 @@ int nUTF8ToWide(wchar_t* out, int size, const char* text, int n) {
   const unsigned char* p = Bytes(text);
   const size_t end = BytesWithNul(text, n);
   int written = 0;
-  for (size_t i = 0; i < end && written < size;) {
+  for (size_t i = 0; i < end;) {
     const utf8::Step step = utf8::Decode(p + i, end - i, Rule::Lenient);
-    out[written++] = static_cast<wchar_t>(step.codePoint);
+    const uint32_t c = Utf16Representable(step.codePoint);
+    if (WideWidth(c) > size - written) break;
+    written += WriteWide(sizeof(wchar_t) == 4 ? step.codePoint : c, out + written);
     i += step.length;
   }
   return written;
@@ -285,18 +320,20 @@ int UTF8ToUTF16(unsigned short* out, int size, const char* text, int n) {
 
 size_t UTF8ByteLen(const wchar_t* wide) {
   if (wide == nullptr) return 0;
+  const size_t n = UnitsBeforeNul(wide);
   size_t bytes = 0;
-  for (const wchar_t* p = wide; *p != L'\0'; ++p) bytes += utf8::EncodedLength(static_cast<uint32_t>(*p));
+  for (size_t i = 0, width = 1; i < n; i += width) bytes += utf8::EncodedLength(ReadWide(wide, i, n, &width));
   return bytes;
 }
 
 size_t UTF8ByteLenTotal(const wchar_t* wide, int n) {
   if (wide == nullptr || n < 1) return 0;
-  size_t bytes = 0;
-  for (int i = 0; i < n; ++i) {
-    bytes += utf8::EncodedLength(static_cast<uint32_t>(wide[i]));
-    if (wide[i] == L'\0') break;
+  // At most n units, the NUL included when it comes first.
+  size_t count = 0;
+  while (count < static_cast<size_t>(n) && wide[count++] != L'\0') {
   }
+  size_t bytes = 0;
+  for (size_t i = 0, width = 1; i < count; i += width) bytes += utf8::EncodedLength(ReadWide(wide, i, count, &width));
   return bytes;
 }
 
@@ -308,7 +345,8 @@ int UTF32ToUTF8(unsigned codePoint, char* out) {
 
 void WideToUTF8(char* out, const wchar_t* wide) {
   if (wide == nullptr) return;
-  for (const wchar_t* p = wide; *p != L'\0'; ++p) out += utf8::Encode(static_cast<uint32_t>(*p), out);
+  const size_t n = UnitsBeforeNul(wide);
+  for (size_t i = 0, width = 1; i < n; i += width) out += utf8::Encode(ReadWide(wide, i, n, &width), out);
   *out = '\0';
 }
 
@@ -316,8 +354,9 @@ void WideToUTF8(char* out, int size, const wchar_t* wide) {
   if (out == nullptr || size < 1) return;
   int written = 0;
   if (wide != nullptr) {
-    for (const wchar_t* p = wide; *p != L'\0'; ++p) {
-      const auto c = static_cast<uint32_t>(*p);
+    const size_t n = UnitsBeforeNul(wide);
+    for (size_t i = 0, width = 1; i < n; i += width) {
+      const uint32_t c = ReadWide(wide, i, n, &width);
       if (static_cast<int>(utf8::EncodedLength(c)) > size - 1 - written) break;
       written += static_cast<int>(utf8::Encode(c, out + written));
     }
@@ -329,8 +368,8 @@ int nWideToUTF8(char* out, int size, const wchar_t* wide, int n) {
   if (out == nullptr || wide == nullptr || size <= 0) return 0;
   const size_t count = UnitsWithNul(wide, n);
   int written = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const auto c = static_cast<uint32_t>(wide[i]);
+  for (size_t i = 0, width = 1; i < count; i += width) {
+    const uint32_t c = ReadWide(wide, i, count, &width);
     if (static_cast<int>(utf8::EncodedLength(c)) > size - written) break;
     written += static_cast<int>(utf8::Encode(c, out + written));
   }
@@ -359,7 +398,26 @@ int UTF16ToUtf8(const unsigned short* units, int n, char* out, int size) {
 
 // --- UTF-16, UTF-32 and wide characters ------------------------------------
 
+namespace {
+
+template <class From, class To>
+int CopyUnits(const From* text, int n, To* out, int size) {
+  if (text == nullptr || size < 0) return 0;
+  const size_t count = UnitsWithNul(text, n);
+  if (size == 0 || out == nullptr) return ClampToInt(count);
+  const size_t copied = count < static_cast<size_t>(size) ? count : static_cast<size_t>(size);
+  static_assert(sizeof(From) == sizeof(To));
+  std::memmove(out, text, copied * sizeof(To));
+  return ClampToInt(copied);
+}
+
+}  // namespace
+
 int UTF16ToWideChar(const unsigned short* units, int n, wchar_t* out, int size) {
+#ifdef _WIN32
+  // The platform's wide characters are UTF-16 units already.
+  return CopyUnits(units, n, out, size);
+#endif
   if (units == nullptr || size < 0) return 0;
   const size_t count = UnitsWithNul(units, n);
   // The units that the characters written take, counted first so that the
@@ -401,6 +459,14 @@ int UTF16ToWideChar(const unsigned short* units, int n, wchar_t* out, int size) 
 
 int WideCharToUTF16(const wchar_t* wide, int n, unsigned short* out, int size) {
   static const wchar_t kEmpty[1] = {L'\0'};
+#ifdef _WIN32
+  if (size < 0) return 0;
+  if (wide == nullptr) {
+    if (n != -1) return 0;
+    wide = kEmpty;
+  }
+  return CopyUnits(wide, n, out, size);
+#endif
   if (size < 0) return 0;
   if (wide == nullptr) {
     if (n != -1) return 0;
@@ -420,24 +486,41 @@ int WideCharToUTF16(const wchar_t* wide, int n, unsigned short* out, int size) {
   return ClampToInt(written);
 }
 
-namespace {
-
-template <class From, class To>
-int CopyUnits(const From* text, int n, To* out, int size) {
+#ifdef _WIN32
+int UTF32ToWideChar(const uint32_t* text, int n, wchar_t* out, int size) {
   if (text == nullptr || size < 0) return 0;
   const size_t count = UnitsWithNul(text, n);
-  if (size == 0 || out == nullptr) return ClampToInt(count);
-  const size_t copied = count < static_cast<size_t>(size) ? count : static_cast<size_t>(size);
-  static_assert(sizeof(From) == sizeof(To));
-  std::memmove(out, text, copied * sizeof(To));
-  return ClampToInt(copied);
+  const bool counting = size == 0 || out == nullptr;
+  size_t written = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t c = Utf16Representable(text[i]);
+    const auto width = static_cast<size_t>(WideWidth(c));
+    if (!counting && width > static_cast<size_t>(size) - written) break;
+    written += counting ? width : static_cast<size_t>(WriteWide(c, out + written));
+  }
+  return ClampToInt(written);
 }
 
-}  // namespace
-
+int WideCharToUTF32(const wchar_t* text, int n, uint32_t* out, int size) {
+  if (text == nullptr || size < 0) return 0;
+  const size_t count = UnitsWithNul(text, n);
+  const bool counting = size == 0 || out == nullptr;
+  size_t written = 0;
+  for (size_t i = 0, width = 1; i < count; i += width) {
+    const uint32_t c = ReadWide(text, i, count, &width);
+    if (!counting) {
+      if (written == static_cast<size_t>(size)) break;
+      out[written] = c;
+    }
+    ++written;
+  }
+  return ClampToInt(written);
+}
+#else
 int UTF32ToWideChar(const uint32_t* text, int n, wchar_t* out, int size) { return CopyUnits(text, n, out, size); }
 
 int WideCharToUTF32(const wchar_t* text, int n, uint32_t* out, int size) { return CopyUnits(text, n, out, size); }
+#endif
 
 size_t XALIGN_utf16len(const unsigned short* units) { return units == nullptr ? 0 : UnitsBeforeNul(units); }
 

@@ -1,4 +1,5 @@
 #include "sql/LikeFormatting.h"
+#include "runtime/CrtCompat.h"
 
 #include <ov/Windows1252.h>
 

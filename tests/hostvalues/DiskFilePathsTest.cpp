@@ -113,6 +113,9 @@ TEST(DiskFilePathsTest, Wildcards) {
 }
 
 TEST(DiskFilePathsTest, SimplifyAndRelativeNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the path helpers write '/' (the Linux separator) where Windows paths use '\\'";
+#else
   struct {
     const wchar_t* path;
     const wchar_t* simplified;
@@ -154,8 +157,14 @@ TEST(DiskFilePathsTest, SimplifyAndRelativeNames) {
 
   CDiskFile::MakePath(out, L"a\\b", L"c", L"txt");
   EXPECT_STREQ(out, L"a/b/c.txt");
+#endif
 }
 
+#ifdef _WIN32
+TEST(FullPathTest, AbsoluteNames) {
+  GTEST_SKIP() << "Linux paths and working directories; the Windows builds take full names from the system";
+}
+#else
 // Puts the working directory back after each case.
 class FullPathTest : public ::testing::Test {
  protected:
@@ -204,5 +213,6 @@ TEST_F(FullPathTest, AbsoluteNames) {
 
   EXPECT_TRUE(CDiskFile::bSameDirectoryNameEx(L"/tmp/", FALSE, L"x/../", TRUE));
 }
+#endif
 
 }  // namespace

@@ -58,6 +58,9 @@ TEST(XMallocTest, WrappersTable) {
 }
 
 TEST(XSystemTest, LinuxIsNoWindows) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows build answers these from the system (tests/windows)";
+#endif
   EXPECT_FALSE(bWindowsXP());
   EXPECT_FALSE(bWindowsNT());
   EXPECT_FALSE(bWindowsNT(5, 1));

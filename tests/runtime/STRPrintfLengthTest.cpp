@@ -26,14 +26,16 @@ int EstimateA(const char* format, ...) {
 }
 
 TEST(STRPrintfLengthTest, WideEstimates) {
+  // The format's own characters count in bytes.
+  constexpr int kUnit = sizeof(wchar_t);
   const wchar_t* null = nullptr;
   const char* nullNarrow = nullptr;
-  EXPECT_EQ(EstimateW(L"%d-%s", 5, null), 32 + 4 + 6);
+  EXPECT_EQ(EstimateW(L"%d-%s", 5, null), 32 + kUnit + 6);
   EXPECT_EQ(EstimateW(L"%5.2f", 1.5), 512);
   EXPECT_EQ(EstimateW(L"%10s", L"abc"), 10);
   EXPECT_EQ(EstimateW(L"%.2s", L"abcde"), 2);
-  EXPECT_EQ(EstimateW(L"ab%"), 8) << "a lone % at the end adds nothing";
-  EXPECT_EQ(EstimateW(L"100%%"), 16);
+  EXPECT_EQ(EstimateW(L"ab%"), 2 * kUnit) << "a lone % at the end adds nothing";
+  EXPECT_EQ(EstimateW(L"100%%"), 4 * kUnit);
   EXPECT_EQ(EstimateW(L"%s", L""), 1) << "a text counts at least 1";
   EXPECT_EQ(EstimateW(L"%S", "abcd"), 4);
   EXPECT_EQ(EstimateW(L"%S", nullNarrow), 1);
@@ -43,8 +45,8 @@ TEST(STRPrintfLengthTest, WideEstimates) {
   EXPECT_EQ(EstimateW(L"%5c%.1c", L'x', L'y'), 5 + 1);
   EXPECT_EQ(EstimateW(L"%#x", 255), 2 + 32);
   EXPECT_EQ(EstimateW(L"%40.10d", 1), 50);
-  EXPECT_EQ(EstimateW(L"%*d|%.*s", 40, 1, 3, L"abcdef"), 40 + 4 + 3);
-  EXPECT_EQ(EstimateW(L"%I64d %lld %ld %hd %I32u %p", 1LL, 2LL, 3L, 4, 5u, nullptr), 6 * 32 + 5 * 4);
+  EXPECT_EQ(EstimateW(L"%*d|%.*s", 40, 1, 3, L"abcdef"), 40 + kUnit + 3);
+  EXPECT_EQ(EstimateW(L"%I64d %lld %ld %hd %I32u %p", 1LL, 2LL, 3L, 4, 5u, nullptr), 6 * 32 + 5 * kUnit);
   int written = 0;
   EXPECT_EQ(EstimateW(L"%n", &written), 0);
   EXPECT_EQ(EstimateW(L"%y"), 0) << "an unknown conversion takes nothing";

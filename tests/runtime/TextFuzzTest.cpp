@@ -27,7 +27,7 @@ namespace {
 // a narrow one (its bytes hold zeros well before its end).
 const wchar_t kArgumentText[] = L"ab\u00e9\u20ac\U0001F600z";
 
-std::wstring RandomFormat(std::mt19937& rng) {
+[[maybe_unused]] std::wstring RandomFormat(std::mt19937& rng) {
   static const wchar_t* const kPieces[] = {
       L"%", L"%", L"%", L"1", L"2", L"9", L"0", L"$", L"*", L".", L"-", L"+", L" ", L"#", L"'",
       L"h", L"l", L"L", L"q", L"j", L"z", L"Z", L"t", L"w", L"I", L"I64", L"I32", L"d", L"i",
@@ -40,6 +40,9 @@ std::wstring RandomFormat(std::mt19937& rng) {
 }
 
 TEST(TextFuzzTest, WinPrintfNeverLeavesItsRoom) {
+#ifdef _WIN32
+  GTEST_SKIP() << "slot arguments belong to the Linux build's own formatter; the Windows builds format with the C runtime";
+#else
   std::mt19937 rng(20240601);
   // Text arguments point to the text; a format with '*' reads its widths
   // from the slots too, so there every slot is a small number and the texts
@@ -88,9 +91,10 @@ TEST(TextFuzzTest, WinPrintfNeverLeavesItsRoom) {
     }
     XMALLOC_Del_(allocated);
   }
+#endif
 }
 
-std::wstring RandomTemplate(std::mt19937& rng) {
+[[maybe_unused]] std::wstring RandomTemplate(std::mt19937& rng) {
   static const wchar_t* const kPieces[] = {
       L"%", L"%", L"1", L"2", L"0", L"!", L"!", L"s", L"d", L"*", L"S", L".2", L"-5", L"n",
       L"r", L"t", L"b", L" ", L" ", L"\t", L"\r", L"\n", L"a", L"bc", L"word ", L"%1", L"%2!d!",
@@ -102,6 +106,9 @@ std::wstring RandomTemplate(std::mt19937& rng) {
 }
 
 TEST(TextFuzzTest, FormatMessageNeverLeavesItsRoom) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the insert engine is kernel32's on Windows, and it runs what a template asks (%n among them)";
+#else
   std::mt19937 rng(7);
   std::vector<uint64_t> array(200, reinterpret_cast<uintptr_t>(kArgumentText));
   for (int round = 0; round < 4000; ++round) {
@@ -128,6 +135,7 @@ TEST(TextFuzzTest, FormatMessageNeverLeavesItsRoom) {
     if (n != 0) { ASSERT_EQ(std::wcslen(allocated), n); }
     XMALLOC_Del_(allocated);
   }
+#endif
 }
 
 // Random bytes, most of them from the ranges that UTF-8 and the multi-byte
@@ -159,6 +167,9 @@ TEST(TextFuzzTest, CodePageDecodersStayInTheirBuffers) {
     const auto in = Exact(bytes, false);
     const UINT cp = codePages[rng() % std::size(codePages)];
     const DWORD flags = rng() % 2 == 0 ? 0 : MB_ERR_INVALID_CHARS;
+#ifdef _WIN32
+    if (!IsValidCodePage(cp)) continue;  // Wine lacks a few of them
+#endif
     const int count = n == 0 ? 0 : MultiByteToWideChar(cp, flags, in.get(), n, nullptr, 0);
     if (flags == 0 && n > 0) { ASSERT_GT(count, 0) << "code page " << cp; }
     if (count > 0) {
@@ -259,14 +270,20 @@ TEST(TextFuzzTest, WideEncodersStayInTheirBuffers) {
       ASSERT_LE(UTF16ToWideChar(utf16.get(), units, back.get(), size), size);
     }
     const UINT cp = codePages[rng() % std::size(codePages)];
+    const char* defaultText = "<?>";
+#ifdef _WIN32
+    if (!IsValidCodePage(cp)) continue;  // Wine lacks a few of them
+    // The system takes no default character for UTF-8 and GB18030.
+    if (cp == 65001 || cp == 54936) defaultText = nullptr;
+#endif
     if (n > 0) {
-      const int count = WideCharToMultiByte(cp, 0, in.get(), n, nullptr, 0, "<?>", nullptr);
+      const int count = WideCharToMultiByte(cp, 0, in.get(), n, nullptr, 0, defaultText, nullptr);
       ASSERT_GT(count, 0) << "code page " << cp;
       std::unique_ptr<char[]> exact(new char[static_cast<size_t>(count)]);
-      ASSERT_EQ(count, WideCharToMultiByte(cp, 0, in.get(), n, exact.get(), count, "<?>", nullptr));
+      ASSERT_EQ(count, WideCharToMultiByte(cp, 0, in.get(), n, exact.get(), count, defaultText, nullptr));
       if (count > 1) {
         std::unique_ptr<char[]> shorter(new char[static_cast<size_t>(count - 1)]);
-        ASSERT_EQ(0, WideCharToMultiByte(cp, 0, in.get(), n, shorter.get(), count - 1, "<?>", nullptr));
+        ASSERT_EQ(0, WideCharToMultiByte(cp, 0, in.get(), n, shorter.get(), count - 1, defaultText, nullptr));
       }
     }
   }

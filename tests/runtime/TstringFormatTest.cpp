@@ -35,7 +35,12 @@ TEST(TstringFormatTest, OutputLongerThanTheEstimate) {
   // %E counts nothing in the estimate, yet each prints a dozen characters.
   CTString s(L"previous");
   const int written = s.printf(L"%E%E%E%E%E%E|%a", 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 1.0);
+#ifdef _WIN32  // the Windows C runtime: three exponent digits, a full %a mantissa
+  const std::wstring expected =
+      L"1.500000E+0002.500000E+0003.500000E+0004.500000E+0005.500000E+0006.500000E+000|0x1.0000000000000p+0";
+#else
   const std::wstring expected = L"1.500000E+002.500000E+003.500000E+004.500000E+005.500000E+006.500000E+00|0x1p+0";
+#endif
   EXPECT_EQ(written, static_cast<int>(expected.size()));
   EXPECT_EQ(Text(s), expected);
   EXPECT_EQ(s.nTaille(), written);
@@ -61,10 +66,12 @@ TEST(TstringFormatTest, EmptyResultAndFailure) {
   EXPECT_EQ(s.printf(L""), 0);
   EXPECT_EQ(Text(s), L"");
   EXPECT_TRUE(HasBuffer(s)) << "an empty result keeps a buffer";
+#ifndef _WIN32  // the Windows C runtime runs %n: this failure is the Linux formatter's
   int count = 0;
   s = L"previous";
   EXPECT_EQ(s.printf(L"ab%n", &count), -1);
   EXPECT_FALSE(HasBuffer(s)) << "a failure leaves the string empty without buffer";
+#endif
 }
 
 TEST(TstringFormatTest, AppendingAndConstructors) {
@@ -74,9 +81,11 @@ TEST(TstringFormatTest, AppendingAndConstructors) {
   CTString empty;
   EXPECT_EQ(empty.AddPrintf(L"%03d", 5), 3);
   EXPECT_EQ(Text(empty), L"005");
+#ifndef _WIN32  // the Windows C runtime runs %n: this failure is the Linux formatter's
   int count = 0;
   EXPECT_EQ(s.AddPrintf(L"%n", &count), -1);
   EXPECT_EQ(Text(s), L"n=7, x") << "a failed append leaves the string as it was";
+#endif
 
   EXPECT_EQ(Text(CTStringFormat(L"%s=%I64d", L"id", static_cast<long long>(1) << 40)), L"id=1099511627776");
   EXPECT_EQ(Text(CTStringFormatMessage(L"Table %s, %d rows", L"T1", 3)), L"Table T1, 3 rows");
@@ -98,12 +107,14 @@ TEST(TstringFormatTest, MessageFormatters) {
   EXPECT_EQ(static_cast<long>(length), s.nTaille());
   EXPECT_EQ(longText.compare(0, length, s.pszGet()), 0);
 
+#ifndef _WIN32  // the failures of the Linux build's own insert engine and formatter
   s = L"kept";
   EXPECT_EQ(s.FormatMessageWin(L"bad %1234 insert", L"x"), 0u);
   EXPECT_EQ(Text(s), L"kept");
   int count = 0;
   EXPECT_EQ(s.FormatMessageW(L"%n", &count), 0u);
   EXPECT_EQ(Text(s), L"kept");
+#endif
 }
 
 TEST(TstringFormatTest, NoMemory) {

@@ -2,6 +2,8 @@
 // fields and replacement.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -205,7 +207,7 @@ TEST(TstringCutTest, CutTable) {
       {"TronqueDebut empty", nullptr, [](CTString& s) { s.TronqueDebut(2); }, L"", false},
       {"Coupe middle", L"abcdef", [](CTString& s) { s.Coupe(1, 2); }, L"adef", true},
       {"Coupe past the end", L"abcdef", [](CTString& s) { s.Coupe(4, 10); }, L"abcd", true},
-      {"Coupe huge n", L"abcdef", [](CTString& s) { s.Coupe(1, 0x7FFFFFFFFFFFFFFF); }, L"a", true},
+      {"Coupe huge n", L"abcdef", [](CTString& s) { s.Coupe(1, LONG_MAX); }, L"a", true},
       {"Coupe at length", L"abc", [](CTString& s) { s.Coupe(3, 1); }, L"abc", true},
       {"Coupe beyond", L"abc", [](CTString& s) { s.Coupe(4, 1); }, L"abc", true},
       {"Coupe negative position", L"abc", [](CTString& s) { s.Coupe(-1, 2); }, L"abc", true},

@@ -9,6 +9,7 @@
 #include "runtime/ErrorDef76.h"
 #include "runtime/Tstring.h"
 #include "runtime/XErrorModule76.h"
+#include "support/ModuleFileName.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(UserErrorTest, RaisedByNumber) {
     EXPECT_EQ(Text(error.pszGetUserMessage()), c.message);
     ASSERT_EQ(error.nNumErrorId(), 1);
     EXPECT_EQ(error.nGetErrorId(0), c.messageId);
-    EXPECT_EQ(Text(error.pszGetModName()), L"ov220maria64.so");
+    EXPECT_EQ(Text(error.pszGetModName()), OVTEST_MODULE_FILE_NAME);
     EXPECT_EQ(Text(error.pszGetModVersion()), L"22.0.2.0");
     EXPECT_EQ(Text(error.pszGetDebugMessage()), L"");
     EXPECT_EQ(CXError::nGetRessourceIdFromUserErrorCode(&gstMyModuleInfo76, c.id), c.messageId);
@@ -152,7 +153,7 @@ TEST(UserErrorTest, OutOfMemoryIsAnError) {
   EXPECT_EQ(error.nGetErrorId(0), 25193u);
   EXPECT_EQ(error.dwGetSystemErrorCode(), 12u);
   EXPECT_EQ(Text(error.pszGetSystemErrorMessage()), L"Cannot allocate memory") << "the text of its own code";
-  EXPECT_EQ(Text(error.pszGetModName()), L"ov220maria64.so");
+  EXPECT_EQ(Text(error.pszGetModName()), OVTEST_MODULE_FILE_NAME);
 
   _CXErrorModule76 kind;
   kind.SetAnyError(&gstMyModuleInfo76, 100, 0, 0);

@@ -27,7 +27,7 @@ std::wstring Fmt(const wchar_t* format, ...) {
   return buf;
 }
 
-std::wstring Failed(int error) { return L"<failed " + std::to_wstring(error) + L">"; }
+[[maybe_unused]] std::wstring Failed(int error) { return L"<failed " + std::to_wstring(error) + L">"; }
 
 struct SCase {
   const wchar_t* name;
@@ -52,14 +52,18 @@ TEST(WinPrintfTest, StringDirectivesFollowTheWindowsRules) {
       {L"flag before s", Fmt(L"%-5s|", L"ab"), L"ab   |"},
       {L"precision", Fmt(L"%.2s", L"abcdef"), L"ab"},
       {L"flags, width, precision, narrow", Fmt(L"%-6.3S|", "abcdef"), L"abc   |"},
+#ifndef _WIN32  // the Windows C runtime's printf has no positional arguments
       {L"positional", Fmt(L"%2$s %1$s", L"a", L"b"), L"b a"},
       {L"positional with width", Fmt(L"%1$5s", L"ab"), L"   ab"},
       {L"positional reused", Fmt(L"%1$s%1$s", L"ab"), L"abab"},
+#endif
       {L"star width", Fmt(L"%*s", 4, L"x"), L"   x"},
       {L"negative star width", Fmt(L"%*s|", -3, L"x"), L"x  |"},
       {L"star precision", Fmt(L"%.*s", 2, L"abc"), L"ab"},
       {L"negative star precision", Fmt(L"%.*s", -1, L"abc"), L"abc"},
+#ifndef _WIN32
       {L"positional stars", Fmt(L"%3$*1$.*2$s|", 4, 1, L"xyz"), L"   x|"},
+#endif
       {L"escaped percent then s", Fmt(L"%%s"), L"%s"},
       {L"escaped percent", Fmt(L"100%%"), L"100%"},
       {L"null wide", Fmt(L"%s", null), L"(null)"},
@@ -76,8 +80,14 @@ TEST(WinPrintfTest, NumbersKeepThePlatformMeaning) {
   const SCase cases[] = {
       {L"ints", Fmt(L"%d %i %u", -5, 7, 3u), L"-5 7 3"},
       {L"short", Fmt(L"%hd", 70000), L"4464"},
+#ifndef _WIN32  // the Windows C runtime knows no hh
       {L"char size", Fmt(L"%hhd", 300), L"44"},
+#endif
+#ifdef _WIN32
+      {L"long is 32 bits", Fmt(L"%ld", 2147483647L), L"2147483647"},
+#else
       {L"long is 64 bits", Fmt(L"%ld", 1L << 40), L"1099511627776"},
+#endif
       {L"long long", Fmt(L"%lld", -9000000000000000000LL), L"-9000000000000000000"},
       {L"I64", Fmt(L"%I64d", static_cast<int64_t>(1) << 40), L"1099511627776"},
       {L"I32", Fmt(L"%I32d", -2), L"-2"},
@@ -86,17 +96,28 @@ TEST(WinPrintfTest, NumbersKeepThePlatformMeaning) {
       {L"zero padding", Fmt(L"%05d", 42), L"00042"},
       {L"sign", Fmt(L"%+d % d", 5, 5), L"+5  5"},
       {L"fixed", Fmt(L"%5.2f", 3.14159), L" 3.14"},
+#ifdef _WIN32  // the Windows C runtime writes three exponent digits
+      {L"exponent", Fmt(L"%e", 1234.5), L"1.234500e+003"},
+#else
       {L"exponent", Fmt(L"%e", 1234.5), L"1.234500e+03"},
+#endif
       {L"general", Fmt(L"%g", 0.0001), L"0.0001"},
+#ifndef _WIN32  // long double is double to the Windows C runtime, not to g++
       {L"long double", Fmt(L"%.1Lf", 1.25L), L"1.2"},
+#endif
       {L"star width number", Fmt(L"%*d|%-*d|", 4, 1, 3, 2), L"   1|2  |"},
+#ifndef _WIN32
       {L"positional numbers", Fmt(L"%2$d-%1$.1f", 2.5, 7), L"7-2.5"},
+#endif
       {L"long output", Fmt(L"%300d", 1).substr(295), L"    1"},
   };
   Check(cases, std::size(cases));
 }
 
 TEST(WinPrintfTest, InvalidFormatsFail) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C runtime checks formats by its own rules (it runs %n, for one)";
+#else
   const SCase cases[] = {
       {L"trailing percent", Fmt(L"abc%"), Failed(EINVAL)},
       {L"%n writes nothing", Fmt(L"%n", static_cast<int*>(nullptr)), Failed(EINVAL)},
@@ -110,9 +131,13 @@ TEST(WinPrintfTest, InvalidFormatsFail) {
       {L"width too large", Fmt(L"%99999999999d", 1), Failed(EINVAL)},
   };
   Check(cases, std::size(cases));
+#endif
 }
 
 TEST(WinPrintfTest, NarrowTextsAreReadByTheFormatter) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C runtime reads narrow texts in its own locale, not as UTF-8 or 1252";
+#else
   const SCase cases[] = {
       {L"UTF-8", Fmt(L"%S", "caf\xC3\xA9"), L"caf\u00E9"},
       {L"Windows-1252", Fmt(L"%S", "caf\xE9"), L"caf\u00E9"},
@@ -127,9 +152,13 @@ TEST(WinPrintfTest, NarrowTextsAreReadByTheFormatter) {
       {L"lead byte at the cut", Fmt(L"%.4S|", "caf\xE9!"), L"caf|"},
   };
   Check(cases, std::size(cases));
+#endif
 }
 
 TEST(WinPrintfTest, NarrowTextsDoNotDependOnTheProcessLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C runtime reads narrow texts in its own locale";
+#else
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
     if (std::setlocale(LC_ALL, locale) == nullptr) continue;
@@ -138,6 +167,7 @@ TEST(WinPrintfTest, NarrowTextsDoNotDependOnTheProcessLocale) {
         << locale;
   }
   std::setlocale(LC_ALL, saved.c_str());
+#endif
 }
 
 TEST(WinPrintfTest, PrecisionBoundsTheBytesReadOfANarrowText) {
@@ -192,6 +222,7 @@ TEST(WinPrintfTest, BoundedOutputThatDoesNotFit) {
     EXPECT_STREQ(b.data, L"x      ");
     EXPECT_TRUE(b.bCanariesFrom(8));
   }
+#ifndef _WIN32  // the Windows C runtime writes an unknown directive as it stands
   {
     SGuardedBuffer b;  // a failed format leaves an empty text
     EXPECT_EQ(sznwprintf(b.data, 4, L"ab%y"), -1);
@@ -200,6 +231,7 @@ TEST(WinPrintfTest, BoundedOutputThatDoesNotFit) {
     EXPECT_EQ(b.data[4], 0);
     EXPECT_TRUE(b.bCanariesFrom(5));
   }
+#endif
 }
 
 TEST(WinPrintfTest, NarrowBoundedForm) {
@@ -246,12 +278,14 @@ TEST(WinPrintfTest, AllocatedOutput) {
   EXPECT_STREQ(text, L"");
   std::free(text);
 
+#ifndef _WIN32  // the Windows C runtime writes an unknown directive as it stands
   // A failure is reported, not turned into the template.
   text = nullptr;
   errno = 0;
   EXPECT_EQ(Allocate(&text, L"bad %y"), -1);
   EXPECT_EQ(errno, EINVAL);
   std::free(text);
+#endif
 }
 
 int Count(const wchar_t* format, ...) {
@@ -265,10 +299,15 @@ int Count(const wchar_t* format, ...) {
 TEST(WinPrintfTest, CountingMeasuresTheOutput) {
   EXPECT_EQ(Count(L"%s-%5d", L"abc", 1), 9);
   EXPECT_EQ(Count(L"%100000s", L""), 100000);
+#ifndef _WIN32  // the Windows C runtime writes an unknown directive as it stands
   EXPECT_EQ(Count(L"%y"), -1);
+#endif
 }
 
 TEST(WinPrintfTest, SlotArguments) {
+#ifdef _WIN32
+  GTEST_SKIP() << "slot arguments belong to the Linux build's own formatter; the Windows builds format with the C runtime";
+#else
   wchar_t buf[64];
   const uint64_t slots[] = {reinterpret_cast<uintptr_t>(L"ab"), 5, 0xFFFFFFFFu,
                             reinterpret_cast<uintptr_t>("n")};
@@ -286,6 +325,7 @@ TEST(WinPrintfTest, SlotArguments) {
   EXPECT_STREQ(buf, L"100%");
   EXPECT_EQ(WinPrintf_nFormat(buf, 64, L"%s", none), -1);
   EXPECT_EQ(errno, EINVAL);
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "runtime/Tstring.h"
 #include "runtime/XErrorModule76.h"
+#include "support/ModuleFileName.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(XErrorDumpTest, FullError) {
       L"\r\nUser message:\r\nThe connection \"cnx\" is unknown.\r\n"
       L"\r\nUser error code: 14\r\nLevel: error\r\n"
       L"\r\nSystem error code: 2\r\nSystem message:\r\nNo such file"
-      L"\r\nModule: ov220maria64.so, version 22.0.2.0\r\nDetail code: 14\r\n"
+      L"\r\nModule: " OVTEST_MODULE_FILE_NAME L", version 22.0.2.0\r\nDetail code: 14\r\n"
       L"Debug message:\r\nIERIREZEZ=5.2\r\nModule=<RIREZEZ>\r\nVersion=<22.0.2.0>\r\n"
       L"Information:\r\nEIT_NATIVECODE : <14>\r\nEIT_LOGICALTABLENAME : <CUSTOMER>\r\nEIT_RECNUM : <12>"
       L"\r\nEIT_PILEKS :\r\nline 1\r\nEIT_DATEHEURE : today\r\nEIT_TYPE_OVFILE : <0>\r\nEIT_IDCODE : <5>");

@@ -100,10 +100,14 @@ TEST(XErrorTextTest, SystemErrorForms) {
   errno = ENOENT;
   error.SetSystemErrorParam(2);
   EXPECT_EQ(error.dwGetSystemErrorCode(), 2u);
+#ifdef _WIN32  // the system's own text of its error 2
+  EXPECT_EQ(Text(error.pszGetSystemErrorMessage()), L"File not found.\r\n");
+#else
   EXPECT_EQ(Text(error.pszGetSystemErrorMessage()), L"No such file or directory");
   errno = ENOENT;
   error.SetSystemErrorParam(0x80000001u);
   EXPECT_EQ(Text(error.pszGetSystemErrorMessage()), L"Resource temporarily unavailable") << "lock conflict";
+#endif
   error.SetSystemErrorParam(0);
   EXPECT_EQ(error.dwGetSystemErrorCode(), 0u);
   EXPECT_EQ(Text(error.pszGetSystemErrorMessage()), L"");
