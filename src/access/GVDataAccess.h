@@ -329,14 +329,6 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);
-  // The key search's continuation (0: the rows after, 1: the rows before,
-  // in ascending order) that goes forward or backward along the item.
-  int _nSearchContinuation(IGVItemDescription* item, int forward) const;
-  // A browse whose matching rows ended goes on with the rows after or
-  // before them (the key search's continuation), in a new SELECT.
-  BOOL _bFetchSearchContinuation(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
-                                 long count, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
-                                 GV_WRITEPARSEFLAGS flags);
 
   // ---- Record saves (numbered, counted copies of rows; -1 is none) ----
   void AddRefRecordSave(int save) override;
@@ -365,6 +357,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // without such a column.
   BOOL bSetNewAutoId();
   BOOL bZPrepareRequeteCalled() const;
+  // The description the host gets for the table of this data access, with
+  // one host reference; null without a description.
+  IGVDataSourceDescription* piGetDataSourceDescriptionForZB();
   BOOL bQueryResultsetLimited() const;
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
   CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
@@ -381,6 +376,16 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
   void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
+
+  // ---- Searches (GVDataAccessSearch.cpp) ----
+  // Called by the common fetch after its move: when no record was reached
+  // and the statement has a key search, the browse goes on with the
+  // search's continuation conditions (not with 0x40000 in `flags` or the
+  // statement's stored flags); *result becomes the continuation's answer.
+  // 1 when a continuation ran.
+  BOOL _bContinueSearch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                        long moved, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                        GV_WRITEPARSEFLAGS flags, BOOL* result);
 
   // ---- Table cache ----
   CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }

@@ -2,8 +2,6 @@
 // positions, and its record saves.
 #include "access/GVDataAccess.h"
 
-#include <ov/IGVItemDescription.h>
-
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "model/GVColumn.h"
@@ -26,7 +24,6 @@ constexpr eGV_PARSEDIRECTION kAbsolute = static_cast<eGV_PARSEDIRECTION>(4);
 constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 
 constexpr int kSiteNoStartedBrowse = 1;
-
 constexpr int kSiteCannotReposition = 28;
 
 // The host-layout record of a record value is swapped for another for the
@@ -131,8 +128,8 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (search != nullptr) {
         counter->PrepareInternalSearch();
         search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-        if (direction == kNext) search->bSetContinueParcours(_nSearchContinuation(item, 1));
-        if (direction == kPrevious) search->bSetContinueParcours(_nSearchContinuation(item, 0));
+        if (direction == kNext) search->bSetContinueParcours(0);
+        if (direction == kPrevious) search->bSetContinueParcours(1);
         result = counter->bGetNbEnr(count, option, 0);
         search->nRelease();
       }
@@ -204,14 +201,6 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
 }
 
 // ---- Re-positioning a browse on the current record ----
-
-// A table's key sorted descending is browsed in its own order: the rows
-// after a record in the browse come before it in the ascending order that
-// the key search's continuation conditions follow.
-int CGVDataAccess::_nSearchContinuation(IGVItemDescription* item, int forward) const {
-  const bool descending = !m_bQuery && item != nullptr && item->bIsKey() && item->bGetDescendant(-1);
-  return (forward != 0) != descending ? 0 : 1;
-}
 
 BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
                                   long count) {
@@ -292,10 +281,10 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   if (result) {
     if (direction == kFirst || direction == kNext) {
-      search->bSetContinueParcours(_nSearchContinuation(item, 1));
+      search->bSetContinueParcours(0);
       result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
     } else if (direction == kLast || direction == kPrevious) {
-      search->bSetContinueParcours(_nSearchContinuation(item, 0));
+      search->bSetContinueParcours(1);
       result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
     } else {
       result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);

@@ -17,7 +17,6 @@
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
-#include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
 
 namespace {
@@ -174,50 +173,14 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
   }
   long moved = 0;
   BOOL result = statement->bFetch(direction, read, count, &moved);
-  int out = 1;
   if (result) {
+    int out = 1;
     statement->ZEndehors(&out);
     if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
       statement->bSetPosition(saved, GV_POSITION_NONE);
+    _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, &result);
   }
   if (saved != nullptr) saved->nRelease();
-  // TO BE COMPLETED with the table cache: a complete table cache holds the
-  // rows after the matching ones already.
-  if (result && out != 0 && m_pclTableCache == nullptr && statement->bExistRechercheObject() &&
-      ((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) == 0)
-    result = _bFetchSearchContinuation(statement, item, direction, count > moved ? count - moved : 1, read,
-                                       lockType, lockTypeOut, flags);
-  return result;
-}
-
-BOOL CGVDataAccess::_bFetchSearchContinuation(CGVStatement* statement, const wchar_t* item,
-                                              eGV_PARSEDIRECTION direction, long count, int read,
-                                              eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
-                                              GV_WRITEPARSEFLAGS flags) {
-  const bool forward = direction == kFirst || direction == kNext;
-  const eGV_PARSEDIRECTION continuation = forward ? kFirst : kLast;
-  IGVItemDescription* described = piGetItemDescription(item);
-  const int side = _nSearchContinuation(described, forward ? 1 : 0);
-  if (described != nullptr) described->nExternalRelease();
-  CGVRecherche* search = statement->pclGetRecherche();
-  if (search == nullptr) return FALSE;
-  BOOL result = TRUE;
-  if (search->bPeutContinuerParcours(side)) {
-    const int remembered = search->nGetDirection();
-    search->bSetContinueParcours(side);
-    CGVStatement* next = _pclGetNewItemStatement(item, continuation, flags);
-    if (next == nullptr) {
-      result = FALSE;
-    } else {
-      next->_SetRecherche(search);
-      result = _bFetch(next, item, continuation, count, read, lockType, lockTypeOut, flags, 1);
-      int out = 1;
-      next->ZEndehors(&out);
-      if (!result || out != 0) search->bReviensParcoursPrecedent(remembered);
-      next->nRelease();
-    }
-  }
-  search->nRelease();
   return result;
 }
 

@@ -6,7 +6,11 @@
 
 #include <utility>
 
+#include "access/GVDataAccess.h"
 #include "access/GVTable.h"
+#include "driver/GVError.h"
+#include "driver/GVHostCall.h"
+#include "driver/HeldRef.h"
 #include "driver/HostEntryGuard.h"
 
 namespace gvtable {
@@ -54,3 +58,41 @@ void g_TableEntry(CGVTable* table, Work&& work) noexcept {
 }
 
 }  // namespace gvtable
+
+// The forwarding templates of the table's slots (declared in GVTable.h);
+// every file of slots instantiates them.
+
+template <class Result, class Work>
+Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
+  return gvtable::g_TableEntry(this, Result(0), [&]() -> Result {
+    if (m_pclDriver == nullptr) return 0;
+    CGVHostCall call;
+    const bool reset = (how & kForwardNoReset) == 0;
+    CGVError* error = pclGetError();
+    if (reset && error != nullptr) error->Reset();
+    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccess(context));
+    if (!dataAccess) {
+      if (context != nullptr && (how & kForwardNoneIsDone) != 0) return 1;
+      if (reset)
+        _AddNoDataAccess(gvtable::kSiteNoDataAccess, false);
+      else
+        _AddNoDataAccess(gvtable::kSiteRecNumNoDataAccess, true);
+      return 0;
+    }
+    if (reset) dataAccess->pclGetErrorNoRef()->Reset();
+    return work(dataAccess.get());
+  });
+}
+
+template <class Work>
+int CGVTable::_OnContext(IGVContext* context, Work&& work) {
+  return gvtable::g_TableEntry(this, 0, [&]() -> int {
+    if (m_pclDriver == nullptr) return 0;
+    CGVHostCall call;
+    if (context == nullptr) {
+      _AddNoDataAccess(gvtable::kSiteNoDataAccess, false);
+      return 0;
+    }
+    return work();
+  });
+}

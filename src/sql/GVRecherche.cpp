@@ -580,7 +580,12 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
     // Read in the item's order, the rows that share its value with the
     // record come before or after it by the columns that complete that
     // order, not by the unique key alone.
-    const eGVOperator ops[2] = {GV_OP_GT, GV_OP_LT};
+    // A table's key sorted descending is browsed in its own order: the
+    // rows after a record there come before it in ascending order. (The
+    // components of a composite key turn their own comparisons around.)
+    const bool descending = item != nullptr && record != nullptr && !record->bSourceIsQuery() && item->bIsKey() &&
+                            !item->bIsComposedKey() && item->bGetDescendant(-1);
+    const eGVOperator ops[2] = {descending ? GV_OP_LT : GV_OP_GT, descending ? GV_OP_GT : GV_OP_LT};
     CGVExpression** slots[2] = {&m_pclAfter, &m_pclBefore};
     const bool rebuild = item == nullptr || (column != nullptr && column->bIsComposedKey()) ||
                          ((options & OPT_RECORD) && (column == nullptr || !column->bUniqueNotNull()));

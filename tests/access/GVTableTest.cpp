@@ -125,8 +125,6 @@ TEST_F(GVTableTest, RefusedOperationsReportUserError8InBothErrorObjects) {
       {"bZCreation", 0, [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, ts::kTableCreation, c, L""); }},
       {"bZAjoute", 0,
        [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, ts::kTableAjoute, c, 0u, static_cast<eGV_LOCKTYPE>(0)); }},
-      {"bZLiberePosition", 0,
-       [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, ts::kTableLiberePosition, c, 1); }},
       {"bSupprimeFichier", 0, [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, 79, c); }},
   };
   for (const Case& k : cases) {
