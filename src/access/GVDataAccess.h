@@ -357,6 +357,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // without such a column.
   BOOL bSetNewAutoId();
   BOOL bZPrepareRequeteCalled() const;
+  // The description the host gets for the table of this data access, with
+  // one host reference; null without a description.
+  IGVDataSourceDescription* piGetDataSourceDescriptionForZB();
   BOOL bQueryResultsetLimited() const;
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
   CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
@@ -411,6 +414,16 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // read into its current record without record cache; *out is the
   // statement with one reference, or null on failure.
   BOOL bExecuteQueryInternal(CGVStatement** out, const wchar_t* name, const wchar_t* text);
+
+  // ---- Searches (GVDataAccessSearch.cpp) ----
+  // Called by the common fetch after its move: when no record was reached
+  // and the statement has a key search, the browse goes on with the
+  // search's continuation conditions (not with 0x40000 in `flags` or the
+  // statement's stored flags); *result becomes the continuation's answer.
+  // 1 when a continuation ran.
+  BOOL _bContinueSearch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                        long moved, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                        GV_WRITEPARSEFLAGS flags, BOOL* result);
 
   // ---- Table cache ----
   CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }

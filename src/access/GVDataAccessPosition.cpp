@@ -26,11 +26,6 @@ constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 constexpr int kSiteNoStartedBrowse = 1;
 constexpr int kSiteCannotReposition = 28;
 
-// TO BE COMPLETED with the statement: the report of a current record that
-// can no longer be found, and whether a statement can find its record again.
-void CurrentRecordNotFound(CGVStatement*, const wchar_t*, int, int) {}
-bool CanUpdateParse(CGVStatement*) { return true; }
-
 // The host-layout record of a record value is swapped for another for the
 // time of a call, and put back on every path.
 class CSwappedRecord {
@@ -97,14 +92,15 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
 
   CGVStatement* counter = _pclGetDefaultStatement();
   if (counter == nullptr) return FALSE;
-  counter->AnnuleRecherche();
-  counter->AnnuleRechercheUser();
+  // The default statement loses its searches: a search left from an
+  // earlier count around a record would restrict this one.
+  counter->DesactivateRechercheUserAndInternal();
   counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
   int withFilter = 1;
   if (statement != nullptr && (flags & GV_WPF_CONTINUE) != 0) {
     // The browse's own filter is counted.
     withFilter = 0;
-    CGVFilter* filter = statement->_pclGetFilter();
+    CGVFilter* filter = statement->pclGetFilter();
     if (filter != nullptr) {
       CGVFilter* copy = filter->pclCloneFilter();
       if (copy != nullptr) {
@@ -112,6 +108,7 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
         counter->_SetFilter(copy);
         copy->nRelease();
       }
+      filter->nRelease();
     }
   }
   BOOL result = FALSE;
@@ -139,7 +136,7 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (swapped.bSwapped()) m_pclRecord->OnGVZBRecordChanged();
     }
     if (item != nullptr) item->nExternalRelease();
-    counter->AnnuleRecherche();
+    counter->DesactivateRechercheUserAndInternal();
   }
   counter->nRelease();
   return result;
@@ -207,7 +204,7 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
 
 BOOL CGVDataAccess::_bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction,
                                   long count) {
-  if (!CanUpdateParse(statement) && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
+  if (!statement->bCanUpdateParse() && (statement->nGetStoredFlags() & GV_WPF_NO_CACHE_NO_UNIQUE) != 0) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteCannotReposition, kUserErrorCannotReposition,
                      statement->pszGetItemName());
     return FALSE;
@@ -294,7 +291,7 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
       int out = 0;
       if (result) statement->ZEndehors(&out);
       if (result && out) {
-        CurrentRecordNotFound(statement, name, 3, 23);
+        statement->CurrentRecordNotFound(name, 3, 23);
         result = FALSE;
       }
     }

@@ -2,12 +2,10 @@
 #include "access/GVDataAccess.h"
 
 #include "access/GVStatement.h"
+#include "model/GVDataSourceDescription.h"
 #include "sql/GVFilter.h"
 #include "sql/SQLParserInfo.h"
 
-BOOL CGVDataAccess::bZRecherche(const wchar_t* /*item*/, const CAny* /*value*/, int /*kind*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, int /*forward*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZRecherche(const wchar_t* /*browseItem*/, const wchar_t* /*searchItem*/, const CAny* /*value*/, int /*kind*/, int /*read*/, eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/, int /*forward*/, GV_WRITEPARSEFLAGS /*flags*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZAnnuleRecherche(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZFiltre(const wchar_t* /*item*/, const CAny* /*low*/, int /*lowIncluded*/, const CAny* /*high*/, int /*highIncluded*/, ISQLParserInformation* /*information*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZSauvePosition(int* /*number*/, const wchar_t* /*item*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZRetourPosition(int /*number*/, wchar_t* /*itemOut*/, int /*keep*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
@@ -19,7 +17,6 @@ BOOL CGVDataAccess::_bGetRequestedValue(CAny* /*value*/, CGVCommand* /*command*/
 BOOL CGVDataAccess::_bCompareTablePosition(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::_bCheckRecordSaveID(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::_bCheckReccordId(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return FALSE; }
-BOOL CGVDataAccess::bEvalZTrouve(const wchar_t* /*item*/, int* /*found*/, int* /*other*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bZPrepareRequeteCalled() const {
   return m_bQuery && m_pclParserInfo != nullptr && m_pclParserInfo->bZPrepareRequeteCalled();
 }
@@ -52,4 +49,25 @@ BOOL CGVDataAccess::_bKeepFilter(CGVStatement* from, CGVStatement* to) {
 BOOL CGVDataAccess::_bDeleteAllSavedPosition() {
   m_clPositions.DeleteAll(0);
   return TRUE;
+}
+
+// What the host is given as the description of this data access: the
+// table's own, or for a query a clone whose items without key become keys
+// with duplicates, so that the host may browse on any of them; the clone is
+// made once and kept.
+IGVDataSourceDescription* CGVDataAccess::piGetDataSourceDescriptionForZB() {
+  if (m_piDescription == nullptr) return nullptr;
+  if (!m_bQuery) {
+    m_piDescription->ExternalAddRef();
+    return m_piDescription;
+  }
+  if (m_pclHostClone == nullptr) {
+    auto* own = static_cast<CGVDataSourceDescription*>(m_piDescription);
+    CGVDataSourceDescription* clone = own->pclGetCloneDataSourceDescription(1);
+    if (clone == nullptr) return nullptr;
+    clone->ExternalAddRef();
+    m_pclHostClone = clone;
+  }
+  m_pclHostClone->ExternalAddRef();
+  return m_pclHostClone;
 }

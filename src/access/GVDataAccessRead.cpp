@@ -42,13 +42,6 @@ int64_t RowLimit(const CGVStatement* statement) {
   return limit > 0 ? limit : 0;
 }
 
-// TO BE COMPLETED with the statement: its filter save, its end-reached
-// flag and whether it can find its record again.
-bool FilterChanged(CGVStatement*) { return false; }
-bool EndReached(CGVStatement*) { return false; }
-void SetEndReached(CGVStatement*, int) {}
-bool CanUpdateParse(CGVStatement*) { return true; }
-
 bool IsReal(IGVItemDescription* item) {
   const int type = item->eGVGetItemType();
   return type == GV_IT_R4 || type == GV_IT_R8;
@@ -72,9 +65,9 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
   GV_WRITEPARSEFLAGS effective = flags;
   int reexecute = 0;
   if (!IsEnd(direction)) {
-    if (FilterChanged(statement) && !statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND)) result = FALSE;
+    if (statement->bFilterChanged() && !statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND)) result = FALSE;
   } else {
-    reexecute = FilterChanged(statement) ? 1 : 0;
+    reexecute = statement->bFilterChanged() ? 1 : 0;
     if ((effective & GV_WPF_TABLE_CACHE) != 0 && statement->bParseStarted() &&
         ((effective ^ statement->nGetStoredFlags()) & GV_WPF_DEFAULT_ITEM) != 0 && m_pclTableCache == nullptr)
       effective &= ~GV_WPF_TABLE_CACHE;
@@ -140,12 +133,12 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
     }
     if (execute && bZPrepareRequeteCalled()) prepare = GV_ST_PREPARE_PREPARED;
   } else if (!execute) {
-    if (EndReached(statement)) return TRUE;
+    if (statement->bEndReached()) return TRUE;
     const bool started = statement->bParseStarted() != 0;
     if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && started && !statement->bCanFetchBackward() &&
         m_pclTableCache == nullptr && !statement->bCacheEnabled() &&
         direction == (statement->bInvertFetch() ? kNext : kPrevious)) {
-      if (!CanUpdateParse(statement)) {
+      if (!statement->bCanUpdateParse()) {
         _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteAgainstFetchOrder, kUserErrorAgainstFetchOrder, item);
         return FALSE;
       }
@@ -156,7 +149,7 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
   }
 
   if (execute) {
-    SetEndReached(statement, 0);
+    statement->SetEndReached(0);
     statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE);
     if (bRequeteSansCorrection() && statement->bExistFilter()) {
       _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUncorrectedFilter, 35, item);
@@ -185,8 +178,7 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
     statement->ZEndehors(&out);
     if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
       statement->bSetPosition(saved, GV_POSITION_NONE);
-    // TO BE COMPLETED with key searches: a search whose matching rows ended
-    // goes on with its continuation conditions.
+    _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, &result);
   }
   if (saved != nullptr) saved->nRelease();
   return result;

@@ -302,11 +302,16 @@ BOOL CGVStatement::_bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flag
                   name.pszGet());
     return FALSE;
   }
+  // A key sorted descending is read in its own order: the SQL order is the
+  // opposite of the asked direction, and the rows still come in the
+  // browse's direction, so the fetch is inverted only when the browse
+  // itself goes backward.
+  const int browseAscending = ascending;
   if (info == nullptr && item->bIsKey() && item->bGetDescendant(-1)) ascending = ascending ? 0 : 1;
   CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(item);
   if (column != nullptr && column->bIsMemo() && !pclGetConnectionNoRef()->bSupportOrderByMemo()) column = nullptr;
   if (!_FormatORDERBYList(column, ascending, info, byName, flags)) return FALSE;
-  m_pclCommand->SetInverted(ascending ? 0 : 1);
+  m_pclCommand->SetInverted(browseAscending ? 0 : 1);
   return TRUE;
 }
 

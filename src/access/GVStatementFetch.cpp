@@ -560,6 +560,9 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
                              static_cast<unsigned>(m_pclRecordCache->nGetRecordNbr() - 1));
   }
   const BOOL done = m_pclDataAccess->bGoToStmtOriginalRecord(0, this, read, direction, count);
+  // The key search only chose where the window starts: the rows before it
+  // are the cache's or the previous window's, never the search's.
+  DesactivateRecherche();
   *outOfRange = m_bOutOfRange;
   m_bFetchingNextBlock = 0;
   m_bWindowAtFirstRow = 0;

@@ -31,6 +31,8 @@ namespace {
 constexpr int kSiteRowNotCached = 11;
 constexpr int kSiteRecordNotInCache = 8;
 constexpr unsigned kMessageRecordAsText = 28591;
+// The count of every row of the browse (not those around the current one).
+constexpr eGV_PARSEDIRECTION kEveryRow = static_cast<eGV_PARSEDIRECTION>(-1);
 
 }  // namespace
 
@@ -367,7 +369,7 @@ BOOL CGVStatement::bZPositionne(unsigned int perMille, eGV_PRECISION, GV_WRITEPA
   int64_t rows = 1;
   if (perMille > 0) {
     long count = 0;
-    if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, GV_PARSE_FIRST)) return FALSE;
+    if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, kEveryRow)) return FALSE;
     // In 64 bits: a per-mille value times a large count stays exact.
     rows = static_cast<int64_t>(perMille) * static_cast<int64_t>(count) / 1000;
     if (rows < 1) rows = 1;
@@ -383,7 +385,7 @@ BOOL CGVStatement::bZPositionCourante(int* perMille, eGV_PRECISION) {
   int64_t total = 0;
   int64_t position = 0;
   long count = 0;
-  if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, GV_PARSE_FIRST)) return FALSE;
+  if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, kEveryRow)) return FALSE;
   total = count;
   if (bExistRechercheObject() || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || !m_bWindowAtFirstRow) {
     long before = 0;

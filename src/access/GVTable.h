@@ -283,8 +283,6 @@ class CGVTable : public IGVTable {
   // An operation whose body comes with the data access's later operations:
   // user error 8 as _nNotSupported, after the table's error object is reset.
   int _nNotYetAvailable(IGVContext* context);
-  // The same after the SQL-engine check, for the filters and queries.
-  int _nCheckedNotYetAvailable(IGVContext* context, ISQLParserInformation* parse);
   // The host's SQL engine is recent enough for a filter or a query: asked
   // once per driver through the parse information. False with user error 16
   // when it is not.
@@ -295,6 +293,9 @@ class CGVTable : public IGVTable {
   // it out in every case. A failure's error reaches the table's object.
   template <class Work>
   int _nCreateOrDrop(IGVContext* context, bool drop, Work&& work);
+  // The same as a host call of its own, for the slots that check before
+  // they forward.
+  bool _bCheckedSQLEngine(ISQLParserInformation* parse);
 
   int m_nRefCount = 0;
   int m_nExternalRefCount = 0;

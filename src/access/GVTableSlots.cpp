@@ -1,6 +1,6 @@
 // The table's slots that reach the calling context's data access: the
-// forwards, opening and closing, the locking mode, rebuilding indexes, and
-// the filters and queries behind the SQL-engine check.
+// forwards, opening and closing, the locking mode and rebuilding indexes
+// (searches, filters, positions and host queries: GVTableQuerySlots.cpp).
 #include <ov/IGVContext.h>
 #include <ov/SQLParserInformation.h>
 
@@ -234,38 +234,6 @@ int CGVTable::bZReindexe(IGVContext* context, unsigned int flags, IGaugeControl*
   });
 }
 
-// ---- The filters and queries: the SQL-engine check first ----
-
-int CGVTable::_nCheckedNotYetAvailable(IGVContext* context, ISQLParserInformation* parse) {
-  return g_TableEntry(this, 0, [&] {
-    if (m_pclDriver == nullptr) return 0;
-    CGVHostCall call;
-    if (!_bCheckSQLEngine(parse)) return 0;
-    CGVError* error = pclGetError();
-    if (error != nullptr) error->Reset();
-    return _nNotSupported(context, kSiteNotYetAvailable);
-  });
-}
-
-// TO BE COMPLETED with the data access's filters: forwards to its bZFiltre.
-int CGVTable::bZFiltre(IGVContext* context, ISQLParserInformation* parse, wchar_t*) {
-  return _nCheckedNotYetAvailable(context, parse);
-}
-
-// TO BE COMPLETED with the data access's filters: forwards to its bZFiltre
-// with the six values.
-int CGVTable::bZFiltre(IGVContext* context, const wchar_t*, const CAny*, int, const CAny*, int,
-                       ISQLParserInformation* parse) {
-  return _nCheckedNotYetAvailable(context, parse);
-}
-
-// TO BE COMPLETED with the data access's host queries: the query runs in the
-// context's data access, and a result set becomes the table's description.
-int CGVTable::bExecuteQuery(int*, IGVContext* context, const wchar_t*, ISQLParserInformation* parse, unsigned int,
-                            const IGVQueryExecution*) {
-  return _nCheckedNotYetAvailable(context, parse);
-}
-
 // ---- The operations of the data access's next issue ----
 // TO BE COMPLETED with the data access's creation, writes, searches,
 // filters, positions, memo writes, table cache and deletions: until then
@@ -281,24 +249,5 @@ int CGVTable::_nNotYetAvailable(IGVContext* context) {
   });
 }
 
-int CGVTable::bZRecherche(IGVContext* context, const wchar_t*, const CAny*, int, int, eGV_LOCKTYPE, eGV_LOCKTYPE*,
-                          int, unsigned int) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bEvalZTrouve(IGVContext* context, const wchar_t*, int*, int*) { return _nNotYetAvailable(context); }
-int CGVTable::bSetNextOperation(IGVContext* context, eGV_OPERATION) { return _nNotYetAvailable(context); }
-int CGVTable::bZActiveFiltre(IGVContext* context, const wchar_t*, unsigned int) { return _nNotYetAvailable(context); }
-int CGVTable::bZDesactiveFiltre(IGVContext* context, const wchar_t*, unsigned int) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bZRetourPosition(IGVContext* context, int, wchar_t*, int, unsigned int) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bZLiberePosition(IGVContext* context, int) { return _nNotYetAvailable(context); }
-int CGVTable::bZSauvePosition(IGVContext* context, const wchar_t*, int*, unsigned int) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bZAnnuleRecherche(IGVContext* context, const wchar_t*) { return _nNotYetAvailable(context); }
 int CGVTable::bFreeCache(IGVContext* context) { return _nNotYetAvailable(context); }
-int CGVTable::bCompareTablePosition(IGVContext* context, int, int, int*) { return _nNotYetAvailable(context); }
 

@@ -28,6 +28,7 @@ inline constexpr unsigned kUserErrorRecordNotFound = 13;
 inline constexpr unsigned kUserErrorUnknownConnection = 14;  // connection name
 inline constexpr unsigned kUserErrorOpen = 15;               // table or file name, a further text
 inline constexpr unsigned kUserErrorIncompatibleModules = 16;  // two module file names
+inline constexpr unsigned kUserErrorNoFilterItem = 17;  // no item can carry a parsed filter
 inline constexpr unsigned kUserErrorRecordNumber = 18;   // a record number other than 0
 inline constexpr unsigned kUserErrorNotOpenInContext = 19;     // table name
 inline constexpr unsigned kUserErrorIncompatible = 20;       // description name, item name

@@ -329,15 +329,22 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     }
   } else {
     // A record search on an item that is no unique key: the columns that
-    // make the browse order, up to the first unique one with a value.
-    const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount();
+    // make the browse order (the item's own column, then the columns that
+    // complete the order), up to the first unique one with a value.
+    const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
     for (int i = 0; i < count; ++i) {
-      CGVColumn* listed = columns != nullptr ? columns->tGetAt(i) : record->pclGetColumnOrderNoRef(i);
+      CGVColumn* listed = columns != nullptr ? columns->tGetAt(i)
+                          : i == 0          ? column
+                                            : record->pclGetColumnOrderNoRef(i - 1);
+      if (listed == nullptr) continue;
       if (listed->bIsComposedKey()) {
         CGVRefArray<CGVColumn>* components = listed->pclGetTabComponent();
-        for (int c = 0; components != nullptr && c < components->nGetNbElement(); ++c)
-          parts->columns.push_back(components->tGetAt(c));
-      } else {
+        for (int c = 0; components != nullptr && c < components->nGetNbElement(); ++c) {
+          CGVColumn* component = components->tGetAt(c);
+          if (std::find(parts->columns.begin(), parts->columns.end(), component) == parts->columns.end())
+            parts->columns.push_back(component);
+        }
+      } else if (std::find(parts->columns.begin(), parts->columns.end(), listed) == parts->columns.end()) {
         parts->columns.push_back(listed);
       }
       if (listed->bUnique() && !listed->bNullOrEquivalent()) break;
@@ -559,10 +566,7 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
   CGVColumn* column = record != nullptr && item != nullptr ? record->pclGetColumnNoRef(item) : nullptr;
   IGVItemDescription* built = item;
   if ((options & OPT_RECORD) && item != nullptr && !item->bUnique() && record != nullptr) {
-    if (CGVColumn* unique = _pclGetUniqueKeyNotNullNoRef(record, columns)) {
-      built = unique->piGetItemNoRef();
-      column = unique;
-    }
+    if (CGVColumn* unique = _pclGetUniqueKeyNotNullNoRef(record, columns)) built = unique->piGetItemNoRef();
   }
   CGVExpression* match = _pclAddExpression(record, built, GV_OP_EQ, searched, options, columns);
   if (match == nullptr) {
@@ -571,13 +575,23 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
   }
   _Set(&m_pclMatch, match);
   if (!(options & OPT_NO_CONTINUATION)) {
-    const eGVOperator ops[2] = {GV_OP_GT, GV_OP_LT};
+    // The rows after and before follow the order of the searched item: a
+    // unique key that stood in for it identifies the matching row only.
+    // Read in the item's order, the rows that share its value with the
+    // record come before or after it by the columns that complete that
+    // order, not by the unique key alone.
+    // A table's key sorted descending is browsed in its own order: the
+    // rows after a record there come before it in ascending order. (The
+    // components of a composite key turn their own comparisons around.)
+    const bool descending = item != nullptr && record != nullptr && !record->bSourceIsQuery() && item->bIsKey() &&
+                            !item->bIsComposedKey() && item->bGetDescendant(-1);
+    const eGVOperator ops[2] = {descending ? GV_OP_LT : GV_OP_GT, descending ? GV_OP_GT : GV_OP_LT};
     CGVExpression** slots[2] = {&m_pclAfter, &m_pclBefore};
-    const bool rebuild = built == nullptr || (column != nullptr && column->bIsComposedKey()) ||
+    const bool rebuild = item == nullptr || (column != nullptr && column->bIsComposedKey()) ||
                          ((options & OPT_RECORD) && (column == nullptr || !column->bUniqueNotNull()));
     for (int i = 0; i < 2; ++i) {
       if (rebuild) {
-        _Set(slots[i], _pclAddExpression(record, built, ops[i], searched, options, columns));
+        _Set(slots[i], _pclAddExpression(record, item, ops[i], searched, options, columns));
         continue;
       }
       CGVExpression* clone = m_pclMatch->pclClone();

@@ -122,8 +122,6 @@ TEST_F(GVTableTest, RefusedOperationsReportUserError8InBothErrorObjects) {
          return CallSlot<int>(t, ts::kTableCalculateKeyValue, c, L"Id", &key, static_cast<const void*>(nullptr),
                               &size, static_cast<unsigned short>(8), 0);
        }},
-      {"bZLiberePosition", 0,
-       [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, ts::kTableLiberePosition, c, 1); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -10,14 +10,19 @@
 #include <ovhost/Context.h>
 #include <ovhost/TableSlots.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DriverSQLFixture.h"
 #include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
+#include "hostvalues/Any.h"
+#include "mariadb/ServerRows.h"
 #include "model/GVDataSourceDescription.h"
+#include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
 #include "support/DriverSlots.h"
 
@@ -228,6 +233,153 @@ TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
   EXPECT_EQ(failures[0], 0);
   EXPECT_EQ(failures[1], 0);
   EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 0u);
+}
+
+// A table browsed the way the host does it, by raw slot on the private
+// server: piGetTable, bZOuvre, then for each move bZLitxxx (or
+// bSkipRecord), bZEnDehors, bGetRecord and the record's items read, a memo
+// through bGetBLOB, the counts; bZFerme and the last nExternalRelease.
+class DriverTableBrowseTest : public DriverSQLFixture {
+ protected:
+  static constexpr int kRows = 130;
+
+  void SetUp() override {
+    m_gstDriverCriticalSection.bCreate();
+    DriverSQLFixture::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".people (id INT PRIMARY KEY, grp INT NULL, name VARCHAR(20), notes TEXT, KEY (grp))"));
+    std::wstring insert = L"INSERT INTO " + database + L".people VALUES ";
+    for (int i = 1; i <= kRows; ++i) {
+      insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," +
+                (i % 11 == 0 ? std::wstring(L"NULL") : std::to_wstring(i % 4)) + L",'n" + std::to_wstring(i) +
+                L"','memo of " + std::to_wstring(i) + L"')";
+    }
+    ASSERT_TRUE(Run(insert));
+    // Windows of 20 rows: a browse crosses several of them.
+    ovhost::ConnectionDescription& host = Host();
+    host.extendedInfo = host.extendedInfo.value_or(L"") + L"OV Cache Size=20;";
+    auto* description =
+        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, L"people", &host);
+    ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
+    for (int i = 0; i < 4; ++i) items.push_back(description->piGVGetItem(i));
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &host, description);
+    description->nExternalRelease();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(CallSlot<int>(table, ts::kTableOuvre, Ctx(), static_cast<eGV_ACCESS>(0), L""), 1)
+        << Narrow(driver->pclGetError()->StringDump().pszGet());
+  }
+  void TearDown() override {
+    if (table != nullptr) {
+      EXPECT_EQ(CallSlot<int>(table, ts::kTableFerme, Ctx()), 1);
+      EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
+    }
+    for (IGVItemDescription* item : items) item->nExternalRelease();
+    DriverSQLFixture::TearDown();
+    m_gstDriverCriticalSection.Destroy();
+  }
+  IGVContext* Ctx() { return &context; }
+
+  // The ids in the server's order along grp.
+  std::vector<int> ServerOrder(const char* order = "grp, id") {
+    CMySQLConnection& reader = Connection(Host());
+    EXPECT_TRUE(reader.bOpen(&error)) << Dump();
+    std::vector<int> ids;
+    for (const auto& row : ServerRows(&reader, "SELECT id FROM people ORDER BY " + std::string(order)))
+      ids.push_back(std::stoi(row[0]));
+    return ids;
+  }
+
+  // After a move, what the host reads: out of the file (0) or the record's
+  // id, checking its other items against the row's known values; -1 when a
+  // slot failed.
+  int Reached() {
+    int outside = 1;
+    if (CallSlot<int>(table, ts::kTableEnDehors, Ctx(), L"grp", &outside) != 1) return -1;
+    if (outside) return 0;
+    CGVZBRecord* record = nullptr;
+    if (CallSlot<int>(table, ts::kTableGetRecord, Ctx(), &record) != 1 || record == nullptr) return -1;
+    int32_t id = 0;
+    record->vGetItemValue(&id, items[0], 0);
+    CAny grp, name;
+    CGVError* error = static_cast<CGVError*>(CallSlot<IGVError*>(table, ts::kTableGetLastError, Ctx()));
+    EXPECT_TRUE(record->vGetItemValue(&grp, items[1], 0, error));
+    EXPECT_TRUE(record->vGetItemValue(&name, items[2], 0, error));
+    EXPECT_EQ(!record->vbItemValueDefined(items[1], 0), id % 11 == 0) << id;
+    EXPECT_EQ(Text(name), L"n" + std::to_wstring(id));
+    return id;
+  }
+  int Move(eGV_PARSEDIRECTION direction, const wchar_t* item = L"grp") {
+    eGV_LOCKTYPE granted{};
+    if (CallSlot<int>(table, ts::kTableLitxxx, Ctx(), item, direction, 1, static_cast<eGV_LOCKTYPE>(0), &granted,
+                      0u) != 1)
+      return -1;
+    return Reached();
+  }
+  int Skip(eGV_PARSEDIRECTION direction, long count) {
+    eGV_LOCKTYPE granted{};
+    if (CallSlot<int>(table, ts::kTableSkipRecord, Ctx(), L"grp", direction, count, 1,
+                      static_cast<eGV_LOCKTYPE>(0), &granted, 0u) != 1)
+      return -1;
+    return Reached();
+  }
+  std::string TableError() {
+    return Narrow(static_cast<CGVError*>(CallSlot<IGVError*>(table, ts::kTableGetLastError, Ctx()))
+                      ->StringDump()
+                      .pszGet());
+  }
+
+  ovhost::Context context{7, 1};
+  IGVTable* table = nullptr;
+  std::vector<IGVItemDescription*> items;
+};
+
+constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
+constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
+
+// First to the end and last back to the start, across windows of 20 rows
+// that end inside groups of duplicates and inside the NULLs: every row
+// once, in the server's order; the memo of each 10th row read through
+// bGetBLOB.
+TEST_F(DriverTableBrowseTest, EveryRowOnceInKeyOrderBothWays) {
+  const std::vector<int> order = ServerOrder();
+  ASSERT_EQ(order.size(), static_cast<size_t>(kRows));
+  std::vector<int> forward;
+  for (int id = Move(kFirst); id > 0 && forward.size() <= order.size(); id = Move(kNext)) {
+    forward.push_back(id);
+    if (forward.size() % 10 == 0) {
+      CAny memo;
+      ASSERT_EQ(CallSlot<int>(table, ts::kTableGetBLOB, Ctx(), 0u, &memo), 1) << TableError();
+      EXPECT_EQ(Text(memo), L"memo of " + std::to_wstring(id));
+    }
+  }
+  EXPECT_EQ(forward, order) << TableError();
+  std::vector<int> backward;
+  for (int id = Move(kLast); id > 0 && backward.size() <= order.size(); id = Move(kPrevious)) backward.push_back(id);
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, order) << TableError();
+}
+
+// Skips, a count in the middle of a browse, and a browse along another key
+// taking over from the record.
+TEST_F(DriverTableBrowseTest, SkipsCountsAndAKeyChangeInTheMiddle) {
+  const std::vector<int> order = ServerOrder();
+  ASSERT_EQ(Skip(kFirst, 45), order[44]) << TableError();
+  ASSERT_EQ(Move(kNext), order[45]);
+  long count = -1;
+  ASSERT_EQ(CallSlot<int>(table, ts::kTableNbEnr, Ctx(), &count, 0x10u, 0u), 1) << TableError();
+  EXPECT_EQ(count, kRows);
+  ASSERT_EQ(CallSlot<int>(table, ts::kTableNbEnr, Ctx(), &count, 0u, 0u), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Move(kNext), order[46]) << TableError();
+  EXPECT_EQ(Skip(kPrevious, 30), order[16]) << TableError();
+  const int id = order[16];
+  ASSERT_EQ(CallSlot<int>(table, ts::kTableChangeCle, Ctx(), L"id", 0u), 1) << TableError();
+  EXPECT_EQ(Move(kNext, L"id"), id + 1) << TableError();
+  EXPECT_EQ(Move(kPrevious, L"id"), id) << TableError();
+  EXPECT_EQ(Move(kPrevious, L"id"), id - 1) << TableError();
 }
 
 }  // namespace

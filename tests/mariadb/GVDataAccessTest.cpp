@@ -4,6 +4,7 @@
 // reads and the row limit's choice of items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,7 +12,9 @@
 #include "access/GVStatement.h"
 #include "mariadb/DataAccessFixture.h"
 #include "mariadb/MySQLDataAccess.h"
+#include "mariadb/ServerRows.h"
 #include "model/GVColumn.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
@@ -317,6 +320,400 @@ TEST_F(GVDataAccessTest, RowLimitsFollowTheItems) {
     EXPECT_EQ(access->_bEnableRecordLimit(c.item), c.limited)
         << N(c.table) << " " << (c.item != nullptr ? N(c.item) : "(none)");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The browse SELECT's row limit and start offset: "OV Cache Size" as given
+// (0 and -1: none), else automatic: the driver's 100 until a window told the
+// longest row, then 1 MiB over that length, at least 20; a move of at least
+// the limit starts the SELECT a few rows before its target.
+TEST_F(GVDataAccessTest, BrowseSelectsCarryTheirRowLimitAndStartOffset) {
+  const struct {
+    const wchar_t* option;  // "OV Cache Size" entry, or null for automatic
+    uint64_t longestRow;
+    long startRow;
+    int64_t limit;
+    int64_t offset;
+    long startRowAfter;
+  } cases[] = {
+      {nullptr, 0, 1, 100, -1, 1},         {nullptr, 10000, 1, 104, -1, 1},
+      {nullptr, 52429, 1, 20, -1, 1},      {nullptr, 70000, 1, 20, -1, 1},
+      {nullptr, 0, 250, 100, 240, 10},     {nullptr, 0, 99, 100, -1, 99},
+      {nullptr, 0, 100, 100, 90, 10},      {L"20", 0, 30, 20, 23, 7},
+      {L"20", 0, 19, 20, -1, 19},          {L"0", 0, 250, -1, -1, 250},
+      {L"-1", 0, 250, -1, -1, 250},        {L"5000", 10000, 1, 5000, -1, 1},
+  };
+  const std::wstring socket = host.extendedInfo.value_or(L"");
+  for (const auto& c : cases) {
+    const std::string label = (c.option != nullptr ? N(c.option) : "auto") + " longest " +
+                              std::to_string(c.longestRow) + " start " + std::to_string(c.startRow);
+    host.extendedInfo = socket + (c.option != nullptr ? L"OV Cache Size=" + std::wstring(c.option) + L";" : L"");
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpen(error)) << Dump();
+    CGVDataAccess* access = Opened(L"town");
+    access->UpdateLargestRowLength(c.longestRow);
+    CGVStatement* statement = access->_pclGetNewItemStatement(L"name", static_cast<eGV_PARSEDIRECTION>(0), 0);
+    ASSERT_NE(statement, nullptr);
+    statement->SetDataSource(access->piGetDataSourceDescriptionNoRef());
+    statement->SetCurrentRecord(access->pclGetCurrentRecordNoRef());
+    CGVCommand* command = access->pclAllocCommand(ContextError());
+    ASSERT_NE(command, nullptr);
+    command->AddRef();
+    long startRow = c.startRow;
+    ASSERT_TRUE(access->bBuildSelect(command, statement, L"name", 1, 0, &startRow)) << label << ContextDump();
+    EXPECT_EQ(command->llGetRowLimit() > 0 ? command->llGetRowLimit() : -1, c.limit) << label;
+    EXPECT_EQ(command->llGetStartOffset(), c.offset) << label;
+    EXPECT_EQ(startRow, c.startRowAfter) << label;
+    const std::string text = N(command->pszGetFormatedSQL(static_cast<ePARAMTYPECONV>(-1)));
+    EXPECT_EQ(text.find("LIMIT") != std::string::npos, c.limit > 0) << label << ": " << text;
+    command->nRelease();
+    statement->nRelease();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
+constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
+
+// A browse of table `many` (75 rows; `grp` holds duplicates and NULLs) in
+// windows of the cache size given, the item possibly described as sorted
+// descending.
+class GVDataAccessBrowseTest : public GVDataAccessTest {
+ protected:
+  void SetUp() override {
+    GVDataAccessTest::SetUp();
+    Exec(L"CREATE TABLE many (id INT PRIMARY KEY, grp INT, label VARCHAR(10), KEY (grp))");
+    std::wstring insert = L"INSERT INTO many VALUES ";
+    for (int i = 1; i <= 75; ++i) {
+      insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," +
+                (i % 7 == 0 ? std::wstring(L"NULL") : std::to_wstring(i % 5)) + L",'r" + std::to_wstring(i) + L"')";
+    }
+    Exec(insert);
+  }
+
+  // Opens `many` on a connection whose option text asks for `cacheSize`
+  // rows a window (none: automatic).
+  void OpenMany(const wchar_t* cacheSize, bool descending = false) {
+    host.extendedInfo = L"Unix Socket=" + Widen(ovtest::TestServer::Get().socket) + L";" +
+                        (cacheSize != nullptr ? L"OV Cache Size=" + std::wstring(cacheSize) + L";" : L"");
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpen(error)) << Dump();
+    access = Access(L"many");
+    description = descriptions.back();
+    if (descending) description->pclGetItem(1)->SetSensTri(1);
+    ASSERT_TRUE(access->bZOuvre(kAccess, nullptr)) << ContextDump();
+  }
+
+  // The server's order of the ids along grp.
+  std::vector<int> ServerOrder(bool descending) {
+    std::vector<int> ids;
+    for (const auto& row : ServerRows(connection, std::string("SELECT id FROM many ORDER BY grp") +
+                                                      (descending ? " DESC, id DESC" : ", id")))
+      ids.push_back(std::stoi(row[0]));
+    return ids;
+  }
+
+  // One move along grp: the id of the record reached, 0 out of the file,
+  // -1 on failure.
+  int Move(eGV_PARSEDIRECTION direction, const wchar_t* item = L"grp") {
+    eGV_LOCKTYPE granted = kLock;
+    if (!access->bZLitxxx(item, direction, 1, kLock, &granted, 0)) return -1;
+    return Reached(item);
+  }
+  int Skip(eGV_PARSEDIRECTION direction, long count, const wchar_t* item = L"grp") {
+    eGV_LOCKTYPE granted = kLock;
+    if (!access->bSkipRecord(item, direction, count, 1, kLock, &granted, 0)) return -1;
+    return Reached(item);
+  }
+  int Reached(const wchar_t* item) {
+    int out = 1;
+    if (!access->bZEndehors(item, &out)) return -1;
+    return out ? 0 : CurrentId();
+  }
+  // The current record's integer item n (0: id, 1: grp).
+  int ItemValue(int n) {
+    int32_t value = 0;
+    access->pclGetCurrentRecordNoRef()->pclGetGVZBRecord()->GetItemValue(&value, description->pclGetItem(n), 0);
+    return value;
+  }
+  int CurrentId() { return ItemValue(0); }
+  long Count(unsigned option) {
+    long count = -5;
+    EXPECT_TRUE(access->bZNbEnr(&count, option, 0)) << ContextDump();
+    return count;
+  }
+  // From one end to the other: the ids met.
+  std::vector<int> Walk(eGV_PARSEDIRECTION start, eGV_PARSEDIRECTION step) {
+    std::vector<int> ids;
+    for (int id = Move(start); id > 0 && ids.size() < 200; id = Move(step)) ids.push_back(id);
+    return ids;
+  }
+
+  CGVDataAccess* access = nullptr;
+  CGVDataSourceDescription* description = nullptr;
+};
+
+// First then next to the end, and last then previous to the start, each
+// visit every row once in the server's order, whatever the window: the
+// driver's automatic size, 20 rows (windows that end inside a group of
+// duplicates and inside the NULLs), none (0 and -1); a key sorted
+// descending is read in its own order.
+TEST_F(GVDataAccessBrowseTest, BrowsesVisitEveryRowOnceInKeyOrder) {
+  const struct {
+    const wchar_t* cacheSize;
+    bool descending;
+  } cases[] = {{nullptr, false}, {L"20", false}, {L"0", false}, {L"-1", false}, {L"7", false},
+               {nullptr, true},  {L"20", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.cacheSize != nullptr ? N(c.cacheSize) : "auto") + (c.descending ? " descending" : ""));
+    OpenMany(c.cacheSize, c.descending);
+    const std::vector<int> expected = ServerOrder(c.descending);
+    ASSERT_EQ(expected.size(), 75u);
+    EXPECT_EQ(Walk(kFirst, kNext), expected) << ContextDump();
+    std::vector<int> backward = Walk(kLast, kPrevious);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected) << ContextDump();
+  }
+}
+
+// Next and previous alternate across the window edges: each step lands on
+// the neighbour in the server's order.
+TEST_F(GVDataAccessBrowseTest, NextAndPreviousAlternateAcrossWindowEdges) {
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    OpenMany(L"20", descending);
+    const std::vector<int> order = ServerOrder(descending);
+    // Forward: two steps on, one back, from the first row to the end.
+    size_t at = 0;
+    ASSERT_EQ(Move(kFirst), order[0]);
+    while (at + 2 < order.size()) {
+      ASSERT_EQ(Move(kNext), order[at + 1]) << at << ContextDump();
+      ASSERT_EQ(Move(kNext), order[at + 2]) << at << ContextDump();
+      ASSERT_EQ(Move(kPrevious), order[at + 1]) << at << ContextDump();
+      ++at;
+    }
+    // Backward from the last row the same way.
+    at = order.size() - 1;
+    ASSERT_EQ(Move(kLast), order[at]);
+    while (at >= 2) {
+      ASSERT_EQ(Move(kPrevious), order[at - 1]) << at << ContextDump();
+      ASSERT_EQ(Move(kPrevious), order[at - 2]) << at << ContextDump();
+      ASSERT_EQ(Move(kNext), order[at - 1]) << at << ContextDump();
+      --at;
+    }
+  }
+}
+
+// Skips count from the end they start at, or from the current record, and
+// a skip past the row limit starts its SELECT a few rows before its target
+// (automatic windows: 100 rows); the moves after it cross the edges of that
+// window both ways.
+TEST_F(GVDataAccessBrowseTest, SkipsLandOnTheRowCounted) {
+  std::wstring insert = L"INSERT INTO many VALUES ";
+  for (int i = 76; i <= 300; ++i)
+    insert += (i > 76 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," + std::to_wstring(i % 5) + L",'')";
+  Exec(insert);
+  OpenMany(nullptr);
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(order.size(), 300u);
+  const struct {
+    eGV_PARSEDIRECTION start;
+    long count;
+    size_t index;  // of the row reached in the server's order
+  } skips[] = {{kFirst, 1, 0}, {kFirst, 250, 249}, {kLast, 1, 299}, {kLast, 120, 180}, {kFirst, 100, 99}};
+  for (const auto& k : skips) {
+    SCOPED_TRACE(std::to_string(k.start) + " " + std::to_string(k.count));
+    ASSERT_EQ(Skip(k.start, k.count), order[k.index]) << ContextDump();
+  }
+  // From the 250th row: 20 rows back over the start of its window, then on
+  // to the end.
+  ASSERT_EQ(Skip(kFirst, 250), order[249]);
+  for (size_t i = 248; i >= 229; --i) ASSERT_EQ(Move(kPrevious), order[i]) << i << ContextDump();
+  ASSERT_EQ(Skip(kNext, 30), order[259]) << ContextDump();
+  for (size_t i = 260; i < order.size(); ++i) ASSERT_EQ(Move(kNext), order[i]) << i << ContextDump();
+  EXPECT_EQ(Move(kNext), 0);
+  // Past either end: out of the file.
+  EXPECT_EQ(Skip(kFirst, 301), 0);
+  EXPECT_EQ(Skip(kLast, 400), 0);
+}
+
+// Re-reading the current record (bZLit 0) after the row changed outside
+// this data access shows the new values; after it was deleted the record
+// keeps the values it was read with and is marked deleted (0x80).
+TEST_F(GVDataAccessBrowseTest, ReReadingShowsAChangedRowAndMarksADeletedOne) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  const int id = order[24];
+  eGV_LOCKTYPE granted = kLock;
+  unsigned state = 9;
+
+  Exec(L"UPDATE many SET grp = 99 WHERE id = " + std::to_wstring(id));
+  ASSERT_TRUE(access->bZLit(0, kLock, &granted)) << ContextDump();
+  EXPECT_EQ(CurrentId(), id);
+  EXPECT_EQ(ItemValue(1), 99);
+  ASSERT_TRUE(access->bGetRecNumState(0, &state));
+  EXPECT_EQ(state, 0u);
+
+  Exec(L"DELETE FROM many WHERE id = " + std::to_wstring(id));
+  ASSERT_TRUE(access->bZLit(0, kLock, &granted)) << ContextDump();
+  EXPECT_EQ(CurrentId(), id);
+  EXPECT_EQ(ItemValue(1), 99) << "the values last read";
+  ASSERT_TRUE(access->bGetRecNumState(0, &state));
+  EXPECT_EQ(state, 0x80u);
+}
+
+// The browse key changes while the record stands on the 3rd of several
+// duplicates: the new browse goes on from that record, and so does the
+// browse along the first key when it is taken back.
+TEST_F(GVDataAccessBrowseTest, AKeyChangeKeepsThePositionOnADuplicate) {
+  OpenMany(L"20");
+  const std::vector<int> byGrp = ServerOrder(false);
+  // grp 1: ids 1, 6, 11, 16, ... The 3rd is 11.
+  size_t at = std::find(byGrp.begin(), byGrp.end(), 1) - byGrp.begin();
+  ASSERT_EQ(Move(kFirst), byGrp[0]);
+  for (size_t i = 1; i <= at + 2; ++i) ASSERT_EQ(Move(kNext), byGrp[i]);
+  ASSERT_EQ(CurrentId(), 11);
+  ASSERT_TRUE(access->bZChangeCle(L"id", 0)) << ContextDump();
+  EXPECT_EQ(Move(kNext, L"id"), 12) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"id"), 11) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"id"), 10) << ContextDump();
+  EXPECT_EQ(Move(kNext, L"id"), 11) << ContextDump();
+  ASSERT_TRUE(access->bZChangeCle(L"grp", 0)) << ContextDump();
+  EXPECT_EQ(Move(kNext, L"grp"), 16) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"grp"), 11) << ContextDump();
+  EXPECT_EQ(Move(kPrevious, L"grp"), 6) << ContextDump();
+}
+
+// Rows that cannot be told apart (no unique key): standing on the 3rd of
+// five identical rows, a key change and back leave as many rows before and
+// after the record as there were.
+TEST_F(GVDataAccessBrowseTest, AKeyChangeAmongIdenticalRowsKeepsTheirCount) {
+  Exec(L"CREATE TABLE twins (grp INT, v INT, KEY (grp), KEY (v))");
+  Exec(L"INSERT INTO twins VALUES (1,1),(1,1),(1,1),(1,1),(1,1),(1,2),(2,1),(2,1)");
+  access = Opened(L"twins");
+  description = descriptions.back();
+  // Along grp: (1,1) x5, (1,2), (2,1) x2; the 3rd (1,1).
+  for (eGV_PARSEDIRECTION direction : {kFirst, kNext, kNext}) ASSERT_EQ(Move(direction), 1) << ContextDump();
+  ASSERT_TRUE(access->bZChangeCle(L"v", 0)) << ContextDump();
+  // Along v: (1,1) x5, (2,1) x2, (1,2): two (1,1) before it and after it.
+  auto walk = [&](eGV_PARSEDIRECTION step, const wchar_t* item) {
+    std::vector<std::pair<int, int>> rows;
+    for (int moved = Move(step, item); moved > 0 && rows.size() < 10; moved = Move(step, item))
+      rows.emplace_back(ItemValue(0), ItemValue(1));
+    return rows;
+  };
+  const std::vector<std::pair<int, int>> after = {{1, 1}, {1, 1}, {2, 1}, {2, 1}, {1, 2}};
+  EXPECT_EQ(walk(kNext, L"v"), after) << ContextDump();
+  ASSERT_EQ(Move(kFirst, L"grp"), 1);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Move(kNext, L"grp"), 1);
+  ASSERT_TRUE(access->bZChangeCle(L"v", 0)) << ContextDump();
+  const std::vector<std::pair<int, int>> before = {{1, 1}, {1, 1}};
+  EXPECT_EQ(walk(kPrevious, L"v"), before) << ContextDump();
+}
+
+// Counts: 0 without option 0x10; a COUNT of the table otherwise; from the
+// result itself while the browse's window holds it whole (a row added
+// since is not in it); a count in the middle of a browse leaves the browse
+// where it was.
+TEST_F(GVDataAccessBrowseTest, CountsDuringABrowse) {
+  for (const wchar_t* cacheSize : {L"20", L"-1"}) {
+    SCOPED_TRACE(N(cacheSize));
+    Exec(L"DELETE FROM many WHERE id > 75");
+    OpenMany(cacheSize);
+    const std::vector<int> order = ServerOrder(false);
+    EXPECT_EQ(Count(0), 0);
+    EXPECT_EQ(Count(0x10), 75);
+    ASSERT_EQ(Move(kFirst), order[0]);
+    for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(kNext), order[i]);
+    Exec(L"INSERT INTO many VALUES (500, 3, 'x')");
+    const bool whole = std::wstring(cacheSize) == L"-1";
+    EXPECT_EQ(Count(0x10), whole ? 75 : 76);
+    EXPECT_EQ(Move(kNext), order[6]) << ContextDump();
+    EXPECT_EQ(Move(kPrevious), order[5]) << ContextDump();
+  }
+}
+
+// Proportional positions: a per-mille of the rows from the start, and the
+// current per-mille (rounded up), inside and past the first window.
+TEST_F(GVDataAccessBrowseTest, ProportionalPositions) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  const struct {
+    unsigned perMille;
+    size_t index;
+  } cases[] = {{0, 0}, {1, 0}, {500, 36}, {1000, 74}, {200, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perMille);
+    ASSERT_TRUE(access->bZPositionne(L"grp", c.perMille, static_cast<eGV_PRECISION>(0), 0)) << ContextDump();
+    EXPECT_EQ(CurrentId(), order[c.index]);
+    int current = -5;
+    ASSERT_TRUE(access->bZPositionCourante(&current, L"grp", static_cast<eGV_PRECISION>(0))) << ContextDump();
+    EXPECT_EQ(current, static_cast<int>(((c.index + 1) * 1000 + 74) / 75));
+  }
+  int none = 0;
+  EXPECT_FALSE(access->bZPositionCourante(&none, L"id", static_cast<eGV_PRECISION>(0)));
+  EXPECT_EQ(none, -1);
+  EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoCurrentRecord);
+}
+
+// After the end of a transaction the browse runs its SELECT again and goes
+// on from the record it stood on.
+TEST_F(GVDataAccessBrowseTest, TheEndOfATransactionRereadsFromTheRecord) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  // A row that would come next, added meanwhile, is seen after the re-read.
+  Exec(L"INSERT INTO many VALUES (501, " + std::to_wstring(ItemValue(1)) + L", 'x')");
+  access->SetTransactionTermined();
+  std::vector<int> rest;
+  for (int id = Move(kNext); id > 0; id = Move(kNext)) rest.push_back(id);
+  const std::vector<int> now = ServerOrder(false);
+  const std::vector<int> expected(now.begin() + 25, now.end());
+  EXPECT_EQ(rest, expected) << ContextDump();
+  access->SetTransactionTermined();
+  EXPECT_EQ(Move(kPrevious), now[now.size() - 2]) << ContextDump();
+}
+
+// The session killed in the middle of a browse: the rows of the window at
+// hand are still read; the next window reports the lost session clearly,
+// nothing crashes, and the record keeps the last row read.
+TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
+  OpenMany(L"20");
+  const std::vector<int> order = ServerOrder(false);
+  const std::string session = ServerRows(connection, "SELECT CONNECTION_ID()").at(0).at(0);
+  ASSERT_EQ(Move(kFirst), order[0]);
+  for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  {
+    CMySQLConnection* killer = new CMySQLConnection(L"killer", &host);
+    killer->AddRef();
+    ASSERT_TRUE(killer->bOpen(error)) << Dump();
+    ServerRows(killer, "KILL " + session);
+    killer->nRelease();
+  }
+  size_t i = 6;
+  for (; i < 20; ++i) ASSERT_EQ(Move(kNext), order[i]) << i;
+  EXPECT_EQ(Move(kNext), -1);
+  const std::string dump = ContextDump();
+  EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoConnection) << dump;
+  EXPECT_NE(dump.find("Server has gone away"), std::string::npos) << dump;
+  EXPECT_EQ(CurrentId(), order[19]) << "the record keeps the last row read";
+  // The fixture drops its database on a session of its own.
+  for (CGVDataAccess* held : accesses) EXPECT_EQ(held->nRelease(), 0);
+  accesses.clear();
+  RemakeConnection();
+  ASSERT_TRUE(connection->bOpen(error)) << Dump();
 }
 
 }  // namespace

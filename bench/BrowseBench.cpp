@@ -1,0 +1,384 @@
+// A table browsed the host's way beside the raw client library reading the
+// same rows, in the same run and on the same server.
+//
+// The table: 200,000 rows of an integer key, an integer with 1,000 rows a
+// value (a non-unique key), a VARCHAR, a DECIMAL, a DATETIME and a nullable
+// TEXT.
+//
+// Table: the driver's IGVTable by its slots, as the host calls them: the
+// server's description (piGetTableDesc), the table (piGetTable), bZOuvre,
+// then bZLitxxx first (or last) and next (or previous) to the end; after
+// each move bZEnDehors, bGetRecord and the six items read from the host's
+// record as host values. The driver reads the rows in windows: 100 rows,
+// then about 1 MiB of rows, each following window a SELECT that starts
+// after the last row read.
+// Raw: the client library runs the same SELECT texts (the first window,
+// then each following window's condition on the last row read, in the
+// same sizes), stores each result, walks it and converts every value into
+// the same kinds of values (integers, wide texts, a decimal as a real, a
+// date and time).
+//
+// Each benchmark reports rows per CPU second and the peak memory that one
+// browse adds to the process (peak resident set, reset before the run).
+// Run it with scripts/run-browse-bench.sh (a private server, Release build).
+#include <benchmark/benchmark.h>
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVDriver.h>
+#include <ov/IGVItemDescription.h>
+#include <ov/IGVTable.h>
+#include <ovhost/ConnectionDescription.h>
+#include <ovhost/Context.h>
+#include <ovhost/HostValues.h>
+#include <ovhost/HostVm.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cwchar>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/ClientLibraryEntries.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/LibraryEntry.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyCalc.h"
+#include "hostvalues/DLLExecution.h"
+#include "hostvalues/datetime.h"
+#include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDriver.h"
+#include "mariadb/MySQLFieldLayout.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVZBRecord.h"
+#include "runtime/GestionMultilangue.h"
+
+namespace {
+
+constexpr int kRowCount = 200000;
+constexpr int kItems = 6;
+constexpr const char* kColumns = "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k`";
+
+std::wstring Widen(const char* text) {
+  std::string narrow = text != nullptr ? text : "";
+  return std::wstring(narrow.begin(), narrow.end());
+}
+
+// Resident set figures of the process in kB: "VmRSS" or "VmHWM".
+long StatusKB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, key) == 0 && line[length] == ':')
+      return std::strtol(line.c_str() + length + 1, nullptr, 10);
+  }
+  return 0;
+}
+
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// The driver started the way the host starts it, a connection for the raw
+// reader, and the table made once per server.
+class CBenchServer {
+ public:
+  static CBenchServer& Get() {
+    static CBenchServer server;
+    return server;
+  }
+  bool bReady() const { return m_bReady; }
+  const std::string& Problem() const { return m_sProblem; }
+  CMySQLConnection* pclConnection() { return m_pclConnection; }
+  CMySQLDriver* pclDriver() { return m_pclDriver; }
+  ovhost::ConnectionDescription* pclHost() { return &m_clHost; }
+
+ private:
+  CBenchServer() {
+    ovhost::ResetVm();
+    STStartBlock block{};
+    block.formWord = 16;
+    block.vmModule = ovhost::VmModuleHandle();
+    if (Execution(EXECUTION_START, &block) != 1 || !bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2) ||
+        !bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2)) {
+      m_sProblem = "the component did not start";
+      return;
+    }
+    m_pclDriver = new CMySQLDriver();
+    m_pclDriver->ExternalAddRef();
+    m_pclDriver->bInitDriver();
+    s_pclDriver = m_pclDriver;
+    m_clError.AddRef();
+    const char* socket = std::getenv("OVTEST_MARIADB_SOCKET");
+    const char* host = std::getenv("OVTEST_MARIADB_HOST");
+    if (socket == nullptr && host == nullptr) {
+      m_sProblem = "no server: set OVTEST_MARIADB_SOCKET or OVTEST_MARIADB_HOST (see scripts/run-browse-bench.sh)";
+      return;
+    }
+    m_clHost.connectionName = L"Bench";
+    m_clHost.user = Widen(std::getenv("OVTEST_MARIADB_USER"));
+    m_clHost.password = Widen(std::getenv("OVTEST_MARIADB_PASSWORD"));
+    m_clHost.defaultDatabase = L"ov_bench";
+    if (socket != nullptr) {
+      m_clHost.dataSource = L"localhost";
+      m_clHost.extendedInfo = L"Unix Socket=" + Widen(socket) + L";";
+    } else {
+      m_clHost.dataSource = Widen(host);
+      m_clHost.extendedInfo = L"Server Port=" + Widen(std::getenv("OVTEST_MARIADB_PORT")) + L";";
+    }
+    // The database first: the connection opens on it.
+    ovhost::ConnectionDescription bare = m_clHost;
+    bare.defaultDatabase.reset();
+    CMySQLConnection* maker = new CMySQLConnection(L"bench", &bare);
+    maker->AddRef();
+    const bool made = maker->bOpen(&m_clError) &&
+                      maker->bExecuteQueryNoResult(&m_clError, L"CREATE DATABASE IF NOT EXISTS ov_bench");
+    maker->nRelease();
+    if (!made) {
+      m_sProblem = "the database could not be made";
+      return;
+    }
+    m_pclConnection = new CMySQLConnection(L"bench", &m_clHost);
+    m_pclConnection->AddRef();
+    if (!m_pclConnection->bOpen(&m_clError)) {
+      m_sProblem = "the connection did not open";
+      return;
+    }
+    m_bReady = bRun(
+                   L"CREATE TABLE IF NOT EXISTS browse_200k (id INT PRIMARY KEY, grp INT NOT NULL, name "
+                   L"VARCHAR(60), amount DECIMAL(12,2), created DATETIME, note TEXT NULL, KEY (grp)) "
+                   L"ENGINE=InnoDB") &&
+               bRun(
+                   L"INSERT IGNORE INTO browse_200k SELECT seq, seq % 1000, CONCAT('name \u00e9t\u00e9 ', seq), "
+                   L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, IF(seq % 3 = 0, NULL, "
+                   L"CONCAT('a note of some length for row ', seq)) FROM seq_1_to_200000");
+  }
+
+  bool bRun(const std::wstring& sql) {
+    if (m_pclConnection->bExecuteQueryNoResult(&m_clError, sql.c_str())) return true;
+    m_sProblem = "a set-up statement failed";
+    return false;
+  }
+
+  bool m_bReady = false;
+  std::string m_sProblem;
+  CMySQLDriver* m_pclDriver = nullptr;
+  CGVError m_clError;
+  ovhost::ConnectionDescription m_clHost;
+  CMySQLConnection* m_pclConnection = nullptr;
+};
+
+bool Prepare(benchmark::State& state) {
+  CBenchServer& server = CBenchServer::Get();
+  if (!server.bReady()) state.SkipWithError(server.Problem().c_str());
+  return server.bReady();
+}
+
+void Report(benchmark::State& state, long rows, long peakKB) {
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  state.counters["peak_kB"] = static_cast<double>(peakKB);
+}
+
+// A browse: along the key or the non-unique item, forward or backward.
+struct SBrowse {
+  const wchar_t* item;
+  bool backward;
+};
+
+constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
+constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
+constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
+constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
+
+// Table: the host's calls, each through the interface's own slot.
+void BrowseTable(benchmark::State& state, SBrowse browse) {
+  if (!Prepare(state)) return;
+  CBenchServer& server = CBenchServer::Get();
+  IGVDriver* driver = server.pclDriver();
+  IGVDataSourceDescription* description = driver->piGetTableDesc(L"browse_200k", server.pclHost());
+  if (description == nullptr) {
+    state.SkipWithError("no description");
+    return;
+  }
+  // The host lays its records out.
+  static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
+  IGVItemDescription* items[kItems];
+  for (int i = 0; i < kItems; ++i) items[i] = description->piGVGetItem(i);
+  IGVTable* table = driver->piGetTable(server.pclHost(), description);
+  ovhost::Context context(1, 1);
+  CGVError* error = new CGVError();
+  error->AddRef();
+  CAny values[kItems];
+  long rows = 0;
+  long peakKB = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = StatusKB("VmRSS");
+    long read = 0;
+    if (table == nullptr || table->bZOuvre(&context, static_cast<eGV_ACCESS>(0), L"") != 1) {
+      state.SkipWithError("the table did not open");
+      break;
+    }
+    eGV_LOCKTYPE granted{};
+    const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
+    int moved = table->bZLitxxx(&context, browse.item, browse.backward ? kLast : kFirst, 1, noLock, &granted, 0u);
+    while (moved == 1) {
+      int outside = 1;
+      table->bZEnDehors(&context, browse.item, &outside);
+      if (outside) break;
+      CGVZBRecord* record = nullptr;
+      if (table->bGetRecord(&context, &record) != 1) break;
+      for (int i = 0; i < kItems; ++i) {
+        record->vGetItemValue(&values[i], items[i], 0, error);
+        benchmark::DoNotOptimize(values[i]);
+      }
+      ++read;
+      moved = table->bZLitxxx(&context, browse.item, browse.backward ? kPrevious : kNext, 1, noLock, &granted, 0u);
+    }
+    table->bZFerme(&context);
+    peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    if (read != kRowCount) state.SkipWithError("not every row was read");
+    rows += read;
+  }
+  if (table != nullptr) table->nExternalRelease();
+  for (IGVItemDescription* item : items)
+    if (item != nullptr) item->nExternalRelease();
+  description->nExternalRelease();
+  error->nRelease();
+  Report(state, rows, peakKB);
+}
+
+// One row as the raw reader converts it.
+struct SRawRow {
+  long id = 0;
+  long group = 0;
+  std::wstring name;
+  double amount = 0;
+  CDateTimeBase created{};
+  std::wstring note;
+  bool noteNull = false;
+};
+
+int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
+void WidenUTF8(const char* text, unsigned long n, std::wstring* out) {
+  out->resize(n);
+  const int written = MultiByteToWideChar(65001, 0, text, static_cast<int>(n), out->data(), static_cast<int>(n));
+  out->resize(written > 0 ? static_cast<size_t>(written) : 0);
+}
+
+void ConvertRow(MYSQL_ROW fields, const unsigned long* lengths, SRawRow* row) {
+  std::from_chars(fields[0], fields[0] + lengths[0], row->id);
+  std::from_chars(fields[1], fields[1] + lengths[1], row->group);
+  WidenUTF8(fields[2], lengths[2], &row->name);
+  std::from_chars(fields[3], fields[3] + lengths[3], row->amount);
+  const char* t = fields[4];
+  row->created.m_wAnnee = static_cast<uint16_t>(TwoDigits(t) * 100 + TwoDigits(t + 2));
+  row->created.m_byMois = static_cast<uint8_t>(TwoDigits(t + 5));
+  row->created.m_byJour = static_cast<uint8_t>(TwoDigits(t + 8));
+  row->created.m_nMilliJour = ((TwoDigits(t + 11) * 60 + TwoDigits(t + 14)) * 60 + TwoDigits(t + 17)) * 1000;
+  row->noteNull = fields[5] == nullptr;
+  if (!row->noteNull) WidenUTF8(fields[5], lengths[5], &row->note);
+}
+
+// The longest values of a stored result, all columns together: what the
+// driver sizes its following windows by (1 MiB over the longest seen so
+// far, at least 20 rows; 100 rows for the first window).
+uint64_t LongestValues(MYSQL_RES* result) {
+  const SMySQLFieldLayout& layout = g_GetMySQLFieldLayout(CGVConnectionDescription::m_nClientVersionMajor,
+                                                          CGVConnectionDescription::m_nClientVersionMinor);
+  MYSQL_FIELD* fields = g_pfn_mysql_fetch_fields(result);
+  uint64_t longest = 0;
+  for (unsigned i = 0; i < g_pfn_mysql_num_fields(result); ++i) longest += layout.Read(fields, i).nMaxLength;
+  return longest;
+}
+long WindowRows(uint64_t longest) {
+  if (longest == 0) return 100;
+  const long limit = static_cast<long>(0x100000u / longest);
+  return limit < 20 ? 20 : limit;
+}
+
+// The SELECT of a window: after (or before) the last row read, in the
+// browse's order, with the driver's texts.
+std::string WindowText(SBrowse browse, const SRawRow* last, long limit) {
+  const bool byKey = std::wcscmp(browse.item, L"id") == 0;
+  const char* direction = browse.backward ? " DESC" : "";
+  std::string text = kColumns;
+  if (last != nullptr) {
+    const char* op = browse.backward ? "<" : ">";
+    const std::string id = std::to_string(last->id);
+    if (byKey) {
+      text += std::string(" WHERE `id`") + op + id;
+    } else {
+      const std::string group = std::to_string(last->group);
+      text += std::string(" WHERE `grp`") + op + group + " OR `grp`=" + group + " AND `id`" + op + id;
+    }
+  }
+  text += byKey ? std::string(" ORDER BY 1") + direction
+                : std::string(" ORDER BY 2") + direction + ",1" + direction;
+  return text + " LIMIT " + std::to_string(limit);
+}
+
+// Raw: the same windows through the client library.
+void BrowseRaw(benchmark::State& state, SBrowse browse) {
+  if (!Prepare(state)) return;
+  MYSQL* handle = CBenchServer::Get().pclConnection()->pGetHandle();
+  SRawRow row;
+  long rows = 0;
+  long peakKB = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = StatusKB("VmRSS");
+    long read = 0;
+    uint64_t longest = 0;
+    bool first = true;
+    for (;;) {
+      const long limit = WindowRows(longest);
+      const std::string sql = WindowText(browse, first ? nullptr : &row, limit);
+      if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) {
+        state.SkipWithError("the query failed");
+        break;
+      }
+      MYSQL_RES* result = g_pfn_mysql_store_result(handle);
+      long inWindow = 0;
+      while (MYSQL_ROW fields = g_pfn_mysql_fetch_row(result)) {
+        ConvertRow(fields, g_pfn_mysql_fetch_lengths(result), &row);
+        benchmark::DoNotOptimize(row);
+        ++inWindow;
+      }
+      longest = std::max(longest, LongestValues(result));
+      g_pfn_mysql_free_result(result);
+      read += inWindow;
+      first = false;
+      if (inWindow < limit) break;
+    }
+    peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    if (read != kRowCount) state.SkipWithError("not every row was read");
+    rows += read;
+  }
+  Report(state, rows, peakKB);
+}
+
+double MinTime() {
+  const char* text = std::getenv("OV_BENCH_MIN_TIME");
+  return text != nullptr ? std::strtod(text, nullptr) : 3.0;
+}
+
+#define OV_BROWSE_CASE(Name, Item, Backward)                                                          \
+  void BM_##Name##_Table(benchmark::State& state) { BrowseTable(state, SBrowse{Item, Backward}); } \
+  void BM_##Name##_Raw(benchmark::State& state) { BrowseRaw(state, SBrowse{Item, Backward}); }     \
+  BENCHMARK(BM_##Name##_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());                 \
+  BENCHMARK(BM_##Name##_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime())
+
+OV_BROWSE_CASE(ByKeyForward, L"id", false);
+OV_BROWSE_CASE(ByKeyBackward, L"id", true);
+OV_BROWSE_CASE(ByGroupForward, L"grp", false);
+OV_BROWSE_CASE(ByGroupBackward, L"grp", true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

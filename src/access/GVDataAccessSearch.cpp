@@ -1,0 +1,107 @@
+// The data access's key searches: the host's search for a value (exact or
+// generic, from the first or the last match) along a browse item, going on
+// past the matching rows with the search's continuation conditions unless
+// the host asked to stop there, its cancellation and its found state.
+#include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "driver/HeldRef.h"
+#include "runtime/UserErrors.h"
+#include "sql/GVRecherche.h"
+
+namespace {
+
+constexpr eGV_PARSEDIRECTION kFirst = GV_PARSE_FIRST;
+constexpr eGV_PARSEDIRECTION kLast = GV_PARSE_LAST;
+
+// Sites of this file's reports (class 3).
+constexpr int kSiteFoundNoStatement = 18;
+
+}  // namespace
+
+BOOL CGVDataAccess::bZRecherche(const wchar_t* item, const CAny* value, int kind, int read, eGV_LOCKTYPE lockType,
+                                eGV_LOCKTYPE* lockTypeOut, int forward, GV_WRITEPARSEFLAGS flags) {
+  return bZRecherche(item, item, value, kind, read, lockType, lockTypeOut, forward, flags);
+}
+
+BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* searchItem, const CAny* value, int kind,
+                                int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, int forward,
+                                GV_WRITEPARSEFLAGS flags) {
+  if (browseItem == nullptr) browseItem = _pszGetDefaultParseItem();
+  if (searchItem == nullptr) searchItem = browseItem;
+  if (bRequeteSansCorrection() && !m_pclConnection->bSupportSubQuery()) {
+    // A text sent as written cannot become a sub-query: the rows are read
+    // first, and the search runs among them in the table cache.
+    eGV_LOCKTYPE granted{};
+    if (!bZLitxxx(searchItem, kFirst, 1, static_cast<eGV_LOCKTYPE>(1), &granted, flags)) return FALSE;
+    flags |= GV_WPF_TABLE_CACHE;
+  }
+  const eGV_PARSEDIRECTION direction = forward != 0 ? kFirst : kLast;
+  if (m_pclTableCache == nullptr) flags &= ~static_cast<GV_WRITEPARSEFLAGS>(GV_WPF_TABLE_CACHE);
+
+  CHeldRef<CGVStatement> statement(_pclGetNewItemStatement(browseItem, direction, flags));
+  if (!statement) return FALSE;
+  if (m_pclTableCache != nullptr) {
+    // TO BE COMPLETED with the table cache: with 0x2000 the statement opens
+    // its browse on the table cache (bOpenUsingTableCache).
+    if ((flags & GV_WPF_TABLE_CACHE) != 0) return _bToBeCompleted(0);
+    _FreeTableCache();
+  }
+  statement->SetStoredFlags(flags);
+  if (!statement->bSetUserSearch(searchItem, value, direction, kind)) return FALSE;
+  return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+}
+
+// After a move that reached no record on a statement with a key search:
+// the browse goes on past the matching rows (after them for first and
+// next, before them for last and previous) with the search's continuation
+// conditions, unless the flags or the statement's stored flags stop it
+// there (0x40000). The continuation's fetch answers for the move; when it
+// reaches no record either, the search returns to the conditions it had.
+BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
+                                     long count, long moved, int read, eGV_LOCKTYPE lockType,
+                                     eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags, BOOL* result) {
+  int out = 1;
+  statement->ZEndehors(&out);
+  // TO BE COMPLETED with the table cache: a complete table cache holds
+  // every row already and needs no continuation.
+  if (out == 0 || m_pclTableCache != nullptr || !statement->bExistRechercheObject()) return FALSE;
+  if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
+  const eGV_PARSEDIRECTION continuation = direction == kFirst || direction == GV_PARSE_NEXT ? kFirst : kLast;
+  CHeldRef<CGVRecherche> search(statement->pclGetRecherche());
+  if (!search || !search->bPeutContinuerParcours(continuation)) return FALSE;
+  const int remembered = search->nGetDirection();
+  if (!statement->bSetContinueParcours(continuation)) return FALSE;
+  CHeldRef<CGVStatement> next(_pclGetNewItemStatement(item, continuation, flags));
+  if (!next) {
+    *result = FALSE;
+    return TRUE;
+  }
+  next->_SetRecherche(search.get());
+  const long left = count > moved ? count - moved : 1;
+  *result = _bFetch(next.get(), item, continuation, left, read, lockType, lockTypeOut, flags, 1);
+  next->ZEndehors(&out);
+  if (out != 0) search->bReviensParcoursPrecedent(remembered);
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bZAnnuleRecherche(const wchar_t* item) {
+  if (item == nullptr) {
+    if (m_pclCurrentStatement != nullptr) m_pclCurrentStatement->AnnuleRecherche();
+    return TRUE;
+  }
+  CHeldRef<CGVStatement> statement(_pclFindStatement(item));
+  if (statement) statement->AnnuleRecherche();
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bEvalZTrouve(const wchar_t* item, int* found, int* other) {
+  CHeldRef<CGVStatement> statement(_pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem()));
+  if (!statement) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteFoundNoStatement, kUserErrorNoStatement, item, item);
+    return FALSE;
+  }
+  statement->EvalZTrouve(found, other);
+  return TRUE;
+}

@@ -1,0 +1,268 @@
+// Key searches on the real server by raw IGVTable slots, as the host makes
+// them: exact and generic, from the first or the last match, on a simple
+// and on a composite key; the found state along the matching rows, the
+// browse going on past them with found 0, and stopping there with 0x40000;
+// cancelling a search.
+#include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TableSlotsFixture.h"
+#include "runtime/UserErrors.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+
+struct Row {
+  int id;
+  std::optional<int> grp;
+  std::string name;
+};
+
+// 24 rows: grp 0..5 with duplicates and NULLs, names with the prefixes
+// "ab", "abc" and "b".
+std::vector<Row> MakeRows() {
+  std::vector<Row> rows;
+  for (int id = 1; id <= 24; ++id) {
+    const std::optional<int> grp = id % 8 == 0 ? std::nullopt : std::optional<int>((id * 5) % 6);
+    const char* prefix = id % 3 == 0 ? "ab" : id % 3 == 1 ? "abc" : "b";
+    rows.push_back({id, grp, prefix + std::to_string(id)});
+  }
+  return rows;
+}
+
+class TableSearchTest : public TableSlotsFixture {
+ protected:
+  void SetUp() override {
+    TableSlotsFixture::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".people (id INT PRIMARY KEY, grp INT NULL, name VARCHAR(20) NOT NULL, KEY (grp), KEY (name), "
+                    L"KEY gn (grp, name))"));
+    std::wstring insert = L"INSERT INTO " + database + L".people VALUES ";
+    for (const Row& row : rows) {
+      insert += (row.id == 1 ? L"(" : L",(") + std::to_wstring(row.id) + L"," +
+                (row.grp ? std::to_wstring(*row.grp) : L"NULL") + L",'" + std::wstring(row.name.begin(), row.name.end()) +
+                L"')";
+    }
+    ASSERT_TRUE(Run(insert));
+    table = Table(L"people");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+  }
+  void TearDown() override {
+    if (table != nullptr) {
+      EXPECT_EQ(Close(table, &context), 1);
+    }
+    TableSlotsFixture::TearDown();
+  }
+
+  int Search(const wchar_t* item, const CAny& value, int generic, int forward, unsigned flags = 0) {
+    eGV_LOCKTYPE granted{};
+    return Slot<int>(table, ts::kTableRecherche, static_cast<IGVContext*>(&context), item, &value, generic, 1,
+                     static_cast<eGV_LOCKTYPE>(0), &granted, forward, flags);
+  }
+  int Found(const wchar_t* item) {
+    int found = -1;
+    EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), item, &found,
+                        static_cast<int*>(nullptr)),
+              1)
+        << ErrorDump(table, &context);
+    return found;
+  }
+  // "id" or "id*" (found) for each record met from the current one on.
+  std::vector<std::string> WalkFound(const wchar_t* item, eGV_PARSEDIRECTION direction) {
+    std::vector<std::string> met;
+    while (Outside(table, &context, item) == 0 && met.size() < 100) {
+      const std::wstring id = Value(table, &context, L"id");
+      met.push_back(std::string(id.begin(), id.end()) + (Found(item) ? "*" : ""));
+      EXPECT_EQ(Read(table, &context, item, direction), 1) << ErrorDump(table, &context);
+    }
+    return met;
+  }
+
+  // The ids in the browse order of `item` (its values, then id), those
+  // matching marked found, from the first match on (forward) or from the
+  // last match back (backward), the others only when `beyond`.
+  template <class Key>
+  std::vector<std::string> Expected(Key key, bool (*match)(const Row&, const void*), const void* value, bool forward,
+                                    bool beyond) {
+    std::vector<Row> ordered = rows;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const Row& a, const Row& b) { return std::make_pair(key(a), a.id) < std::make_pair(key(b), b.id); });
+    if (!forward) std::reverse(ordered.begin(), ordered.end());
+    std::vector<std::string> out;
+    bool started = false;
+    for (const Row& row : ordered) {
+      const bool matches = match(row, value);
+      if (!started && !matches) {
+        // Rows before the first match in this direction are skipped, except
+        // when none matches: the browse then starts past the value.
+        continue;
+      }
+      started = true;
+      if (!matches && !beyond) break;
+      out.push_back(std::to_string(row.id) + (matches ? "*" : ""));
+    }
+    return out;
+  }
+
+  std::vector<Row> rows = MakeRows();
+  ovhost::Context context{31, 1};
+  IGVTable* table = nullptr;
+};
+
+std::pair<int, int> GrpKey(const Row& row) { return row.grp ? std::make_pair(1, *row.grp) : std::make_pair(0, 0); }
+bool GrpIs(const Row& row, const void* value) { return row.grp && *row.grp == *static_cast<const int*>(value); }
+bool NameStarts(const Row& row, const void* value) {
+  const std::string& prefix = *static_cast<const std::string*>(value);
+  return row.name.compare(0, prefix.size(), prefix) == 0;
+}
+bool NameIs(const Row& row, const void* value) { return row.name == *static_cast<const std::string*>(value); }
+
+// Exact and generic searches, forward from the first match and backward
+// from the last: the matching rows come found, then the browse goes on
+// along the item with found 0 (0x40000: out of the file after the
+// matches).
+TEST_F(TableSearchTest, SearchesVisitTheMatchesThenGoOnUnlessStopped) {
+  const int two = 2;
+  const std::string ab = "ab";
+  const std::string ab12 = "ab12";
+  struct Case {
+    const char* what;
+    const wchar_t* item;
+    bool byName;
+    int generic;
+    int forward;
+    unsigned flags;
+  } const cases[] = {
+      {"grp = 2 forward", L"grp", false, 0, 1, 0},
+      {"grp = 2 backward", L"grp", false, 0, 0, 0},
+      {"grp = 2 forward, stop after the matches", L"grp", false, 0, 1, GV_WPF_STOP_AFTER_MATCHES},
+      {"grp = 2 backward, stop after the matches", L"grp", false, 0, 0, GV_WPF_STOP_AFTER_MATCHES},
+      {"name starts with ab forward", L"name", true, 1, 1, 0},
+      {"name starts with ab backward", L"name", true, 1, 0, 0},
+      {"name = ab12 forward", L"name", true, 0, 1, 0},
+      {"name starts with ab, stop after the matches", L"name", true, 1, 1, GV_WPF_STOP_AFTER_MATCHES},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CAny value;
+    std::vector<std::string> expected;
+    const bool beyond = (k.flags & GV_WPF_STOP_AFTER_MATCHES) == 0;
+    if (!k.byName) {
+      value.SetI4(two);
+      expected = Expected(GrpKey, GrpIs, &two, k.forward != 0, beyond);
+    } else {
+      const std::string& text = k.generic ? ab : ab12;
+      const std::wstring wide(text.begin(), text.end());
+      value.__nSetString(wide.c_str(), static_cast<int>(wide.size()), nullptr);
+      expected = Expected([](const Row& row) { return row.name; }, k.generic ? NameStarts : NameIs, &text,
+                          k.forward != 0, beyond);
+    }
+    ASSERT_GT(expected.size(), 1u);
+    ASSERT_EQ(Search(k.item, value, k.generic, k.forward, k.flags), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(WalkFound(k.item, k.forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), expected);
+  }
+}
+
+// A value no row has: the search finds nothing (found 0) and the browse
+// stands on the first row past the value; with 0x40000 it is out of the
+// file.
+TEST_F(TableSearchTest, AMissingValueIsNotFound) {
+  CAny value;
+  value.__nSetString(L"abc0", 4, nullptr);
+  ASSERT_EQ(Search(L"name", value, 0, 1), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Outside(table, &context, L"name"), 0);
+  EXPECT_EQ(Found(L"name"), 0);
+  EXPECT_EQ(Value(table, &context, L"name"), L"abc1") << "the first name after abc0";
+  ASSERT_EQ(Search(L"name", value, 0, 1, GV_WPF_STOP_AFTER_MATCHES), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Outside(table, &context, L"name"), 1);
+  EXPECT_EQ(Found(L"name"), 0);
+}
+
+// A composite key (grp, name) searched with the host's key buffer (grp's
+// four bytes, then name's UTF-16 units): the whole key exactly, and its first
+// component alone as a generic search.
+TEST_F(TableSearchTest, CompositeKeysTakeTheHostsKeyBuffer) {
+  IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+  ASSERT_NE(description, nullptr);
+  IGVItemDescription* key = description->piGVGetItem(L"gn");
+  ASSERT_NE(key, nullptr) << "the index gn is a composite item";
+  const int size = key->nGetItemSize();
+  key->nExternalRelease();
+
+  description->nExternalRelease();
+  ASSERT_GT(size, 4);
+  auto buffer = [size](int grp, const std::string& name, int upto) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    std::memcpy(bytes.data(), &grp, 4);
+    // name is a Unicode item: its part of the key is UTF-16.
+    for (size_t i = 0; i < name.size() && 4 + 2 * i + 1 < bytes.size(); ++i) bytes[4 + 2 * i] = static_cast<unsigned char>(name[i]);
+    CAny any;
+    any.SetBIN(bytes.data(), upto);
+    return any;
+  };
+  auto gnKey = [](const Row& row) { return std::make_pair(GrpKey(row), row.name); };
+  struct Wanted {
+    int grp;
+    std::string name;
+  };
+  auto whole = [](const Row& row, const void* value) {
+    const auto* wanted = static_cast<const Wanted*>(value);
+    return row.grp && *row.grp == wanted->grp && row.name == wanted->name;
+  };
+  auto first = [](const Row& row, const void* value) {
+    return row.grp && *row.grp == static_cast<const Wanted*>(value)->grp;
+  };
+  const Wanted abc22{2, "abc22"};
+  struct Case {
+    const char* what;
+    CAny value;
+    int generic;
+    int forward;
+    bool (*match)(const Row&, const void*);
+  } const cases[] = {
+      {"(2, abc22) forward", buffer(2, "abc22", size), 0, 1, whole},
+      {"(2, abc22) backward", buffer(2, "abc22", size), 0, 0, whole},
+      {"grp 2 generic forward", buffer(2, "", 4), 1, 1, first},
+      {"grp 2 generic backward", buffer(2, "", 4), 1, 0, first},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<std::string> expected = Expected(gnKey, k.match, &abc22, k.forward != 0, true);
+    ASSERT_GT(expected.size(), 1u);
+    ASSERT_EQ(Search(L"gn", k.value, k.generic, k.forward), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(WalkFound(L"gn", k.forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), expected);
+  }
+}
+
+// A search cancelled, and the found state of an item never browsed.
+TEST_F(TableSearchTest, CancelAndFoundStateWithoutBrowse) {
+  int found = -1;
+  EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"name", &found,
+                      static_cast<int*>(nullptr)),
+            0);
+  EXPECT_EQ(UserError(table, &context), kUserErrorNoStatement);
+  EXPECT_NE(ErrorDump(table, &context).find("name"), std::string::npos);
+  EXPECT_EQ(found, -1) << "nothing written";
+  CAny value;
+  value.SetI4(3);
+  ASSERT_EQ(Search(L"grp", value, 0, 1), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Found(L"grp"), 1);
+  EXPECT_EQ(Slot<int>(table, ts::kTableAnnuleRecherche, static_cast<IGVContext*>(&context), L"grp"), 1);
+  EXPECT_EQ(Slot<int>(table, ts::kTableAnnuleRecherche, static_cast<IGVContext*>(&context), L"never"), 1);
+  EXPECT_EQ(Slot<int>(table, ts::kTableAnnuleRecherche, static_cast<IGVContext*>(&context),
+                      static_cast<const wchar_t*>(nullptr)),
+            1);
+  // A read from the first record is a plain browse again.
+  ASSERT_EQ(Read(table, &context, L"grp", GV_PARSE_FIRST), 1);
+  EXPECT_EQ(Value(table, &context, L"id"), L"8") << "grp NULL first";
+}
+
+}  // namespace
