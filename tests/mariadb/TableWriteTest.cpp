@@ -42,6 +42,9 @@ class TableWriteTest : public DriverSQLFixture {
     ASSERT_GT(sqlConnection, 0);
   }
   void TearDown() override {
+    // A case that stopped halfway may leave the other session's transaction
+    // open: its locks would hold the database's drop.
+    if (sqlConnection > 0) Execute(sqlConnection, L"ROLLBACK");
     if (table != nullptr) {
       CallSlot<int>(table, ts::kTableFerme, static_cast<IGVContext*>(&context));
       EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
@@ -129,7 +132,7 @@ class PeopleTest : public TableWriteTest {
     TableWriteTest::SetUp();
     ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                     L".people (id BIGINT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(10) UNIQUE, "
-                    L"mail VARCHAR(40) UNIQUE, name VARCHAR(40) NOT NULL, note LONGTEXT) "
+                    L"mail VARCHAR(40) UNIQUE, name VARCHAR(40) CHARACTER SET utf8mb4 NOT NULL, note LONGTEXT) "
                     L"ENGINE=InnoDB AUTO_INCREMENT=42"));
     OpenTable(L"people");
   }
@@ -249,6 +252,71 @@ TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
   EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_LOCK) << ErrorText();
   ASSERT_EQ(Execute(sqlConnection, L"ROLLBACK"), 0);
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0") << "nothing inserted";
+}
+
+// The UTF-8 bytes of `text` in hexadecimal, as the server's HEX() gives them.
+std::wstring Utf8Hex(const std::wstring& text) {
+  std::string bytes;
+  for (wchar_t wc : text) {
+    const auto c = static_cast<uint32_t>(wc);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += static_cast<char>(0xC0 | (c >> 6));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes += static_cast<char>(0xE0 | (c >> 12));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xF0 | (c >> 18));
+      bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  static const wchar_t* digits = L"0123456789ABCDEF";
+  std::wstring hex;
+  for (unsigned char b : bytes) {
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  return hex;
+}
+
+// Texts that could end their literal, and characters above U+FFFF, go to
+// the server whole through an add and a modification, with and without
+// backslash escapes in the session's SQL mode.
+TEST_F(PeopleTest, HostileTextsGoWholeThroughAddAndModify) {
+  const std::wstring texts[] = {
+      L"O'Brien", L"back\\slash", L"\\'; DROP TABLE people; -- ", L"quote\"double", L"caf\u00e9 \u4e2d",
+      L"smile \U0001F600 end", L"\\", L"'",
+  };
+  CGVConnectionDescription* session = nullptr;
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode == 0 ? "default SQL mode" : "NO_BACKSLASH_ESCAPES");
+    if (mode == 1) {
+      ASSERT_NE(session, nullptr);
+      ASSERT_TRUE(session->bExecuteQueryNoResult(
+          ContextError(), L"SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    }
+    int n = 0;
+    for (const std::wstring& text : texts) {
+      const std::wstring code = L"m" + std::to_wstring(mode) + L"_" + std::to_wstring(n++);
+      SCOPED_TRACE(Narrow(code.c_str()));
+      Fill(code.c_str(), code.c_str(), text.c_str());
+      ASSERT_EQ(Add(), 1) << ErrorText();
+      if (session == nullptr) session = TableSession();
+      EXPECT_EQ(Query(L"SELECT HEX(name) FROM people WHERE code='" + code + L"'"), Utf8Hex(text));
+      // Modified to the text reversed: the UPDATE's literal and its WHERE
+      // on the row as read both carry it.
+      const std::wstring reversed(text.rbegin(), text.rend());
+      SetText(L"name", reversed.c_str());
+      ASSERT_EQ(Modify(), 1) << ErrorText();
+      EXPECT_EQ(Query(L"SELECT HEX(name) FROM people WHERE code='" + code + L"'"), Utf8Hex(reversed));
+    }
+  }
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"16");
 }
 
 TEST_F(PeopleTest, DeleteAllEmptiesTheTable) {
