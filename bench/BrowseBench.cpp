@@ -28,25 +28,21 @@
 #include <ov/IGVTable.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/Context.h>
-#include <ovhost/HostValues.h>
-#include <ovhost/HostVm.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cwchar>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
-#include "hostvalues/AnyCalc.h"
-#include "hostvalues/DLLExecution.h"
 #include "hostvalues/datetime.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDriver.h"
@@ -57,31 +53,11 @@
 
 namespace {
 
+using namespace ovbench;
+
 constexpr int kRowCount = 200000;
 constexpr int kItems = 6;
 constexpr const char* kColumns = "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k`";
-
-std::wstring Widen(const char* text) {
-  std::string narrow = text != nullptr ? text : "";
-  return std::wstring(narrow.begin(), narrow.end());
-}
-
-// Resident set figures of the process in kB: "VmRSS" or "VmHWM".
-long StatusKB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t length = std::strlen(key);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, key) == 0 && line[length] == ':')
-      return std::strtol(line.c_str() + length + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
 
 // The driver started the way the host starts it, a connection for the raw
 // reader, and the table made once per server.
@@ -99,12 +75,7 @@ class CBenchServer {
 
  private:
   CBenchServer() {
-    ovhost::ResetVm();
-    STStartBlock block{};
-    block.formWord = 16;
-    block.vmModule = ovhost::VmModuleHandle();
-    if (Execution(EXECUTION_START, &block) != 1 || !bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2) ||
-        !bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2)) {
+    if (!bStartComponent()) {
       m_sProblem = "the component did not start";
       return;
     }
@@ -113,23 +84,8 @@ class CBenchServer {
     m_pclDriver->bInitDriver();
     s_pclDriver = m_pclDriver;
     m_clError.AddRef();
-    const char* socket = std::getenv("OVTEST_MARIADB_SOCKET");
-    const char* host = std::getenv("OVTEST_MARIADB_HOST");
-    if (socket == nullptr && host == nullptr) {
-      m_sProblem = "no server: set OVTEST_MARIADB_SOCKET or OVTEST_MARIADB_HOST (see scripts/run-browse-bench.sh)";
-      return;
-    }
-    m_clHost.connectionName = L"Bench";
-    m_clHost.user = Widen(std::getenv("OVTEST_MARIADB_USER"));
-    m_clHost.password = Widen(std::getenv("OVTEST_MARIADB_PASSWORD"));
+    if (!bServerHost(&m_clHost, "scripts/run-browse-bench.sh", &m_sProblem)) return;
     m_clHost.defaultDatabase = L"ov_bench";
-    if (socket != nullptr) {
-      m_clHost.dataSource = L"localhost";
-      m_clHost.extendedInfo = L"Unix Socket=" + Widen(socket) + L";";
-    } else {
-      m_clHost.dataSource = Widen(host);
-      m_clHost.extendedInfo = L"Server Port=" + Widen(std::getenv("OVTEST_MARIADB_PORT")) + L";";
-    }
     // The database first: the connection opens on it.
     ovhost::ConnectionDescription bare = m_clHost;
     bare.defaultDatabase.reset();
@@ -176,11 +132,6 @@ bool Prepare(benchmark::State& state) {
   CBenchServer& server = CBenchServer::Get();
   if (!server.bReady()) state.SkipWithError(server.Problem().c_str());
   return server.bReady();
-}
-
-void Report(benchmark::State& state, long rows, long peakKB) {
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-  state.counters["peak_kB"] = static_cast<double>(peakKB);
 }
 
 // A browse: along the key or the non-unique item, forward or backward.
@@ -361,11 +312,6 @@ void BrowseRaw(benchmark::State& state, SBrowse browse) {
     rows += read;
   }
   Report(state, rows, peakKB);
-}
-
-double MinTime() {
-  const char* text = std::getenv("OV_BENCH_MIN_TIME");
-  return text != nullptr ? std::strtod(text, nullptr) : 3.0;
 }
 
 #define OV_BROWSE_CASE(Name, Item, Backward)                                                          \

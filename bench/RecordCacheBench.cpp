@@ -138,6 +138,35 @@ void BM_VectorOfRows(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorOfRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The memory of a query held whole in its table cache, against the bytes of
+// what it holds: each row's host-layout record (values and their null
+// bytes) and its identity. The goal: memory_ratio at most 1.25.
+void BM_CachedQueryMemory(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  CGVRecordValue* row = NewRow();
+  double heapBytes = 0;
+  double heldBytes = 0;
+  for (auto _ : state) {
+    auto* cache = new CGVRecordCache();
+    cache->AddRef();
+    cache->SetEnabled(1);
+    Fill(cache, row, rows);
+    cache->nGetRecordIndice(row);  // the identity hash as a browse needs it
+    state.PauseTiming();
+    heapBytes = static_cast<double>(cache->nGetHeapBytes());
+    const double record = static_cast<double>(row->pclGetGVZBRecord()->nGetBlockLength());
+    const double identity = static_cast<double>(row->pclGetRecordId()->nGetSerializedSize());
+    heldBytes = static_cast<double>(rows) * (record + identity);
+    cache->nRelease();
+    state.ResumeTiming();
+  }
+  state.counters["heap_bytes_per_row"] = heapBytes / static_cast<double>(rows);
+  state.counters["held_bytes_per_row"] = heldBytes / static_cast<double>(rows);
+  state.counters["memory_ratio"] = heapBytes / heldBytes;
+  row->nRelease();
+}
+BENCHMARK(BM_CachedQueryMemory)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVError.h"
 #include "driver/LibraryEntry.h"
@@ -58,6 +59,8 @@
 
 namespace {
 
+using namespace ovbench;
+
 constexpr int kRowCount = 200000;
 constexpr int kWideRowCount = 20000;
 constexpr int kWideColumnGroups = 10;
@@ -65,29 +68,6 @@ constexpr int kTextRowCount = 500;
 constexpr int kTextCharacters = 65536;
 constexpr int kLookupCount = 10000;
 constexpr const char* kSelect = "SELECT id, name, amount, created, ratio, note FROM ov_bench.rows_200k";
-
-std::wstring Widen(const char* text) {
-  std::string narrow = text != nullptr ? text : "";
-  return std::wstring(narrow.begin(), narrow.end());
-}
-
-// Resident set figures of the process in kB: "VmRSS" or "VmHWM".
-long StatusKB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t length = std::strlen(key);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, key) == 0 && line[length] == ':')
-      return std::strtol(line.c_str() + length + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-// Resets the peak resident set to the current one.
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
 
 // The driver, started the way the host starts it, and one open connection.
 class CBenchServer {
@@ -105,12 +85,7 @@ class CBenchServer {
 
  private:
   CBenchServer() {
-    ovhost::ResetVm();
-    STStartBlock block{};
-    block.formWord = 16;
-    block.vmModule = ovhost::VmModuleHandle();
-    if (Execution(EXECUTION_START, &block) != 1 || !bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2) ||
-        !bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2)) {
+    if (!bStartComponent()) {
       m_sProblem = "the component did not start";
       return;
     }
@@ -119,23 +94,7 @@ class CBenchServer {
     m_pclDriver->bInitDriver();
     s_pclDriver = m_pclDriver;
     m_clError.AddRef();
-    const char* socket = std::getenv("OVTEST_MARIADB_SOCKET");
-    const char* host = std::getenv("OVTEST_MARIADB_HOST");
-    if (socket == nullptr && host == nullptr) {
-      m_sProblem =
-          "no server: set OVTEST_MARIADB_SOCKET or OVTEST_MARIADB_HOST (see scripts/run-statement-bench.sh)";
-      return;
-    }
-    m_clHost.connectionName = L"Bench";
-    m_clHost.user = Widen(std::getenv("OVTEST_MARIADB_USER"));
-    m_clHost.password = Widen(std::getenv("OVTEST_MARIADB_PASSWORD"));
-    if (socket != nullptr) {
-      m_clHost.dataSource = L"localhost";
-      m_clHost.extendedInfo = L"Unix Socket=" + Widen(socket) + L";";
-    } else {
-      m_clHost.dataSource = Widen(host);
-      m_clHost.extendedInfo = L"Server Port=" + Widen(std::getenv("OVTEST_MARIADB_PORT")) + L";";
-    }
+    if (!bServerHost(&m_clHost, "scripts/run-statement-bench.sh", &m_sProblem)) return;
     m_pclConnection = new CMySQLConnection(L"bench", &m_clHost);
     m_pclConnection->AddRef();
     if (!m_pclConnection->bOpen(&m_clError)) {
@@ -201,11 +160,6 @@ bool Prepare(benchmark::State& state) {
   CBenchServer& server = CBenchServer::Get();
   if (!server.bReady()) state.SkipWithError(server.Problem().c_str());
   return server.bReady();
-}
-
-void Report(benchmark::State& state, long rows, long peakKB) {
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-  state.counters["peak_kB"] = static_cast<double>(peakKB);
 }
 
 // What a column holds, and so how each reader converts it.
@@ -483,13 +437,6 @@ void ReadThroughHandles(benchmark::State& state, const SCase& c) {
   ovhost::CallSlot<int>(sql, kSqlCloseConnection, connection);
   ovhost::CallSlot<int>(sql, kSqlExternalRelease);
   Report(state, rows, peakKB);
-}
-
-// The CPU seconds each benchmark runs at least: 3, or OV_BENCH_MIN_TIME (a
-// profile under callgrind takes one short run).
-double MinTime() {
-  const char* text = std::getenv("OV_BENCH_MIN_TIME");
-  return text != nullptr ? std::strtod(text, nullptr) : 3.0;
 }
 
 #define OV_STATEMENT_CASE(Name, Case)                                                               \

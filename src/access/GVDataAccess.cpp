@@ -8,6 +8,7 @@
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVTable.h"
+#include "access/GVTableCache.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVContext.h"
 #include "driver/GVError.h"
@@ -161,9 +162,6 @@ CGVPosition* CGVDataAccess::pclAllocPosition() {
   if (position != nullptr) position->AddRef();
   return position;
 }
-
-// The table cache comes with the next pieces of the driver.
-void CGVDataAccess::_AllocTableCache() {}
 
 CGVRecordId* CGVDataAccess::pclAllocRecordID(const CGVRecordValue* value) {
   // Every identity of this driver is made of the record's values.
@@ -409,10 +407,6 @@ void CGVDataAccess::_CloseAllStatement() {
   m_pclIDAuto = nullptr;
 }
 
-void CGVDataAccess::ClosingStatement(CGVStatement*) {
-  // TO BE COMPLETED with the table cache: one fed by this statement goes.
-}
-
 BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item, int ascending,
                                     GV_WRITEPARSEFLAGS flags, long* startRow, eGV_ST_PREPARE prepare) {
   CGVCommand* command = pclAllocCommand(m_pclError);
@@ -428,8 +422,7 @@ BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item
       statement->EnableCache(0);
     } else if (m_bQuery && m_pclTableCache != nullptr &&
                ((flags & GV_WPF_CONTINUE) != 0 || bRequeteSansCorrection() || bQueryResultsetLimited())) {
-      // TO BE COMPLETED with the table cache: it is fed by this statement.
-      result = _bToBeCompleted(0);
+      result = m_pclTableCache->bSetStatementParse(statement);
     } else if (statement->bDefaultParseNeedRecordCache()) {
       statement->EnableCache(1);
     }
@@ -451,12 +444,3 @@ void CGVDataAccess::_SetTransactionTermined(CGVStatement* statement) {
   if (statement->bParseStarted() && statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE)
     statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD);
 }
-
-// ---- Table cache: the next pieces of the driver ----
-
-// TO BE COMPLETED with the table cache: no data access makes one yet.
-BOOL CGVDataAccess::_bCreateNewTableCache(CGVStatement*) { return _bToBeCompleted(0); }
-void CGVDataAccess::_FreeTableCache() {}
-BOOL CGVDataAccess::bFreeCache() { return TRUE; }
-// TO BE COMPLETED with the table cache: a write reaches its full cache.
-int CGVDataAccess::_nNotifyTableCache(eGVQUERYTYPE, GV_WRITEPARSEFLAGS, CGVRecordValue*) { return -1; }

@@ -364,7 +364,13 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
   CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
   const wchar_t* _pszGetDefaultParseItem() const;
+  // A filter from the host's parsed condition on the item bFindBestItem
+  // chooses (written into itemOut, 255 characters with the terminator).
   BOOL bZFiltre(ISQLParserInformation* information, wchar_t* itemOut);
+  // The item a parsed condition filters best: a unique item it names, else
+  // one with duplicates, else the first it names, else the best browse
+  // item; user error 17 when there is none.
+  BOOL bFindBestItem(ISQLParserInformation* information, wchar_t* itemOut);
   BOOL bZActiveFiltre(const wchar_t* item);
   BOOL bZDesactiveFiltre(const wchar_t* item);
   void SetLatestFilter(CGVFilter* filter);
@@ -372,10 +378,21 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bKeepFilter(CGVStatement* from, CGVStatement* to);
   void _DesactivateAllFilter();
   BOOL bSetNextOperation(eGV_OPERATION operation);
+  // ---- Numbered positions (GVDataAccessNumberedPosition.cpp) ----
+  // Numbers come from one process-wide sequence (under the process-wide
+  // lock): positive, and never the number of a live position of any data
+  // access.
+  BOOL _bGetPosition(int* number, const wchar_t* item, eGVPOSITION kind);
+  BOOL _bSetPosition(wchar_t* itemOut, int number, int keep, eGVPOSITION kind);
+  BOOL _bFreePosition(int number);
+  // The position of `number` with one reference, or null.
+  CGVPosition* _pclFindPosition(int number);
+  BOOL _bRestorePositionStatement(CGVPosition* position, eGVPOSITION kind);
+  BOOL _bCheckRowId(CGVPosition* first, CGVPosition* second, int* same);
+  BOOL _bGetItemValueInRecordSave(CAny* value, int save, IGVItemDescription* item);
   BOOL bCompareTablePosition(int first, int second, int* same);
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
-  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
 
   // ---- Writes, their errors and the indexes of a new table ----
   // Builds and runs the write of `kind` on `statement`; on success the
@@ -387,8 +404,6 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // when none.
   int nSetRecordDeletedInCache(CGVRecordCache* cache, CGVRecordValue* original);
   int nUpdateRecordInCache(GV_WRITEPARSEFLAGS flags, CGVRecordCache* cache, CGVRecordValue* original);
-  // The table cache follows a write; its row, -1 without a table cache.
-  int _nNotifyTableCache(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, CGVRecordValue* original);
   // Gives a failed write its error type (and the CREATE its correction);
   // 1 only when a correction ran.
   BOOL _bProcessError(CGVCommand* command, CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
@@ -425,11 +440,25 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
                         long moved, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
                         GV_WRITEPARSEFLAGS flags, BOOL* result);
 
-  // ---- Table cache ----
+  // ---- Table cache (GVDataAccessTableCache.cpp) ----
   CGVTableCache* pclGetTableCacheNoRef() const { return m_pclTableCache; }
+  // Frees the table cache held, then makes a new empty one; 0 when memory
+  // ran out (reported on the error object). The statement is not used: the
+  // caller sets the filling statement.
   BOOL _bCreateNewTableCache(CGVStatement* statement);
+  // Every statement drops its index over the table cache, then the table
+  // cache is released.
   void _FreeTableCache();
+  // The host's request: the table cache goes. Always 1.
   BOOL bFreeCache();
+  // A successful write reaches the table cache's complete cache before the
+  // statements are told: an insert is appended, a delete marks its row
+  // deleted, an update replaces its row (found by `original`'s identity,
+  // the record before the write). The row of the complete cache, -1 when
+  // there is no complete cache or the row is not in it. A cache still
+  // filling takes nothing: its rows come from the server in its result's
+  // order.
+  int _nNotifyTableCache(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, CGVRecordValue* original);
 
  protected:
   // Reports user error `userError` of this class at `site` with the type,

@@ -4,6 +4,8 @@
 
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
+#include "access/GVTableCache.h"
+#include "driver/GVConnectionDescription.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -24,6 +26,7 @@ constexpr eGV_PARSEDIRECTION kAbsolute = static_cast<eGV_PARSEDIRECTION>(4);
 constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 
 constexpr int kSiteNoStartedBrowse = 1;
+constexpr int kSiteNotInTableCache = 22;
 constexpr int kSiteCannotReposition = 28;
 
 // The host-layout record of a record value is swapped for another for the
@@ -75,9 +78,17 @@ BOOL CGVDataAccess::_bGetNbEnrOptimized(long* count, unsigned int option, GV_WRI
     *optimized = TRUE;
     return TRUE;
   }
-  if (direction != kAll || statement == nullptr) return TRUE;
-  // TO BE COMPLETED with the table cache: its count of active records.
-  if (m_pclTableCache != nullptr) return TRUE;
+  const CGVRecordCache* full = m_pclTableCache != nullptr ? m_pclTableCache->pclGetFullCacheNoRef() : nullptr;
+  if (bRequeteSansCorrection() && full == nullptr) return TRUE;
+  if (direction != kAll) return TRUE;
+  if (m_pclTableCache != nullptr &&
+      (full != nullptr || (m_bQuery && !m_pclConnection->bSupportSubQuery())) && statement != nullptr &&
+      ((!statement->bFilterChanged() && !statement->bExistFilter()) || (flags & GV_WPF_CONTINUE) != 0)) {
+    *count = static_cast<long>(m_pclTableCache->llGetRecordNbrActive());
+    *optimized = TRUE;
+    return TRUE;
+  }
+  if (statement == nullptr) return TRUE;
   const int withFilter = (flags & GV_WPF_CONTINUE) == 0 ? 1 : 0;
   if (statement->bGetNbEnrCurrentParse(count, flags, withFilter)) *optimized = TRUE;
   return TRUE;
@@ -350,9 +361,13 @@ BOOL CGVDataAccess::_bRelanceParcoursSurErreur(CGVStatement* statement, const wc
 }
 
 BOOL CGVDataAccess::_bUpdateCurrentParsePosition(int keep, CGVStatement* statement) {
-  // TO BE COMPLETED with the table cache: the record is looked up in the
-  // statement's cache index.
-  if (m_pclTableCache != nullptr) return _bToBeCompleted(0);
+  if (m_pclTableCache != nullptr) {
+    int exact = 0;
+    if (!statement->bUpdateParsePositionInCacheIndex(&exact)) return FALSE;
+    if (exact) return TRUE;
+    statement->CurrentRecordNotFound(statement->pszGetItemName(), kDebugClassDataAccess, kSiteNotInTableCache);
+    return FALSE;
+  }
   return _bUpdateParse(keep, statement, 1, kAbsolute, 0);
 }
 

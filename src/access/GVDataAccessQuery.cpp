@@ -6,17 +6,10 @@
 #include "sql/GVFilter.h"
 #include "sql/SQLParserInfo.h"
 
-BOOL CGVDataAccess::bZFiltre(const wchar_t* /*item*/, const CAny* /*low*/, int /*lowIncluded*/, const CAny* /*high*/, int /*highIncluded*/, ISQLParserInformation* /*information*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZSauvePosition(int* /*number*/, const wchar_t* /*item*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZRetourPosition(int /*number*/, wchar_t* /*itemOut*/, int /*keep*/, eGVPOSITION /*kind*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZLiberePosition(int /*number*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bExecuteQuery(int* /*hasResult*/, const wchar_t* /*name*/, ISQLParserInformation* /*information*/, eGV_QUERYMODE /*mode*/, const IGVQueryExecution* /*execution*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bSetFiltreAuto(int /*on*/, const wchar_t* /*item*/, const wchar_t* /*linked*/, IGVDataSourceDescription* /*description*/) { return TRUE; }
 void CGVDataAccess::SetFiltreAuto(int /*on*/) {}
 BOOL CGVDataAccess::_bGetRequestedValue(CAny* /*value*/, CGVCommand* /*command*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bCompareTablePosition(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bCheckRecordSaveID(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bCheckReccordId(CGVPosition* /*first*/, CGVPosition* /*second*/, int* /*same*/) { return FALSE; }
 BOOL CGVDataAccess::bZPrepareRequeteCalled() const {
   return m_bQuery && m_pclParserInfo != nullptr && m_pclParserInfo->bZPrepareRequeteCalled();
 }
@@ -26,30 +19,9 @@ BOOL CGVDataAccess::bQueryResultsetLimited() const {
 }
 // TO BE COMPLETED with host queries: a query's first ORDER BY output item.
 const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const { return pszGetBestParseItemName(); }
-BOOL CGVDataAccess::bZFiltre(ISQLParserInformation* /*information*/, wchar_t* /*itemOut*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZActiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZDesactiveFiltre(const wchar_t* /*item*/) { return _bToBeCompleted(0); }
-void CGVDataAccess::_DesactivateAllFilter() {}
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION /*operation*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bCompareTablePosition(int /*first*/, int /*second*/, int* /*same*/) { return _bToBeCompleted(0); }
 BOOL CGVDataAccess::bInitImportedDataSourceDesc(CGVStatement*) { return _bToBeCompleted(0); }
 
-void CGVDataAccess::SetLatestFilter(CGVFilter* filter) {
-  if (filter != nullptr) filter->AddRef();
-  if (m_pclLatestFilter != nullptr) m_pclLatestFilter->nRelease();
-  m_pclLatestFilter = filter;
-}
-
-BOOL CGVDataAccess::_bKeepFilter(CGVStatement* from, CGVStatement* to) {
-  CGVFilter* filter = from->_pclGetFilter();
-  if (filter != nullptr) to->_SetFilter(filter);
-  return TRUE;
-}
-
-BOOL CGVDataAccess::_bDeleteAllSavedPosition() {
-  m_clPositions.DeleteAll(0);
-  return TRUE;
-}
 
 // What the host is given as the description of this data access: the
 // table's own, or for a query a clone whose items without key become keys

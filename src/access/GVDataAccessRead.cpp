@@ -8,6 +8,7 @@
 
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
+#include "access/GVTableCache.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -121,8 +122,13 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
   if (!execute && IsEnd(direction)) {
     execute = true;
     if ((flags & GV_WPF_TABLE_CACHE) != 0) {
-      if (m_pclTableCache != nullptr) return _bToBeCompleted(0);  // TO BE COMPLETED with the table cache
-      if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && statement->bParseStarted()) {
+      if (m_pclTableCache != nullptr) {
+        // The rows are the table cache's: its filling statement reads on,
+        // any other browses its complete cache.
+        if (!m_pclTableCache->bIsStatementParse(statement) && m_pclTableCache->pclGetFullCache() == nullptr)
+          return FALSE;
+        execute = false;
+      } else if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && statement->bParseStarted()) {
         // The rows at hand serve unless they cannot give the end asked for.
         const int64_t limit = RowLimit(statement);
         const bool cache = statement->bCacheEnabled() != 0;

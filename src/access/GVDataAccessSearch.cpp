@@ -71,6 +71,10 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   const eGV_PARSEDIRECTION continuation = direction == kFirst || direction == GV_PARSE_NEXT ? kFirst : kLast;
   CHeldRef<CGVRecherche> search(statement->pclGetRecherche());
   if (!search || !search->bPeutContinuerParcours(continuation)) return FALSE;
+  // A search the browse made to find its record again goes on only from
+  // the records sharing the record's key value, among which it placed the
+  // browse; from the rows after or before them it has nothing to follow.
+  if (!statement->bExistUserSearch() && search->eGetState() != CGVRecherche::STATE_ACTIVE) return FALSE;
   const int remembered = search->nGetDirection();
   if (!statement->bSetContinueParcours(continuation)) return FALSE;
   CHeldRef<CGVStatement> next(_pclGetNewItemStatement(item, continuation, flags));

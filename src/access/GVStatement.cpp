@@ -72,7 +72,6 @@ void CGVStatement::_ReportNotBuilt(int site) {
 BOOL CGVStatement::bZAjoute(unsigned int, eGV_LOCKTYPE) { return FALSE; }
 BOOL CGVStatement::bZModifie(long, unsigned int, eGV_LOCKTYPE) { return FALSE; }
 BOOL CGVStatement::bZSupprime(long, eGV_LOCKTYPE) { return FALSE; }
-void CGVStatement::OnNotifyOperation(eGVQUERYTYPE, int, CGVStatement*, GV_WRITEPARSEFLAGS, CGVRecordValue*) {}
 BOOL CGVStatement::bSetLockType(eGV_LOCKTYPE lock) {
   m_nLockType = static_cast<int>(lock);
   return TRUE;
@@ -99,7 +98,6 @@ BOOL CGVStatement::_bGetQueryStructure(CGVDataSourceDescription* description, in
 }
 BOOL CGVStatement::_bSetPositionParametersEx(CGVPosition*) { return TRUE; }
 void CGVStatement::_SetBestCacheMethod() {}
-BOOL CGVStatement::_bCreateTableCacheIndex() { return _ReportNotBuilt(56), FALSE; }
 
 BOOL CGVStatement::bGetQueryStructure(CGVDataSourceDescription* description) {
   if (!_bGetQueryStructure(description, 0)) return FALSE;

@@ -245,6 +245,9 @@ class CGVStatement : public CInterf {
   // ---- Searches and filters ----
   CGVRecherche* pclGetRecherche();
   BOOL bExistRechercheObject() const;
+  // The host searched on this statement (bSetUserSearch) and did not
+  // cancel it.
+  BOOL bExistUserSearch() const { return m_clUserSearch.piGetItemNoRef() != nullptr; }
   BOOL _bSetRecherche(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
   BOOL bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
   void AnnuleRecherche();
@@ -286,6 +289,35 @@ class CGVStatement : public CInterf {
   void CurrentRecordNotFound(const wchar_t* item, int classNumber, int site);
   BOOL bCanUpdateParse() const;
   BOOL bIndexCache() const;
+
+  // ---- Browsing the table cache (GVStatementTableCache.cpp) ----
+  // Closes the statement and browses the data access's table cache through
+  // an index by its item (made once the table cache holds every row).
+  BOOL bOpenUsingTableCache();
+  // Drops the index and the shared cache; a started browse finds its
+  // record again before the next move.
+  void DestroyCacheIndex();
+  // Puts the index back on the kept record; *exact whether that record
+  // itself was found (else the index stands on the entry after its key).
+  BOOL bUpdateParsePositionInCacheIndex(int* exact);
+  // Fetches every row not yet read into the record cache; the statement's
+  // and the current record's state are as before afterwards.
+  BOOL _bCompleteCache();
+  // The record cache once it holds every row (completed first), or null.
+  CGVRecordCache* pclGetFullRecordCache();
+  // The parts of a write made through another statement that reach this
+  // statement's own record cache.
+  void OnNotifyInsertOperation(CGVStatement* writer, GV_WRITEPARSEFLAGS flags, CGVRecordValue* written);
+  void OnNotifyUpdateOperation(CGVStatement* writer, GV_WRITEPARSEFLAGS flags, CGVRecordValue* written,
+                               CGVRecordValue* before);
+  void OnNotifyDeleteOperation(CGVStatement* writer, GV_WRITEPARSEFLAGS flags, CGVRecordValue* deleted);
+  // Before a move of a browse that has not started or must find its record
+  // again: first and last open on the table cache, next and previous find
+  // the kept record in the index (or in the filling statement's cache).
+  // *count is corrected when the kept record itself is gone.
+  BOOL _bFindPlaceInTableCache(eGV_PARSEDIRECTION direction, long* count);
+  // The host's last search of the browse item (for the index's moves).
+  const CGVUserSearch& GetUserSearch() const { return m_clUserSearch; }
 
   // ---- Record-save table ----
   BOOL bKeepModifiedRecordSave(long row, int slot);

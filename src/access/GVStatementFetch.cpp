@@ -223,8 +223,8 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction) {
     const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
     if (slot != -1) {
       const ePARSENEEDUPDATECAUSE cause = m_eNeedUpdate;
+      // A kept save carries no count: the statement's reference holds it.
       bSetParseNeedUpdate(cause, slot);
-      m_pclDataAccess->nReleaseRecordSave(slot);
     }
     return TRUE;
   }
@@ -581,6 +581,7 @@ BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, lo
     if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) m_nDuplicateCount = 0;
     direction = Swapped(direction);
   }
+  if (!_bFindPlaceInTableCache(direction, &count)) return FALSE;
   m_nLastDirection = direction;
   m_bFromCache = 0;
   m_bFetched = 0;

@@ -12,6 +12,7 @@
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVStatementSQL.h"
+#include "access/GVTableCache.h"
 #include "access/GVTableCacheIndex.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -60,10 +61,9 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
   if (m_pclDataAccess == nullptr) return TRUE;
   const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
   if (slot == -1) return TRUE;
-  const BOOL done = bSetParseNeedUpdate(cause, slot);
-  // The statement holds its own reference now.
-  m_pclDataAccess->nReleaseRecordSave(slot);
-  return done;
+  // A kept save carries no count of its own: the statement's reference is
+  // the one that holds it.
+  return bSetParseNeedUpdate(cause, slot);
 }
 
 // ---- The statement original record ----
@@ -224,8 +224,8 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
   if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && m_llCurrentRow >= 0 && !m_bCurrentRowDeleted) {
     const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
     if (slot == -1) return FALSE;
+    // The position's reference is the one that holds the kept save.
     position->bSetParameters(static_cast<int>(m_llCurrentRow), slot, &m_clUserSearch, m_nDuplicateCount);
-    m_pclDataAccess->nReleaseRecordSave(slot);
     return _bSetPositionParametersEx(position);
   }
   int slot = -1;
@@ -233,7 +233,9 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     m_pclDataAccess->AddRefRecordSave(m_nSavedRecordSlot);
     slot = m_nSavedRecordSlot;
   } else if (m_pclStmtOriginalRecord != nullptr) {
+    // Counted here like the other two, for the release below.
     slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
+    if (slot != -1) m_pclDataAccess->AddRefRecordSave(slot);
   } else if (m_pclDataAccess->nGetAddedRecordSave() != -1) {
     slot = m_pclDataAccess->nGetAddedRecordSave();
     m_pclDataAccess->AddRefRecordSave(slot);
@@ -243,7 +245,6 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     slot = m_pclDataAccess->nKeepOriginalRecordSave(nullptr);
     if (slot == -1) return FALSE;
     position->bSetParameters(-1, slot, nullptr, 0);
-    m_pclDataAccess->nReleaseRecordSave(slot);
     position->ClearSet();
     return TRUE;
   }
@@ -384,17 +385,31 @@ BOOL CGVStatement::bZPositionCourante(int* perMille, eGV_PRECISION) {
   *perMille = 1;
   int64_t total = 0;
   int64_t position = 0;
-  long count = 0;
-  if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, kEveryRow)) return FALSE;
-  total = count;
-  if (bExistRechercheObject() || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || !m_bWindowAtFirstRow) {
-    long before = 0;
-    if (!m_pclDataAccess->bGetNbEnr(&before, 16, GV_WPF_CONTINUE, this, GV_PARSE_PREVIOUS)) return FALSE;
-    position = static_cast<int64_t>(before) + 1;
-  } else if (bInvertFetch()) {
-    position = total - m_llCurrentRow;
+  const CGVTableCache* tableCache = m_pclDataAccess->pclGetTableCacheNoRef();
+  if (tableCache != nullptr && (m_pclTableCacheIndex != nullptr || tableCache->bIsRecordCache(m_pclRecordCache))) {
+    // The browse is the table cache's: its rows are all in memory.
+    if (!bCacheCompleted() && !_bCompleteCache()) return FALSE;
+    total = m_pclTableCacheIndex != nullptr ? m_pclTableCacheIndex->nGetRecordNbr() : m_pclRecordCache->nGetRecordNbr();
+    if (total > 0 && m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE) {
+      int exact = 1;
+      if (!(m_pclTableCacheIndex != nullptr ? bUpdateParsePositionInCacheIndex(&exact)
+                                            : bUpdateParsePositionInRecordCache()))
+        return FALSE;
+    }
+    position = m_pclTableCacheIndex != nullptr ? m_pclTableCacheIndex->nGetPreviousRecordNbr() + 1 : m_llCurrentRow + 1;
   } else {
-    position = m_llCurrentRow + 1;
+    long count = 0;
+    if (!m_pclDataAccess->bGetNbEnr(&count, 16, GV_WPF_CONTINUE, this, kEveryRow)) return FALSE;
+    total = count;
+    if (bExistRechercheObject() || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || !m_bWindowAtFirstRow) {
+      long before = 0;
+      if (!m_pclDataAccess->bGetNbEnr(&before, 16, GV_WPF_CONTINUE, this, GV_PARSE_PREVIOUS)) return FALSE;
+      position = static_cast<int64_t>(before) + 1;
+    } else if (bInvertFetch()) {
+      position = total - m_llCurrentRow;
+    } else {
+      position = m_llCurrentRow + 1;
+    }
   }
   if (total > 0) {
     const int64_t scaled = position * 1000;
@@ -433,10 +448,8 @@ BOOL CGVStatement::bUpdateParsePositionInRecordCache() {
       CurrentRecordNotFound(m_csItemName.pszGet(), kDebugClassCursor, kSiteRecordNotInCache);
       return FALSE;
     }
-    // TO BE COMPLETED with the table cache: the cache is completed by the
-    // data access's browse (_bCompleteCache), then the record looked up
-    // again.
-    return FALSE;
+    // The record may be among the rows not read yet.
+    if (!_bCompleteCache()) return FALSE;
   }
   return TRUE;
 }

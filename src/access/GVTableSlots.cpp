@@ -249,5 +249,6 @@ int CGVTable::_nNotYetAvailable(IGVContext* context) {
   });
 }
 
-int CGVTable::bFreeCache(IGVContext* context) { return _nNotYetAvailable(context); }
-
+int CGVTable::bFreeCache(IGVContext* context) {
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) { return dataAccess->bFreeCache(); });
+}

@@ -95,15 +95,55 @@ bool CIndexFixedSizeItem::_bBuildRowKey(int row, const CAny* value) {
 
 BOOL CIndexFixedSizeItem::bInsertRecord(int row, CAny* value) {
   if (m_pclTree == nullptr || !_bBuildRowKey(row, value)) return FALSE;
+  const int current = _nCurrentOrdinal();
   const int32_t number = row;
-  return m_pclTree->bInsert(m_pbyKey, &number) ? TRUE : FALSE;
+  if (!m_pclTree->bInsert(m_pbyKey, &number)) {
+    _RestoreOrdinal(current);
+    return FALSE;
+  }
+  // The current entry (or the place of a removed one) keeps its record.
+  m_pclTree->bFindRecord(m_pbyKey, &number);
+  const int at = m_pclTree->nGetPosition();
+  if (m_nRemovedAt >= 0 && at <= m_nRemovedAt) ++m_nRemovedAt;
+  _RestoreOrdinal(current >= 0 && at <= current ? current + 1 : current);
+  return TRUE;
 }
 
 BOOL CIndexFixedSizeItem::bDeleteRecord(int row, CAny* value) {
   if (m_pclTree == nullptr || !_bBuildRowKey(row, value)) return TRUE;
+  const int current = _nCurrentOrdinal();
   const int32_t number = row;
-  m_pclTree->bDelete(m_pbyKey, &number);
+  if (!m_pclTree->bFindRecord(m_pbyKey, &number)) {
+    _RestoreOrdinal(current);
+    return TRUE;
+  }
+  const int at = m_pclTree->nGetPosition();
+  if (!m_pclTree->bDeleteCurrentRecord()) {
+    _RestoreOrdinal(current);
+    return TRUE;
+  }
+  if (m_nRemovedAt >= 0 && at < m_nRemovedAt) --m_nRemovedAt;
+  if (current >= 0 && at == current) {
+    // The current entry went: the next move goes on from its place, so
+    // that the entries on both sides of it are still reached.
+    m_nRemovedAt = at;
+    _RestoreOrdinal(-1);
+    return TRUE;
+  }
+  _RestoreOrdinal(current >= 0 && at < current ? current - 1 : current);
   return TRUE;
+}
+
+int CIndexFixedSizeItem::_nCurrentOrdinal() const {
+  if (m_nRemovedAt >= 0 || !m_pclTree->bAdvance(0, nullptr, 0)) return -1;
+  return m_pclTree->nGetPosition();
+}
+
+void CIndexFixedSizeItem::_RestoreOrdinal(int ordinal) {
+  if (ordinal >= 0)
+    m_pclTree->MoveTo(ordinal);
+  else
+    m_pclTree->GotoEnd();
 }
 
 int CIndexFixedSizeItem::_nCurrentRow() const {
@@ -153,14 +193,24 @@ BOOL CIndexFixedSizeItem::bGetRecordPosition(eGV_PARSEDIRECTION direction, int n
       break;
     }
     case GV_PARSE_NEXT:
-      if (!m_pclTree->bAdvance(n, nullptr, 0)) return TRUE;
+      if (m_nRemovedAt >= 0) {
+        if (!_bMoveToOrdinal(static_cast<long long>(m_nRemovedAt) + n - 1, -1)) return TRUE;
+      } else if (!m_pclTree->bAdvance(n, nullptr, 0)) {
+        return TRUE;
+      }
       break;
     case GV_PARSE_PREVIOUS:
-      if (!m_pclTree->bAdvance(-n, nullptr, 0)) return TRUE;
+      if (m_nRemovedAt >= 0) {
+        if (!_bMoveToOrdinal(static_cast<long long>(m_nRemovedAt) - n, -1)) return TRUE;
+      } else if (!m_pclTree->bAdvance(-n, nullptr, 0)) {
+        return TRUE;
+      }
       break;
     default:
+      if (m_nRemovedAt >= 0) return TRUE;
       break;
   }
+  m_nRemovedAt = -1;
   *row = _nCurrentRow();
   if (duplicate != nullptr && *row >= 0) *duplicate = _nDuplicatesBefore();
   return TRUE;
@@ -186,11 +236,12 @@ unsigned int CIndexFixedSizeItem::_nDuplicatesBefore() {
   return identical;
 }
 
-int CIndexFixedSizeItem::nGetCurrentRecordId() { return _nCurrentRow(); }
+int CIndexFixedSizeItem::nGetCurrentRecordId() { return m_nRemovedAt >= 0 ? -1 : _nCurrentRow(); }
 
 int CIndexFixedSizeItem::nGetRecordNbr() { return m_pclTree != nullptr ? m_pclTree->nGetNumRecord() : 0; }
 
 int CIndexFixedSizeItem::nGetPreviousRecordNbr() {
+  if (m_nRemovedAt >= 0) return m_nRemovedAt;
   if (m_pclTree == nullptr || !m_pclTree->bAdvance(0, nullptr, 0)) return 0;
   return m_pclTree->nGetPosition();
 }
@@ -198,6 +249,7 @@ int CIndexFixedSizeItem::nGetPreviousRecordNbr() {
 BOOL CIndexFixedSizeItem::bSetCurrentPos(int position, int duplicate, int* found) {
   if (found != nullptr) *found = 0;
   if (m_pclTree == nullptr) return FALSE;
+  m_nRemovedAt = -1;
   CAny value;
   if (!_bGetOriginalValue(&value)) return FALSE;
   _BuildKey(&value);

@@ -52,8 +52,17 @@ class CIndexFixedSizeItem : public CIndexItem {
   bool _bMoveToOrdinal(long long target, int back);
   // The identical records just before the current entry.
   unsigned int _nDuplicatesBefore();
+  // The ordinal of the current entry, -1 when the tree is on none or its
+  // entry was removed.
+  int _nCurrentOrdinal() const;
+  // The tree on that ordinal; -1: on no entry.
+  void _RestoreOrdinal(int ordinal);
 
   CMemBTree* m_pclTree = nullptr;
   uint64_t m_nKeySize = 0;
   unsigned char* m_pbyKey = nullptr;
+  // When the current entry was removed: the ordinal of the entry that now
+  // follows its place (a next move of n reaches the n-th entry from there
+  // on, a previous move the n-th before it); -1 otherwise.
+  int m_nRemovedAt = -1;
 };

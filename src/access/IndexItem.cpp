@@ -4,6 +4,7 @@
 #include <new>
 
 #include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
@@ -88,7 +89,10 @@ BOOL CIndexItem::_bCompareValues(int* result, int row, const unsigned char* byte
 
 unsigned short CIndexItem::_eGetTypeKS() const { return m_pclColumn->eGetKSType(); }
 
-// TO BE COMPLETED with the statement: the user search it holds (its last
-// search of the browse item). Until the statement exists an index has none,
-// and first and last moves start from the first and the last entry.
-const CGVUserSearch* CIndexItem::_pclGetUserSearch() const { return nullptr; }
+// The statement's user search (its last search of the browse item) when it
+// holds one; first and last moves start from its value.
+const CGVUserSearch* CIndexItem::_pclGetUserSearch() const {
+  if (m_pclStatement == nullptr) return nullptr;
+  const CGVUserSearch& search = m_pclStatement->GetUserSearch();
+  return search.piGetItemNoRef() != nullptr ? &search : nullptr;
+}

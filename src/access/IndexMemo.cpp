@@ -109,7 +109,9 @@ BOOL CIndexMemo::bGetRecordPosition(eGV_PARSEDIRECTION direction, int n, int* ro
       break;
     }
     case GV_PARSE_NEXT:
-      target = static_cast<long long>(m_nCurrent) + n;
+      // After its entry was removed the position names the entry that
+      // followed it: that one is the first step.
+      target = static_cast<long long>(m_nCurrent) + n - (m_bRemoved ? 1 : 0);
       break;
     case GV_PARSE_PREVIOUS:
       target = static_cast<long long>(m_nCurrent) - n;

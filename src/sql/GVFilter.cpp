@@ -51,6 +51,9 @@ BOOL CGVFilter::g_bEqualsFilter(CGVFilter* a, CGVFilter* b) {
 void CGVFilter::ActivateFilter(int on) {
   if (on) {
     Activate();
+    // Switched off and on again, the filter restricts as it was set (its
+    // current tree went when it was switched off).
+    if (m_pclCurrent == nullptr) _Set(&m_pclCurrent, m_pclMatch);
   } else {
     Desactivate();
   }

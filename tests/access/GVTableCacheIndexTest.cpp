@@ -221,7 +221,7 @@ TEST_F(GVTableCacheIndexTest, TheMemoIndexKeepsItsPositionAndItsEmptyBlockThroug
   ASSERT_TRUE(index.bDeleteRecord(4, nullptr));
   EXPECT_EQ(index.nGetCurrentRecordId(), -1);
   EXPECT_EQ(index.nGetRecordNbr(), 4);
-  ASSERT_TRUE(index.bGetRecordPosition(GV_PARSE_NEXT, 0, &row, nullptr));
+  ASSERT_TRUE(index.bGetRecordPosition(GV_PARSE_NEXT, 1, &row, nullptr));
   EXPECT_EQ(row, 2);
   // An empty value removed, a new one added: every empty value stays ahead
   // of every other.

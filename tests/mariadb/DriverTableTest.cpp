@@ -124,6 +124,20 @@ TEST_F(DriverTableTest, MemoForgetsAClosedDataAccess) {
   EXPECT_NE(Dump(driver->pclGetError()).find("orders"), std::string::npos);
 }
 
+// The host's request to free the table cache reaches the data access of
+// its context (which has none yet: nothing to free, success); a context
+// without a data access of the table gets user error 19.
+TEST_F(DriverTableTest, FreeingTheCacheGoesToTheContextsDataAccess) {
+  ovhost::Context opened(4, 1);
+  ovhost::Context other(5, 1);
+  ASSERT_EQ(Open(&opened), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableFreeCache, static_cast<IGVContext*>(&opened)), 1)
+      << Dump(ContextError(&opened));
+  EXPECT_EQ(Slot<int>(ts::kTableFreeCache, static_cast<IGVContext*>(&other)), 0);
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotOpenInContext);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&opened)), 1);
+}
+
 // Closing the host context (the driver's bCloseContext) closes its data
 // accesses, takes them out of the table, and the memo forgets them.
 TEST_F(DriverTableTest, ClosingTheContextClosesItsDataAccesses) {

@@ -19,39 +19,11 @@ namespace {
 
 namespace ts = ovhost::slots;
 
-struct Row {
-  int id;
-  std::optional<int> grp;
-  std::string name;
-};
-
-// 24 rows: grp 0..5 with duplicates and NULLs, names with the prefixes
-// "ab", "abc" and "b".
-std::vector<Row> MakeRows() {
-  std::vector<Row> rows;
-  for (int id = 1; id <= 24; ++id) {
-    const std::optional<int> grp = id % 8 == 0 ? std::nullopt : std::optional<int>((id * 5) % 6);
-    const char* prefix = id % 3 == 0 ? "ab" : id % 3 == 1 ? "abc" : "b";
-    rows.push_back({id, grp, prefix + std::to_string(id)});
-  }
-  return rows;
-}
-
 class TableSearchTest : public TableSlotsFixture {
  protected:
   void SetUp() override {
     TableSlotsFixture::SetUp();
-    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
-                    L".people (id INT PRIMARY KEY, grp INT NULL, name VARCHAR(20) NOT NULL, KEY (grp), KEY (name), "
-                    L"KEY gn (grp, name))"));
-    std::wstring insert = L"INSERT INTO " + database + L".people VALUES ";
-    for (const Row& row : rows) {
-      insert += (row.id == 1 ? L"(" : L",(") + std::to_wstring(row.id) + L"," +
-                (row.grp ? std::to_wstring(*row.grp) : L"NULL") + L",'" + std::wstring(row.name.begin(), row.name.end()) +
-                L"')";
-    }
-    ASSERT_TRUE(Run(insert));
-    table = Table(L"people");
+    table = People();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
   }
@@ -112,7 +84,6 @@ class TableSearchTest : public TableSlotsFixture {
     return out;
   }
 
-  std::vector<Row> rows = MakeRows();
   ovhost::Context context{31, 1};
   IGVTable* table = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <ovhost/Context.h>
 #include <ovhost/TableSlots.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@
 #include "model/GVDataSourceDescription.h"
 #include "model/GVZBRecord.h"
 #include "support/DriverSlots.h"
+
+struct Row {
+  int id;
+  std::optional<int> grp;
+  std::string name;
+};
+
+// 24 rows: grp 0..5 with duplicates and NULLs, names with the prefixes
+// "ab", "abc" and "b".
+inline std::vector<Row> MakeRows() {
+  std::vector<Row> rows;
+  for (int id = 1; id <= 24; ++id) {
+    const std::optional<int> grp = id % 8 == 0 ? std::nullopt : std::optional<int>((id * 5) % 6);
+    const char* prefix = id % 3 == 0 ? "ab" : id % 3 == 1 ? "abc" : "b";
+    rows.push_back({id, grp, prefix + std::to_string(id)});
+  }
+  return rows;
+}
 
 class TableSlotsFixture : public DriverSQLFixture {
  protected:
@@ -117,5 +136,23 @@ class TableSlotsFixture : public DriverSQLFixture {
     return values;
   }
 
+  // The table `people` of MakeRows's rows, its keys id (unique), grp,
+  // name and the composite gn (grp, name).
+  IGVTable* People() {
+    if (!Run(L"CREATE TABLE " + database +
+             L".people (id INT PRIMARY KEY, grp INT NULL, name VARCHAR(20) NOT NULL, KEY (grp), KEY (name), "
+             L"KEY gn (grp, name))"))
+      return nullptr;
+    std::wstring insert = L"INSERT INTO " + database + L".people VALUES ";
+    for (const Row& row : rows) {
+      insert += (row.id == 1 ? L"(" : L",(") + std::to_wstring(row.id) + L"," +
+                (row.grp ? std::to_wstring(*row.grp) : L"NULL") + L",'" + std::wstring(row.name.begin(), row.name.end()) +
+                L"')";
+    }
+    if (!Run(insert)) return nullptr;
+    return Table(L"people");
+  }
+
+  std::vector<Row> rows = MakeRows();
   std::vector<IGVTable*> tables;
 };

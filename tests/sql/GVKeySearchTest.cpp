@@ -614,13 +614,14 @@ TEST_F(GVKeySearchTest, FiltersWriteTheirRanges) {
             (std::vector<int>{9, 10, 12}));
   EXPECT_EQ(text, L"`k1`>? AND `k1`<=?");
 
-  // Deactivated, the filter restricts nothing until it is set again.
+  // Deactivated, the filter restricts nothing; activated again, it
+  // restricts as it was set.
   filter->ActivateFilter(0);
   Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
   EXPECT_EQ(text, L"");
   filter->ActivateFilter(1);
   Condition(Keep(new CGVRecherche(&error, connection)), record, filter, &text);
-  EXPECT_EQ(text, L"");
+  EXPECT_EQ(text, L"`k1`>? AND `k1`<=?");
 }
 
 TEST_F(GVKeySearchTest, FiltersCombineWithSearches) {

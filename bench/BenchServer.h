@@ -1,0 +1,91 @@
+// What the benchmarks against a private server share: the component
+// started the way the host starts it, the server's address from the
+// environment (OVTEST_MARIADB_SOCKET, or _HOST and _PORT, with _USER and
+// _PASSWORD, as scripts/mariadb-start.sh writes them into server.env), the
+// process's resident-set figures, and the counters each benchmark reports.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <ovhost/ConnectionDescription.h>
+#include <ovhost/HostValues.h>
+#include <ovhost/HostVm.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "hostvalues/AnyCalc.h"
+#include "hostvalues/DLLExecution.h"
+
+namespace ovbench {
+
+inline std::wstring Widen(const char* text) {
+  std::string narrow = text != nullptr ? text : "";
+  return std::wstring(narrow.begin(), narrow.end());
+}
+
+// Resident set figures of the process in kB: "VmRSS" or "VmHWM".
+inline long StatusKB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, key) == 0 && line[length] == ':')
+      return std::strtol(line.c_str() + length + 1, nullptr, 10);
+  }
+  return 0;
+}
+
+// Resets the peak resident set to the current one.
+inline void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// The component started as the host starts it; false when it did not.
+inline bool bStartComponent() {
+  ovhost::ResetVm();
+  STStartBlock block{};
+  block.formWord = 16;
+  block.vmModule = ovhost::VmModuleHandle();
+  return Execution(EXECUTION_START, &block) == 1 && bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2) &&
+         bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2);
+}
+
+// The private server's address and login from the environment; false
+// (with the reason) when none is set.
+inline bool bServerHost(ovhost::ConnectionDescription* host, const char* script, std::string* problem) {
+  const char* socket = std::getenv("OVTEST_MARIADB_SOCKET");
+  const char* address = std::getenv("OVTEST_MARIADB_HOST");
+  if (socket == nullptr && address == nullptr) {
+    *problem = std::string("no server: set OVTEST_MARIADB_SOCKET or OVTEST_MARIADB_HOST (see ") + script + ")";
+    return false;
+  }
+  host->connectionName = L"Bench";
+  host->user = Widen(std::getenv("OVTEST_MARIADB_USER"));
+  host->password = Widen(std::getenv("OVTEST_MARIADB_PASSWORD"));
+  if (socket != nullptr) {
+    host->dataSource = L"localhost";
+    host->extendedInfo = L"Unix Socket=" + Widen(socket) + L";";
+  } else {
+    host->dataSource = Widen(address);
+    host->extendedInfo = L"Server Port=" + Widen(std::getenv("OVTEST_MARIADB_PORT")) + L";";
+  }
+  return true;
+}
+
+// Rows per CPU second and the peak memory one run added.
+inline void Report(benchmark::State& state, long rows, long peakKB) {
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  state.counters["peak_kB"] = static_cast<double>(peakKB);
+}
+
+// The CPU seconds each benchmark runs at least: 3, or OV_BENCH_MIN_TIME (a
+// profile under callgrind takes one short run).
+inline double MinTime() {
+  const char* text = std::getenv("OV_BENCH_MIN_TIME");
+  return text != nullptr ? std::strtod(text, nullptr) : 3.0;
+}
+
+}  // namespace ovbench
