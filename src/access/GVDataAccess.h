@@ -398,6 +398,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Builds and runs the write of `kind` on `statement`; on success the
   // record saves, the table cache and every statement hear of it.
   BOOL _bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  // Another data access's write, as the table tells it: the same
+  // notification without a copy of the row as it was.
+  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
   void _NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
                         CGVRecordValue* original);
   // The record saves follow a delete or an update; the row touched, -1
