@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "access/GVIDAuto.h"
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
 #include "access/GVTable.h"
@@ -292,14 +293,6 @@ void CGVDataAccess::_ResetDataAccess() {
   _SetImportedDataSourceDesc(nullptr);
 }
 
-// ---- Creation and drop: the next pieces of the driver ----
-
-// TO BE COMPLETED: creating and dropping tables.
-BOOL CGVDataAccess::bZCreation(const wchar_t*, int) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bSupprimeFichier() { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZCreationSiInexistant(eGV_ACCESS, const wchar_t*) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bZCreation(int, int) { return _bToBeCompleted(0); }
-
 // ---- Errors ----
 
 void CGVDataAccess::_ReportUserError(eGV_ERRORTYPE type, int site, unsigned userError, const wchar_t* item,
@@ -404,7 +397,8 @@ BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* 
 void CGVDataAccess::_CloseAllStatement() {
   m_pclCurrentStatement = nullptr;
   m_clStatements.DeleteAll(0);
-  // TO BE COMPLETED with automatic identifiers: the object is released.
+  if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();
+  m_pclIDAuto = nullptr;
 }
 
 BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item, int ascending,

@@ -412,6 +412,45 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bZAttacheMemo(unsigned int memo, const wchar_t* file);
   BOOL _bDeleteAllSavedPosition();
 
+  // ---- Writes, their errors and the indexes of a new table ----
+  // Builds and runs the write of `kind` on `statement`; on success the
+  // record saves, the table cache and every statement hear of it.
+  BOOL _bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  // Another data access's write, as the table tells it: the same
+  // notification without a copy of the row as it was.
+  void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
+  void _NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
+                        CGVRecordValue* original);
+  // The record saves follow a delete or an update; the row touched, -1
+  // when none.
+  int nSetRecordDeletedInCache(CGVRecordCache* cache, CGVRecordValue* original);
+  int nUpdateRecordInCache(GV_WRITEPARSEFLAGS flags, CGVRecordCache* cache, CGVRecordValue* original);
+  // Gives a failed write its error type (and the CREATE its correction);
+  // 1 only when a correction ran.
+  BOOL _bProcessError(CGVCommand* command, CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  BOOL _bCorrectCreate(CGVCommand* command, CGVStatement* statement);
+  BOOL _bInitErrorDuplicateItemName(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  // The first unique item (all of them, or those modified) whose value is
+  // already in the table, with one external reference, or null; `flags`
+  // are the write's (an identifier the server numbers is not written).
+  IGVItemDescription* piGetDuplicateItem(int all, GV_WRITEPARSEFLAGS flags = 0);
+  BOOL __bDuplicateItem(IGVItemDescription* item, CGVStatement* statement);
+  BOOL bIsDuplicateItem(int all, CGVColumn* column);
+  BOOL _bInitErrorNeedItemValueItemName(eGVQUERYTYPE kind);
+  // The first NOT NULL item without a value (no reference), or null.
+  IGVItemDescription* piGetNullItemDesc(int unused);
+  BOOL _bCheckAndCorrectZBRecordValues();
+  BOOL _bSupprimeTout_ZSupprime();
+  BOOL _bCreateIndex(CGVStatement* statement, unsigned int options);
+  BOOL _bGetGeneratedIndexName(CGVColumn* column, CTString* name);
+  // The automatic-identifier object, made on first use; null when it
+  // cannot be made (reported).
+  CGVIDAuto* pclGetIDAuto();
+  // Runs the driver's own `text` as this data access's query, the rows
+  // read into its current record without record cache; *out is the
+  // statement with one reference, or null on failure.
+  BOOL bExecuteQueryInternal(CGVStatement** out, const wchar_t* name, const wchar_t* text);
+
   // ---- Searches (GVDataAccessSearch.cpp) ----
   // Called by the common fetch after its move: when no record was reached
   // and the statement has a key search, the browse goes on with the

@@ -1,22 +1,380 @@
-// The data access's writing side: the operations it refuses, the memo
-// reads, and (TO BE COMPLETED with the writes) adding, modifying and
-// deleting records.
+// The data access's writing side: add, modify, delete and delete all
+// through the default statement, the common operation that builds and runs
+// each write and tells the record saves, the table cache and the
+// statements, the error type of a failed write (the item of a duplicate or
+// of a missing value named), memos and BLOBs, the automatic identifier of
+// an insert, and the operations it refuses.
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/IGVItemDescription.h>
 
 #include "access/GVDataAccess.h"
+#include "access/GVIDAuto.h"
+#include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
+#include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
+#include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
+#include "model/GVRecordValue.h"
 #include "runtime/UserErrors.h"
+#include "sql/GVFilter.h"
 
 namespace {
 
+constexpr int kSiteNoRecord = 1;
+constexpr int kSiteUncorrectedWrite = 16;
 constexpr int kSiteUnknownMemo = 30;
 
+// The filter option that compares an item with the record's own value.
+constexpr unsigned kFilterCurrentValues = 8;
+
 }  // namespace
+
+// ---- Add ----
+
+BOOL CGVDataAccess::_bCheckAndCorrectZBRecordValues() {
+  if (m_pclRecord == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoRecord, kUserErrorNoCurrentRecord, nullptr, pszGetLogicalName());
+    return FALSE;
+  }
+  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) continue;
+    if (!column->bCheckAndCorrectZBRecordValues()) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
+  if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
+  if (!_bZAjoute(flags, lockType)) return FALSE;
+  if (bRequeteSansCorrection()) return TRUE;
+  if ((flags & GV_WPF_NO_RECORD_SAVE) != 0) return bSetCurrentRecordRead(0);
+  if (!m_pclRecord->bRecordRead() && !bSetCurrentRecordRead(0)) return FALSE;
+  const int save = nKeepCurrentRecordSave();
+  _ReleaseAddedRecordSave();
+  m_nAddedRecordSave = save;
+  if (save != -1) AddRefRecordSave(save);
+  return TRUE;
+}
+
+BOOL CGVDataAccess::_bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
+  if (m_pclRecord == nullptr) return FALSE;
+  // A memo still on the server is read before the row goes: a memo that
+  // cannot be read fails the add (it never goes as NULL in its place).
+  CGVRefArray<CGVColumn>* memos = m_pclRecord->pclGetTabColumnMemo();
+  for (int i = 0; i < memos->nGetNbElement(); ++i) {
+    CGVColumn* column = memos->tGetAt(i);
+    if (!column->bValueIsUnreadYet()) continue;
+    CAny value;
+    const BOOL read = m_pclCurrentStatement != nullptr
+                          ? m_pclCurrentStatement->bGetBLOB(column->piGetItemNoRef(), &value)
+                          : column->bGetCurrentValue(&value, 0);
+    if (!read) return FALSE;
+  }
+  CHeldRef<CGVStatement> statement(_pclGetDefaultStatement());
+  if (!statement) return FALSE;
+  statement->bSetLockType(lockType);
+  BOOL result = _bOperation(statement.get(), GV_QUERYTYPE_INSERT, flags, nullptr);
+  if (result) result = bLockRecord(statement.get(), lockType, 0, nullptr);
+  if (statement->nGetLockType() == 1) statement->ResetStatement();
+  return result;
+}
+
+// ---- Modify ----
+
+BOOL CGVDataAccess::bZEcrit(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
+  return bZModifie(record, flags, lockType);
+}
+
+BOOL CGVDataAccess::bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
+  if (!_bIsValidRecordNumber(record)) return FALSE;
+  if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
+  if (record == 0 && m_nAddedRecordSave != -1 && !bRestoreOriginalRecordSave(m_nAddedRecordSave)) return FALSE;
+  CGVRecordValue* copy = m_pclRecord->pclGetOriginalRecordValue()->pclGetClone(0xFFFFFFFFu);
+  if (copy == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  copy->AddRef();
+  BOOL result = _bZModifie(record, flags, lockType, copy);
+  if (result && (flags & GV_WPF_NO_RECORD_SAVE) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bRecordRead())
+    result = bSetCurrentRecordRead(0);
+  copy->nRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::_bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType,
+                               CGVRecordValue* original) {
+  const eGV_LOCKTYPE lockWith = static_cast<int>(lockType) > 1 ? lockType : static_cast<eGV_LOCKTYPE>(2);
+  CHeldRef<CGVStatement> statement(_pclGetDefaultStatement());
+  if (!statement) return FALSE;
+  bLockRecord(statement.get(), lockWith, record, nullptr);
+  BOOL result = _bOperation(statement.get(), GV_QUERYTYPE_UPDATE, flags, original);
+  const bool deleted = (m_pclRecord->pclGetCurrentRecordValue()->eGetState() & GV_RECORDSTATE_DELETED) != 0;
+  // A deleted record written again unchanged sends no UPDATE: it has no
+  // row either.
+  const bool nothingSent =
+      result && statement->pclGetCommandNoRef() != nullptr && statement->pclGetCommandNoRef()->bIsEmpty();
+  if (result && !(deleted && nothingSent)) {
+    result = bSetCurrentRecordRead(0);
+  } else if (deleted && (nothingSent || m_pclError->eGetErrorType() == GV_ERRORTYPE_NOROWCHANGED)) {
+    // A record deleted (here or by another session) is inserted again, but
+    // only when the UPDATE found no row: a lock conflict, a duplicate, a
+    // missing value or a lost connection stays the answer.
+    m_pclError->Reset();
+    result = _bOperation(statement.get(), GV_QUERYTYPE_INSERT, flags | GV_WPF_RECREATE, original);
+    if (result) result = bSetCurrentRecordRead(0);
+  }
+  result = bUnlockRecord(statement.get(), lockType, 0, nullptr) && result;
+  if (statement->nGetLockType() == 1) statement->ResetStatement();
+  return result;
+}
+
+// ---- Delete ----
+
+BOOL CGVDataAccess::bZSupprime(long record, eGV_LOCKTYPE lockType) {
+  if (!_bIsValidRecordNumber(record)) return FALSE;
+  if (m_pclRecord == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoRecord, kUserErrorNoCurrentRecord, nullptr, pszGetLogicalName());
+    return FALSE;
+  }
+  if (record == 0 && m_nAddedRecordSave != -1 && !bRestoreOriginalRecordSave(m_nAddedRecordSave)) return FALSE;
+  CHeldRef<CGVStatement> statement(_pclGetDefaultStatement());
+  if (!statement) return FALSE;
+  const eGV_LOCKTYPE lockWith = static_cast<int>(lockType) > 1 ? lockType : static_cast<eGV_LOCKTYPE>(2);
+  bLockRecord(statement.get(), lockWith, record, nullptr);
+  const BOOL deleted = _bOperation(statement.get(), GV_QUERYTYPE_DELETE, 0, nullptr);
+  bUnlockRecord(statement.get(), static_cast<eGV_LOCKTYPE>(1), 0, nullptr);
+  statement->ResetStatement();
+  if (!deleted) return FALSE;
+  m_pclRecord->SetDeleted();
+  return TRUE;
+}
+
+// ---- Delete all ----
+
+BOOL CGVDataAccess::bSupprimeTout() {
+  _SetAliasNameFromContext();
+  if (_bSupprimeTout()) {
+    m_bOpened = FALSE;
+    return TRUE;
+  }
+  m_pclError->SetErrorLevel(GV_ERRORLEVEL_WARNING);
+  return FALSE;
+}
+
+BOOL CGVDataAccess::_bSupprimeTout() {
+  _Close();
+  if (!m_pclConnection->bOpen(m_pclError)) return FALSE;
+  if (m_bQuery) return _bSupprimeTout_ZSupprime();
+  if (!_bInitCurrentRecord()) return FALSE;
+  CHeldRef<CGVStatement> statement(_pclGetDefaultStatement());
+  if (!statement) return FALSE;
+  const BOOL result = _bOperation(statement.get(), GV_QUERYTYPE_DELETEALL, 0, nullptr);
+  statement->ResetStatement();
+  return result;
+}
+
+BOOL CGVDataAccess::_bSupprimeTout_ZSupprime() {
+  CTString item(pszGetBestParseItemName());
+  eGV_LOCKTYPE granted;
+  if (!bZLitxxx(item.pszGet(), GV_PARSE_FIRST, 1, static_cast<eGV_LOCKTYPE>(1), &granted, 0)) return FALSE;
+  for (;;) {
+    int outside = 1;
+    if (!bZEndehors(item.pszGet(), &outside)) return FALSE;
+    if (outside) return TRUE;
+    if (!bZSupprime(0, static_cast<eGV_LOCKTYPE>(1))) return FALSE;
+    if (!bZLitxxx(item.pszGet(), GV_PARSE_NEXT, 1, static_cast<eGV_LOCKTYPE>(1), &granted, 0)) return FALSE;
+  }
+}
+
+// ---- The common operation ----
+
+BOOL CGVDataAccess::_bOperation(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags,
+                                CGVRecordValue* original) {
+  if (bRequeteSansCorrection() &&
+      (kind == GV_QUERYTYPE_UPDATE || kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_DELETE)) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUncorrectedWrite, kUserErrorWriteOnQueryAsWritten, nullptr);
+    return FALSE;
+  }
+  if (!_bBuildAndExecuteQuery(statement, kind, flags)) return FALSE;
+  if (kind != GV_QUERYTYPE_SELECT) _NotifyOperation(kind, statement, flags, original);
+  return TRUE;
+}
+
+BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
+  statement->ResetQuery();
+  CHeldRef<CGVCommand> command(pclAllocCommand(m_pclError));
+  if (!command) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  command->AddRef();
+  if (!statement->bBuildQuery(kind, command.get(), flags)) return FALSE;
+  if (!statement->bExecute(flags, GV_ST_PREPARE_DIRECT))
+    return _bProcessError(command.get(), statement, kind, flags);
+  if (kind == GV_QUERYTYPE_UPDATE) return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
+  if (kind == GV_QUERYTYPE_INSERT) return statement->bUpdateRecordAfterInsert(kind, static_cast<int>(flags));
+  return TRUE;
+}
+
+// ---- Notifications ----
+
+void CGVDataAccess::NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags) {
+  _NotifyOperation(kind, statement, flags, nullptr);
+}
+
+int CGVDataAccess::nSetRecordDeletedInCache(CGVRecordCache* cache, CGVRecordValue* original) {
+  if (cache == nullptr || original == nullptr) return -1;
+  return cache->nSetRecordState(original->pclGetRecordId(), GV_RECORDSTATE_DELETED);
+}
+
+int CGVDataAccess::nUpdateRecordInCache(GV_WRITEPARSEFLAGS flags, CGVRecordCache* cache,
+                                        CGVRecordValue* original) {
+  if (cache == nullptr || original == nullptr || m_pclRecord == nullptr) return -1;
+  return cache->nOnNotifyOperation(GV_QUERYTYPE_UPDATE, m_pclRecord->pclGetCurrentRecordValue(), original, flags, 0);
+}
+
+void CGVDataAccess::_NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags,
+                                     CGVRecordValue* original) {
+  // Without a copy of the row as it was, the record's original value is
+  // the row the write started from.
+  if (original == nullptr && m_pclRecord != nullptr) original = m_pclRecord->pclGetOriginalRecordValue();
+  if (kind == GV_QUERYTYPE_DELETE) {
+    nSetRecordDeletedInCache(m_pclRecordSaves, original);
+  } else if (kind == GV_QUERYTYPE_UPDATE) {
+    nUpdateRecordInCache(flags, m_pclRecordSaves, original);
+    _vUpdateRecordInCacheLock(flags);
+  }
+  const int row = _nNotifyTableCache(kind, flags, original);
+  unsigned cursor = 0;
+  void* value;
+  while (m_clStatements.bParseTable(&cursor, 0, &value, nullptr))
+    static_cast<CGVStatement*>(value)->OnNotifyOperation(kind, row, statement, flags, original);
+}
+
+void CGVDataAccess::_vUpdateRecordInCacheLock(GV_WRITEPARSEFLAGS /*flags*/) {}
+
+// ---- Errors of a failed write ----
+
+eGV_ERRORTYPE CGVDataAccess::eGetGVErrorType() {
+  const eGV_ERRORTYPE type = m_pclError->eGetErrorType();
+  if (type != GV_ERRORTYPE_GENERAL && type != GV_ERRORTYPE_NONE) return type;
+  return m_pclConnection->eGetGVErrorType(m_pclError->dwGetDataBaseErrorCode());
+}
+
+BOOL CGVDataAccess::_bProcessError(CGVCommand* command, CGVStatement* statement, eGVQUERYTYPE kind,
+                                   GV_WRITEPARSEFLAGS flags) {
+  const eGV_ERRORTYPE type = eGetGVErrorType();
+  switch (static_cast<int>(type)) {
+    case GV_ERRORTYPE_GENERAL:
+      if (kind == GV_QUERYTYPE_CREATE) return _bCorrectCreate(command, statement);
+      return FALSE;
+    case 1:
+    case GV_ERRORTYPE_LOCK:
+    case 4:
+    case GV_ERRORTYPE_NOTSUPPORTED:
+      m_pclError->SetErrorType(type);
+      return FALSE;
+    case GV_ERRORTYPE_DUPLICATE:
+      _bInitErrorDuplicateItemName(kind, flags);
+      return FALSE;
+    case GV_ERRORTYPE_VALUEREQUIRED:
+      _bInitErrorNeedItemValueItemName(kind);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CGVDataAccess::_bInitErrorDuplicateItemName(eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
+  // The search for the item runs statements of its own: the write's error
+  // is kept aside meanwhile, so that their own errors cannot replace it.
+  CHeldRef<CGVError> kept(s_pclDriver != nullptr ? s_pclDriver->pclAllocError() : nullptr);
+  if (kept) {
+    kept->AddRef();
+    kept->Copy(m_pclError);
+  }
+  IGVItemDescription* item = piGetDuplicateItem(kind == GV_QUERYTYPE_INSERT ? 1 : 0, flags);
+  if (kept) m_pclError->Copy(kept.get());
+  m_pclError->SetErrorType(GV_ERRORTYPE_DUPLICATE);
+  if (item == nullptr) return FALSE;
+  m_pclError->SetInfoNames(pszGetLogicalName(), item->pszGetName());
+  item->nExternalRelease();
+  return TRUE;
+}
+
+IGVItemDescription* CGVDataAccess::piGetDuplicateItem(int all, GV_WRITEPARSEFLAGS flags) {
+  if (m_pclRecord == nullptr) return nullptr;
+  // An INSERT leaves the identifier the server numbers out: it cannot be
+  // the duplicate (its value in the record is an older row's).
+  const bool serverNumbers = (flags & (GV_WPF_RECREATE | GV_WPF_NEW_AUTO_ID | GV_WPF_KEEP_AUTO_ID)) == 0;
+  CHeldRef<CGVStatement> statement(_pclAllocStatement(this, m_pclError));
+  if (!statement) return nullptr;
+  statement->AddRef();
+  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey() || !column->bIsUnique()) continue;
+    if (!all && !column->bValueModified()) continue;
+    if (all && serverNumbers && column->bIsIdAuto() && column->bIsAutoIncrementOnDataBase()) continue;
+    IGVItemDescription* item = column->piGetItemNoRef();
+    if (__bDuplicateItem(item, statement.get())) {
+      item->ExternalAddRef();
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CGVDataAccess::bIsDuplicateItem(int all, CGVColumn* column) {
+  if (column == nullptr || column->bIsComposedKey() || !column->bIsUnique()) return FALSE;
+  if (!all && !column->bValueModified()) return FALSE;
+  CHeldRef<CGVStatement> statement(_pclAllocStatement(this, m_pclError));
+  if (!statement) return FALSE;
+  statement->AddRef();
+  return __bDuplicateItem(column->piGetItemNoRef(), statement.get());
+}
+
+BOOL CGVDataAccess::__bDuplicateItem(IGVItemDescription* item, CGVStatement* statement) {
+  CGVColumn* column = m_pclRecord->pclGetColumnNoRef(item);
+  // NULLs never collide in a unique index: a NULL value is no duplicate
+  // (counting the rows that hold NULL would name the wrong item).
+  CAny value;
+  if (column == nullptr || !column->bGetCurrentValue(&value, 0) || value.bIsNull()) return FALSE;
+  CHeldRef<CGVFilter> filter(statement->pclAllocFilter(m_pclError));
+  if (!filter) return FALSE;
+  filter->AddRef();
+  if (!filter->bSetFilter(m_pclRecord, item, nullptr, 1, nullptr, 1, nullptr, kFilterCurrentValues)) return FALSE;
+  filter->ActivateFilter(1);
+  statement->_SetFilter(filter.get());
+  long count = 0;
+  const BOOL counted = statement->bGetNbEnr(&count, 0, 0);
+  statement->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  return counted && count > 0;
+}
+
+BOOL CGVDataAccess::_bInitErrorNeedItemValueItemName(eGVQUERYTYPE /*kind*/) {
+  m_pclError->SetErrorType(GV_ERRORTYPE_VALUEREQUIRED);
+  IGVItemDescription* item = piGetNullItemDesc(0);
+  if (item == nullptr) return FALSE;
+  m_pclError->SetInfoNames(pszGetLogicalName(), item->pszGetName());
+  return TRUE;
+}
+
+IGVItemDescription* CGVDataAccess::piGetNullItemDesc(int /*unused*/) {
+  if (m_pclRecord == nullptr) return nullptr;
+  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (!column->bIsNullableOnDataBase() && !column->bValueDefined()) return column->piGetItemNoRef();
+  }
+  return nullptr;
+}
 
 // ---- Memos ----
 
@@ -60,12 +418,69 @@ BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
   return result;
 }
 
-BOOL CGVDataAccess::bSetBLOB(unsigned int /*memo*/, const CAny* /*value*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bSupprimeTout() { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZEcrit(long /*record*/, GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZSupprime(long /*record*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZModifie(long /*record*/, GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
+BOOL CGVDataAccess::bSetBLOB(unsigned int memo, const CAny* value) {
+  IGVItemDescription* item = _piGetMemoItem(memo);
+  if (item == nullptr) return FALSE;
+  const BOOL result = _bSetBLOB(item, value);
+  item->nExternalRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::bZAttacheMemo(unsigned int memo, const wchar_t* file) {
+  IGVItemDescription* item = _piGetMemoItem(memo);
+  if (item == nullptr) return FALSE;
+  const BOOL result = _bZAttacheMemo(item, file);
+  item->nExternalRelease();
+  return result;
+}
+
+BOOL CGVDataAccess::_bSetBLOB(IGVItemDescription* item, const CAny* value) {
+  CGVColumn* column = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnNoRef(item) : nullptr;
+  if (column == nullptr || value == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+    return FALSE;
+  }
+  return column->bSetValueToDB(value, 0);
+}
+
+BOOL CGVDataAccess::_bZAttacheMemo(IGVItemDescription* item, const wchar_t* file) {
+  CGVColumn* column = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnNoRef(item) : nullptr;
+  if (column == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+    return FALSE;
+  }
+  return column->bZAttacheMemo(file);
+}
+
+// ---- Automatic identifiers ----
+
+CGVIDAuto* CGVDataAccess::pclGetIDAuto() {
+  if (m_pclIDAuto == nullptr) {
+    m_pclIDAuto = _pclAllocIDAuto();
+    if (m_pclIDAuto == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return nullptr;
+    }
+    m_pclIDAuto->AddRef();
+  }
+  return m_pclIDAuto;
+}
+
+BOOL CGVDataAccess::bSetNewAutoId() {
+  CGVColumn* column = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
+  if (column == nullptr) return TRUE;
+  CGVIDAuto* identifiers = pclGetIDAuto();
+  if (identifiers == nullptr) return FALSE;
+  CAny value;
+  if (!identifiers->bGetNextValue(this, column, m_pclError, &value)) return FALSE;
+  return column->bSetValue(&value, 0);
+}
+
+long long CGVDataAccess::_nGetSequenceCurrentVal(CGVColumn* /*column*/) { return -1; }
+BOOL CGVDataAccess::_bUpdateIdAutoAfterInsertFailure(CGVColumn* /*column*/) { return FALSE; }
+
+// ---- Refused, or without effect ----
+
 BOOL CGVDataAccess::bZRaye(long /*record*/, eGV_LOCKTYPE /*lockType*/) { return _bNotSupported(10); }
 BOOL CGVDataAccess::bZLibere() { return _bNotSupported(11); }
 BOOL CGVDataAccess::bZBloqueFichier(eGV_LOCKTYPE /*lockType*/, eGV_LOCKTYPE* /*lockTypeOut*/) { return _bNotSupported(5); }
@@ -74,16 +489,3 @@ BOOL CGVDataAccess::bZBloqueNumEnr(long /*record*/, eGV_LOCKTYPE /*lockType*/, e
 BOOL CGVDataAccess::bZDebloqueNumEnr(long /*record*/) { return TRUE; }
 BOOL CGVDataAccess::bZConstruitValCle(CAny* /*key*/, const wchar_t* /*item*/, unsigned int /*flags*/, CAny** /*components*/) { return _bNotSupported(13); }
 BOOL CGVDataAccess::bZReindexe(unsigned int /*flags*/, IGaugeControl* /*gauge*/) { return TRUE; }
-eGV_ERRORTYPE CGVDataAccess::eGetGVErrorType() { return GV_ERRORTYPE_GENERAL; }
-BOOL CGVDataAccess::_bSetBLOB(IGVItemDescription* /*item*/, const CAny* /*value*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bZAttacheMemo(IGVItemDescription* /*item*/, const wchar_t* /*file*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bOperation(CGVStatement* /*statement*/, eGVQUERYTYPE /*kind*/, GV_WRITEPARSEFLAGS /*flags*/, CGVRecordValue* /*original*/) { return _bToBeCompleted(0); }
-long long CGVDataAccess::_nGetSequenceCurrentVal(CGVColumn* /*column*/) { return -1; }
-BOOL CGVDataAccess::_bSupprimeTout() { return _bToBeCompleted(0); }
-void CGVDataAccess::_vUpdateRecordInCacheLock(GV_WRITEPARSEFLAGS /*flags*/) {}
-BOOL CGVDataAccess::_bGetUniqueIndexName(CGVColumn* /*column*/, CTString* /*name*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bUpdateIdAutoAfterInsertFailure(CGVColumn* /*column*/) { return FALSE; }
-BOOL CGVDataAccess::_bZModifie(long /*record*/, GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/, CGVRecordValue* /*original*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::_bZAjoute(GV_WRITEPARSEFLAGS /*flags*/, eGV_LOCKTYPE /*lockType*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bZAttacheMemo(unsigned int /*memo*/, const wchar_t* /*file*/) { return _bToBeCompleted(0); }
-BOOL CGVDataAccess::bSetNewAutoId() { return _bToBeCompleted(0); }

@@ -326,6 +326,8 @@ class CGVStatement : public CInterf {
   // ---- State ----
   CGVDataAccess* pclGetDataAccessNoRef() const { return m_pclDataAccess; }
   CGVStatementSQL* pclGetStatementSQLNoRef() const { return m_pclStatementSQL; }
+  // The lock type kept from the last read or write (1: none kept).
+  int nGetLockType() const { return m_nLockType; }
   CGVCommand* pclGetCommandNoRef() const { return m_pclCommand; }
   CGVRecord* pclGetCurrentRecordNoRef() const { return m_pclCurrentRecord; }
   CGVError* pclGetErrorNoRef() const { return m_pclError; }

@@ -32,6 +32,7 @@
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
+#include "sql/SQLTextScanner.h"
 
 namespace {
 
@@ -861,32 +862,42 @@ BOOL CGVStatement::bQueryCREATE_AutoCorrectVarcharMax(CXYStringConcat<wchar_t>* 
                                                       const wchar_t* typeName, int maxLength,
                                                       const wchar_t* replacement) {
   if (out == nullptr || text == nullptr || typeName == nullptr || typeName[0] == 0) return FALSE;
-  const size_t nameLength = wcslen(typeName);
-  const wchar_t* cut = text;
+  // The type name is matched as a whole word followed by "(", never inside
+  // a literal, a quoted name or a comment.
+  std::vector<STSQLToken> tokens;
+  SQLScanTokens(text, wcslen(text), &tokens);
+  size_t cut = 0;
   bool replaced = false;
-  for (const wchar_t* at = wcsstr(text, typeName); at != nullptr; at = wcsstr(at + nameLength, typeName)) {
-    const wchar_t* p = at + nameLength;
-    if (*p != L'(') continue;
-    ++p;
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    const STSQLToken& word = tokens[i];
+    size_t next = 0;
+    if (word.eKind != SQLTOKEN_WORD || !SQLTokensMatch(text, tokens, i, typeName, &next) || next != i + 1) continue;
+    const STSQLToken& open = tokens[i + 1];
+    const STSQLToken& digits = tokens[i + 2];
+    const STSQLToken& close = tokens[i + 3];
+    if (open.eKind != SQLTOKEN_SYMBOL || text[open.nStart] != L'(' || open.nStart != word.nStart + word.nLength ||
+        digits.eKind != SQLTOKEN_WORD || close.eKind != SQLTOKEN_SYMBOL || text[close.nStart] != L')')
+      continue;
     long long number = 0;
-    const wchar_t* digits = p;
-    while (*p >= L'0' && *p <= L'9') {
-      if (number <= 1000000000000LL) number = number * 10 + (*p - L'0');
-      ++p;
+    bool numeric = true;
+    for (size_t k = digits.nStart; k < digits.nStart + digits.nLength; ++k) {
+      if (text[k] < L'0' || text[k] > L'9') {
+        numeric = false;
+        break;
+      }
+      if (number <= 1000000000000LL) number = number * 10 + (text[k] - L'0');
     }
-    if (p == digits || number <= maxLength) continue;
-    out->Add(cut, static_cast<long>(at - cut));
+    if (!numeric || number <= maxLength) continue;
+    out->Add(text + cut, static_cast<long>(word.nStart - cut));
     out->Add(replacement != nullptr ? replacement : L"");
-    // The character that ends the number (normally the ")") goes too.
-    cut = *p != 0 ? p + 1 : p;
+    cut = close.nStart + close.nLength;
     replaced = true;
-    // The search goes on after the cut.
-    at = cut - nameLength;
+    i += 3;
   }
   if (!replaced) {
     out->m_nLength = 0;
     return FALSE;
   }
-  out->Add(cut);
+  out->Add(text + cut);
   return TRUE;
 }

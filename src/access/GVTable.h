@@ -287,6 +287,12 @@ class CGVTable : public IGVTable {
   // once per driver through the parse information. False with user error 16
   // when it is not.
   bool _bCheckSQLEngine(ISQLParserInformation* parse);
+  // Creation and drop: the connection opened (the database created when
+  // missing), the context's data access found or made and `work` run on
+  // it. A data access made for a failed creation goes again; a drop takes
+  // it out in every case. A failure's error reaches the table's object.
+  template <class Work>
+  int _nCreateOrDrop(IGVContext* context, bool drop, Work&& work);
   // The same as a host call of its own, for the slots that check before
   // they forward.
   bool _bCheckedSQLEngine(ISQLParserInformation* parse);

@@ -249,20 +249,6 @@ int CGVTable::_nNotYetAvailable(IGVContext* context) {
   });
 }
 
-int CGVTable::bZCreationSiInexistant(IGVContext* context, eGV_ACCESS, const wchar_t*) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bZCreation(IGVContext* context, const wchar_t*) { return _nNotYetAvailable(context); }
-int CGVTable::bZAjoute(IGVContext* context, unsigned int, eGV_LOCKTYPE) { return _nNotYetAvailable(context); }
-int CGVTable::bZEcrit(IGVContext* context, long, unsigned int, eGV_LOCKTYPE) { return _nNotYetAvailable(context); }
-int CGVTable::bZSupprime(IGVContext* context, long, eGV_LOCKTYPE) { return _nNotYetAvailable(context); }
-int CGVTable::bZModifie(IGVContext* context, long, unsigned int, eGV_LOCKTYPE) {
-  return _nNotYetAvailable(context);
-}
-int CGVTable::bSetBLOB(IGVContext* context, unsigned int, const CAny*) { return _nNotYetAvailable(context); }
-int CGVTable::bZAttacheMemo(IGVContext* context, unsigned int, const wchar_t*) { return _nNotYetAvailable(context); }
 int CGVTable::bFreeCache(IGVContext* context) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) { return dataAccess->bFreeCache(); });
 }
-int CGVTable::bSupprimeTout(IGVContext* context) { return _nNotYetAvailable(context); }
-int CGVTable::bSupprimeFichier(IGVContext* context) { return _nNotYetAvailable(context); }

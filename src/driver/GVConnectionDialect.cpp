@@ -57,7 +57,12 @@ const wchar_t* CGVConnectionDescription::pszGetCLOBType() const {
 
 const wchar_t* CGVConnectionDescription::pszGetNCLOBType() const {
   if (m_eDataSource != GV_DATASOURCE_MARIADB) return L"NCLOB";
-  return m_nServerMajor < 4 ? L"LONGBLOB" : L"LONGTEXT CHARACTER SET ucs2";
+  if (m_nServerMajor < 4) return L"LONGBLOB";
+  // utf8mb4 where the server has it (5.5.3 on): ucs2 cannot hold the
+  // characters above U+FFFF.
+  const bool utf8mb4 = m_nServerMajor > 5 || (m_nServerMajor == 5 && (m_nServerMinor > 5 ||
+                                                                       (m_nServerMinor == 5 && m_nServerRevision >= 3)));
+  return utf8mb4 ? L"LONGTEXT CHARACTER SET utf8mb4" : L"LONGTEXT CHARACTER SET ucs2";
 }
 
 BOOL CGVConnectionDescription::vbNotNullSupported(IGVItemDescription*) {

@@ -116,6 +116,8 @@ class CGVError : public IGVError {
   // Levels 1 (which empties the main error but keeps the type), 2 and 3;
   // other values are ignored.
   void SetErrorLevel(eGVERRORLEVEL level);
+  // A failed write's classification (duplicate, lock conflict, ...).
+  void SetErrorType(eGV_ERRORTYPE type) { m_eType = type; }
   void SetInfoNames(const wchar_t* table, const wchar_t* item) { g_SetInfoNames(&m_clError, table, item); }
   // When set, reports add neither the raising site's debug line nor the
   // connection's details: used when the connection to ask is lost.

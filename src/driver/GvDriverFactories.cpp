@@ -4,6 +4,7 @@
 #include <new>
 
 #include "access/GVDataAccess.h"
+#include "access/GVIDAuto.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -53,7 +54,7 @@ CGVCommand* CGVDriver::pclAllocCommand(CGVError* error, CGVConnectionDescription
 
 CGVError* CGVDriver::pclAllocError() { return new (std::nothrow) CGVError(); }
 
-CGVIDAuto* CGVDriver::pclAllocIDAuto() { return nullptr; }
+CGVIDAuto* CGVDriver::pclAllocIDAuto() { return new (std::nothrow) CGVIDAuto(); }
 
 CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant* value, unsigned long offset, unsigned int kind,
                                            const wchar_t* name) {

@@ -129,6 +129,16 @@ BOOL CMySQLConnection::_bEscapeString(CGVError*, CTStringConcatAW* out, unsigned
 void CMySQLConnection::_InitZB2NativeType() {
   const bool atLeast41 = bServerVersionGreaterThan4_1();
   const bool modern = m_nServerMajor > 3;
+  // Unicode items are made in utf8mb4 where the server has it: ucs2 cannot
+  // hold the characters above U+FFFF.
+  const bool utf8mb4 = bServerVersionGreaterThan5_5_3();
+  const wchar_t* unicodeText = utf8mb4 ? L"VARCHAR(%d) CHARACTER SET utf8mb4"
+                               : atLeast41 ? L"VARCHAR(%d) CHARACTER SET ucs2"
+                                           : L"VARCHAR(%d)";
+  const wchar_t* unicodeMemo = !modern    ? L"LONGBLOB"
+                               : utf8mb4  ? L"LONGTEXT CHARACTER SET utf8mb4"
+                               : atLeast41 ? L"LONGTEXT CHARACTER SET ucs2"
+                                           : L"LONGTEXT";
   struct Entry {
     eGV_ITEMTYPE type;
     const wchar_t* text;
@@ -146,9 +156,9 @@ void CMySQLConnection::_InitZB2NativeType() {
       {GV_IT_R4, L"FLOAT", 0},
       {GV_IT_R8, L"DOUBLE", 0},
       {GV_IT_REELTURBO, L"DOUBLE", 0},
-      {GV_IT_UNICODE, atLeast41 ? L"VARCHAR(%d) CHARACTER SET ucs2" : L"VARCHAR(%d)", 1},
+      {GV_IT_UNICODE, unicodeText, 1},
       {GV_IT_MEMOTEXTE, modern ? L"LONGTEXT" : L"LONGBLOB", 0},
-      {GV_IT_MEMOUNICODE, modern ? (atLeast41 ? L"LONGTEXT CHARACTER SET ucs2" : L"LONGTEXT") : L"LONGBLOB", 0},
+      {GV_IT_MEMOUNICODE, unicodeMemo, 0},
       {GV_IT_MEMOBINAIRE, L"LONGBLOB", 0},
       {GV_IT_MEMOBINAIRE4, L"LONGBLOB", 0},
       {GV_IT_BINAIRE, bServerVersionGreaterThan4_1_2() ? L"VARBINARY(%d)" : L"VARCHAR(%d) BINARY", 1},

@@ -3,6 +3,8 @@
 #include <ov/GVItemType.h>
 #include <ov/IGVItemDescription.h>
 
+#include <cstdint>
+
 #include "access/GVDataAccess.h"
 #include "access/GVStatementSQL.h"
 #include "driver/ClientLibraryEntries.h"
@@ -45,7 +47,11 @@ BOOL CMySQLStatement::bUpdateRecordAfterInsert(eGVQUERYTYPE, int) {
   }
   if (value == 0) return TRUE;
   CAny identifier;
-  identifier.SetI8(static_cast<int64_t>(value));
+  // An identifier above the signed range goes unsigned, never wrapped.
+  if (value > static_cast<unsigned long long>(INT64_MAX))
+    identifier.SetUI8(value);
+  else
+    identifier.SetI8(static_cast<int64_t>(value));
   id->bSetValue(&identifier, 0);
   return TRUE;
 }
@@ -87,7 +93,9 @@ BOOL CMySQLStatement::_vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_
     return TRUE;
   }
   if (column->piGetItemNoRef()->bPrimary()) {
-    text->nAffecteMultiple(3, L"PRIMARY KEY (", column->pszGetFormatedName(), L")");
+    // A table constraint after the column, as for the identifier: "PRIMARY
+    // KEY (name)" written inside the column's definition is no SQL.
+    text->nAffecteMultiple(3, L", PRIMARY KEY (", column->pszGetFormatedName(), L")");
     return TRUE;
   }
   return CGVStatement::_vbGetNativeConstraint(column, text);

@@ -24,6 +24,6 @@ class CMySQLStatement : public CGVStatement {
   // base's count.
   BOOL bGetNbEnr(long* count, unsigned int flags, int withFilter) override;             // 27
   // " NOT NULL AUTO_INCREMENT, PRIMARY KEY (name)" for an automatic
-  // identifier, "PRIMARY KEY (name)" for a primary key, else the base's.
+  // identifier, ", PRIMARY KEY (name)" for a primary key, else the base's.
   BOOL _vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_t>* text) override;    // 42
 };

@@ -69,6 +69,11 @@ inline constexpr unsigned kUserErrorCannotReposition = 83;   // a browse not put
 // No working session: a connect that failed, or a statement asked of a
 // connection that is not (or no longer) connected.
 inline constexpr unsigned kUserErrorNoConnection = 79;
+// Writes and automatic identifiers.
+// An INSERT, UPDATE or DELETE on a query whose text goes as written.
+inline constexpr unsigned kUserErrorWriteOnQueryAsWritten = 35;
+// No largest automatic identifier: the table's and the item's names.
+inline constexpr unsigned kUserErrorNoLargestIdentifier = 59;
 // Data source name, server error number, packet limit, statement size.
 inline constexpr unsigned kUserErrorPacketLimit = 760101;
 

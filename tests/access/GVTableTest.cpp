@@ -122,10 +122,6 @@ TEST_F(GVTableTest, RefusedOperationsReportUserError8InBothErrorObjects) {
          return CallSlot<int>(t, ts::kTableCalculateKeyValue, c, L"Id", &key, static_cast<const void*>(nullptr),
                               &size, static_cast<unsigned short>(8), 0);
        }},
-      {"bZCreation", 0, [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, ts::kTableCreation, c, L""); }},
-      {"bZAjoute", 0,
-       [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, ts::kTableAjoute, c, 0u, static_cast<eGV_LOCKTYPE>(0)); }},
-      {"bSupprimeFichier", 0, [](IGVTable* t, IGVContext* c) { return CallSlot<int>(t, 79, c); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -84,7 +84,8 @@ TEST_F(MySQLDialectTest, CapabilityAnswersOfTheMariaDBDialect) {
   EXPECT_STREQ(connection.pszGetNVarCharType(), L"NVARCHAR");
   ASSERT_TRUE(connection.bOpen(&error)) << Dump();
   EXPECT_STREQ(connection.pszGetCLOBType(), L"LONGTEXT");
-  EXPECT_STREQ(connection.pszGetNCLOBType(), L"LONGTEXT CHARACTER SET ucs2");
+  // utf8mb4 on the test server: ucs2 cannot hold characters above U+FFFF.
+  EXPECT_STREQ(connection.pszGetNCLOBType(), L"LONGTEXT CHARACTER SET utf8mb4");
   EXPECT_EQ(connection.eGetGVErrorType(1062), GV_ERRORTYPE_DUPLICATE);
   EXPECT_EQ(connection.eGetGVErrorType(1205), GV_ERRORTYPE_LOCK);
   EXPECT_EQ(connection.eGetGVErrorType(1048), GV_ERRORTYPE_VALUEREQUIRED);

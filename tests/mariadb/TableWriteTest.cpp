@@ -1,0 +1,451 @@
+// Writes through the host's table on the real server, by raw IGVTable slot
+// in the host's order: add (the server's identifier read back), modify,
+// delete and delete all, the error type of each refused write with the
+// item it names, the record deleted and written again, a lock conflict
+// between two sessions, and memos given by value or by file.
+#include <gtest/gtest.h>
+#include <ov/IGVTable.h>
+#include <ovhost/CallSlot.h>
+#include <ovhost/Context.h>
+#include <ovhost/TableSlots.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "DriverSQLFixture.h"
+#include "access/GVDataAccess.h"
+#include "access/GVTable.h"
+#include "driver/GVConnectionDescription.h"
+#include "driver/GVError.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVZBRecord.h"
+#include "runtime/UserErrors.h"
+#include "support/DriverSlots.h"
+
+namespace {
+
+using ovhost::CallSlot;
+namespace ts = ovhost::slots;
+namespace ds = ovtest::driverslot;
+
+constexpr int kTableSupprimeFichier = 79;
+
+class TableWriteTest : public DriverSQLFixture {
+ protected:
+  void SetUp() override {
+    m_gstDriverCriticalSection.bCreate();
+    DriverSQLFixture::SetUp();
+    sqlConnection = Open(Host());
+    ASSERT_GT(sqlConnection, 0);
+  }
+  void TearDown() override {
+    // A case that stopped halfway may leave the other session's transaction
+    // open: its locks would hold the database's drop.
+    if (sqlConnection > 0) Execute(sqlConnection, L"ROLLBACK");
+    if (table != nullptr) {
+      CallSlot<int>(table, ts::kTableFerme, static_cast<IGVContext*>(&context));
+      EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
+    }
+    if (description != nullptr) description->nExternalRelease();
+    DriverSQLFixture::TearDown();
+    m_gstDriverCriticalSection.Destroy();
+  }
+
+  // The host's table of `name` (read from the server), opened in the
+  // test's context.
+  void OpenTable(const std::wstring& name) {
+    description =
+        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, name.c_str(), &Host());
+    ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(Slot(ts::kTableOuvre, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
+  }
+
+  template <class... Args>
+  int Slot(int slot, Args... args) {
+    return CallSlot<int>(table, slot, static_cast<IGVContext*>(&context), args...);
+  }
+  CGVError* ContextError() {
+    return static_cast<CGVError*>(CallSlot<IGVError*>(table, ts::kTableGetLastError, static_cast<IGVContext*>(&context)));
+  }
+  std::string ErrorText() { return Narrow(ContextError()->StringDump().pszGet()); }
+
+  CGVZBRecord* Record() {
+    CGVZBRecord* record = nullptr;
+    EXPECT_EQ(Slot(ts::kTableGetRecord, &record), 1) << ErrorText();
+    return record;
+  }
+  IGVItemDescription* Item(const wchar_t* name) {
+    IGVItemDescription* item = description->piGVGetItem(name);
+    EXPECT_NE(item, nullptr) << Narrow(name);
+    item->nExternalRelease();  // the description keeps it
+    return item;
+  }
+  void Set(const wchar_t* name, const CAny& value) {
+    ASSERT_TRUE(Record()->vSetItemValue(Item(name), &value, 0, nullptr)) << Narrow(name);
+  }
+  void SetText(const wchar_t* name, const wchar_t* text) {
+    CAny value;
+    if (text == nullptr) {
+      value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+      Record()->vSetItemValueDefined(Item(name), false, 0);
+      return;
+    }
+    value.__SetType(KSTYPE_DSTRW, 0);
+    if (text[0] != 0) value.m_clIntern.SetValue(text, -1);
+    Set(name, value);
+  }
+  CAny Get(const wchar_t* name) {
+    CAny value;
+    EXPECT_TRUE(Record()->vGetItemValue(&value, Item(name), 0, nullptr));
+    return value;
+  }
+  // Every row of `sql` on a session of its own: fields by '|', rows by ';'.
+  std::wstring Query(const std::wstring& sql) { return Rows(Execute(sqlConnection, sql)); }
+  int Add(unsigned flags = 0) { return Slot(ts::kTableAjoute, flags, static_cast<eGV_LOCKTYPE>(0)); }
+  int Modify(unsigned flags = 0) { return Slot(ts::kTableModifie, 0L, flags, static_cast<eGV_LOCKTYPE>(0)); }
+  int Delete() { return Slot(ts::kTableSupprime, 0L, static_cast<eGV_LOCKTYPE>(0)); }
+  int Read(const wchar_t* item, eGV_PARSEDIRECTION direction) {
+    eGV_LOCKTYPE granted;
+    return Slot(ts::kTableLitxxx, item, direction, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 0u);
+  }
+  // The session of the context's data access (the table's connection).
+  CGVConnectionDescription* TableSession() {
+    const CGVDataAccess* access = CGVTable::g_pclGetMemoDataAccess();
+    return access != nullptr ? access->pclGetConnectionNoRef() : nullptr;
+  }
+
+  ovhost::Context context{1, 1};
+  IGVDataSourceDescription* description = nullptr;
+  IGVTable* table = nullptr;
+  int sqlConnection = 0;
+};
+
+class PeopleTest : public TableWriteTest {
+ protected:
+  void SetUp() override {
+    TableWriteTest::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".people (id BIGINT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(10) UNIQUE, "
+                    L"mail VARCHAR(40) UNIQUE, name VARCHAR(40) CHARACTER SET utf8mb4 NOT NULL, note LONGTEXT) "
+                    L"ENGINE=InnoDB AUTO_INCREMENT=42"));
+    OpenTable(L"people");
+  }
+  void Fill(const wchar_t* code, const wchar_t* mail, const wchar_t* name) {
+    SetText(L"code", code);
+    SetText(L"mail", mail);
+    SetText(L"name", name);
+  }
+};
+
+TEST_F(PeopleTest, AddWritesTheRowAndReadsTheServersIdentifierBack) {
+  Fill(L"a1", L"a@x", L"Ann");
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  const CAny id = Get(L"id");
+  EXPECT_EQ(id.wGetType() & 0xFF, KSTYPE_I8) << "a 64-bit integer";
+  int64_t number = 0;
+  EXPECT_EQ(CAny(id).nGetINT_64(&number), 0);
+  EXPECT_EQ(number, 42);
+  Fill(L"b2", L"b@x", L"Bob");
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, code, mail, name, IFNULL(note, 'NULL') FROM people ORDER BY id"),
+            L"42|a1|a@x|Ann|NULL;43|b2|b@x|Bob|NULL");
+}
+
+// Each refused write answers 0 with its error type, and the item it names:
+// the first unique item (in column order) whose value the table already
+// holds, or the required item without a value.
+TEST_F(PeopleTest, RefusedAddsCarryTheirTypeAndItem) {
+  Fill(L"a1", L"a@x", L"Ann");
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  struct Case {
+    const wchar_t* code;
+    const wchar_t* mail;
+    const wchar_t* name;
+    eGV_ERRORTYPE type;
+    const wchar_t* item;
+  };
+  const Case cases[] = {
+      {L"a1", L"new@x", L"Cy", GV_ERRORTYPE_DUPLICATE, L"code"},
+      {L"c3", L"a@x", L"Cy", GV_ERRORTYPE_DUPLICATE, L"mail"},
+      {L"a1", L"a@x", L"Cy", GV_ERRORTYPE_DUPLICATE, L"code"},
+      {L"c3", L"c@x", nullptr, GV_ERRORTYPE_VALUEREQUIRED, L"name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.item));
+    Fill(c.code, c.mail, c.name);
+    EXPECT_EQ(Add(), 0);
+    CGVError* error = ContextError();
+    EXPECT_EQ(error->eGetErrorType(), c.type) << ErrorText();
+    EXPECT_STREQ(error->pszGetItemName(), c.item) << ErrorText();
+    EXPECT_STREQ(error->pszGetLogicalTableName(), L"people");
+  }
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"1");
+}
+
+// A NULL in a unique item is no duplicate: the item named is the one whose
+// value the table holds.
+TEST_F(PeopleTest, NullInAUniqueItemIsNoDuplicate) {
+  Fill(nullptr, L"a@x", L"Ann");
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  Fill(nullptr, L"a@x", L"Bea");
+  EXPECT_EQ(Add(), 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_DUPLICATE);
+  EXPECT_STREQ(ContextError()->pszGetItemName(), L"mail") << ErrorText();
+}
+
+TEST_F(PeopleTest, ModifyAndDeleteTheRecordRead) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann'), "
+                  L"('b2','b@x','Bob')"));
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  SetText(L"name", L"Anna");
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT name FROM people ORDER BY id"), L"Anna;Bob");
+  // A modification to a value another row holds: duplicate, naming it.
+  SetText(L"mail", L"b@x");
+  EXPECT_EQ(Modify(), 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_DUPLICATE);
+  EXPECT_STREQ(ContextError()->pszGetItemName(), L"mail") << ErrorText();
+  SetText(L"mail", L"a@x");
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  unsigned state = 0;
+  EXPECT_EQ(Slot(ts::kTableGetRecNumState, 0L, &state), 1);
+  EXPECT_EQ(state, 0x80u);
+  EXPECT_EQ(Query(L"SELECT name FROM people ORDER BY id"), L"Bob");
+  // Written again after its delete, the record is inserted again.
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, name FROM people ORDER BY id"), L"42|Anna;43|Bob");
+}
+
+// A record another session deleted is inserted again by a modification
+// that finds no row; one that another session holds locked is not: the
+// lock conflict (type 2) is the answer and nothing is inserted.
+TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann')"));
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_TRUE(Run(L"DELETE FROM " + database + L".people"));
+  SetText(L"name", L"Anne");
+  EXPECT_EQ(Modify(), 0) << "the UPDATE found no row";
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED) << ErrorText();
+  // Marked deleted (the host read it again and found it gone), the record
+  // goes back in.
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, name FROM people"), L"42|Anne");
+
+  // Deleted here, then written again while another session holds the row
+  // (its uncommitted insert of the same key): the lock wait ends the
+  // UPDATE, and the record is not inserted in its place.
+  CGVConnectionDescription* session = TableSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->bExecuteQueryNoResult(ContextError(), L"SET SESSION innodb_lock_wait_timeout=1"));
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  ASSERT_EQ(Execute(sqlConnection, L"SET SESSION autocommit=0"), 0);
+  ASSERT_EQ(Execute(sqlConnection, L"INSERT INTO people (id, code, mail, name) VALUES (42, 'a1', 'a@x', 'Other')"), 0);
+  SetText(L"name", L"Annie");
+  EXPECT_EQ(Modify(), 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_LOCK) << ErrorText();
+  ASSERT_EQ(Execute(sqlConnection, L"ROLLBACK"), 0);
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0") << "nothing inserted";
+}
+
+// Texts that could end their literal, and characters above U+FFFF, go to
+// the server whole through an add and a modification, with and without
+// backslash escapes in the session's SQL mode.
+TEST_F(PeopleTest, HostileTextsGoWholeThroughAddAndModify) {
+  const std::wstring texts[] = {
+      L"O'Brien", L"back\\slash", L"\\'; DROP TABLE people; -- ", L"quote\"double", L"caf\u00e9 \u4e2d",
+      L"smile \U0001F600 end", L"\\", L"'",
+  };
+  CGVConnectionDescription* session = nullptr;
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode == 0 ? "default SQL mode" : "NO_BACKSLASH_ESCAPES");
+    if (mode == 1) {
+      ASSERT_NE(session, nullptr);
+      ASSERT_TRUE(session->bExecuteQueryNoResult(
+          ContextError(), L"SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    }
+    int n = 0;
+    for (const std::wstring& text : texts) {
+      const std::wstring code = L"m" + std::to_wstring(mode) + L"_" + std::to_wstring(n++);
+      SCOPED_TRACE(Narrow(code.c_str()));
+      Fill(code.c_str(), code.c_str(), text.c_str());
+      ASSERT_EQ(Add(), 1) << ErrorText();
+      if (session == nullptr) session = TableSession();
+      EXPECT_EQ(Query(L"SELECT HEX(name) FROM people WHERE code='" + code + L"'"), Utf8Hex(text));
+      // Modified to the text reversed: the UPDATE's literal and its WHERE
+      // on the row as read both carry it.
+      const std::wstring reversed(text.rbegin(), text.rend());
+      SetText(L"name", reversed.c_str());
+      ASSERT_EQ(Modify(), 1) << ErrorText();
+      EXPECT_EQ(Query(L"SELECT HEX(name) FROM people WHERE code='" + code + L"'"), Utf8Hex(reversed));
+    }
+  }
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"16");
+}
+
+TEST_F(PeopleTest, DeleteAllEmptiesTheTable) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann'), "
+                  L"('b2','b@x','Bob')"));
+  ASSERT_EQ(Slot(ts::kTableSupprimeTout), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0");
+}
+
+// ---- Memos ----
+
+TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
+  const std::string dir = ::testing::TempDir();
+  const std::wstring in = Widen(dir + "ovmemo_in.txt");
+  const std::wstring out = Widen(dir + "ovmemo_out.txt");
+  {
+    std::ofstream file(Narrow(in.c_str()), std::ios::binary);
+    file << "from a file";
+  }
+  struct Case {
+    const wchar_t* code;
+    std::wstring value;  // by value; empty with `file`
+    bool file;
+    const wchar_t* expected;
+  };
+  const std::wstring big(70000, L'm');
+  const Case cases[] = {
+      {L"v0", L"", false, L""},
+      {L"v1", L"memo text", false, L"memo text"},
+      {L"v2", L"", true, L"from a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.code));
+    Fill(c.code, c.code, L"n");
+    if (c.file) {
+      ASSERT_EQ(Slot(ts::kTableAttacheMemo, 0u, in.c_str()), 1) << ErrorText();
+    } else {
+      CAny value;
+      value.__SetType(KSTYPE_DSTRW, 0);
+      if (!c.value.empty()) value.m_clIntern.SetValue(c.value.c_str(), -1);
+      ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &value), 1) << ErrorText();
+    }
+    ASSERT_EQ(Add(), 1) << ErrorText();
+    EXPECT_EQ(Query(L"SELECT note FROM people WHERE code='" + std::wstring(c.code) + L"'"), c.expected);
+  }
+  // A large memo goes whole; read back and extracted to a file.
+  Fill(L"big", L"big", L"n");
+  CAny value;
+  ASSERT_LT(value.__nSetString(big.c_str(), static_cast<int>(big.size()), nullptr), 100);
+  ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &value), 1) << ErrorText();
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT LENGTH(note) FROM people WHERE code='big'"), L"70000");
+  ASSERT_EQ(Read(L"id", GV_PARSE_LAST), 1) << ErrorText();
+  ASSERT_EQ(Slot(ts::kTableExtraitMemo, 0u, out.c_str()), 1) << ErrorText();
+  std::ifstream extracted(Narrow(out.c_str()), std::ios::binary | std::ios::ate);
+  EXPECT_GE(static_cast<long>(extracted.tellg()), 70000L) << "the whole memo reaches the file";
+  std::remove(Narrow(in.c_str()).c_str());
+  std::remove(Narrow(out.c_str()).c_str());
+}
+
+// ---- Automatic identifiers the driver computes ----
+
+TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB AUTO_INCREMENT=1000"));
+  OpenTable(L"ids");
+  CAny v;
+  v.SetI4(1);
+  Set(L"v", v);
+  ASSERT_EQ(Add(GV_WPF_NEW_AUTO_ID), 1) << ErrorText();
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".ids VALUES (41, 2)"));
+  ASSERT_EQ(Add(GV_WPF_NEW_AUTO_ID), 1) << ErrorText();
+  int64_t id = 0;
+  EXPECT_EQ(Get(L"id").nGetINT_64(&id), 0);
+  EXPECT_EQ(id, 42);
+  EXPECT_EQ(Query(L"SELECT id FROM ids ORDER BY id"), L"1;41;42") << "an empty table starts at 1";
+}
+
+// ---- Creation and drop ----
+
+class TableCreationTest : public TableWriteTest {
+ protected:
+  // The host's description of `definition`, then the table dropped: the
+  // host creates it again from the description.
+  void DescribeThenDrop(const std::wstring& definition) {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".made " + definition));
+    OpenTable(L"made");
+    ASSERT_EQ(Slot(ts::kTableFerme), 1);
+    ASSERT_TRUE(Run(L"DROP TABLE " + database + L".made"));
+  }
+  std::wstring Indexes() {
+    return Query(L"SELECT CONCAT(IF(index_name LIKE 'OVIDX%', 'OVIDX', index_name), ':', non_unique, ':', "
+                 L"column_name) FROM information_schema.statistics WHERE table_schema='" +
+                 database + L"' AND table_name='made' ORDER BY index_name, seq_in_index");
+  }
+};
+
+TEST_F(TableCreationTest, CreationMakesTheTableAndTheIndexesOfItsKeys) {
+  DescribeThenDrop(L"(id BIGINT AUTO_INCREMENT PRIMARY KEY, grp INT, code VARCHAR(10) UNIQUE, INDEX (grp))");
+  ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+  // The unique item is made by its constraint, the item with duplicates by
+  // a generated index.
+  EXPECT_EQ(Indexes(), L"code:0:code;OVIDX:1:grp;PRIMARY:0:id");
+  // Created with its drop first: the rows go.
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".made (grp, code) VALUES (1, 'x')"));
+  ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM made"), L"0");
+}
+
+// Created only when missing: an existing table is opened with its rows.
+TEST_F(TableCreationTest, CreationIfMissingOpensAnExistingTable) {
+  DescribeThenDrop(L"(id INT PRIMARY KEY, v VARCHAR(20))");
+  ASSERT_EQ(Slot(ts::kTableCreationSiInexistant, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".made VALUES (1, 'kept')"));
+  ASSERT_EQ(Slot(ts::kTableFerme), 1);
+  ASSERT_EQ(Slot(ts::kTableCreationSiInexistant, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT v FROM made"), L"kept");
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+}
+
+// A row too long for the server is made again with its long texts as
+// LONGTEXT; the error of the first attempt is gone.
+TEST_F(TableCreationTest, OverLongRowIsCorrected) {
+  DescribeThenDrop(L"(id INT PRIMARY KEY, a VARCHAR(30000), b VARCHAR(30000), c VARCHAR(200)) CHARACTER SET latin1");
+  ASSERT_TRUE(Run(L"ALTER DATABASE " + database + L" CHARACTER SET utf8mb4"));
+  ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NONE) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT GROUP_CONCAT(column_name, ':', data_type ORDER BY ordinal_position) FROM "
+                  L"information_schema.columns WHERE table_schema='" + database + L"' AND table_name='made'"),
+            L"id:int,a:longtext,b:longtext,c:varchar");
+}
+
+// A drop succeeds when the table is gone afterwards, also when it was not
+// there; a drop the server refuses (a lock another session holds) fails
+// with the server's error.
+TEST_F(TableCreationTest, DropSucceedsWhenTheTableIsGone) {
+  DescribeThenDrop(L"(id INT PRIMARY KEY)");
+  ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+  ASSERT_EQ(Slot(kTableSupprimeFichier), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
+                  L"' AND table_name='made'"),
+            L"0");
+  ASSERT_EQ(Slot(kTableSupprimeFichier), 1) << "a missing table counts as dropped: " << ErrorText();
+  // Another session's open transaction holds the table: the DROP waits
+  // for its metadata lock and fails.
+  ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+  int version = 0;
+  ASSERT_EQ(Slot(ts::kTableVersion, &version), 1);
+  CGVConnectionDescription* session = TableSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->bExecuteQueryNoResult(ContextError(), L"SET SESSION lock_wait_timeout=1"));
+  ASSERT_EQ(Execute(sqlConnection, L"SET SESSION autocommit=0"), 0);
+  ASSERT_NE(Execute(sqlConnection, L"SELECT * FROM made"), -1);
+  EXPECT_EQ(Slot(kTableSupprimeFichier), 0);
+  EXPECT_NE(driver->pclGetError()->dwGetDataBaseErrorCode(), 0u) << Narrow(driver->pclGetError()->StringDump().pszGet());
+  ASSERT_EQ(Execute(sqlConnection, L"ROLLBACK"), 0);
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
+                  L"' AND table_name='made'"),
+            L"1");
+}
+
+}  // namespace
