@@ -280,9 +280,6 @@ class CGVTable : public IGVTable {
   // A refused argument (user error 44), also copied into the context's
   // error object. Always 0.
   int _nBadArgument(IGVContext* context, int site);
-  // An operation whose body comes with the data access's later operations:
-  // user error 8 as _nNotSupported, after the table's error object is reset.
-  int _nNotYetAvailable(IGVContext* context);
   // The host's SQL engine is recent enough for a filter or a query: asked
   // once per driver through the parse information. False with user error 16
   // when it is not.

@@ -25,8 +25,6 @@ inline constexpr int kSiteFreeMemory = 6;
 inline constexpr int kSiteNoDataAccess = 7;        // a forward without a data access
 inline constexpr int kSiteRecNumNoDataAccess = 8;  // the same for llGetRecNum
 inline constexpr int kSiteBadArgument = 9;         // a null out pointer or a direction outside 0-3
-// Every operation whose body comes with the data access's later operations.
-inline constexpr int kSiteNotYetAvailable = 0;
 
 // The two modules the SQL-engine check names.
 #if defined(_WIN64)

@@ -234,20 +234,7 @@ int CGVTable::bZReindexe(IGVContext* context, unsigned int flags, IGaugeControl*
   });
 }
 
-// ---- The operations of the data access's next issue ----
-// TO BE COMPLETED with the data access's creation, writes, searches,
-// filters, positions, memo writes, table cache and deletions: until then
-// each answers user error 8 (error type 7) on the table's and the context's
-// error objects.
-
-int CGVTable::_nNotYetAvailable(IGVContext* context) {
-  return g_TableEntry(this, 0, [&] {
-    if (m_pclDriver == nullptr) return 0;
-    CGVError* error = pclGetError();
-    if (error != nullptr) error->Reset();
-    return _nNotSupported(context, kSiteNotYetAvailable);
-  });
-}
+// ---- The table cache ----
 
 int CGVTable::bFreeCache(IGVContext* context) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) { return dataAccess->bFreeCache(); });
