@@ -309,13 +309,6 @@ BOOL CGVDataAccess::_bNotSupported(int site) {
   return FALSE;
 }
 
-// TO BE COMPLETED: the operations that answer this come with the next
-// pieces of the driver (searches, filters, positions, queries, writes).
-BOOL CGVDataAccess::_bToBeCompleted(int site) {
-  _ReportUserError(GV_ERRORTYPE_NOTSUPPORTED, site, kUserErrorNotAvailable, nullptr);
-  return FALSE;
-}
-
 // ---- Statements ----
 
 CGVStatement* CGVDataAccess::_pclFindStatement(const wchar_t* name) {

@@ -489,8 +489,6 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
                         const wchar_t* first = nullptr, const wchar_t* second = nullptr);
   // The operations refused as not supported: user error 8, type 7, level 2.
   BOOL _bNotSupported(int site);
-  // Placeholder of an operation that a later piece of the driver brings.
-  BOOL _bToBeCompleted(int site);
   void _SetDataSource(IGVDataSourceDescription* description);
   void _ReleaseAddedRecordSave();
   // The description's memo `memo` with one external reference; null, with

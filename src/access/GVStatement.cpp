@@ -60,14 +60,13 @@ CGVStatement::~CGVStatement() {
   m_pclError = nullptr;
 }
 
-// TO BE COMPLETED: user error 8 (not available), error type 7, at the
-// statement's debug class and the given site, for what is not built yet.
+// User error 8 (not available), error type 7, at the statement's debug
+// class and the given site.
 void CGVStatement::_ReportNotBuilt(int site) {
   if (m_pclError != nullptr)
     m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kDebugClassCursor, site, nullptr);
 }
 
-// TO BE COMPLETED: every body below that reports _ReportNotBuilt.
 // The data access writes itself through the build and execute operations.
 BOOL CGVStatement::bZAjoute(unsigned int, eGV_LOCKTYPE) { return FALSE; }
 BOOL CGVStatement::bZModifie(long, unsigned int, eGV_LOCKTYPE) { return FALSE; }
