@@ -15,8 +15,12 @@
 #include <fstream>
 #include <string>
 
+#include "driver/GVError.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/AnyCalc.h"
 #include "hostvalues/DLLExecution.h"
+#include "mariadb/MySQLConnection.h"
+#include "mariadb/MySQLDriver.h"
 
 namespace ovbench {
 
@@ -87,5 +91,72 @@ inline double MinTime() {
   const char* text = std::getenv("OV_BENCH_MIN_TIME");
   return text != nullptr ? std::strtod(text, nullptr) : 3.0;
 }
+
+// The driver started the way the host starts it and one open connection to
+// the private server, made once per benchmark program, which fills its own
+// tables through bRun and then sets m_bReady.
+class CBenchDriver {
+ public:
+  bool bReady() const { return m_bReady; }
+  const std::string& Problem() const { return m_sProblem; }
+  CMySQLConnection* pclConnection() { return m_pclConnection; }
+  CGVError* pclError() { return &m_clError; }
+  CMySQLDriver* pclDriver() { return m_pclDriver; }
+  ovhost::ConnectionDescription* pclHost() { return &m_clHost; }
+
+ protected:
+  // `script` names the program's run script in a missing-server message;
+  // a `database` is made first and the connection opens on it.
+  CBenchDriver(const char* script, const wchar_t* database) {
+    if (!bStartComponent()) {
+      m_sProblem = "the component did not start";
+      return;
+    }
+    m_pclDriver = new CMySQLDriver();
+    m_pclDriver->ExternalAddRef();
+    m_pclDriver->bInitDriver();
+    s_pclDriver = m_pclDriver;
+    m_clError.AddRef();
+    if (!bServerHost(&m_clHost, script, &m_sProblem)) return;
+    if (database != nullptr) {
+      CMySQLConnection* maker = new CMySQLConnection(L"bench", &m_clHost);
+      maker->AddRef();
+      const bool made = maker->bOpen(&m_clError) &&
+                        maker->bExecuteQueryNoResult(
+                            &m_clError, (std::wstring(L"CREATE DATABASE IF NOT EXISTS ") + database).c_str());
+      maker->nRelease();
+      if (!made) {
+        m_sProblem = "the database could not be made";
+        return;
+      }
+      m_clHost.defaultDatabase = database;
+    }
+    m_pclConnection = new CMySQLConnection(L"bench", &m_clHost);
+    m_pclConnection->AddRef();
+    if (!m_pclConnection->bOpen(&m_clError)) {
+      m_sProblem = "the connection did not open";
+      return;
+    }
+    m_bOpened = true;
+  }
+
+  bool bOpened() const { return m_bOpened; }
+
+  bool bRun(const std::wstring& sql) {
+    if (m_pclConnection->bExecuteQueryNoResult(&m_clError, sql.c_str())) return true;
+    m_sProblem = "a set-up statement failed";
+    return false;
+  }
+
+  bool m_bReady = false;
+
+ private:
+  bool m_bOpened = false;
+  std::string m_sProblem;
+  CMySQLDriver* m_pclDriver = nullptr;
+  CGVError m_clError;
+  ovhost::ConnectionDescription m_clHost;
+  CMySQLConnection* m_pclConnection = nullptr;
+};
 
 }  // namespace ovbench

@@ -59,51 +59,18 @@ constexpr int kRowCount = 200000;
 constexpr int kItems = 6;
 constexpr const char* kColumns = "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k`";
 
-// The driver started the way the host starts it, a connection for the raw
-// reader, and the table made once per server.
-class CBenchServer {
+// The driver, a connection for the raw reader, and the table made once per
+// server.
+class CBenchServer : public CBenchDriver {
  public:
   static CBenchServer& Get() {
     static CBenchServer server;
     return server;
   }
-  bool bReady() const { return m_bReady; }
-  const std::string& Problem() const { return m_sProblem; }
-  CMySQLConnection* pclConnection() { return m_pclConnection; }
-  CMySQLDriver* pclDriver() { return m_pclDriver; }
-  ovhost::ConnectionDescription* pclHost() { return &m_clHost; }
 
  private:
-  CBenchServer() {
-    if (!bStartComponent()) {
-      m_sProblem = "the component did not start";
-      return;
-    }
-    m_pclDriver = new CMySQLDriver();
-    m_pclDriver->ExternalAddRef();
-    m_pclDriver->bInitDriver();
-    s_pclDriver = m_pclDriver;
-    m_clError.AddRef();
-    if (!bServerHost(&m_clHost, "scripts/run-browse-bench.sh", &m_sProblem)) return;
-    m_clHost.defaultDatabase = L"ov_bench";
-    // The database first: the connection opens on it.
-    ovhost::ConnectionDescription bare = m_clHost;
-    bare.defaultDatabase.reset();
-    CMySQLConnection* maker = new CMySQLConnection(L"bench", &bare);
-    maker->AddRef();
-    const bool made = maker->bOpen(&m_clError) &&
-                      maker->bExecuteQueryNoResult(&m_clError, L"CREATE DATABASE IF NOT EXISTS ov_bench");
-    maker->nRelease();
-    if (!made) {
-      m_sProblem = "the database could not be made";
-      return;
-    }
-    m_pclConnection = new CMySQLConnection(L"bench", &m_clHost);
-    m_pclConnection->AddRef();
-    if (!m_pclConnection->bOpen(&m_clError)) {
-      m_sProblem = "the connection did not open";
-      return;
-    }
+  CBenchServer() : CBenchDriver("scripts/run-browse-bench.sh", L"ov_bench") {
+    if (!bOpened()) return;
     m_bReady = bRun(
                    L"CREATE TABLE IF NOT EXISTS browse_200k (id INT PRIMARY KEY, grp INT NOT NULL, name "
                    L"VARCHAR(60), amount DECIMAL(12,2), created DATETIME, note TEXT NULL, KEY (grp)) "
@@ -113,19 +80,6 @@ class CBenchServer {
                    L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, IF(seq % 3 = 0, NULL, "
                    L"CONCAT('a note of some length for row ', seq)) FROM seq_1_to_200000");
   }
-
-  bool bRun(const std::wstring& sql) {
-    if (m_pclConnection->bExecuteQueryNoResult(&m_clError, sql.c_str())) return true;
-    m_sProblem = "a set-up statement failed";
-    return false;
-  }
-
-  bool m_bReady = false;
-  std::string m_sProblem;
-  CMySQLDriver* m_pclDriver = nullptr;
-  CGVError m_clError;
-  ovhost::ConnectionDescription m_clHost;
-  CMySQLConnection* m_pclConnection = nullptr;
 };
 
 bool Prepare(benchmark::State& state) {

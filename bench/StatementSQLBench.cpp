@@ -70,44 +70,17 @@ constexpr int kLookupCount = 10000;
 constexpr const char* kSelect = "SELECT id, name, amount, created, ratio, note FROM ov_bench.rows_200k";
 
 // The driver, started the way the host starts it, and one open connection.
-class CBenchServer {
+class CBenchServer : public CBenchDriver {
  public:
   static CBenchServer& Get() {
     static CBenchServer server;
     return server;
   }
-  bool bReady() const { return m_bReady; }
-  const std::string& Problem() const { return m_sProblem; }
-  CMySQLConnection* pclConnection() { return m_pclConnection; }
-  CGVError* pclError() { return &m_clError; }
-  CMySQLDriver* pclDriver() { return m_pclDriver; }
-  ovhost::ConnectionDescription* pclHost() { return &m_clHost; }
 
  private:
-  CBenchServer() {
-    if (!bStartComponent()) {
-      m_sProblem = "the component did not start";
-      return;
-    }
-    m_pclDriver = new CMySQLDriver();
-    m_pclDriver->ExternalAddRef();
-    m_pclDriver->bInitDriver();
-    s_pclDriver = m_pclDriver;
-    m_clError.AddRef();
-    if (!bServerHost(&m_clHost, "scripts/run-statement-bench.sh", &m_sProblem)) return;
-    m_pclConnection = new CMySQLConnection(L"bench", &m_clHost);
-    m_pclConnection->AddRef();
-    if (!m_pclConnection->bOpen(&m_clError)) {
-      m_sProblem = "the connection did not open";
-      return;
-    }
+  CBenchServer() : CBenchDriver("scripts/run-statement-bench.sh", nullptr) {
+    if (!bOpened()) return;
     m_bReady = bFill();
-  }
-
-  bool bRun(const std::wstring& sql) {
-    if (m_pclConnection->bExecuteQueryNoResult(&m_clError, sql.c_str())) return true;
-    m_sProblem = "a set-up statement failed";
-    return false;
   }
 
   // The tables, made once per server and kept.
@@ -147,13 +120,6 @@ class CBenchServer {
                std::to_wstring(kTextCharacters) + L") FROM ov_bench.seq_1_to_" +
                std::to_wstring(kTextRowCount));
   }
-
-  bool m_bReady = false;
-  std::string m_sProblem;
-  CMySQLDriver* m_pclDriver = nullptr;
-  CGVError m_clError;
-  ovhost::ConnectionDescription m_clHost;
-  CMySQLConnection* m_pclConnection = nullptr;
 };
 
 bool Prepare(benchmark::State& state) {
