@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
-constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
-constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
-constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
 // An absolute move among the records that share the current key value.
 constexpr eGV_PARSEDIRECTION kAbsolute = static_cast<eGV_PARSEDIRECTION>(4);
 // Every record (the count's direction).
@@ -139,8 +135,8 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
       if (search != nullptr) {
         counter->PrepareInternalSearch();
         search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-        if (direction == kNext) search->bSetContinueParcours(0);
-        if (direction == kPrevious) search->bSetContinueParcours(1);
+        if (direction == GV_PARSE_NEXT) search->bSetContinueParcours(0);
+        if (direction == GV_PARSE_PREVIOUS) search->bSetContinueParcours(1);
         result = counter->bGetNbEnr(count, option, 0);
         search->nRelease();
       }
@@ -291,14 +287,15 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   if (result) {
-    if (direction == kFirst || direction == kNext) {
+    if (direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT) {
       search->bSetContinueParcours(0);
-      result = _bFetch(statement, name, kFirst, count, read, noLock, nullptr, flags, 1);
-    } else if (direction == kLast || direction == kPrevious) {
+      result = _bFetch(statement, name, GV_PARSE_FIRST, count, read, noLock, nullptr, flags, 1);
+    } else if (direction == GV_PARSE_LAST || direction == GV_PARSE_PREVIOUS) {
       search->bSetContinueParcours(1);
-      result = _bFetch(statement, name, kLast, count, read, noLock, nullptr, flags, 1);
+      result = _bFetch(statement, name, GV_PARSE_LAST, count, read, noLock, nullptr, flags, 1);
     } else {
-      result = _bFetch(statement, name, kFirst, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
+      result =
+          _bFetch(statement, name, GV_PARSE_FIRST, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
       int out = 0;
       if (result) statement->ZEndehors(&out);
       if (result && out) {
@@ -318,7 +315,7 @@ BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eG
   if (!bGetNbEnr(&total, 0x10, 0, nullptr, kAbsolute)) return FALSE;
   const long f = duplicateIndex + 1;
   switch (static_cast<int>(*direction)) {
-    case kPrevious:
+    case GV_PARSE_PREVIOUS:
       if (*count < f && *count < total) {
         *direction = kAbsolute;
         *count = f - *count;
@@ -333,7 +330,7 @@ BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eG
         *count = f;
       }
       break;
-    case kNext:
+    case GV_PARSE_NEXT:
       if (total >= *count + f) {
         *direction = kAbsolute;
         *count += f;

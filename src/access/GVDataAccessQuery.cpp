@@ -40,7 +40,6 @@ BOOL CGVDataAccess::bQueryResultsetLimited() const {
          m_pclParserInfo->bQueryResultsetLimited(m_pclConnection);
 }
 
-
 // What the host is given as the description of this data access: the
 // table's own, or for a query a clone whose items without key become keys
 // with duplicates, so that the host may browse on any of them; the clone is
@@ -68,8 +67,6 @@ namespace {
 constexpr int kSiteNextOperation = 21;
 constexpr int kSiteNotCarried = 26;
 constexpr unsigned kMessageIncompleteCache = 25667;
-
-constexpr eGV_PARSEDIRECTION kFirst = GV_PARSE_FIRST;
 
 const wchar_t* Text(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -189,7 +186,8 @@ BOOL CGVDataAccess::_bInitQuery(CGVCommand** out, CTString* itemOut, const wchar
   m_bOpened = TRUE;
   m_csQueryBrowseItem.Set(pszGetBestParseItemName());
   eGV_LOCKTYPE granted{};
-  const BOOL read = bZLitxxx(m_csQueryBrowseItem.pszGet(), kFirst, 1, static_cast<eGV_LOCKTYPE>(1), &granted, flags);
+  const BOOL read = bZLitxxx(m_csQueryBrowseItem.pszGet(), GV_PARSE_FIRST, 1, static_cast<eGV_LOCKTYPE>(1),
+                             &granted, flags);
   if (read) {
     CGVItemDescription* item = description->pclGVGetItemNoRef(m_csQueryBrowseItem.pszGet(), 2);
     if (item != nullptr && item->nGetExpressionKind() != 0 &&
@@ -249,7 +247,7 @@ BOOL CGVDataAccess::_bExecuteQuery(CGVStatement** out, CGVCommand* command, cons
   if (bRequeteSansCorrection() || item == nullptr || *item == 0) {
     statement = _pclGetQueryStatement();
   } else {
-    statement = _pclGetNewItemStatement(item, kFirst, 0);
+    statement = _pclGetNewItemStatement(item, GV_PARSE_FIRST, 0);
   }
   if (statement == nullptr) return FALSE;
   BOOL result;

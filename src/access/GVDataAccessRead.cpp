@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
-constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
-constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
-constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
-
 // Sites of this file's reports (class 3).
 constexpr int kSiteRecordNumber = 14;
 constexpr int kSiteUncorrectedFilter = 15;
@@ -35,7 +30,7 @@ constexpr int kSiteNoStatement = 17;
 constexpr int kSiteAgainstFetchOrder = 27;
 constexpr int kSiteOtherLayout = 29;
 
-bool IsEnd(eGV_PARSEDIRECTION direction) { return direction == kFirst || direction == kLast; }
+bool IsEnd(eGV_PARSEDIRECTION direction) { return direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST; }
 
 // The statement's row limit; 0 when it has none.
 int64_t RowLimit(const CGVStatement* statement) {
@@ -95,7 +90,7 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
     // when the record cache holds the whole result.
     if (!m_bQuery && (effective & GV_WPF_TABLE_CACHE) != 0 && (effective & GV_WPF_CONTINUE) != 0) {
       const bool inverted = statement->bInvertFetch();
-      if ((inverted && direction == kFirst) || (!inverted && direction == kLast)) {
+      if ((inverted && direction == GV_PARSE_FIRST) || (!inverted && direction == GV_PARSE_LAST)) {
         const bool whole = !statement->bExistRechercheObject() && RowLimit(statement) == 0 &&
                            statement->bCacheEnabled() && statement->bCacheCompleted();
         if (!whole) reexecute = 1;
@@ -161,7 +156,7 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
         const int64_t limit = RowLimit(statement);
         const bool cache = statement->bCacheEnabled() != 0;
         const bool natural = !statement->bInvertFetch();
-        const bool fromFirst = direction == (natural ? kFirst : kLast);
+        const bool fromFirst = direction == (natural ? GV_PARSE_FIRST : GV_PARSE_LAST);
         execute = (limit > 0 && limit < count) || (!cache && fromFirst) || (limit > 0 && !fromFirst);
       }
     }
@@ -169,9 +164,9 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
   } else if (!execute) {
     if (statement->bEndReached()) return TRUE;
     const bool started = statement->bParseStarted() != 0;
-    if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && started && !statement->bCanFetchBackward() &&
-        m_pclTableCache == nullptr && !statement->bCacheEnabled() &&
-        direction == (statement->bInvertFetch() ? kNext : kPrevious)) {
+    if (statement->eParseNeedUpdate() == GV_PARSENEEDUPDATE_NONE && started &&
+        !statement->bCanFetchBackward() && m_pclTableCache == nullptr && !statement->bCacheEnabled() &&
+        direction == (statement->bInvertFetch() ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS)) {
       if (!statement->bCanUpdateParse()) {
         _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteAgainstFetchOrder, kUserErrorAgainstFetchOrder, item);
         return FALSE;
@@ -190,7 +185,8 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
       return FALSE;
     }
     // A text sent as written cannot be reversed: it is read from its start.
-    const int ascending = direction == kFirst || direction == kNext || bRequeteSansCorrection() ? 1 : 0;
+    const int ascending =
+        direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT || bRequeteSansCorrection() ? 1 : 0;
     if (!_bOpenStatement(statement, item, ascending, flags, &count, prepare)) return FALSE;
   }
   if (read == 0 && count == 0) return TRUE;

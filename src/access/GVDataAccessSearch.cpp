@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr eGV_PARSEDIRECTION kFirst = GV_PARSE_FIRST;
-constexpr eGV_PARSEDIRECTION kLast = GV_PARSE_LAST;
-
 // Sites of this file's reports (class 3).
 constexpr int kSiteFoundNoStatement = 18;
 
@@ -35,10 +32,10 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
     // A text sent as written cannot become a sub-query: the rows are read
     // first, and the search runs among them in the table cache.
     eGV_LOCKTYPE granted{};
-    if (!bZLitxxx(searchItem, kFirst, 1, static_cast<eGV_LOCKTYPE>(1), &granted, flags)) return FALSE;
+    if (!bZLitxxx(searchItem, GV_PARSE_FIRST, 1, static_cast<eGV_LOCKTYPE>(1), &granted, flags)) return FALSE;
     flags |= GV_WPF_TABLE_CACHE;
   }
-  const eGV_PARSEDIRECTION direction = forward != 0 ? kFirst : kLast;
+  const eGV_PARSEDIRECTION direction = forward != 0 ? GV_PARSE_FIRST : GV_PARSE_LAST;
   if (m_pclTableCache == nullptr) flags &= ~static_cast<GV_WRITEPARSEFLAGS>(GV_WPF_TABLE_CACHE);
 
   CHeldRef<CGVStatement> statement(_pclGetNewItemStatement(browseItem, direction, flags));
@@ -70,7 +67,8 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   const bool complete = m_pclTableCache != nullptr && m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
   if (out == 0 || complete || !statement->bExistRechercheObject()) return FALSE;
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
-  const eGV_PARSEDIRECTION continuation = direction == kFirst || direction == GV_PARSE_NEXT ? kFirst : kLast;
+  const eGV_PARSEDIRECTION continuation =
+      direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT ? GV_PARSE_FIRST : GV_PARSE_LAST;
   CHeldRef<CGVRecherche> search(statement->pclGetRecherche());
   if (!search || !search->bPeutContinuerParcours(continuation)) return FALSE;
   // A search the browse made to find its record again goes on only from

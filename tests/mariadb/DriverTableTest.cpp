@@ -348,11 +348,6 @@ class DriverTableBrowseTest : public DriverSQLFixture {
   std::vector<IGVItemDescription*> items;
 };
 
-constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
-constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
-constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
-constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
-
 // First to the end and last back to the start, across windows of 20 rows
 // that end inside groups of duplicates and inside the NULLs: every row
 // once, in the server's order; the memo of each 10th row read through
@@ -361,7 +356,7 @@ TEST_F(DriverTableBrowseTest, EveryRowOnceInKeyOrderBothWays) {
   const std::vector<int> order = ServerOrder();
   ASSERT_EQ(order.size(), static_cast<size_t>(kRows));
   std::vector<int> forward;
-  for (int id = Move(kFirst); id > 0 && forward.size() <= order.size(); id = Move(kNext)) {
+  for (int id = Move(GV_PARSE_FIRST); id > 0 && forward.size() <= order.size(); id = Move(GV_PARSE_NEXT)) {
     forward.push_back(id);
     if (forward.size() % 10 == 0) {
       CAny memo;
@@ -371,7 +366,8 @@ TEST_F(DriverTableBrowseTest, EveryRowOnceInKeyOrderBothWays) {
   }
   EXPECT_EQ(forward, order) << TableError();
   std::vector<int> backward;
-  for (int id = Move(kLast); id > 0 && backward.size() <= order.size(); id = Move(kPrevious)) backward.push_back(id);
+  for (int id = Move(GV_PARSE_LAST); id > 0 && backward.size() <= order.size(); id = Move(GV_PARSE_PREVIOUS))
+    backward.push_back(id);
   std::reverse(backward.begin(), backward.end());
   EXPECT_EQ(backward, order) << TableError();
 }
@@ -380,20 +376,20 @@ TEST_F(DriverTableBrowseTest, EveryRowOnceInKeyOrderBothWays) {
 // taking over from the record.
 TEST_F(DriverTableBrowseTest, SkipsCountsAndAKeyChangeInTheMiddle) {
   const std::vector<int> order = ServerOrder();
-  ASSERT_EQ(Skip(kFirst, 45), order[44]) << TableError();
-  ASSERT_EQ(Move(kNext), order[45]);
+  ASSERT_EQ(Skip(GV_PARSE_FIRST, 45), order[44]) << TableError();
+  ASSERT_EQ(Move(GV_PARSE_NEXT), order[45]);
   long count = -1;
   ASSERT_EQ(CallSlot<int>(table, ts::kTableNbEnr, Ctx(), &count, 0x10u, 0u), 1) << TableError();
   EXPECT_EQ(count, kRows);
   ASSERT_EQ(CallSlot<int>(table, ts::kTableNbEnr, Ctx(), &count, 0u, 0u), 1);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(Move(kNext), order[46]) << TableError();
-  EXPECT_EQ(Skip(kPrevious, 30), order[16]) << TableError();
+  EXPECT_EQ(Move(GV_PARSE_NEXT), order[46]) << TableError();
+  EXPECT_EQ(Skip(GV_PARSE_PREVIOUS, 30), order[16]) << TableError();
   const int id = order[16];
   ASSERT_EQ(CallSlot<int>(table, ts::kTableChangeCle, Ctx(), L"id", 0u), 1) << TableError();
-  EXPECT_EQ(Move(kNext, L"id"), id + 1) << TableError();
-  EXPECT_EQ(Move(kPrevious, L"id"), id) << TableError();
-  EXPECT_EQ(Move(kPrevious, L"id"), id - 1) << TableError();
+  EXPECT_EQ(Move(GV_PARSE_NEXT, L"id"), id + 1) << TableError();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"id"), id) << TableError();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"id"), id - 1) << TableError();
 }
 
 }  // namespace

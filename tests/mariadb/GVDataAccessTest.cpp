@@ -378,11 +378,6 @@ TEST_F(GVDataAccessTest, BrowseSelectsCarryTheirRowLimitAndStartOffset) {
 
 namespace {
 
-constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
-constexpr eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
-constexpr eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
-constexpr eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
-
 // A browse of table `many` (75 rows; `grp` holds duplicates and NULLs) in
 // windows of the cache size given, the item possibly described as sorted
 // descending.
@@ -477,8 +472,8 @@ TEST_F(GVDataAccessBrowseTest, BrowsesVisitEveryRowOnceInKeyOrder) {
     OpenMany(c.cacheSize, c.descending);
     const std::vector<int> expected = ServerOrder(c.descending);
     ASSERT_EQ(expected.size(), 75u);
-    EXPECT_EQ(Walk(kFirst, kNext), expected) << ContextDump();
-    std::vector<int> backward = Walk(kLast, kPrevious);
+    EXPECT_EQ(Walk(GV_PARSE_FIRST, GV_PARSE_NEXT), expected) << ContextDump();
+    std::vector<int> backward = Walk(GV_PARSE_LAST, GV_PARSE_PREVIOUS);
     std::reverse(backward.begin(), backward.end());
     EXPECT_EQ(backward, expected) << ContextDump();
   }
@@ -493,20 +488,20 @@ TEST_F(GVDataAccessBrowseTest, NextAndPreviousAlternateAcrossWindowEdges) {
     const std::vector<int> order = ServerOrder(descending);
     // Forward: two steps on, one back, from the first row to the end.
     size_t at = 0;
-    ASSERT_EQ(Move(kFirst), order[0]);
+    ASSERT_EQ(Move(GV_PARSE_FIRST), order[0]);
     while (at + 2 < order.size()) {
-      ASSERT_EQ(Move(kNext), order[at + 1]) << at << ContextDump();
-      ASSERT_EQ(Move(kNext), order[at + 2]) << at << ContextDump();
-      ASSERT_EQ(Move(kPrevious), order[at + 1]) << at << ContextDump();
+      ASSERT_EQ(Move(GV_PARSE_NEXT), order[at + 1]) << at << ContextDump();
+      ASSERT_EQ(Move(GV_PARSE_NEXT), order[at + 2]) << at << ContextDump();
+      ASSERT_EQ(Move(GV_PARSE_PREVIOUS), order[at + 1]) << at << ContextDump();
       ++at;
     }
     // Backward from the last row the same way.
     at = order.size() - 1;
-    ASSERT_EQ(Move(kLast), order[at]);
+    ASSERT_EQ(Move(GV_PARSE_LAST), order[at]);
     while (at >= 2) {
-      ASSERT_EQ(Move(kPrevious), order[at - 1]) << at << ContextDump();
-      ASSERT_EQ(Move(kPrevious), order[at - 2]) << at << ContextDump();
-      ASSERT_EQ(Move(kNext), order[at - 1]) << at << ContextDump();
+      ASSERT_EQ(Move(GV_PARSE_PREVIOUS), order[at - 1]) << at << ContextDump();
+      ASSERT_EQ(Move(GV_PARSE_PREVIOUS), order[at - 2]) << at << ContextDump();
+      ASSERT_EQ(Move(GV_PARSE_NEXT), order[at - 1]) << at << ContextDump();
       --at;
     }
   }
@@ -528,21 +523,25 @@ TEST_F(GVDataAccessBrowseTest, SkipsLandOnTheRowCounted) {
     eGV_PARSEDIRECTION start;
     long count;
     size_t index;  // of the row reached in the server's order
-  } skips[] = {{kFirst, 1, 0}, {kFirst, 250, 249}, {kLast, 1, 299}, {kLast, 120, 180}, {kFirst, 100, 99}};
+  } skips[] = {{GV_PARSE_FIRST, 1, 0},
+               {GV_PARSE_FIRST, 250, 249},
+               {GV_PARSE_LAST, 1, 299},
+               {GV_PARSE_LAST, 120, 180},
+               {GV_PARSE_FIRST, 100, 99}};
   for (const auto& k : skips) {
     SCOPED_TRACE(std::to_string(k.start) + " " + std::to_string(k.count));
     ASSERT_EQ(Skip(k.start, k.count), order[k.index]) << ContextDump();
   }
   // From the 250th row: 20 rows back over the start of its window, then on
   // to the end.
-  ASSERT_EQ(Skip(kFirst, 250), order[249]);
-  for (size_t i = 248; i >= 229; --i) ASSERT_EQ(Move(kPrevious), order[i]) << i << ContextDump();
-  ASSERT_EQ(Skip(kNext, 30), order[259]) << ContextDump();
-  for (size_t i = 260; i < order.size(); ++i) ASSERT_EQ(Move(kNext), order[i]) << i << ContextDump();
-  EXPECT_EQ(Move(kNext), 0);
+  ASSERT_EQ(Skip(GV_PARSE_FIRST, 250), order[249]);
+  for (size_t i = 248; i >= 229; --i) ASSERT_EQ(Move(GV_PARSE_PREVIOUS), order[i]) << i << ContextDump();
+  ASSERT_EQ(Skip(GV_PARSE_NEXT, 30), order[259]) << ContextDump();
+  for (size_t i = 260; i < order.size(); ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), order[i]) << i << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_NEXT), 0);
   // Past either end: out of the file.
-  EXPECT_EQ(Skip(kFirst, 301), 0);
-  EXPECT_EQ(Skip(kLast, 400), 0);
+  EXPECT_EQ(Skip(GV_PARSE_FIRST, 301), 0);
+  EXPECT_EQ(Skip(GV_PARSE_LAST, 400), 0);
 }
 
 // Re-reading the current record (bZLit 0) after the row changed outside
@@ -551,8 +550,8 @@ TEST_F(GVDataAccessBrowseTest, SkipsLandOnTheRowCounted) {
 TEST_F(GVDataAccessBrowseTest, ReReadingShowsAChangedRowAndMarksADeletedOne) {
   OpenMany(L"20");
   const std::vector<int> order = ServerOrder(false);
-  ASSERT_EQ(Move(kFirst), order[0]);
-  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  ASSERT_EQ(Move(GV_PARSE_FIRST), order[0]);
+  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), order[i]);
   const int id = order[24];
   eGV_LOCKTYPE granted = kLock;
   unsigned state = 9;
@@ -580,18 +579,18 @@ TEST_F(GVDataAccessBrowseTest, AKeyChangeKeepsThePositionOnADuplicate) {
   const std::vector<int> byGrp = ServerOrder(false);
   // grp 1: ids 1, 6, 11, 16, ... The 3rd is 11.
   size_t at = std::find(byGrp.begin(), byGrp.end(), 1) - byGrp.begin();
-  ASSERT_EQ(Move(kFirst), byGrp[0]);
-  for (size_t i = 1; i <= at + 2; ++i) ASSERT_EQ(Move(kNext), byGrp[i]);
+  ASSERT_EQ(Move(GV_PARSE_FIRST), byGrp[0]);
+  for (size_t i = 1; i <= at + 2; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), byGrp[i]);
   ASSERT_EQ(CurrentId(), 11);
   ASSERT_TRUE(access->bZChangeCle(L"id", 0)) << ContextDump();
-  EXPECT_EQ(Move(kNext, L"id"), 12) << ContextDump();
-  EXPECT_EQ(Move(kPrevious, L"id"), 11) << ContextDump();
-  EXPECT_EQ(Move(kPrevious, L"id"), 10) << ContextDump();
-  EXPECT_EQ(Move(kNext, L"id"), 11) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_NEXT, L"id"), 12) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"id"), 11) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"id"), 10) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_NEXT, L"id"), 11) << ContextDump();
   ASSERT_TRUE(access->bZChangeCle(L"grp", 0)) << ContextDump();
-  EXPECT_EQ(Move(kNext, L"grp"), 16) << ContextDump();
-  EXPECT_EQ(Move(kPrevious, L"grp"), 11) << ContextDump();
-  EXPECT_EQ(Move(kPrevious, L"grp"), 6) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_NEXT, L"grp"), 16) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"grp"), 11) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"grp"), 6) << ContextDump();
 }
 
 // Rows that cannot be told apart (no unique key): standing on the 3rd of
@@ -603,7 +602,8 @@ TEST_F(GVDataAccessBrowseTest, AKeyChangeAmongIdenticalRowsKeepsTheirCount) {
   access = Opened(L"twins");
   description = descriptions.back();
   // Along grp: (1,1) x5, (1,2), (2,1) x2; the 3rd (1,1).
-  for (eGV_PARSEDIRECTION direction : {kFirst, kNext, kNext}) ASSERT_EQ(Move(direction), 1) << ContextDump();
+  for (eGV_PARSEDIRECTION direction : {GV_PARSE_FIRST, GV_PARSE_NEXT, GV_PARSE_NEXT})
+    ASSERT_EQ(Move(direction), 1) << ContextDump();
   ASSERT_TRUE(access->bZChangeCle(L"v", 0)) << ContextDump();
   // Along v: (1,1) x5, (2,1) x2, (1,2): two (1,1) before it and after it.
   auto walk = [&](eGV_PARSEDIRECTION step, const wchar_t* item) {
@@ -613,12 +613,12 @@ TEST_F(GVDataAccessBrowseTest, AKeyChangeAmongIdenticalRowsKeepsTheirCount) {
     return rows;
   };
   const std::vector<std::pair<int, int>> after = {{1, 1}, {1, 1}, {2, 1}, {2, 1}, {1, 2}};
-  EXPECT_EQ(walk(kNext, L"v"), after) << ContextDump();
-  ASSERT_EQ(Move(kFirst, L"grp"), 1);
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(Move(kNext, L"grp"), 1);
+  EXPECT_EQ(walk(GV_PARSE_NEXT, L"v"), after) << ContextDump();
+  ASSERT_EQ(Move(GV_PARSE_FIRST, L"grp"), 1);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT, L"grp"), 1);
   ASSERT_TRUE(access->bZChangeCle(L"v", 0)) << ContextDump();
   const std::vector<std::pair<int, int>> before = {{1, 1}, {1, 1}};
-  EXPECT_EQ(walk(kPrevious, L"v"), before) << ContextDump();
+  EXPECT_EQ(walk(GV_PARSE_PREVIOUS, L"v"), before) << ContextDump();
 }
 
 // Counts: 0 without option 0x10; a COUNT of the table otherwise; from the
@@ -633,13 +633,13 @@ TEST_F(GVDataAccessBrowseTest, CountsDuringABrowse) {
     const std::vector<int> order = ServerOrder(false);
     EXPECT_EQ(Count(0), 0);
     EXPECT_EQ(Count(0x10), 75);
-    ASSERT_EQ(Move(kFirst), order[0]);
-    for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(kNext), order[i]);
+    ASSERT_EQ(Move(GV_PARSE_FIRST), order[0]);
+    for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), order[i]);
     Exec(L"INSERT INTO many VALUES (500, 3, 'x')");
     const bool whole = std::wstring(cacheSize) == L"-1";
     EXPECT_EQ(Count(0x10), whole ? 75 : 76);
-    EXPECT_EQ(Move(kNext), order[6]) << ContextDump();
-    EXPECT_EQ(Move(kPrevious), order[5]) << ContextDump();
+    EXPECT_EQ(Move(GV_PARSE_NEXT), order[6]) << ContextDump();
+    EXPECT_EQ(Move(GV_PARSE_PREVIOUS), order[5]) << ContextDump();
   }
 }
 
@@ -648,7 +648,7 @@ TEST_F(GVDataAccessBrowseTest, CountsDuringABrowse) {
 TEST_F(GVDataAccessBrowseTest, ProportionalPositions) {
   OpenMany(L"20");
   const std::vector<int> order = ServerOrder(false);
-  ASSERT_EQ(Move(kFirst), order[0]);
+  ASSERT_EQ(Move(GV_PARSE_FIRST), order[0]);
   const struct {
     unsigned perMille;
     size_t index;
@@ -672,18 +672,18 @@ TEST_F(GVDataAccessBrowseTest, ProportionalPositions) {
 TEST_F(GVDataAccessBrowseTest, TheEndOfATransactionRereadsFromTheRecord) {
   OpenMany(L"20");
   const std::vector<int> order = ServerOrder(false);
-  ASSERT_EQ(Move(kFirst), order[0]);
-  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  ASSERT_EQ(Move(GV_PARSE_FIRST), order[0]);
+  for (size_t i = 1; i <= 24; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), order[i]);
   // A row that would come next, added meanwhile, is seen after the re-read.
   Exec(L"INSERT INTO many VALUES (501, " + std::to_wstring(ItemValue(1)) + L", 'x')");
   access->SetTransactionTermined();
   std::vector<int> rest;
-  for (int id = Move(kNext); id > 0; id = Move(kNext)) rest.push_back(id);
+  for (int id = Move(GV_PARSE_NEXT); id > 0; id = Move(GV_PARSE_NEXT)) rest.push_back(id);
   const std::vector<int> now = ServerOrder(false);
   const std::vector<int> expected(now.begin() + 25, now.end());
   EXPECT_EQ(rest, expected) << ContextDump();
   access->SetTransactionTermined();
-  EXPECT_EQ(Move(kPrevious), now[now.size() - 2]) << ContextDump();
+  EXPECT_EQ(Move(GV_PARSE_PREVIOUS), now[now.size() - 2]) << ContextDump();
 }
 
 // The session killed in the middle of a browse: the rows of the window at
@@ -693,8 +693,8 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
   OpenMany(L"20");
   const std::vector<int> order = ServerOrder(false);
   const std::string session = ServerRows(connection, "SELECT CONNECTION_ID()").at(0).at(0);
-  ASSERT_EQ(Move(kFirst), order[0]);
-  for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(kNext), order[i]);
+  ASSERT_EQ(Move(GV_PARSE_FIRST), order[0]);
+  for (size_t i = 1; i <= 5; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), order[i]);
   {
     CMySQLConnection* killer = new CMySQLConnection(L"killer", &host);
     killer->AddRef();
@@ -703,8 +703,8 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
     killer->nRelease();
   }
   size_t i = 6;
-  for (; i < 20; ++i) ASSERT_EQ(Move(kNext), order[i]) << i;
-  EXPECT_EQ(Move(kNext), -1);
+  for (; i < 20; ++i) ASSERT_EQ(Move(GV_PARSE_NEXT), order[i]) << i;
+  EXPECT_EQ(Move(GV_PARSE_NEXT), -1);
   const std::string dump = ContextDump();
   EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoConnection) << dump;
   EXPECT_NE(dump.find("Server has gone away"), std::string::npos) << dump;

@@ -26,10 +26,6 @@
 namespace {
 
 const eGV_LOCKTYPE kLock = static_cast<eGV_LOCKTYPE>(1);
-const eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
-const eGV_PARSEDIRECTION kLast = static_cast<eGV_PARSEDIRECTION>(1);
-const eGV_PARSEDIRECTION kNext = static_cast<eGV_PARSEDIRECTION>(2);
-const eGV_PARSEDIRECTION kPrevious = static_cast<eGV_PARSEDIRECTION>(3);
 
 // Rows (id, k), read in id order by the filling statement: row n of the
 // cache is id n + 1. In k order: 10 (ids 2, 5), 20 (4), 30 (1, 3), 40 (6).
@@ -50,7 +46,7 @@ class GVTableCacheTest : public DataAccessFixture {
   // The access's table cache fed by the browse along id, which has read
   // its first two rows.
   void FillFromId() {
-    filling = access->_pclGetNewItemStatement(L"id", kFirst, 0);
+    filling = access->_pclGetNewItemStatement(L"id", GV_PARSE_FIRST, 0);
     ASSERT_NE(filling, nullptr);
     long count = 1;
     ASSERT_TRUE(access->_bOpenStatement(filling, L"id", 1, 0, &count, GV_ST_PREPARE_DIRECT)) << ContextDump();
@@ -63,8 +59,8 @@ class GVTableCacheTest : public DataAccessFixture {
     EXPECT_FALSE(cache->bInitDone());
     EXPECT_TRUE(cache->bIsStatementParse(filling));
     EXPECT_TRUE(cache->bIsRecordCache(filling->pclGetRecordCacheNoRef()));
-    ASSERT_TRUE(filling->bFetch(kFirst, 1, 1)) << ContextDump();
-    ASSERT_TRUE(filling->bFetch(kNext, 1, 1)) << ContextDump();
+    ASSERT_TRUE(filling->bFetch(GV_PARSE_FIRST, 1, 1)) << ContextDump();
+    ASSERT_TRUE(filling->bFetch(GV_PARSE_NEXT, 1, 1)) << ContextDump();
     EXPECT_EQ(Value(0), 2);
     EXPECT_FALSE(cache->bCacheCompleted());
   }
@@ -102,14 +98,14 @@ class GVTableCacheTest : public DataAccessFixture {
   std::vector<int> Walk(const wchar_t* item, GV_WRITEPARSEFLAGS flags, std::vector<int>* keys = nullptr) {
     std::vector<int> ids;
     eGV_LOCKTYPE granted = kLock;
-    BOOL moved = access->bZLitxxx(item, kFirst, 1, kLock, &granted, flags);
+    BOOL moved = access->bZLitxxx(item, GV_PARSE_FIRST, 1, kLock, &granted, flags);
     for (int guard = 0; moved && guard < 50; ++guard) {
       int out = 1;
       EXPECT_TRUE(access->bZEndehors(item, &out));
       if (out) break;
       ids.push_back(Value(0));
       if (keys != nullptr) keys->push_back(Value(1));
-      moved = access->bZLitxxx(item, kNext, 1, kLock, &granted, flags);
+      moved = access->bZLitxxx(item, GV_PARSE_NEXT, 1, kLock, &granted, flags);
     }
     EXPECT_TRUE(moved) << ContextDump();
     return ids;
@@ -140,7 +136,7 @@ TEST_F(GVTableCacheTest, CompletingTheCacheKeepsTheRecordAndLetsTheFillingStatem
   EXPECT_EQ(perMille, 334);  // row 2 of 6
   EXPECT_EQ(cache->pclGetFullCache(), full);
   eGV_LOCKTYPE granted = kLock;
-  ASSERT_TRUE(access->bZLitxxx(L"id", kNext, 1, kLock, &granted, 0)) << ContextDump();
+  ASSERT_TRUE(access->bZLitxxx(L"id", GV_PARSE_NEXT, 1, kLock, &granted, 0)) << ContextDump();
   EXPECT_EQ(Value(0), 3);
 }
 
@@ -157,8 +153,8 @@ TEST_F(GVTableCacheTest, AnotherItemBrowsesTheCompleteCacheInItsOrder) {
   EXPECT_TRUE(access->bGetNbEnr(&count, 0x10, 0, byK, static_cast<eGV_PARSEDIRECTION>(-1)));
   EXPECT_EQ(count, 6);
   // Proportional positions count in the index: entry 3 of 6 is 500.
-  ASSERT_TRUE(byK->bFetch(kFirst, 1, 1));
-  ASSERT_TRUE(byK->bFetch(kNext, 1, 2));
+  ASSERT_TRUE(byK->bFetch(GV_PARSE_FIRST, 1, 1));
+  ASSERT_TRUE(byK->bFetch(GV_PARSE_NEXT, 1, 2));
   int perMille = 0;
   EXPECT_TRUE(byK->bZPositionCourante(&perMille, static_cast<eGV_PRECISION>(0)));
   EXPECT_EQ(perMille, 500);
@@ -166,10 +162,10 @@ TEST_F(GVTableCacheTest, AnotherItemBrowsesTheCompleteCacheInItsOrder) {
   // its records, a last move from the last.
   CAny thirty;
   thirty.SetI4(30);
-  ASSERT_TRUE(byK->bSetUserSearch(L"k", &thirty, kFirst, 0)) << ContextDump();
-  ASSERT_TRUE(byK->bFetch(kFirst, 1, 1)) << ContextDump();
+  ASSERT_TRUE(byK->bSetUserSearch(L"k", &thirty, GV_PARSE_FIRST, 0)) << ContextDump();
+  ASSERT_TRUE(byK->bFetch(GV_PARSE_FIRST, 1, 1)) << ContextDump();
   EXPECT_EQ(Value(0), 1);
-  ASSERT_TRUE(byK->bFetch(kLast, 1, 1)) << ContextDump();
+  ASSERT_TRUE(byK->bFetch(GV_PARSE_LAST, 1, 1)) << ContextDump();
   EXPECT_EQ(Value(0), 3);
   byK->nRelease();
   EXPECT_EQ(Walk(L"id", GV_WPF_TABLE_CACHE), (std::vector<int>{1, 2, 3, 4, 5, 6}));
@@ -211,21 +207,21 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
   eGV_LOCKTYPE granted = kLock;
 
   // An update that leaves k as it was moves nothing.
-  ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_FIRST, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 2);
   Notify(GV_QUERYTYPE_UPDATE);
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 5, 4, 1, 3, 6}));
 
   // Id 4 (k 20) gets k 35: it moves after the 30s; the browse standing on
   // it goes on from the record after its old key.
-  ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
-  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
-  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_FIRST, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_NEXT, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_NEXT, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 4);
   SetCurrent(1, 35);
   Notify(GV_QUERYTYPE_UPDATE);
   EXPECT_EQ(byK->eParseNeedUpdate(), GV_PARSENEEDUPDATE_REFIND);
-  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_NEXT, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
   EXPECT_EQ(Value(0), 1);
   EXPECT_EQ(Walk(L"k", GV_WPF_TABLE_CACHE), (std::vector<int>{2, 5, 1, 3, 4, 6}));
 
@@ -239,23 +235,23 @@ TEST_F(GVTableCacheTest, WritesReachTheCompleteCacheAndTheIndexes) {
 
   // Id 5, as read, is deleted: marked in the complete cache, gone from
   // both browses.
-  ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
-  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_FIRST, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_NEXT, 1, kLock, &granted, GV_WPF_TABLE_CACHE));
   ASSERT_EQ(Value(0), 5);
   Notify(GV_QUERYTYPE_DELETE);
   // The browse that stood on it goes on with the record after it, or
   // back with the one before it.
-  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_NEXT, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
   EXPECT_EQ(Value(0), 7);
   CGVTableCacheIndex* index = byK->pclGetTableCacheIndexNoRef();
   ASSERT_NE(index, nullptr);
   index->OnNotifyOperation(GV_QUERYTYPE_DELETE, 6, 0);  // id 7, the current entry
   EXPECT_EQ(index->nGetCurrentRecordId(), -1);
   int row = -1;
-  ASSERT_TRUE(index->bGetRecordPosition(kPrevious, 1, &row, nullptr));
+  ASSERT_TRUE(index->bGetRecordPosition(GV_PARSE_PREVIOUS, 1, &row, nullptr));
   EXPECT_EQ(row, 1);  // id 2
   index->OnNotifyOperation(GV_QUERYTYPE_INSERT, 6, 0);
-  ASSERT_TRUE(index->bGetRecordPosition(kNext, 1, &row, nullptr));
+  ASSERT_TRUE(index->bGetRecordPosition(GV_PARSE_NEXT, 1, &row, nullptr));
   EXPECT_EQ(row, 6);
   EXPECT_EQ(cache->llGetRecordNbr(), 7);
   EXPECT_EQ(cache->llGetRecordNbrActive(), 6);
@@ -310,9 +306,10 @@ TEST_F(GVTableCacheTest, BrowsesFollowRandomWritesLikeAModel) {
       // write.
       const int n = static_cast<int>(random() % model.size());
       eGV_LOCKTYPE granted = kLock;
-      ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << label;
+      ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_FIRST, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << label;
       if (n > 0) {
-        ASSERT_TRUE(access->bSkipRecord(L"k", kNext, n, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << label;
+        ASSERT_TRUE(access->bSkipRecord(L"k", GV_PARSE_NEXT, n, 1, kLock, &granted, GV_WPF_TABLE_CACHE))
+            << label;
       }
       auto entry = std::next(model.begin(), n);
       ASSERT_EQ(Value(0), entry->second) << label;
@@ -340,7 +337,8 @@ TEST_F(GVTableCacheTest, BrowsesFollowRandomWritesLikeAModel) {
 TEST_F(GVTableCacheTest, FreeingTheCacheSendsTheBrowseBackToTheServer) {
   FillFromId();
   eGV_LOCKTYPE granted = kLock;
-  ASSERT_TRUE(access->bZLitxxx(L"k", kFirst, 1, kLock, &granted, GV_WPF_TABLE_CACHE)) << ContextDump();
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_FIRST, 1, kLock, &granted, GV_WPF_TABLE_CACHE))
+      << ContextDump();
   ASSERT_EQ(Value(0), 2);
   CGVStatement* byK = access->_pclFindStatement(L"k");
   ASSERT_NE(byK, nullptr);
@@ -351,7 +349,7 @@ TEST_F(GVTableCacheTest, FreeingTheCacheSendsTheBrowseBackToTheServer) {
   EXPECT_EQ(byK->eParseNeedUpdate(), GV_PARSENEEDUPDATE_REFIND);
   byK->nRelease();
   // The browse finds its record on the server and goes on from it.
-  ASSERT_TRUE(access->bZLitxxx(L"k", kNext, 1, kLock, &granted, 0)) << ContextDump();
+  ASSERT_TRUE(access->bZLitxxx(L"k", GV_PARSE_NEXT, 1, kLock, &granted, 0)) << ContextDump();
   EXPECT_EQ(Value(0), 5);
   EXPECT_TRUE(access->bFreeCache());
 }

@@ -47,6 +47,24 @@ class TableQueryTest : public TableSlotsFixture {
   }
   std::string DriverDump() { return Narrow(driver->pclGetError()->StringDump().pszGet()); }
 
+  // The ids of the query's rows, read the host's way from its first read
+  // along the default item (at most 30).
+  void ReadIds(IGVTable* query, std::vector<std::wstring>* ids) {
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
+        << ErrorDump(query, &context);
+    while (Outside(query, &context, nullptr) == 0 && ids->size() < 30) {
+      ids->push_back(Value(query, &context, L"id"));
+      ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
+    }
+  }
+  // The ids of the table's rows in group `group`, in id order.
+  std::vector<std::wstring> IdsOfGroup(int group) const {
+    std::vector<std::wstring> ids;
+    for (const Row& row : rows)
+      if (row.grp && *row.grp == group) ids.push_back(std::to_wstring(row.id));
+    return ids;
+  }
+
   ovhost::Context context{61, 1};
   IGVTable* people = nullptr;
 };
@@ -69,15 +87,9 @@ TEST_F(TableQueryTest, ASelectIsReadDuringItsRunAndTheFirstReadContinuesIt) {
   EXPECT_TRUE(access->bIsQuery());
   EXPECT_EQ(access->eGetQueryMode() & GV_QUERYMODE_JOIN, 0u);
   access->nRelease();
-  ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
   std::vector<std::wstring> ids;
-  while (Outside(query, &context, nullptr) == 0 && ids.size() < 30) {
-    ids.push_back(Value(query, &context, L"id"));
-    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
-  }
-  std::vector<std::wstring> expected;
-  for (const Row& row : rows)
-    if (row.grp && *row.grp == 2) expected.push_back(std::to_wstring(row.id));
+  ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+  std::vector<std::wstring> expected = IdsOfGroup(2);
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(Close(query, &context), 1);
 }
@@ -126,15 +138,9 @@ TEST_F(TableQueryTest, ATextSentAsWrittenIsBrowsedAndSearchedThroughTheTableCach
   IGVTable* query = RunQuery(L"SELECT id, name FROM people WHERE grp = 3", &ran, GV_QUERYMODE_UNCORRECTED);
   ASSERT_EQ(ran, 1) << DriverDump();
   ASSERT_NE(query, nullptr);
-  ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
   std::vector<std::wstring> ids;
-  while (Outside(query, &context, nullptr) == 0 && ids.size() < 30) {
-    ids.push_back(Value(query, &context, L"id"));
-    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
-  }
-  std::vector<std::wstring> expected;
-  for (const Row& row : rows)
-    if (row.grp && *row.grp == 3) expected.push_back(std::to_wstring(row.id));
+  ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+  std::vector<std::wstring> expected = IdsOfGroup(3);
   std::sort(ids.begin(), ids.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ids, expected);
