@@ -18,6 +18,7 @@
 #include "driver/LibraryEntry.h"
 #include "driver/RecordingDriver.h"
 #include "runtime/UserErrors.h"
+#include "support/AsciiText.h"
 #include "support/DriverSlots.h"
 #include "support/VirtualSlot.h"
 
@@ -26,8 +27,6 @@ namespace {
 using ovhost::CallSlot;
 namespace ts = ovhost::slots;
 namespace ds = ovtest::driverslot;
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 class GVTableTest : public RecordingDriverTest {
  protected:
@@ -129,7 +128,7 @@ TEST_F(GVTableTest, RefusedOperationsReportUserError8InBothErrorObjects) {
     EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorNotAvailable);
     EXPECT_EQ(DriverError()->eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED);
     const std::wstring site = L"IERIREZEZ=6." + std::to_wstring(k.site);
-    EXPECT_NE(Dump(DriverError()).find(site), std::wstring::npos) << Narrow(Dump(DriverError()));
+    EXPECT_NE(Dump(DriverError()).find(site), std::wstring::npos) << AsciiNarrow(Dump(DriverError()));
     CGVError* contextError = ContextError(&context);
     ASSERT_NE(contextError, DriverError());
     EXPECT_EQ(contextError->nGetUserErrorCode(), kUserErrorNotAvailable);
@@ -152,12 +151,12 @@ TEST_F(GVTableTest, ContextWithoutDataAccess) {
     SCOPED_TRACE(what);
     EXPECT_EQ(result, expected);
     if (site == 0) {
-      EXPECT_EQ(DriverError()->nGetUserErrorCode(), 0u) << Narrow(Dump(DriverError()));
+      EXPECT_EQ(DriverError()->nGetUserErrorCode(), 0u) << AsciiNarrow(Dump(DriverError()));
     } else {
       EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorNotOpenInContext);
       const std::wstring dump = Dump(DriverError());
-      EXPECT_NE(dump.find(L"Orders"), std::wstring::npos) << Narrow(dump);
-      EXPECT_NE(dump.find(L"IERIREZEZ=6." + std::to_wstring(site)), std::wstring::npos) << Narrow(dump);
+      EXPECT_NE(dump.find(L"Orders"), std::wstring::npos) << AsciiNarrow(dump);
+      EXPECT_NE(dump.find(L"IERIREZEZ=6." + std::to_wstring(site)), std::wstring::npos) << AsciiNarrow(dump);
     }
     EXPECT_EQ(ContextError(&context)->nGetUserErrorCode(), 0u) << "the context's error object is untouched";
     DriverError()->Reset();
@@ -287,8 +286,8 @@ TEST_F(GVTableTest, SQLEngineCheckOncePerDriver) {
     EXPECT_EQ(DriverError()->nGetUserErrorCode(), kUserErrorIncompatibleModules);
     const std::wstring dump = Dump(DriverError());
     const size_t first = dump.find(k.first);
-    ASSERT_NE(first, std::wstring::npos) << Narrow(dump);
-    EXPECT_NE(dump.find(k.second, first + 1), std::wstring::npos) << Narrow(dump);
+    ASSERT_NE(first, std::wstring::npos) << AsciiNarrow(dump);
+    EXPECT_NE(dump.find(k.second, first + 1), std::wstring::npos) << AsciiNarrow(dump);
     EXPECT_EQ(driver->bSQLEngineChecked(), 0);
   }
   ovhost::SetSQLEngineIdentifier(34);

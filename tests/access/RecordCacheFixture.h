@@ -17,6 +17,7 @@
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
+#include "support/AsciiText.h"
 
 class RecordCacheTest : public DriverValueTest {
  protected:
@@ -77,7 +78,7 @@ class RecordCacheTest : public DriverValueTest {
     if (memo == nullptr || memo->bIsNull()) return -1;
     CAny any;
     EXPECT_TRUE(memo->bGetValue(&any));
-    return std::stoi(Narrow(TextOf(any)));
+    return std::stoi(AsciiNarrow(TextOf(any)));
   }
   // The row read into a fresh value: its bytes and memo, "" when it cannot
   // be read.

@@ -16,12 +16,11 @@
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVError.h"
 #include "driver/GVFunctionLoader.h"
+#include "support/AsciiText.h"
 
 namespace {
 
 bool Contains(const wchar_t* text, const wchar_t* part) { return text != nullptr && wcsstr(text, part) != nullptr; }
-
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::string WorkingDirectory() {
   char buffer[4096];
@@ -113,7 +112,7 @@ TEST_F(GVFunctionLoaderTest, MissingFileIsUserError27) {
 
 TEST_F(GVFunctionLoaderTest, MissingRequiredEntryIsUserError37) {
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_fetch_row;
-  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 0);
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, AsciiWiden(path).c_str(), 0), 0);
   EXPECT_EQ(error_.dwGetErrorId(), 37u);
   EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetUserMessage(), L"mysql_fetch_row"));
   EXPECT_TRUE(Contains(error_.pclGetXError()->pszGetDebugMessage(), L"IERIREZEZ=9.2"));
@@ -132,7 +131,7 @@ TEST_F(GVFunctionLoaderTest, MissingRequiredEntryIsUserError37) {
 TEST_F(GVFunctionLoaderTest, UnloadingCallsTheLibrarysEnd) {
   unsetenv("OVTEST_CLIENT_END_CALLED");
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
-  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 1)
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, AsciiWiden(path).c_str(), 0), 1)
       << error_.pszGetError();
   EXPECT_EQ(std::getenv("OVTEST_CLIENT_END_CALLED"), nullptr);
   CGVFunctionLoader::g_Term();
@@ -158,13 +157,13 @@ TEST_F(GVFunctionLoaderTest, LoadStartAndUnloadLeaveNoLeak) {
 TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
   std::string before = WorkingDirectory();
-  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 1)
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, AsciiWiden(path).c_str(), 0), 1)
       << error_.pszGetError();
   EXPECT_EQ(WorkingDirectory(), before) << "loading from a directory leaves the working directory alone";
   EXPECT_EQ(error_.dwGetErrorId(), 0u);
-  EXPECT_STREQ(libraryFile_.pszGet(), Widen(path).c_str());
+  EXPECT_STREQ(libraryFile_.pszGet(), AsciiWiden(path).c_str());
   std::string directory = path.substr(0, path.rfind('/') + 1);
-  EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), Widen(directory).c_str());
+  EXPECT_STREQ(g_pclGVFunctionLoader->pszGetDirectory(), AsciiWiden(directory).c_str());
   // The stand-in has no TLS and none of the later optional entries.
   const std::set<std::string> absent = {"mysql_ssl_set", "mysql_get_ssl_cipher", "mysql_send_query",
                                         "mysql_read_query_result", "mysql_get_socket"};
@@ -180,7 +179,7 @@ TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
 
 TEST_F(GVFunctionLoaderTest, ReloadByBareNameForgetsTheEarlierDirectory) {
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_ssl_set;
-  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, Widen(path).c_str(), 0), 1)
+  ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, AsciiWiden(path).c_str(), 0), 1)
       << error_.pszGetError();
   ASSERT_STRNE(g_pclGVFunctionLoader->pszGetDirectory(), L"");
   ASSERT_EQ(CGVFunctionLoader::g_bInitNative(&error_, &libraryFile_, L"libmariadb.so", 0), 1)
@@ -191,7 +190,7 @@ TEST_F(GVFunctionLoaderTest, ReloadByBareNameForgetsTheEarlierDirectory) {
 TEST_F(GVFunctionLoaderTest, FailureWithoutAnErrorObjectIsOnlyAResult) {
   EXPECT_EQ(CGVFunctionLoader::g_bInitNative(nullptr, nullptr, L"/nonexistent-directory/libnothing.so", 0), 0);
   std::string path = OVTEST_CLIENT_WITHOUT_mysql_fetch_row;
-  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(nullptr, nullptr, Widen(path).c_str(), 0), 0);
+  EXPECT_EQ(CGVFunctionLoader::g_bInitNative(nullptr, nullptr, AsciiWiden(path).c_str(), 0), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "runtime/DynStrFixture.h"
 #include "runtime/KSBIN.h"
 #include "runtime/XYString.h"
+#include "support/AsciiText.h"
 
 // A value of a table of cases: `type` read by the host from `text`; a wide
 // or ANSI text, a binary (the text's bytes) or a boolean ("1") built
@@ -53,21 +54,24 @@ class AnyCalcTest : public DynStrTest {
   // A value of `type` read by the host from a wide text.
   static void Cast(CAny& value, uint16_t type, const wchar_t* text) {
     Text(value, text);
-    ASSERT_EQ(value.__nCastTo(type, nullptr, 1), ANY_OK) << "casting \"" << Narrow(text) << "\" to " << type;
+    ASSERT_EQ(value.__nCastTo(type, nullptr, 1), ANY_OK)
+        << "casting \"" << AsciiNarrow(text) << "\" to " << type;
   }
   static void Bin(CAny& value, const std::string& bytes) { value.SetBIN(bytes.data(), static_cast<int>(bytes.size())); }
   static void MakeNull(CAny& value) { value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL; }
   static void Make(CAny& value, const ValueMaker& maker) {
     switch (maker.type) {
       case KSTYPE_DSTRW: Text(value, maker.text); break;
-      case KSTYPE_DSTRA: Ansi(value, Narrow(maker.text).c_str()); break;
-      case KSTYPE_BIN: Bin(value, Narrow(maker.text)); break;
+      case KSTYPE_DSTRA: Ansi(value, AsciiNarrow(maker.text).c_str()); break;
+      case KSTYPE_BIN: Bin(value, AsciiNarrow(maker.text)); break;
       case KSTYPE_BOOL: value.SetBOOL(maker.text[0] == L'1' ? 1 : 0); break;
       default: Cast(value, maker.type, maker.text); break;
     }
   }
   // "type:text" of a case's value, for messages.
-  static std::string Label(const ValueMaker& maker) { return std::to_string(maker.type) + ":" + Narrow(maker.text); }
+  static std::string Label(const ValueMaker& maker) {
+    return std::to_string(maker.type) + ":" + AsciiNarrow(maker.text);
+  }
 
   // The value's text, through a copy cast by the host.
   static std::wstring TextOf(const CAny& value) {
@@ -78,7 +82,8 @@ class AnyCalcTest : public DynStrTest {
     copy.m_clIntern.nGetPCWSTR(&text);
     return text;
   }
-  static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+  // The name the suites of tests/mariadb still call; new code calls AsciiNarrow.
+  static std::string Narrow(std::wstring_view text) { return AsciiNarrow(text); }
 
  private:
   long decimalsAtStart_ = 0;

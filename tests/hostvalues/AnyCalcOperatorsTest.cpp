@@ -7,6 +7,7 @@
 
 #include "hostvalues/AnyCalcFixture.h"
 #include "hostvalues/monetaire.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -301,8 +302,8 @@ TEST_F(AnyCalcTest, TextLevelsAndPositions) {
     Text(a, c.a);
     Text(b, c.b);
     int result = 99;
-    EXPECT_EQ(c.form(a, b, &result, 0), 0) << c.name << " " << Narrow(c.a) << " / " << Narrow(c.b);
-    EXPECT_EQ(result, c.expected) << c.name << " " << Narrow(c.a) << " / " << Narrow(c.b);
+    EXPECT_EQ(c.form(a, b, &result, 0), 0) << c.name << " " << AsciiNarrow(c.a) << " / " << AsciiNarrow(c.b);
+    EXPECT_EQ(result, c.expected) << c.name << " " << AsciiNarrow(c.a) << " / " << AsciiNarrow(c.b);
   }
   // Positions in numbers and binaries: their text, their bytes.
   CAny number, prefix, binary, bytes;
@@ -419,7 +420,7 @@ TEST_F(AnyCalcTest, ArithmeticAcrossTypePairs) {
       continue;
     }
     EXPECT_EQ(result.wGetType(), c.type) << label;
-    EXPECT_EQ(Narrow(TextOf(result)), Narrow(c.text)) << label;
+    EXPECT_EQ(AsciiNarrow(TextOf(result)), AsciiNarrow(c.text)) << label;
   }
 }
 
@@ -459,7 +460,7 @@ TEST_F(AnyCalcTest, NegationKeepsOrWidensTheType) {
     result.SetI4(99);
     EXPECT_EQ(nNegatif(a, result, 0), c.status) << Label(c.a);
     EXPECT_EQ(result.wGetType(), c.type) << Label(c.a);
-    EXPECT_EQ(Narrow(TextOf(result)), Narrow(c.text)) << Label(c.a);
+    EXPECT_EQ(AsciiNarrow(TextOf(result)), AsciiNarrow(c.text)) << Label(c.a);
   }
 }
 

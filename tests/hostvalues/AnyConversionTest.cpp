@@ -7,6 +7,7 @@
 #include <ovhost/HostValues.h>
 
 #include "hostvalues/AnyCalcFixture.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(AnyCalcTest, CastsBetweenTypesCleanUpOnceEach) {
     EXPECT_EQ(value.__nCastTo(c.target, nullptr, 1), c.status) << label;
     EXPECT_EQ(ovhost::FinConversionCalls() - before, c.status == 0 ? 1 : 0) << label;
     EXPECT_EQ(value.nGetTypeCode(), c.status == 0 ? c.target : c.source.type) << label;
-    EXPECT_EQ(Narrow(TextOf(value)), Narrow(c.text)) << label;
+    EXPECT_EQ(AsciiNarrow(TextOf(value)), AsciiNarrow(c.text)) << label;
   }
 }
 

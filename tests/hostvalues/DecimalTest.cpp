@@ -11,6 +11,7 @@
 
 #include "hostvalues/AnyCalcFixture.h"
 #include "hostvalues/Decimal.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(DecimalTest, SortKeysFollowTheValues) {
   for (size_t i = 1; i < std::size(ascending); ++i) {
     const SortKey lower = KeyOf(ascending[i - 1]), higher = KeyOf(ascending[i]);
     EXPECT_LT(std::memcmp(lower.data(), higher.data(), lower.size()), 0)
-        << Narrow(ascending[i - 1]) << " before " << Narrow(ascending[i]);
+        << AsciiNarrow(ascending[i - 1]) << " before " << AsciiNarrow(ascending[i]);
   }
   EXPECT_EQ(KeyOf(L"1.5"), KeyOf(L"1.50000")) << "the scale does not change the key";
   EXPECT_EQ(KeyOf(L"-0"), KeyOf(L"0"));
@@ -113,9 +114,9 @@ TEST_F(DecimalTest, DigitFormRoundsAndCutsToItsDigits) {
     ASSERT_EQ(source.piGet()->nGetTailleFormeOctets(), kDecimalDigitFormSize);
     int64_t unscaled;
     std::memcpy(&unscaled, source.piGet()->pbyGetFormeOctets(), sizeof unscaled);
-    EXPECT_EQ(unscaled, c.unscaled) << Narrow(c.value);
+    EXPECT_EQ(unscaled, c.unscaled) << AsciiNarrow(c.value);
     target.piGet()->SetFormeOctets(c.digits, c.decimals, source.piGet()->pbyGetFormeOctets());
-    EXPECT_EQ(TextOf(target.piGet()), c.readBack) << Narrow(c.value);
+    EXPECT_EQ(TextOf(target.piGet()), c.readBack) << AsciiNarrow(c.value);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "hostvalues/datetime.h"
 #include "runtime/STR.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ CDureeBase Duration(int64_t ms) {
   d.m_llDuree = ms;
   return d;
 }
-
-std::wstring Widen(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
 
 TEST(DurationTextTest, MillisecondTexts) {
   struct {
@@ -42,14 +41,14 @@ TEST(DurationTextTest, MillisecondTexts) {
     wchar_t wide[25];
     EXPECT_EQ(d.__nVersChaine(wide, CDureeBase::ms_pcszFormatAffichageMillieme, 25),
               static_cast<int>(std::char_traits<char>::length(c.text)));
-    EXPECT_EQ(wide, Widen(c.text));
+    EXPECT_EQ(wide, AsciiWiden(c.text));
     wchar_t* heap = d.pszCreeChaine();
     ASSERT_NE(heap, nullptr);
-    EXPECT_EQ(heap, Widen(c.text));
+    EXPECT_EQ(heap, AsciiWiden(c.text));
     STR_DeleteW(heap);
 
     CDureeBase back = Duration(42);
-    EXPECT_EQ(back.nDepuisChaine(Widen(c.text).c_str()), 0);
+    EXPECT_EQ(back.nDepuisChaine(AsciiWiden(c.text).c_str()), 0);
     EXPECT_EQ(back.m_llDuree, c.ms);
   }
 }
@@ -69,7 +68,7 @@ TEST(DurationTextTest, HundredthsRoundHalfUpWithCarry) {
   for (const auto& c : cases) {
     wchar_t text[25];
     EXPECT_GT(Duration(c.ms).__nVersChaine(text, CDureeBase::ms_cpszFormatAffichageCentieme, 25), 0);
-    EXPECT_EQ(text, Widen(c.text)) << c.ms;
+    EXPECT_EQ(text, AsciiWiden(c.text)) << c.ms;
   }
   CDureeBase d = Duration(0);
   EXPECT_EQ(d.nDepuisChaineCentieme(L"-101010100"), 0);

@@ -16,6 +16,7 @@
 #include "hostvalues/datetime.h"
 #include "hostvalues/monetaire.h"
 #include "runtime/KSBIN.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ std::wstring Garbage(std::mt19937& random, size_t maxLength) {
     text += kAlphabet[std::uniform_int_distribution<size_t>(0, std::size(kAlphabet) - 2)(random)];
   }
   return text;
-}
-
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += static_cast<char>(c & 0x7F ? c : '?');
-  return out;
 }
 
 std::wstring Digits(std::mt19937& random, size_t length) {
@@ -121,7 +116,7 @@ TEST_F(TextParsersRandomTest, DurationPrintParseRoundTrip) {
 
     char narrow[25];
     duration.VersChaine(narrow);
-    EXPECT_EQ(Narrow(text.get()), narrow);
+    EXPECT_EQ(AsciiNarrow(text.get()), narrow);
 
     // Hundredths: the text reads back as the duration rounded half up.
     const int hundredthsLength =
@@ -144,7 +139,7 @@ TEST_F(TextParsersRandomTest, DurationGarbageIsBounded) {
     CDureeBase duration{};
     duration.nDepuisChaine(block.get());
     duration.nDepuisChaineCentieme(block.get());
-    const std::string bytes = Narrow(text);
+    const std::string bytes = AsciiNarrow(text);
     CKSBIN bin;
     if (!bytes.empty()) bin.nAssign(bytes.data(), static_cast<int>(bytes.size()), 0);
     duration.nDepuisBinaire(&bin, 0);
@@ -204,7 +199,7 @@ TEST_F(TextParsersRandomTest, DateTimeGarbageIsBounded) {
   std::mt19937 random(107);
   for (int round = 0; round < kRounds; ++round) {
     const std::wstring wide = round % 2 ? Garbage(random, 24) : Digits(random, random() % 24);
-    const std::string narrow = Narrow(wide);
+    const std::string narrow = AsciiNarrow(wide);
     auto wideBlock = Exact(wide);
     auto narrowBlock = Exact(narrow);
     CDateTimeBase value{};
@@ -312,7 +307,7 @@ TEST_F(TextParsersRandomTest, CalendarGarbageIsBounded) {
   for (int round = 0; round < kRounds; ++round) {
     const std::wstring wide = round % 2 ? Garbage(random, 22) : Digits(random, random() % 22);
     auto block = Exact(wide);
-    auto narrow = Exact(Narrow(wide));
+    auto narrow = Exact(AsciiNarrow(wide));
     CXTime time;
     time.bSetKSDate(block.get());
     time.bSetKSTime(block.get());
@@ -335,7 +330,7 @@ TEST_F(AnyTextSettersRandomTest, TextSettersStayInTheValue) {
   std::mt19937 random(111);
   for (int round = 0; round < kRounds; ++round) {
     const std::wstring wide = Garbage(random, 30);
-    const std::string narrow = Narrow(wide);
+    const std::string narrow = AsciiNarrow(wide);
     auto wideBlock = Exact(wide);
     auto narrowBlock = Exact(narrow);
     CAny value;

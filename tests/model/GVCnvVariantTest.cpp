@@ -12,6 +12,7 @@
 #include "model/GVItemDescription.h"
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -91,13 +92,13 @@ TEST_F(ConvertVariantTest, HostValuesAreCastToTheValueTypeOrRefusedWithUserError
       EXPECT_EQ(value->bSetValue(&source), c.accepted ? TRUE : FALSE);
       if (c.accepted) {
         EXPECT_EQ(UserError(), 0u) << Report();
-        EXPECT_EQ(Narrow(TextOf(value)), Narrow(c.expected));
+        EXPECT_EQ(AsciiNarrow(TextOf(value)), AsciiNarrow(c.expected));
       } else {
         EXPECT_EQ(UserError(), kUserErrorConversion);
         EXPECT_EQ(error->eGetErrorType(), GV_ERRORTYPE_GENERAL);
         EXPECT_NE(Report().find("IERIREZEZ=12.3"), std::string::npos) << Report();
         // The value keeps what it held.
-        EXPECT_EQ(Narrow(TextOf(value)), "7");
+        EXPECT_EQ(AsciiNarrow(TextOf(value)), "7");
       }
     }
   }
@@ -278,7 +279,7 @@ TEST_F(ConvertVariantTest, ACopyOfABufferValueHasItsOwnBufferAndTheSameBytes) {
   any->bSetValue(&number);
   CGVConvertVariant* anyCopy = NewValue();
   ASSERT_TRUE(anyCopy->bCopyVariant(any));
-  EXPECT_EQ(Narrow(TextOf(anyCopy)), "-5");
+  EXPECT_EQ(AsciiNarrow(TextOf(anyCopy)), "-5");
 }
 
 TEST_F(ConvertVariantTest, ChangingTheHostTypeKeepsTheValue) {

@@ -17,6 +17,7 @@
 
 #include "model/DataSourceDescriptionFixture.h"
 #include "sql/SQLParserInfo.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ class GVDataSourceFromQueryTest : public GVDataSourceDescriptionTest {
   void TearDown() override {
     for (CGVDataSourceDescription* table : tables_) table->nRelease();
     for (CGVItemDescription* item : hostItems_) {
-      EXPECT_EQ(item->nGetExternalRef(), 0) << "host item " << Narrow(item->pszGetName()) << " was given back";
+      EXPECT_EQ(item->nGetExternalRef(), 0)
+          << "host item " << AsciiNarrow(item->pszGetName()) << " was given back";
       item->nRelease();
     }
     EXPECT_EQ(ovhost::LiveSQLEngineObjects(), liveParseObjects_) << "a parse object was not given back";
@@ -92,7 +94,7 @@ class GVDataSourceFromQueryTest : public GVDataSourceDescriptionTest {
   bool Complete(const std::wstring& text, CGVDataSourceDescription* target = nullptr) {
     ovhost::SQLParseError parseError;
     ISQLParserInformation* parsed = ovhost::ParseQuery(text, catalog_, nullptr, &parseError);
-    EXPECT_NE(parsed, nullptr) << Narrow(parseError.message);
+    EXPECT_NE(parsed, nullptr) << AsciiNarrow(parseError.message);
     if (parsed == nullptr) return false;
     auto* info = new CSQLParserInfo(error, parsed, nullptr, 0);
     info->AddRef();
@@ -190,7 +192,7 @@ TEST_F(GVDataSourceFromQueryTest, TableReferenceIsTheAliasOrTheTablesDatabaseNam
       {L"SELECT Code FROM Archive", L""},                 // so does a table the host has no description of
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiNarrow(c.query));
     CGVDataSourceDescription* target = driver->pclAllocDataSourceDescription(connection, error);
     target->AddRef();
     ASSERT_TRUE(Complete(c.query, target));
@@ -222,7 +224,7 @@ TEST_F(GVDataSourceFromQueryTest, KeysAreUniqueOnlyWithOneTable) {
        L"OrderId"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiNarrow(c.query));
     CGVDataSourceDescription* target = driver->pclAllocDataSourceDescription(connection, error);
     target->AddRef();
     ASSERT_TRUE(Complete(c.query, target));

@@ -22,6 +22,7 @@
 #include "runtime/TStringConcat.h"
 #include "runtime/UserErrors.h"
 #include "sql/ColumnNullValueExcluded.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -109,14 +110,14 @@ TEST_F(RecordTest, EveryItemTypeIsBoundIntoTheCurrentRowAndReadBack) {
   ASSERT_EQ(record->nGetColumnCount(), static_cast<int>(std::size(cases)));
   for (size_t i = 0; i < std::size(cases); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(static_cast<int>(i));
-    std::string label = Narrow(cases[i].item.name);
+    std::string label = AsciiNarrow(cases[i].item.name);
     CAny value;
     Cast(value, cases[i].hostType, cases[i].text);
     ASSERT_TRUE(column->bSetValue(&value, 0)) << label << Report();
     CAny back;
     ASSERT_TRUE(column->bGetCurrentValue(&back, 0)) << label;
     EXPECT_FALSE(back.bIsNull()) << label;
-    EXPECT_EQ(TextOf(back), TextOf(value)) << label;
+    EXPECT_EQ(TextOf(back), cases[i].text) << label;
     EXPECT_TRUE(column->bValueDefined()) << label;
     // A memo set by the host is not "modified": only writes mark it.
     EXPECT_EQ(column->bValueModified(), column->bIsMemo() ? FALSE : TRUE) << label;
@@ -249,10 +250,11 @@ TEST_F(RecordTest, TheDumpShowsTheFlagBytesAndEveryColumn) {
   CXYStringConcat<wchar_t> text(256);
   record->CurrentRecordToString(&text);
   std::wstring dump(text.m_pszBuffer, text.m_nLength);
-  EXPECT_NE(dump.find(L"<Record ID> : record values ("), std::wstring::npos) << Narrow(dump);
-  EXPECT_NE(dump.find(L"<NullValuesFlags (0=NULL)> : 10000000 00000000"), std::wstring::npos) << Narrow(dump);
-  EXPECT_NE(dump.find(L"<c0> = <5>"), std::wstring::npos) << Narrow(dump);
-  EXPECT_NE(dump.find(L"<c9> = <NULL>"), std::wstring::npos) << Narrow(dump);
+  EXPECT_NE(dump.find(L"<Record ID> : record values ("), std::wstring::npos) << AsciiNarrow(dump);
+  EXPECT_NE(dump.find(L"<NullValuesFlags (0=NULL)> : 10000000 00000000"), std::wstring::npos)
+      << AsciiNarrow(dump);
+  EXPECT_NE(dump.find(L"<c0> = <5>"), std::wstring::npos) << AsciiNarrow(dump);
+  EXPECT_NE(dump.find(L"<c9> = <NULL>"), std::wstring::npos) << AsciiNarrow(dump);
 }
 
 TEST_F(RecordTest, AnEmptyDescriptionIsRefused) {

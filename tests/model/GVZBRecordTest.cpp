@@ -20,6 +20,7 @@
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -202,11 +203,11 @@ TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
                                        ? KSTYPE_DSTRW
                                        : ConverteItemToKSType(c.itemType));
     if (c.readBack != nullptr) {
-      EXPECT_EQ(Narrow(TextOf(read)), Narrow(c.readBack));
+      EXPECT_EQ(AsciiNarrow(TextOf(read)), AsciiNarrow(c.readBack));
     } else if (c.value.type == ConverteItemToKSType(c.itemType)) {
       int equal = 0;
       EXPECT_EQ(nEgalite(read, value, &equal, 0), ANY_OK);
-      EXPECT_TRUE(equal) << Narrow(TextOf(read)) << " read back for " << Narrow(TextOf(value));
+      EXPECT_TRUE(equal) << AsciiNarrow(TextOf(read)) << " read back for " << AsciiNarrow(TextOf(value));
     }
     // Nothing outside the item moved; the other item's bit is untouched.
     EXPECT_EQ(Bytes(record->pbyGetValues(), 3), std::string(3, '\0'));

@@ -10,6 +10,7 @@
 #include "driver/GVError.h"
 #include "hostvalues/AnyCalcFixture.h"
 #include "runtime/XError.h"
+#include "support/AsciiText.h"
 
 class ValueTest : public AnyCalcTest {
  public:
@@ -31,7 +32,7 @@ class ValueTest : public AnyCalcTest {
 
   // The user error of the report (0 for none) and its message text.
   unsigned UserError() { return error->nGetUserErrorCode(); }
-  std::string Report() { return Narrow(std::wstring(error->StringDump().pszGet())); }
+  std::string Report() { return AsciiNarrow(std::wstring(error->StringDump().pszGet())); }
   void ClearErrors() { error->Reset(); }
 
   CGVError* error = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/FormatMessage.h"
+#include "support/AsciiText.h"
 #include "support/GuardedBuffer.h"
 
 namespace {
@@ -150,8 +151,6 @@ DWORD Call(Formatter<T> formatter, DWORD flags, const void* source, DWORD id, T*
   return n;
 }
 
-std::wstring Widen(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
-
 TEST(FormatMessageTest, WindowsRulesFormatter) {
   wchar_t* block = nullptr;
   EXPECT_EQ(Call(FormatMessageWin, 0x500, L"Hello %1!s!%n", 0, reinterpret_cast<wchar_t*>(&block), 0, L"you"),
@@ -205,7 +204,7 @@ TEST(FormatMessageTest, AllocatedWindowsRulesMessageGrowsPastItsFirstBlock) {
 }
 
 TEST(FormatMessageTest, SystemMessages) {
-  const std::wstring expected = Widen(std::strerror(ENOENT));
+  const std::wstring expected = AsciiWiden(std::strerror(ENOENT));
   wchar_t buf[256];
   EXPECT_EQ(Call(FormatMessageWin, 0x1000, nullptr, ENOENT, buf, 256), expected.size());
   EXPECT_EQ(std::wstring(buf), expected);
@@ -259,7 +258,7 @@ TEST(FormatMessageTest, PrintfStyleMessages) {
 
   errno = ENOENT;
   EXPECT_EQ(Call(FormatMessageW, 0x1000, nullptr, 0, buf, 32), std::strlen(std::strerror(ENOENT)));
-  EXPECT_EQ(std::wstring(buf), Widen(std::strerror(ENOENT)));
+  EXPECT_EQ(std::wstring(buf), AsciiWiden(std::strerror(ENOENT)));
 }
 
 TEST(FormatMessageTest, NarrowMessages) {

@@ -11,12 +11,11 @@
 
 #include "runtime/WinApiDirectory.h"
 #include "runtime/WinApiModule.h"
+#include "support/AsciiText.h"
 #include "support/HostLocaleTest.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-std::string Narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
 TEST(ModuleFileNameTest, NamesTheRunningProgram) {
   wchar_t path[MAX_PATH + 1];
@@ -26,14 +25,14 @@ TEST(ModuleFileNameTest, NamesTheRunningProgram) {
   EXPECT_EQ(wcslen(path), length);
   EXPECT_EQ(path[0], L'/');
   struct stat named, running;
-  ASSERT_EQ(stat(Narrow(path).c_str(), &named), 0);
+  ASSERT_EQ(stat(AsciiNarrow(path).c_str(), &named), 0);
   ASSERT_EQ(stat("/proc/self/exe", &running), 0);
   EXPECT_EQ(named.st_ino, running.st_ino);
   EXPECT_EQ(named.st_dev, running.st_dev);
 
   char narrow[MAX_PATH + 1];
   EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(0x1234), narrow, MAX_PATH + 1), length);
-  EXPECT_EQ(std::string(narrow), Narrow(path));
+  EXPECT_EQ(std::string(narrow), AsciiNarrow(path));
 }
 
 TEST(ModuleFileNameTest, CutsToTheBufferTheWindowsWay) {
@@ -66,7 +65,7 @@ TEST(ModuleFileNameTest, CutsToTheBufferTheWindowsWay) {
     std::string narrow(length + 8, 'Z');
     EXPECT_EQ(GetModuleFileNameA(nullptr, narrow.data(), test.size), test.result);
     if (test.size > 0) {
-      EXPECT_EQ(std::string(narrow.c_str()), Narrow(std::wstring(full, test.kept)));
+      EXPECT_EQ(std::string(narrow.c_str()), AsciiNarrow(std::wstring(full, test.kept)));
     }
     EXPECT_EQ(narrow.find_first_not_of('Z', test.size), std::string::npos);
   }

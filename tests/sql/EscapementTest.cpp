@@ -12,6 +12,7 @@
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 #include "sql/escapement.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -19,18 +20,16 @@ constexpr STEscapeFlags kAll{TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
 constexpr STEscapeFlags kLikeParameter{FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE};
 constexpr STEscapeFlags kNone{};
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // Escape in both widths must agree for ASCII texts.
 std::wstring EscapeBoth(const std::wstring& source, const STEscapeFlags& flags, wchar_t prefix, wchar_t escape) {
   std::wstring wide(2 * source.size() + 1, L'#');
   Escape(source.c_str(), wide.data(), flags, prefix, escape);
   wide.resize(std::wcslen(wide.c_str()));
-  std::string narrowSource = Narrow(source);
+  std::string narrowSource = AsciiNarrow(source);
   std::string narrow(2 * narrowSource.size() + 1, '#');
   Escape(narrowSource.c_str(), narrow.data(), flags, static_cast<char>(prefix), static_cast<char>(escape));
   narrow.resize(std::strlen(narrow.c_str()));
-  EXPECT_EQ(narrow, Narrow(wide)) << "the two widths differ for " << Narrow(source);
+  EXPECT_EQ(narrow, AsciiNarrow(wide)) << "the two widths differ for " << AsciiNarrow(source);
   // pszEscape gives the same text.
   wchar_t* copy = pszEscape(source.c_str(), flags, prefix, escape);
   EXPECT_NE(copy, nullptr);
@@ -79,7 +78,7 @@ TEST(EscapementTest, EscapeFollowsEachFlag) {
       {L"a'b", kLikeParameter, L'\'', L'\'', L"a'b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EscapeBoth(c.source, c.flags, c.prefix, c.escape), c.expected) << Narrow(c.source);
+    EXPECT_EQ(EscapeBoth(c.source, c.flags, c.prefix, c.escape), c.expected) << AsciiNarrow(c.source);
   }
 }
 
@@ -97,9 +96,10 @@ template <typename Function>
 std::wstring Purged(const wchar_t* text, Function purge) {
   std::wstring wide = text;
   purge(wide.data());
-  std::string narrow = Narrow(text);
+  std::string narrow = AsciiNarrow(text);
   purge(narrow.data());
-  EXPECT_EQ(std::string(narrow.c_str()), Narrow(wide.c_str())) << "the two widths differ for " << Narrow(text);
+  EXPECT_EQ(std::string(narrow.c_str()), AsciiNarrow(wide.c_str()))
+      << "the two widths differ for " << AsciiNarrow(text);
   return wide.c_str();
 }
 
@@ -139,7 +139,7 @@ TEST(EscapementTest, PurgeEscapeBackSlashHalvesBackslashesThenQuotes) {
       {L"x\\%y\\_z", L"x\\%y\\_z"},
   };
   auto purge = [](auto* text) { PurgeEscapeBackSlash(text); };
-  for (const auto& c : cases) EXPECT_EQ(Purged(c.text, purge), c.expected) << Narrow(c.text);
+  for (const auto& c : cases) EXPECT_EQ(Purged(c.text, purge), c.expected) << AsciiNarrow(c.text);
   PurgeEscapeBackSlash(static_cast<wchar_t*>(nullptr));
   PurgeEscapeBackSlash(static_cast<char*>(nullptr));
 }
@@ -176,12 +176,12 @@ TEST(EscapementTest, VerrueEscapeWritesEveryQuoteWithABackslash) {
   for (const auto& c : cases) {
     wchar_t* wide = pszVerrueEscapeMySQL(c.source, c.escape);
     ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(std::wstring(wide), c.expected) << Narrow(c.source);
+    EXPECT_EQ(std::wstring(wide), c.expected) << AsciiNarrow(c.source);
     XMALLOC_Del_(wide);
-    std::string narrowSource = Narrow(c.source);
+    std::string narrowSource = AsciiNarrow(c.source);
     char* narrow = pszVerrueEscapeMySQL(narrowSource.c_str(), c.escape);
     ASSERT_NE(narrow, nullptr);
-    EXPECT_EQ(std::string(narrow), Narrow(c.expected));
+    EXPECT_EQ(std::string(narrow), AsciiNarrow(c.expected));
     XMALLOC_Del_(narrow);
   }
 }
@@ -223,7 +223,7 @@ TEST(EscapementTest, QuotedLiterals) {
   };
   for (const Case& c : cases) {
     std::wstring value;
-    const std::string label = c.text != nullptr ? Narrow(std::wstring(c.text)) : "<null>";
+    const std::string label = c.text != nullptr ? AsciiNarrow(std::wstring(c.text)) : "<null>";
     EXPECT_EQ(bUnquoteSQLLiteral(c.text, &value), c.literal) << label;
     if (c.literal) {
       EXPECT_EQ(std::wstring(value.c_str()), c.value) << label;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/DynStrFixture.h"
+#include "support/AsciiText.h"
 
 class SQLEngineTest : public DynStrTest {
  protected:
@@ -36,7 +37,7 @@ class SQLEngineTest : public DynStrTest {
   ISQLParserInformation* Parse(const std::wstring& text, ovhost::QueryParameters* values = nullptr) {
     ovhost::SQLParseError error;
     ISQLParserInformation* info = ovhost::ParseQuery(text, catalog_, values, &error);
-    EXPECT_NE(info, nullptr) << Narrow(error.message);
+    EXPECT_NE(info, nullptr) << AsciiNarrow(error.message);
     return info;
   }
 
@@ -44,14 +45,13 @@ class SQLEngineTest : public DynStrTest {
   static STSQLTextPosition At(const std::wstring& text, const std::wstring& word, int n = 0) {
     size_t found = text.find(word);
     while (found != std::wstring::npos && n-- > 0) found = text.find(word, found + 1);
-    EXPECT_NE(found, std::wstring::npos) << Narrow(word);
+    EXPECT_NE(found, std::wstring::npos) << AsciiNarrow(word);
     return STSQLTextPosition{found, found + word.size() - 1};
   }
   // The text a place covers.
   static std::wstring Cut(const std::wstring& text, STSQLTextPosition position) {
     return text.substr(position.nStart, position.nEnd - position.nStart + 1);
   }
-  static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
   // ---- Slots, as the driver calls them ----
   static IInfoQuery* Structure(ISQLParserInformation* info) { return ovhost::CallSlot<IInfoQuery*>(info, 12); }

@@ -7,6 +7,7 @@
 
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ TEST_F(SQLEngineTest, AConditionIsPlacedInItsOwnText) {
   const std::wstring c = L"Name = 'x' AND City <> 'y'";
   ovhost::SQLParseError error;
   ISQLParserInformation* info = ovhost::ParseCondition(c, catalog_, L"Client", nullptr, &error);
-  ASSERT_NE(info, nullptr) << Narrow(error.message);
+  ASSERT_NE(info, nullptr) << AsciiNarrow(error.message);
   EXPECT_EQ(QueryText(info), nullptr);
   EXPECT_EQ(std::wstring(CallSlot<const wchar_t*>(info, 5)), c);
   EXPECT_EQ(Structure(info), nullptr);
@@ -347,8 +348,8 @@ TEST_F(SQLEngineTest, PhysicalNamesAndRefusedTexts) {
                               L"SELECT a FROM t UNION SELECT b FROM u", L"SELECT (SELECT 1) FROM Client"};
   for (const wchar_t* text : refused) {
     ovhost::SQLParseError error;
-    EXPECT_EQ(ovhost::ParseQuery(text, catalog_, nullptr, &error), nullptr) << Narrow(text);
-    EXPECT_FALSE(error.message.empty()) << Narrow(text);
+    EXPECT_EQ(ovhost::ParseQuery(text, catalog_, nullptr, &error), nullptr) << AsciiNarrow(text);
+    EXPECT_FALSE(error.message.empty()) << AsciiNarrow(text);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "model/GVItemDescription.h"
 #include "sql/SQLEngineFixture.h"
 #include "sql/SQLParserInfo.h"
+#include "support/AsciiText.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(SQLParserInfoTest, WithoutUniqueNotNullTheUniqueThenTheKeyThenTheFirstIte
     ISQLParserInformation* info = Parse(c.query);
     ASSERT_NE(info, nullptr);
     CSQLParserInfo* p = Snapshot(info);
-    EXPECT_EQ(std::wstring(p->pszGetBestParseItem()), c.best) << Narrow(c.query);
+    EXPECT_EQ(std::wstring(p->pszGetBestParseItem()), c.best) << AsciiNarrow(c.query);
     p->nRelease();
     Release(info);
   }
