@@ -60,10 +60,12 @@ TEST(UuidTest, ConsecutiveUuidsDifferAndMoveForward) {
     EXPECT_TRUE(seen.insert(std::string(reinterpret_cast<const char*>(&guid), sizeof guid)).second);
     previous = guid;
   }
-  // The timestamp is the wall clock.
+  // The timestamp is the wall clock. time() reads the kernel's coarse clock,
+  // which lags the microsecond clock by up to a scheduler tick: just after a
+  // second begins, the UUID may already be in it while time() is not.
   const uint64_t seconds = Read(previous).timestamp / 10000000 - 12219292800ULL;
   const uint64_t now = static_cast<uint64_t>(time(nullptr));
-  EXPECT_LE(seconds, now);
+  EXPECT_LE(seconds, now + 1);
   EXPECT_GE(seconds + 60, now);
 }
 
