@@ -20,15 +20,7 @@ class DataAccessFixture : public SchemaFixture {
  protected:
   void SetUp() override {
     SchemaFixture::SetUp();
-    const ovtest::TestServer& server = ovtest::TestServer::Get();
-    host.dataSource = L"localhost";
-    host.user = Widen(server.user);
-    host.password = Widen(server.password);
-    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";";
-    database = UniqueName(L"ovda");
-    host.defaultDatabase = database;
-    RemakeConnection();
-    ASSERT_TRUE(connection->bOpenCreate(error)) << Dump();
+    ASSERT_NO_FATAL_FAILURE(OpenOnNewDatabase(L"ovda"));
     context = driver->pclAllocContext();
     context->AddRef();
     ASSERT_NE(context->pclGetError(), nullptr);
@@ -73,7 +65,6 @@ class DataAccessFixture : public SchemaFixture {
   CGVError* ContextError() { return context->pclGetError(); }
   std::string ContextDump() { return N(ContextError()->StringDump().pszGet()); }
 
-  std::wstring database;
   CGVContext* context = nullptr;
   std::vector<CGVDataAccess*> accesses;
 };

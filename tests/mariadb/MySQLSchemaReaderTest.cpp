@@ -48,16 +48,8 @@ class MySQLSchemaReaderTest : public SchemaFixture {
  protected:
   void SetUp() override {
     SchemaFixture::SetUp();
-    const ovtest::TestServer& server = ovtest::TestServer::Get();
-    host.dataSource = L"localhost";
-    host.user = Widen(server.user);
-    host.password = Widen(server.password);
-    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";";
     // A database whose name must be written as a literal and quoted.
-    database = UniqueName(L"ov sch'ema é ");
-    host.defaultDatabase = database;
-    RemakeConnection();
-    ASSERT_TRUE(connection->bOpenCreate(error)) << Dump();
+    ASSERT_NO_FATAL_FAILURE(OpenOnNewDatabase(L"ov sch'ema é "));
   }
   void TearDown() override {
     for (CServerSchemaDescription* reader : readers) EXPECT_EQ(reader->nRelease(), 0);
@@ -161,7 +153,6 @@ class MySQLSchemaReaderTest : public SchemaFixture {
     }
   }
 
-  std::wstring database;
   std::vector<CServerSchemaDescription*> readers;
 };
 

@@ -16,7 +16,9 @@
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/MySQLDriver.h"
+#include "mariadb/MySQLFixture.h"
 #include "model/GVItemDescription.h"
+#include "support/TestServer.h"
 
 class SchemaFixture : public AnyCalcTest {
  protected:
@@ -50,6 +52,20 @@ class SchemaFixture : public AnyCalcTest {
     connection->nRelease();
     connection = new CMySQLConnection(L"schema", &host);
     connection->AddRef();
+  }
+
+  // Opens the connection on the private server in a new database named
+  // after `prefix`, which the open makes.
+  void OpenOnNewDatabase(const wchar_t* prefix) {
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    host.dataSource = L"localhost";
+    host.user = Widen(server.user);
+    host.password = Widen(server.password);
+    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";";
+    database = UniqueName(prefix);
+    host.defaultDatabase = database;
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpenCreate(error)) << Dump();
   }
 
   // A description of table `name` from the driver's factory, held by the
@@ -115,6 +131,8 @@ class SchemaFixture : public AnyCalcTest {
 
   CMySQLDriver* driver = nullptr;
   ovhost::ConnectionDescription host;
+  // The database OpenOnNewDatabase made.
+  std::wstring database;
   CMySQLConnection* connection = nullptr;
   CGVError* error = nullptr;
   std::vector<CMySQLDataSourceDescription*> descriptions;
