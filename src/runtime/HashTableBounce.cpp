@@ -1,6 +1,7 @@
 #include "runtime/HashTableBounce.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "runtime/STR.h"
 
@@ -18,7 +19,12 @@ constexpr int kNbPremiers = 29;
 // accents (flag 0x2), as the text library does for every logical name.
 constexpr uint32_t kSansCasNiAccent = 3;
 
-int CompareLogique(const wchar_t* a, const wchar_t* b) { return STR_nCompareW(a, b, kSansCasNiAccent); }
+// Identical texts are equal without the locale: a key looked up again by
+// the same name, the common case, costs a plain comparison.
+int CompareLogique(const wchar_t* a, const wchar_t* b) {
+  if (a == b || std::wcscmp(a, b) == 0) return 0;
+  return STR_nCompareW(a, b, kSansCasNiAccent);
+}
 
 int MapLogique(wchar_t* target, int targetSize, const wchar_t* source, int sourceLength) {
   return STR_nMapStringEx(kSansCasNiAccent, target, targetSize, source, sourceLength);
