@@ -141,7 +141,7 @@ class HostEntryAllocationTest : public DriverSQLFixture {
     if (error->nGetUserErrorCode() == kUserErrorNoMemory) return true;
     const wchar_t* text = error->pszGetError();
     const bool says = text != nullptr && std::wstring(text).find(L"memory") != std::wstring::npos;
-    if (!says) ADD_FAILURE() << "the error says: " << Narrow(text != nullptr ? text : L"");
+    if (!says) ADD_FAILURE() << "the error says: " << AsciiLabel(text != nullptr ? text : L"");
     return says;
   }
   // The shared error object of the SQL-function interface, else the

@@ -82,8 +82,6 @@ class AnyCalcTest : public DynStrTest {
     copy.m_clIntern.nGetPCWSTR(&text);
     return text;
   }
-  // The name the suites of tests/mariadb still call; new code calls AsciiNarrow.
-  static std::string Narrow(std::wstring_view text) { return AsciiNarrow(text); }
 
  private:
   long decimalsAtStart_ = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/AsciiText.h"
 #include "support/FreshDriverLibraryTest.h"
 #include "support/LoopbackServer.h"
 #include "support/TestServer.h"
@@ -23,7 +24,6 @@ using ovhost::CallSlot;
 enum : int { kDriverOpenConnection = 8, kDriverCloseConnection = 9, kDriverGetLastError = 11 };
 enum : int { kErrorGetError = 5, kErrorGetErrorId = 6 };
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
  protected:
@@ -31,10 +31,10 @@ class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
                        const std::wstring& options) {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
     host.connectionName = name;
-    host.user = Widen(server.user);
-    host.password = Widen(server.password);
+    host.user = AsciiWiden(server.user);
+    host.password = AsciiWiden(server.password);
     host.dataSource = L"localhost";
-    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";" + options;
+    host.extendedInfo = L"Unix Socket=" + AsciiWiden(server.socket) + L";" + options;
   }
   // Through `loopback`, each network wait of the open bounded to 2 seconds.
   static void DescribeThrough(ovhost::ConnectionDescription& host, const std::wstring& name,
@@ -173,7 +173,7 @@ TEST_F(DriverHostThreadsTest, EachThreadReadsTheErrorOfItsOwnLastCall) {
   int serverMismatches = 0;
   int optionMismatches = 0;
   std::thread first(run, L"First", L"", L"Not-The-Pa55word", 79u, &serverMismatches);
-  std::thread second(run, L"Second", L"OV Unicode Support=7;", Widen(ovtest::TestServer::Get().password), 64u,
+  std::thread second(run, L"Second", L"OV Unicode Support=7;", AsciiWiden(ovtest::TestServer::Get().password), 64u,
                      &optionMismatches);
   first.join();
   second.join();

@@ -34,7 +34,7 @@ class DriverOperationsTest : public DriverSQLFixture {
     return CallSlot<R>(static_cast<IGVDriver*>(driver), slot, args...);
   }
   CGVError* DriverError() { return driver->pclGetError(); }
-  std::string DriverDump() { return Narrow(DriverError()->StringDump().pszGet()); }
+  std::string DriverDump() { return AsciiLabel(DriverError()->StringDump().pszGet()); }
 };
 
 TEST_F(DriverOperationsTest, ListsOfTheHostsConnection) {
@@ -42,7 +42,7 @@ TEST_F(DriverOperationsTest, ListsOfTheHostsConnection) {
   CAny tables;
   ASSERT_EQ(Driver<int>(kGetTableList, &tables, &host, 0x1u), 1) << DriverDump();
   const std::wstring tableText = Text(tables);
-  EXPECT_NE(tableText.find(L"parent"), std::wstring::npos) << Narrow(tableText.c_str());
+  EXPECT_NE(tableText.find(L"parent"), std::wstring::npos) << AsciiLabel(tableText.c_str());
   EXPECT_NE(tableText.find(L"child"), std::wstring::npos);
 
   CXYString<wchar_t> databases;
@@ -53,7 +53,7 @@ TEST_F(DriverOperationsTest, ListsOfTheHostsConnection) {
   ASSERT_EQ(Driver<int>(kGetLinkList, &links, L"child", static_cast<IGVDataSourceDescription*>(nullptr), &host, 0x20u),
             1)
       << DriverDump();
-  EXPECT_EQ(Text(links).rfind(L"fk_child\tparent\tid\t", 0), 0u) << Narrow(Text(links).c_str());
+  EXPECT_EQ(Text(links).rfind(L"fk_child\tparent\tid\t", 0), 0u) << AsciiLabel(Text(links).c_str());
 
   CAny types;
   ASSERT_EQ(Driver<int>(kFormatColumn, &host, &types), 1);
@@ -77,7 +77,7 @@ TEST_F(DriverOperationsTest, TableExistsAsTheServerAnswers) {
       {L"parent` WHERE 1 = 1; DROP TABLE parent; --", 1, 0},
   };
   for (const auto& c : cases) {
-    const std::string what = Narrow(c.table);
+    const std::string what = AsciiLabel(c.table);
     int exists = -1;
     EXPECT_EQ(Driver<int>(kTableExists, &exists, c.table, &host), c.result) << what << DriverDump();
     EXPECT_EQ(exists, c.exists) << what;

@@ -100,7 +100,7 @@ class DriverSQLFixture : public MySQLFixture {
   // The shared error object's dump and user error code.
   std::string LastError() {
     void* shared = Call<void*>(kSqlGetLastError);
-    return Narrow(ovhost::CallSlot<const wchar_t*>(shared, kErrorGetError));
+    return AsciiLabel(ovhost::CallSlot<const wchar_t*>(shared, kErrorGetError));
   }
   uint32_t LastErrorId() { return ovhost::CallSlot<uint32_t>(Call<void*>(kSqlGetLastError), kErrorGetErrorId); }
 

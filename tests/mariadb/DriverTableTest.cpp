@@ -43,7 +43,7 @@ class DriverTableTest : public DriverSQLFixture {
     ASSERT_TRUE(Run(L"INSERT INTO " + database + L".orders VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
     auto* description =
         CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, L"orders", &Host());
-    ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     // The host lays its records out.
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
     table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
@@ -66,7 +66,7 @@ class DriverTableTest : public DriverSQLFixture {
   int Open(ovhost::Context* context) {
     return Slot<int>(ts::kTableOuvre, static_cast<IGVContext*>(context), static_cast<eGV_ACCESS>(0), L"");
   }
-  std::string Dump(IGVError* error) { return Narrow(static_cast<CGVError*>(error)->StringDump().pszGet()); }
+  std::string Dump(IGVError* error) { return AsciiLabel(static_cast<CGVError*>(error)->StringDump().pszGet()); }
   CGVError* ContextError(ovhost::Context* context) {
     return static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, static_cast<IGVContext*>(context)));
   }
@@ -274,14 +274,14 @@ class DriverTableBrowseTest : public DriverSQLFixture {
     host.extendedInfo = host.extendedInfo.value_or(L"") + L"OV Cache Size=20;";
     auto* description =
         CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, L"people", &host);
-    ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
     for (int i = 0; i < 4; ++i) items.push_back(description->piGVGetItem(i));
     table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &host, description);
     description->nExternalRelease();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(CallSlot<int>(table, ts::kTableOuvre, Ctx(), static_cast<eGV_ACCESS>(0), L""), 1)
-        << Narrow(driver->pclGetError()->StringDump().pszGet());
+        << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
   }
   void TearDown() override {
     if (table != nullptr) {
@@ -338,7 +338,7 @@ class DriverTableBrowseTest : public DriverSQLFixture {
     return Reached();
   }
   std::string TableError() {
-    return Narrow(static_cast<CGVError*>(CallSlot<IGVError*>(table, ts::kTableGetLastError, Ctx()))
+    return AsciiLabel(static_cast<CGVError*>(CallSlot<IGVError*>(table, ts::kTableGetLastError, Ctx()))
                       ->StringDump()
                       .pszGet());
   }

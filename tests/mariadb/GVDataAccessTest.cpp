@@ -397,7 +397,7 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
   // Opens `many` on a connection whose option text asks for `cacheSize`
   // rows a window (none: automatic).
   void OpenMany(const wchar_t* cacheSize, bool descending = false) {
-    host.extendedInfo = L"Unix Socket=" + Widen(ovtest::TestServer::Get().socket) + L";" +
+    host.extendedInfo = L"Unix Socket=" + AsciiWiden(ovtest::TestServer::Get().socket) + L";" +
                         (cacheSize != nullptr ? L"OV Cache Size=" + std::wstring(cacheSize) + L";" : L"");
     RemakeConnection();
     ASSERT_TRUE(connection->bOpen(error)) << Dump();

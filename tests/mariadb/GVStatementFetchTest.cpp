@@ -170,7 +170,7 @@ TEST_F(GVStatementFetchTest, ReReadShowsAnotherSessionsChangeOrDeletion) {
   CMySQLStatement* statement = Browse(L"id", 1, true);
   ASSERT_TRUE(statement->bFetch(GV_PARSE_FIRST, 1, 2));
   const std::string id = Value(L"id");
-  Run(L"UPDATE " + database + L".W SET t = 'changed', k = NULL WHERE id = " + Widen(id));
+  Run(L"UPDATE " + database + L".W SET t = 'changed', k = NULL WHERE id = " + AsciiWiden(id));
   ASSERT_TRUE(statement->bMove(0, 1)) << Dump();
   int outOfRange = 1;
   statement->ZEndehors(&outOfRange);
@@ -178,7 +178,7 @@ TEST_F(GVStatementFetchTest, ReReadShowsAnotherSessionsChangeOrDeletion) {
   EXPECT_EQ(Value(L"id"), id);
   EXPECT_EQ(Value(L"t"), "changed");
   EXPECT_EQ(Value(L"k"), "<NULL>");
-  Run(L"DELETE FROM " + database + L".W WHERE id = " + Widen(id));
+  Run(L"DELETE FROM " + database + L".W WHERE id = " + AsciiWiden(id));
   ASSERT_TRUE(statement->bMove(0, 1)) << Dump();
   statement->ZEndehors(&outOfRange);
   EXPECT_EQ(outOfRange, 1);
@@ -214,7 +214,7 @@ TEST_F(GVStatementFetchTest, AnUpdateThatChangesNoRowGivesUserError13) {
   CMySQLStatement* statement = Browse(L"id", 1, false);
   ASSERT_TRUE(statement->bFetch(GV_PARSE_FIRST, 1, 1));
   const std::string id = Value(L"id");
-  Run(L"DELETE FROM " + database + L".W WHERE id = " + Widen(id));
+  Run(L"DELETE FROM " + database + L".W WHERE id = " + AsciiWiden(id));
   SetText(record, L"t", L"new");
   CGVCommand* update = NewCommand();
   ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();

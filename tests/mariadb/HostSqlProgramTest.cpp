@@ -42,7 +42,7 @@ class HostSqlProgramTest : public MySQLFixture {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
     const std::string command = "LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
                                 "' --socket '" + server.socket + "' --user '" + server.user + "' --database " +
-                                Narrow(database.c_str()) + " " + arguments + " 2>&1";
+                                AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;
@@ -62,7 +62,7 @@ TEST_F(HostSqlProgramTest, ListsDescribesAndQueries) {
       Program("--list databases --list tables --columns customer --query 'SELECT id, name, city FROM customer ORDER BY id'");
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   const std::string& out = outcome.output;
-  EXPECT_NE(out.find(Narrow(database.c_str())), std::string::npos) << out;
+  EXPECT_NE(out.find(AsciiNarrow(database.c_str())), std::string::npos) << out;
   EXPECT_NE(out.find("table    | kind\n---------+------\ncustomer | TABLE\n(1 row)"), std::string::npos) << out;
   EXPECT_NE(out.find("Field | Type"), std::string::npos) << out;
   EXPECT_NE(out.find("name  | varchar(60)"), std::string::npos) << out;

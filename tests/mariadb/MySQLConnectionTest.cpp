@@ -20,7 +20,7 @@ TEST_F(MySQLConnectionTest, OpensOverTheSocketAndOverTcp) {
     ASSERT_TRUE(connection.bOpen(&error)) << Dump();
     EXPECT_TRUE(connection.bIsOpen());
     EXPECT_NE(connection.pGetHandle(), nullptr);
-    EXPECT_TRUE(connection.bServerIsMariaDB()) << Narrow(connection.pszGetServerVersion());
+    EXPECT_TRUE(connection.bServerIsMariaDB()) << AsciiLabel(connection.pszGetServerVersion());
     EXPECT_GE(connection.nGetServerMajor(), 10);
     EXPECT_EQ(connection.nGetConnectionCodePage(), 65001);
     EXPECT_EQ(connection.nGetUnicodeSupport(), 1);
@@ -153,9 +153,9 @@ TEST_F(MySQLConnectionTest, LoginTextsReachTheServerIntact) {
     CGVError local;
     local.AddRef();
     CMySQLConnection& connection = Connection(host);
-    EXPECT_TRUE(connection.bOpen(&local)) << Narrow(local.StringDump().pszGet());
+    EXPECT_TRUE(connection.bOpen(&local)) << AsciiLabel(local.StringDump().pszGet());
     EXPECT_TRUE(connection.bExecuteQueryNoResult(&local, L"CREATE TABLE t (n INT)"))
-        << "the session's database is the one named: " << Narrow(local.StringDump().pszGet());
+        << "the session's database is the one named: " << AsciiLabel(local.StringDump().pszGet());
     connection.bClose(nullptr);
     Run(L"DROP DATABASE `" + database + L"`");
     Run(L"DROP USER '" + user + L"'@'localhost'");
@@ -170,7 +170,7 @@ TEST_F(MySQLConnectionTest, AWrongClientLibraryIsUnloadedForTheNextOpen) {
   local.AddRef();
   CMySQLConnection& wrong = Connection(Describe(false, L"OV CLIENT LIBRARY=libm.so.6;"));
   EXPECT_FALSE(wrong.bOpen(&local));
-  EXPECT_EQ(local.dwGetErrorId(), 37u) << Narrow(local.StringDump().pszGet());
+  EXPECT_EQ(local.dwGetErrorId(), 37u) << AsciiLabel(local.StringDump().pszGet());
   EXPECT_FALSE(CGVFunctionLoader::g_bLoaded());
   EXPECT_EQ(g_pfn_mysql_init, &DefaultError_mysql_init);
   CMySQLConnection& right = Connection(Describe(false));
@@ -202,7 +202,7 @@ TEST_F(MySQLConnectionTest, ClientLibraryOptionOnlyAsAnEntryOfItsOwn) {
       {L"OV CLIENT LIBRARY=/nonexistent/libevil.so;", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.options));
+    SCOPED_TRACE(AsciiLabel(c.options));
     // Unbound, so that this open loads the library anew.
     CGVFunctionLoader::g_Term();
     CGVError local;
@@ -211,12 +211,12 @@ TEST_F(MySQLConnectionTest, ClientLibraryOptionOnlyAsAnEntryOfItsOwn) {
     CMySQLConnection& connection = Connection(host);
     const bool opened = connection.bOpen(&local) != FALSE;
     const std::wstring dump = local.StringDump().pszGet();
-    EXPECT_EQ(opened, c.opens) << Narrow(dump.c_str());
+    EXPECT_EQ(opened, c.opens) << AsciiLabel(dump.c_str());
     if (c.opens) {
       EXPECT_EQ(std::wstring(CGVConnectionDescription::m_csClientLibrary.pszGet()).find(L"libevil"),
                 std::wstring::npos);
     } else {
-      EXPECT_EQ(local.dwGetErrorId(), 27u) << Narrow(dump.c_str());
+      EXPECT_EQ(local.dwGetErrorId(), 27u) << AsciiLabel(dump.c_str());
       EXPECT_NE(dump.find(L"/nonexistent/libevil.so"), std::wstring::npos);
     }
     connection.bClose(nullptr);

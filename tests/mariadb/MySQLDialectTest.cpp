@@ -135,7 +135,7 @@ TEST_F(MySQLDialectTest, DeclaredTypesBecomeItemTypes) {
   };
   CMySQLConnection& connection = Connection(Describe(false));
   for (const Case& test : cases) {
-    SCOPED_TRACE(Narrow(test.declaration));
+    SCOPED_TRACE(AsciiLabel(test.declaration));
     eGV_ITEMTYPE type = GV_IT_EMPTY;
     unsigned size = 0, integer = 0, decimals = 0;
     EXPECT_TRUE(connection.bSQLTypeNameToGVType(&error, &type, &size, &integer, &decimals, test.declaration,
@@ -214,12 +214,12 @@ TEST_F(MySQLDialectTest, HostileTextsAndBinariesReadBackUnchangedInEverySQLMode)
       L"\u00e9t\u00e9 \u20ac", L"\U0001F600 \\' \U0001F600", L"\"double\" `back`", L"line\nbreak\r\x1a",
   };
   for (const wchar_t* mode : {L"SET SESSION sql_mode = DEFAULT", L"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"}) {
-    SCOPED_TRACE(Narrow(mode));
+    SCOPED_TRACE(AsciiLabel(mode));
     CMySQLConnection& connection = Connection(Describe(false));
     ASSERT_TRUE(connection.bOpen(&error)) << Dump();
     ASSERT_TRUE(connection.bExecuteQueryNoResult(&error, mode)) << Dump();
     for (const std::wstring& text : texts) {
-      SCOPED_TRACE(Narrow(text.c_str()));
+      SCOPED_TRACE(AsciiLabel(text.c_str()));
       CTStringConcatAW literal(connection.nGetConnectionCodePage(), connection.nGetHostCodePage());
       ASSERT_TRUE(connection._bEscapeString(&error, &literal, KSTYPE_DSTRW,
                                             reinterpret_cast<const unsigned char*>(text.c_str()),

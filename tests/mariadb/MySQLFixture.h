@@ -16,10 +16,9 @@
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLDriver.h"
+#include "support/AsciiText.h"
 #include "support/HostLocaleTest.h"
 #include "support/TestServer.h"
-
-inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A name no other test or run uses.
 inline std::wstring UniqueName(const wchar_t* prefix) {
@@ -52,14 +51,14 @@ class MySQLFixture : public HostLocaleTest {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
     auto host = std::make_unique<ovhost::ConnectionDescription>();
     host->connectionName = L"Test";
-    host->user = Widen(server.user);
-    host->password = Widen(server.password);
+    host->user = AsciiWiden(server.user);
+    host->password = AsciiWiden(server.password);
     if (tcp) {
-      host->dataSource = Widen(server.host);
+      host->dataSource = AsciiWiden(server.host);
       host->extendedInfo = L"Server Port=" + std::to_wstring(server.port) + L";" + extra;
     } else {
       host->dataSource = L"localhost";
-      host->extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";" + extra;
+      host->extendedInfo = L"Unix Socket=" + AsciiWiden(server.socket) + L";" + extra;
     }
     hosts.push_back(std::move(host));
     return *hosts.back();
@@ -84,12 +83,7 @@ class MySQLFixture : public HostLocaleTest {
     return ran;
   }
 
-  std::string Dump() { return Narrow(error.StringDump().pszGet()); }
-  static std::string Narrow(const wchar_t* text) {
-    std::string out;
-    for (; *text != 0; ++text) out += *text < 128 ? static_cast<char>(*text) : '?';
-    return out;
-  }
+  std::string Dump() { return AsciiLabel(error.StringDump().pszGet()); }
 
   struct ConnectionRelease {
     void operator()(CMySQLConnection* connection) const { connection->nRelease(); }

@@ -41,7 +41,7 @@ TEST_F(MySQLLocalInfileTest, OffUnlessTheClientFlagAsksForLocalFiles) {
   };
   const Case cases[] = {{L"", false}, {L"Client Flag=128", true}};
   for (const Case& test : cases) {
-    SCOPED_TRACE(Narrow(test.options));
+    SCOPED_TRACE(AsciiLabel(test.options));
     ovhost::ConnectionDescription& host = Describe(false, test.options);
     host.defaultDatabase = database;
     CMySQLConnection& connection = Connection(host);

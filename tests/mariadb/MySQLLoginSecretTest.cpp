@@ -62,11 +62,11 @@ TEST_F(MySQLLoginSecretTest, NoModeEverSendsThePasswordToAServerWithoutTls) {
         EXPECT_TRUE(server.Packets().empty()) << "nothing of the login may reach a server without TLS";
         const std::wstring user = local.pclGetXError()->pszGetUserMessage();
         EXPECT_NE(user.find(L"needs an encrypted connection"), std::wstring::npos)
-            << "the user message says why: " << Narrow(user.c_str());
+            << "the user message says why: " << AsciiLabel(user.c_str());
       }
       const std::wstring dump = local.StringDump().pszGet();
       EXPECT_EQ(dump.find(kPassword), std::wstring::npos) << "the password never shows";
-      EXPECT_EQ(local.dwGetErrorId(), 79u) << Narrow(dump.c_str());
+      EXPECT_EQ(local.dwGetErrorId(), 79u) << AsciiLabel(dump.c_str());
     }
   }
 }

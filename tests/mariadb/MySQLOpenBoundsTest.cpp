@@ -25,7 +25,7 @@ class MySQLOpenBoundsTest : public MySQLFixture {
 // with a time-out option and with none (the default bound).
 TEST_F(MySQLOpenBoundsTest, ASilentServerEndsTheOpenWithinItsBound) {
   for (const wchar_t* options : {L"OV Connection Timeout=1;", L""}) {
-    SCOPED_TRACE(Narrow(options));
+    SCOPED_TRACE(AsciiLabel(options));
     ovtest::LoopbackServer::Options silent;
     silent.kind = ovtest::LoopbackServer::Kind::kSilent;
     ovtest::LoopbackServer server(silent);
@@ -38,7 +38,7 @@ TEST_F(MySQLOpenBoundsTest, ASilentServerEndsTheOpenWithinItsBound) {
     EXPECT_EQ(local.dwGetErrorId(), 79u);
     const std::wstring dump = local.StringDump().pszGet();
     EXPECT_NE(dump.find(L"The client library reported error 2013"), std::wstring::npos)
-        << Narrow(dump.c_str());
+        << AsciiLabel(dump.c_str());
     EXPECT_EQ(dump.find(L"The server of"), std::wstring::npos) << "no server reported anything";
   }
 }
@@ -73,7 +73,7 @@ TEST_F(MySQLOpenBoundsTest, InvalidNumbersInOptionsAreErrorsThatNameTheOption) {
       {L"Client Flag=many;", L"Client Flag"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.options));
+    SCOPED_TRACE(AsciiLabel(c.options));
     CGVError local;
     local.AddRef();
     CMySQLConnection& connection = Connection(Describe(false, c.options));
@@ -82,7 +82,7 @@ TEST_F(MySQLOpenBoundsTest, InvalidNumbersInOptionsAreErrorsThatNameTheOption) {
     const std::wstring user = local.pclGetXError()->pszGetUserMessage();
     EXPECT_NE(user.find(std::wstring(L"The option ") + c.option + L" takes a whole decimal number"),
               std::wstring::npos)
-        << Narrow(user.c_str());
+        << AsciiLabel(user.c_str());
   }
   // Valid numbers, blanks around them included, open.
   CMySQLConnection& valid =

@@ -8,13 +8,9 @@
 
 #include <string>
 
-namespace {
+#include "support/AsciiText.h"
 
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
-  return out;
-}
+namespace {
 
 TEST(MySQLSchemaTextsTest, EachServerGivesItsForm) {
   struct Case {
@@ -104,7 +100,7 @@ TEST(MySQLSchemaTextsTest, DefaultsAsEachFormWritesThem) {
   };
   for (const Case& c : cases) {
     const STMySQLDefault read = MySQLReadColumnDefault(c.form, c.text, c.extra, c.bit, c.temporal);
-    const std::string label = c.text != nullptr ? Narrow(c.text) : "<SQL NULL>";
+    const std::string label = c.text != nullptr ? AsciiLabel(c.text) : "<SQL NULL>";
     EXPECT_EQ(read.m_eKind, c.kind) << label << " (form " << static_cast<int>(c.form) << ")";
     if (c.kind != K::kNull) {
       EXPECT_EQ(read.m_sText, c.value) << label;
@@ -138,7 +134,7 @@ TEST(MySQLSchemaTextsTest, BitLiterals) {
   };
   for (const Case& c : cases) {
     uint64_t value = 7;
-    const std::string label = c.text != nullptr ? Narrow(c.text) : "<null>";
+    const std::string label = c.text != nullptr ? AsciiLabel(c.text) : "<null>";
     EXPECT_EQ(MySQLReadBitLiteral(c.text, &value), c.literal) << label;
     if (c.literal) {
       EXPECT_EQ(value, c.value) << label;
@@ -167,7 +163,7 @@ TEST(MySQLSchemaTextsTest, DecimalsThatADoubleHoldsExactly) {
       {nullptr, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MySQLDecimalFitsDouble(c.text), c.fits) << (c.text != nullptr ? Narrow(c.text) : "<null>");
+    EXPECT_EQ(MySQLDecimalFitsDouble(c.text), c.fits) << (c.text != nullptr ? AsciiLabel(c.text) : "<null>");
 }
 
 TEST(MySQLSchemaTextsTest, GeneratedColumnsInEveryForm) {
@@ -192,7 +188,7 @@ TEST(MySQLSchemaTextsTest, GeneratedColumnsInEveryForm) {
       {nullptr, eMySQLGenerated::kNone},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MySQLGeneratedKind(c.extra), c.kind) << (c.extra != nullptr ? Narrow(c.extra) : "<null>");
+    EXPECT_EQ(MySQLGeneratedKind(c.extra), c.kind) << (c.extra != nullptr ? AsciiLabel(c.extra) : "<null>");
 }
 
 TEST(MySQLSchemaTextsTest, TemporalFieldTypes) {
@@ -206,7 +202,7 @@ TEST(MySQLSchemaTextsTest, TemporalFieldTypes) {
       {L"dates", 0},      {L"int(11)", 0},   {nullptr, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MySQLTemporalFieldType(c.declaration), c.type) << (c.declaration != nullptr ? Narrow(c.declaration) : "<null>");
+    EXPECT_EQ(MySQLTemporalFieldType(c.declaration), c.type) << (c.declaration != nullptr ? AsciiLabel(c.declaration) : "<null>");
 }
 
 TEST(MySQLSchemaTextsTest, DecimalDeclarations) {
@@ -231,7 +227,7 @@ TEST(MySQLSchemaTextsTest, DeclaredTypes) {
       {nullptr, false, false},
   };
   for (const Case& c : cases) {
-    const std::string label = c.declaration != nullptr ? Narrow(c.declaration) : "<null>";
+    const std::string label = c.declaration != nullptr ? AsciiLabel(c.declaration) : "<null>";
     EXPECT_EQ(MySQLTypeIsBit(c.declaration), c.bit) << label;
     EXPECT_EQ(MySQLTypeIsTemporal(c.declaration), c.temporal) << label;
   }

@@ -86,7 +86,7 @@ class MySQLStatementSQLTest : public MySQLFixture {
   }
 
   void Exec(const std::wstring& sql) {
-    ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, sql.c_str())) << Narrow(sql.c_str()) << "\n" << Dump();
+    ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, sql.c_str())) << AsciiLabel(sql.c_str()) << "\n" << Dump();
   }
 
   // Column `column` of the current row as text, "<NULL>" for NULL.
@@ -99,7 +99,7 @@ class MySQLStatementSQLTest : public MySQLFixture {
   // The first row of `sql`, its columns joined by '|'.
   std::wstring Row(const std::wstring& sql) {
     CMySQLStatementSQL& statement = Statement();
-    EXPECT_TRUE(statement.bExecuteDirect(sql.c_str(), nullptr, 0)) << Narrow(sql.c_str()) << "\n" << Dump();
+    EXPECT_TRUE(statement.bExecuteDirect(sql.c_str(), nullptr, 0)) << AsciiLabel(sql.c_str()) << "\n" << Dump();
     EXPECT_TRUE(statement.bFetch(0));
     std::wstring out;
     for (int i = 0; i < statement.nGetColumnCount(); ++i) out += (i > 0 ? L"|" : L"") + Cell(statement, i);
@@ -195,10 +195,10 @@ TEST_F(MySQLStatementSQLTest, FileParametersSendTheFileContent) {
   }
   CAny binaryName;
   binaryName.__SetType(KSTYPE_DSTRW, 0);
-  binaryName.pclGetIntern()->SetValueFromUNICODE(Widen(path).c_str());
+  binaryName.pclGetIntern()->SetValueFromUNICODE(AsciiWiden(path).c_str());
   CAny textName;
   textName.__SetType(KSTYPE_DSTRW, 0);
-  textName.pclGetIntern()->SetValueFromUNICODE(Widen(textPath).c_str());
+  textName.pclGetIntern()->SetValueFromUNICODE(AsciiWiden(textPath).c_str());
   const STTabValParserValue values[] = {{&binaryName, 7, 1, TABVALPARSER_FILE},
                                         {&textName, 10, 1, TABVALPARSER_FILE | TABVALPARSER_FILE_TEXT}};
   CTabValParser parameters{2, values, 0, nullptr};
@@ -335,7 +335,7 @@ TEST_F(MySQLStatementSQLTest, SeveralResultSets) {
   };
   for (int store = 1; store >= 0; --store) {
     for (const SCase& c : cases) {
-      SCOPED_TRACE(Narrow(c.sql) + (store ? " stored" : " streamed"));
+      SCOPED_TRACE(AsciiLabel(c.sql) + (store ? " stored" : " streamed"));
       error.Reset();
       CMySQLStatementSQL& statement = Statement();
       statement.SetStoreMode(store);
@@ -437,7 +437,7 @@ TEST_F(MySQLStatementSQLTest, EveryColumnTypeAtItsLimitsRoundTripsThroughLiteral
   };
   Exec(L"SET time_zone = '+00:00'");
   for (const SCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.column));
+    SCOPED_TRACE(AsciiLabel(c.column));
     Exec(L"DROP TABLE IF EXISTS " + table);
     Exec(L"CREATE TABLE " + table + L" (n INT AUTO_INCREMENT PRIMARY KEY, v " + c.column + L") ENGINE=InnoDB");
     CMySQLStatementSQL& insert = Statement();
@@ -448,7 +448,7 @@ TEST_F(MySQLStatementSQLTest, EveryColumnTypeAtItsLimitsRoundTripsThroughLiteral
       const std::wstring sql = L"INSERT INTO " + table + L" (v) VALUES (?)";
       const STTabValParserValue entries[] = {{&value, sql.size() - 2, 1, 0}};
       CTabValParser parameters{1, entries, 0, nullptr};
-      ASSERT_TRUE(insert.bExecuteDirect(sql.c_str(), &parameters, 0)) << Narrow(text.c_str()) << Dump();
+      ASSERT_TRUE(insert.bExecuteDirect(sql.c_str(), &parameters, 0)) << AsciiLabel(text.c_str()) << Dump();
     }
     CMySQLStatementSQL& select = Statement();
     ASSERT_TRUE(select.bExecuteDirect((L"SELECT v FROM " + table + L" ORDER BY n").c_str(), nullptr, 0));
@@ -525,7 +525,7 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
   CGVConvertVariant* variant = statement._pclGetVariant();
   ASSERT_NE(variant, nullptr);
   for (const SCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.expression) + " into " + std::to_string(c.hostType));
+    SCOPED_TRACE(AsciiLabel(c.expression) + " into " + std::to_string(c.hostType));
     std::wstring sql = std::wstring(L"SELECT ") + c.expression;
     if (const size_t at = sql.find(L"{t}"); at != std::wstring::npos) sql.replace(at, 3, table);
     ASSERT_TRUE(statement.bExecuteDirect(sql.c_str(), nullptr, 0)) << Dump();
@@ -767,7 +767,7 @@ TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowATableThatChanged) {
   };
   const CGVColumnSQL* first = nullptr;
   for (const SStep& step : steps) {
-    SCOPED_TRACE(step.change != nullptr ? Narrow(step.change) : std::string("as before"));
+    SCOPED_TRACE(step.change != nullptr ? AsciiLabel(step.change) : std::string("as before"));
     if (step.change != nullptr) Exec(L"ALTER TABLE " + table + L" " + step.change);
     ASSERT_TRUE(statement.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
     ASSERT_EQ(statement.nGetColumnCount(), static_cast<int>(step.names.size()));

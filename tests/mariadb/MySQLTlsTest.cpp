@@ -67,17 +67,17 @@ class MySQLTlsTest : public MySQLFixture {
   ovhost::ConnectionDescription& DescribeTls(const std::wstring& options) {
     ovhost::ConnectionDescription& host = Describe(true, options);
     host.dataSource = L"127.0.0.1";
-    host.user = Widen(gServer["OVTEST_MARIADB_USER"]);
-    host.password = Widen(gServer["OVTEST_MARIADB_PASSWORD"]);
+    host.user = AsciiWiden(gServer["OVTEST_MARIADB_USER"]);
+    host.password = AsciiWiden(gServer["OVTEST_MARIADB_PASSWORD"]);
     // A generous bound: the TLS handshake of a sanitized build on a loaded
     // machine may take longer than the default 15 seconds, and a case must
     // not fail by the machine's load.
     host.extendedInfo =
-        L"Server Port=" + Widen(gServer["OVTEST_MARIADB_PORT"]) + L";OV Connection Timeout=120;" + options;
+        L"Server Port=" + AsciiWiden(gServer["OVTEST_MARIADB_PORT"]) + L";OV Connection Timeout=120;" + options;
     return host;
   }
-  static std::wstring File(const char* name) { return Widen(gFolder + "/" + name); }
-  static std::wstring File(const wchar_t* name) { return Widen(gFolder + "/") + name; }
+  static std::wstring File(const char* name) { return AsciiWiden(gFolder + "/" + name); }
+  static std::wstring File(const wchar_t* name) { return AsciiWiden(gFolder + "/") + name; }
 };
 
 // Creating a missing database connects a second time on the same handle:
@@ -87,13 +87,13 @@ TEST_F(MySQLTlsTest, CreatingTheDatabaseKeepsTheSessionEncrypted) {
   const std::wstring modes[] = {L"SSL CA=" + File("ca.pem") + L";",
                                 L"SSL Mode=VERIFY_CA;SSL CA=" + File("ca.pem") + L";"};
   for (const std::wstring& options : modes) {
-    SCOPED_TRACE(Narrow(options.c_str()));
+    SCOPED_TRACE(AsciiLabel(options.c_str()));
     CGVError local;
     local.AddRef();
     ovhost::ConnectionDescription& host = DescribeTls(options);
     host.defaultDatabase = UniqueName(L"ov_tls_new_");
     CMySQLConnection& connection = Connection(host);
-    EXPECT_TRUE(connection.bOpenCreate(&local)) << Narrow(local.StringDump().pszGet());
+    EXPECT_TRUE(connection.bOpenCreate(&local)) << AsciiLabel(local.StringDump().pszGet());
     EXPECT_NE(connection.pszGetSessionCipher()[0], 0) << "the session of the new database is not encrypted";
     connection.bClose(nullptr);
   }
@@ -130,8 +130,8 @@ TEST_F(MySQLTlsTest, ModesAgainstAServerWithTls) {
     CGVError local;
     local.AddRef();
     CMySQLConnection& connection = Connection(DescribeTls(c.options));
-    EXPECT_EQ(connection.bOpen(&local), c.opens ? TRUE : FALSE) << Narrow(local.StringDump().pszGet());
-    EXPECT_EQ(connection.pszGetSessionCipher()[0] != 0, c.encrypted) << Narrow(connection.pszGetSessionCipher());
+    EXPECT_EQ(connection.bOpen(&local), c.opens ? TRUE : FALSE) << AsciiLabel(local.StringDump().pszGet());
+    EXPECT_EQ(connection.pszGetSessionCipher()[0] != 0, c.encrypted) << AsciiLabel(connection.pszGetSessionCipher());
     if (!c.opens) {
       EXPECT_NE(local.eGetErrorType(), GV_ERRORTYPE_NONE) << "a failed open says why";
       EXPECT_EQ(connection.pGetHandle(), nullptr);
@@ -151,7 +151,7 @@ TEST_F(MySQLTlsTest, IdentityOfAServerUnderAnotherName) {
   EXPECT_FALSE(identity.bOpen(&local));
   const std::wstring user = local.pclGetXError()->pszGetUserMessage();
   EXPECT_NE(user.find(L"SSL Mode VERIFY_IDENTITY needs an encrypted connection"), std::wstring::npos)
-      << Narrow(user.c_str());
+      << AsciiLabel(user.c_str());
   CMySQLConnection& required = Connection(DescribeTls(L"SSL Mode=REQUIRED;"));
   EXPECT_TRUE(required.bOpen(&error)) << Dump();
   EXPECT_NE(required.pszGetSessionCipher()[0], 0);
@@ -165,12 +165,12 @@ TEST_F(MySQLTlsTest, AuthorityFileInAFolderWithAccents) {
                   "/dossier-\xC3\xA4/'"),
             0);
   for (const wchar_t* unicode : {L"", L"OV Unicode Support=0;"}) {
-    SCOPED_TRACE(Narrow(unicode));
+    SCOPED_TRACE(AsciiLabel(unicode));
     CGVError local;
     local.AddRef();
     CMySQLConnection& connection = Connection(DescribeTls(std::wstring(unicode) + L"SSL Mode=VERIFY_CA;SSL CA=" +
                                                           File(L"dossier-\u00E4/ca.pem") + L";"));
-    EXPECT_TRUE(connection.bOpen(&local)) << Narrow(local.StringDump().pszGet());
+    EXPECT_TRUE(connection.bOpen(&local)) << AsciiLabel(local.StringDump().pszGet());
     EXPECT_NE(connection.pszGetSessionCipher()[0], 0);
   }
 }

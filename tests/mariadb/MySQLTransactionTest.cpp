@@ -133,7 +133,7 @@ TEST_F(MySQLTransactionTest, RollingBackAnOuterTransactionUndoesEverythingInside
   const Case cases[] = {{L"A", ""}, {L"B", "1"}, {L"C", "1,2"}};
   int round = 0;
   for (const Case& test : cases) {
-    SCOPED_TRACE(Narrow(test.rollBack));
+    SCOPED_TRACE(AsciiLabel(test.rollBack));
     ASSERT_TRUE(Run(L"DELETE FROM " + database + L".t"));
     CRecordingConnection& connection = Recording();
     const wchar_t* names[] = {L"A", L"B", L"C"};
@@ -215,7 +215,7 @@ TEST_F(MySQLTransactionTest, ASessionKilledInsideATransactionReportsTheTransacti
   ASSERT_TRUE(Insert(connection, 5)) << Dump();
   const std::string id = Query(connection, "SELECT CONNECTION_ID()");
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(Run(L"KILL " + Widen(id)));
+  ASSERT_TRUE(Run(L"KILL " + AsciiWiden(id)));
 
   EXPECT_FALSE(Insert(connection, 6)) << "the session is gone";
   EXPECT_FALSE(connection._bTransactionOpened()) << "the driver knows the transaction ended";

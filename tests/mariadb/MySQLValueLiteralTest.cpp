@@ -81,7 +81,7 @@ TEST_F(MySQLValueLiteralTest, DateTextsCompleteToTheirFirstInstant) {
       {KSTYPE_DATEW, L"", "NULL"},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(Narrow(test.text));
+    SCOPED_TRACE(AsciiNarrow(test.text));
     CAny value;
     if (test.type == KSTYPE_DATEW) {
       value.SetDATEW(test.text);

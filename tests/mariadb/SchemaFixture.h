@@ -59,9 +59,9 @@ class SchemaFixture : public AnyCalcTest {
   void OpenOnNewDatabase(const wchar_t* prefix) {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
     host.dataSource = L"localhost";
-    host.user = Widen(server.user);
-    host.password = Widen(server.password);
-    host.extendedInfo = L"Unix Socket=" + Widen(server.socket) + L";";
+    host.user = AsciiWiden(server.user);
+    host.password = AsciiWiden(server.password);
+    host.extendedInfo = L"Unix Socket=" + AsciiWiden(server.socket) + L";";
     database = UniqueName(prefix);
     host.defaultDatabase = database;
     RemakeConnection();

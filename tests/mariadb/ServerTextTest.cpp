@@ -123,7 +123,7 @@ class ServerTextTest : public ValueTest {
   static std::string TextOf(CGVConvertVariant* value) {
     CAny read;
     value->bGetValue(&read);
-    return Narrow(AnyCalcTest::TextOf(read));
+    return AsciiNarrow(AnyCalcTest::TextOf(read));
   }
 
  private:

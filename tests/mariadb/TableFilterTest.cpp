@@ -125,7 +125,7 @@ TEST_F(TableFilterTest, ParsedConditionsFilterAlongTheirBestItem) {
     SCOPED_TRACE(std::string(k.condition, k.condition + wcslen(k.condition)));
     ovhost::SQLParseError parseError;
     ISQLParserInformation* parsed = ovhost::ParseCondition(k.condition, catalog, L"people", nullptr, &parseError);
-    ASSERT_NE(parsed, nullptr) << Narrow(parseError.message.c_str());
+    ASSERT_NE(parsed, nullptr) << AsciiLabel(parseError.message.c_str());
     wchar_t item[255];
     std::fill(std::begin(item), std::end(item), L'#');
     EXPECT_EQ(Slot<int>(table, ts::kTableFiltreParsed, static_cast<IGVContext*>(&context), parsed, item), 1)

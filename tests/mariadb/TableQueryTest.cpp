@@ -34,7 +34,7 @@ class TableQueryTest : public TableSlotsFixture {
   IGVTable* RunQuery(const std::wstring& text, int* ran, unsigned flags = 0) {
     ovhost::SQLParseError parseError;
     ISQLParserInformation* parsed = ovhost::ParseQuery(text, catalog, nullptr, &parseError);
-    EXPECT_NE(parsed, nullptr) << Narrow(parseError.message.c_str());
+    EXPECT_NE(parsed, nullptr) << AsciiLabel(parseError.message.c_str());
     if (parsed == nullptr) return nullptr;
     IGVTable* result = nullptr;
     *ran = ovhost::CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kExecuteQueryEx, &result,
@@ -45,7 +45,7 @@ class TableQueryTest : public TableSlotsFixture {
     if (result != nullptr) tables.push_back(result);
     return result;
   }
-  std::string DriverDump() { return Narrow(driver->pclGetError()->StringDump().pszGet()); }
+  std::string DriverDump() { return AsciiLabel(driver->pclGetError()->StringDump().pszGet()); }
 
   // The ids of the query's rows, read the host's way from its first read
   // along the default item (at most 30).

@@ -62,7 +62,7 @@ class TableSlotsFixture : public DriverSQLFixture {
   IGVTable* Table(const std::wstring& name) {
     auto* description = ovhost::CallSlot<IGVDataSourceDescription*>(
         static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTableDesc, name.c_str(), &Host());
-    EXPECT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    EXPECT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     if (description == nullptr) return nullptr;
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
     auto* table = ovhost::CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTable,
@@ -89,7 +89,7 @@ class TableSlotsFixture : public DriverSQLFixture {
         Slot<IGVError*>(table, ovhost::slots::kTableGetLastError, static_cast<IGVContext*>(context)));
   }
   static std::string ErrorDump(IGVTable* table, ovhost::Context* context) {
-    return Narrow(ContextError(table, context)->StringDump().pszGet());
+    return AsciiLabel(ContextError(table, context)->StringDump().pszGet());
   }
   static unsigned UserError(IGVTable* table, ovhost::Context* context) {
     return ContextError(table, context)->nGetUserErrorCode();

@@ -59,7 +59,7 @@ class TableWriteTest : public DriverSQLFixture {
   void OpenTable(const std::wstring& name) {
     description =
         CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, name.c_str(), &Host());
-    ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
     table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
     ASSERT_NE(table, nullptr);
@@ -73,7 +73,7 @@ class TableWriteTest : public DriverSQLFixture {
   CGVError* ContextError() {
     return static_cast<CGVError*>(CallSlot<IGVError*>(table, ts::kTableGetLastError, static_cast<IGVContext*>(&context)));
   }
-  std::string ErrorText() { return Narrow(ContextError()->StringDump().pszGet()); }
+  std::string ErrorText() { return AsciiLabel(ContextError()->StringDump().pszGet()); }
 
   CGVZBRecord* Record() {
     CGVZBRecord* record = nullptr;
@@ -82,12 +82,12 @@ class TableWriteTest : public DriverSQLFixture {
   }
   IGVItemDescription* Item(const wchar_t* name) {
     IGVItemDescription* item = description->piGVGetItem(name);
-    EXPECT_NE(item, nullptr) << Narrow(name);
+    EXPECT_NE(item, nullptr) << AsciiLabel(name);
     item->nExternalRelease();  // the description keeps it
     return item;
   }
   void Set(const wchar_t* name, const CAny& value) {
-    ASSERT_TRUE(Record()->vSetItemValue(Item(name), &value, 0, nullptr)) << Narrow(name);
+    ASSERT_TRUE(Record()->vSetItemValue(Item(name), &value, 0, nullptr)) << AsciiLabel(name);
   }
   void SetText(const wchar_t* name, const wchar_t* text) {
     CAny value;
@@ -177,7 +177,7 @@ TEST_F(PeopleTest, RefusedAddsCarryTheirTypeAndItem) {
       {L"c3", L"c@x", nullptr, GV_ERRORTYPE_VALUEREQUIRED, L"name"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.item));
+    SCOPED_TRACE(AsciiLabel(c.item));
     Fill(c.code, c.mail, c.name);
     EXPECT_EQ(Add(), 0);
     CGVError* error = ContextError();
@@ -273,7 +273,7 @@ TEST_F(PeopleTest, HostileTextsGoWholeThroughAddAndModify) {
     int n = 0;
     for (const std::wstring& text : texts) {
       const std::wstring code = L"m" + std::to_wstring(mode) + L"_" + std::to_wstring(n++);
-      SCOPED_TRACE(Narrow(code.c_str()));
+      SCOPED_TRACE(AsciiLabel(code.c_str()));
       Fill(code.c_str(), code.c_str(), text.c_str());
       ASSERT_EQ(Add(), 1) << ErrorText();
       if (session == nullptr) session = TableSession();
@@ -300,10 +300,10 @@ TEST_F(PeopleTest, DeleteAllEmptiesTheTable) {
 
 TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
   const std::string dir = ::testing::TempDir();
-  const std::wstring in = Widen(dir + "ovmemo_in.txt");
-  const std::wstring out = Widen(dir + "ovmemo_out.txt");
+  const std::wstring in = AsciiWiden(dir + "ovmemo_in.txt");
+  const std::wstring out = AsciiWiden(dir + "ovmemo_out.txt");
   {
-    std::ofstream file(Narrow(in.c_str()), std::ios::binary);
+    std::ofstream file(AsciiNarrow(in.c_str()), std::ios::binary);
     file << "from a file";
   }
   struct Case {
@@ -319,7 +319,7 @@ TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
       {L"v2", L"", true, L"from a file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.code));
+    SCOPED_TRACE(AsciiLabel(c.code));
     Fill(c.code, c.code, L"n");
     if (c.file) {
       ASSERT_EQ(Slot(ts::kTableAttacheMemo, 0u, in.c_str()), 1) << ErrorText();
@@ -341,10 +341,10 @@ TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
   EXPECT_EQ(Query(L"SELECT LENGTH(note) FROM people WHERE code='big'"), L"70000");
   ASSERT_EQ(Read(L"id", GV_PARSE_LAST), 1) << ErrorText();
   ASSERT_EQ(Slot(ts::kTableExtraitMemo, 0u, out.c_str()), 1) << ErrorText();
-  std::ifstream extracted(Narrow(out.c_str()), std::ios::binary | std::ios::ate);
+  std::ifstream extracted(AsciiNarrow(out.c_str()), std::ios::binary | std::ios::ate);
   EXPECT_GE(static_cast<long>(extracted.tellg()), 70000L) << "the whole memo reaches the file";
-  std::remove(Narrow(in.c_str()).c_str());
-  std::remove(Narrow(out.c_str()).c_str());
+  std::remove(AsciiNarrow(in.c_str()).c_str());
+  std::remove(AsciiNarrow(out.c_str()).c_str());
 }
 
 // ---- Automatic identifiers the driver computes ----
@@ -441,7 +441,7 @@ TEST_F(TableCreationTest, DropSucceedsWhenTheTableIsGone) {
   ASSERT_EQ(Execute(sqlConnection, L"SET SESSION autocommit=0"), 0);
   ASSERT_NE(Execute(sqlConnection, L"SELECT * FROM made"), -1);
   EXPECT_EQ(Slot(kTableSupprimeFichier), 0);
-  EXPECT_NE(driver->pclGetError()->dwGetDataBaseErrorCode(), 0u) << Narrow(driver->pclGetError()->StringDump().pszGet());
+  EXPECT_NE(driver->pclGetError()->dwGetDataBaseErrorCode(), 0u) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
   ASSERT_EQ(Execute(sqlConnection, L"ROLLBACK"), 0);
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
                   L"' AND table_name='made'"),

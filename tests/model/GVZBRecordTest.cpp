@@ -153,6 +153,9 @@ struct EncodingCase {
   int size;
   ValueMaker value;
   const wchar_t* readBack;  // the value read back, as text
+  // The item's bytes in the record, for types without a text form of their
+  // own: the layouts the record format gives, written out by hand.
+  const char* stored = nullptr;
 };
 
 TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
@@ -174,16 +177,19 @@ TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
       {GV_IT_UI8, 8, {KSTYPE_DSTRW, L"18446744073709551615"}, L"18446744073709551615"},
       {GV_IT_UI4, 4, {KSTYPE_DSTRW, L"4294967295"}, L"4294967295"},
       {GV_IT_CHAR, 1, {KSTYPE_DSTRA, L"Q"}, L"Q"},
-      {GV_IT_BOOLEEN, 1, {KSTYPE_BOOL, L"1"}, nullptr},
+      {GV_IT_BOOLEEN, 1, {KSTYPE_BOOL, L"1"}, nullptr, "\x01"},
       {GV_IT_IDAUTO4, 4, {KSTYPE_I4, L"-7"}, L"-7"},
       {GV_IT_UNICODE, 12, {KSTYPE_DSTRW, L"a\U0001F600b\U00010348"}, L"a\U0001F600b"},
       {GV_IT_UNICODE, 14, {KSTYPE_DSTRW, L"a\U0001F600b\U00010348"}, L"a\U0001F600b\U00010348"},
       {GV_IT_DECIMAL, 9, {KSTYPE_DECIMAL, L"-1234567890123456.7891"}, L"-1234567890123456.7891"},
       {GV_IT_DATE6, 9, {KSTYPE_DSTRA, L"20240203"}, L"20240203"},
       {GV_IT_IMAGE, 12, {KSTYPE_DSTRA, L"picture.png"}, L"picture.png"},
-      {GV_IT_BINAIRE, 8, {KSTYPE_BIN, L"\x01\x02zz"}, nullptr},
-      {GV_IT_DATETIME, 8, {KSTYPE_DATETIME, L"20240203134507250"}, nullptr},
-      {GV_IT_TIMELENGHT, 8, {KSTYPE_I8, L"90061001"}, nullptr},
+      // Binary: the length on two bytes, then the bytes.
+      {GV_IT_BINAIRE, 8, {KSTYPE_BIN, L"\x01\x02zz"}, nullptr, "\x04\x00\x01\x02zz\x00\x00"},
+      // Date-time: day, month, year on two bytes, milliseconds since midnight on four.
+      {GV_IT_DATETIME, 8, {KSTYPE_DATETIME, L"20240203134507250"}, nullptr, "\x03\x02\xe8\x07\xb2\x6b\xf3\x02"},
+      // Duration: milliseconds on eight bytes (1 day, 1 h, 1 min, 1 s, 1 ms).
+      {GV_IT_TIMELENGHT, 8, {KSTYPE_I8, L"90061001"}, nullptr, "\xc9\x38\x5e\x05\x00\x00\x00\x00"},
       {GV_IT_ENUMERATION, 4, {KSTYPE_DSTRW, L"two"}, L"two"},
       {GV_IT_COMBINAISON, 2, {KSTYPE_DSTRW, L"ack"}, L"ack"},
   };
@@ -197,6 +203,9 @@ TEST_F(ZBRecordTest, EveryItemTypeIsWrittenAndReadBack) {
     ClearErrors();
     ASSERT_TRUE(record->SetItemValue(item, &value, 0, error)) << Report();
     EXPECT_TRUE(record->bItemValueDefined(item, 0));
+    if (c.stored != nullptr) {
+      EXPECT_EQ(Bytes(record->pbyGetValues() + 3, static_cast<size_t>(c.size)), std::string(c.stored, c.size));
+    }
     CAny read;
     ASSERT_TRUE(record->GetItemValue(&read, item, 0, error)) << Report();
     EXPECT_EQ(read.nGetTypeCode(), c.itemType == GV_IT_ENUMERATION || c.itemType == GV_IT_COMBINAISON

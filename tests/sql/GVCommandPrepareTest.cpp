@@ -97,8 +97,8 @@ TEST_F(GVCommandPrepareTest, RowWindowsBecomeLimitClauses) {
     command->SetRowLimit(c.rowLimit);
     command->SetStartOffset(c.startOffset);
     const std::wstring formatted = Formatted(command);
-    EXPECT_EQ(formatted, c.expected) << Narrow(c.text);
-    EXPECT_EQ(command->llGetRowLimit(), c.rowLimitAfter) << Narrow(c.text);
+    EXPECT_EQ(formatted, c.expected) << AsciiLabel(c.text);
+    EXPECT_EQ(command->llGetRowLimit(), c.rowLimitAfter) << AsciiLabel(c.text);
     Prepares(formatted);
   }
 }
@@ -138,10 +138,10 @@ TEST_F(GVCommandPrepareTest, TheDumpListsTheTextAndTheParameters) {
   ASSERT_TRUE(
       command->bAddParameter(&value, static_cast<eOPEXPRESSION>(9), 0, nullptr, 0, CGVParameter::PARAM_IN));
   const std::wstring dump = command->pszGetCommandDump();
-  EXPECT_NE(dump.find(L"SELECT * FROM t WHERE a = \r\n"), std::wstring::npos) << Narrow(dump.c_str());
-  EXPECT_NE(dump.find(L"=1\r\n"), std::wstring::npos) << Narrow(dump.c_str());
-  EXPECT_NE(dump.find(L" 0 :\t"), std::wstring::npos) << Narrow(dump.c_str());
-  EXPECT_NE(dump.find(L" = <42>\r\n"), std::wstring::npos) << Narrow(dump.c_str());
+  EXPECT_NE(dump.find(L"SELECT * FROM t WHERE a = \r\n"), std::wstring::npos) << AsciiLabel(dump.c_str());
+  EXPECT_NE(dump.find(L"=1\r\n"), std::wstring::npos) << AsciiLabel(dump.c_str());
+  EXPECT_NE(dump.find(L" 0 :\t"), std::wstring::npos) << AsciiLabel(dump.c_str());
+  EXPECT_NE(dump.find(L" = <42>\r\n"), std::wstring::npos) << AsciiLabel(dump.c_str());
   // Built once.
   command->bComplete(L"1");
   EXPECT_EQ(std::wstring(command->pszGetCommandDump()), dump);
@@ -214,7 +214,7 @@ TEST_F(GVCommandPrepareTest, ParametersBecomeLiteralsSeparatedFromTheTextAfterTh
     // The 8-bit form is the same text.
     const char* bytes = command->pszGetFormatedSQLA(GV_PARAMCONV_ALL);
     ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(std::string(bytes), Narrow(c.expected));
+    EXPECT_EQ(std::string(bytes), AsciiNarrow(c.expected));
   }
 }
 

@@ -131,8 +131,8 @@ class GVExpressionTest : public MySQLFixture {
     local.AddRef();
     EXPECT_TRUE(connection->bExecuteQueryNoResult(
         &local, (L"PREPARE ov_s FROM '" + quoted + L"'; DEALLOCATE PREPARE ov_s").c_str()))
-        << Narrow(sql.c_str()) << "\n"
-        << Narrow(local.StringDump().pszGet());
+        << AsciiLabel(sql.c_str()) << "\n"
+        << AsciiLabel(local.StringDump().pszGet());
   }
 
   std::wstring database;
@@ -207,8 +207,8 @@ TEST_F(GVExpressionTest, ComparisonsThatHoldOrFailForEveryRowFold) {
   for (const Case& c : cases) {
     const Written written = Write(c.tree);
     EXPECT_EQ(written.text, c.expected);
-    EXPECT_EQ(written.folded, c.folded) << Narrow(c.expected);
-    EXPECT_EQ(c.tree->eGetOperator(), c.after) << Narrow(c.expected);
+    EXPECT_EQ(written.folded, c.folded) << AsciiLabel(c.expected);
+    EXPECT_EQ(c.tree->eGetOperator(), c.after) << AsciiLabel(c.expected);
     if (c.folded) {
       EXPECT_EQ(written.parameters, 0);
     }

@@ -16,3 +16,12 @@
 inline std::string AsciiNarrow(std::wstring_view text) { return std::string(text.begin(), text.end()); }
 
 inline std::wstring AsciiWiden(std::string_view text) { return std::wstring(text.begin(), text.end()); }
+
+// The label of a failure message: ASCII kept, every other element written as
+// '?', so a label never carries half a character.
+inline std::string AsciiLabel(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) out += c >= 0 && c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
