@@ -47,7 +47,25 @@ bool WordAt(const wchar_t* text, unsigned long length, unsigned long at, const w
   if (at + n > length) return false;
   for (size_t i = 0; i < n; ++i)
     if (SQLAsciiUpper(text[at + i]) != SQLAsciiUpper(word[i])) return false;
-  return at + n == length || !IsWordChar(text[at + n]);
+  return at + n == length || !SQLIsWordChar(text[at + n]);
+}
+
+// The sort direction written after an ORDER BY entry that ends before `at`:
+// the first token from `at` on (white space and comments skipped) when it is
+// the word ASC or DESC. *next is where that token starts (the text's length
+// when none follows); *after is the end of the direction word.
+enum class Direction { kNone, kAscending, kDescending };
+Direction DirectionFrom(const wchar_t* text, unsigned long length, const std::vector<STSQLToken>& tokens,
+                        unsigned long at, unsigned long* next, unsigned long* after) {
+  const size_t index = SQLFirstTokenFrom(tokens, at);
+  *next = index < tokens.size() ? static_cast<unsigned long>(tokens[index].nStart) : length;
+  *after = *next;
+  if (index == tokens.size() || tokens[index].eKind != SQLTOKEN_WORD) return Direction::kNone;
+  const Direction direction = SQLTokensMatch(text, tokens, index, L"ASC", nullptr)    ? Direction::kAscending
+                              : SQLTokensMatch(text, tokens, index, L"DESC", nullptr) ? Direction::kDescending
+                                                                                       : Direction::kNone;
+  if (direction != Direction::kNone) *after = *next + static_cast<unsigned long>(tokens[index].nLength);
+  return direction;
 }
 
 }  // namespace
@@ -425,7 +443,7 @@ void CGVCommand::_bFormatAlias(unsigned long* P, const wchar_t* T) {
     unsigned long j = i + 2;
     while (j < length && s_bEspaceSQL(T[j])) ++j;
     unsigned long k = j;
-    while (k < length && IsWordChar(T[k])) ++k;
+    while (k < length && SQLIsWordChar(T[k])) ++k;
     if (k == j) return;
     name.Set(T + j, k - j);
     start = j;
@@ -632,6 +650,8 @@ BOOL CGVCommand::_bFormatORDERBY(CSQLParserInfo* info, const wchar_t* T, unsigne
     return TRUE;
   }
   const int maximum = m_pclCnx != nullptr ? m_pclCnx->nGetOrderByMaxExpressionNbr() : 2147483647;
+  std::vector<STSQLToken> tokens;
+  SQLScanTokens(T, length, &tokens);
   std::vector<IInfoOrderBy*> entries;
   for (IInfoOrderBy* entry = info->piEnumRubriqueClauseOrder(1); entry != nullptr;
        entry = info->piEnumRubriqueClauseOrder(0))
@@ -648,14 +668,12 @@ BOOL CGVCommand::_bFormatORDERBY(CSQLParserInfo* info, const wchar_t* T, unsigne
     } else {
       _CopyText(T, P, static_cast<unsigned long>(at.nEnd) + 1);
     }
-    unsigned long j = *P;
-    while (j < length && s_bEspaceSQL(T[j])) ++j;
     // The direction: kept, or reversed for a backward browse (no word is
     // ascending).
-    const bool ascending = WordAt(T, length, j, L"ASC");
-    const bool descending = !ascending && WordAt(T, length, j, L"DESC");
-    if (ascending || descending) {
-      const unsigned long after = j + (ascending ? 3 : 4);
+    unsigned long j = 0, after = 0;
+    const Direction direction = DirectionFrom(T, length, tokens, *P, &j, &after);
+    const bool ascending = direction == Direction::kAscending;
+    if (direction != Direction::kNone) {
       if (bKeep) {
         _CopyText(T, P, after);
       } else {
@@ -849,12 +867,10 @@ BOOL CGVCommand::bFormatEndOfQuery() {
        entry = m_pclParserInfo->piEnumRubriqueClauseOrder(0))
     end = std::max(end, static_cast<unsigned long>(entry->stGetPosition().nEnd) + 1);
   if (end == 0) return TRUE;
-  unsigned long j = end;
-  while (j < length && s_bEspaceSQL(text[j])) ++j;
-  if (WordAt(text.c_str(), length, j, L"ASC"))
-    end = j + 3;
-  else if (WordAt(text.c_str(), length, j, L"DESC"))
-    end = j + 4;
+  std::vector<STSQLToken> tokens;
+  SQLScanTokens(text.c_str(), length, &tokens);
+  unsigned long next = 0, after = 0;
+  if (DirectionFrom(text.c_str(), length, tokens, end, &next, &after) != Direction::kNone) end = after;
   if (end < length) bComplete(text.c_str() + end, length - end);
   return TRUE;
 }

@@ -253,7 +253,7 @@ BOOL CGVCommand::_bExpressionToSQL(CSQLParserInfo* info, CSQLParserInfo* info2, 
     if (_FormatExpressionOperator(e, &replacement)) {
       bComplete(replacement.pszGet());
       unsigned long skip = *P;
-      while (T[skip] != 0 && (IsWordChar(T[skip]))) ++skip;
+      while (T[skip] != 0 && (SQLIsWordChar(T[skip]))) ++skip;
       *P = skip;
     }
   }

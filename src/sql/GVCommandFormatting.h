@@ -34,9 +34,4 @@ inline STSQLTextPosition PositionOf(IExpOpExpression* e) {
   return e->stGetTokenPosition();
 }
 
-inline bool IsWordChar(wchar_t c) {
-  return (c >= L'0' && c <= L'9') || c == L'_' || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
-         c > 127;
-}
-
 }  // namespace gvcommand

@@ -1,15 +1,11 @@
 #include "sql/SQLTextScanner.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "sql/escapement.h"
 
 namespace {
-
-bool IsWordChar(wchar_t c) {
-  return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' ||
-         c == L'$' || c > 0x7F;
-}
 
 // The end of the literal or identifier opened at `i` by `quote`.
 size_t QuotedEnd(const wchar_t* text, size_t length, size_t i, wchar_t quote, bool backslash) {
@@ -33,6 +29,17 @@ size_t QuotedEnd(const wchar_t* text, size_t length, size_t i, wchar_t quote, bo
 
 }  // namespace
 
+bool SQLIsWordChar(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' ||
+         c == L'$' || c > 0x7F;
+}
+
+size_t SQLFirstTokenFrom(const std::vector<STSQLToken>& tokens, size_t at) {
+  const auto found = std::lower_bound(tokens.begin(), tokens.end(), at,
+                                      [](const STSQLToken& token, size_t where) { return token.nStart < where; });
+  return static_cast<size_t>(found - tokens.begin());
+}
+
 void SQLScanTokens(const wchar_t* text, size_t length, std::vector<STSQLToken>* tokens) {
   tokens->clear();
   if (text == nullptr) return;
@@ -53,9 +60,9 @@ void SQLScanTokens(const wchar_t* text, size_t length, std::vector<STSQLToken>* 
       const size_t end = QuotedEnd(text, length, i, c, c != L'`');
       tokens->push_back({c == L'`' ? SQLTOKEN_IDENTIFIER : SQLTOKEN_LITERAL, i, end - i, depth});
       i = end;
-    } else if (IsWordChar(c)) {
+    } else if (SQLIsWordChar(c)) {
       size_t j = i;
-      while (j < length && IsWordChar(text[j])) ++j;
+      while (j < length && SQLIsWordChar(text[j])) ++j;
       tokens->push_back({SQLTOKEN_WORD, i, j - i, depth});
       i = j;
     } else {

@@ -29,6 +29,14 @@ struct STSQLToken {
 // ASCII letters in upper case; every other character as it is.
 inline wchar_t SQLAsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
+// Whether `c` belongs to a word token: letters, digits, _, $ and characters
+// above U+007F.
+bool SQLIsWordChar(wchar_t c);
+
+// The index of the first of `tokens` that starts at `at` or after it
+// (tokens.size() when none does).
+size_t SQLFirstTokenFrom(const std::vector<STSQLToken>& tokens, size_t at);
+
 // The tokens of the first `length` characters of `text`.
 void SQLScanTokens(const wchar_t* text, size_t length, std::vector<STSQLToken>* tokens);
 

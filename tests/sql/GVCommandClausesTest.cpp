@@ -79,7 +79,7 @@ class GVCommandClausesTest : public MySQLFixture {
     for (CGVDataSourceDescription* table : tables) table->nRelease();
     for (CGVItemDescription* item : hostItems) {
       EXPECT_EQ(item->nGetExternalRef(), 0)
-          << "host item " << Narrow(item->pszGetName()) << " was given back";
+          << "host item " << AsciiLabel(item->pszGetName()) << " was given back";
       item->nRelease();
     }
     EXPECT_EQ(ovhost::LiveSQLEngineObjects(), liveParseObjects) << "a parse object was not given back";
@@ -115,7 +115,7 @@ class GVCommandClausesTest : public MySQLFixture {
   CSQLParserInfo* Parse(const std::wstring& text, bool clauseTable = false) {
     ovhost::SQLParseError parseError;
     ISQLParserInformation* parsed = ovhost::ParseQuery(text, catalog, nullptr, &parseError);
-    EXPECT_NE(parsed, nullptr) << Narrow(parseError.message.c_str());
+    EXPECT_NE(parsed, nullptr) << AsciiLabel(parseError.message.c_str());
     if (parsed == nullptr) return nullptr;
     if (clauseTable) ovhost::UseValueTableForClauses(parsed);
     auto* info = new CSQLParserInfo(&error, parsed, nullptr, 0);
@@ -130,7 +130,7 @@ class GVCommandClausesTest : public MySQLFixture {
   ISQLParserInformation* Condition(const std::wstring& text) {
     ovhost::SQLParseError parseError;
     ISQLParserInformation* condition = ovhost::ParseCondition(text, catalog, L"Client", nullptr, &parseError);
-    EXPECT_NE(condition, nullptr) << Narrow(parseError.message.c_str());
+    EXPECT_NE(condition, nullptr) << AsciiLabel(parseError.message.c_str());
     return condition;
   }
 
@@ -319,7 +319,7 @@ TEST_F(GVCommandClausesTest, QueriesAreRewrittenWithTheServersNames) {
        L"X'4F27427269656E5C27204F5220313D31202D2D20'"},
   };
   for (const RewriteCase& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiLabel(c.query));
     CGVCommand* command = nullptr;
     EXPECT_EQ(Rewrite(c.query, nullptr, 1, 0, &command), c.rewritten) << Dump();
     if (command == nullptr) continue;
@@ -346,7 +346,7 @@ TEST_F(GVCommandClausesTest, AFilterCommandIsMergedIntoWhere) {
        L"`crm_client`.`Name`"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiLabel(c.query));
     CGVCommand* filter = CityFilter(L"Ly'on");
     CGVCommand* command = nullptr;
     EXPECT_EQ(Rewrite(c.query, filter, 1, 0, &command), c.rewritten) << Dump();
@@ -378,11 +378,18 @@ TEST_F(GVCommandClausesTest, OrderByIsDroppedKeptOrReversed) {
       {L"SELECT Name, City FROM Client ORDER BY City, Name", 0,
        L"ORDER BY `crm_client`.`City` DESC, `crm_client`.`Name` DESC"},
       {L"SELECT Name, Id * 2 AS Twice FROM Client ORDER BY Twice DESC", 0, L"ORDER BY 2 ASC"},
+      // A comment before the direction hides neither the direction nor the next entry.
+      {L"SELECT Name, City FROM Client ORDER BY Name /* newest */ DESC, City", 1,
+       L"ORDER BY `crm_client`.`Name` /* newest */ DESC, `crm_client`.`City`"},
+      {L"SELECT Name, City FROM Client ORDER BY Name /* newest */ DESC, City", 0,
+       L"ORDER BY `crm_client`.`Name` ASC, `crm_client`.`City` DESC"},
+      {L"SELECT Name, City FROM Client ORDER BY Name -- newest\n DESC, City", 0,
+       L"ORDER BY `crm_client`.`Name` ASC, `crm_client`.`City` DESC"},
       // A unique item that cannot be NULL ends the order.
       {L"SELECT Id, Name FROM Client ORDER BY Id, Name", 1, L"ORDER BY `crm_client`.`Id`"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiLabel(c.query));
     CGVCommand* command = nullptr;
     const std::wstring dropped = Rewrite(c.query, nullptr, 0, 0, &command);
     EXPECT_TRUE(command->bFormatORDERBY(0, c.bKeep)) << Dump();
@@ -391,14 +398,19 @@ TEST_F(GVCommandClausesTest, OrderByIsDroppedKeptOrReversed) {
     EXPECT_EQ(whole.substr(dropped.size()), c.orderBy);
     Prepares(Formatted(command));
   }
-  // What follows the ORDER BY comes back after it.
-  CGVCommand* command = nullptr;
-  Rewrite(L"SELECT Name FROM Client ORDER BY Name DESC LIMIT 3", nullptr, 0, 0, &command);
-  EXPECT_TRUE(command->bFormatORDERBY(0, 0));
-  EXPECT_TRUE(command->bFormatEndOfQuery());
-  EXPECT_EQ(Shown(command),
-            L"SELECT `crm_client`.`Name` FROM `crm_client` ORDER BY `crm_client`.`Name` ASC LIMIT 3");
-  Prepares(Formatted(command));
+  // What follows the ORDER BY comes back after it, the last direction not
+  // twice.
+  for (const wchar_t* query : {L"SELECT Name FROM Client ORDER BY Name DESC LIMIT 3",
+                               L"SELECT Name FROM Client ORDER BY Name /* newest */ DESC LIMIT 3"}) {
+    SCOPED_TRACE(AsciiLabel(query));
+    CGVCommand* command = nullptr;
+    Rewrite(query, nullptr, 0, 0, &command);
+    EXPECT_TRUE(command->bFormatORDERBY(0, 0));
+    EXPECT_TRUE(command->bFormatEndOfQuery());
+    EXPECT_EQ(Shown(command),
+              L"SELECT `crm_client`.`Name` FROM `crm_client` ORDER BY `crm_client`.`Name` ASC LIMIT 3");
+    Prepares(Formatted(command));
+  }
 }
 
 TEST_F(GVCommandClausesTest, BindVariablesBecomeNamedParametersRefreshedFromTheHost) {
@@ -409,7 +421,7 @@ TEST_F(GVCommandClausesTest, BindVariablesBecomeNamedParametersRefreshedFromTheH
   ovhost::SQLParseError parseError;
   ISQLParserInformation* parsed =
       ovhost::ParseQuery(L"SELECT Name FROM Client WHERE Id = :id OR Id > :id", catalog, values, &parseError);
-  ASSERT_NE(parsed, nullptr) << Narrow(parseError.message.c_str());
+  ASSERT_NE(parsed, nullptr) << AsciiLabel(parseError.message.c_str());
   auto* info = new CSQLParserInfo(&error, parsed, values, 0);
   info->AddRef();
   infos.push_back(info);
@@ -439,7 +451,7 @@ TEST_F(GVCommandClausesTest, AdditionalSelectColumnsFollowTheSelectList) {
        L"`crm_client`.`Id` FROM `crm_client`"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiLabel(c.query));
     CSQLParserInfo* info = Parse(c.query);
     ASSERT_NE(info, nullptr);
     CGVCommand* command = NewCommand();
@@ -532,7 +544,7 @@ TEST_F(GVCommandClausesTest, WhatTheServerCannotTakeIsRefusedWithAnError) {
   };
   catalog.SetFunctionKind(L"soundex", 73);
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.query));
+    SCOPED_TRACE(AsciiLabel(c.query));
     CGVError local;
     local.AddRef();
     CSQLParserInfo* info = Parse(c.query);
@@ -540,7 +552,7 @@ TEST_F(GVCommandClausesTest, WhatTheServerCannotTakeIsRefusedWithAnError) {
     CGVCommand* command = driver->pclAllocCommand(&local, connection);
     command->AddRef();
     EXPECT_FALSE(command->bFormatCondition(info, nullptr, 1, 0));
-    EXPECT_EQ(local.nGetUserErrorCode(), c.userError) << Narrow(local.StringDump().pszGet());
+    EXPECT_EQ(local.nGetUserErrorCode(), c.userError) << AsciiLabel(local.StringDump().pszGet());
     command->nRelease();
   }
 }
