@@ -15,7 +15,7 @@
 
 #include <ov/GVParseDirection.h>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/TStringConcat.h"
 
 class CAny;

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/WinTypes.h"
 #include "sql/GVFilterSave.h"
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/WinTypes.h"
 #include "sql/GVCommand.h"
 

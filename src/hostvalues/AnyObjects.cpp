@@ -4,10 +4,10 @@
 #include <cwchar>
 
 #include "hostvalues/Any.h"
-#include "hostvalues/OVUnknown.h"
 #include "hostvalues/VMBindings.h"
 #include "runtime/BaseStrMem.h"
 #include "runtime/KSBIN.h"
+#include "runtime/OVUnknown.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 IGlobalFactory* CInformationDLL::ms_piGlobalFactory = nullptr;
 void* CInformationDLL::ms_piCollecteurTopo = nullptr;
-IInfoLocale* CInformationDLL::ms_piInfoLocale = nullptr;
 void* CInformationDLL::ms_piInformationComposante = nullptr;
 IRerAdav* CInformationDLL::ms_piRerAdav = nullptr;
 int32_t CInformationDLL::ms_nCodeProduitExecution = 0;
@@ -21,7 +20,6 @@ uintptr_t CInformationDLL::ms_dwOptions = 0;
 uint32_t CInformationDLL::ms_dwVersionActive = 22;
 const BOOL* CInformationDLL::ms_pbMultithread = nullptr;
 
-IStrMemAlloc* CInformationModule::ms_piStrMemAlloc = nullptr;
 
 CRecycleurMemoire* CRecycleurMemoire::ms_pclListeRecycleur = nullptr;
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "runtime/Export.h"
+#include "runtime/HostTextServices.h"
 #include "runtime/WinTypes.h"
 
 class CXError;
@@ -35,12 +36,12 @@ enum : int {
 
 extern "C" OV_EXPORT int Execution(int command, void* argument);
 
-// The host services that every component shares.
-class CInformationDLL {
+// The host services that every component shares; the locale (service 12,
+// which Execution 4878 replaces) is the base's ms_piInfoLocale.
+class CInformationDLL : public CInformationLocale {
  public:
   static IGlobalFactory* ms_piGlobalFactory;     // service 9
   static void* ms_piCollecteurTopo;              // service 10, kept only
-  static IInfoLocale* ms_piInfoLocale;           // service 12; Execution 4878 replaces it
   static void* ms_piInformationComposante;       // service 15, kept only
   static IRerAdav* ms_piRerAdav;                 // the library shop: start block or service 7
   static int32_t ms_nCodeProduitExecution;       // service 1
@@ -55,12 +56,6 @@ class CInformationDLL {
   // and 15. Returns the entry, or null (nothing asked) when the module has
   // none.
   static HostExecutionFn _s_InitialiseCommun(HINSTANCE vmModule);
-};
-
-// The services of this module.
-class CInformationModule {
- public:
-  static IStrMemAlloc* ms_piStrMemAlloc;  // service 13: allocator of every dynamic string
 };
 
 // A pool of recycled memory blocks; each block's first word links the next.

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "hostvalues/OVUnknown.h"
 #include "ov/ImageKS.h"
 #include "runtime/KSBIN.h"
+#include "runtime/OVUnknown.h"
 
 class CAny;
 class IVM;

@@ -18,7 +18,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/WinTypes.h"
 
 class CXError;

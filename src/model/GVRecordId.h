@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/WinTypes.h"
 
 template <typename T>

@@ -3,8 +3,8 @@
 // record cache shares a row's set with the record value that made it.
 #pragma once
 
-#include "hostvalues/OVUnknown.h"
 #include "model/GVCnvVariant.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/Tableau.h"
 #include "runtime/WinTypes.h"
 

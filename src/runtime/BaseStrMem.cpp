@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hostvalues/DLLExecution.h"
+#include "runtime/HostTextServices.h"
 
 alignas(4) const char CBaseStrMem::ChaineVide[4] = {0, 0, 0, 0};
 

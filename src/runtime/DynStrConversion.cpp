@@ -1,13 +1,13 @@
 #include "runtime/DynStrConversion.h"
 
-#include "hostvalues/DLLExecution.h"
+#include "runtime/HostTextServices.h"
 
 namespace {
 
 constexpr UINT kCodePageUTF8 = 65001;
 
 UINT ResolveCodePage(int codePage) {
-  return codePage == -1 ? static_cast<UINT>(CInformationDLL::ms_piInfoLocale->nGetCodePage())
+  return codePage == -1 ? static_cast<UINT>(CInformationLocale::ms_piInfoLocale->nGetCodePage())
                         : static_cast<UINT>(codePage);
 }
 

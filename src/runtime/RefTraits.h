@@ -13,7 +13,7 @@
 
 #include <type_traits>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 
 template <class T, class Enable = void>
 struct CRefTraits;

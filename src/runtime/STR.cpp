@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "hostvalues/DLLExecution.h"
 #include "runtime/CodePageMaps.h"
 #include "runtime/GestionMultilangue.h"
+#include "runtime/HostTextServices.h"
 #include "runtime/xmalloc.h"
 
 namespace {
 
-IInfoLocale* Locale() { return CInformationDLL::ms_piInfoLocale; }
+IInfoLocale* Locale() { return CInformationLocale::ms_piInfoLocale; }
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }

@@ -5,7 +5,7 @@
 //
 // Everything that depends on language (case, accents, collation, sort keys)
 // is the host's: these functions call the locale information that the
-// component protocol keeps in CInformationDLL::ms_piInfoLocale, without a
+// component protocol keeps in CInformationLocale::ms_piInfoLocale, without a
 // null test (STR_nGetCurrentCodePage excepted), so the component must have
 // started before any of them runs.
 //

@@ -3,7 +3,7 @@
 #include <string>
 #include <type_traits>
 
-#include "hostvalues/DLLExecution.h"
+#include "runtime/HostTextServices.h"
 #include "runtime/STR.h"
 #include "runtime/xmalloc.h"
 
@@ -118,10 +118,10 @@ class Scratch {
 };
 
 int MapCurrent(unsigned flags, wchar_t* destination, int size, const wchar_t* source, int length) {
-  return CInformationDLL::ms_piInfoLocale->nMapCurrentW(flags, destination, size, source, length);
+  return CInformationLocale::ms_piInfoLocale->nMapCurrentW(flags, destination, size, source, length);
 }
 int MapCurrent(unsigned flags, char* destination, int size, const char* source, int length) {
-  return CInformationDLL::ms_piInfoLocale->nMapCurrentA(flags, destination, size, source, length);
+  return CInformationLocale::ms_piInfoLocale->nMapCurrentA(flags, destination, size, source, length);
 }
 
 template <typename Char>

@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/RefTraits.h"
 #include "runtime/WinTypes.h"
 

@@ -29,8 +29,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "hostvalues/OVUnknown.h"
 #include "runtime/ModuleInfo.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/Tableau.h"
 #include "runtime/WinTypes.h"
 

@@ -16,10 +16,10 @@
 
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyIntern.h"
-#include "hostvalues/OVUnknown.h"
 #include "hostvalues/VMBindings.h"
 #include "runtime/DynStrFixture.h"
 #include "runtime/KSBIN.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/STR.h"
 #include "runtime/XYString.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "RefElements.h"
-#include "hostvalues/DLLExecution.h"
 #include "runtime/ContainerMemory.h"
 #include "runtime/HashTableBounce.h"
+#include "runtime/HostTextServices.h"
 
 namespace {
 
@@ -382,12 +382,12 @@ class FoldingLocale final : public IInfoLocale {
 class RefStringHashTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_previous = CInformationDLL::ms_piInfoLocale;
-    CInformationDLL::ms_piInfoLocale = &m_locale;
+    m_previous = CInformationLocale::ms_piInfoLocale;
+    CInformationLocale::ms_piInfoLocale = &m_locale;
     reftest::Reset();
   }
   void TearDown() override {
-    CInformationDLL::ms_piInfoLocale = m_previous;
+    CInformationLocale::ms_piInfoLocale = m_previous;
     EXPECT_EQ(reftest::gLive, 0) << "every reference came back";
   }
   static reftest::Shared* NewObject(int id) { return new reftest::Shared(id); }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 #include "runtime/RefTraits.h"
 
 namespace reftest {

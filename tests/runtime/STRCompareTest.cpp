@@ -262,10 +262,10 @@ class RecordingLocale final : public IInfoLocale {
 class HostContractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = CInformationDLL::ms_piInfoLocale;
-    CInformationDLL::ms_piInfoLocale = &recorder_;
+    saved_ = CInformationLocale::ms_piInfoLocale;
+    CInformationLocale::ms_piInfoLocale = &recorder_;
   }
-  void TearDown() override { CInformationDLL::ms_piInfoLocale = saved_; }
+  void TearDown() override { CInformationLocale::ms_piInfoLocale = saved_; }
 
   RecordingLocale recorder_;
 
@@ -323,7 +323,7 @@ TEST_F(HostContractTest, LocaleAccess) {
   EXPECT_EQ(STR_nGetCurrentCodePage(), 1252);
   EXPECT_EQ(STR_nGetCurrentLCID(), 0x419);
   EXPECT_EQ(STR_nGetSafeCurrentLCID(), 0x409);
-  CInformationDLL::ms_piInfoLocale = nullptr;
+  CInformationLocale::ms_piInfoLocale = nullptr;
   EXPECT_EQ(STR_nGetCurrentCodePage(), 0) << "the one function that tests the interface";
 }
 

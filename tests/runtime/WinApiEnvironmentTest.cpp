@@ -116,7 +116,7 @@ TEST_F(EnvironmentTest, NarrowValueLongerThanItsUtf8FitsItsScratchArea) {
   // In ISO-2022-JP every switch between kanji and ASCII costs an escape of
   // three bytes: "\u65E5a" takes 4 bytes of UTF-8 and 9 of the code page.
   CodePageLocale locale(50220);
-  CInformationDLL::ms_piInfoLocale = &locale;
+  CInformationLocale::ms_piInfoLocale = &locale;
   std::string utf8;
   for (int i = 0; i < 300; ++i) utf8 += "\xE6\x97\xA5" "a";
   ASSERT_EQ(setenv("OVTEST_ENVIRONMENT", utf8.c_str(), 1), 0);

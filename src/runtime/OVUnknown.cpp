@@ -1,4 +1,4 @@
-#include "hostvalues/OVUnknown.h"
+#include "runtime/OVUnknown.h"
 
 DWORD COVUnknown::dwRelease() {
   // acq_rel: the thread that deletes must see every write made by the

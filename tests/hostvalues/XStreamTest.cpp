@@ -1,0 +1,42 @@
+// The stream's access, share, creation and seek enumerations are the
+// system's own values.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
+#include "hostvalues/XStream.h"
+
+namespace {
+
+TEST(XStreamTest, EnumeratorsAreTheSystemValues) {
+#ifdef _WIN32
+  EXPECT_EQ(static_cast<DWORD>(eACCESS_READ), static_cast<DWORD>(GENERIC_READ));
+  EXPECT_EQ(static_cast<DWORD>(eACCESS_WRITE), static_cast<DWORD>(GENERIC_WRITE));
+  EXPECT_EQ(static_cast<DWORD>(eACCESS_READWRITE), static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
+  EXPECT_EQ(eSHARE_DENYWRITE, FILE_SHARE_READ);
+  EXPECT_EQ(eSHARE_EXCLUSIVE, 0);
+  EXPECT_EQ(eSHARE_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_EQ(eCREATE_EXISTING, OPEN_EXISTING);
+  EXPECT_EQ(eCREATE_OPENALWAYS, OPEN_ALWAYS);
+  EXPECT_EQ(eCREATE_ALWAYS, CREATE_ALWAYS);
+#else
+  EXPECT_EQ(eACCESS_READ, O_RDONLY);
+  EXPECT_EQ(eACCESS_WRITE, O_WRONLY);
+  EXPECT_EQ(eACCESS_READWRITE, O_RDWR);
+  EXPECT_EQ(eSHARE_DENYWRITE, F_RDLCK);
+  EXPECT_EQ(eSHARE_EXCLUSIVE, F_WRLCK);
+  EXPECT_EQ(eSHARE_ALL, F_UNLCK);
+  EXPECT_EQ(eCREATE_OPENALWAYS, O_CREAT);
+  EXPECT_EQ(eCREATE_ALWAYS, O_CREAT | O_TRUNC);
+  EXPECT_EQ(eFLAG_DIRECTORY, O_DIRECTORY);
+#endif
+  EXPECT_EQ(eSEEK_BEGIN, SEEK_SET);
+  EXPECT_EQ(eSEEK_CURRENT, SEEK_CUR);
+  EXPECT_EQ(eSEEK_END, SEEK_END);
+}
+
+}  // namespace
