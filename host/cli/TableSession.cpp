@@ -32,7 +32,7 @@ using namespace ovhost::slots;
 // fault to show, not to wait for).
 constexpr size_t kMostRecords = 10000;
 
-// The records found and read along an item, as the host meets them.
+// The flags of the host's reads: none (a plain browse along the item).
 constexpr unsigned kReadFlags = 0;
 
 std::vector<std::pair<std::wstring, std::wstring>> SplitAssignments(const std::wstring& text) {
