@@ -51,6 +51,18 @@ std::vector<std::pair<std::wstring, std::wstring>> SplitAssignments(const std::w
   return pairs;
 }
 
+// The one ITEM=VALUE pair of `text`; false after saying that `what` takes
+// one.
+bool OnePair(const std::wstring& text, const char* what, std::pair<std::wstring, std::wstring>* pair) {
+  const auto pairs = SplitAssignments(text);
+  if (pairs.size() != 1) {
+    std::cerr << what << " takes ITEM=VALUE\n";
+    return false;
+  }
+  *pair = pairs[0];
+  return true;
+}
+
 // A text of UTF-16 code units as the platform's wide text (characters
 // above U+FFFF as pairs where wchar_t has 16 bits, whole where it has 32).
 std::wstring FromUtf16(const std::u16string& units) {
@@ -307,21 +319,24 @@ bool TableSession::Search(const Assignment& key, bool generic) {
          Fail("the search failed");
 }
 
+int TableSession::FindRecord(const Assignment& key) {
+  if (!Search(key, false)) return -1;
+  const int found = Found(key.first);
+  if (found == 0) std::cout << "(not found)\n";
+  return found;
+}
+
 bool TableSession::Find(const std::wstring& assignment, bool generic) {
   if (!Opened()) return Fail("no table is open");
-  const std::vector<Assignment> pairs = SplitAssignments(assignment);
-  if (pairs.size() != 1) {
-    std::cerr << "a search takes ITEM=VALUE\n";
-    return false;
-  }
-  if (!Search(pairs[0], generic)) return false;
+  Assignment key;
+  if (!OnePair(assignment, "a search", &key) || !Search(key, generic)) return false;
   TablePrinter printer(Header());
   size_t met = 0;
   bool ok = true;
   int outside = 0, found = 0;
-  while ((outside = Outside(pairs[0].first)) == 0 && (found = Found(pairs[0].first)) == 1 && met++ < kMostRecords) {
+  while ((outside = Outside(key.first)) == 0 && (found = Found(key.first)) == 1 && met++ < kMostRecords) {
     printer.Add(CurrentRow());
-    if (!(ok = Read(pairs[0].first, GV_PARSE_NEXT))) break;
+    if (!(ok = Read(key.first, GV_PARSE_NEXT))) break;
   }
   printer.Finish();
   return ok && outside >= 0 && found >= 0;
@@ -371,11 +386,8 @@ bool TableSession::Modify(const std::wstring& assignments) {
     std::cerr << "a modification takes KEY=VALUE;ITEM=VALUE...\n";
     return false;
   }
-  if (!Search(pairs[0], false)) return false;
-  if (Found(pairs[0].first) != 1) {
-    std::cout << "(not found)\n";
-    return true;
-  }
+  const int found = FindRecord(pairs[0]);
+  if (found != 1) return found == 0;
   if (!SetItems(pairs, 1)) return false;
   if (CallSlot<int>(table_, kTableModifie, static_cast<IGVContext*>(&context_), 0L, 0u, 0) != 1)
     return Fail("the modification failed");
@@ -385,16 +397,10 @@ bool TableSession::Modify(const std::wstring& assignments) {
 
 bool TableSession::Delete(const std::wstring& assignment) {
   if (!Opened()) return Fail("no table is open");
-  const std::vector<Assignment> pairs = SplitAssignments(assignment);
-  if (pairs.size() != 1) {
-    std::cerr << "a delete takes KEY=VALUE\n";
-    return false;
-  }
-  if (!Search(pairs[0], false)) return false;
-  if (Found(pairs[0].first) != 1) {
-    std::cout << "(not found)\n";
-    return true;
-  }
+  Assignment key;
+  if (!OnePair(assignment, "a delete", &key)) return false;
+  const int found = FindRecord(key);
+  if (found != 1) return found == 0;
   if (CallSlot<int>(table_, kTableSupprime, static_cast<IGVContext*>(&context_), 0L, 0) != 1)
     return Fail("the delete failed");
   std::cout << "(deleted)\n";

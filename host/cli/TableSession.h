@@ -54,6 +54,9 @@ class TableSession {
   bool Read(const std::wstring& item, int direction);
   int Outside(const std::wstring& item);
   bool Search(const Assignment& key, bool generic);
+  // The record of the exact search for `key` made current: 1; 0 when none
+  // matches (which it prints); -1 on failure.
+  int FindRecord(const Assignment& key);
   int Found(const std::wstring& item);
   bool SetItems(const std::vector<Assignment>& assignments, size_t first);
   void* Record();
