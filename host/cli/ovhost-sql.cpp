@@ -6,10 +6,9 @@
 // opens a connection by handle and then, in the order given on the command
 // line, lists the databases or the tables, describes a table's columns or
 // runs a query; or works on the host's table of a server table (open,
-// browse, search, add, modify, delete: TableSession.h). Results are printed as aligned tables, row by row as they
-// come: the column widths are those of the first rows (a later, wider value
-// pushes its line out of line), so the program's memory does not grow with
-// the result. Every value is read through the driver's conversions: texts
+// browse, search, add, modify, delete: TableSession.h). Results are printed
+// as aligned tables, row by row as they come (TablePrinter.h), so the
+// program's memory does not grow with the result. Every value is read through the driver's conversions: texts
 // with bGetValue, printed whole with NUL, control characters and
 // backslashes escaped as the MariaDB client's batch mode writes them;
 // binary columns with bGetBLOBValue, printed in hexadecimal; dates and
