@@ -7,11 +7,13 @@
 # cannot run 32-bit programs builds and checks the x86 DLL but cannot run
 # it: it says so, and why.
 #
-# Then the replay: the cross-built stand-in host (ovhost-sql) starts the x64
-# DLL and runs the host session of tests/replay/scenario.sh against the
-# replaying client library (libmariadb.dll), which plays back what the real
-# server answered when the Linux suite recorded the same session
-# (scripts/replay-record.sh); its output must equal the Linux run's.
+# Then the replay, on each architecture: the cross-built stand-in host
+# (ovhost-sql) starts that architecture's DLL and runs the host session of
+# tests/replay/scenario.sh against the replaying client library
+# (libmariadb.dll), which plays back what the real server answered when the
+# Linux suite recorded the same session (scripts/replay-record.sh); its
+# output must equal the Linux run's. Where 32-bit programs cannot run, the
+# x86 replay is built and says it was skipped, and why.
 #
 # usage: scripts/build-windows.sh [BUILD_DIR]   (default: build-windows)
 # OV_JOBS: parallel compile jobs (default: the number of processors).
@@ -52,6 +54,7 @@ run_under_wine() {
 replay_under_wine() {
   local arch=$1 loader=/usr/lib/wine/wine64 server=/usr/lib/wine/wineserver64
   local dir=$build/$arch/replay prefix status=0 connection replay_scenario
+  if [ "$arch" = i686 ]; then loader=/usr/lib/wine/wine server=/usr/lib/wine/wineserver32; fi
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$build/$arch"/src/ov220maria*.dll "$build/$arch"/host/ovhost-sql.exe "$build/$arch"/host/libovhost*.dll \
@@ -91,8 +94,8 @@ for arch in x86_64 i686; do
     -DOV_BUILD_TESTS=ON -DOV_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   # ovclient_header_check: the driver's client declarations against mysql.h.
   targets=(ovclient_header_check ovdriverdll windows_tests)
-  # The replay's host and client library: x64 only (see CMakeLists.txt).
-  if [ "$arch" = x86_64 ]; then targets+=(ovhost-sql ovreplayclient); fi
+  # The replay's host and client library.
+  targets+=(ovhost-sql ovreplayclient)
   cmake --build "$out" -j"$jobs" --target "${targets[@]}"
   "$root/scripts/check-windows-dll.sh" "$arch" "$(ls "$out"/src/ov220maria*.dll)"
 done
@@ -109,14 +112,18 @@ run_under_wine x86_64 i686 || failed=1
 if [ "$replay" = 1 ]; then replay_under_wine x86_64 || failed=1; fi
 if ! "$root/scripts/runs-32-bit.sh"; then
   echo "SKIPPED: the Windows x86 tests under Wine: this machine's kernel does not run 32-bit programs"
+  if [ "$replay" = 1 ]; then
+    echo "SKIPPED: the replay under Wine (i686): this machine's kernel does not run 32-bit programs" \
+      "(the x86 host, driver and replaying client library are built)"
+  fi
 elif [ ! -x /usr/lib/wine/wine ]; then
   echo "SKIPPED: the Windows x86 tests under Wine: 32-bit Wine (wine32) is not installed"
+  if [ "$replay" = 1 ]; then
+    echo "SKIPPED: the replay under Wine (i686): 32-bit Wine (wine32) is not installed"
+  fi
 else
   echo "Windows x86 tests under Wine:"
   run_under_wine i686 x86_64 || failed=1
-fi
-if [ "$replay" = 1 ]; then
-  echo "SKIPPED: the replay of the x86 build: the stand-in host's value library is not built for 32-bit targets" \
-    "(its decimals need the compiler's 128-bit integers)"
+  if [ "$replay" = 1 ]; then replay_under_wine i686 || failed=1; fi
 fi
 exit $failed

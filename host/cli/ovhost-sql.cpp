@@ -5,10 +5,10 @@
 // asks the driver for its SQL-function interface (piGetInterface(1)),
 // opens a connection by handle and then, in the order given on the command
 // line, lists the databases or the tables, describes a table's columns or
-// runs a query. Results are printed as aligned tables, row by row as they
-// come: the column widths are those of the first rows (a later, wider value
-// pushes its line out of line), so the program's memory does not grow with
-// the result. Every value is read through the driver's conversions: texts
+// runs a query; or works on the host's table of a server table (open,
+// browse, search, add, modify, delete: TableSession.h). Results are printed
+// as aligned tables, row by row as they come (TablePrinter.h), so the
+// program's memory does not grow with the result. Every value is read through the driver's conversions: texts
 // with bGetValue, printed whole with NUL, control characters and
 // backslashes escaped as the MariaDB client's batch mode writes them;
 // binary columns with bGetBLOBValue, printed in hexadecimal; dates and
@@ -33,11 +33,18 @@
 #include <vector>
 
 #include "HostCommandLine.h"
+#include "TablePrinter.h"
+#include "TableSession.h"
 
 namespace {
 
 using ovhost::CallSlot;
+using ovhost::cli::Escaped;
+using ovhost::cli::Hexadecimal;
 using ovhost::cli::Narrow;
+using ovhost::cli::PrintTable;
+using ovhost::cli::Table;
+using ovhost::cli::TablePrinter;
 
 using namespace ovhost::slots;
 
@@ -46,135 +53,9 @@ constexpr unsigned kTablesWithDetails = 0x1 | 0x2 | 0x20;
 
 const char kUsage[] =
     "usage: ovhost-sql CONNECTION [--list databases|tables] [--columns TABLE] [--query SQL] ...\n"
+    "  the host's table: [--table TABLE] [--browse ITEM] [--find ITEM=VALUE] [--find-generic ITEM=START]\n"
+    "  [--add ITEM=VALUE;...] [--modify KEY=VALUE;ITEM=VALUE;...] [--delete KEY=VALUE] ...\n"
     "CONNECTION:\n";
-
-using Table = std::vector<std::vector<std::wstring>>;
-
-// How many rows decide the column widths.
-constexpr size_t kWidthRows = 100;
-
-// The width of a text on the terminal, in columns.
-#ifdef _WIN32
-// The C runtime has no wcswidth: two columns for the East Asian wide
-// characters and the emoji, one for any other character (a surrogate pair
-// is one character), as a UTF-8 terminal shows them.
-size_t Width(const std::wstring& text) {
-  static constexpr std::pair<uint32_t, uint32_t> kWide[] = {
-      {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-      {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-      {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-      {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
-  size_t width = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t ch = static_cast<uint16_t>(text[i]);
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
-    bool wide = false;
-    for (const auto& [first, last] : kWide) wide = wide || (ch >= first && ch <= last);
-    width += wide ? 2 : 1;
-  }
-  return width;
-}
-#else
-size_t Width(const std::wstring& text) {
-  const int width = wcswidth(text.c_str(), text.size());
-  return width < 0 ? text.size() : static_cast<size_t>(width);
-}
-#endif
-
-// Prints rows under their header as they come: the first kWidthRows rows
-// are held to size the columns, every later one is printed at once.
-class TablePrinter {
- public:
-  explicit TablePrinter(std::vector<std::wstring> header) : header_(std::move(header)) {}
-
-  void Add(std::vector<std::wstring> row) {
-    ++count_;
-    if (widths_.empty()) {
-      held_.push_back(std::move(row));
-      if (held_.size() >= kWidthRows) Start();
-      return;
-    }
-    PrintRow(row);
-  }
-  void Finish() {
-    if (widths_.empty()) Start();
-    std::cout << "(" << count_ << (count_ == 1 ? " row)\n" : " rows)\n");
-  }
-
- private:
-  void Start() {
-    widths_.assign(header_.size(), 0);
-    for (size_t c = 0; c < header_.size(); ++c) widths_[c] = Width(header_[c]);
-    for (const auto& row : held_)
-      for (size_t c = 0; c < row.size() && c < widths_.size(); ++c) widths_[c] = std::max(widths_[c], Width(row[c]));
-    PrintRow(header_);
-    std::string rule;
-    for (size_t c = 0; c < widths_.size(); ++c) rule += (c == 0 ? "" : "-+-") + std::string(widths_[c], '-');
-    std::cout << rule << "\n";
-    for (const auto& row : held_) PrintRow(row);
-    held_.clear();
-    held_.shrink_to_fit();
-  }
-  void PrintRow(const std::vector<std::wstring>& row) const {
-    std::string line;
-    for (size_t c = 0; c < widths_.size(); ++c) {
-      const std::wstring value = c < row.size() ? row[c] : L"";
-      line += (c == 0 ? "" : " | ") + Narrow(value);
-      const size_t width = Width(value);
-      if (c + 1 < widths_.size() && width < widths_[c]) line += std::string(widths_[c] - width, ' ');
-    }
-    std::cout << line << "\n";
-  }
-
-  std::vector<std::wstring> header_;
-  Table held_;
-  std::vector<size_t> widths_;  // empty until the widths are known
-  size_t count_ = 0;
-};
-
-void PrintTable(const std::vector<std::wstring>& header, const Table& rows) {
-  TablePrinter printer(header);
-  for (const auto& row : rows) printer.Add(row);
-  printer.Finish();
-}
-
-// A text as the MariaDB client's batch mode prints it: NUL as \0, line
-// feed \n, carriage return \r, tab \t, backslash \\; any other control
-// character as \xHH.
-std::wstring Escaped(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (wchar_t ch : text) {
-    switch (ch) {
-      case L'\0': out += L"\\0"; break;
-      case L'\n': out += L"\\n"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\t': out += L"\\t"; break;
-      case L'\\': out += L"\\\\"; break;
-      default:
-        if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) {
-          wchar_t code[8];
-          std::swprintf(code, 8, L"\\x%02X", static_cast<unsigned>(ch));
-          out += code;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out;
-}
-
-// Bytes in hexadecimal, as 0x... .
-std::wstring Hexadecimal(const std::string& bytes) {
-  static const wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring out = L"0x";
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  return out;
-}
 
 // The host's compact date (YYYYMMDD) and date-time (YYYYMMDD HH:MM:SS...)
 // texts in ISO form; any other text as it is.
@@ -346,7 +227,9 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> actions;
   const int parsed = ovhost::cli::ParseArguments(argc, argv, &arguments, [&actions](const std::string& name,
                                                                                   const std::string& value) {
-    if (name != "--list" && name != "--columns" && name != "--query") return false;
+    if (name != "--list" && name != "--columns" && name != "--query" && name != "--table" && name != "--browse" &&
+        name != "--find" && name != "--find-generic" && name != "--add" && name != "--modify" && name != "--delete")
+      return false;
     actions.emplace_back(name, value);
     return true;
   });
@@ -380,6 +263,7 @@ int main(int argc, char** argv) {
     std::cerr << "the driver has no SQL-function interface\n";
   } else {
     SqlSession session(sql);
+    ovhost::cli::TableSession table(driver, &description);
     if (session.Open(&description)) {
       status = 0;
       for (const auto& [name, value] : actions) {
@@ -389,9 +273,16 @@ int main(int argc, char** argv) {
         if (name == "--list" && value == "tables") done = session.ListTables();
         else if (name == "--list") done = session.Query(L"SHOW DATABASES");
         else if (name == "--columns") done = session.Query(L"SHOW COLUMNS FROM " + QuoteIdentifier(text));
-        else done = session.Query(text);
+        else if (name == "--query") done = session.Query(text);
+        else if (name == "--table") done = table.Open(text);
+        else if (name == "--browse") done = table.Browse(text);
+        else if (name == "--find" || name == "--find-generic") done = table.Find(text, name == "--find-generic");
+        else if (name == "--add") done = table.Add(text);
+        else if (name == "--modify") done = table.Modify(text);
+        else done = table.Delete(text);
         if (!done) status = 1;
       }
+      table.Close();
       session.Close();
     }
     CallSlot<int>(sql, kSqlExternalRelease);

@@ -12,7 +12,7 @@
 namespace ovhost {
 namespace {
 
-using UInt128 = unsigned __int128;
+using UInt128 = ::UInt128;
 
 // An unsigned 256-bit integer, least significant word first: room for the
 // product of two magnitudes below 10^38 and for a value times 10^38.

@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/Int128.h"
+
 struct CMoney;
 
 namespace ovhost {
 
-using Int128 = __int128;
+// The compiler's 128-bit integer where it has one, else the driver's two
+// 64-bit halves (32-bit targets).
+using Int128 = ::Int128;
 
 class DecimalNumber {
  public:

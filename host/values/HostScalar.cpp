@@ -274,6 +274,21 @@ int ReadScalar(const void* area, uint16_t type, int codePage, HostScalar* out) {
   }
 }
 
+namespace {
+
+// A real below 2^100 in magnitude, truncated toward zero, built from its
+// two 64-bit halves (the 32-bit targets' 128-bit integer has no conversion
+// from a real).
+Int128 TruncatedInteger(double real) {
+  const double magnitude = std::trunc(std::fabs(real));
+  const double high = std::floor(magnitude / 0x1p64);
+  const UInt128 bits = (UInt128(static_cast<uint64_t>(high)) << 64) |
+                       UInt128(static_cast<uint64_t>(magnitude - high * 0x1p64));
+  return real < 0 ? -static_cast<Int128>(bits) : static_cast<Int128>(bits);
+}
+
+}  // namespace
+
 int ToInteger(const HostScalar& value, Int128* out) {
   switch (value.kind) {
     case ScalarKind::kBoolean:
@@ -282,7 +297,7 @@ int ToInteger(const HostScalar& value, Int128* out) {
     case ScalarKind::kReal:
       // Beyond 2^100 no integer type holds it anyway.
       if (!std::isfinite(value.real) || std::fabs(value.real) >= 0x1p100) return kValueErrorOverflow;
-      *out = static_cast<Int128>(std::trunc(value.real));
+      *out = TruncatedInteger(value.real);
       return 0;
     case ScalarKind::kCurrency:
     case ScalarKind::kDecimal:

@@ -49,13 +49,38 @@ int DeliverReal(double value, uint16_t type, void* result, uint16_t* resultType)
   return Deliver(scalar, type, result, resultType);
 }
 
+// Sums, differences and products of 128-bit integers, false when the
+// result does not fit: worked out on the unsigned form, which wraps, so that
+// the compiler's type and the 32-bit targets' two halves give the same.
+bool Add(Int128 x, Int128 y, Int128* out) {
+  *out = static_cast<Int128>(static_cast<UInt128>(x) + static_cast<UInt128>(y));
+  return (x < 0) != (y < 0) || (*out < 0) == (x < 0);
+}
+bool Subtract(Int128 x, Int128 y, Int128* out) {
+  *out = static_cast<Int128>(static_cast<UInt128>(x) - static_cast<UInt128>(y));
+  return (x < 0) == (y < 0) || (*out < 0) == (x < 0);
+}
+bool Multiply(Int128 x, Int128 y, Int128* out) {
+  const bool negative = (x < 0) != (y < 0);
+  const UInt128 a = x < 0 ? -static_cast<UInt128>(x) : static_cast<UInt128>(x);
+  const UInt128 b = y < 0 ? -static_cast<UInt128>(y) : static_cast<UInt128>(y);
+  *out = 0;
+  if (a == 0 || b == 0) return true;
+  if (a > ~UInt128(0) / b) return false;
+  const UInt128 product = a * b;
+  const UInt128 largest = negative ? UInt128(1) << 127 : (UInt128(1) << 127) - 1;
+  if (product > largest) return false;
+  *out = static_cast<Int128>(negative ? -product : product);
+  return true;
+}
+
 int IntegerArithmetic(Arithmetic operation, Int128 x, Int128 y, uint16_t type, void* result, uint16_t* resultType) {
   Int128 value = 0;
   bool overflow = false;
   switch (operation) {
-    case Arithmetic::kAdd: overflow = __builtin_add_overflow(x, y, &value); break;
-    case Arithmetic::kSubtract: overflow = __builtin_sub_overflow(x, y, &value); break;
-    case Arithmetic::kMultiply: overflow = __builtin_mul_overflow(x, y, &value); break;
+    case Arithmetic::kAdd: overflow = !Add(x, y, &value); break;
+    case Arithmetic::kSubtract: overflow = !Subtract(x, y, &value); break;
+    case Arithmetic::kMultiply: overflow = !Multiply(x, y, &value); break;
     case Arithmetic::kModulo:
       if (y == 0) return kValueErrorDivisionByZero;
       value = x % y;

@@ -352,15 +352,30 @@ void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* importe
   if (imported != nullptr) imported->ExternalAddRef();
   if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
   m_pclImported = imported;
+  if (imported == nullptr || m_piDescription == nullptr || m_piDescription == imported) return;
+  if (!m_bQuery) {
+    // A table's description is the host's own, any implementation of the
+    // interface: its items are reached through their slots only.
+    for (int n = 0; n < imported->nGetNumItems(); ++n) {
+      CGVItemDescription* source = imported->pclGetItem(n);
+      if (source == nullptr || source->bUpdatable()) continue;
+      IGVItemDescription* item = m_piDescription->piGVGetItem(source->pszGetName());
+      if (item == nullptr) continue;
+      item->SetUpdatable(0);
+      item->nExternalRelease();
+    }
+    if (m_pclRecord != nullptr) _bInitCurrentRecord();
+    return;
+  }
+  // A query's description is the driver's own (made from its result).
   auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
-  if (imported == nullptr || description == nullptr || description == imported) return;
   bool changed = false;
   const int count = imported->nGetNumItems();
   for (int n = 0; n < count; ++n) {
     CGVItemDescription* source = imported->pclGetItem(n);
     if (source == nullptr) continue;
     CGVItemDescription* item = description->pclGVGetItemNoRef(source->pszGetName(), 0);
-    if (item == nullptr && m_bQuery && n < description->nGetNumItems()) {
+    if (item == nullptr && n < description->nGetNumItems()) {
       item = description->pclGetItem(n);
       if (item != nullptr) item->bSetName(source->pszGetName());
       if (m_pclRecord != nullptr) {
@@ -369,7 +384,7 @@ void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* importe
     }
     if (item == nullptr) continue;
     if (!source->bUpdatable()) item->SetUpdatable(0);
-    if (!m_bQuery || item->nGetExpressionKind() == 0 || (item->bMemo() != 0) != (source->bMemo() != 0)) continue;
+    if (item->nGetExpressionKind() == 0 || (item->bMemo() != 0) != (source->bMemo() != 0)) continue;
     if (!item->bTypeMatch(source, true, true)) {
       if (item->bChangeType(source, 0)) changed = true;
     } else if (!item->bTypeMatch(source, false, true)) {

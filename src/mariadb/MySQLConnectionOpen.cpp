@@ -22,6 +22,7 @@
 #include "driver/GVFunctionLoader.h"
 #include "driver/LibraryEntry.h"
 #include "mariadb/MySQLClientGuard.h"
+#include "mariadb/MySQLClientOptions.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLConnectionSites.h"
 #include "mariadb/MySQLRecordLockHint.h"
@@ -34,15 +35,7 @@
 
 namespace {
 
-// Option numbers of mysql_options: the client library's public interface.
-constexpr int kOptionConnectTimeout = 0;     // unsigned int, seconds
-constexpr int kOptionCharsetName = 7;        // text
-constexpr int kOptionLocalInfile = 8;        // unsigned int: 0 off, else on
-constexpr int kOptionReadTimeout = 11;       // unsigned int, seconds
-constexpr int kOptionWriteTimeout = 12;      // unsigned int, seconds
-constexpr int kOptionVerifyServerCert = 21;  // one-byte boolean
-constexpr int kOptionEnforceTls = 38;        // one-byte boolean
-constexpr int kOptionRestrictedAuth = 7026;  // text: the methods the library may use
+using namespace mysqlclient;
 
 // The authentication methods that never hand the password itself to the
 // server: a challenge answered with a hash or a signature, or a ticket. The
@@ -54,14 +47,6 @@ constexpr char kMethodsWithoutPassword[] = "mysql_native_password,client_ed25519
 // The bound of the open's network waits when neither the option nor the
 // host gives a connection time-out, in seconds.
 constexpr int kDefaultConnectTimeout = 15;
-
-// Client flags of mysql_real_connect.
-constexpr unsigned long kFlagFoundRows = 0x2;
-constexpr unsigned long kFlagLocalFiles = 0x80;
-constexpr unsigned long kFlagMultiStatements = 0x10000;
-// Keeps the handle's options (TLS, character set, time-outs) after a failed
-// connect, which the create path follows with a second one.
-constexpr unsigned long kFlagRememberOptions = 0x80000000UL;
 
 // Server error numbers.
 constexpr unsigned kServerErrorUnknownDatabase = 1049;

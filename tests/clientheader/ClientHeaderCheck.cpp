@@ -1,14 +1,16 @@
 // The driver's declarations of the client library against the library's own
 // public header, at compile time, on every target the driver is built for:
 // each entry point's result, parameters and calling convention, the socket
-// type, the row type, the unsigned flag, and the current field record layout
-// (its size and every offset and width the driver reads). A difference stops
-// the build. This file alone sees that header; the driver never includes it.
+// type, the row type, the unsigned flag, the option numbers of
+// mysql_options and the client flags of mysql_real_connect, and the current
+// field record layout (its size and every offset and width the driver
+// reads). A difference stops the build. This file alone sees that header; the driver never includes it.
 #include <mysql.h>
 
 #include <cstddef>
 #include <type_traits>
 
+#include "mariadb/MySQLClientOptions.h"
 #include "mariadb/MySQLFieldLayout.h"
 
 namespace driver {
@@ -52,6 +54,21 @@ OV_CLIENT_OPTIONAL_ENTRIES(OV_CHECK_ENTRY)
 static_assert(std::is_same_v<driver::ClientSocket, my_socket>);
 static_assert(std::is_same_v<driver::MYSQL_ROW, MYSQL_ROW>);
 static_assert(kMySQLUnsignedFieldFlag == UNSIGNED_FLAG);
+
+// Every option number the open passes to mysql_options, and every client
+// flag it passes to mysql_real_connect.
+static_assert(mysqlclient::kOptionConnectTimeout == MYSQL_OPT_CONNECT_TIMEOUT);
+static_assert(mysqlclient::kOptionCharsetName == MYSQL_SET_CHARSET_NAME);
+static_assert(mysqlclient::kOptionLocalInfile == MYSQL_OPT_LOCAL_INFILE);
+static_assert(mysqlclient::kOptionReadTimeout == MYSQL_OPT_READ_TIMEOUT);
+static_assert(mysqlclient::kOptionWriteTimeout == MYSQL_OPT_WRITE_TIMEOUT);
+static_assert(mysqlclient::kOptionVerifyServerCert == MYSQL_OPT_SSL_VERIFY_SERVER_CERT);
+static_assert(mysqlclient::kOptionEnforceTls == MYSQL_OPT_SSL_ENFORCE);
+static_assert(mysqlclient::kOptionRestrictedAuth == MARIADB_OPT_RESTRICTED_AUTH);
+static_assert(mysqlclient::kFlagFoundRows == CLIENT_FOUND_ROWS);
+static_assert(mysqlclient::kFlagLocalFiles == CLIENT_LOCAL_FILES);
+static_assert(mysqlclient::kFlagMultiStatements == CLIENT_MULTI_STATEMENTS);
+static_assert(mysqlclient::kFlagRememberOptions == CLIENT_REMEMBER_OPTIONS);
 
 // The layout of the libraries numbered 5.1 and later (MariaDB's own 3.x
 // among them), which is the installed header's.

@@ -1,7 +1,8 @@
 // The command-line host ovhost-sql run against the private server: lists,
 // a table's columns and a query printed as aligned tables, values that
 // would break the table printed escaped, binaries in hexadecimal, dates in
-// ISO form, and the driver's error text for a query that fails.
+// ISO form, and the driver's error text for a query that fails; the host's
+// table browsed, searched and written through the table actions.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,6 +105,51 @@ TEST_F(HostSqlProgramTest, ValuesThatWouldBreakTheTablePrintEscaped) {
                                 "2005-05-24 22:53:30 | 2005-05-24 22:53:30\n(1 row)"),
             std::string::npos)
       << outcome.output;
+}
+
+// The table actions print the records met along the item, in both
+// directions, the records a search finds, and the table after an add, a
+// modification and a delete; a search that finds nothing says so.
+TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".people (id INT PRIMARY KEY, grp INT NULL, name VARCHAR(20) NOT NULL, KEY (grp), KEY (name))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people VALUES (1, 2, 'ab1'), (2, NULL, 'b2'), (3, 2, 'ab3'), "
+                  L"(4, 1, 'c\U0001F600')"));
+  const Outcome outcome = Program(
+      "--table people --browse grp --find grp=2 --find-generic name=ab --add 'id=5;grp=1;name=d\U0001D11E' "
+      "--modify 'id=1;name=z;grp=NULL' --delete id=3 --delete id=9 --browse id");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const char* expected[] = {
+      "--- browse grp\n(first to last)\nid | grp  | name\n---+------+-----\n2  | NULL | b2\n4  | 1    | c\U0001F600\n"
+      "1  | 2    | ab1\n3  | 2    | ab3\n(4 rows)\n(last to first)\nid | grp  | name\n---+------+-----\n"
+      "3  | 2    | ab3\n1  | 2    | ab1\n4  | 1    | c\U0001F600\n2  | NULL | b2\n(4 rows)\n",
+      "--- find grp=2\nid | grp | name\n---+-----+-----\n1  | 2   | ab1\n3  | 2   | ab3\n(2 rows)\n",
+      "--- find-generic name=ab\nid | grp | name\n---+-----+-----\n1  | 2   | ab1\n3  | 2   | ab3\n(2 rows)\n",
+      "--- add id=5;grp=1;name=d\U0001D11E\n(added)\n--- modify id=1;name=z;grp=NULL\n(modified)\n"
+      "--- delete id=3\n(deleted)\n--- delete id=9\n(not found)\n",
+      "--- browse id\n(first to last)\nid | grp  | name\n---+------+-----\n1  | NULL | z\n2  | NULL | b2\n"
+      "4  | 1    | c\U0001F600\n5  | 1    | d\U0001D11E\n(4 rows)\n",
+  };
+  for (const char* text : expected) EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
+}
+
+// A table action on an item the table lacks, or with a value the item
+// cannot take, fails with the reason and status 1.
+TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
+  const struct {
+    const char* actions;
+    const char* reason;
+  } cases[] = {
+      {"--table customer --find town=Lisboa", "the table has no item town"},
+      {"--table customer --add 'id=x;name=Dora'", "x is no value of id"},
+      {"--table customer --modify id=1", "a modification takes KEY=VALUE;ITEM=VALUE"},
+      {"--table nowhere", "the table's description failed"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Program(c.actions);
+    EXPECT_EQ(outcome.status, 1) << c.actions << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << c.actions << "\n" << outcome.output;
+  }
 }
 
 }  // namespace

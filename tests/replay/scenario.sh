@@ -1,7 +1,12 @@
 # The host session of the replay, as ovhost-sql's actions: a table with a
 # column of every type, a row of values at the types' edges (texts with
 # characters above U+FFFF among them) and a row of NULLs, read back through
-# the SQL-function interface, listed and described. Sourced by
+# the SQL-function interface, listed and described; then a table worked on
+# through the host's table, by raw slot in the host's order: browsed both
+# ways by its unique key and by a non-unique item, searched exactly and
+# generically, a record added, one modified and one deleted (characters
+# above U+FFFF in the data), and read back through the SQL-function
+# interface. Sourced by
 # scripts/replay-record.sh and scripts/build-windows.sh.
 # shellcheck disable=SC2034
 replay_scenario=(
@@ -25,4 +30,22 @@ replay_scenario=(
   --list tables
   --columns replay_types
   --query "DROP TABLE replay_types"
+  --query "CREATE TABLE replay_people (id INT PRIMARY KEY, grp SMALLINT NULL,
+    name VARCHAR(40) CHARACTER SET utf8mb4 NOT NULL, code VARCHAR(8) CHARACTER SET latin1,
+    KEY (grp), KEY (name)) CHARACTER SET utf8mb4"
+  --query "INSERT INTO replay_people VALUES (1, 2, 'abc1', 'A'), (2, NULL, 'b2', NULL), (3, 2, 'ab3', 'C'),
+    (4, 0, 'G clef 𝄞', 'D'), (5, 1, 'abc5', 'E'), (6, 2, 'smile 😀', 'F'), (7, NULL, 'ab7', 'G'), (8, 1, 'b8', 'H')"
+  --table replay_people
+  --browse id
+  --browse grp
+  --find id=5
+  --find grp=2
+  --find-generic name=ab
+  --find "name=smile 😀"
+  --add "id=9;grp=1;name=added 😀 and 𝄞;code=I"
+  --modify "id=3;name=modified 𝄞;grp=NULL"
+  --delete id=6
+  --browse name
+  --query "SELECT id, grp, name, HEX(name) AS utf8, code FROM replay_people ORDER BY id"
+  --query "DROP TABLE replay_people"
 )

@@ -1,12 +1,13 @@
 // The slots the host calls on the driver's SQL-function interface, on the
-// driver for it, and on the error object it hands out, counted from 0 the
-// way the host counts them (the five version slots first).
+// driver for it and for its tables, and on the error object it hands out,
+// counted from 0 the way the host counts them (the five version slots
+// first).
 #pragma once
 
 namespace ovhost::slots {
 
 // IGVDriver.
-enum : int { kDriverGetInterface = 7, kDriverGetLastError = 11 };
+enum : int { kDriverGetInterface = 7, kDriverGetLastError = 11, kDriverGetTable = 13, kDriverGetTableDesc = 15 };
 
 // IGVDriverSQL.
 enum : int {
