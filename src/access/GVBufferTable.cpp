@@ -32,8 +32,8 @@ void CGVBufferStore::SetGrowStep(int rows, int blockSize) {
 const unsigned char* CGVBufferStore::pbyGetElement(int row, size_t* length) const {
   if (length != nullptr) *length = 0;
   const stENTRY* entry = m_tabEntries.pGetAt(row);
-  if (entry == nullptr || entry->nOffset < 0) return nullptr;
-  const unsigned char* word = entry->pBuffer->pbyData + entry->nOffset;
+  if (entry == nullptr || entry->nBlock == 0) return nullptr;
+  const unsigned char* word = m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1))->pbyData + entry->nOffset;
   if (length != nullptr) std::memcpy(length, word, kLengthWord);
   return word + kLengthWord;
 }
@@ -50,7 +50,7 @@ bool CGVBufferStore::bReplaceNeedsSpace(int row, size_t n) const {
 int CGVBufferStore::bReserve(size_t n, int newEntries) {
   if (newEntries > 0 && !bGVReserveRows(&m_tabEntries, newEntries)) return 0;
   if (n == kNoData) return 1;
-  if (n > SIZE_MAX - kLengthWord) return 0;
+  if (n > kMaxBlockSize - kLengthWord) return 0;
   const size_t space = n + kLengthWord;
   if (m_pCurrent != nullptr && m_pCurrent->nSize - m_pCurrent->nUsed >= space) return 1;
   // A new block. The doubling at the sixth block happens once the block is
@@ -59,7 +59,7 @@ int CGVBufferStore::bReserve(size_t n, int newEntries) {
   const size_t blockSize = static_cast<size_t>(m_nBlockSize) * (doubling ? 2 : 1);
   const size_t rowsStep = static_cast<size_t>(m_nRowsStep) * (doubling ? 2 : 1);
   size_t size = space <= blockSize / rowsStep ? rowsStep * space : blockSize;
-  size = std::max(size, space);
+  size = std::min(std::max(size, space), kMaxBlockSize);
   if (!bGVReserveRows(&m_tabBlocks, 1)) return 0;
   auto* info = static_cast<stBUFFERINFO*>(CContainerMemory::pNew(sizeof(stBUFFERINFO)));
   if (info == nullptr) return 0;
@@ -78,12 +78,12 @@ int CGVBufferStore::bReserve(size_t n, int newEntries) {
 
 unsigned char* CGVBufferStore::_pbyPlace(size_t n, stENTRY* entry) {
   if (n == kNoData) {
-    *entry = {-1, nullptr};
+    *entry = {0, 0};
     return nullptr;
   }
-  // REQUIRES: bReserve made room in the current block.
-  entry->pBuffer = m_pCurrent;
-  entry->nOffset = static_cast<intptr_t>(m_pCurrent->nUsed);
+  // REQUIRES: bReserve made room in the current block (the last one).
+  entry->nBlock = static_cast<uint32_t>(m_tabBlocks.nGetNbElement());
+  entry->nOffset = static_cast<uint32_t>(m_pCurrent->nUsed);
   unsigned char* word = m_pCurrent->pbyData + m_pCurrent->nUsed;
   std::memcpy(word, &n, kLengthWord);
   m_pCurrent->nUsed += n + kLengthWord;
@@ -112,7 +112,7 @@ unsigned char* CGVBufferStore::pbyReplace(int row, size_t n) {
 }
 
 void CGVBufferStore::ClearData(int row) {
-  if (stENTRY* entry = m_tabEntries.pGetAt(row)) *entry = {-1, nullptr};
+  if (stENTRY* entry = m_tabEntries.pGetAt(row)) *entry = {0, 0};
 }
 
 void CGVBufferStore::Remove(int row) { m_tabEntries.Supprime(row, 1); }
@@ -154,18 +154,17 @@ bool CGVBufferStore::bCheck(std::string* why) const {
   }
   for (int row = 0; row < m_tabEntries.nGetNbElement(); ++row) {
     const stENTRY* entry = m_tabEntries.pGetAt(row);
-    if (entry->nOffset < 0) {
-      if (entry->nOffset != -1 || entry->pBuffer != nullptr) return fail("entry without data keeps a place");
+    if (entry->nBlock == 0) {
+      if (entry->nOffset != 0) return fail("entry without data keeps a place");
       continue;
     }
-    bool known = false;
-    for (int i = 0; i < blocks && !known; ++i) known = m_tabBlocks.tGetAt(i) == entry->pBuffer;
-    if (!known) return fail("entry in a block of no table");
-    const size_t offset = static_cast<size_t>(entry->nOffset);
-    if (offset + kLengthWord > entry->pBuffer->nUsed) return fail("length word past the used bytes");
+    if (entry->nBlock > static_cast<uint32_t>(blocks)) return fail("entry in a block of no table");
+    const stBUFFERINFO* block = m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1));
+    const size_t offset = entry->nOffset;
+    if (offset + kLengthWord > block->nUsed) return fail("length word past the used bytes");
     size_t length;
-    std::memcpy(&length, entry->pBuffer->pbyData + offset, kLengthWord);
-    if (length > entry->pBuffer->nUsed - offset - kLengthWord) return fail("element past the used bytes");
+    std::memcpy(&length, block->pbyData + offset, kLengthWord);
+    if (length > block->nUsed - offset - kLengthWord) return fail("element past the used bytes");
   }
   return true;
 }

@@ -4,8 +4,9 @@
 //
 // CGVBufferStore is the byte storage. An element is stored as an unsigned
 // length word n (size_t, native byte order) followed by its n bytes; a row's
-// entry gives the element's offset in its block (-1: the row has no data)
-// and the block. A new block is sized for `rows grow step` elements of the
+// entry (8 bytes) gives the block's number (counted from 1; 0: the row has
+// no data) and the offset of the element's length word in it, so that no
+// block can be 4 GB or more and no element larger than that. A new block is sized for `rows grow step` elements of the
 // size being stored, at most the block size, never less than one element;
 // when the sixth block is made the block size and the rows grow step double
 // once (later blocks up to 4 MB, rows by 1000). Blocks never move and are
@@ -55,8 +56,8 @@ class CGVBufferStore {
     size_t nSize;
   };
   struct stENTRY {
-    intptr_t nOffset;  // of the length word; -1: no data
-    stBUFFERINFO* pBuffer;
+    uint32_t nBlock;   // the block's number from 1; 0: no data
+    uint32_t nOffset;  // of the length word in the block
   };
 
   static constexpr size_t kLengthWord = sizeof(size_t);
@@ -85,7 +86,8 @@ class CGVBufferStore {
   bool bReplaceNeedsSpace(int row, size_t n) const;
 
   // Room for `newEntries` more entries and, unless n is kNoData, for an
-  // element of n bytes in the current block. 0 when memory ran out: the
+  // element of n bytes in the current block. 0 when memory ran out or the
+  // element is too large for a block (4 GB with its length word): the
   // entries and elements are as they were (a new, still empty block may
   // stay as the current block).
   int bReserve(size_t n, int newEntries);
@@ -107,6 +109,7 @@ class CGVBufferStore {
   void RemoveAll();
 
   int nGetBlockCount() const { return m_tabBlocks.nGetNbElement(); }
+  static constexpr size_t kMaxBlockSize = UINT32_MAX;
   const stBUFFERINFO* pGetBlock(int n) const { return m_tabBlocks.tGetAt(n); }
   int nGetRowsStep() const { return m_nRowsStep; }
   int nGetBlockSize() const { return m_nBlockSize; }

@@ -7,6 +7,7 @@
 #include "driver/GvDriver.h"
 #include "model/GVRecordMemo.h"
 #include "runtime/ContainerMemory.h"
+#include "runtime/HashTableBounce.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ void ReleaseValue(CGVRecordValue* value) {
 }  // namespace
 
 struct CGVRecordCache::STRowParts {
-  size_t nRecord = CGVBufferStore::kNoData;  // the record element's size
-  size_t nRecordId = CGVBufferStore::kNoData;
-  bool bOwnRecordId = false;          // kind 1: built over the stored bytes
+  size_t nRecord = CGVBufferStore::kNoData;    // the record element's size
+  size_t nRecordId = CGVBufferStore::kNoData;  // a stored identity's size
+  bool bHasId = false;                // the row will have an identity
   CGVRecordMemo* pclMemos = nullptr;  // a copy of the value's memo values, one reference
 };
 
@@ -51,16 +52,62 @@ void CGVRecordCache::SetGrowStep(int rows, int blockSize) {
   m_tabRecordIds.SetGrowStep(rows, blockSize);
 }
 
+// ---- Identities ----
+
+void CGVRecordCache::_SetRecordIdType(CGVRecordId* id) {
+  m_nRecordIdType = id->eGetRecordIdType();
+  if (m_nRecordIdType == GV_RECORDID_RECORDVALUES) {
+    // The rows before had no identity: nothing is stored for them, and
+    // from now on every row holding a record is its own identity.
+    m_tabRecordIds.RemoveAll();
+    m_clHash.DeleteAll();
+    m_nHashedRows = 0;
+  } else {
+    // The kind's own comparison and hash of its serialised form.
+    CHashTableBounce functions(1);
+    id->SetHashTableFct_SerializedObject(&functions);
+    m_pfIdCompare = functions.pfGetCmp();
+    m_pfIdHash = functions.pfGetHashVal();
+  }
+  m_clHash.SetRowKeys({this, &s_nRowHash, &s_bRowEquals});
+}
+
+bool CGVRecordCache::_bRowHasId(int row) const {
+  if (m_nRecordIdType == 0) return false;
+  return _bStoresIds() ? m_tabRecordIds.bHasData(row) : m_tabRecords.bHasData(row);
+}
+
+uint32_t CGVRecordCache::s_nRowHash(const void* owner, int row) {
+  const auto* cache = static_cast<const CGVRecordCache*>(owner);
+  size_t length = 0;
+  if (!cache->_bStoresIds()) {
+    const unsigned char* record = cache->m_tabRecords.pbyGetElement(row, &length);
+    return CGVRecordIdHash::g_nHashBytes(record, length);
+  }
+  return cache->m_pfIdHash(cache->m_tabRecordIds.pbyGetElement(row, nullptr));
+}
+
+bool CGVRecordCache::s_bRowEquals(const void* owner, int row, const void* key) {
+  const auto* cache = static_cast<const CGVRecordCache*>(owner);
+  size_t length = 0;
+  if (!cache->_bStoresIds()) {
+    // The key: a record-values identity.
+    const auto* id = static_cast<const CGVRecordId_RecordValues*>(key);
+    const unsigned char* record = cache->m_tabRecords.pbyGetElement(row, &length);
+    return record != nullptr && length == id->nGetLength() &&
+           (length == 0 || std::memcmp(record, id->pbyGetRecord(), length) == 0);
+  }
+  // The key: a serialised identity of the cache's kind.
+  return cache->m_pfIdCompare(key, cache->m_tabRecordIds.pbyGetElement(row, nullptr)) == 0;
+}
+
 // ---- Storing rows ----
 
 int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts) {
   *parts = STRowParts();
   if (value != nullptr) {
     CGVRecordId* id = IdOf(value);
-    if (m_nRecordIdType == 0 && id != nullptr) {
-      m_nRecordIdType = id->eGetRecordIdType();
-      id->SetHashTableFct_SerializedObject(&m_clHash);
-    }
+    if (m_nRecordIdType == 0 && id != nullptr) _SetRecordIdType(id);
     if (m_pclWorkValue == nullptr && value->pclGetGVZBRecord() != nullptr) {
       m_pclWorkValue = value->pclGetClone(CGVRecordValue::COPY_RECORD | CGVRecordValue::COPY_RECORDID);
       if (m_pclWorkValue == nullptr) return 0;
@@ -70,12 +117,11 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       parts->nRecord = CTSimpleTable<CGVZBRecord>::nSizeOf(value->pclGetGVZBRecord());
     // An identity of another kind than the cache's could not be compared
     // with the others: the row then has none.
-    if (m_nRecordIdType == GV_RECORDID_RECORDVALUES && parts->nRecord != CGVBufferStore::kNoData) {
-      parts->nRecordId = CGVRecordId_RecordValues::kSerializedSize;
-      parts->bOwnRecordId = true;
-    } else if (id != nullptr && m_nRecordIdType != GV_RECORDID_RECORDVALUES &&
-               id->eGetRecordIdType() == m_nRecordIdType) {
+    if (m_nRecordIdType == GV_RECORDID_RECORDVALUES) {
+      parts->bHasId = parts->nRecord != CGVBufferStore::kNoData;
+    } else if (id != nullptr && id->eGetRecordIdType() == m_nRecordIdType) {
       parts->nRecordId = CTSimpleTable<CGVRecordId>::nSizeOf(id);
+      parts->bHasId = true;
     }
   }
   const int newEntries = replacing ? 0 : 1;
@@ -83,7 +129,7 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
     return replacing && !table.bReplaceNeedsSpace(row, n) ? CGVBufferStore::kNoData : n;
   };
   bool ok = m_tabRecords.bReserve(spaceFor(m_tabRecords, parts->nRecord), newEntries) &&
-            m_tabRecordIds.bReserve(spaceFor(m_tabRecordIds, parts->nRecordId), newEntries) &&
+            (!_bStoresIds() || m_tabRecordIds.bReserve(spaceFor(m_tabRecordIds, parts->nRecordId), newEntries)) &&
             (replacing || bGVReserveRows(&m_tabStates, 1));
   const int memoSlots = m_tabMemos.nGetNbElement();
   if (ok && HasMemoValues(value)) {
@@ -100,7 +146,7 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
   }
   // An append leaves the row to the next synchronisation of the hash.
   if (ok && (replacing || row < nGetRecordNbr()))
-    ok = _bSyncHash() && (parts->nRecordId == CGVBufferStore::kNoData || m_clHash.bReserveOne());
+    ok = _bSyncHash() && (!parts->bHasId || m_clHash.bReserveOne());
   if (!ok) {
     _ReleaseParts(parts);
     if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
@@ -118,13 +164,12 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   const CGVZBRecord* record = value != nullptr ? value->pclGetGVZBRecord() : nullptr;
   if (parts->nRecord == CGVBufferStore::kNoData) record = nullptr;
   CGVRecordMemo* const noMemo = nullptr;
-  const unsigned char* recordBytes = nullptr;
   if (mode == kReplace) {
     _HashDeleteRow(row);
     if (record == nullptr) {
       m_tabRecords.ClearData(row);
     } else {
-      recordBytes = m_tabRecords.pbyReplaceElement(row, *record);
+      m_tabRecords.pbyReplaceElement(row, *record);
     }
     if (parts->pclMemos != nullptr) {
       CGVRecordMemo* old = m_tabMemos.tGetAt(row);
@@ -133,8 +178,11 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
     }
   } else {
     if (mode == kInsert) m_clHash.Renumber(row, 1);
-    recordBytes =
-        mode == kAppend ? m_tabRecords.pbyAppendElement(record) : m_tabRecords.pbyInsertElement(record, row);
+    if (mode == kAppend) {
+      m_tabRecords.pbyAppendElement(record);
+    } else {
+      m_tabRecords.pbyInsertElement(record, row);
+    }
     if (mode == kInsert && row < m_tabMemos.nGetNbElement()) {
       m_tabMemos.Insere(&parts->pclMemos, row);
     } else if (parts->pclMemos != nullptr) {
@@ -143,22 +191,21 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   }
   parts->pclMemos = nullptr;  // the slot holds its reference now
 
-  CGVRecordId_RecordValues own(recordBytes, record != nullptr ? record->nGetBlockLength() : 0,
-                               m_tabMemos.tGetAt(row));
-  const CGVRecordId* id =
-      parts->bOwnRecordId ? &own : (parts->nRecordId != CGVBufferStore::kNoData ? IdOf(value) : nullptr);
-  const unsigned char* idBytes = nullptr;
-  if (mode == kReplace) {
-    if (id == nullptr) {
-      m_tabRecordIds.ClearData(row);
+  if (_bStoresIds()) {
+    const CGVRecordId* id = parts->nRecordId != CGVBufferStore::kNoData ? IdOf(value) : nullptr;
+    if (mode == kReplace) {
+      if (id == nullptr) {
+        m_tabRecordIds.ClearData(row);
+      } else {
+        m_tabRecordIds.pbyReplaceElement(row, *id);
+      }
+    } else if (mode == kAppend) {
+      m_tabRecordIds.pbyAppendElement(id);
     } else {
-      idBytes = m_tabRecordIds.pbyReplaceElement(row, *id);
+      m_tabRecordIds.pbyInsertElement(id, row);
     }
-  } else {
-    idBytes =
-        mode == kAppend ? m_tabRecordIds.pbyAppendElement(id) : m_tabRecordIds.pbyInsertElement(id, row);
   }
-  if (idBytes != nullptr && mode != kAppend) m_clHash.Add(idBytes, row);
+  if (parts->bHasId && mode != kAppend) m_clHash.Add(row, s_nRowHash(this, row));
   if (mode == kInsert) ++m_nHashedRows;
 
   const eGV_RECORDSTATE state = value != nullptr ? value->eGetState() : GV_RECORDSTATE_DELETED;
@@ -201,7 +248,7 @@ int CGVRecordCache::Insere(const CGVRecordValue* value, unsigned int row) {
   // all added or none.
   const int more = target - nGetRecordNbr();
   if (more > 0 && !(m_tabRecords.bReserve(CGVBufferStore::kNoData, more + 1) &&
-                    m_tabRecordIds.bReserve(CGVBufferStore::kNoData, more + 1) &&
+                    (!_bStoresIds() || m_tabRecordIds.bReserve(CGVBufferStore::kNoData, more + 1)) &&
                     bGVReserveRows(&m_tabStates, more + 1))) {
     if (value != nullptr) CGVDriver::g_SetErrorNoMemory(value->pclGetError());
     return -1;
@@ -219,7 +266,7 @@ int CGVRecordCache::Update(unsigned int row, const CGVRecordValue* value) {
     if (!_bSyncHash()) return 0;
     _HashDeleteRow(r);
     m_tabRecords.ClearData(r);
-    m_tabRecordIds.ClearData(r);
+    if (_bStoresIds()) m_tabRecordIds.ClearData(r);
     SetRecordState(r, GV_RECORDSTATE_DELETED);
     return 1;
   }
@@ -233,18 +280,17 @@ int CGVRecordCache::_bSyncHash() {
   const int rows = nGetRecordNbr();
   if (m_nHashedRows >= rows) return 1;
   unsigned pending = 0;
-  for (int row = m_nHashedRows; row < rows; ++row) pending += m_tabRecordIds.bHasData(row);
+  for (int row = m_nHashedRows; row < rows; ++row) pending += _bRowHasId(row);
   if (pending > 0 && !m_clHash.bReserve(pending)) return 0;
   for (int row = m_nHashedRows; row < rows; ++row) {
-    if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr)) m_clHash.Add(stored, row);
+    if (_bRowHasId(row)) m_clHash.Add(row, s_nRowHash(this, row));
   }
   m_nHashedRows = rows;
   return 1;
 }
 
 void CGVRecordCache::_HashDeleteRow(int row) {
-  if (const unsigned char* stored = m_tabRecordIds.pbyGetElement(row, nullptr))
-    m_clHash.bDeleteStoredKey(stored);
+  if (_bRowHasId(row)) m_clHash.bDeleteRow(row);
 }
 
 void CGVRecordCache::Supprime(unsigned int row) {
@@ -259,7 +305,7 @@ void CGVRecordCache::Supprime(unsigned int row) {
     --m_nHashedRows;
   }
   m_tabRecords.Remove(r);
-  m_tabRecordIds.Remove(r);
+  if (_bStoresIds()) m_tabRecordIds.Remove(r);
   if (r < m_tabMemos.nGetNbElement()) {
     CGVRecordMemo* memos = m_tabMemos.tGetAt(r);
     m_tabMemos.Supprime(r, 1);
@@ -271,7 +317,7 @@ void CGVRecordCache::Supprime(unsigned int row) {
 
 void CGVRecordCache::SupprimeTout() {
   m_nFlags &= ~kFetchComplete;
-  m_clHash.DeleteAll(7);
+  m_clHash.DeleteAll();
   m_nHashedRows = 0;
   m_tabRecords.RemoveAll();
   m_tabRecordIds.RemoveAll();
@@ -302,6 +348,11 @@ int CGVRecordCache::nGetRecordIndice(const CGVRecordId* id) {
   if (m_nRecordIdType == 0 || id == nullptr) return -1;
   auto* lookup = const_cast<CGVRecordId*>(id);
   if (lookup->eGetRecordIdType() != m_nRecordIdType) return -1;
+  if (!_bStoresIds()) {
+    const auto* values = static_cast<const CGVRecordId_RecordValues*>(lookup);
+    if (values->pbyGetRecord() == nullptr || !_bSyncHash()) return -1;
+    return m_clHash.nFind(values, CGVRecordIdHash::g_nHashBytes(values->pbyGetRecord(), values->nGetLength()));
+  }
   const size_t size = lookup->nGetSerializedSize();
   if (size > m_nLookupSize) {
     void* grown = CContainerMemory::pResize(m_pbyLookup, size);
@@ -311,7 +362,7 @@ int CGVRecordCache::nGetRecordIndice(const CGVRecordId* id) {
   }
   if (!_bSyncHash()) return -1;
   lookup->Serialize(m_pbyLookup, static_cast<unsigned long>(size));
-  return m_clHash.nFind(m_pbyLookup);
+  return m_clHash.nFind(m_pbyLookup, m_pfIdHash(m_pbyLookup));
 }
 
 int CGVRecordCache::nGetRecordIndice(const CGVRecordValue* value) { return nGetRecordIndice(IdOf(value)); }
@@ -458,8 +509,7 @@ size_t CGVRecordCache::nGetHeapBytes() const {
   return m_tabRecords.nGetHeapBytes() + m_tabRecordIds.nGetHeapBytes() +
          static_cast<size_t>(m_tabMemos.nGetNbAlloue()) * sizeof(CGVRecordMemo*) +
          static_cast<size_t>(m_tabStates.nGetNbAlloue()) * sizeof(eGV_RECORDSTATE) +
-         static_cast<size_t>(m_clHash.dwGetCapacity()) * sizeof(CHashTableBounce::_stELEMENT) +
-         static_cast<size_t>(m_clHash.dwGetBucketCount()) * sizeof(DWORD) + m_nLookupSize;
+         m_clHash.nGetHeapBytes() + m_nLookupSize;
 }
 
 bool CGVRecordCache::_bRowMustBeHashed(int) const { return true; }

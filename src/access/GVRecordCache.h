@@ -2,19 +2,24 @@
 // forth, return to a position and re-read a record without asking the
 // server again.
 //
-// A row is its host-layout record and its identity, both serialised into
-// the blocks of a CGVBufferTable, beside them its memo values (a memo set
-// per row, only for rows that have some) and its state (128: deleted).
-// Row numbers start at 0 and are the same in all four. The identity hash
-// maps a row's serialised identity to its row number, so that a change made
-// elsewhere (an add, a modification, a delete) finds the row again. Rows
-// appended enter the hash when it is next needed (a lookup, an insert, a
-// replacement, a record save), all at once, so that a fetch of many rows
-// never rehashes the ones before. A
-// record-values identity (the only kind MariaDB makes) is built over the
-// cache's own stored copy of the record bytes, so rows with equal bytes are
-// the same record: identical rows are interchangeable and a change reaches
-// exactly one of them (the newest in the hash).
+// A row is its host-layout record, serialised into the blocks of a
+// CGVBufferTable (8 bytes of entry a row), beside it its memo values (a memo
+// set per row, only for rows that have some) and its state (128: deleted).
+// Row numbers start at 0 and are the same in all of them. A row's identity
+// is what finds it again when a change is made elsewhere (an add, a
+// modification, a delete). A record-values identity (the only kind MariaDB
+// makes) is the record's bytes themselves: it is not stored, the row's
+// stored record is its identity, so that rows with equal bytes are the same
+// record (identical rows are interchangeable and a change reaches exactly
+// one of them). Under that kind every row holding a record has its
+// identity. Identities of other kinds are stored serialised in a table of
+// their own, parallel to the rows.
+//
+// The identity hash maps identities to row numbers; it holds only the row
+// numbers and asks the cache for a row's hash and for its comparison with
+// a key. Rows appended enter the hash when it is next needed (a lookup, an
+// insert, a replacement, a record save), all at once, so that a fetch of
+// many rows never rehashes the ones before.
 //
 // Every operation that adds or replaces a row first takes all the memory it
 // needs (arrays grown geometrically, blocks, the hash slot, the memo copy):
@@ -134,19 +139,34 @@ class CGVRecordCache : public CInterf {
   // Heap bytes of the blocks, arrays and hash (memo values not counted).
   size_t nGetHeapBytes() const;
   // Whether every invariant holds: the parallel arrays of one length, the
-  // deleted count, the tables' blocks and entries, each identity referring
-  // to its own row's stored bytes with the hash of those bytes, and the
-  // hash holding each row's identity at most once, under its own address,
-  // with its own row number (exactly once for every row with an identity in
-  // this class; see _bRowMustBeHashed). On failure *why says what broke.
+  // deleted count, the tables' blocks and entries, no identity stored for
+  // the record-values kind, and the hash holding only rows with an
+  // identity, each at most once and reachable under its hash (exactly once
+  // for every row with an identity in this class; see _bRowMustBeHashed),
+  // a lookup of each finding a row with an equal identity. On failure *why
+  // says what broke.
   virtual bool bCheck(std::string* why) const;
 
  protected:
   // Whether the check requires the row to be in the hash when it has an
   // identity (record saves leave released rows out of it).
   virtual bool _bRowMustBeHashed(int row) const;
-  // The row's identity leaves the hash (found by its stored address).
+  // The row's identity leaves the hash (the row's slot, not an identical
+  // row's).
   void _HashDeleteRow(int row);
+  // Whether the row has an identity: a record under the record-values
+  // kind, a stored identity under another.
+  bool _bRowHasId(int row) const;
+  // Whether identities are stored in their own table (every kind but
+  // record values, and none known yet).
+  bool _bStoresIds() const { return m_nRecordIdType != GV_RECORDID_RECORDVALUES; }
+  // The kind of the cache's identities learnt from the first identity met.
+  void _SetRecordIdType(CGVRecordId* id);
+  // The row's hash and its comparison with a key, for the identity hash.
+  static uint32_t s_nRowHash(const void* cache, int row);
+  static bool s_bRowEquals(const void* cache, int row, const void* key);
+  // Whether a lookup of the row's identity finds a row with an equal one.
+  bool bFindsItsEqual(int row) const;
   // The rows appended since the last time enter the hash; 0 when memory
   // ran out (the hash as it was).
   int _bSyncHash();
@@ -165,8 +185,12 @@ class CGVRecordCache : public CInterf {
   CTTableau<eGV_RECORDSTATE> m_tabStates{kStateStep};
   int m_nDeleted = 0;
   int m_nRecordIdType = 0;
-  CGVBufferTable<CGVRecordId> m_tabRecordIds;
+  CGVBufferTable<CGVRecordId> m_tabRecordIds;  // empty for record values
   CGVRecordIdHash m_clHash;
+  // The stored identities' comparison and hash (kinds other than record
+  // values).
+  int (*m_pfIdCompare)(const void*, const void*) = nullptr;
+  DWORD (*m_pfIdHash)(const void*) = nullptr;
   int m_nHashedRows = 0;  // rows 0 to this - 1 are reflected in the hash
   unsigned char* m_pbyLookup = nullptr;
   size_t m_nLookupSize = 0;

@@ -1,5 +1,4 @@
 // The record cache: the invariant checker.
-#include <cstring>
 #include <vector>
 
 #include "access/GVRecordCache.h"
@@ -14,69 +13,62 @@ bool CGVRecordCache::bCheck(std::string* why) const {
   if (!m_tabRecordIds.bCheck(&inner)) return fail("identity table: " + inner);
   if (!m_tabStates.bVerifieCoherence() || !m_tabMemos.bVerifieCoherence())
     return fail("array fields disagree");
-  if (!m_clHash.bVerifieCoherence()) return fail("hash inconsistent");
   const int rows = nGetRecordNbr();
-  if (m_tabRecords.nGetCount() != rows || m_tabRecordIds.nGetCount() != rows)
-    return fail("tables of other lengths");
+  if (m_tabRecords.nGetCount() != rows) return fail("tables of other lengths");
+  // Record values are their own identities: none is stored.
+  if (m_tabRecordIds.nGetCount() != (_bStoresIds() ? rows : 0)) return fail("identity table of another length");
   if (m_tabMemos.nGetNbElement() > rows) return fail("memo slots past the last row");
   int deleted = 0;
   for (int row = 0; row < rows; ++row) deleted += m_tabStates.tGetAt(row) == GV_RECORDSTATE_DELETED;
   if (deleted != m_nDeleted) return fail("deleted count wrong");
   if ((m_nFlags & kFetchComplete) != 0 && (m_nFlags & kEnabled) == 0)
     return fail("fetch complete while disabled");
-
-  // Each identity: a record-values one refers to its own row's stored
-  // bytes and memo set, with the hash of those bytes.
-  for (int row = 0; row < rows; ++row) {
-    size_t length = 0;
-    const unsigned char* id = m_tabRecordIds.pbyGetElement(row, &length);
-    if (id == nullptr) continue;
-    if (m_nRecordIdType == 0) return fail("identity stored before the kind is known");
-    if (m_nRecordIdType != GV_RECORDID_RECORDVALUES) continue;
-    if (length != CGVRecordId_RecordValues::kSerializedSize) return fail("identity of the wrong size");
-    CGVRecordId_RecordValues stored(nullptr, 0, nullptr);
-    stored.DeSerialize(id, static_cast<unsigned long>(length));
-    size_t recordLength = 0;
-    const unsigned char* record = m_tabRecords.pbyGetElement(row, &recordLength);
-    if (record == nullptr || stored.pbyGetRecord() != record || stored.nGetLength() != recordLength) {
-      return fail("identity of row " + std::to_string(row) + " not over its own record");
-    }
-    if (stored.pclGetMemos() != m_tabMemos.tGetAt(row)) return fail("identity not over its row's memo set");
-    if (CGVRecordId::g_dwPtrHashVal(id) != CGVRecordId_RecordValues::g_dwHash(record, recordLength)) {
-      return fail("identity hash stale for row " + std::to_string(row));
-    }
+  if (m_nRecordIdType == 0) {
+    for (int row = 0; row < rows; ++row)
+      if (m_tabRecordIds.bHasData(row)) return fail("identity stored before the kind is known");
   }
 
-  // The hash: each element under its own row's identity, each row at most
-  // once, every row that must be there present, and a lookup of each key
-  // finding a row with an equal identity.
+  // The hash: only rows with an identity, each at most once, every row
+  // that must be there present, and a lookup of each row's identity
+  // finding a row with an equal one.
+  if (!m_clHash.bCheck(&inner)) return fail("hash: " + inner);
   std::vector<char> hashed(static_cast<size_t>(rows), 0);
   std::string broken;
-  m_clHash.ForEach([&](const void* key, int row) {
+  m_clHash.ForEach([&](int row) {
     if (!broken.empty()) return;
     if (row < 0 || row >= rows) {
       broken = "hash names row " + std::to_string(row) + " of " + std::to_string(rows);
     } else if (row >= m_nHashedRows) {
       broken = "row " + std::to_string(row) + " hashed before its turn";
-    } else if (m_tabRecordIds.pbyGetElement(row, nullptr) != key) {
-      broken = "hash key of row " + std::to_string(row) + " is not its identity";
+    } else if (!_bRowHasId(row)) {
+      broken = "row " + std::to_string(row) + " hashed without an identity";
     } else if (hashed[static_cast<size_t>(row)]++) {
       broken = "row " + std::to_string(row) + " twice in the hash";
-    } else {
-      const int found = m_clHash.nFind(key);
-      const unsigned char* other = m_tabRecordIds.pbyGetElement(found, nullptr);
-      if (other == nullptr || m_clHash.pfGetCmp()(key, other) != 0) broken = "lookup finds another identity";
+    } else if (!bFindsItsEqual(row)) {
+      broken = "lookup of row " + std::to_string(row) + " finds another identity";
     }
   });
   if (!broken.empty()) return fail(broken);
   if (m_nHashedRows < 0 || m_nHashedRows > rows) return fail("hashed rows past the rows");
   for (int row = 0; row < m_nHashedRows; ++row) {
-    if (!hashed[static_cast<size_t>(row)] && m_tabRecordIds.pbyGetElement(row, nullptr) != nullptr &&
-        _bRowMustBeHashed(row)) {
+    if (!hashed[static_cast<size_t>(row)] && _bRowHasId(row) && _bRowMustBeHashed(row))
       return fail("row " + std::to_string(row) + " missing from the hash");
-    }
   }
   return true;
+}
+
+bool CGVRecordCache::bFindsItsEqual(int row) const {
+  int found;
+  if (_bStoresIds()) {
+    const unsigned char* key = m_tabRecordIds.pbyGetElement(row, nullptr);
+    found = m_clHash.nFind(key, m_pfIdHash(key));
+    return found >= 0 && m_pfIdCompare(key, m_tabRecordIds.pbyGetElement(found, nullptr)) == 0;
+  }
+  size_t length = 0;
+  const unsigned char* record = m_tabRecords.pbyGetElement(row, &length);
+  const CGVRecordId_RecordValues key(record, static_cast<unsigned long>(length), nullptr);
+  found = m_clHash.nFind(&key, CGVRecordIdHash::g_nHashBytes(record, length));
+  return found >= 0 && s_bRowEquals(this, found, &key);
 }
 
 bool CGVRecordCachePosition::bCheck(std::string* why) const {

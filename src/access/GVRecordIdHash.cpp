@@ -1,57 +1,128 @@
 #include "access/GVRecordIdHash.h"
 
-#include <cstdint>
+#include <cstring>
 
-int CGVRecordIdHash::bReserveOne() {
-  if (!bReady()) return 0;
-  if (m_dwPremierLibre != 0) return 1;
-  return __bGrow() != 0 && m_dwPremierLibre != 0 ? 1 : 0;
+#include "runtime/ContainerMemory.h"
+
+CGVRecordIdHash::~CGVRecordIdHash() { DeleteAll(); }
+
+void CGVRecordIdHash::DeleteAll() {
+  CContainerMemory::Del(m_pnSlots);
+  m_pnSlots = nullptr;
+  m_nCapacity = 0;
+  m_nCount = 0;
+}
+
+void CGVRecordIdHash::_Place(uint32_t* slots, uint32_t capacity, uint32_t row, uint32_t hash) const {
+  uint32_t at = hash & (capacity - 1);
+  while (slots[at] != kEmpty) at = (at + 1) & (capacity - 1);
+  slots[at] = row + 1;
 }
 
 int CGVRecordIdHash::bReserve(unsigned n) {
   if (!bReady()) return 0;
-  if (n == 0) return 1;
-  if (m_dwNbElement == 0 && m_dwNbAlloue < n) {
-    // Nothing to rehash: the table is made at its size in one step.
-    if (!__Init(n, 1)) {
-      __Init(7, 1);
-      return 0;
-    }
-    return 1;
+  const uint64_t need = static_cast<uint64_t>(m_nCount) + n;
+  // At most three quarters full.
+  if (need * 4 <= static_cast<uint64_t>(m_nCapacity) * 3) return 1;
+  uint64_t capacity = m_nCapacity != 0 ? m_nCapacity : 8;
+  while (need * 4 > capacity * 3) capacity *= 2;
+  if (capacity > (uint64_t{1} << 31)) return 0;
+  auto* slots = static_cast<uint32_t*>(CContainerMemory::pNew(static_cast<size_t>(capacity) * sizeof(uint32_t)));
+  if (slots == nullptr) return 0;
+  std::memset(slots, 0, static_cast<size_t>(capacity) * sizeof(uint32_t));
+  for (uint32_t i = 0; i < m_nCapacity; ++i) {
+    const uint32_t entry = m_pnSlots[i];
+    if (entry != kEmpty)
+      _Place(slots, static_cast<uint32_t>(capacity), entry - 1,
+             m_stKeys.pfRowHash(m_stKeys.owner, static_cast<int>(entry - 1)));
   }
-  while (m_dwNbAlloue - m_dwNbElement < n) {
-    if (!__bGrow()) return 0;
-  }
+  CContainerMemory::Del(m_pnSlots);
+  m_pnSlots = slots;
+  m_nCapacity = static_cast<uint32_t>(capacity);
   return 1;
 }
 
-void CGVRecordIdHash::Add(const void* storedKey, int row) {
-  bAddElement(const_cast<void*>(storedKey), reinterpret_cast<void*>(static_cast<intptr_t>(row)));
+void CGVRecordIdHash::Add(int row, uint32_t hash) {
+  _Place(m_pnSlots, m_nCapacity, static_cast<uint32_t>(row), hash);
+  ++m_nCount;
 }
 
-int CGVRecordIdHash::nFind(const void* key) const {
-  void* value;
-  if (!bGetElement(key, &value, nullptr)) return -1;
-  return static_cast<int>(reinterpret_cast<intptr_t>(value));
-}
-
-int CGVRecordIdHash::bDeleteStoredKey(const void* storedKey) {
-  if (m_dwNbElement == 0 || !bReady()) return 0;
-  const DWORD bucket = m_pfHashVal(storedKey) % m_dwNbHash;
-  for (DWORD number = m_pdwHash[bucket]; number != 0; number = m_pElements[number - 1].dwSuivant) {
-    if (m_pElements[number - 1].pKey == storedKey) {
-      __DeleteFromHash(&m_pElements[number - 1], bucket, number);
-      return 1;
-    }
+int CGVRecordIdHash::nFind(const void* key, uint32_t hash) const {
+  if (m_nCount == 0) return -1;
+  for (uint32_t at = _nHome(hash);; at = (at + 1) & (m_nCapacity - 1)) {
+    const uint32_t entry = m_pnSlots[at];
+    if (entry == kEmpty) return -1;
+    if (m_stKeys.pfRowEquals(m_stKeys.owner, static_cast<int>(entry - 1), key)) return static_cast<int>(entry - 1);
   }
-  return 0;
+}
+
+int CGVRecordIdHash::bDeleteRow(int row) {
+  if (m_nCount == 0 || !bReady()) return 0;
+  const uint32_t mask = m_nCapacity - 1;
+  const uint32_t wanted = static_cast<uint32_t>(row) + 1;
+  uint32_t hole = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, row));
+  while (m_pnSlots[hole] != wanted) {
+    if (m_pnSlots[hole] == kEmpty) return 0;
+    hole = (hole + 1) & mask;
+  }
+  // The rows after the hole in its run move back into it when their home
+  // does not lie between the hole and them.
+  for (uint32_t at = (hole + 1) & mask; m_pnSlots[at] != kEmpty; at = (at + 1) & mask) {
+    const uint32_t home = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, static_cast<int>(m_pnSlots[at] - 1)));
+    const bool stays = ((at - home) & mask) < ((at - hole) & mask);
+    if (stays) continue;
+    m_pnSlots[hole] = m_pnSlots[at];
+    hole = at;
+  }
+  m_pnSlots[hole] = kEmpty;
+  --m_nCount;
+  return 1;
 }
 
 void CGVRecordIdHash::Renumber(int from, int delta) {
-  for (DWORD i = 0; i < m_dwNbAlloue; ++i) {
-    _stELEMENT& element = m_pElements[i];
-    if (element.dwPrecedent == kSlotLibre) continue;
-    const intptr_t row = reinterpret_cast<intptr_t>(element.pValue);
-    if (row >= from) element.pValue = reinterpret_cast<void*>(row + delta);
+  for (uint32_t i = 0; i < m_nCapacity; ++i) {
+    const uint32_t entry = m_pnSlots[i];
+    if (entry != kEmpty && static_cast<int>(entry - 1) >= from)
+      m_pnSlots[i] = static_cast<uint32_t>(static_cast<int>(entry) + delta);
   }
+}
+
+bool CGVRecordIdHash::bCheck(std::string* why) const {
+  auto fail = [why](const std::string& what) {
+    if (why != nullptr) *why = what;
+    return false;
+  };
+  if (m_nCapacity != 0 && ((m_nCapacity & (m_nCapacity - 1)) != 0 || m_pnSlots == nullptr))
+    return fail("capacity not a power of two");
+  if (static_cast<uint64_t>(m_nCount) * 4 > static_cast<uint64_t>(m_nCapacity) * 3) return fail("table too full");
+  unsigned counted = 0;
+  for (uint32_t i = 0; i < m_nCapacity; ++i) {
+    if (m_pnSlots[i] == kEmpty) continue;
+    ++counted;
+    const int row = static_cast<int>(m_pnSlots[i] - 1);
+    for (uint32_t at = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, row)); at != i; at = (at + 1) & (m_nCapacity - 1)) {
+      if (m_pnSlots[at] == kEmpty) return fail("row " + std::to_string(row) + " past an empty slot of its run");
+    }
+  }
+  if (counted != m_nCount) return fail("count wrong");
+  return true;
+}
+
+uint32_t CGVRecordIdHash::g_nHashBytes(const unsigned char* bytes, size_t length) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = length * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  if (i < length) std::memcpy(&tail, bytes + i, length - i);
+  hash = (hash ^ tail) * kMultiplier;
+  hash ^= hash >> 32;
+  hash *= 0xD6E8FEB86659FD93u;
+  hash ^= hash >> 32;
+  return static_cast<uint32_t>(hash);
 }

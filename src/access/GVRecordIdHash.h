@@ -1,49 +1,87 @@
-// The record cache's identity hash: from a serialised identity stored in the
-// cache's identity table (the key is its address there) to the row number
-// (the value, as a pointer-sized integer).
+// The record cache's identity hash: from a row's identity to its row
+// number. The table holds nothing but row numbers (32 bits a slot, open
+// addressing with linear probing, at most three quarters full); a row's
+// identity, its hash and its comparison with a key come from the record
+// cache that owns the hash (SRowKeys), which derives them from the row's
+// stored bytes. No slot is ever marked as removed: a removal moves the
+// following slots of its run back, so that every lookup ends at the first
+// empty slot.
 //
 // Identical rows have equal keys and all stay in the table; a lookup finds
-// the newest. Removals go by the stored key's address, so that the change
-// of one of several identical rows removes that row's element and no other.
-// Removals never shrink the table: an add that follows a removal always
-// finds the slot it freed.
+// one of them. Removals go by row number, so that the change of one of
+// several identical rows removes that row's slot and no other. Removals
+// never shrink the table: an add that follows a removal always finds room.
 //
 // Concurrency: none; the hash belongs to its record cache.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "runtime/HashTableBounce.h"
-
-class CGVRecordIdHash : public CHashTableBounce {
+class CGVRecordIdHash {
  public:
-  CGVRecordIdHash() : CHashTableBounce(7) {}
+  // What the hash asks its owner about rows and keys.
+  struct SRowKeys {
+    const void* owner = nullptr;
+    // The hash of row's identity (the row has one).
+    uint32_t (*pfRowHash)(const void* owner, int row) = nullptr;
+    // Whether row's identity equals the key.
+    bool (*pfRowEquals)(const void* owner, int row, const void* key) = nullptr;
+  };
 
-  // Whether the compare and hash operations are set (the identity kind is
-  // known).
-  bool bReady() const { return m_pfCompare != nullptr && m_pfHashVal != nullptr; }
-  // A free slot for the next add; 0 when the table could not grow (nothing
+  CGVRecordIdHash() = default;
+  ~CGVRecordIdHash();
+  CGVRecordIdHash(const CGVRecordIdHash&) = delete;
+  CGVRecordIdHash& operator=(const CGVRecordIdHash&) = delete;
+
+  void SetRowKeys(const SRowKeys& keys) { m_stKeys = keys; }
+  // Whether the owner's operations are set (the identity kind is known).
+  bool bReady() const { return m_stKeys.pfRowHash != nullptr && m_stKeys.pfRowEquals != nullptr; }
+  // Room for one more add; 0 when the table could not grow (nothing
   // changed).
-  int bReserveOne();
-  // Free slots for n more adds: an empty table is sized for them at once,
-  // another grows as often as needed. 0 when memory ran out (the elements
-  // are as they were).
+  int bReserveOne() { return bReserve(1); }
+  // Room for n more adds, the table grown once to its new size. 0 when
+  // memory ran out (the table as it was).
   int bReserve(unsigned n);
-  // REQUIRES bReserveOne() since the last add.
-  void Add(const void* storedKey, int row);
-  // The row of the newest element whose key equals `key`; -1 when none.
-  int nFind(const void* key) const;
-  // Removes the element stored under exactly this address; 0 when none.
-  int bDeleteStoredKey(const void* storedKey);
+  // REQUIRES room (bReserve) since the last add: the row under its hash.
+  void Add(int row, uint32_t hash);
+  // A row whose identity equals the key of this hash; -1 when none.
+  int nFind(const void* key, uint32_t hash) const;
+  // Removes the row's slot (found by the row's own hash); 0 when the row
+  // is not in the table.
+  int bDeleteRow(int row);
   // Adds delta to every row at or above `from`.
   void Renumber(int from, int delta);
-  // Every element, in slot order: f(stored key, row).
+  // Empties the table and frees it.
+  void DeleteAll();
+
+  unsigned nGetCount() const { return m_nCount; }
+  size_t nGetHeapBytes() const { return static_cast<size_t>(m_nCapacity) * sizeof(uint32_t); }
+  // Every row, in slot order: f(row).
   template <class F>
   void ForEach(F f) const {
-    for (DWORD i = 0; i < m_dwNbAlloue; ++i) {
-      if (m_pElements[i].dwPrecedent != kSlotLibre) {
-        f(m_pElements[i].pKey, static_cast<int>(reinterpret_cast<intptr_t>(m_pElements[i].pValue)));
-      }
-    }
+    for (uint32_t i = 0; i < m_nCapacity; ++i)
+      if (m_pnSlots[i] != kEmpty) f(static_cast<int>(m_pnSlots[i] - 1));
   }
+  // Whether the count matches the slots and every row is reachable from
+  // its hash's home slot without crossing an empty slot. On failure *why
+  // says what broke.
+  bool bCheck(std::string* why) const;
+
+  // A hash of bytes for the owners' identities (64-bit words mixed, then
+  // folded to 32 bits).
+  static uint32_t g_nHashBytes(const unsigned char* bytes, size_t length);
+
+ private:
+  static constexpr uint32_t kEmpty = 0;  // a slot holds row + 1
+
+  uint32_t _nHome(uint32_t hash) const { return hash & (m_nCapacity - 1); }
+  // Puts the row into a table known to have room.
+  void _Place(uint32_t* slots, uint32_t capacity, uint32_t row, uint32_t hash) const;
+
+  SRowKeys m_stKeys;
+  uint32_t* m_pnSlots = nullptr;
+  uint32_t m_nCapacity = 0;  // 0 or a power of two
+  unsigned m_nCount = 0;
 };

@@ -527,6 +527,9 @@ BOOL CGVColumn::bNullOrEquivalent() {
   CGVZBRecord* current = _pclCurrentRecord();
   if (current != nullptr && !current->bItemValueDefined(m_piItem, 0)) return TRUE;
   if (m_csAttachedFile.nTaille() != 0) return FALSE;
+  // A plain item the record defines holds a value (never NULL): only a
+  // date's empty value stands for NULL, so only a date is read.
+  if (current != nullptr && !bIsMemo() && !bIsComposedKey() && !_bIsDateColumn()) return FALSE;
   CAny value;
   if (!bGetCurrentValue(&value, 0)) return FALSE;
   return bNullOrEquivalent(&value);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 #include <new>
 
 #include "driver/GVConnectionDescription.h"
@@ -79,12 +80,15 @@ const wchar_t* CGVDataSourceDescription::pszGetDefaultDatabase() {
 
 CGVItemDescription* CGVDataSourceDescription::pclGVGetItemNoRef(const wchar_t* name, int flags) const {
   const bool trim = (flags & GV_LOOKUP_TRIMSPACES) != 0;
-  const CTString wanted = trim ? Trimmed(name) : CTString(name);
+  const CTString trimmed = trim ? Trimmed(name) : CTString();
+  const wchar_t* wanted = trim ? trimmed.pszGet() : name;
   for (int i = 0; i < m_tabItems.nGetNbElement(); ++i) {
     CGVItemDescription* item = m_tabItems.tGetAt(i);
     if (item == nullptr) continue;
-    const bool same = trim ? bSameName(Trimmed(item->pszGetName()).pszGet(), wanted.pszGet())
-                           : bSameName(item->pszGetName(), wanted.pszGet());
+    const wchar_t* own = item->pszGetName();
+    // Identical names are the same without the locale's comparison.
+    if (!trim && own != nullptr && wanted != nullptr && std::wcscmp(own, wanted) == 0) return item;
+    const bool same = trim ? bSameName(Trimmed(own).pszGet(), wanted) : bSameName(own, wanted);
     if (same) return item;
   }
   return nullptr;

@@ -40,8 +40,30 @@ bool IsWideText(unsigned type) { return type == 16 || type == 20 || type == 81 |
 
 // The top-level tokens of a text, the first of which must be the word SELECT.
 bool StartsWithSelect(const wchar_t* text, std::vector<STSQLToken>* tokens) {
+  // A text whose first word is another one (an INSERT with its values, an
+  // UPDATE) is told apart without scanning it whole.
+  const wchar_t* at = text;
+  while (*at == L' ' || *at == L'\t' || *at == L'\r' || *at == L'\n') ++at;
+  if (SQLAsciiUpper(*at) >= L'A' && SQLAsciiUpper(*at) <= L'Z') {
+    const wchar_t* const select = L"SELECT";
+    for (int n = 0; select[n] != 0; ++n)
+      if (SQLAsciiUpper(at[n]) != select[n]) return false;
+  }
   SQLScanTokens(text, wcslen(text), tokens);
   return !tokens->empty() && SQLTokensMatch(text, *tokens, 0, L"SELECT", nullptr);
+}
+
+// The start of the last `keyword` outside parentheses (and not at the
+// text's start) among the text's tokens, up to `start` when it is 0 or
+// more; -1 when none.
+long ClauseStart(const wchar_t* text, const std::vector<STSQLToken>& tokens, const wchar_t* keyword, long start) {
+  long found = -1;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].nDepth != 0 || tokens[i].nStart == 0) continue;
+    if (start >= 0 && static_cast<long>(tokens[i].nStart) > start) break;
+    if (SQLTokensMatch(text, tokens, i, keyword, nullptr)) found = static_cast<long>(tokens[i].nStart);
+  }
+  return found;
 }
 
 }  // namespace
@@ -586,13 +608,15 @@ void CGVCommand::_RemplaceTopParLimit() {
       m_llRowLimit = -1;
       limit = count;
       text = m_clFormated.pszGetW();
+      tokens.clear();
+      SQLScanTokens(text, wcslen(text), &tokens);
     }
   } else if (limit < 0) {
     return;
   }
   if (limit < 1) return;
   // A text that limits its own rows keeps its LIMIT and gets no second one.
-  if (s_nGetClauseStart(m_pclCnx, text, L"LIMIT", -1) > 0) return;
+  if (ClauseStart(text, tokens, L"LIMIT", -1) > 0) return;
   wchar_t clause[64];
   if (m_llStartOffset > 0)
     swprintf(clause, 64, L" LIMIT %" PRId64 L", %" PRId64, m_llStartOffset, limit);
@@ -753,13 +777,7 @@ long CGVCommand::s_nGetClauseStart(CGVConnectionDescription*, const wchar_t* tex
   if (text == nullptr || text[0] == 0 || keyword == nullptr || keyword[0] == 0) return -1;
   std::vector<STSQLToken> tokens;
   SQLScanTokens(text, wcslen(text), &tokens);
-  long found = -1;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].nDepth != 0 || tokens[i].nStart == 0) continue;
-    if (start >= 0 && static_cast<long>(tokens[i].nStart) > start) break;
-    if (SQLTokensMatch(text, tokens, i, keyword, nullptr)) found = static_cast<long>(tokens[i].nStart);
-  }
-  return found;
+  return ClauseStart(text, tokens, keyword, start);
 }
 
 BOOL CGVCommand::s_bQueryResultsetLimited(CGVConnectionDescription* connection, const wchar_t* text) {

@@ -76,6 +76,11 @@ void SQLScanTokens(const wchar_t* text, size_t length, std::vector<STSQLToken>* 
 
 bool SQLTokensMatch(const wchar_t* text, const std::vector<STSQLToken>& tokens, size_t first,
                     const wchar_t* keyword, size_t* next) {
+  // Most tokens differ from a keyword in its first letter: they are told
+  // apart before the keyword is scanned.
+  const wchar_t lead = SQLAsciiUpper(keyword[0]);
+  if (lead >= L'A' && lead <= L'Z' && (first >= tokens.size() || SQLAsciiUpper(text[tokens[first].nStart]) != lead))
+    return false;
   std::vector<STSQLToken> words;
   SQLScanTokens(keyword, wcslen(keyword), &words);
   if (words.empty() || first + words.size() > tokens.size()) return false;

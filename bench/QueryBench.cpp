@@ -1,0 +1,204 @@
+// The 200,000-row benchmark table read as a host query through the host's
+// table beside the raw client library running the same SELECT texts, in the
+// same run and on the same server.
+//
+// Table: the host's SQL engine parses "SELECT id, grp, name, amount,
+// created, note FROM browse_200k"; the driver runs it
+// (bZExecuteRequeteSQLEx) and the host reads the query's table by its
+// slots: bZLitxxx first along the default item, then next to the end;
+// after each move bZEnDehors, bGetRecord and the six items read from the
+// host's record as host values; then bZFerme and bFreeDataSource.
+// Raw: the client library runs the texts the driver sends for the query,
+// stores each result and converts every row into the same kinds of values
+// (RawReader.h).
+//
+// Each benchmark reports rows per CPU second and the peak memory one read
+// adds to the process. Run it with scripts/run-server-bench.sh QueryBench
+// (a private server, Release build).
+#include <benchmark/benchmark.h>
+#include <ov/IGVDataSourceDescription.h>
+#include <ov/IGVDriver.h>
+#include <ov/IGVItemDescription.h>
+#include <ov/IGVTable.h>
+#include <ov/GVWriteParseFlags.h>
+#include <ovhost/Context.h>
+#include <ovhost/SQLEngine.h>
+
+#include <algorithm>
+#include <string>
+
+#include "BenchServer.h"
+#include "RawReader.h"
+#include "hostvalues/Any.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVZBRecord.h"
+
+namespace {
+
+using namespace ovbench;
+
+constexpr const wchar_t* kQuery = L"SELECT id, grp, name, amount, created, note FROM browse_200k";
+
+// The driver, the table, and the host's catalog knowing the table.
+class CQueryServer : public CBenchDriver {
+ public:
+  static CQueryServer& Get() {
+    static CQueryServer server;
+    return server;
+  }
+  ~CQueryServer() {
+    for (IGVItemDescription* item : m_items)
+      if (item != nullptr) item->nExternalRelease();
+    if (m_pDescription != nullptr) m_pDescription->nExternalRelease();
+  }
+  const ovhost::SQLCatalog& Catalog() const { return m_catalog; }
+
+ private:
+  CQueryServer() : CBenchDriver("scripts/run-server-bench.sh QueryBench", L"ov_bench") {
+    if (!bOpened() || !bRun(kTable200kCreate) || !bRun(kTable200kFill)) return;
+    m_pDescription = pclDriver()->piGetTableDesc(L"browse_200k", pclHost());
+    if (m_pDescription == nullptr) return;
+    static_cast<CGVDataSourceDescription*>(m_pDescription)->UpdateRecordSize();
+    // The host's engine types: integers 5, texts 2, the memo 15, the
+    // others as the description says (41).
+    const int types[kTable200kItems] = {5, 5, 2, 41, 41, 15};
+    ovhost::SQLCatalogTable table{L"browse_200k", L"browse_200k", m_pDescription, {}};
+    for (int i = 0; i < kTable200kItems; ++i) {
+      m_items[i] = m_pDescription->piGVGetItem(kTable200kItemNames[i]);
+      if (m_items[i] == nullptr) return;
+      table.items.push_back({kTable200kItemNames[i], types[i], m_items[i]->nGetItemSize(), m_items[i]});
+    }
+    m_catalog.AddTable(table);
+    m_bReady = true;
+  }
+  IGVDataSourceDescription* m_pDescription = nullptr;
+  IGVItemDescription* m_items[kTable200kItems] = {};
+  ovhost::SQLCatalog m_catalog;
+};
+
+bool Prepare(benchmark::State& state) {
+  CQueryServer& server = CQueryServer::Get();
+  if (!server.bReady()) state.SkipWithError(server.Problem().c_str());
+  return server.bReady();
+}
+
+constexpr eGV_LOCKTYPE kNoLock = static_cast<eGV_LOCKTYPE>(0);
+
+// The query's rows read the host's way; the count read, -1 when the query
+// did not run.
+long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error) {
+  ovhost::SQLParseError parseError;
+  ISQLParserInformation* parsed = ovhost::ParseQuery(kQuery, server.Catalog(), nullptr, &parseError);
+  if (parsed == nullptr) return -1;
+  IGVTable* query = nullptr;
+  IGVDriver* driver = server.pclDriver();
+  const int ran = driver->bZExecuteRequeteSQLEx(&query, context, L"Q1", server.pclHost(), parsed, 0u, nullptr);
+  parsed->nRelease();
+  if (ran != 1 || query == nullptr) return -1;
+  IGVDataSourceDescription* description = query->piGetDataSourceDescription();
+  IGVItemDescription* items[kTable200kItems];
+  for (int i = 0; i < kTable200kItems; ++i) items[i] = description->piGVGetItem(i);
+  CAny values[kTable200kItems];
+  long read = 0;
+  eGV_LOCKTYPE granted{};
+  int moved = query->bZLitxxx(context, nullptr, static_cast<eGV_PARSEDIRECTION>(0), 1, kNoLock, &granted,
+                              GV_WPF_DEFAULT_ITEM);
+  while (moved == 1) {
+    int outside = 1;
+    query->bZEnDehors(context, nullptr, &outside);
+    if (outside) break;
+    CGVZBRecord* record = nullptr;
+    if (query->bGetRecord(context, &record) != 1) break;
+    for (int i = 0; i < kTable200kItems; ++i) {
+      record->vGetItemValue(&values[i], items[i], 0, error);
+      benchmark::DoNotOptimize(values[i]);
+    }
+    ++read;
+    moved = query->bZLitxxx(context, nullptr, static_cast<eGV_PARSEDIRECTION>(2), 1, kNoLock, &granted, 0u);
+  }
+  query->bZFerme(context);
+  for (IGVItemDescription* item : items)
+    if (item != nullptr) item->nExternalRelease();
+  description->nExternalRelease();
+  query->nExternalRelease();
+  driver->bFreeDataSource(context, L"Q1", server.pclHost());
+  return read;
+}
+
+void BM_HostQuery_Table(benchmark::State& state) {
+  if (!Prepare(state)) return;
+  CQueryServer& server = CQueryServer::Get();
+  ovhost::Context context(1, 1);
+  CGVError* error = new CGVError();
+  error->AddRef();
+  long rows = 0;
+  long peakKB = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = StatusKB("VmRSS");
+    const long read = ReadQuery(server, &context, error);
+    peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    if (read != kTable200kRows) {
+      state.SkipWithError("not every row was read");
+      break;
+    }
+    rows += read;
+  }
+  error->nRelease();
+  Report(state, rows, peakKB);
+}
+BENCHMARK(BM_HostQuery_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
+
+// Raw: the driver's texts for the query through the client library: its
+// first window twice (once in the run, once for the host's first read),
+// then each following window after the last row read.
+void BM_HostQuery_Raw(benchmark::State& state) {
+  if (!Prepare(state)) return;
+  MYSQL* handle = CQueryServer::Get().pclConnection()->pGetHandle();
+  const std::string select =
+      "SELECT `browse_200k`.`id`, `browse_200k`.`grp`, `browse_200k`.`name`, `browse_200k`.`amount`, "
+      "`browse_200k`.`created`, `browse_200k`.`note` FROM `browse_200k`";
+  SRawRow row;
+  long rows = 0;
+  long peakKB = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = StatusKB("VmRSS");
+    long read = 0;
+    uint64_t longest = 0;
+    for (int window = 0;; ++window) {
+      const long limit = WindowRows(longest);
+      std::string sql = select;
+      if (window > 1) {
+        sql += " WHERE `browse_200k`.`id`>";
+        AppendNumber(&sql, row.id);
+      }
+      sql += " ORDER BY 1 LIMIT ";
+      AppendNumber(&sql, limit);
+      if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) {
+        state.SkipWithError("the query failed");
+        break;
+      }
+      MYSQL_RES* result = g_pfn_mysql_store_result(handle);
+      long inWindow = 0;
+      while (MYSQL_ROW fields = g_pfn_mysql_fetch_row(result)) {
+        ConvertRow(fields, g_pfn_mysql_fetch_lengths(result), &row);
+        benchmark::DoNotOptimize(row);
+        ++inWindow;
+      }
+      if (window > 0) longest = std::max(longest, LongestValues(result));
+      g_pfn_mysql_free_result(result);
+      if (window > 0) read += inWindow;
+      if (window > 0 && inWindow < limit) break;
+    }
+    peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    if (read != kTable200kRows) state.SkipWithError("not every row was read");
+    rows += read;
+  }
+  Report(state, rows, peakKB);
+}
+BENCHMARK(BM_HostQuery_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
+
+}  // namespace
+
+BENCHMARK_MAIN();
