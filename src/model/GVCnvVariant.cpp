@@ -23,6 +23,7 @@
 #include "runtime/KSBIN.h"
 #include "runtime/STR.h"
 #include "runtime/UserErrors.h"
+#include "runtime/Utf8Sequence.h"
 #include "runtime/XErrorModule76.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
@@ -32,6 +33,49 @@ namespace {
 size_t WideLength(const wchar_t* text, unsigned long n) {
   if (text == nullptr) return 0;
   return n == CGVConvertVariant::kToTerminator ? std::wcslen(text) : n;
+}
+
+// Well-formed UTF-8 (as code page 65001 reads it, sequence by sequence)
+// written as UTF-16 units at `out`: the number of units, or -1, with
+// nothing written, when a sequence is not well formed or the units need
+// more than `capacity` (the code page's converter then decides). The units
+// are the ones the converter gives for the same text, without the wide
+// characters in between.
+long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capacity) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t units = 0;
+  for (size_t i = 0; i < n;) {
+    if (bytes[i] < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
+    if (!step.valid) return -1;
+    units += step.codePoint > 0xFFFF ? 2 : 1;
+    i += step.length;
+  }
+  if (units > capacity) return -1;
+  auto put = [&out](uint32_t unit) {
+    const auto value = static_cast<unsigned short>(unit);
+    std::memcpy(out, &value, sizeof value);
+    out += sizeof value;
+  };
+  for (size_t i = 0; i < n;) {
+    if (bytes[i] < 0x80) {
+      put(bytes[i++]);
+      continue;
+    }
+    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
+    if (step.codePoint > 0xFFFF) {
+      put(0xD800 + ((step.codePoint - 0x10000) >> 10));
+      put(0xDC00 + ((step.codePoint - 0x10000) & 0x3FF));
+    } else {
+      put(step.codePoint);
+    }
+    i += step.length;
+  }
+  return static_cast<long>(units);
 }
 
 }  // namespace
@@ -330,6 +374,17 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
   }
   // Wide: UTF-16 units into the buffer, a zero unit kept after them.
   const unsigned long capacity = m_nBufferSize / 2 > 0 ? m_nBufferSize / 2 - 1 : 0;
+  if (codePage == 65001) {
+    // Straight into the buffer when the text is well formed and fits.
+    const long direct = Utf8IntoUtf16(text, static_cast<size_t>(count), m_pbyBuffer, capacity);
+    if (direct >= 0) {
+      const unsigned long used = static_cast<unsigned long>(direct) * 2;
+      std::memset(m_pbyBuffer + used, 0, m_nBufferSize - used);
+      m_nUsedSize = used;
+      _ClearFlags();
+      return TRUE;
+    }
+  }
   unsigned short* units = new (std::nothrow) unsigned short[capacity + 1]();
   if (units == nullptr) return FALSE;
   const int written =
@@ -774,7 +829,20 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
     m_nDBLength = source->m_nDBLength;
     return TRUE;
   }
-  // Rebuilt after the source.
+  // Rebuilt after the source. Between two own values of one host type
+  // that is the value, the source's descriptions and sizes: the value is
+  // copied once, straight (a row's memos are copied this way for every row
+  // read).
+  if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
+      nGetKSType() == source->nGetKSType()) {
+    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    m_nUsedSize = source->m_nBufferSize;
+    m_nBufferSize = source->m_nBufferSize;
+    m_nBindType = 0;
+    if (!CGVVariant::bSetValue(&source->m_clValue)) return FALSE;
+    m_nDBLength = source->m_nDBLength;
+    return TRUE;
+  }
   if (source->m_eVarType == GV_VARTYPE_BUFFER) {
     if (!bInitTypeVariantBuffer(source->nGetKSType(), source->m_nBufferSize)) return FALSE;
     SetItemDesc(source->m_piZBItem, source->m_piDBItem);
