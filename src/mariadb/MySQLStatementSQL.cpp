@@ -88,6 +88,16 @@ int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* t
     return -1;
   }
   if (!value->bInitBufferDB()) return 0;
+  // A buffer (a record's item) takes the number's bytes as the host value
+  // would give them, without the host value in between.
+  const eGVVARTYPE kind = value->eGetVarType();
+  if (kind == GV_VARTYPE_ZBRECORD || kind == GV_VARTYPE_BUFFER) {
+    const void* address = nullptr;
+    size_t size = 0;
+    number.m_clIntern.nGetDataAdr(&address);
+    number.m_clIntern.nGetUtilDataSize(&size);
+    return value->bSetValue(static_cast<const unsigned char*>(address), static_cast<unsigned long>(size));
+  }
   return value->bSetValue(&number);
 }
 

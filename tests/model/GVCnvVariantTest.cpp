@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVItemDescription.h"
 #include "model/GVRecordMemo.h"
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
+#include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
 #include "support/AsciiText.h"
 
@@ -216,6 +218,38 @@ TEST_F(ConvertVariantTest, ServerUtf8InAWideBufferHasTheConvertersUnits) {
       EXPECT_EQ(value->nGetUsedSize(), static_cast<unsigned long>(written > 0 ? written : 0) * 2);
     }
   }
+  // A value of its own (kind 1) takes the characters the converter gives,
+  // written into the text it holds; a copy taken before keeps its text.
+  CGVConvertVariant* own = Any(KSTYPE_DSTRW);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("own value, text of " + std::to_string(text.size()) + " bytes");
+    CXYString<wchar_t> expected;
+    const int made = expected.nConversion(text.data(), static_cast<int>(text.size()), 65001);
+    ASSERT_TRUE(own->bSetValueDB("before", 6, 65001));
+    CAny before;
+    ASSERT_TRUE(own->bGetValue(&before));
+    const BOOL set = own->bSetValueDB(text.data(), text.size(), 65001);
+    EXPECT_EQ(AnyCalcTest::TextOf(before), L"before");
+    if (made != 0 || expected.bEstVide()) {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(TextOf(own), L"before");
+      continue;
+    }
+    ASSERT_TRUE(set) << Report();
+    EXPECT_FALSE(own->bIsNull());
+    CAny read;
+    ASSERT_TRUE(own->bGetValue(&read));
+    ASSERT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
+    const CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&read.m_clIntern);
+    EXPECT_EQ(std::wstring(held->pszGet(), static_cast<size_t>(held->nGetLongueur())),
+              std::wstring(expected.pszGet(), static_cast<size_t>(expected.nGetLongueur())));
+    EXPECT_EQ(held->dwGetFlags(), 0u);
+  }
+  // After a NULL as well.
+  own->SetNull();
+  ASSERT_TRUE(own->bSetValueDB("after \xC3\xA9", 8, 65001));
+  EXPECT_FALSE(own->bIsNull());
+  EXPECT_EQ(TextOf(own), L"after \u00e9");
 }
 
 TEST_F(ConvertVariantTest, ServerDatesAndTimesInAWideBufferAreUtf16) {
