@@ -138,6 +138,9 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);
     if (read > 0) {
       if (!value->bInitBufferDB()) return FALSE;
+      // A buffer takes the 8 bytes as the host value would give them.
+      if (kind != GV_VARTYPE_ANY)
+        return value->bSetValue(reinterpret_cast<const unsigned char*>(&fields), sizeof fields);
       CAny held;
       held.SetDATETIME(reinterpret_cast<const CDateTime*>(&fields));
       return value->bSetValue(&held);
