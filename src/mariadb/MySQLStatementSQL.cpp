@@ -68,26 +68,47 @@ int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* t
   const bool integerColumn = nativeType == 1 || nativeType == 2 || nativeType == 3 || nativeType == 8 ||
                              nativeType == 9;
   const bool realColumn = nativeType == 4 || nativeType == 5;
-  CAny number;
+  // The number in the bytes of its host type.
+  union {
+    int32_t i4;
+    int64_t i8;
+    double r8;
+  } bytes{};
+  size_t size = 0;
   if ((type == KSTYPE_I4 || type == KSTYPE_I8) && integerColumn) {
     long long read = 0;
     const std::from_chars_result end = std::from_chars(text, text + n, read);
     if (end.ec != std::errc() || end.ptr != text + n) return -1;
     if (type == KSTYPE_I4) {
       if (read < INT32_MIN || read > INT32_MAX) return -1;
-      number.SetI4(static_cast<int32_t>(read));
+      bytes.i4 = static_cast<int32_t>(read);
+      size = sizeof bytes.i4;
     } else {
-      number.SetI8(read);
+      bytes.i8 = read;
+      size = sizeof bytes.i8;
     }
   } else if (type == KSTYPE_R8 && realColumn) {
     double read = 0;
     const std::from_chars_result end = std::from_chars(text, text + n, read);
     if (end.ec != std::errc() || end.ptr != text + n) return -1;
-    number.SetR8(read);
+    bytes.r8 = read;
+    size = sizeof bytes.r8;
   } else {
     return -1;
   }
   if (!value->bInitBufferDB()) return 0;
+  // A buffer (a record's item) takes the number's bytes as the host value
+  // would give them; a value of its own takes the host value.
+  const eGVVARTYPE kind = value->eGetVarType();
+  if (kind == GV_VARTYPE_ZBRECORD || kind == GV_VARTYPE_BUFFER)
+    return value->bSetValue(reinterpret_cast<const unsigned char*>(&bytes), static_cast<unsigned long>(size));
+  CAny number;
+  if (type == KSTYPE_I4)
+    number.SetI4(bytes.i4);
+  else if (type == KSTYPE_I8)
+    number.SetI8(bytes.i8);
+  else
+    number.SetR8(bytes.r8);
   return value->bSetValue(&number);
 }
 

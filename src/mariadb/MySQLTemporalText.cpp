@@ -123,9 +123,14 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     held.SetDUREE(&duration);
     return value->bSetValue(&held);
   }
-  // A date-time host value of its own, without a host item of another
-  // layout: the fields straight from the text.
-  if (hostType == KSTYPE_DATETIME && value->eGetVarType() == GV_VARTYPE_ANY &&
+  // A date-time host value of its own or in a buffer that holds it (a
+  // record's item), without a host item of another layout: the fields
+  // straight from the text.
+  const eGVVARTYPE kind = value->eGetVarType();
+  const bool holds = kind == GV_VARTYPE_ANY ||
+                     ((kind == GV_VARTYPE_ZBRECORD || kind == GV_VARTYPE_BUFFER) && value->pbyGetBuffer() != nullptr &&
+                      value->nGetBufferSize() >= sizeof(CDateTimeBase));
+  if (hostType == KSTYPE_DATETIME && holds &&
       (nativeType == kTypeDate || nativeType == kTypeDateTime || nativeType == kTypeTimestamp) &&
       (value->piGetItemDescAnalyse() == nullptr || value->eGVGetItemTypeAnalyse() == GV_IT_DATETIME)) {
     CDateTimeBase fields{};
@@ -133,6 +138,9 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);
     if (read > 0) {
       if (!value->bInitBufferDB()) return FALSE;
+      // A buffer takes the 8 bytes as the host value would give them.
+      if (kind != GV_VARTYPE_ANY)
+        return value->bSetValue(reinterpret_cast<const unsigned char*>(&fields), sizeof fields);
       CAny held;
       held.SetDATETIME(reinterpret_cast<const CDateTime*>(&fields));
       return value->bSetValue(&held);

@@ -23,6 +23,7 @@
 #include "runtime/KSBIN.h"
 #include "runtime/STR.h"
 #include "runtime/UserErrors.h"
+#include "runtime/Utf8Sequence.h"
 #include "runtime/XErrorModule76.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
@@ -32,6 +33,136 @@ namespace {
 size_t WideLength(const wchar_t* text, unsigned long n) {
   if (text == nullptr) return 0;
   return n == CGVConvertVariant::kToTerminator ? std::wcslen(text) : n;
+}
+
+// Well-formed UTF-8 (as code page 65001 reads it, sequence by sequence):
+// its code points, the UTF-16 units they take and the length of its ASCII
+// start. False for a text holding a sequence that is not well formed: the
+// code page's converter decides what that gives.
+bool MeasureUtf8(const unsigned char* bytes, size_t n, size_t* points, size_t* units, size_t* ascii) {
+  // The ASCII start eight bytes at a time: most texts are ASCII throughout.
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && bytes[i] < 0x80) ++i;
+  *ascii = i;
+  *points = i;
+  *units = i;
+  while (i < n) {
+    if (bytes[i] < 0x80) {
+      ++*points;
+      ++*units;
+      ++i;
+      continue;
+    }
+    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
+    if (!step.valid) return false;
+    ++*points;
+    *units += step.codePoint > 0xFFFF ? 2 : 1;
+    i += step.length;
+  }
+  return true;
+}
+
+// Each code point of a text MeasureUtf8 accepted, in order.
+template <typename Put>
+void ForEachCodePoint(const unsigned char* bytes, size_t n, Put put) {
+  for (size_t i = 0; i < n;) {
+    if (bytes[i] < 0x80) {
+      put(static_cast<uint32_t>(bytes[i++]));
+      continue;
+    }
+    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
+    put(step.codePoint);
+    i += step.length;
+  }
+}
+
+// Writes a code point as one UTF-16 unit or a surrogate pair through `unit`.
+template <typename Unit>
+void PutUtf16(uint32_t codePoint, Unit unit) {
+  if (codePoint > 0xFFFF) {
+    unit(0xD800 + ((codePoint - 0x10000) >> 10));
+    unit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+  } else {
+    unit(codePoint);
+  }
+}
+
+// The server's UTF-8 written as UTF-16 units at `out`: the number of units,
+// or -1, with nothing written, when the text is not well formed or needs
+// more than `capacity` units (the code page's converter then decides). The
+// units are the ones the converter gives for the same text, without the
+// wide characters in between.
+long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capacity) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t points = 0;
+  size_t units = 0;
+  size_t ascii = 0;
+  if (!MeasureUtf8(bytes, n, &points, &units, &ascii) || units > capacity) return -1;
+  for (size_t i = 0; i < ascii; ++i, out += 2) {
+    const auto value = static_cast<unsigned short>(bytes[i]);
+    std::memcpy(out, &value, sizeof value);
+  }
+  ForEachCodePoint(bytes + ascii, n - ascii, [&out](uint32_t codePoint) {
+    PutUtf16(codePoint, [&out](uint32_t unit) {
+      const auto value = static_cast<unsigned short>(unit);
+      std::memcpy(out, &value, sizeof value);
+      out += sizeof value;
+    });
+  });
+  return static_cast<long>(units);
+}
+
+// The server's UTF-8 as the wide text `target` (its buffer reused when held
+// alone with the room), the characters the code page's converter gives and
+// a fresh text's flags. False, with `target` as it was, for a text that is
+// not well formed or when no room can be made.
+bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t points = 0;
+  size_t units = 0;
+  size_t ascii = 0;
+  if (!MeasureUtf8(bytes, n, &points, &units, &ascii)) return false;
+  const size_t characters = sizeof(wchar_t) == 4 ? points : units;
+  if (characters == 0 || characters > static_cast<size_t>(STRMEM_MAX_REQUEST)) return false;
+  if (target->nSetLength(static_cast<int>(characters)) != STRMEM_OK || target->pszGetBuffer() == nullptr)
+    return false;
+  wchar_t* out = target->pszGetBuffer();
+  for (size_t i = 0; i < ascii; ++i) *out++ = static_cast<wchar_t>(bytes[i]);
+  ForEachCodePoint(bytes + ascii, n - ascii, [&out](uint32_t codePoint) {
+    if constexpr (sizeof(wchar_t) == 4) {
+      *out++ = static_cast<wchar_t>(codePoint);
+    } else {
+      PutUtf16(codePoint, [&out](uint32_t unit) { *out++ = static_cast<wchar_t>(unit); });
+    }
+  });
+  target->SetUtilLength(static_cast<int>(characters));
+  target->__SetFlags(0);
+  return true;
+}
+
+// A copy of the wide text of `from` into the text of `to` (both host values
+// of a dynamic wide text), written into the buffer `to` holds alone when it
+// has the room: the characters, the flags word and the value's type word.
+// False, with `to` as it was, for an empty text or when no room can be made
+// (the value's own copy then shares the text).
+bool CopyWideTextInPlace(CAny* to, const CAny* from) {
+  const CXYString<wchar_t>* source = CAny_KSDSTRW::pString(&from->m_clIntern);
+  CXYString<wchar_t>* target = CAny_KSDSTRW::pString(&to->m_clIntern);
+  const int n = source->nGetLongueur();
+  if (n <= 0 || target->nSetLength(n) != STRMEM_OK || target->pszGetBuffer() == nullptr) return false;
+  target->__FillDynStr(source->pszGet(), n, 0);
+  target->__SetFlags(source->dwGetFlags());
+  to->m_clIntern.m_wType = from->m_clIntern.m_wType;
+  return true;
+}
+
+// Whether a host value holds a dynamic wide text object (NULL or not).
+bool HoldsWideText(const CAny& value) {
+  return (value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW;
 }
 
 }  // namespace
@@ -277,6 +408,12 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
         m_clValue.m_clIntern.SetValueFromANSI(text, count);
       }
     } else {
+      // The server's UTF-8 straight into the text the value holds.
+      if (type == KSTYPE_DSTRW && codePage == 65001 && count > 0 && HoldsWideText(m_clValue) &&
+          Utf8IntoWideText(text, static_cast<size_t>(count), CAny_KSDSTRW::pString(&m_clValue.m_clIntern))) {
+        _ClearFlags();
+        return TRUE;
+      }
       CXYString<wchar_t> converted;
       const int made = count > 0 ? converted.nConversion(text, count, codePage) : STRMEM_OK;
       if (count > 0 && (made != 0 || converted.bEstVide())) return _bTextNotMade(made, text, count, 1);
@@ -330,6 +467,17 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
   }
   // Wide: UTF-16 units into the buffer, a zero unit kept after them.
   const unsigned long capacity = m_nBufferSize / 2 > 0 ? m_nBufferSize / 2 - 1 : 0;
+  if (codePage == 65001) {
+    // Straight into the buffer when the text is well formed and fits.
+    const long direct = Utf8IntoUtf16(text, static_cast<size_t>(count), m_pbyBuffer, capacity);
+    if (direct >= 0) {
+      const unsigned long used = static_cast<unsigned long>(direct) * 2;
+      std::memset(m_pbyBuffer + used, 0, m_nBufferSize - used);
+      m_nUsedSize = used;
+      _ClearFlags();
+      return TRUE;
+    }
+  }
   unsigned short* units = new (std::nothrow) unsigned short[capacity + 1]();
   if (units == nullptr) return FALSE;
   const int written =
@@ -774,7 +922,25 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
     m_nDBLength = source->m_nDBLength;
     return TRUE;
   }
-  // Rebuilt after the source.
+  // Rebuilt after the source. Between two own values of one host type
+  // that is the value, the source's descriptions and sizes: the value is
+  // copied once, straight (a row's memos are copied this way for every row
+  // read).
+  if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
+      nGetKSType() == source->nGetKSType()) {
+    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    m_nUsedSize = source->m_nBufferSize;
+    m_nBufferSize = source->m_nBufferSize;
+    m_nBindType = 0;
+    // A text goes into the buffer this value holds alone, so that the
+    // copies of a row's memo made for every row read need no allocation.
+    if (!(HoldsWideText(m_clValue) && HoldsWideText(source->m_clValue) &&
+          CopyWideTextInPlace(&m_clValue, &source->m_clValue)) &&
+        !CGVVariant::bSetValue(&source->m_clValue))
+      return FALSE;
+    m_nDBLength = source->m_nDBLength;
+    return TRUE;
+  }
   if (source->m_eVarType == GV_VARTYPE_BUFFER) {
     if (!bInitTypeVariantBuffer(source->nGetKSType(), source->m_nBufferSize)) return FALSE;
     SetItemDesc(source->m_piZBItem, source->m_piDBItem);

@@ -112,7 +112,7 @@ class CGVConvertVariant : public CGVVariant {
   // Dates, times and date-times from the server's text, by its layout.
   BOOL _bSetValueDB_AndConvertToDate(const char* text, unsigned long n, unsigned int codePage);
   // A decimal number's text [-]digits[.digits] into a value of host type 13
-  // (own value or buffer) without a host text or a cast
+  // or 10 (own value or buffer) without a host text or a cast
   // (GVCnvVariantDecimalText.cpp): 1 when set; 0 when the number needs more
   // digits than a host decimal holds (refused, never rounded); -1 for another
   // host type, kind or text, which the general path takes.
@@ -175,6 +175,8 @@ class CGVConvertVariant : public CGVVariant {
   // Stores `n` bytes in the buffer, zeros after them; `room` bytes are
   // kept for a terminator.
   void _PutBytes(const void* bytes, unsigned long n, unsigned long room);
+  // nSetDecimalText for host type 10: the amount counted from the digits.
+  int _nSetMoneyText(const char* text, unsigned long n);
   // Host-value side of Algorithm 2, step 5, once types differ.
   BOOL _bSetValueOtherType(const CAny* source, unsigned short target);
   // Number text cast by the host into the value's type.

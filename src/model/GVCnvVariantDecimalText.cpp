@@ -10,8 +10,18 @@
 // decimals; zeros at the end of the decimals are dropped where that makes
 // the number fit (the value is the same), and a number that still does not
 // fit is refused with user error 53, never rounded.
+//
+// A currency value (host type 10, a count of millionths) takes the text the
+// same way: the digits are counted straight into the amount when the number
+// has at most six decimals and twelve integer digits (every DECIMAL the
+// currency item stands for); any other text goes through the host's cast,
+// which decides it.
+#include <cstdint>
+#include <cstring>
+
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyObjects.h"
+#include "hostvalues/monetaire.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVDecimalBytes.h"
 
@@ -20,10 +30,57 @@ namespace {
 // Of the conversion variant's class: a number its host type cannot hold.
 constexpr int kSiteDecimalRefused = 3;
 
+// The integer digits an amount read here may have: 10^12 units are 10^18
+// millionths, within a signed 64-bit count.
+constexpr unsigned long kMoneyIntegerDigits = 12;
+constexpr unsigned long kMoneyDecimals = 6;
+
+// [-]digits[.digits] (a digit at least on each side of the point) with at
+// most twelve integer digits after the leading zeros and six decimals, into
+// a count of millionths; false for any other text.
+bool ReadMillionths(const char* text, unsigned long n, int64_t* out) {
+  unsigned long i = 0;
+  const bool negative = n > 0 && text[0] == '-';
+  if (negative) ++i;
+  const unsigned long integerFrom = i;
+  while (i < n && text[i] == '0') ++i;
+  const unsigned long significantFrom = i;
+  int64_t count = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (i - significantFrom == kMoneyIntegerDigits) return false;
+    count = count * 10 + (text[i] - '0');
+  }
+  if (i == integerFrom) return false;
+  unsigned long decimals = 0;
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (++decimals > kMoneyDecimals) return false;
+      count = count * 10 + (text[i] - '0');
+    }
+    if (decimals == 0) return false;
+  }
+  if (i != n) return false;
+  for (; decimals < kMoneyDecimals; ++decimals) count *= 10;
+  *out = negative ? -count : count;
+  return true;
+}
+
+// The 80-bit two's complement of a 64-bit count, least significant word
+// first.
+CMoney MoneyOf(int64_t millionths) {
+  CMoney amount;
+  const uint64_t bits = static_cast<uint64_t>(millionths);
+  for (int w = 0; w < 4; ++w) amount.m_awWords[w] = static_cast<WORD>(bits >> (16 * w));
+  amount.m_awWords[4] = millionths < 0 ? 0xFFFF : 0;
+  return amount;
+}
+
 }  // namespace
 
 int CGVConvertVariant::nSetDecimalText(const char* text, unsigned long n) {
-  if (nGetKSType() != KSTYPE_DECIMAL || (!_bHoldsAny() && !_bHoldsBuffer())) return -1;
+  if (!_bHoldsAny() && !_bHoldsBuffer()) return -1;
+  if (nGetKSType() == KSTYPE_CY) return _nSetMoneyText(text, n);
+  if (nGetKSType() != KSTYPE_DECIMAL) return -1;
   SDecimalDigits digits;
   switch (g_eReadDecimalText(text, n, &digits)) {
     case SDecimalDigits::kRead:
@@ -48,4 +105,19 @@ int CGVConvertVariant::nSetDecimalText(const char* text, unsigned long n) {
   if (decimal == nullptr) return _bRefuseText(text, n, kSiteDecimalRefused);
   decimal->SetFormeOctets(digits.precision, digits.scale, digits.form);
   return bSetValue(&number);
+}
+
+int CGVConvertVariant::_nSetMoneyText(const char* text, unsigned long n) {
+  int64_t millionths = 0;
+  if (text == nullptr || !ReadMillionths(text, n, &millionths)) return -1;
+  if (!_bHoldsAny() && (m_pbyBuffer == nullptr || m_nBufferSize < sizeof(CMoney))) return -1;
+  if (m_nDBState == 0 && !bInitBufferDB()) return FALSE;
+  _MarkRead();
+  const CMoney amount = MoneyOf(millionths);
+  if (_bHoldsAny())
+    m_clValue.SetCY(amount);
+  else
+    _PutBytes(&amount, sizeof amount, 0);
+  _ClearFlags();
+  return TRUE;
 }

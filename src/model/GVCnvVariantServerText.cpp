@@ -273,7 +273,10 @@ BOOL CGVConvertVariant::_bSetValueDB_AndConvertToDate(const char* text, unsigned
     }
     default: {
       if (!value.hasTime) return refuse();
-      std::snprintf(digits, sizeof digits, "%02ld%02d%02d%.3s", value.hours, value.minutes, value.seconds,
+      // Hours below 24, minutes and seconds below 60 (read as two digits):
+      // two digits each.
+      std::snprintf(digits, sizeof digits, "%02u%02u%02u%.3s", static_cast<unsigned>(value.hours) % 100u,
+                    static_cast<unsigned>(value.minutes) % 100u, static_cast<unsigned>(value.seconds) % 100u,
                     value.fraction);
       needed = 5;
       break;

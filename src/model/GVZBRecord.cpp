@@ -13,6 +13,7 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyDump.h"
 #include "hostvalues/AnyObjects.h"
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
 #include "model/GVDecimalBytes.h"
 #include "model/GVHostTypeGroups.h"
@@ -30,6 +31,48 @@ bool IsTextItem(int type) {
 }
 
 bool IsMemoItem(int type) { return g_bIsMemoType(type); }
+
+// The UTF-16 units of a Unicode item, read where they lie (the area may be
+// unaligned), up to the first zero unit, straight into the wide text
+// `text` (its buffer reused when it has the room). False when a surrogate
+// stands alone (the general conversion then sets the whole text) or where
+// the platform's wide characters are UTF-16 themselves.
+bool ReadUnitsIntoWide(const uint8_t* bytes, uint32_t units, CXYString<wchar_t>* text) {
+  if constexpr (sizeof(wchar_t) != 4) {
+    return false;
+  } else {
+    auto unit = [bytes](uint32_t i) {
+      uint16_t value;
+      std::memcpy(&value, bytes + 2 * static_cast<size_t>(i), sizeof value);
+      return value;
+    };
+    if (units == 0 || unit(0) == 0) {
+      text->ReleaseDynStr();
+      return true;
+    }
+    // Room for every unit: the characters are never more.
+    if (text->nSetLength(static_cast<int>(units)) != STRMEM_OK || text->pszGetBuffer() == nullptr) return false;
+    wchar_t* const start = text->pszGetBuffer();
+    wchar_t* out = start;
+    for (uint32_t i = 0; i < units; ++i) {
+      const uint16_t u = unit(i);
+      if (u == 0) break;
+      if (u < 0xD800 || u > 0xDFFF) {
+        *out++ = static_cast<wchar_t>(u);
+        continue;
+      }
+      if (u >= 0xDC00 || i + 1 >= units) return false;
+      const uint16_t low = unit(i + 1);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      *out++ = static_cast<wchar_t>(0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (low - 0xDC00u));
+      ++i;
+    }
+    text->SetUtilLength(static_cast<int>(out - start));
+    // A fresh text's flags, as a text made for the value has.
+    text->__SetFlags(0);
+    return true;
+  }
+}
 
 // User error 53 for a value refused by an item.
 void ReportRefused(CGVError* error, const CAny* value, IGVItemDescription* item) {
@@ -422,6 +465,13 @@ BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int elemen
     }
     case GV_IT_UNICODE:
     case GV_IT_MEMOUNICODE: {
+      // A text value the reader read before, NULL or not, keeps its text
+      // object (and its buffer) for this one.
+      if ((value->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
+        value->m_clIntern.m_wType = KSTYPE_DSTRW;
+      else
+        value->__SetType(KSTYPE_DSTRW, 0);
+      if (ReadUnitsIntoWide(bytes, s / 2, CAny_KSDSTRW::pString(&value->m_clIntern))) break;
       const auto* units = reinterpret_cast<const unsigned short*>(bytes);
       // The units are read where they lie; the area may be unaligned.
       unsigned short* aligned = new (std::nothrow) unsigned short[s / 2 + 1]();

@@ -643,10 +643,23 @@ TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
     variant->InitTypeVariantAny(c.hostType, 0);
     const BOOL read = statement.bGetValue(variant, c.column, 0);
     ASSERT_EQ(read != 0, c.ok) << Dump();
+    // A buffer of the host type (a record's item) takes the same bytes, or
+    // refuses alike.
+    CGVConvertVariant* buffer = new CGVConvertVariant(&error, connection);
+    buffer->AddRef();
+    const unsigned long size = c.hostType == KSTYPE_I4 ? 4 : 8;
+    ASSERT_TRUE(buffer->bInitTypeVariantBuffer(c.hostType, size));
+    const BOOL intoBuffer = statement.bGetValue(buffer, c.column, 0);
+    const std::string bufferBytes(reinterpret_cast<const char*>(buffer->pbyGetBuffer()), size);
+    const unsigned long used = buffer->nGetUsedSize();
+    buffer->nRelease();
+    ASSERT_EQ(intoBuffer, read);
     if (!c.ok) continue;
     CAny value;
     ASSERT_TRUE(variant->bGetValue(&value));
     EXPECT_EQ(value.nGetTypeCode(), c.hostType);
+    EXPECT_EQ(Bytes(value), bufferBytes);
+    EXPECT_EQ(used, size);
     if (c.hostType == KSTYPE_R8) {
       double number = 0;
       EXPECT_EQ(value.nGetREAL(&number), 0);

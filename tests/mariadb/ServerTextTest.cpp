@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostvalues/datetime.h"
+#include "mariadb/MySQLTemporalText.h"
 #include "model/GVCnvVariant.h"
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
@@ -119,6 +120,9 @@ class ServerTextTest : public ValueTest {
   // Feeds the server's text to the value as a result column does.
   BOOL Feed(CGVConvertVariant* value, const ServerText& text) {
     return value->bSetValueDB(text.text.data(), text.text.size(), 65001);
+  }
+  static std::string Bytes(const CGVConvertVariant* value) {
+    return std::string(reinterpret_cast<const char*>(value->pbyGetBuffer()), value->nGetBufferSize());
   }
   static std::string TextOf(CGVConvertVariant* value) {
     CAny read;
@@ -241,6 +245,42 @@ TEST_F(ServerTextTest, DatesTimesAndDateTimesOfEveryLayoutAndPrecision) {
       const void* bytes = nullptr;
       read.m_clIntern.nGetDataAdr(&bytes);
       EXPECT_EQ(DateTimeText(static_cast<const unsigned char*>(bytes)), c.dateTime);
+    }
+  }
+}
+
+// A DATE, DATETIME or TIMESTAMP column read the statement's way into a
+// date-time in a buffer (a record's item) gives the bytes, size and answer
+// of the general path; a buffer too small for the value is refused alike,
+// and so is a fraction finer than the host's milliseconds (the statement
+// cuts no digit), the buffer kept.
+TEST_F(ServerTextTest, ColumnDateTimesIntoABufferMatchTheGeneralPath) {
+  for (const TemporalCase& c : TemporalCases()) {
+    const bool date = c.expression.find(" AS DATE)") != std::string::npos;
+    const bool dateTime = c.expression.find("DATETIME") != std::string::npos || c.expression.find("TIMESTAMP") == 0;
+    if (!date && !dateTime) continue;
+    const ServerText text = Value(c.expression);
+    SCOPED_TRACE(c.expression + " -> \"" + text.text + "\"");
+    ASSERT_FALSE(text.null);
+    for (const unsigned long size : {8ul, 12ul, 7ul}) {
+      ClearErrors();
+      CGVConvertVariant* general = Buffer(KSTYPE_DATETIME, size);
+      std::memset(general->pbyGetBuffer(), 0x5A, size);
+      const BOOL generalRead = Feed(general, text);
+      CGVConvertVariant* column = Buffer(KSTYPE_DATETIME, size);
+      std::memset(column->pbyGetBuffer(), 0x5A, size);
+      const BOOL columnRead =
+          g_bMySQLSetTemporal(column, date ? 10u : 12u, text.text.data(), text.text.size(), 65001);
+      const size_t point = text.text.find('.');
+      if (point != std::string::npos && text.text.find_first_not_of('0', point + 4) != std::string::npos) {
+        EXPECT_FALSE(columnRead);
+        EXPECT_EQ(Bytes(column), std::string(size, 'Z'));
+        continue;
+      }
+      EXPECT_EQ(columnRead, generalRead) << size;
+      EXPECT_EQ(Bytes(column), Bytes(general)) << size;
+      EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize()) << size;
+      EXPECT_EQ(column->bIsNull(), general->bIsNull()) << size;
     }
   }
 }
@@ -403,6 +443,69 @@ TEST_F(ServerTextTest, DecimalsStraightIntoHostDecimalsMatchTheCastOrAreRefused)
   for (const char* other : {"", "-", ".", "+1", " 1", "1e5", "1.2.3", "1-"})
     EXPECT_EQ(direct->nSetDecimalText(other, std::strlen(other)), -1) << other;
   EXPECT_EQ(Any(KSTYPE_R8)->nSetDecimalText("1.5", 3), -1);
+}
+
+// DECIMAL texts into the host's currency (a count of millionths) counted
+// straight from the digits: the same amount, byte for byte, as the host's
+// text cast gives, in an own value and in a buffer, across the scales a
+// currency item stands for and integer parts up to twelve digits; longer
+// numbers and other texts are left to the cast.
+TEST_F(ServerTextTest, DecimalsStraightIntoCurrencyMatchTheCast) {
+  std::vector<std::string> numbers = {"0", "1", "-1", "0.5", "-0.000001", "7.25", "-1234.5"};
+  for (int integerDigits = 1; integerDigits <= 12; ++integerDigits) {
+    for (int scale = 0; scale <= 6; ++scale) {
+      std::string largest(static_cast<size_t>(integerDigits), '9');
+      if (scale > 0) largest += "." + std::string(static_cast<size_t>(scale), '9');
+      numbers.push_back(largest);
+      numbers.push_back("-" + largest);
+    }
+  }
+  for (const std::string& number : numbers) {
+    for (const int scale : {0, 2, 6}) {
+      const std::string expression = "CAST('" + number + "' AS DECIMAL(18," + std::to_string(scale) + "))";
+      const ServerText text = Value(expression);
+      SCOPED_TRACE(expression + " -> \"" + text.text + "\"");
+      ASSERT_FALSE(text.null);
+      const size_t from = text.text.find_first_not_of("-0");
+      const size_t point = text.text.find('.');
+      const size_t integerDigits =
+          from == std::string::npos || from == point ? 0 : (point == std::string::npos ? text.text.size() : point) - from;
+      if (integerDigits > 12) {
+        EXPECT_EQ(Buffer(KSTYPE_CY, 10)->nSetDecimalText(text.text.data(), text.text.size()), -1);
+        continue;
+      }
+      ClearErrors();
+      CGVConvertVariant* cast = Buffer(KSTYPE_CY, 10);
+      ASSERT_TRUE(Feed(cast, text)) << Report();
+      CGVConvertVariant* direct = Buffer(KSTYPE_CY, 10);
+      ASSERT_EQ(direct->nSetDecimalText(text.text.data(), text.text.size()), 1) << Report();
+      EXPECT_EQ(std::memcmp(direct->pbyGetBuffer(), cast->pbyGetBuffer(), 10), 0);
+      EXPECT_FALSE(direct->bIsNull());
+      CGVConvertVariant* castAny = Any(KSTYPE_CY);
+      ASSERT_TRUE(Feed(castAny, text)) << Report();
+      CGVConvertVariant* directAny = Any(KSTYPE_CY);
+      ASSERT_EQ(directAny->nSetDecimalText(text.text.data(), text.text.size()), 1) << Report();
+      EXPECT_EQ(TextOf(directAny), TextOf(castAny));
+      CAny castRead, directRead;
+      castAny->bGetValue(&castRead);
+      directAny->bGetValue(&directRead);
+      EXPECT_EQ(directRead.nGetTypeCode(), KSTYPE_CY);
+      const void* castBytes = nullptr;
+      const void* directBytes = nullptr;
+      castRead.m_clIntern.nGetDataAdr(&castBytes);
+      directRead.m_clIntern.nGetDataAdr(&directBytes);
+      ASSERT_NE(castBytes, nullptr);
+      ASSERT_NE(directBytes, nullptr);
+      EXPECT_EQ(std::memcmp(directBytes, castBytes, 10), 0);
+    }
+  }
+  // Thirteen integer digits, a seventh decimal, anything but
+  // [-]digits[.digits]: the cast decides.
+  CGVConvertVariant* direct = Buffer(KSTYPE_CY, 10);
+  for (const char* other : {"1234567890123", "-1234567890123.5", "0.1234567", "", "-", ".5", "1.", "+1", "1e5",
+                            "1.2.3", " 1"})
+    EXPECT_EQ(direct->nSetDecimalText(other, std::strlen(other)), -1) << other;
+  EXPECT_EQ(Buffer(KSTYPE_CY, 8)->nSetDecimalText("1.5", 3), -1);
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVItemDescription.h"
+#include "model/GVRecordMemo.h"
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
+#include "runtime/XYString.h"
+#include "runtime/xEmulUnicode.h"
 #include "support/AsciiText.h"
 
 namespace {
@@ -180,6 +184,74 @@ TEST_F(ConvertVariantTest, Utf8TextGoesIntoTheHostCodePageAndKeepsItsTerminator)
   EXPECT_EQ(Units(wide), (std::vector<uint16_t>{0xD83D, 0xDE00, 0, 0}));
 }
 
+// The server's UTF-8 goes into a wide buffer as the UTF-16 units the code
+// page's converter gives, whichever way the value takes: well-formed texts
+// that fit, malformed ones, texts that fill the buffer exactly or overflow
+// it, a NUL inside. A text refused leaves the buffer as it was.
+TEST_F(ConvertVariantTest, ServerUtf8InAWideBufferHasTheConvertersUnits) {
+  const std::vector<std::string> texts = {
+      "plain", "name \xC3\xA9t\xC3\xA9 42", "\xE5\x8C\x97\xE4\xBA\xAC", "a\xF0\x9F\x98\x80" "b",
+      "\xEF\xBB\xBF" "bom", "\xEF\xBF\xBE\xEF\xBF\xBF", std::string("nul\0inside", 10), "\xF4\x8F\xBF\xBF",
+      "bad \x80 byte", "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "cut \xE2\x82", "\xC3",
+      "0123456789", "012345678\xF0\x9F\x98\x80", "abcdefghijklmnop"};
+  for (const unsigned long size : {2ul, 4ul, 20ul, 22ul, 64ul}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", text of " + std::to_string(text.size()) + " bytes");
+      const unsigned long capacity = size / 2 - 1;
+      std::vector<uint16_t> expected(size / 2, 0);
+      const int written =
+          capacity == 0 ? 0
+                        : MultiByteToUTF16(65001, 0, text.data(), static_cast<int>(text.size()),
+                                           reinterpret_cast<unsigned short*>(expected.data()), static_cast<int>(capacity));
+      CGVConvertVariant* value = Buffer(KSTYPE_DSTRW, size);
+      ASSERT_TRUE(value->bSetValue(L"x", CGVConvertVariant::kToTerminator));
+      const std::vector<uint16_t> before = Units(value);
+      const BOOL set = value->bSetValueDB(text.data(), text.size(), 65001);
+      if (written <= 0 && capacity > 0) {
+        EXPECT_FALSE(set);
+        EXPECT_EQ(Units(value), before);
+        continue;
+      }
+      ASSERT_TRUE(set) << Report();
+      for (size_t i = static_cast<size_t>(written > 0 ? written : 0); i < expected.size(); ++i) expected[i] = 0;
+      EXPECT_EQ(Units(value), expected);
+      EXPECT_EQ(value->nGetUsedSize(), static_cast<unsigned long>(written > 0 ? written : 0) * 2);
+    }
+  }
+  // A value of its own (kind 1) takes the characters the converter gives,
+  // written into the text it holds; a copy taken before keeps its text.
+  CGVConvertVariant* own = Any(KSTYPE_DSTRW);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("own value, text of " + std::to_string(text.size()) + " bytes");
+    CXYString<wchar_t> expected;
+    const int made = expected.nConversion(text.data(), static_cast<int>(text.size()), 65001);
+    ASSERT_TRUE(own->bSetValueDB("before", 6, 65001));
+    CAny before;
+    ASSERT_TRUE(own->bGetValue(&before));
+    const BOOL set = own->bSetValueDB(text.data(), text.size(), 65001);
+    EXPECT_EQ(AnyCalcTest::TextOf(before), L"before");
+    if (made != 0 || expected.bEstVide()) {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(TextOf(own), L"before");
+      continue;
+    }
+    ASSERT_TRUE(set) << Report();
+    EXPECT_FALSE(own->bIsNull());
+    CAny read;
+    ASSERT_TRUE(own->bGetValue(&read));
+    ASSERT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
+    const CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&read.m_clIntern);
+    EXPECT_EQ(std::wstring(held->pszGet(), static_cast<size_t>(held->nGetLongueur())),
+              std::wstring(expected.pszGet(), static_cast<size_t>(expected.nGetLongueur())));
+    EXPECT_EQ(held->dwGetFlags(), 0u);
+  }
+  // After a NULL as well.
+  own->SetNull();
+  ASSERT_TRUE(own->bSetValueDB("after \xC3\xA9", 8, 65001));
+  EXPECT_FALSE(own->bIsNull());
+  EXPECT_EQ(TextOf(own), L"after \u00e9");
+}
+
 TEST_F(ConvertVariantTest, ServerDatesAndTimesInAWideBufferAreUtf16) {
   CGVConvertVariant* date = Buffer(KSTYPE_DATEW, 18);
   ASSERT_TRUE(date->bSetValueDB("2024-03-15", 10, 65001));
@@ -280,6 +352,42 @@ TEST_F(ConvertVariantTest, ACopyOfABufferValueHasItsOwnBufferAndTheSameBytes) {
   CGVConvertVariant* anyCopy = NewValue();
   ASSERT_TRUE(anyCopy->bCopyVariant(any));
   EXPECT_EQ(AsciiNarrow(TextOf(anyCopy)), "-5");
+}
+
+// A value copied again into the copy it made before (the way a row's memos
+// are copied for every row) ends as a first copy does: value, NULL, the
+// unread state, descriptions and sizes.
+TEST_F(ConvertVariantTest, ACopyIntoAFormerCopyEndsAsAFirstCopy) {
+  auto* item = new CGVItemDescription();
+  item->AddRef();
+  item->bInit(L"note", L"t", L"note", 1, 0, GV_IT_MEMOUNICODE, 0, -1, 0, 0, 0, nullptr, nullptr);
+  CGVConvertVariant* again = Any(KSTYPE_DSTRW);
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    CGVConvertVariant* source = Any(KSTYPE_DSTRW);
+    source->SetItemDesc(step % 2 == 0 ? item : nullptr, item);
+    if (step == 0) source->bSetValue(L"a note \U0001F600", CGVConvertVariant::kToTerminator);
+    if (step == 1) source->SetNull();
+    if (step == 2) source->bSetValue(L"", CGVConvertVariant::kToTerminator);
+    if (step == 3) source->bSetValue(L"last", CGVConvertVariant::kToTerminator);
+    CGVConvertVariant* fresh = NewValue();
+    ASSERT_TRUE(fresh->bCopyVariant(source));
+    ASSERT_TRUE(again->bCopyVariant(source));
+    for (CGVConvertVariant* copy : {fresh, again}) {
+      EXPECT_EQ(copy->eGetVarType(), source->eGetVarType());
+      EXPECT_EQ(copy->nGetKSType(), source->nGetKSType());
+      EXPECT_EQ(copy->bIsNull(), source->bIsNull());
+      EXPECT_EQ(copy->piGetItemDescAnalyse(), source->piGetItemDescAnalyse());
+      EXPECT_EQ(copy->piGetItemDescDatabase(), source->piGetItemDescDatabase());
+      EXPECT_EQ(copy->nGetBufferSize(), source->nGetBufferSize());
+      EXPECT_EQ(TextOf(copy), TextOf(source));
+      EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(copy, source));
+    }
+    // The source may change afterwards: the copy keeps its own value.
+    source->bSetValue(L"changed", CGVConvertVariant::kToTerminator);
+    EXPECT_NE(TextOf(again), L"changed");
+  }
+  item->nRelease();
 }
 
 TEST_F(ConvertVariantTest, ChangingTheHostTypeKeepsTheValue) {

@@ -5,6 +5,7 @@
 #include <ov/HostEnumerations.h>
 #include <ovhost/ConnectionDescription.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
+#include "runtime/XYString.h"
 #include "support/AsciiText.h"
 
 namespace {
@@ -253,6 +255,42 @@ TEST_F(ZBRecordTest, TextsKeepTheirTerminatorAndBinariesTheirLength) {
   dateTime.SetDATETIME(reinterpret_cast<const CDateTime*>(&moment));
   ASSERT_TRUE(record->SetItemValue(time, &dateTime, 0));
   EXPECT_EQ(Bytes(record->pbyGetValues() + 22, 7), std::string("134507\0", 7));
+}
+
+// A Unicode item read into a host value the reader keeps reusing: the
+// characters the UTF-16 converter gives for the item's units up to the
+// first zero unit (pairs joined, lone surrogates as the converter reads
+// them), whatever the value held before; a copy taken from the value keeps
+// its own text when the value is read again.
+TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
+  const std::vector<std::vector<uint16_t>> cases = {
+      {'a', 'b', 'c'},    {'a', 0xD83D, 0xDE00, 'b'}, {0xD83D, 'a'},      {0xDC00, 'z'}, {'x', 'y', 0xD83D},
+      {'1', '2', '3', '4', '5', '6'}, {0, 'a'},        {'x', 0, 'y'},      {0xE9, 0x4E2C, 0xFFFE}, {}};
+  auto record = Record(13, 1);
+  // At offset 1: the units lie unaligned.
+  CGVItemDescription* wide = Item(GV_IT_UNICODE, 12, 0, 1);
+  CAny read;
+  CAny kept;
+  std::wstring keptText = WideTextOf(kept);
+  for (const std::vector<uint16_t>& units : cases) {
+    SCOPED_TRACE(::testing::PrintToString(units));
+    std::vector<uint16_t> area(6, 0);
+    std::copy(units.begin(), units.end(), area.begin());
+    std::memcpy(record->pbyGetValues() + 1, area.data(), 12);
+    record->SetItemValueDefined(wide, true, 0);
+    size_t count = 0;
+    while (count < area.size() && area[count] != 0) ++count;
+    CXYString<wchar_t> expected;
+    expected.nAffecteUTF16(area.data(), static_cast<int>(count));
+
+    ASSERT_TRUE(record->GetItemValue(&read, wide, 0, error));
+    EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
+    EXPECT_FALSE(read.bIsNull());
+    EXPECT_EQ(WideTextOf(read), std::wstring(expected.pszGet()));
+    EXPECT_EQ(WideTextOf(kept), keptText);
+    kept = read;
+    keptText = WideTextOf(read);
+  }
 }
 
 TEST_F(ZBRecordTest, AMemoSlotIsAllOnesWhenNullAndZeroWhenSet) {
