@@ -28,7 +28,7 @@ class TableHostDescriptionTest : public TableSlotsFixture {
   IGVTable* HostTable(const std::wstring& name) {
     auto* server = ovhost::CallSlot<IGVDataSourceDescription*>(
         static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTableDesc, name.c_str(), &Host());
-    EXPECT_NE(server, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
+    EXPECT_NE(server, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     if (server == nullptr) return nullptr;
     description = ovhost::LaidOutDescription(server);
     server->nExternalRelease();

@@ -39,7 +39,7 @@ class TableModifyBrowseTest : public PeopleTableFixture {
 // modified names.
 TEST_F(TableModifyBrowseTest, EachModificationGoesToItsRowAndTheBrowseMovesOn) {
   for (const wchar_t* item : {L"id", L"grp"}) {
-    SCOPED_TRACE(Narrow(item));
+    SCOPED_TRACE(AsciiLabel(item));
     const std::wstring mark = std::wstring(L"m") + item;
     std::vector<std::wstring> met;
     ASSERT_EQ(Read(table, &context, item, GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
