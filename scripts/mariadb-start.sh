@@ -50,7 +50,11 @@ chmod 700 "$base"
 run_as=()
 if [ "$(id -u)" = 0 ]; then run_as=(--user=root); fi
 
-"$install_db" --no-defaults "${run_as[@]}" --datadir="$base/data" \
+# Temporary tables go to the private folder too: the shared /tmp is not
+# the server's alone (another process cleaning it made a bootstrap lose its
+# temporary table).
+mkdir -m 700 "$base/tmp"
+"$install_db" --no-defaults "${run_as[@]}" --datadir="$base/data" --tmpdir="$base/tmp" \
   --auth-root-authentication-method=normal --skip-test-db >"$base/install.log" 2>&1 || {
   cat "$base/install.log" >&2
   exit 1
@@ -63,7 +67,7 @@ started=0
 for attempt in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
   port_is_free "$port" || continue
-  "$server" --no-defaults "${run_as[@]}" --datadir="$base/data" --socket="$socket" \
+  "$server" --no-defaults "${run_as[@]}" --datadir="$base/data" --tmpdir="$base/tmp" --socket="$socket" \
     --port="$port" --bind-address=127.0.0.1 --pid-file="$base/mysqld.pid" \
     --log-error="$base/error.log" --skip-name-resolve --character-set-server=utf8mb4 \
     --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
