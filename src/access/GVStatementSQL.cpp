@@ -190,6 +190,18 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
     }
     return _bExecuteDirect(latin1.c_str(), parameters, flags);
   }
+  if (codePage == 65001) {
+    // A text of ASCII characters is its own UTF-8, byte for byte.
+    std::string ascii;
+    const size_t length = std::wcslen(text);
+    ascii.resize(length);
+    size_t i = 0;
+    while (i < length && static_cast<unsigned>(text[i]) < 0x80) {
+      ascii[i] = static_cast<char>(text[i]);
+      ++i;
+    }
+    if (i == length) return _bExecuteDirect(ascii.c_str(), parameters, flags);
+  }
   CTStringConcatAW bytes(codePage, codePage);
   bytes.Add(text, static_cast<long>(std::wcslen(text)));
   return _bExecuteDirect(bytes.pszGetA(), parameters, flags);
@@ -369,8 +381,9 @@ void CGVStatementSQL::_DumpQueryInError(const wchar_t* text, long length) {
   if (length < 0) length = static_cast<long>(std::wcslen(text));
   CXYStringConcat<wchar_t> query(256);
   query.Add(text, std::min(length, kQueryDumpLimit));
-  m_pclError->AddDebugMessage(kMessageConnectionNames, OrEmpty(m_pclCnx->pszGetDataBase()),
-                              OrEmpty(m_pclCnx->pszGetDefaultDataBaseEx()), OrEmpty(m_pclCnx->pszGetUserName()));
+  m_pclError->AddDebugMessage(kMessageConnectionNames, OrEmpty(m_pclCnx->pszGetDataBaseForErrors()),
+                              OrEmpty(m_pclCnx->pszGetDefaultDataBaseForErrors()),
+                              OrEmpty(m_pclCnx->pszGetUserNameForErrors()));
   m_pclError->AddDebugMessageNoFormat(query.m_nLength > 0 ? query.m_pszBuffer : L"");
 }
 

@@ -116,6 +116,10 @@ CGVConnectionDescription::CGVConnectionDescription(const wchar_t* identification
   m_clIdentification.Set(identification);
   m_clExtendedInfo.Set(m_piHost->pszGetExtendedInfo());
   _ReadOptions();
+  m_stErrorDataSource.Set(m_piHost->pszGetDataBase());
+  m_stErrorUserName.Set(m_piHost->pszGetUserName());
+  m_stErrorProvider.Set(m_piHost->pszGetProvider());
+  m_stErrorDefaultDataBase.Set(_DefaultDataBase().pszGet());
 }
 
 CGVConnectionDescription::~CGVConnectionDescription() {
@@ -258,8 +262,7 @@ const wchar_t* CGVConnectionDescription::pszGetConnectionName() const {
   return holder != nullptr && holder->pszName != nullptr ? holder->pszName : L"";
 }
 
-const wchar_t* CGVConnectionDescription::pszGetDefaultDataBaseEx() {
-  if (m_clDefaultDataBase.nTaille() > 0) return m_clDefaultDataBase.pszGet();
+CTString CGVConnectionDescription::_DefaultDataBase() {
   CTString value;
   _bGetExtendedParameter(&value, kInitialCatalog, 0);
   if (value.nTaille() == 0) {
@@ -267,6 +270,12 @@ const wchar_t* CGVConnectionDescription::pszGetDefaultDataBaseEx() {
     CStringParameter::s_bGetParameterValue(&value, nullptr, &provider, kInitialCatalog, 0);
   }
   if (value.nTaille() == 0) value.Set(m_piHost->pszGetDefaultDataBase());
+  return value;
+}
+
+const wchar_t* CGVConnectionDescription::pszGetDefaultDataBaseEx() {
+  if (m_clDefaultDataBase.nTaille() > 0) return m_clDefaultDataBase.pszGet();
+  CTString value = _DefaultDataBase();
   m_clDefaultDataBase.Transfert(value);
   return m_clDefaultDataBase.pszGet();
 }
@@ -328,10 +337,10 @@ void CGVConnectionDescription::_AddNativeDetails(CXError* error) {
   // The password is deliberately absent.
   const STextDetail texts[] = {
       {25869, L"Native Library : ", m_csClientLibrary.pszGet()},
-      {25849, L"Provider : ", m_piHost->pszGetProvider()},
-      {25847, L"Utilisateur : ", m_piHost->pszGetUserName()},
-      {25846, L"DataSource : ", m_piHost->pszGetDataBase()},
-      {25848, L"Database : ", pszGetDefaultDataBaseEx()},
+      {25849, L"Provider : ", pszGetProviderForErrors()},
+      {25847, L"Utilisateur : ", pszGetUserNameForErrors()},
+      {25846, L"DataSource : ", pszGetDataBaseForErrors()},
+      {25848, L"Database : ", pszGetDefaultDataBaseForErrors()},
   };
   for (const STextDetail& detail : texts) {
     if (detail.value != nullptr && detail.value[0] != 0) AddDetail(error, detail.id, detail.builtIn, detail.value);

@@ -291,6 +291,15 @@ class CGVConnectionDescription : public CInterf {
   // Catalog" entry of the provider text, else the host's. Kept once found;
   // searched again at each call while all three are empty.
   const wchar_t* pszGetDefaultDataBaseEx();
+  // The host's data source, user and provider, and the default database as
+  // above, as they were when the connection was made (may be null), for the
+  // texts of errors and their details: an error may be written during a wait
+  // on the server, where the host's description is not asked (another thread
+  // may be using it under the process-wide lock meanwhile).
+  const wchar_t* pszGetDataBaseForErrors() const { return m_stErrorDataSource.pszGet(); }
+  const wchar_t* pszGetUserNameForErrors() const { return m_stErrorUserName.pszGet(); }
+  const wchar_t* pszGetProviderForErrors() const { return m_stErrorProvider.pszGet(); }
+  const wchar_t* pszGetDefaultDataBaseForErrors() const { return m_stErrorDefaultDataBase.pszGet(); }
   int64_t llGetCacheSize() const { return m_llCacheSize; }
   eCURSORLOCATION eGetCursorLocation() const { return m_eCursorLocation; }
   // -1 when neither the option nor the host gives one. The back end hands
@@ -440,6 +449,8 @@ class CGVConnectionDescription : public CInterf {
   // client library, provider, user, data source, database, time-outs,
   // cursor position, Unicode, code pages, lock tag. Never the password.
   void _AddNativeDetails(CXError* error);
+  // The default database by the rule of pszGetDefaultDataBaseEx, asked anew.
+  CTString _DefaultDataBase();
 
   int m_nCnxNumber;
   IGVConnectionDescription* m_piHost;
@@ -450,6 +461,20 @@ class CGVConnectionDescription : public CInterf {
   CTString m_clLostTransaction;     // its name
   BOOL m_bEndingTransaction = FALSE;  // a commit or roll back is running
   CTString m_clDefaultDataBase;
+  // A host text kept as it was, null included.
+  struct SKeptText {
+    CTString clText;
+    bool bPresent = false;
+    void Set(const wchar_t* text) {
+      bPresent = text != nullptr;
+      clText.Set(text);
+    }
+    const wchar_t* pszGet() const { return bPresent ? clText.pszGet() : nullptr; }
+  };
+  SKeptText m_stErrorDataSource;
+  SKeptText m_stErrorUserName;
+  SKeptText m_stErrorProvider;
+  SKeptText m_stErrorDefaultDataBase;
   int64_t m_llCacheSize = -2;  // -2: automatic
   eCURSORLOCATION m_eCursorLocation = GV_CURSORLOCATION_DEFAULT;
   CTString m_clExtendedInfo;

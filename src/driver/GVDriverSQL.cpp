@@ -2,7 +2,9 @@
 
 #include <ov/IGVConnectionDescription.h>
 
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "access/GVStatementSQL.h"
 #include "driver/GVConnectionWait.h"
@@ -33,19 +35,15 @@ enum : int {
 // The name of every transaction of the interface.
 constexpr const wchar_t* kTransactionName = L"SQLTransaction";
 
-const void* HandleKey(int handle) { return reinterpret_cast<const void*>(static_cast<intptr_t>(handle)); }
-
 }  // namespace
 
-CGVDriverSQL::CGVDriverSQL(CGVDriver* driver, CGVError* error)
-    : m_pclDriver(driver), m_pclError(error), m_clStatements(7) {
+CGVDriverSQL::CGVDriverSQL(CGVDriver* driver, CGVError* error) : m_pclDriver(driver), m_pclError(error) {
   if (m_pclError != nullptr) m_pclError->AddRef();
 }
 
 CGVDriverSQL::~CGVDriverSQL() {
-  unsigned cursor = 0;
-  void* value;
-  while (m_clStatements.bParseTable(&cursor, 1, &value, nullptr)) ReleaseStatement(static_cast<CGVStatementSQL*>(value));
+  m_clStatements.RemoveAll(
+      [this](SGVStatementHandle& handle) { ReleaseStatement(std::exchange(handle.pclStatement, nullptr)); });
   if (m_pclError != nullptr) m_pclError->nRelease();
 }
 
@@ -91,20 +89,12 @@ CGVConnectionDescription* CGVDriverSQL::_pclGetNewConnection(IGVConnectionDescri
   return connection;
 }
 
-CGVStatementSQL* CGVDriverSQL::_pclGetStatement(int statement) {
-  void* value = nullptr;
-  if (statement == 0 || !m_clStatements.bGetElement(HandleKey(statement), &value, nullptr)) {
-    if (statement != 0)
-      pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kDebugClassDriverSQL,
-                              kSiteUnknownStatement, nullptr);
-    return nullptr;
-  }
-  auto* found = static_cast<CGVStatementSQL*>(value);
-  found->AddRef();
-  // The calling thread's error, which the call has reset, is usually the
-  // statement's own: it is reset once.
-  if (found->pclGetError() != pclGetError()) found->ResetLastError();
-  return found;
+void CGVDriverSQL::_NoStatement(int statement) {
+  CGVError* error = pclGetError();
+  const std::lock_guard<CGVCallLock> written(error->rclGetWriteLock());
+  error->Reset();
+  if (statement != 0)
+    error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoResult, kDebugClassDriverSQL, kSiteUnknownStatement, nullptr);
 }
 
 void CGVDriverSQL::ReleaseStatement(CGVStatementSQL* statement) {
@@ -158,14 +148,37 @@ R CGVDriverSQL::_WithConnection(int handle, R failed, Work work) {
 }
 
 template <class R, class Work>
-R CGVDriverSQL::_WithStatement(int handle, R failed, Work work) {
-  CGVHostCall call;
-  pclGetError()->Reset();
-  const CHeldStatement statement(_pclGetStatement(handle), {this});
-  if (!statement) return failed;
-  // A stored result is in memory: its rows, values and names are read under
-  // the process-wide lock, one lock taken per call.
-  return work(statement.get());
+R CGVDriverSQL::_WithStatement(int number, R failed, Work work, bool shared) {
+  const CGVHostCall::CRunning running;
+  // The call lock, once taken, is also the write lock of the error object
+  // the statement reports into.
+  CGVStatementHandles::CLocked handle;
+  if (number != 0) m_clStatements.Find(number, &handle);
+  CGVStatementSQL* statement = handle.pclStatement();
+  if (statement == nullptr) {
+    // Never two error locks at once.
+    handle.Unlock();
+    _NoStatement(number);
+    return failed;
+  }
+  CGVError* own = pclGetError();
+  CGVError* reported = statement->pclGetError();
+  if (reported == own && !shared) {
+    own->Reset();
+    // What it throws is reported while the error object's lock is held.
+    try {
+      return work(statement);
+    } catch (...) {
+      g_ReportHostEntryException(own);
+      return failed;
+    }
+  }
+  const CGVHostCall locked;
+  own->Reset();
+  // The calling thread's error, reset above, is usually the statement's own:
+  // it is reset once.
+  if (reported != own) statement->ResetLastError();
+  return work(statement);
 }
 
 // ---- Connections ----
@@ -220,8 +233,8 @@ int CGVDriverSQL::bGetColumnList(CAny* list, int handle, const wchar_t* table, u
 
 int CGVDriverSQL::bGetColumnList(CAny* list, int, int handle, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
-    return _WithStatement(handle, 0,
-                          [&](CGVStatementSQL* statement) { return statement->bGetColumnList(list, flags); });
+    return _WithStatement(
+        handle, 0, [&](CGVStatementSQL* statement) { return statement->bGetColumnList(list, flags); }, true);
   });
 }
 
@@ -250,7 +263,8 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int, int handle, unsigned
                             CHeldRef<CGVDataSourceDescription, CHostRelease> held(description);
                             if (!description->bInitDataSourceDescriptionFromStatement(statement)) return nullptr;
                             return held.Detach();
-                          });
+                          },
+                          true);
   });
 }
 
@@ -294,7 +308,7 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
       if (statement == nullptr) return ran;
       CHeldStatement held(statement, {this});
       const int number = statement->nGetStmtNumber();
-      if (!m_clStatements.bAddElement(const_cast<void*>(HandleKey(number)), statement)) {
+      if (!m_clStatements.bAdd(number, statement, &statement->pclGetError()->rclGetWriteLock())) {
         CGVDriver::g_SetErrorNoMemory(error);
         return 0;
       }
@@ -306,24 +320,37 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
   });
 }
 
-int CGVDriverSQL::bFreeStmt(int, int handle, unsigned int) {
+int CGVDriverSQL::bFreeStmt(int, int number, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
-    CGVHostCall call;
+    const CGVHostCall::CRunning running;
+    // Out of the table first; then a call still running on the statement
+    // ends before it goes, and one waiting for it finds no statement. The
+    // call lock stays held to the end: the statement's end may still report
+    // into its error object.
+    CGVStatementHandles::CLocked handle;
+    if (number != 0) m_clStatements.Remove(number, &handle);
+    CGVStatementSQL* statement = handle.pclTake();
+    if (statement == nullptr) {
+      handle.Unlock();
+      _NoStatement(0);
+      return 1;
+    }
+    const CGVHostCall locked;
     pclGetError()->Reset();
-    void* value = nullptr;
-    if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 1;
-    m_clStatements.bDeleteElement(HandleKey(handle), nullptr, nullptr);
-    ReleaseStatement(static_cast<CGVStatementSQL*>(value));
+    ReleaseStatement(statement);
     return 1;
   });
 }
 
-int CGVDriverSQL::bGetStmtLastError(IGVError** out, int, int handle) {
+int CGVDriverSQL::bGetStmtLastError(IGVError** out, int, int number) {
   return g_HostEntry(this, 0, [&]() -> int {
+    const CGVHostCall::CRunning running;
+    CGVStatementHandles::CLocked handle;
+    if (number != 0) m_clStatements.Find(number, &handle);
+    CGVStatementSQL* statement = handle.pclStatement();
+    if (statement == nullptr) return 0;
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
-    void* value = nullptr;
-    if (handle == 0 || !m_clStatements.bGetElement(HandleKey(handle), &value, nullptr)) return 0;
-    if (out != nullptr) static_cast<CGVStatementSQL*>(value)->bGetStmtLastError(out);
+    if (out != nullptr) statement->bGetStmtLastError(out);
     return 1;
   });
 }

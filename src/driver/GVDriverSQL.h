@@ -28,12 +28,27 @@
 // through the driver's nReleaseConnection, so that a connection the host
 // closed while statements were open is closed with the last of them.
 //
-// Concurrency: every operation on a handle holds the process-wide lock
-// (CGVHostCall), except while it waits on the server: then it holds its
-// connection's own lock instead (CGVConnectionWait), so other threads go on
-// with their own connections meanwhile and a thread on the same connection
-// waits its turn. A transaction step and an SQL lock hold the connection's
-// lock from their check of the transaction chain to their last statement.
+// Concurrency: every operation on a connection handle holds the
+// process-wide lock (CGVHostCall), except while it waits on the server: then
+// it holds its connection's own lock instead (CGVConnectionWait), so other
+// threads go on with their own connections meanwhile and a thread on the same
+// connection waits its turn. A transaction step and an SQL lock hold the
+// connection's lock from their check of the transaction chain to their last
+// statement.
+//
+// The calls on a statement handle find it in the handle table
+// (CGVStatementHandles) and run under the handle's own call lock, one at a
+// time per statement. The reads of a result (fetch, values, row, names,
+// column count) made by the thread whose error object the statement reports
+// into, the common case, take no process-wide lock at all: they touch only
+// the statement, its result, the caller's value and that error object, whose
+// write lock they hold (CGVError::rclGetWriteLock). Another thread's call on
+// the statement takes the statement's error write lock and then the
+// process-wide lock; so do the calls that reach shared state (the statement's
+// table description and column list, its error, its free). Lock order:
+// a handle's call lock, then an error object's write lock, then the
+// process-wide lock; a connection's lock only without the process-wide one.
+//
 // The counts, the constant answers and piGetLastError take no lock. The
 // interface holds no reference on its driver: it lives no longer than the
 // driver that made it, whose end waits for the calls still running.
@@ -42,6 +57,7 @@
 #include <ov/GVItemType.h>
 #include <ov/IGVDriverSQL.h>
 
+#include "driver/GVStatementHandles.h"
 #include "runtime/HashTableBounce.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/Tstring.h"
@@ -264,17 +280,13 @@ class CGVDriverSQL : public IGVDriverSQL {
   CGVError* pclGetError() const;
   CGVDriver* pclGetDriver() const { return m_pclDriver; }
   // Statements in the table.
-  unsigned dwGetNumStatement() const { return m_clStatements.dwGetNumElement(); }
+  unsigned dwGetNumStatement() const { return m_clStatements.dwGetCount(); }
 
   // Process-wide counter of the SQL-function connection names; the last
   // number handed out.
   static int m_gnCnxNameGenerator;
 
  protected:
-  // The statement of a handle with one reference, its error reset; null
-  // (with user error 57 on the shared error object when the handle is not
-  // 0) when the table holds none.
-  CGVStatementSQL* _pclGetStatement(int statement);
   // User error 14 naming the handle.
   void _AddUnknownConnection(int site, int connection);
   // The frame of an operation on a connection handle: under the lock, the
@@ -283,9 +295,15 @@ class CGVDriverSQL : public IGVDriverSQL {
   template <class R, class Work>
   R _WithConnection(int handle, R failed, Work work);
   // The same on a statement handle (else `failed`, with user error 57 when
-  // the handle is not 0); `work(statement)`.
+  // the handle is not 0); `work(statement)` under the handle's call lock and
+  // the statement's error write lock, and under the process-wide lock unless
+  // the statement reports into the calling thread's error object and
+  // `shared` is false (see Concurrency above).
   template <class R, class Work>
-  R _WithStatement(int handle, R failed, Work work);
+  R _WithStatement(int handle, R failed, Work work, bool shared = false);
+  // No statement for the handle: the calling thread's error reset, and user
+  // error 57 when the handle is not 0.
+  void _NoStatement(int handle);
   // User error 29, the SQL lock outside a transaction.
   void _AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection);
   // `text` as a string literal of the connection, which no value can end
@@ -298,5 +316,5 @@ class CGVDriverSQL : public IGVDriverSQL {
   int m_nExternalRefCount = 0;
   CGVDriver* m_pclDriver;
   CGVError* m_pclError;
-  CGVRefHashTable<int, CGVStatementSQL*> m_clStatements;
+  CGVStatementHandles m_clStatements;
 };

@@ -127,7 +127,7 @@ void CGVError::SetAnyError(int kind, int a, int b, int classNumber, int siteNumb
 void CGVError::_SetDataBaseError(eGV_ERRORTYPE type, CGVConnectionDescription* connection, unsigned userError,
                                   unsigned serverCode, const wchar_t* serverMessage, const wchar_t* table,
                                   const wchar_t* item) {
-  const wchar_t* dataSource = connection != nullptr ? connection->pszGetDataBase() : nullptr;
+  const wchar_t* dataSource = connection != nullptr ? connection->pszGetDataBaseForErrors() : nullptr;
   if (!_bReported()) {
     _SetDataBaseErrorXError(&m_clError, dataSource, userError, serverCode, serverMessage, table, item);
     m_eType = type;

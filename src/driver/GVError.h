@@ -15,14 +15,20 @@
 // Reports never fail: an allocation that fails inside the error record loses
 // only the text concerned.
 //
-// Concurrency: none of its own. Each host thread has its own (GVThreadError.h),
-// filled during that thread's call and read by the host after it returned.
+// Concurrency: each host thread has its own (GVThreadError.h), filled during
+// that thread's call and read by the host after it returned. Its writes are
+// ordered by the process-wide lock, and by its write lock (rclGetWriteLock)
+// for the calls on a statement handle that run without that lock (see
+// GVDriverSQL.h): the owner's own such calls, and another thread's call on a
+// statement that reports into it.
 #pragma once
 
 #include <ov/IGVError.h>
 
 #include <cstdarg>
 #include <cstdint>
+
+#include "driver/GVCallLock.h"
 
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
@@ -123,6 +129,7 @@ class CGVError : public IGVError {
   // connection's details: used when the connection to ask is lost.
   void SetNoDetails(BOOL noDetails) { m_bNoDetails = noDetails; }
   BOOL bNoDetails() const { return m_bNoDetails; }
+  CGVCallLock& rclGetWriteLock() { return m_clWriteLock; }
 
   // A non-empty table name becomes item 6, and then a non-empty item name
   // item 7; without a table name no item name is stored.
@@ -192,4 +199,5 @@ class CGVError : public IGVError {
   _CXErrorModule76 m_clError;
   CTString m_csDump;
   BOOL m_bNoDetails = FALSE;
+  CGVCallLock m_clWriteLock;
 };

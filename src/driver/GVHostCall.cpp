@@ -10,9 +10,9 @@ std::atomic<int> g_nHostCalls{0};
 
 }  // namespace
 
-CGVHostCall::SCount::SCount() { g_nHostCalls.fetch_add(1, std::memory_order_acq_rel); }
+CGVHostCall::CRunning::CRunning() { g_nHostCalls.fetch_add(1, std::memory_order_acq_rel); }
 
-CGVHostCall::SCount::~SCount() {
+CGVHostCall::CRunning::~CRunning() {
   if (g_nHostCalls.fetch_sub(1, std::memory_order_acq_rel) == 1) g_nHostCalls.notify_all();
 }
 

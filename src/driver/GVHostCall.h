@@ -19,6 +19,17 @@
 
 class CGVHostCall {
  public:
+  // Counts a host call as running for its scope, without the lock: the frame
+  // of the calls on a statement handle, which take the handle's own lock
+  // instead (GVDriverSQL.h).
+  class CRunning {
+   public:
+    CRunning();
+    ~CRunning();
+    CRunning(const CRunning&) = delete;
+    CRunning& operator=(const CRunning&) = delete;
+  };
+
   CGVHostCall();
   ~CGVHostCall();
   CGVHostCall(const CGVHostCall&) = delete;
@@ -31,10 +42,7 @@ class CGVHostCall {
  private:
   // In this order: counted before the lock is taken, uncounted after it is
   // given back, so that a waiting end finds the lock free.
-  struct SCount {
-    SCount();
-    ~SCount();
-  } m_stCount;
+  CRunning m_clCount;
   CRecursiveLockGuard m_clLock;
   CRecursiveLockReleaseAllowed m_clMayRelease;
 };

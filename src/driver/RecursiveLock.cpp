@@ -9,9 +9,13 @@ bool CRecursiveLock::bCreate() {
   m_bExists = true;
   return true;
 #else
+  // The levels of one holder are counted here (m_nLevels), so the mutex
+  // itself need not be recursive: an adaptive one spins a little before it
+  // sleeps, which spares a thread that finds the lock taken for the short
+  // steps around a wait on the server the sleep and the wake-up.
   pthread_mutexattr_t attributes;
   if (pthread_mutexattr_init(&attributes) != 0) return false;
-  bool created = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+  bool created = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP) == 0 &&
                  pthread_mutex_init(&m_stMutex, &attributes) == 0;
   pthread_mutexattr_destroy(&attributes);
   m_bExists = created;
@@ -31,18 +35,25 @@ void CRecursiveLock::Destroy() {
 
 bool CRecursiveLock::Lock() {
   if (!m_bExists) return false;
+  // A further level of the holder touches no mutex.
+  if (bHeldByThisThread()) {
+    ++m_nLevels;
+    return true;
+  }
 #ifdef _WIN32
   EnterCriticalSection(&m_stMutex);
 #else
   pthread_mutex_lock(&m_stMutex);
 #endif
-  if (m_nLevels++ == 0) m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  m_nLevels = 1;
+  m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   return true;
 }
 
 bool CRecursiveLock::Unlock() {
   if (!m_bExists) return false;
-  if (--m_nLevels == 0) m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
+  if (--m_nLevels > 0) return true;
+  m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
 #ifdef _WIN32
   LeaveCriticalSection(&m_stMutex);
 #else

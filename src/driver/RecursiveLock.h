@@ -13,7 +13,8 @@
 // run without the lock (CGVHostCall, CGVConnectionWait), so that other
 // threads go on with their own connections meanwhile.
 //
-// A recursive POSIX mutex on Linux, a critical section on Windows.
+// The holder's levels are counted here; beneath them an adaptive POSIX mutex
+// on Linux (it spins briefly before it sleeps), a critical section on Windows.
 #pragma once
 
 #ifdef _WIN32

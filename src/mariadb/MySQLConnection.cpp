@@ -15,6 +15,7 @@
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLConnectionSites.h"
 #include "mariadb/MySQLRecordLockHint.h"
+#include "mariadb/MySQLStatementSQL.h"
 #include "mariadb/MySQLText.h"
 #include "runtime/ModuleInfo.h"
 #include "runtime/STR.h"
@@ -54,7 +55,18 @@ CMySQLConnection::CMySQLConnection(const wchar_t* identification, IGVConnectionD
   m_nCloseQuoteLength = 1;
 }
 
-CMySQLConnection::~CMySQLConnection() { bClose(nullptr); }
+CMySQLConnection::~CMySQLConnection() {
+  bClose(nullptr);
+  delete m_pstKeptColumns.exchange(nullptr);
+}
+
+std::unique_ptr<SMySQLKeptColumns> CMySQLConnection::TakeKeptColumns() {
+  return std::unique_ptr<SMySQLKeptColumns>(m_pstKeptColumns.exchange(nullptr, std::memory_order_acq_rel));
+}
+
+void CMySQLConnection::KeepColumns(std::unique_ptr<SMySQLKeptColumns> columns) {
+  delete m_pstKeptColumns.exchange(columns.release(), std::memory_order_acq_rel);
+}
 
 BOOL CMySQLConnection::bOpen(CGVError* error) { return _bOpenCreate(error, 0); }
 

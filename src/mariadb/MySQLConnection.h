@@ -46,11 +46,14 @@
 #include <ov/GVItemType.h>
 
 #include <atomic>
+#include <memory>
 
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
+
+struct SMySQLKeptColumns;
 
 class CMySQLConnection : public CGVConnectionDescription {
  public:
@@ -158,13 +161,31 @@ class CMySQLConnection : public CGVConnectionDescription {
   // 1 once a client library with mysql_next_result was loaded.
   static int gbUseNextResult;
 
+  // ---- Column descriptions between its statements ----
+  // The descriptions the connection's last ended statement left (see
+  // SMySQLKeptColumns), taken whole; null when there are none. Any thread
+  // may call either, under any lock or none.
+  std::unique_ptr<SMySQLKeptColumns> TakeKeptColumns();
+  // Keeps `columns` in place of those kept before.
+  void KeepColumns(std::unique_ptr<SMySQLKeptColumns> columns);
+
  private:
   enum class eTLSMODE { kDefault, kDisabled, kRequired, kVerifyCA, kVerifyIdentity, kUnknown };
+
+  // The host's texts that the open logs in with, asked of the host before
+  // the open's wait (other threads may ask the same description meanwhile).
+  // The pointers are the host's; the password is not copied.
+  struct SLoginTexts {
+    const wchar_t* pszDataSource;
+    const wchar_t* pszUser;
+    const wchar_t* pszPassword;
+    const wchar_t* pszDatabase;
+  };
 
   BOOL _bOpenCreate(CGVError* error, int create);
   // The open's steps once the handle is made: options, TLS, login, the
   // session's character set. On failure the handle is closed.
-  BOOL _bOpenOnHandle(CGVError* error, int create, eTLSMODE mode);
+  BOOL _bOpenOnHandle(CGVError* error, int create, eTLSMODE mode, const SLoginTexts& login);
   // The open's steps that need the process-wide lock: the number options,
   // the TLS mode and the client library. Writes the mode.
   BOOL _bPrepareOpen(CGVError* error, eTLSMODE* mode);
@@ -225,4 +246,5 @@ class CMySQLConnection : public CGVConnectionDescription {
   CTString m_csSessionCipher;
   CTString m_csLastErrorText;
   BOOL m_bSessionLost = FALSE;  // see bSessionLost
+  std::atomic<SMySQLKeptColumns*> m_pstKeptColumns{nullptr};  // owned
 };

@@ -193,6 +193,7 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   // under the process-wide lock that the caller holds.
   eTLSMODE mode = eTLSMODE::kDefault;
   if (!_bPrepareOpen(error, &mode)) return FALSE;
+  const SLoginTexts login{pszGetDataBase(), pszGetUserName(), pszGetPassword(), pszGetDefaultDataBaseEx()};
   // The rest waits on the network.
   CGVConnectionWait wait(this);
   if (m_bOpened) return TRUE;
@@ -211,7 +212,7 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   }
   m_pHandle = handle;
   try {
-    return _bOpenOnHandle(error, create, mode);
+    return _bOpenOnHandle(error, create, mode, login);
   } catch (...) {
     // A step that threw (memory ran out) fails the open like any other;
     // the host entry reports it.
@@ -220,16 +221,16 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   }
 }
 
-BOOL CMySQLConnection::_bOpenOnHandle(CGVError* error, int create, eTLSMODE mode) {
+BOOL CMySQLConnection::_bOpenOnHandle(CGVError* error, int create, eTLSMODE mode, const SLoginTexts& login) {
   const bool sslTexts = NullIfEmpty(pszGetSSLKey()) || NullIfEmpty(pszGetSSLCert()) ||
                         NullIfEmpty(pszGetSSLCA()) || NullIfEmpty(pszGetSSLCAPath()) ||
                         NullIfEmpty(pszGetSSLCipher());
   const bool ssl = mode == eTLSMODE::kDefault ? sslTexts : mode != eTLSMODE::kDisabled;
 
-  const wchar_t* dataSource = pszGetDataBase();
-  const wchar_t* user = pszGetUserName();
-  const wchar_t* password = pszGetPassword();
-  const wchar_t* database = pszGetDefaultDataBaseEx();
+  const wchar_t* dataSource = login.pszDataSource;
+  const wchar_t* user = login.pszUser;
+  const wchar_t* password = login.pszPassword;
+  const wchar_t* database = login.pszDatabase;
   CTString socketText;
   const wchar_t* socket = bGetUnixSocket(&socketText) ? socketText.pszGet() : nullptr;
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
@@ -137,12 +139,39 @@ bool IsUnicodeItem(int itemType) { return itemType == GV_IT_UNICODE || itemType 
 
 }  // namespace
 
+SMySQLKeptColumns::~SMySQLKeptColumns() { delete[] pclColumns; }
+
 CMySQLStatementSQL::CMySQLStatementSQL(CGVConnectionDescription* connection, CGVError* error)
     : CGVStatementSQL(connection, error) {}
 
 CMySQLStatementSQL::~CMySQLStatementSQL() {
+  // Before the close, which forgets the column count.
+  _KeepColumnsForConnection();
   if (m_bResultOpen) CMySQLStatementSQL::_bCloseParse();
-  delete[] m_pclKeptColumns;
+}
+
+void CMySQLStatementSQL::_KeepColumnsForConnection() noexcept {
+  // The current descriptions, else those kept after a reset.
+  const bool current = m_pclTabColumn != nullptr;
+  CGVColumnSQL* columns = current ? m_pclTabColumn : m_pclKeptColumns;
+  const int count = current ? m_nColumnCount : m_nKeptColumns;
+  if (current) {
+    delete[] m_pclKeptColumns;
+    m_pclTabColumn = nullptr;
+  }
+  m_pclKeptColumns = nullptr;
+  m_nKeptColumns = 0;
+  std::unique_ptr<SMySQLKeptColumns> kept;
+  if (columns != nullptr && count > 0 && m_aShapes.size() == static_cast<size_t>(count))
+    kept.reset(new (std::nothrow) SMySQLKeptColumns);
+  if (kept == nullptr) {
+    delete[] columns;
+    return;
+  }
+  kept->pclColumns = columns;
+  kept->nCount = count;
+  kept->aShapes = std::move(m_aShapes);
+  _pclGetMySQLConnection()->KeepColumns(std::move(kept));
 }
 
 BOOL CMySQLStatementSQL::bReset() {
@@ -451,6 +480,15 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
 // ---- Columns ----
 
 BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
+  // A statement's first result starts from those its connection's last
+  // statement left.
+  if (m_pclKeptColumns == nullptr && m_pclTabColumn == nullptr) {
+    if (const std::unique_ptr<SMySQLKeptColumns> left = _pclGetMySQLConnection()->TakeKeptColumns()) {
+      m_pclKeptColumns = std::exchange(left->pclColumns, nullptr);
+      m_nKeptColumns = left->nCount;
+      m_aShapes = std::move(left->aShapes);
+    }
+  }
   // The last result's descriptions, when it had as many columns.
   CGVColumnSQL* kept = m_pclKeptColumns;
   const bool reuse = kept != nullptr && m_nKeptColumns == m_nColumnCount &&
@@ -573,7 +611,7 @@ void CMySQLStatementSQL::_InitExecuteError(unsigned int classNumber, unsigned in
   if (packetLimit <= 0 || static_cast<unsigned long>(packetLimit) >= sent.nLength()) return;
   CTString head;
   head.Set(text, static_cast<int>(length < kStatementHeadLength ? length : kStatementHeadLength));
-  const wchar_t* dataSource = m_pclCnx->pszGetDataBase();
+  const wchar_t* dataSource = m_pclCnx->pszGetDataBaseForErrors();
   m_pclError->AddErrorFirst(GV_ERRORTYPE_GENERAL, MYSQL_CLASS_STATEMENT, kSitePacketLimit, m_pclCnx,
                             kUserErrorPacketLimit, dataSource != nullptr ? dataSource : L"",
                             static_cast<int>(kServerGone), packetLimit, static_cast<int>(sent.nLength()),

@@ -45,6 +45,28 @@ class CMySQLConnection;
 // The debug class of the MariaDB statement.
 constexpr int MYSQL_CLASS_STATEMENT = 100;
 
+// What a column description was built from.
+struct SMySQLColumnShape {
+  std::string name;
+  uint64_t length = 0;
+  unsigned type = 0, decimals = 0, flags = 0, collation = 0, codePage = 0;
+};
+
+// Column descriptions with the shapes they were built from, handed by a
+// statement that ends to the next statement of its connection
+// (CMySQLConnection::KeepColumns), which reuses every description whose shape
+// is unchanged: the SQL-function interface makes a statement per execution.
+struct SMySQLKeptColumns {
+  SMySQLKeptColumns() = default;
+  SMySQLKeptColumns(const SMySQLKeptColumns&) = delete;
+  SMySQLKeptColumns& operator=(const SMySQLKeptColumns&) = delete;
+  ~SMySQLKeptColumns();
+
+  CGVColumnSQL* pclColumns = nullptr;  // owned
+  int nCount = 0;
+  std::vector<SMySQLColumnShape> aShapes;
+};
+
 class CMySQLStatementSQL : public CGVStatementSQL {
  public:
   // REQUIRES: connection is a CMySQLConnection; error is not null.
@@ -102,12 +124,10 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   template <class Call>
   BOOL _bGuarded(int site, Call&& call);
 
-  // What a column description was built from.
-  struct SColumnShape {
-    std::string name;
-    uint64_t length = 0;
-    unsigned type = 0, decimals = 0, flags = 0, collation = 0, codePage = 0;
-  };
+  using SColumnShape = SMySQLColumnShape;
+  // Hands the descriptions (current or kept) to the connection for its next
+  // statement; the statement keeps none.
+  void _KeepColumnsForConnection() noexcept;
 
   MYSQL_RES* m_pResult = nullptr;
   MYSQL_ROW m_pRow = nullptr;

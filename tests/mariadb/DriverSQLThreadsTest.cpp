@@ -218,8 +218,11 @@ TEST_F(DriverSQLThreadsTest, ThreadsSharingAHandleTakeTurnsOnIt) {
       ++fetched;
     }
   };
+  // The thread that ran it (whose calls take no process-wide lock) and two
+  // others (which report into its error object) read it at once.
   std::thread third(fetch);
   std::thread fourth(fetch);
+  fetch();
   third.join();
   fourth.join();
   EXPECT_EQ(fetched.load(), 2000);

@@ -18,6 +18,7 @@
 #include "MySQLFixture.h"
 #include "StartedComponent.h"
 #include "access/GVStatementSQL.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/datetime.h"
@@ -760,9 +761,7 @@ TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {
 // whose name, type, width, digits or flags changed.
 TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowATableThatChanged) {
   Exec(L"CREATE TABLE " + table + L" (a INT, b VARCHAR(10))");
-  Exec(L"INSERT INTO " + table + L" VALUES (1, '2024-01-02')");
   const std::wstring select = L"SELECT * FROM " + table;
-  CMySQLStatementSQL& statement = Statement();
   struct SStep {
     const wchar_t* change;  // run before the statement; null: nothing
     std::vector<std::wstring> names;
@@ -778,28 +777,41 @@ TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowATableThatChanged) {
       {L"ADD COLUMN z INT DEFAULT 7", {L"c", L"b", L"z"}, {246, 10, 3}, 4, L"1.0000|20240102|7"},
       {L"DROP COLUMN b", {L"c", L"z"}, {246, 3}, 4, L"1.0000|7"},
   };
-  const CGVColumnSQL* first = nullptr;
-  for (const SStep& step : steps) {
-    SCOPED_TRACE(step.change != nullptr ? AsciiLabel(step.change) : std::string("as before"));
-    if (step.change != nullptr) Exec(L"ALTER TABLE " + table + L" " + step.change);
-    ASSERT_TRUE(statement.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
-    ASSERT_EQ(statement.nGetColumnCount(), static_cast<int>(step.names.size()));
-    for (size_t i = 0; i < step.names.size(); ++i) {
-      const CGVColumnSQL* column = statement.pclGetGVColumnSQL(static_cast<int>(i));
-      ASSERT_NE(column, nullptr) << Dump();
-      EXPECT_EQ(std::wstring(column->m_csName.pszGet()), step.names[i]);
-      EXPECT_EQ(column->m_nNativeType, step.nativeTypes[i]);
+  // One statement run again, or a statement per step that ends before the
+  // next one starts: the connection hands its descriptions on.
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "a new statement per step" : "one statement run again");
+    Exec(L"DROP TABLE IF EXISTS " + table);
+    Exec(L"CREATE TABLE " + table + L" (a INT, b VARCHAR(10))");
+    Exec(L"INSERT INTO " + table + L" VALUES (1, '2024-01-02')");
+    CMySQLStatementSQL* kept = fresh ? nullptr : &Statement();
+    const CGVColumnSQL* first = nullptr;
+    for (const SStep& step : steps) {
+      SCOPED_TRACE(step.change != nullptr ? AsciiLabel(step.change) : std::string("as before"));
+      if (step.change != nullptr) Exec(L"ALTER TABLE " + table + L" " + step.change);
+      CMySQLStatementSQL* made = fresh ? new CMySQLStatementSQL(connection, &error) : nullptr;
+      if (made != nullptr) made->AddRef();
+      const CHeldRef<CMySQLStatementSQL> held(made);
+      CMySQLStatementSQL& statement = fresh ? *made : *kept;
+      ASSERT_TRUE(statement.bExecuteDirect(select.c_str(), nullptr, 0)) << Dump();
+      ASSERT_EQ(statement.nGetColumnCount(), static_cast<int>(step.names.size()));
+      for (size_t i = 0; i < step.names.size(); ++i) {
+        const CGVColumnSQL* column = statement.pclGetGVColumnSQL(static_cast<int>(i));
+        ASSERT_NE(column, nullptr) << Dump();
+        EXPECT_EQ(std::wstring(column->m_csName.pszGet()), step.names[i]);
+        EXPECT_EQ(column->m_nNativeType, step.nativeTypes[i]);
+      }
+      if (step.change == nullptr && first != nullptr) {
+        // The same shape: the descriptions built before.
+        EXPECT_EQ(statement.pclGetGVColumnSQL(0), first);
+      }
+      first = statement.pclGetGVColumnSQL(0);
+      EXPECT_EQ(first->m_nDecimalDigits, step.decimals);
+      ASSERT_TRUE(statement.bFetch(0));
+      std::wstring row;
+      for (int i = 0; i < statement.nGetColumnCount(); ++i) row += (i > 0 ? L"|" : L"") + Cell(statement, i);
+      EXPECT_EQ(row, step.row);
     }
-    if (step.change == nullptr && first != nullptr) {
-      // The same shape: the descriptions built before.
-      EXPECT_EQ(statement.pclGetGVColumnSQL(0), first);
-    }
-    first = statement.pclGetGVColumnSQL(0);
-    EXPECT_EQ(first->m_nDecimalDigits, step.decimals);
-    ASSERT_TRUE(statement.bFetch(0));
-    std::wstring row;
-    for (int i = 0; i < statement.nGetColumnCount(); ++i) row += (i > 0 ? L"|" : L"") + Cell(statement, i);
-    EXPECT_EQ(row, step.row);
   }
 }
 
