@@ -5,6 +5,7 @@
 // and written as host values.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/IGVDriver.h>
 #include <ov/IGVItemDescription.h>
@@ -48,6 +49,13 @@ class CHostTable {
     for (int i = 0; i < kTable200kItems; ++i) m_items[i] = m_piDescription->piGVGetItem(kTable200kItemNames[i]);
     m_piTable = server.pclDriver()->piGetTable(server.pclHost(), m_piDescription);
     return m_piTable != nullptr && m_piTable->bZOuvre(context, static_cast<eGV_ACCESS>(0), L"") == 1;
+  }
+  // The same for a benchmark: when the table does not open, the benchmark
+  // is skipped with that reason.
+  bool bOpen(benchmark::State& state, CBenchDriver& server, const wchar_t* name, ovhost::Context* context) {
+    if (bOpen(server, name, context)) return true;
+    state.SkipWithError("the table did not open");
+    return false;
   }
   IGVTable* operator->() const { return m_piTable; }
 

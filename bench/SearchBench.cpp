@@ -63,10 +63,7 @@ void BM_ExactSearch_Table(benchmark::State& state) {
   CSearchServer& server = CSearchServer::Get();
   ovhost::Context context(1, 1);
   CHostTable table;
-  if (!table.bOpen(server, L"browse_200k", &context)) {
-    state.SkipWithError("the table did not open");
-    return;
-  }
+  if (!table.bOpen(state, server, L"browse_200k", &context)) return;
   CAny values[kTable200kItems];
   long searches = 0;
   for (auto _ : state) {

@@ -97,15 +97,11 @@ int NextRound() {
   return ++round;
 }
 
-
 void BM_Add_Table(benchmark::State& state) {
   if (!Prepare(state)) return;
   ovhost::Context context(1, 1);
   CHostTable host;
-  if (!host.bOpen(CWriteServer::Get(), L"write_add", &context)) {
-    state.SkipWithError("the table did not open");
-    return;
-  }
+  if (!host.bOpen(state, CWriteServer::Get(), L"write_add", &context)) return;
   long rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -137,10 +133,7 @@ void BM_Modify_Table(benchmark::State& state) {
   if (!Prepare(state)) return;
   ovhost::Context context(1, 1);
   CHostTable host;
-  if (!host.bOpen(CWriteServer::Get(), L"write_10k", &context)) {
-    state.SkipWithError("the table did not open");
-    return;
-  }
+  if (!host.bOpen(state, CWriteServer::Get(), L"write_10k", &context)) return;
   long rows = 0;
   for (auto _ : state) {
     const int round = NextRound();
