@@ -46,7 +46,8 @@ class CHostTable {
     m_piDescription = server.pclDriver()->piGetTableDesc(name, server.pclHost());
     if (m_piDescription == nullptr) return false;
     static_cast<CGVDataSourceDescription*>(m_piDescription)->UpdateRecordSize();
-    for (int i = 0; i < kTable200kItems; ++i) m_items[i] = m_piDescription->piGVGetItem(kTable200kItemNames[i]);
+    for (int i = 0; i < kTable200kItems; ++i)
+      m_items[i] = m_piDescription->piGVGetItem(kTable200kItemNames[i]);
     m_piTable = server.pclDriver()->piGetTable(server.pclHost(), m_piDescription);
     return m_piTable != nullptr && m_piTable->bZOuvre(context, static_cast<eGV_ACCESS>(0), L"") == 1;
   }

@@ -85,7 +85,8 @@ void BM_ExactSearch_Table(benchmark::State& state) {
     searches += found;
   }
   table->bZFerme(&context);
-  state.counters["searches/s"] = benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+  state.counters["searches/s"] =
+      benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExactSearch_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 
@@ -94,7 +95,8 @@ void BM_ExactSearch_Raw(benchmark::State& state) {
   if (!Prepare(state)) return;
   CSearchServer& server = CSearchServer::Get();
   MYSQL* handle = server.pclConnection()->pGetHandle();
-  const std::string head = "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k` WHERE `id`=";
+  const std::string head =
+      "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k` WHERE `id`=";
   SRawRow row;
   long searches = 0;
   for (auto _ : state) {
@@ -118,7 +120,8 @@ void BM_ExactSearch_Raw(benchmark::State& state) {
     if (found != kSearches) state.SkipWithError("a search failed");
     searches += found;
   }
-  state.counters["searches/s"] = benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+  state.counters["searches/s"] =
+      benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExactSearch_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 

@@ -52,12 +52,13 @@ class CWriteServer : public CBenchDriver {
  private:
   CWriteServer() : CBenchDriver("scripts/run-server-bench.sh WriteBench", L"ov_bench") {
     if (!bOpened()) return;
-    m_bReady = bRun(L"DROP TABLE IF EXISTS write_add") && bRun(std::wstring(L"CREATE TABLE write_add") + kColumns) &&
-               bRun(L"DROP TABLE IF EXISTS write_10k") && bRun(std::wstring(L"CREATE TABLE write_10k") + kColumns) &&
-               bRun(
-                   L"INSERT INTO write_10k SELECT seq, seq % 1000, CONCAT('name ', seq), seq * 1.25, "
-                   L"'2020-01-01 00:00:00' + INTERVAL seq SECOND, CONCAT('a note of some length for row ', seq) "
-                   L"FROM seq_1_to_10000");
+    m_bReady =
+        bRun(L"DROP TABLE IF EXISTS write_add") && bRun(std::wstring(L"CREATE TABLE write_add") + kColumns) &&
+        bRun(L"DROP TABLE IF EXISTS write_10k") && bRun(std::wstring(L"CREATE TABLE write_10k") + kColumns) &&
+        bRun(
+            L"INSERT INTO write_10k SELECT seq, seq % 1000, CONCAT('name ', seq), seq * 1.25, "
+            L"'2020-01-01 00:00:00' + INTERVAL seq SECOND, CONCAT('a note of some length for row ', seq) "
+            L"FROM seq_1_to_10000");
   }
 };
 
@@ -161,7 +162,6 @@ void BM_Modify_Table(benchmark::State& state) {
 }
 BENCHMARK(BM_Modify_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 
-
 // The raw side's texts: an INSERT and an UPDATE with the driver's literals.
 void AppendDateTime(std::string* sql, const CDateTime& value) {
   char text[40];
@@ -171,7 +171,9 @@ void AppendDateTime(std::string* sql, const CDateTime& value) {
   *sql += text;
 }
 
-bool RunRaw(MYSQL* handle, const std::string& sql) { return g_pfn_mysql_real_query(handle, sql.data(), sql.size()) == 0; }
+bool RunRaw(MYSQL* handle, const std::string& sql) {
+  return g_pfn_mysql_real_query(handle, sql.data(), sql.size()) == 0;
+}
 
 void BM_Add_Raw(benchmark::State& state) {
   if (!Prepare(state)) return;

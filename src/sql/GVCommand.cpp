@@ -74,8 +74,8 @@ bool PlainSelect(const wchar_t* text) {
   for (const wchar_t* p = after; *p != 0; ++p) {
     const wchar_t c = SQLAsciiUpper(*p);
     if (c == L'T' && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return false;
-    if (c == L'L' && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' && SQLAsciiUpper(p[3]) == L'I' &&
-        SQLAsciiUpper(p[4]) == L'T')
+    if (c == L'L' && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&
+        SQLAsciiUpper(p[3]) == L'I' && SQLAsciiUpper(p[4]) == L'T')
       return false;
   }
   return true;
@@ -84,7 +84,8 @@ bool PlainSelect(const wchar_t* text) {
 // The start of the last `keyword` outside parentheses (and not at the
 // text's start) among the text's tokens, up to `start` when it is 0 or
 // more; -1 when none.
-long ClauseStart(const wchar_t* text, const std::vector<STSQLToken>& tokens, const wchar_t* keyword, long start) {
+long ClauseStart(const wchar_t* text, const std::vector<STSQLToken>& tokens, const wchar_t* keyword,
+                 long start) {
   long found = -1;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].nDepth != 0 || tokens[i].nStart == 0) continue;
@@ -622,8 +623,8 @@ void CGVCommand::_RemplaceTopParLimit() {
   if (!plain && !StartsWithSelect(text, &tokens)) return;
   int64_t limit = m_llRowLimit;
   // SELECT TOP n: the count moves into the LIMIT clause.
-  if (!plain && tokens.size() >= 3 && SQLTokensMatch(text, tokens, 1, L"TOP", nullptr) && tokens[2].eKind == SQLTOKEN_WORD &&
-      text[tokens[2].nStart] >= L'0' && text[tokens[2].nStart] <= L'9') {
+  if (!plain && tokens.size() >= 3 && SQLTokensMatch(text, tokens, 1, L"TOP", nullptr) &&
+      tokens[2].eKind == SQLTOKEN_WORD && text[tokens[2].nStart] >= L'0' && text[tokens[2].nStart] <= L'9') {
     int64_t count = 0;
     size_t n = 0;
     for (; n < tokens[2].nLength; ++n) {
