@@ -16,11 +16,11 @@
 // adds to the process. Run it with scripts/run-server-bench.sh QueryBench
 // (a private server, Release build).
 #include <benchmark/benchmark.h>
+#include <ov/GVWriteParseFlags.h>
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/IGVDriver.h>
 #include <ov/IGVItemDescription.h>
 #include <ov/IGVTable.h>
-#include <ov/GVWriteParseFlags.h>
 #include <ovhost/Context.h>
 #include <ovhost/SQLEngine.h>
 
@@ -92,7 +92,8 @@ long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error) 
   if (parsed == nullptr) return -1;
   IGVTable* query = nullptr;
   IGVDriver* driver = server.pclDriver();
-  const int ran = driver->bZExecuteRequeteSQLEx(&query, context, L"Q1", server.pclHost(), parsed, 0u, nullptr);
+  const int ran =
+      driver->bZExecuteRequeteSQLEx(&query, context, L"Q1", server.pclHost(), parsed, 0u, nullptr);
   parsed->nRelease();
   if (ran != 1 || query == nullptr) return -1;
   IGVDataSourceDescription* description = query->piGetDataSourceDescription();

@@ -12,16 +12,16 @@
 
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
-#include "mariadb/MySQLFieldLayout.h"
 #include "hostvalues/datetime.h"
+#include "mariadb/MySQLFieldLayout.h"
 #include "runtime/GestionMultilangue.h"
 
 namespace ovbench {
 
 constexpr int kTable200kRows = 200000;
 constexpr int kTable200kItems = 6;
-constexpr const wchar_t* kTable200kItemNames[kTable200kItems] = {L"id", L"grp", L"name", L"amount", L"created",
-                                                                 L"note"};
+constexpr const wchar_t* kTable200kItemNames[kTable200kItems] = {L"id",     L"grp",     L"name",
+                                                                 L"amount", L"created", L"note"};
 
 // The table's CREATE and its filling INSERT (both idempotent).
 constexpr const wchar_t* kTable200kCreate =
@@ -47,7 +47,8 @@ inline int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] 
 
 inline void WidenUTF8(const char* text, unsigned long n, std::wstring* out) {
   out->resize(n);
-  const int written = MultiByteToWideChar(65001, 0, text, static_cast<int>(n), out->data(), static_cast<int>(n));
+  const int written =
+      MultiByteToWideChar(65001, 0, text, static_cast<int>(n), out->data(), static_cast<int>(n));
   out->resize(written > 0 ? static_cast<size_t>(written) : 0);
 }
 

@@ -19,7 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "access/GVRecordCache.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/AnyTypes.h"
+#include "model/GVCnvVariant.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
@@ -166,6 +170,58 @@ void BM_CachedQueryMemory(benchmark::State& state) {
   row->nRelease();
 }
 BENCHMARK(BM_CachedQueryMemory)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same with memos: every other row holds one text memo of 40
+// characters (80 bytes in the host's UTF-16), the others none. Memory is
+// the heap the process holds after the fill less before it (memo sets and
+// values included); what it holds: each row's record and identity and the
+// memo values' bytes. The goal: memory_ratio at most 1.25.
+void BM_CachedQueryMemoryWithMemos(benchmark::State& state) {
+  static const bool started = ovbench::bStartComponent();
+  if (!started) {
+    state.SkipWithError("the component did not start");
+    return;
+  }
+  const int64_t rows = state.range(0);
+  CGVRecordValue* plain = NewRow();
+  CGVRecordValue* withMemo = NewRow();
+  auto* memo = new CGVConvertVariant(nullptr, nullptr);
+  memo->AddRef();
+  memo->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  const std::wstring text(40, L'm');
+  CAny value;
+  value.__nSetString(text.c_str(), static_cast<int>(text.size()), nullptr);
+  memo->bSetValue(&value);
+  withMemo->bShareMemoValue(0, memo);
+  double heapBytes = 0;
+  double heldBytes = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto* cache = new CGVRecordCache();
+    cache->AddRef();
+    cache->SetEnabled(1);
+    for (int64_t i = 0; i < rows; ++i) {
+      CGVRecordValue* row = i % 2 == 0 ? withMemo : plain;
+      SetRowNumber(row, i);
+      cache->nAjoute(row);
+    }
+    cache->nGetRecordIndice(plain);
+    state.PauseTiming();
+    heapBytes = static_cast<double>(mallinfo2().uordblks - before);
+    const double record = static_cast<double>(plain->pclGetGVZBRecord()->nGetBlockLength());
+    const double identity = static_cast<double>(plain->pclGetRecordId()->nGetSerializedSize());
+    heldBytes = static_cast<double>(rows) * (record + identity) + static_cast<double>((rows + 1) / 2) * 80.0;
+    cache->nRelease();
+    state.ResumeTiming();
+  }
+  state.counters["heap_bytes_per_row"] = heapBytes / static_cast<double>(rows);
+  state.counters["held_bytes_per_row"] = heldBytes / static_cast<double>(rows);
+  state.counters["memory_ratio"] = heapBytes / heldBytes;
+  memo->nRelease();
+  withMemo->nRelease();
+  plain->nRelease();
+}
+BENCHMARK(BM_CachedQueryMemoryWithMemos)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,20 +16,15 @@
 // Each benchmark reports searches per CPU second. Run it with
 // scripts/run-server-bench.sh SearchBench (a private server, Release build).
 #include <benchmark/benchmark.h>
-#include <ov/IGVDataSourceDescription.h>
-#include <ov/IGVDriver.h>
-#include <ov/IGVItemDescription.h>
-#include <ov/IGVTable.h>
 #include <ovhost/Context.h>
 
 #include <string>
 #include <vector>
 
 #include "BenchServer.h"
+#include "HostTable.h"
 #include "RawReader.h"
 #include "hostvalues/Any.h"
-#include "model/GVDataSourceDescription.h"
-#include "model/GVZBRecord.h"
 
 namespace {
 
@@ -66,55 +61,32 @@ bool Prepare(benchmark::State& state) {
 void BM_ExactSearch_Table(benchmark::State& state) {
   if (!Prepare(state)) return;
   CSearchServer& server = CSearchServer::Get();
-  IGVDriver* driver = server.pclDriver();
-  IGVDataSourceDescription* description = driver->piGetTableDesc(L"browse_200k", server.pclHost());
-  if (description == nullptr) {
-    state.SkipWithError("no description");
-    return;
-  }
-  static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
-  IGVItemDescription* items[kTable200kItems];
-  for (int i = 0; i < kTable200kItems; ++i) items[i] = description->piGVGetItem(i);
-  IGVTable* table = driver->piGetTable(server.pclHost(), description);
   ovhost::Context context(1, 1);
-  CGVError* error = new CGVError();
-  error->AddRef();
+  CHostTable table;
+  if (!table.bOpen(state, server, L"browse_200k", &context)) return;
   CAny values[kTable200kItems];
-  const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   long searches = 0;
-  if (table == nullptr || table->bZOuvre(&context, static_cast<eGV_ACCESS>(0), L"") != 1) {
-    state.SkipWithError("the table did not open");
-  } else {
-    for (auto _ : state) {
-      long found = 0;
-      for (long key : server.Keys()) {
-        CAny value;
-        value.SetI4(static_cast<int>(key));
-        eGV_LOCKTYPE granted{};
-        if (table->bZRecherche(&context, L"id", &value, 0, 1, noLock, &granted, 1, 0u) != 1) break;
-        int outside = 1;
-        int hit = 0;
-        table->bZEnDehors(&context, L"id", &outside);
-        table->bEvalZTrouve(&context, L"id", &hit, nullptr);
-        CGVZBRecord* record = nullptr;
-        if (outside || !hit || table->bGetRecord(&context, &record) != 1) break;
-        for (int i = 0; i < kTable200kItems; ++i) {
-          record->vGetItemValue(&values[i], items[i], 0, error);
-          benchmark::DoNotOptimize(values[i]);
-        }
-        ++found;
-      }
-      if (found != kSearches) state.SkipWithError("a search failed");
-      searches += found;
+  for (auto _ : state) {
+    long found = 0;
+    for (long key : server.Keys()) {
+      CAny value;
+      value.SetI4(static_cast<int>(key));
+      eGV_LOCKTYPE granted{};
+      if (table->bZRecherche(&context, L"id", &value, 0, 1, kNoLock, &granted, 1, 0u) != 1) break;
+      int outside = 1;
+      int hit = 0;
+      table->bZEnDehors(&context, L"id", &outside);
+      table->bEvalZTrouve(&context, L"id", &hit, nullptr);
+      if (outside || !hit || !table.bReadAll(&context, values)) break;
+      benchmark::DoNotOptimize(values);
+      ++found;
     }
-    table->bZFerme(&context);
+    if (found != kSearches) state.SkipWithError("a search failed");
+    searches += found;
   }
-  if (table != nullptr) table->nExternalRelease();
-  for (IGVItemDescription* item : items)
-    if (item != nullptr) item->nExternalRelease();
-  description->nExternalRelease();
-  error->nRelease();
-  state.counters["searches/s"] = benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+  table->bZFerme(&context);
+  state.counters["searches/s"] =
+      benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExactSearch_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 
@@ -123,7 +95,8 @@ void BM_ExactSearch_Raw(benchmark::State& state) {
   if (!Prepare(state)) return;
   CSearchServer& server = CSearchServer::Get();
   MYSQL* handle = server.pclConnection()->pGetHandle();
-  const std::string head = "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k` WHERE `id`=";
+  const std::string head =
+      "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k` WHERE `id`=";
   SRawRow row;
   long searches = 0;
   for (auto _ : state) {
@@ -147,7 +120,8 @@ void BM_ExactSearch_Raw(benchmark::State& state) {
     if (found != kSearches) state.SkipWithError("a search failed");
     searches += found;
   }
-  state.counters["searches/s"] = benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+  state.counters["searches/s"] =
+      benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExactSearch_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 

@@ -18,10 +18,6 @@
 // Each benchmark reports rows per CPU second. Run it with
 // scripts/run-server-bench.sh WriteBench (a private server, Release build).
 #include <benchmark/benchmark.h>
-#include <ov/IGVDataSourceDescription.h>
-#include <ov/IGVDriver.h>
-#include <ov/IGVItemDescription.h>
-#include <ov/IGVTable.h>
 #include <ovhost/Context.h>
 
 #include <algorithm>
@@ -31,11 +27,10 @@
 #include <vector>
 
 #include "BenchServer.h"
+#include "HostTable.h"
 #include "RawReader.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
-#include "model/GVDataSourceDescription.h"
-#include "model/GVZBRecord.h"
 
 namespace {
 
@@ -57,12 +52,13 @@ class CWriteServer : public CBenchDriver {
  private:
   CWriteServer() : CBenchDriver("scripts/run-server-bench.sh WriteBench", L"ov_bench") {
     if (!bOpened()) return;
-    m_bReady = bRun(L"DROP TABLE IF EXISTS write_add") && bRun(std::wstring(L"CREATE TABLE write_add") + kColumns) &&
-               bRun(L"DROP TABLE IF EXISTS write_10k") && bRun(std::wstring(L"CREATE TABLE write_10k") + kColumns) &&
-               bRun(
-                   L"INSERT INTO write_10k SELECT seq, seq % 1000, CONCAT('name ', seq), seq * 1.25, "
-                   L"'2020-01-01 00:00:00' + INTERVAL seq SECOND, CONCAT('a note of some length for row ', seq) "
-                   L"FROM seq_1_to_10000");
+    m_bReady =
+        bRun(L"DROP TABLE IF EXISTS write_add") && bRun(std::wstring(L"CREATE TABLE write_add") + kColumns) &&
+        bRun(L"DROP TABLE IF EXISTS write_10k") && bRun(std::wstring(L"CREATE TABLE write_10k") + kColumns) &&
+        bRun(
+            L"INSERT INTO write_10k SELECT seq, seq % 1000, CONCAT('name ', seq), seq * 1.25, "
+            L"'2020-01-01 00:00:00' + INTERVAL seq SECOND, CONCAT('a note of some length for row ', seq) "
+            L"FROM seq_1_to_10000");
   }
 };
 
@@ -102,52 +98,11 @@ int NextRound() {
   return ++round;
 }
 
-// The host's table of `name`, opened in `context`, with its items.
-struct SHostTable {
-  IGVDataSourceDescription* description = nullptr;
-  IGVItemDescription* items[kTable200kItems] = {};
-  IGVTable* table = nullptr;
-  CGVError* error = nullptr;
-
-  bool bOpen(const wchar_t* name, ovhost::Context* context) {
-    CWriteServer& server = CWriteServer::Get();
-    error = new CGVError();
-    error->AddRef();
-    description = server.pclDriver()->piGetTableDesc(name, server.pclHost());
-    if (description == nullptr) return false;
-    static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
-    for (int i = 0; i < kTable200kItems; ++i) items[i] = description->piGVGetItem(kTable200kItemNames[i]);
-    table = server.pclDriver()->piGetTable(server.pclHost(), description);
-    return table != nullptr && table->bZOuvre(context, static_cast<eGV_ACCESS>(0), L"") == 1;
-  }
-  ~SHostTable() {
-    if (table != nullptr) table->nExternalRelease();
-    for (IGVItemDescription* item : items)
-      if (item != nullptr) item->nExternalRelease();
-    if (description != nullptr) description->nExternalRelease();
-    if (error != nullptr) error->nRelease();
-  }
-  bool bSet(ovhost::Context* context, int item, const CAny& value) {
-    CGVZBRecord* record = nullptr;
-    return table->bGetRecord(context, &record) == 1 && record->vSetItemValue(items[item], &value, 0, error);
-  }
-  static CAny Text(const std::wstring& text) {
-    CAny value;
-    value.__nSetString(text.c_str(), static_cast<int>(text.size()), nullptr);
-    return value;
-  }
-};
-
-constexpr eGV_LOCKTYPE kNoLock = static_cast<eGV_LOCKTYPE>(0);
-
 void BM_Add_Table(benchmark::State& state) {
   if (!Prepare(state)) return;
   ovhost::Context context(1, 1);
-  SHostTable host;
-  if (!host.bOpen(L"write_add", &context)) {
-    state.SkipWithError("the table did not open");
-    return;
-  }
+  CHostTable host;
+  if (!host.bOpen(state, CWriteServer::Get(), L"write_add", &context)) return;
   long rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -160,17 +115,17 @@ void BM_Add_Table(benchmark::State& state) {
       group.SetI4(row.group);
       amount.SetR8(row.amount);
       created.SetDATETIME(row.created);
-      const CAny note = SHostTable::Text(row.note);
-      if (!host.bSet(&context, 1, group) || !host.bSet(&context, 2, SHostTable::Text(row.name)) ||
+      const CAny note = CHostTable::Text(row.note);
+      if (!host.bSet(&context, 1, group) || !host.bSet(&context, 2, CHostTable::Text(row.name)) ||
           !host.bSet(&context, 3, amount) || !host.bSet(&context, 4, created) ||
-          host.table->bSetBLOB(&context, 0, &note) != 1 || host.table->bZAjoute(&context, 0, kNoLock) != 1)
+          host->bSetBLOB(&context, 0, &note) != 1 || host->bZAjoute(&context, 0, kNoLock) != 1)
         break;
       ++added;
     }
     if (added != kRows) state.SkipWithError("an add failed");
     rows += added;
   }
-  host.table->bZFerme(&context);
+  host->bZFerme(&context);
   Report(state, rows, 0);
 }
 BENCHMARK(BM_Add_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
@@ -178,38 +133,34 @@ BENCHMARK(BM_Add_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 void BM_Modify_Table(benchmark::State& state) {
   if (!Prepare(state)) return;
   ovhost::Context context(1, 1);
-  SHostTable host;
-  if (!host.bOpen(L"write_10k", &context)) {
-    state.SkipWithError("the table did not open");
-    return;
-  }
+  CHostTable host;
+  if (!host.bOpen(state, CWriteServer::Get(), L"write_10k", &context)) return;
   long rows = 0;
   for (auto _ : state) {
     const int round = NextRound();
     long modified = 0;
     eGV_LOCKTYPE granted{};
-    int moved = host.table->bZLitxxx(&context, L"id", static_cast<eGV_PARSEDIRECTION>(0), 1, kNoLock, &granted, 0u);
+    int moved = host->bZLitxxx(&context, L"id", static_cast<eGV_PARSEDIRECTION>(0), 1, kNoLock, &granted, 0u);
     while (moved == 1) {
       int outside = 1;
-      host.table->bZEnDehors(&context, L"id", &outside);
+      host->bZEnDehors(&context, L"id", &outside);
       if (outside) break;
       const SRowValues row = RowValues(static_cast<int>(modified), round);
       CAny amount;
       amount.SetR8(row.amount);
-      if (!host.bSet(&context, 2, SHostTable::Text(row.name)) || !host.bSet(&context, 3, amount) ||
-          host.table->bZModifie(&context, 0, 0, kNoLock) != 1)
+      if (!host.bSet(&context, 2, CHostTable::Text(row.name)) || !host.bSet(&context, 3, amount) ||
+          host->bZModifie(&context, 0, 0, kNoLock) != 1)
         break;
       ++modified;
-      moved = host.table->bZLitxxx(&context, L"id", static_cast<eGV_PARSEDIRECTION>(2), 1, kNoLock, &granted, 0u);
+      moved = host->bZLitxxx(&context, L"id", static_cast<eGV_PARSEDIRECTION>(2), 1, kNoLock, &granted, 0u);
     }
     if (modified != kRows) state.SkipWithError("a modification failed");
     rows += modified;
   }
-  host.table->bZFerme(&context);
+  host->bZFerme(&context);
   Report(state, rows, 0);
 }
 BENCHMARK(BM_Modify_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
-
 
 // The raw side's texts: an INSERT and an UPDATE with the driver's literals.
 void AppendDateTime(std::string* sql, const CDateTime& value) {
@@ -220,7 +171,9 @@ void AppendDateTime(std::string* sql, const CDateTime& value) {
   *sql += text;
 }
 
-bool RunRaw(MYSQL* handle, const std::string& sql) { return g_pfn_mysql_real_query(handle, sql.data(), sql.size()) == 0; }
+bool RunRaw(MYSQL* handle, const std::string& sql) {
+  return g_pfn_mysql_real_query(handle, sql.data(), sql.size()) == 0;
+}
 
 void BM_Add_Raw(benchmark::State& state) {
   if (!Prepare(state)) return;

@@ -33,7 +33,8 @@ const unsigned char* CGVBufferStore::pbyGetElement(int row, size_t* length) cons
   if (length != nullptr) *length = 0;
   const stENTRY* entry = m_tabEntries.pGetAt(row);
   if (entry == nullptr || entry->nBlock == 0) return nullptr;
-  const unsigned char* word = m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1))->pbyData + entry->nOffset;
+  const unsigned char* word =
+      m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1))->pbyData + entry->nOffset;
   if (length != nullptr) std::memcpy(length, word, kLengthWord);
   return word + kLengthWord;
 }

@@ -6,12 +6,12 @@
 // length word n (size_t, native byte order) followed by its n bytes; a row's
 // entry (8 bytes) gives the block's number (counted from 1; 0: the row has
 // no data) and the offset of the element's length word in it, so that no
-// block can be 4 GB or more and no element larger than that. A new block is sized for `rows grow step` elements of the
-// size being stored, at most the block size, never less than one element;
-// when the sixth block is made the block size and the rows grow step double
-// once (later blocks up to 4 MB, rows by 1000). Blocks never move and are
-// never compacted: an element's address stays valid until RemoveAll, which
-// the record cache relies on (its identities point at its stored records).
+// block can reach 4 GB and no element be larger than that. A new block is
+// sized for `rows grow step` elements of the size being stored, at most the
+// block size, never less than one element; when the sixth block is made
+// the block size and the rows grow step double once (later blocks up to
+// 4 MB, rows by 1000). Blocks never move and are never compacted: an
+// element's bytes stay where they are until RemoveAll.
 //
 // Every change comes in two steps so that the record cache can keep its
 // parallel arrays in step: bReserve takes whatever memory the change needs

@@ -34,7 +34,7 @@ void ReleaseValue(CGVRecordValue* value) {
 struct CGVRecordCache::STRowParts {
   size_t nRecord = CGVBufferStore::kNoData;    // the record element's size
   size_t nRecordId = CGVBufferStore::kNoData;  // a stored identity's size
-  bool bHasId = false;                // the row will have an identity
+  bool bHasId = false;                         // the row will have an identity
   CGVRecordMemo* pclMemos = nullptr;  // a copy of the value's memo values, one reference
 };
 
@@ -128,9 +128,10 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
   auto spaceFor = [&](const CGVBufferStore& table, size_t n) {
     return replacing && !table.bReplaceNeedsSpace(row, n) ? CGVBufferStore::kNoData : n;
   };
-  bool ok = m_tabRecords.bReserve(spaceFor(m_tabRecords, parts->nRecord), newEntries) &&
-            (!_bStoresIds() || m_tabRecordIds.bReserve(spaceFor(m_tabRecordIds, parts->nRecordId), newEntries)) &&
-            (replacing || bGVReserveRows(&m_tabStates, 1));
+  bool ok =
+      m_tabRecords.bReserve(spaceFor(m_tabRecords, parts->nRecord), newEntries) &&
+      (!_bStoresIds() || m_tabRecordIds.bReserve(spaceFor(m_tabRecordIds, parts->nRecordId), newEntries)) &&
+      (replacing || bGVReserveRows(&m_tabStates, 1));
   const int memoSlots = m_tabMemos.nGetNbElement();
   if (ok && HasMemoValues(value)) {
     ok = bGVReserveRows(&m_tabMemos, std::max(row + 1 - memoSlots, 1));
@@ -351,7 +352,8 @@ int CGVRecordCache::nGetRecordIndice(const CGVRecordId* id) {
   if (!_bStoresIds()) {
     const auto* values = static_cast<const CGVRecordId_RecordValues*>(lookup);
     if (values->pbyGetRecord() == nullptr || !_bSyncHash()) return -1;
-    return m_clHash.nFind(values, CGVRecordIdHash::g_nHashBytes(values->pbyGetRecord(), values->nGetLength()));
+    return m_clHash.nFind(values,
+                          CGVRecordIdHash::g_nHashBytes(values->pbyGetRecord(), values->nGetLength()));
   }
   const size_t size = lookup->nGetSerializedSize();
   if (size > m_nLookupSize) {

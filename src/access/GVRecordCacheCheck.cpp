@@ -16,7 +16,8 @@ bool CGVRecordCache::bCheck(std::string* why) const {
   const int rows = nGetRecordNbr();
   if (m_tabRecords.nGetCount() != rows) return fail("tables of other lengths");
   // Record values are their own identities: none is stored.
-  if (m_tabRecordIds.nGetCount() != (_bStoresIds() ? rows : 0)) return fail("identity table of another length");
+  if (m_tabRecordIds.nGetCount() != (_bStoresIds() ? rows : 0))
+    return fail("identity table of another length");
   if (m_tabMemos.nGetNbElement() > rows) return fail("memo slots past the last row");
   int deleted = 0;
   for (int row = 0; row < rows; ++row) deleted += m_tabStates.tGetAt(row) == GV_RECORDSTATE_DELETED;

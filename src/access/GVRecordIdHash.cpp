@@ -27,7 +27,8 @@ int CGVRecordIdHash::bReserve(unsigned n) {
   uint64_t capacity = m_nCapacity != 0 ? m_nCapacity : 8;
   while (need * 4 > capacity * 3) capacity *= 2;
   if (capacity > (uint64_t{1} << 31)) return 0;
-  auto* slots = static_cast<uint32_t*>(CContainerMemory::pNew(static_cast<size_t>(capacity) * sizeof(uint32_t)));
+  auto* slots =
+      static_cast<uint32_t*>(CContainerMemory::pNew(static_cast<size_t>(capacity) * sizeof(uint32_t)));
   if (slots == nullptr) return 0;
   std::memset(slots, 0, static_cast<size_t>(capacity) * sizeof(uint32_t));
   for (uint32_t i = 0; i < m_nCapacity; ++i) {
@@ -52,7 +53,8 @@ int CGVRecordIdHash::nFind(const void* key, uint32_t hash) const {
   for (uint32_t at = _nHome(hash);; at = (at + 1) & (m_nCapacity - 1)) {
     const uint32_t entry = m_pnSlots[at];
     if (entry == kEmpty) return -1;
-    if (m_stKeys.pfRowEquals(m_stKeys.owner, static_cast<int>(entry - 1), key)) return static_cast<int>(entry - 1);
+    if (m_stKeys.pfRowEquals(m_stKeys.owner, static_cast<int>(entry - 1), key))
+      return static_cast<int>(entry - 1);
   }
 }
 
@@ -94,14 +96,17 @@ bool CGVRecordIdHash::bCheck(std::string* why) const {
   };
   if (m_nCapacity != 0 && ((m_nCapacity & (m_nCapacity - 1)) != 0 || m_pnSlots == nullptr))
     return fail("capacity not a power of two");
-  if (static_cast<uint64_t>(m_nCount) * 4 > static_cast<uint64_t>(m_nCapacity) * 3) return fail("table too full");
+  if (static_cast<uint64_t>(m_nCount) * 4 > static_cast<uint64_t>(m_nCapacity) * 3)
+    return fail("table too full");
   unsigned counted = 0;
   for (uint32_t i = 0; i < m_nCapacity; ++i) {
     if (m_pnSlots[i] == kEmpty) continue;
     ++counted;
     const int row = static_cast<int>(m_pnSlots[i] - 1);
-    for (uint32_t at = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, row)); at != i; at = (at + 1) & (m_nCapacity - 1)) {
-      if (m_pnSlots[at] == kEmpty) return fail("row " + std::to_string(row) + " past an empty slot of its run");
+    for (uint32_t at = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, row)); at != i;
+         at = (at + 1) & (m_nCapacity - 1)) {
+      if (m_pnSlots[at] == kEmpty)
+        return fail("row " + std::to_string(row) + " past an empty slot of its run");
     }
   }
   if (counted != m_nCount) return fail("count wrong");

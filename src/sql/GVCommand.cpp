@@ -38,25 +38,54 @@ bool IsNarrowText(unsigned type) {
 }
 bool IsWideText(unsigned type) { return type == 16 || type == 20 || type == 81 || type == 110; }
 
-// The top-level tokens of a text, the first of which must be the word SELECT.
-bool StartsWithSelect(const wchar_t* text, std::vector<STSQLToken>* tokens) {
-  // A text whose first word is another one (an INSERT with its values, an
-  // UPDATE) is told apart without scanning it whole.
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+// Whether a text starts with the letters of SELECT (after blanks): 1, with
+// *after on the character that follows them; 0 when its first word is
+// another one; -1 when it starts otherwise (a comment, a parenthesis), for
+// the scanner to tell.
+int FirstWordSelect(const wchar_t* text, const wchar_t** after) {
   const wchar_t* at = text;
-  while (*at == L' ' || *at == L'\t' || *at == L'\r' || *at == L'\n') ++at;
-  if (SQLAsciiUpper(*at) >= L'A' && SQLAsciiUpper(*at) <= L'Z') {
-    const wchar_t* const select = L"SELECT";
-    for (int n = 0; select[n] != 0; ++n)
-      if (SQLAsciiUpper(at[n]) != select[n]) return false;
-  }
+  while (IsBlank(*at)) ++at;
+  if (SQLAsciiUpper(*at) < L'A' || SQLAsciiUpper(*at) > L'Z') return -1;
+  const wchar_t* const select = L"SELECT";
+  for (int n = 0; select[n] != 0; ++n)
+    if (SQLAsciiUpper(at[n]) != select[n]) return 0;
+  *after = at + 6;
+  return 1;
+}
+
+// The top-level tokens of a text, the first of which must be the word
+// SELECT. A text whose first word is another one (an INSERT with its
+// values, an UPDATE) is told apart without scanning it whole.
+bool StartsWithSelect(const wchar_t* text, std::vector<STSQLToken>* tokens) {
+  const wchar_t* after = nullptr;
+  if (FirstWordSelect(text, &after) == 0) return false;
   SQLScanTokens(text, wcslen(text), tokens);
   return !tokens->empty() && SQLTokensMatch(text, *tokens, 0, L"SELECT", nullptr);
+}
+
+// Whether the text's first word is SELECT and neither TOP nor LIMIT appears
+// anywhere in it, in any case: it then has neither clause and needs no
+// scan. Anything else is left to the scanner.
+bool PlainSelect(const wchar_t* text) {
+  const wchar_t* after = nullptr;
+  if (FirstWordSelect(text, &after) != 1 || !IsBlank(*after)) return false;
+  for (const wchar_t* p = after; *p != 0; ++p) {
+    const wchar_t c = SQLAsciiUpper(*p);
+    if (c == L'T' && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return false;
+    if (c == L'L' && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&
+        SQLAsciiUpper(p[3]) == L'I' && SQLAsciiUpper(p[4]) == L'T')
+      return false;
+  }
+  return true;
 }
 
 // The start of the last `keyword` outside parentheses (and not at the
 // text's start) among the text's tokens, up to `start` when it is 0 or
 // more; -1 when none.
-long ClauseStart(const wchar_t* text, const std::vector<STSQLToken>& tokens, const wchar_t* keyword, long start) {
+long ClauseStart(const wchar_t* text, const std::vector<STSQLToken>& tokens, const wchar_t* keyword,
+                 long start) {
   long found = -1;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].nDepth != 0 || tokens[i].nStart == 0) continue;
@@ -589,12 +618,13 @@ void CGVCommand::vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* 
 void CGVCommand::_RemplaceTopParLimit() {
   if (m_bUncorrected) return;
   const wchar_t* text = m_clFormated.pszGetW();
+  const bool plain = PlainSelect(text);
   std::vector<STSQLToken> tokens;
-  if (!StartsWithSelect(text, &tokens)) return;
+  if (!plain && !StartsWithSelect(text, &tokens)) return;
   int64_t limit = m_llRowLimit;
   // SELECT TOP n: the count moves into the LIMIT clause.
-  if (tokens.size() >= 3 && SQLTokensMatch(text, tokens, 1, L"TOP", nullptr) && tokens[2].eKind == SQLTOKEN_WORD &&
-      text[tokens[2].nStart] >= L'0' && text[tokens[2].nStart] <= L'9') {
+  if (!plain && tokens.size() >= 3 && SQLTokensMatch(text, tokens, 1, L"TOP", nullptr) &&
+      tokens[2].eKind == SQLTOKEN_WORD && text[tokens[2].nStart] >= L'0' && text[tokens[2].nStart] <= L'9') {
     int64_t count = 0;
     size_t n = 0;
     for (; n < tokens[2].nLength; ++n) {
@@ -616,7 +646,7 @@ void CGVCommand::_RemplaceTopParLimit() {
   }
   if (limit < 1) return;
   // A text that limits its own rows keeps its LIMIT and gets no second one.
-  if (ClauseStart(text, tokens, L"LIMIT", -1) > 0) return;
+  if (!plain && ClauseStart(text, tokens, L"LIMIT", -1) > 0) return;
   wchar_t clause[64];
   if (m_llStartOffset > 0)
     swprintf(clause, 64, L" LIMIT %" PRId64 L", %" PRId64, m_llStartOffset, limit);

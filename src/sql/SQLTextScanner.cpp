@@ -79,7 +79,8 @@ bool SQLTokensMatch(const wchar_t* text, const std::vector<STSQLToken>& tokens, 
   // Most tokens differ from a keyword in its first letter: they are told
   // apart before the keyword is scanned.
   const wchar_t lead = SQLAsciiUpper(keyword[0]);
-  if (lead >= L'A' && lead <= L'Z' && (first >= tokens.size() || SQLAsciiUpper(text[tokens[first].nStart]) != lead))
+  if (lead >= L'A' && lead <= L'Z' &&
+      (first >= tokens.size() || SQLAsciiUpper(text[tokens[first].nStart]) != lead))
     return false;
   std::vector<STSQLToken> words;
   SQLScanTokens(keyword, wcslen(keyword), &words);

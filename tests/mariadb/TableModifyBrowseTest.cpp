@@ -20,7 +20,8 @@ class TableModifyBrowseTest : public PeopleTableFixture {
   int ModifyName(const std::wstring& text) {
     CGVZBRecord* record = nullptr;
     EXPECT_EQ(Slot<int>(table, ts::kTableGetRecord, static_cast<IGVContext*>(&context), &record), 1);
-    IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+    IGVDataSourceDescription* description =
+        Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
     IGVItemDescription* name = description->piGVGetItem(L"name");
     CAny value;
     value.__nSetString(text.c_str(), static_cast<int>(text.size()), nullptr);
@@ -56,9 +57,12 @@ TEST_F(TableModifyBrowseTest, EachModificationGoesToItsRowAndTheBrowseMovesOn) {
     EXPECT_EQ(times.size(), rows.size()) << "no row met twice";
     std::wstring expected;
     for (const Row& row : rows) {
-      expected += (expected.empty() ? L"" : L";") + std::to_wstring(row.id) + L"|" + mark + std::to_wstring(row.id);
+      expected +=
+          (expected.empty() ? L"" : L";") + std::to_wstring(row.id) + L"|" + mark + std::to_wstring(row.id);
     }
-    EXPECT_EQ(Rows(Execute(DriverSQLFixture::Open(Host()), L"SELECT id, name FROM " + database + L".people ORDER BY id")), expected);
+    EXPECT_EQ(Rows(Execute(DriverSQLFixture::Open(Host()),
+                           L"SELECT id, name FROM " + database + L".people ORDER BY id")),
+              expected);
     // Walked back from the last row: each shows its own modified name.
     ASSERT_EQ(Read(table, &context, item, GV_PARSE_LAST), 1) << ErrorDump(table, &context);
     for (size_t back = 0; back < 5 && Outside(table, &context, item) == 0; ++back) {

@@ -91,6 +91,9 @@ TEST_F(GVCommandPrepareTest, RowWindowsBecomeLimitClauses) {
        L"SELECT * FROM (SELECT a FROM t LIMIT 1) AS x LIMIT 5", 5},
       {L"UPDATE t SET a = 1", 5, -1, L"UPDATE t SET a = 1", 5},
       {L"  SELECT a FROM t", 4, -1, L"  SELECT a FROM t LIMIT 4", 4},
+      {L"/* first */ SELECT a FROM t", 4, -1, L"/* first */ SELECT a FROM t LIMIT 4", 4},
+      {L"SELECT a FROM t WHERE b = 'top'", 4, -1, L"SELECT a FROM t WHERE b = 'top' LIMIT 4", 4},
+      {L"INSERT INTO t (b) VALUES ('SELECT')", 4, -1, L"INSERT INTO t (b) VALUES ('SELECT')", 4},
   };
   for (const WindowCase& c : cases) {
     CGVCommand* command = NewCommand(c.text);
