@@ -2,14 +2,21 @@
 // in the host's order: add (the server's identifier read back), modify,
 // delete and delete all, the error type of each refused write with the
 // item it names, the record deleted and written again, a lock conflict
-// between two sessions, and memos given by value or by file.
+// between two sessions, memos given by value or by file and memos at and
+// over the session's packet limit, identifiers computed as the largest
+// plus one (also colliding between two sessions), creation with the
+// indexes of simple and composite keys, and drops refused by a lock or a
+// privilege.
 #include <gtest/gtest.h>
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
 #include <ovhost/TableSlots.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <string>
 
@@ -18,6 +25,7 @@
 #include "access/GVTable.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
+#include "mariadb/ServerRows.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVDataSourceDescription.h"
@@ -56,12 +64,13 @@ class TableWriteTest : public DriverSQLFixture {
 
   // The host's table of `name` (read from the server), opened in the
   // test's context.
-  void OpenTable(const std::wstring& name) {
+  void OpenTable(const std::wstring& name, ovhost::ConnectionDescription* host = nullptr) {
+    if (host == nullptr) host = &Host();
     description =
-        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, name.c_str(), &Host());
+        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, name.c_str(), host);
     ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
-    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, host, description);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(Slot(ts::kTableOuvre, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
   }
@@ -347,6 +356,71 @@ TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
   std::remove(Narrow(out.c_str()).c_str());
 }
 
+// A memo as large as the session's packet limit allows goes whole and
+// comes back whole; a larger one, also one of fewer characters than the
+// limit but more bytes, is refused with the limit named, nothing is
+// written, and the session goes on.
+TEST_F(TableWriteTest, MemosUpToThePacketLimitGoWholeAndLargerOnesAreRefused) {
+  const std::wstring saved = Query(L"SELECT @@GLOBAL.max_allowed_packet");
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = 1048576"));
+  // The server's own limit comes back however the test ends.
+  struct Finally {
+    std::function<void()> run;
+    ~Finally() { run(); }
+  } restore{[this, saved] { Run(L"SET GLOBAL max_allowed_packet = " + saved); }};
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".memos (id INT PRIMARY KEY, note LONGTEXT) ENGINE=InnoDB"));
+  // A session opened now takes the limit.
+  ovhost::ConnectionDescription& limited = Describe(false);
+  limited.defaultDatabase = database;
+  limited.connectionName = L"Limited";
+  ASSERT_NO_FATAL_FAILURE(OpenTable(L"memos", &limited));
+  struct Case {
+    int id;
+    size_t count;
+    wchar_t fill;
+    bool goes;
+  } const cases[] = {
+      {1, 1048576 - 4096, L'm', true},
+      {2, 1048576 + 1, L'm', false},
+      {3, 600000, L'\u00e9', false},
+      {4, 524288 - 4096, L'\u00e9', true},
+      {5, 0, L'm', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CAny id;
+    id.SetI4(c.id);
+    Set(L"id", id);
+    const std::wstring memo(c.count, c.fill);
+    CAny value;
+    ASSERT_LT(value.__nSetString(memo.c_str(), static_cast<int>(memo.size()), nullptr), 100);
+    ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &value), 1) << ErrorText();
+    const int added = Add();
+    EXPECT_EQ(added, c.goes ? 1 : 0);
+    const std::wstring row = Query(L"SELECT CONCAT(CHAR_LENGTH(note), ':', LENGTH(note)) FROM memos WHERE id = " +
+                                   std::to_wstring(c.id));
+    if (c.goes) {
+      ASSERT_EQ(added, 1) << ErrorText();
+      const size_t bytes = c.fill < 0x80 ? c.count : 2 * c.count;
+      EXPECT_EQ(row, std::to_wstring(c.count) + L":" + std::to_wstring(bytes)) << "whole";
+    } else {
+      EXPECT_EQ(row, L"") << "nothing written";
+      EXPECT_NE(ErrorText().find("packet limit"), std::string::npos) << ErrorText().substr(0, 2000);
+    }
+  }
+  // Read back through the table, the memos are whole.
+  for (const Case& c : cases) {
+    if (!c.goes) continue;
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(Read(L"id", c.id == 1 ? GV_PARSE_FIRST : GV_PARSE_NEXT), 1) << ErrorText();
+    CAny value;
+    ASSERT_EQ(Slot(ts::kTableGetBLOB, 0u, &value), 1) << ErrorText();
+    const std::wstring text = Text(value) == L"NULL" ? L"" : Text(value);
+    EXPECT_EQ(text, std::wstring(c.count, c.fill));
+  }
+}
+
 // ---- Automatic identifiers the driver computes ----
 
 TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
@@ -363,6 +437,49 @@ TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
   EXPECT_EQ(Get(L"id").nGetINT_64(&id), 0);
   EXPECT_EQ(id, 42);
   EXPECT_EQ(Query(L"SELECT id FROM ids ORDER BY id"), L"1;41;42") << "an empty table starts at 1";
+}
+
+// Two sessions compute the same identifier: the other session's row,
+// not yet committed, is invisible to the largest-plus-one read, so both
+// write the same value in the unique column; the second writer is told of
+// the duplicate (type 3) and its row is not written under another value.
+TEST_F(TableWriteTest, TwoSessionsCollidingOnTheLargestPlusOneGetADuplicate) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".ids VALUES (1, 1)"));
+  OpenTable(L"ids");
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  CGVConnectionDescription* session = TableSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->bExecuteQueryNoResult(ContextError(), L"SET SESSION innodb_lock_wait_timeout=20"));
+  ovhost::ConnectionDescription& otherHost = Describe(false);
+  otherHost.defaultDatabase = database;
+  CMySQLConnection& other = Connection(otherHost);
+  ASSERT_TRUE(other.bOpen(&error)) << Dump();
+  ServerRows(&other, "START TRANSACTION");
+  ServerRows(&other, "INSERT INTO ids VALUES (2, 9)");
+  // The other session commits once this session's INSERT waits for its row.
+  std::thread committer([&other] {
+    for (int i = 0; i < 400; ++i) {
+      const auto waiting =
+          ServerRows(&other, "SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
+      if (!waiting.empty() && waiting[0][0] != "0") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ServerRows(&other, "COMMIT");
+  });
+  CAny v;
+  v.SetI4(5);
+  Set(L"v", v);
+  const int added = Add(GV_WPF_NEW_AUTO_ID);
+  committer.join();
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_DUPLICATE) << ErrorText();
+  EXPECT_STREQ(ContextError()->pszGetItemName(), L"id") << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, v FROM ids ORDER BY id"), L"1|1;2|9");
+  // Tried again, the identifier follows the committed row.
+  ASSERT_EQ(Add(GV_WPF_NEW_AUTO_ID), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, v FROM ids ORDER BY id"), L"1|1;2|9;3|5");
 }
 
 // ---- Creation and drop ----
@@ -443,6 +560,57 @@ TEST_F(TableCreationTest, DropSucceedsWhenTheTableIsGone) {
   EXPECT_EQ(Slot(kTableSupprimeFichier), 0);
   EXPECT_NE(driver->pclGetError()->dwGetDataBaseErrorCode(), 0u) << Narrow(driver->pclGetError()->StringDump().pszGet());
   ASSERT_EQ(Execute(sqlConnection, L"ROLLBACK"), 0);
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
+                  L"' AND table_name='made'"),
+            L"1");
+}
+
+
+// The indexes of composite keys are made under their keys' names over their
+// items in the key's order, unique when the key is.
+TEST_F(TableCreationTest, CompositeKeysGetTheirIndexes) {
+  struct Case {
+    const wchar_t* definition;
+    const wchar_t* indexes;
+  } const cases[] = {
+      {L"(id INT PRIMARY KEY, a INT, b VARCHAR(10), INDEX ab (a, b))", L"ab:1:a;ab:1:b;PRIMARY:0:id"},
+      {L"(id INT PRIMARY KEY, a INT, b VARCHAR(10), UNIQUE KEY ba (b, a))", L"ba:0:b;ba:0:a;PRIMARY:0:id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.definition));
+    ASSERT_NO_FATAL_FAILURE(DescribeThenDrop(c.definition));
+    ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+    EXPECT_EQ(Indexes(), c.indexes);
+    ASSERT_EQ(Slot(ts::kTableFerme), 1);
+    EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
+    table = nullptr;
+    description->nExternalRelease();
+    description = nullptr;
+    ASSERT_TRUE(Run(L"DROP TABLE " + database + L".made"));
+  }
+}
+
+// A drop the server refuses for want of the DROP privilege fails with the
+// server's error, and the table stays.
+TEST_F(TableCreationTest, DropRefusedByAPrivilegeFails) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".made (id INT PRIMARY KEY)"));
+  const std::wstring user = UniqueName(L"ov_nodrop_");
+  ASSERT_TRUE(Run(L"CREATE USER '" + user + L"'@'localhost' IDENTIFIED BY 'Pw-nodrop-1'"));
+  struct Finally {
+    std::function<void()> run;
+    ~Finally() { run(); }
+  } dropUser{[this, user] { Run(L"DROP USER IF EXISTS '" + user + L"'@'localhost'"); }};
+  ASSERT_TRUE(Run(L"GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, INDEX ON " + database + L".* TO '" + user +
+                  L"'@'localhost'"));
+  ovhost::ConnectionDescription& restricted = Describe(false);
+  restricted.defaultDatabase = database;
+  restricted.connectionName = L"Restricted";
+  restricted.user = user;
+  restricted.password = L"Pw-nodrop-1";
+  ASSERT_NO_FATAL_FAILURE(OpenTable(L"made", &restricted));
+  EXPECT_EQ(Slot(kTableSupprimeFichier), 0);
+  EXPECT_EQ(driver->pclGetError()->dwGetDataBaseErrorCode(), 1142u)
+      << Narrow(driver->pclGetError()->StringDump().pszGet());
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
                   L"' AND table_name='made'"),
             L"1");
