@@ -3,15 +3,19 @@
 // browse stands near it is shown changed when that browse comes back to
 // it, also after moving away the other way; a row whose browse value
 // changed is met once, at its new place; a row added while another item's
-// browse holds all its rows becomes that browse's current row.
+// browse holds all its rows becomes that browse's current row. A browse
+// placed again on its record after a transaction's end meets every row
+// once both ways, also among identical rows.
 #include <gtest/gtest.h>
 #include <ov/GVWriteParseFlags.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TableSlotsFixture.h"
+#include "access/GVTable.h"
 #include "hostvalues/AnyTypes.h"
 
 namespace {
@@ -154,6 +158,72 @@ TEST_F(TableBrowseItemsTest, ARowAddedBecomesTheCurrentRowOfTheOtherBrowse) {
   ASSERT_EQ(Read(table, &context, L"name", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
   EXPECT_EQ(Value(table, &context, L"name"), expected[at - 1]);
   EXPECT_EQ(NamesForward(), expected);
+}
+
+// A browse standing on the 3rd row when a transaction ends, among rows
+// that cannot be told apart (no unique key) or along a key of distinct
+// values: placed again on its record by its next moves, it meets every row
+// before and after the record once, whichever way it goes first.
+class TableBrowseAgainTest : public TableSlotsFixture {};
+
+TEST_F(TableBrowseAgainTest, ABrowsePlacedAgainAfterATransactionGoesOnBothWays) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".twins (grp INT, v INT, KEY (grp), KEY (v))"));
+  ASSERT_TRUE(
+      Run(L"INSERT INTO " + database + L".twins VALUES (1,1),(1,1),(1,1),(1,1),(1,1),(1,2),(2,1),(2,1)"));
+  IGVTable* twins = Table(L"twins");
+  ASSERT_NE(twins, nullptr);
+  IGVTable* people = People();
+  ASSERT_NE(people, nullptr);
+  std::vector<std::wstring> names;
+  for (const Row& row : rows) names.push_back(std::wstring(row.name.begin(), row.name.end()));
+  std::sort(names.begin(), names.end());
+  struct Table {
+    IGVTable* table;
+    const wchar_t* item;
+    std::function<std::wstring(IGVTable*, ovhost::Context*)> row;
+    std::vector<std::wstring> along;
+  } const tables[] = {
+      {twins, L"v",
+       [&](IGVTable* t, ovhost::Context* in) { return Value(t, in, L"grp") + L"," + Value(t, in, L"v"); },
+       {L"1,1", L"1,1", L"1,1", L"1,1", L"1,1", L"2,1", L"2,1", L"1,2"}},
+      {people, L"name", [&](IGVTable* t, ovhost::Context* in) { return Value(t, in, L"name"); }, names},
+  };
+  struct Case {
+    eGV_PARSEDIRECTION first;
+    int moves;  // in `first`, then back the other way to the end
+  } const cases[] = {
+      {GV_PARSE_PREVIOUS, 1}, {GV_PARSE_NEXT, 1}, {GV_PARSE_PREVIOUS, 2}, {GV_PARSE_NEXT, 2}};
+  ovhost::Context context{41, 1};
+  for (const Table& t : tables) {
+    SCOPED_TRACE(Narrow(t.item));
+    ASSERT_EQ(Open(t.table, &context), 1) << ErrorDump(t.table, &context);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.first) + " x" + std::to_string(c.moves));
+      ASSERT_EQ(Read(t.table, &context, t.item, GV_PARSE_FIRST), 1) << ErrorDump(t.table, &context);
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(Read(t.table, &context, t.item, GV_PARSE_NEXT), 1);
+      static_cast<CGVTable*>(t.table)->SetTransactionTermined();
+      for (int i = 0; i < c.moves; ++i) {
+        ASSERT_EQ(Read(t.table, &context, t.item, c.first), 1) << ErrorDump(t.table, &context);
+        ASSERT_EQ(Outside(t.table, &context, t.item), 0);
+      }
+      const bool forward = c.first == GV_PARSE_NEXT;
+      const size_t at = forward ? 2 + static_cast<size_t>(c.moves) : 2 - static_cast<size_t>(c.moves);
+      EXPECT_EQ(t.row(t.table, &context), t.along[at]);
+      std::vector<std::wstring> seen;
+      const eGV_PARSEDIRECTION back = forward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT;
+      while (seen.size() < 30) {
+        ASSERT_EQ(Read(t.table, &context, t.item, back), 1) << ErrorDump(t.table, &context);
+        if (Outside(t.table, &context, t.item) != 0) break;
+        seen.push_back(t.row(t.table, &context));
+      }
+      const std::vector<std::wstring> expected =
+          forward ? std::vector<std::wstring>(t.along.rbegin() + static_cast<long>(t.along.size() - at),
+                                              t.along.rend())
+                  : std::vector<std::wstring>(t.along.begin() + static_cast<long>(at) + 1, t.along.end());
+      EXPECT_EQ(seen, expected);
+    }
+    EXPECT_EQ(Close(t.table, &context), 1);
+  }
 }
 
 }  // namespace
