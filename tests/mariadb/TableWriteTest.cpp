@@ -2,7 +2,8 @@
 // in the host's order: add (the server's identifier read back), modify,
 // delete and delete all, the error type of each refused write with the
 // item it names, the record deleted and written again, a lock conflict
-// between two sessions, memos given by value or by file and memos at and
+// between two sessions, hostile texts through add, modify, search and
+// filter in both SQL modes, memos given by value or by file and memos at and
 // over the session's packet limit, identifiers computed as the largest
 // plus one (also colliding between two sessions), creation with the
 // indexes of simple and composite keys, and drops refused by a lock or a
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -296,6 +298,59 @@ TEST_F(PeopleTest, HostileTextsGoWholeThroughAddAndModify) {
     }
   }
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"16");
+}
+
+// The same texts as search and filter values, in both SQL modes: each
+// finds exactly its own row, and none ends its literal.
+TEST_F(PeopleTest, HostileTextsSearchAndFilterAsTheyStand) {
+  const std::wstring texts[] = {
+      L"O'Brien", L"back\\slash", L"\\'; DROP TABLE people; -- ", L"quote\"double", L"caf\u00e9 \u4e2d",
+      L"smile \U0001F600 end", L"\\", L"'", L"%_",
+  };
+  int n = 0;
+  for (const std::wstring& text : texts) {
+    const std::wstring code = L"h" + std::to_wstring(n++);
+    Fill(code.c_str(), code.c_str(), text.c_str());
+    ASSERT_EQ(Add(), 1) << ErrorText();
+  }
+  CGVConnectionDescription* session = TableSession();
+  ASSERT_NE(session, nullptr);
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode == 0 ? "default SQL mode" : "NO_BACKSLASH_ESCAPES");
+    if (mode == 1) {
+      ASSERT_TRUE(session->bExecuteQueryNoResult(
+          ContextError(), L"SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    }
+    n = 0;
+    for (const std::wstring& text : texts) {
+      const std::wstring code = L"h" + std::to_wstring(n++);
+      SCOPED_TRACE(Narrow(code.c_str()));
+      CAny value;
+      value.__SetType(KSTYPE_DSTRW, 0);
+      value.m_clIntern.SetValue(text.c_str(), -1);
+      eGV_LOCKTYPE granted{};
+      ASSERT_EQ(Slot(ts::kTableRecherche, L"name", &value, 0, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u), 1)
+          << ErrorText();
+      int outside = -1;
+      ASSERT_EQ(Slot(ts::kTableEnDehors, L"name", &outside), 1);
+      ASSERT_EQ(outside, 0);
+      EXPECT_EQ(Text(Get(L"code")), code);
+      ASSERT_EQ(Slot(ts::kTableFiltreByItem, L"name", &value, 1, &value, 1, static_cast<ISQLParserInformation*>(nullptr)),
+                1)
+          << ErrorText();
+      std::vector<std::wstring> codes;
+      ASSERT_EQ(Read(L"name", GV_PARSE_FIRST), 1) << ErrorText();
+      while (codes.size() < 20) {
+        ASSERT_EQ(Slot(ts::kTableEnDehors, L"name", &outside), 1);
+        if (outside != 0) break;
+        codes.push_back(Text(Get(L"code")));
+        ASSERT_EQ(Read(L"name", GV_PARSE_NEXT), 1) << ErrorText();
+      }
+      EXPECT_EQ(codes, std::vector<std::wstring>{code});
+      ASSERT_EQ(Slot(ts::kTableDesactiveFiltre, L"name", 0u), 1);
+    }
+  }
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"9");
 }
 
 TEST_F(PeopleTest, DeleteAllEmptiesTheTable) {
