@@ -280,7 +280,7 @@ uint32_t CGVStatement::_nGetRecordSaveEntry(int64_t row) const {
 
 BOOL CGVStatement::bKeepModifiedRecordSave(long row, int slot) {
   if (m_pclStatementSQL == nullptr) return FALSE;
-  int64_t at = row == -1 ? m_pclStatementSQL->llGetCurrentRow() + 1 : row;
+  int64_t at = row == -1 ? m_pclStatementSQL->llGetCurrentRow() : row;  // -1: the row the browse stands on
   if (!_bAllocRecordSaveTab()) return FALSE;
   if (at < 0 || at >= m_llRecordSaveTabSize) return TRUE;
   uint32_t& entry = m_pnRecordSaveTab[at];

@@ -476,6 +476,25 @@ TEST_F(TableWriteTest, MemosUpToThePacketLimitGoWholeAndLargerOnesAreRefused) {
   }
 }
 
+// Rows that cannot be told apart (no unique key): a modification or a
+// delete of the record read reaches one of them only, and the browse goes
+// on to the next of them.
+TEST_F(TableWriteTest, AWriteReachesOneOfIdenticalRows) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".twins (grp INT, v VARCHAR(10), KEY (grp)) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".twins VALUES (1,'a'),(1,'a'),(1,'a'),(2,'b')"));
+  OpenTable(L"twins");
+  ASSERT_EQ(Read(L"grp", GV_PARSE_FIRST), 1) << ErrorText();
+  SetText(L"v", L"changed");
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT grp, v, COUNT(*) FROM twins GROUP BY grp, v ORDER BY grp, v"),
+            L"1|a|2;1|changed|1;2|b|1");
+  ASSERT_EQ(Read(L"grp", GV_PARSE_NEXT), 1) << ErrorText();
+  EXPECT_EQ(Text(Get(L"v")), L"a");
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT grp, v, COUNT(*) FROM twins GROUP BY grp, v ORDER BY grp, v"),
+            L"1|a|1;1|changed|1;2|b|1");
+}
+
 // ---- Automatic identifiers the driver computes ----
 
 TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
