@@ -278,7 +278,8 @@ void CGVDataAccess::_InitAliasFichierColonne() {
     const wchar_t* alias = item->pszGetSourceTableRef();
     CTString physical = m_pclParserInfo->pszGetPhysicalName(alias);
     CTString formatted;
-    m_pclConnection->bFormatTableName(m_pclError, physical.nTaille() != 0 ? physical.pszGet() : alias, &formatted);
+    m_pclConnection->bFormatTableName(m_pclError, physical.nTaille() != 0 ? physical.pszGet() : alias,
+                                      &formatted);
     column->SetAliasNomTable(alias, formatted.pszGet());
   }
 }

@@ -150,7 +150,8 @@ TEST_F(TableBrowseItemsTest, ARowAddedBecomesTheCurrentRowOfTheOtherBrowse) {
   std::vector<std::wstring> expected = names;
   expected.push_back(L"abc100");
   std::sort(expected.begin(), expected.end());
-  const size_t at = static_cast<size_t>(std::find(expected.begin(), expected.end(), L"abc100") - expected.begin());
+  const size_t at =
+      static_cast<size_t>(std::find(expected.begin(), expected.end(), L"abc100") - expected.begin());
   ASSERT_EQ(Read(table, &context, L"name", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
   EXPECT_EQ(Value(table, &context, L"name"), expected[at + 1]);
   ASSERT_EQ(Read(table, &context, L"name", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
@@ -183,7 +184,8 @@ TEST_F(TableBrowseAgainTest, ABrowsePlacedAgainAfterATransactionGoesOnBothWays) 
     std::function<std::wstring(IGVTable*, ovhost::Context*)> row;
     std::vector<std::wstring> along;
   } const tables[] = {
-      {twins, L"v",
+      {twins,
+       L"v",
        [&](IGVTable* t, ovhost::Context* in) { return Value(t, in, L"grp") + L"," + Value(t, in, L"v"); },
        {L"1,1", L"1,1", L"1,1", L"1,1", L"1,1", L"2,1", L"2,1", L"1,2"}},
       {people, L"name", [&](IGVTable* t, ovhost::Context* in) { return Value(t, in, L"name"); }, names},
@@ -191,8 +193,7 @@ TEST_F(TableBrowseAgainTest, ABrowsePlacedAgainAfterATransactionGoesOnBothWays) 
   struct Case {
     eGV_PARSEDIRECTION first;
     int moves;  // in `first`, then back the other way to the end
-  } const cases[] = {
-      {GV_PARSE_PREVIOUS, 1}, {GV_PARSE_NEXT, 1}, {GV_PARSE_PREVIOUS, 2}, {GV_PARSE_NEXT, 2}};
+  } const cases[] = {{GV_PARSE_PREVIOUS, 1}, {GV_PARSE_NEXT, 1}, {GV_PARSE_PREVIOUS, 2}, {GV_PARSE_NEXT, 2}};
   ovhost::Context context{41, 1};
   for (const Table& t : tables) {
     SCOPED_TRACE(Narrow(t.item));

@@ -73,8 +73,8 @@ class TableQueryTest : public TableSlotsFixture {
 
   // Runs a parsed query on the connection of `host` (the test's own when
   // null).
-  IGVTable* RunQueryOn(ovhost::ConnectionDescription* host, const std::wstring& text, int* ran, unsigned flags,
-                       const wchar_t* name = L"Q1") {
+  IGVTable* RunQueryOn(ovhost::ConnectionDescription* host, const std::wstring& text, int* ran,
+                       unsigned flags, const wchar_t* name = L"Q1") {
     ovhost::SQLParseError parseError;
     ISQLParserInformation* parsed = ovhost::ParseQuery(text, catalog, nullptr, &parseError);
     EXPECT_NE(parsed, nullptr) << Narrow(parseError.message.c_str());
@@ -82,8 +82,8 @@ class TableQueryTest : public TableSlotsFixture {
     IGVTable* result = nullptr;
     *ran = ovhost::CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kExecuteQueryEx, &result,
                                  static_cast<IGVContext*>(&context), name,
-                                 static_cast<IGVConnectionDescription*>(host != nullptr ? host : &Host()), parsed,
-                                 flags, static_cast<const IGVQueryExecution*>(nullptr));
+                                 static_cast<IGVConnectionDescription*>(host != nullptr ? host : &Host()),
+                                 parsed, flags, static_cast<const IGVQueryExecution*>(nullptr));
     parsed->nRelease();
     if (result != nullptr) tables.push_back(result);
     return result;
@@ -211,8 +211,8 @@ TEST_F(TableQueryTest, SearchesAndFiltersOnAQueryNameItsTablesAsTheQueryDoes) {
   } const cases[] = {
       {L"SELECT p.id, p.name FROM people p WHERE p.grp = 2 ORDER BY p.id", L"abc10", L"10"},
       {L"SELECT people.id, people.name FROM people WHERE people.grp = 2 ORDER BY people.id", L"abc10", L"10"},
-      {L"SELECT a.id, b.name FROM people a JOIN people b ON a.id = b.id WHERE a.grp = 2 ORDER BY a.id", L"abc22",
-       L"22"},
+      {L"SELECT a.id, b.name FROM people a JOIN people b ON a.id = b.id WHERE a.grp = 2 ORDER BY a.id",
+       L"abc22", L"22"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
@@ -267,7 +267,8 @@ TEST_F(TableQueryTest, ABrowseStartedAgainAfterAFailedReadKeepsAQuerysFlags) {
     ovhost::Context* in;
     bool query;
     std::vector<std::wstring> ids;  // the first three along id
-  } const cases[] = {{query, &context, true, {L"4", L"10", L"22"}}, {people, &tableContext, false, {L"1", L"2", L"3"}}};
+  } const cases[] = {{query, &context, true, {L"4", L"10", L"22"}},
+                     {people, &tableContext, false, {L"1", L"2", L"3"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query ? "query" : "table");
     ASSERT_EQ(Read(c.table, c.in, L"id", GV_PARSE_FIRST), 1) << ErrorDump(c.table, c.in);
@@ -280,8 +281,8 @@ TEST_F(TableQueryTest, ABrowseStartedAgainAfterAFailedReadKeepsAQuerysFlags) {
     statement->SetStoredFlags(0);
     statement->SetEndReached(1);
     eGV_LOCKTYPE granted{};
-    ASSERT_EQ(access->_bRelanceParcoursSurErreur(statement.get(), L"id", GV_PARSE_NEXT, static_cast<eGV_LOCKTYPE>(0),
-                                                 &granted, GV_WPF_CONTINUE),
+    ASSERT_EQ(access->_bRelanceParcoursSurErreur(statement.get(), L"id", GV_PARSE_NEXT,
+                                                 static_cast<eGV_LOCKTYPE>(0), &granted, GV_WPF_CONTINUE),
               1)
         << ErrorDump(c.table, c.in);
     EXPECT_EQ(statement->nGetStoredFlags(), c.query ? GV_WPF_CONTINUE : 0u);
@@ -303,13 +304,23 @@ TEST_F(TableQueryTest, WritesAndFiltersOnATextSentAsWrittenAreRefused) {
     const char* what;
     std::function<int(IGVTable*)> run;
   } const cases[] = {
-      {"add", [&](IGVTable* q) { return Slot<int>(q, ts::kTableAjoute, static_cast<IGVContext*>(&context), 0u,
-                                                  static_cast<eGV_LOCKTYPE>(0)); }},
-      {"modify", [&](IGVTable* q) { return Slot<int>(q, ts::kTableModifie, static_cast<IGVContext*>(&context), 0L,
-                                                     0u, static_cast<eGV_LOCKTYPE>(0)); }},
-      {"delete", [&](IGVTable* q) { return Slot<int>(q, ts::kTableSupprime, static_cast<IGVContext*>(&context), 0L,
-                                                     static_cast<eGV_LOCKTYPE>(0)); }},
-      {"filtered browse", [&](IGVTable* q) {
+      {"add",
+       [&](IGVTable* q) {
+         return Slot<int>(q, ts::kTableAjoute, static_cast<IGVContext*>(&context), 0u,
+                          static_cast<eGV_LOCKTYPE>(0));
+       }},
+      {"modify",
+       [&](IGVTable* q) {
+         return Slot<int>(q, ts::kTableModifie, static_cast<IGVContext*>(&context), 0L, 0u,
+                          static_cast<eGV_LOCKTYPE>(0));
+       }},
+      {"delete",
+       [&](IGVTable* q) {
+         return Slot<int>(q, ts::kTableSupprime, static_cast<IGVContext*>(&context), 0L,
+                          static_cast<eGV_LOCKTYPE>(0));
+       }},
+      {"filtered browse",
+       [&](IGVTable* q) {
          CAny low;
          low.SetI4(9);
          if (FilterBetween(q, &context, L"id", low, low) != 1) return -1;
@@ -328,7 +339,8 @@ TEST_F(TableQueryTest, WritesAndFiltersOnATextSentAsWrittenAreRefused) {
     EXPECT_EQ(UserError(query, &context), kUserErrorWriteOnQueryAsWritten) << ErrorDump(query, &context);
     EXPECT_EQ(Close(query, &context), 1);
   }
-  EXPECT_EQ(Rows(Execute(DriverSQLFixture::Open(Host()), L"SELECT COUNT(*), SUM(id) FROM people")), L"24|300");
+  EXPECT_EQ(Rows(Execute(DriverSQLFixture::Open(Host()), L"SELECT COUNT(*), SUM(id) FROM people")),
+            L"24|300");
 }
 
 // On a session whose character set is not UTF-8, a text sent as written
@@ -373,7 +385,8 @@ TEST_F(TableQueryTest, TheNextOperationWaitsForTheWholeTableCache) {
   IGVTable* query = RunQuery(L"SELECT id, name FROM people", &ran, GV_QUERYMODE_UNCORRECTED);
   ASSERT_EQ(ran, 1) << DriverDump();
   ASSERT_NE(query, nullptr);
-  ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
+  ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
+      << ErrorDump(query, &context);
   auto next = [&](int operation) {
     return Slot<int>(query, ts::kTableSetNextOperation, static_cast<IGVContext*>(&context),
                      static_cast<eGV_OPERATION>(operation));
@@ -420,7 +433,8 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
     IGVTable* query = RunQuery(c.text, &ran, c.mode, NextName());
     ASSERT_EQ(ran, 1) << DriverDump();
     ASSERT_NE(query, nullptr);
-    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
+        << ErrorDump(query, &context);
     const std::wstring first = Value(query, &context, L"id");
     long count = -1;
     ASSERT_EQ(Slot<int>(query, ts::kTableNbEnr, static_cast<IGVContext*>(&context), &count, 0x10u, 0u), 1)

@@ -16,20 +16,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
-#include <fstream>
-#include <string>
 
 #include "DriverSQLFixture.h"
 #include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
-#include "mariadb/ServerRows.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "mariadb/ServerRows.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
@@ -68,8 +68,8 @@ class TableWriteTest : public DriverSQLFixture {
   // test's context.
   void OpenTable(const std::wstring& name, ovhost::ConnectionDescription* host = nullptr) {
     if (host == nullptr) host = &Host();
-    description =
-        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, name.c_str(), host);
+    description = CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc,
+                                                      name.c_str(), host);
     ASSERT_NE(description, nullptr) << Narrow(driver->pclGetError()->StringDump().pszGet());
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
     table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, host, description);
@@ -304,8 +304,15 @@ TEST_F(PeopleTest, HostileTextsGoWholeThroughAddAndModify) {
 // finds exactly its own row, and none ends its literal.
 TEST_F(PeopleTest, HostileTextsSearchAndFilterAsTheyStand) {
   const std::wstring texts[] = {
-      L"O'Brien", L"back\\slash", L"\\'; DROP TABLE people; -- ", L"quote\"double", L"caf\u00e9 \u4e2d",
-      L"smile \U0001F600 end", L"\\", L"'", L"%_",
+      L"O'Brien",
+      L"back\\slash",
+      L"\\'; DROP TABLE people; -- ",
+      L"quote\"double",
+      L"caf\u00e9 \u4e2d",
+      L"smile \U0001F600 end",
+      L"\\",
+      L"'",
+      L"%_",
   };
   int n = 0;
   for (const std::wstring& text : texts) {
@@ -329,13 +336,15 @@ TEST_F(PeopleTest, HostileTextsSearchAndFilterAsTheyStand) {
       value.__SetType(KSTYPE_DSTRW, 0);
       value.m_clIntern.SetValue(text.c_str(), -1);
       eGV_LOCKTYPE granted{};
-      ASSERT_EQ(Slot(ts::kTableRecherche, L"name", &value, 0, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u), 1)
+      ASSERT_EQ(
+          Slot(ts::kTableRecherche, L"name", &value, 0, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u), 1)
           << ErrorText();
       int outside = -1;
       ASSERT_EQ(Slot(ts::kTableEnDehors, L"name", &outside), 1);
       ASSERT_EQ(outside, 0);
       EXPECT_EQ(Text(Get(L"code")), code);
-      ASSERT_EQ(Slot(ts::kTableFiltreByItem, L"name", &value, 1, &value, 1, static_cast<ISQLParserInformation*>(nullptr)),
+      ASSERT_EQ(Slot(ts::kTableFiltreByItem, L"name", &value, 1, &value, 1,
+                     static_cast<ISQLParserInformation*>(nullptr)),
                 1)
           << ErrorText();
       std::vector<std::wstring> codes;
@@ -453,8 +462,9 @@ TEST_F(TableWriteTest, MemosUpToThePacketLimitGoWholeAndLargerOnesAreRefused) {
     ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &value), 1) << ErrorText();
     const int added = Add();
     EXPECT_EQ(added, c.goes ? 1 : 0);
-    const std::wstring row = Query(L"SELECT CONCAT(CHAR_LENGTH(note), ':', LENGTH(note)) FROM memos WHERE id = " +
-                                   std::to_wstring(c.id));
+    const std::wstring row =
+        Query(L"SELECT CONCAT(CHAR_LENGTH(note), ':', LENGTH(note)) FROM memos WHERE id = " +
+              std::to_wstring(c.id));
     if (c.goes) {
       ASSERT_EQ(added, 1) << ErrorText();
       const size_t bytes = c.fill < 0x80 ? c.count : 2 * c.count;
@@ -518,8 +528,8 @@ TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
 // write the same value in the unique column; the second writer is told of
 // the duplicate (type 3) and its row is not written under another value.
 TEST_F(TableWriteTest, TwoSessionsCollidingOnTheLargestPlusOneGetADuplicate) {
-  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
-                  L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(
+      Run(L"CREATE TABLE " + database + L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB"));
   ASSERT_TRUE(Run(L"INSERT INTO " + database + L".ids VALUES (1, 1)"));
   OpenTable(L"ids");
   ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
@@ -535,8 +545,8 @@ TEST_F(TableWriteTest, TwoSessionsCollidingOnTheLargestPlusOneGetADuplicate) {
   // The other session commits once this session's INSERT waits for its row.
   std::thread committer([&other] {
     for (int i = 0; i < 400; ++i) {
-      const auto waiting =
-          ServerRows(&other, "SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
+      const auto waiting = ServerRows(
+          &other, "SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
       if (!waiting.empty() && waiting[0][0] != "0") break;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -638,7 +648,6 @@ TEST_F(TableCreationTest, DropSucceedsWhenTheTableIsGone) {
                   L"' AND table_name='made'"),
             L"1");
 }
-
 
 // The indexes of composite keys are made under their keys' names over their
 // items in the key's order, unique when the key is.
