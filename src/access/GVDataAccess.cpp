@@ -16,6 +16,7 @@
 #include "driver/LibraryEntry.h"
 #include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "runtime/UserErrors.h"
@@ -259,9 +260,28 @@ BOOL CGVDataAccess::_bInitCurrentRecord() {
       if (!done) return FALSE;
     }
   }
-  // TO BE COMPLETED with host queries: the parse information takes the
-  // record and the columns their source tables' aliases.
+  if (m_pclParserInfo != nullptr) {
+    m_pclParserInfo->SetRecord(m_pclRecord);
+    if (!bRequeteSansCorrection()) _InitAliasFichierColonne();
+  }
   return TRUE;
+}
+
+// Each column of a query names its table as the query does: the alias the
+// query gives it (or its database name), so that the conditions and the
+// orders the driver adds to the query's text name the same table.
+void CGVDataAccess::_InitAliasFichierColonne() {
+  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
+    auto* item = column != nullptr ? dynamic_cast<CGVItemDescription*>(column->piGetItemNoRef()) : nullptr;
+    if (item == nullptr || Text(item->pszGetSourceTableRef())[0] == 0) continue;
+    const wchar_t* alias = item->pszGetSourceTableRef();
+    CTString physical = m_pclParserInfo->pszGetPhysicalName(alias);
+    CTString formatted;
+    m_pclConnection->bFormatTableName(m_pclError, physical.nTaille() != 0 ? physical.pszGet() : alias,
+                                      &formatted);
+    column->SetAliasNomTable(alias, formatted.pszGet());
+  }
 }
 
 BOOL CGVDataAccess::bZFerme() {
@@ -273,7 +293,9 @@ void CGVDataAccess::_Close() {
   _FreeTableCache();
   _bDeleteAllSavedPosition();
   _CloseAllStatement();
-  // TO BE COMPLETED with host queries: the execution statement is dropped.
+  // A query prepared without running holds its statement here too.
+  if (m_pclExecutionStatement != nullptr) m_pclExecutionStatement->nRelease();
+  m_pclExecutionStatement = nullptr;
   m_bOpened = FALSE;
 }
 
@@ -402,6 +424,7 @@ BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item
     return FALSE;
   }
   command->AddRef();
+  if (!statement->bFetchingNextBlock()) statement->SetRowsAtHand(CGVStatement::kRowsFromStart);
   BOOL result = bBuildSelect(command, statement, item, ascending, flags, startRow) &&
                 statement->bExecute(flags, prepare);
   if (result) {

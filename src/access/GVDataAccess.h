@@ -242,6 +242,8 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Closes and drops the record, the descriptions, the record saves, the
   // filter and the parse information.
   void _ResetDataAccess();
+  // A query's columns take their tables' names as the query gives them.
+  void _InitAliasFichierColonne();
   void SetTable(CGVTable* table) { m_pclTable = table; }
   CGVTable* pclGetTableNoRef() const { return m_pclTable; }
   CGVContext* pclGetContextNoRef() const { return m_pclContext; }

@@ -120,7 +120,19 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
   }
   BOOL result = FALSE;
   if (direction == kAll) {
+    // A query is counted by reading its rows, which pass through the
+    // current record: the record is given back as it was.
+    const bool reading = m_bQuery && m_pclRecord != nullptr;
+    CSwappedRecord keptCurrent(reading ? m_pclRecord->pclGetCurrentRecordValue() : nullptr,
+                               reading ? m_pclRecord->pclGetCurrentRecordValue() : nullptr);
+    CSwappedRecord keptOriginal(reading ? m_pclRecord->pclGetOriginalRecordValue() : nullptr,
+                                reading ? m_pclRecord->pclGetOriginalRecordValue() : nullptr);
     result = counter->bGetNbEnr(count, option, withFilter);
+    if (reading) {
+      keptCurrent.Restore();
+      keptOriginal.Restore();
+      m_pclRecord->OnGVZBRecordChanged();
+    }
   } else {
     // The records around the current one along the browse item: a search
     // for the current values of that item, from its first or last
@@ -286,13 +298,16 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const wchar_t* name = item->pszGetName();
   const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
+  const bool firstWindow = statement->bFetchingNextBlock() == 0;
   if (result) {
     if (direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT) {
       search->bSetContinueParcours(0);
       result = _bFetch(statement, name, GV_PARSE_FIRST, count, read, noLock, nullptr, flags, 1);
+      if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsAfterRecord);
     } else if (direction == GV_PARSE_LAST || direction == GV_PARSE_PREVIOUS) {
       search->bSetContinueParcours(1);
       result = _bFetch(statement, name, GV_PARSE_LAST, count, read, noLock, nullptr, flags, 1);
+      if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsBeforeRecord);
     } else {
       result =
           _bFetch(statement, name, GV_PARSE_FIRST, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
@@ -344,16 +359,20 @@ BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eG
   return TRUE;
 }
 
-BOOL CGVDataAccess::_bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item,
+BOOL CGVDataAccess::_bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t*,
                                                eGV_PARSEDIRECTION direction, eGV_LOCKTYPE, eGV_LOCKTYPE*,
                                                GV_WRITEPARSEFLAGS flags) {
   statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD, nKeepOriginalRecordSave(statement));
-  // TO BE COMPLETED with host queries: a query keeps the flags and makes
-  // its table cache.
-  (void)flags;
-  (void)item;
+  if (m_bQuery) {
+    // A query's browse starts again under the flags of the read that
+    // failed; one that goes on through the table cache needs one.
+    statement->SetStoredFlags(flags);
+    if ((flags & GV_WPF_CONTINUE) != 0 && m_pclTableCache == nullptr && !_bCreateNewTableCache(statement))
+      return FALSE;
+  }
   BOOL result = TRUE;
   if (direction != kAbsolute) result = _bUpdateParse(0, statement, 1, direction, 1);
+  statement->SetEndReached(0);
   return result;
 }
 

@@ -66,6 +66,7 @@ namespace {
 // Sites of this file's reports (class 3).
 constexpr int kSiteNextOperation = 21;
 constexpr int kSiteNotCarried = 26;
+constexpr int kSitePrepareNotOffered = 31;
 constexpr unsigned kMessageIncompleteCache = 25667;
 
 const wchar_t* Text(const wchar_t* text) { return text != nullptr ? text : L""; }
@@ -256,6 +257,9 @@ BOOL CGVDataAccess::_bExecuteQuery(CGVStatement** out, CGVCommand* command, cons
     if (m_pclExecutionStatement != nullptr) m_pclExecutionStatement->nRelease();
     m_pclExecutionStatement = statement;
     result = statement->bPrepare(command, 1);
+    // The server-side prepare is not offered: the refusal says so.
+    if (!result && m_pclError->eGetErrorType() == GV_ERRORTYPE_NONE)
+      _ReportUserError(GV_ERRORTYPE_NOTSUPPORTED, kSitePrepareNotOffered, kUserErrorNotAvailable, nullptr);
   } else {
     const GV_WRITEPARSEFLAGS flags =
         (m_eQueryMode & GV_QUERYMODE_NO_CACHE) != 0 ? (GV_WPF_NO_RECORD_CACHE | GV_WPF_NO_CACHE_NO_UNIQUE) : 0;
@@ -422,8 +426,12 @@ BOOL CGVDataAccess::_bUpdateChangedTypeInCurrentRecord() {
 BOOL CGVDataAccess::bSetNextOperation(eGV_OPERATION operation) {
   m_eNextOperation = operation;
   const int kind = static_cast<int>(operation);
-  // Operations 1 and 3 need every row of the table cache at hand.
-  const bool full = m_pclTableCache == nullptr || m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
+  // Operations 1 and 3 need every row of the table cache at hand: a
+  // complete cache, or a filling statement that has read every row (its
+  // cache is then taken as the complete one, without a read).
+  bool full = m_pclTableCache == nullptr || m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
+  if (!full && m_pclTableCache->pclGetStatementParseNoRef() != nullptr && m_pclTableCache->bCacheCompleted())
+    full = m_pclTableCache->pclGetFullCache() != nullptr;
   if (full || (kind != 1 && kind != 2 && kind != 3)) return TRUE;
   if (kind == 2) return FALSE;
   if (m_pclError->eGetErrorLevel() == GV_ERRORLEVEL_WARNING) {

@@ -52,20 +52,34 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
   return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
 }
 
-// After a move that reached no record on a statement with a key search:
-// the browse goes on past the matching rows (after them for first and
-// next, before them for last and previous) with the search's continuation
-// conditions, unless the flags or the statement's stored flags stop it
-// there (0x40000). The continuation's fetch answers for the move; when it
-// reaches no record either, the search returns to the conditions it had.
+// After a move that reached no record. A browse placed again on its
+// record goes on from that record on its other side (below). On a
+// statement with a key search: the browse goes on past the matching rows
+// (after them for first and next, before them for last and previous) with
+// the search's continuation conditions, unless the flags or the
+// statement's stored flags stop it there (0x40000). The continuation's
+// fetch answers for the move; when it reaches no record either, the search
+// returns to the conditions it had.
 BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                      long count, long moved, int read, eGV_LOCKTYPE lockType,
                                      eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags, BOOL* result) {
   int out = 1;
   statement->ZEndehors(&out);
+  if (out == 0) return FALSE;
+  // A browse placed again on its record holds the rows on one side of it
+  // only: a move that leaves them on the other side places the browse
+  // again, from the record it stands on, in the direction of the move.
+  const CGVStatement::eROWSATHAND rows = statement->eGetRowsAtHand();
+  if (m_pclTableCache == nullptr && !statement->bExistUserSearch() &&
+      ((direction == GV_PARSE_PREVIOUS && rows == CGVStatement::kRowsAfterRecord) ||
+       (direction == GV_PARSE_NEXT && rows == CGVStatement::kRowsBeforeRecord))) {
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD);
+    *result = _bUpdateParse(0, statement, read, direction, count);
+    return TRUE;
+  }
   // A complete table cache holds every row already.
   const bool complete = m_pclTableCache != nullptr && m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
-  if (out == 0 || complete || !statement->bExistRechercheObject()) return FALSE;
+  if (complete || !statement->bExistRechercheObject()) return FALSE;
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
   const eGV_PARSEDIRECTION continuation =
       direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT ? GV_PARSE_FIRST : GV_PARSE_LAST;

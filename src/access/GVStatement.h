@@ -341,6 +341,14 @@ class CGVStatement : public CInterf {
   void SetStoredFlags(GV_WRITEPARSEFLAGS flags) { m_nStoredFlags = flags; }
   int64_t llGetLimitReached() const { return m_llLimitReached; }
   BOOL bWindowStartsAtFirstRow() const { return m_bWindowAtFirstRow; }
+  BOOL bFetchingNextBlock() const { return m_bFetchingNextBlock; }
+  // The side of its record that the rows at hand hold when the browse was
+  // placed again on that record (kRowsAfterRecord, kRowsBeforeRecord), or
+  // kRowsFromStart for a browse run from its start; following windows keep
+  // it.
+  enum eROWSATHAND : int { kRowsFromStart = 0, kRowsAfterRecord = 1, kRowsBeforeRecord = 2 };
+  eROWSATHAND eGetRowsAtHand() const { return m_eRowsAtHand; }
+  void SetRowsAtHand(eROWSATHAND rows) { m_eRowsAtHand = rows; }
   BOOL bFromCache() const { return m_bFromCache; }
   BOOL bFetched() const { return m_bFetched; }
   int nGetDuplicateCount() const { return m_nDuplicateCount; }
@@ -440,6 +448,7 @@ class CGVStatement : public CInterf {
   int64_t m_llLimitReached = -1;
   int m_bWindowAtFirstRow = 1;
   int m_bFetchingNextBlock = 0;
+  eROWSATHAND m_eRowsAtHand = kRowsFromStart;
   int64_t m_llWindowOffset = 0;
   int m_nDuplicateCount = 0;
   int m_bCurrentRowDeleted = 0;

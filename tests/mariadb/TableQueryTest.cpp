@@ -3,16 +3,28 @@
 // first record is read during the run, the host's first read continues
 // that browse, and the query's table describes the result; a query that
 // changes rows yields no table; the driver frees the query's data source.
+// Searches and filters on a query name its tables as the query does; a
+// text sent as written refuses writes and filters (35), and outside the
+// session's character set the text itself (77); the next operation waits
+// for the whole table cache; a count over a query leaves its browse alone;
+// a query only prepared is refused; a query's browse started again keeps
+// its flags.
 #include <gtest/gtest.h>
 #include <ov/GVWriteParseFlags.h>
 #include <ovhost/SQLEngine.h>
 
 #include <algorithm>
+#include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "TableSlotsFixture.h"
 #include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
+#include "access/GVTableCache.h"
+#include "driver/HeldRef.h"
+#include "hostvalues/AnyTypes.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -31,19 +43,13 @@ class TableQueryTest : public TableSlotsFixture {
 
   // Runs a parsed query as the host does; the query's table (one host
   // reference, released by the fixture) or null.
-  IGVTable* RunQuery(const std::wstring& text, int* ran, unsigned flags = 0) {
-    ovhost::SQLParseError parseError;
-    ISQLParserInformation* parsed = ovhost::ParseQuery(text, catalog, nullptr, &parseError);
-    EXPECT_NE(parsed, nullptr) << AsciiLabel(parseError.message.c_str());
-    if (parsed == nullptr) return nullptr;
-    IGVTable* result = nullptr;
-    *ran = ovhost::CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kExecuteQueryEx, &result,
-                                 static_cast<IGVContext*>(&context), L"Q1",
-                                 static_cast<IGVConnectionDescription*>(&Host()), parsed, flags,
-                                 static_cast<const IGVQueryExecution*>(nullptr));
-    parsed->nRelease();
-    if (result != nullptr) tables.push_back(result);
-    return result;
+  IGVTable* RunQuery(const std::wstring& text, int* ran, unsigned flags = 0, const wchar_t* name = L"Q1") {
+    return RunQueryOn(nullptr, text, ran, flags, name);
+  }
+  // A query name of its own for each run of a test.
+  const wchar_t* NextName() {
+    names.push_back(L"Q" + std::to_wstring(names.size() + 1));
+    return names.back().c_str();
   }
   std::string DriverDump() { return AsciiLabel(driver->pclGetError()->StringDump().pszGet()); }
 
@@ -65,8 +71,46 @@ class TableQueryTest : public TableSlotsFixture {
     return ids;
   }
 
+  // Runs a parsed query on the connection of `host` (the test's own when
+  // null).
+  IGVTable* RunQueryOn(ovhost::ConnectionDescription* host, const std::wstring& text, int* ran,
+                       unsigned flags, const wchar_t* name = L"Q1") {
+    ovhost::SQLParseError parseError;
+    ISQLParserInformation* parsed = ovhost::ParseQuery(text, catalog, nullptr, &parseError);
+    EXPECT_NE(parsed, nullptr) << AsciiLabel(parseError.message.c_str());
+    if (parsed == nullptr) return nullptr;
+    IGVTable* result = nullptr;
+    *ran = ovhost::CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kExecuteQueryEx, &result,
+                                 static_cast<IGVContext*>(&context), name,
+                                 static_cast<IGVConnectionDescription*>(host != nullptr ? host : &Host()),
+                                 parsed, flags, static_cast<const IGVQueryExecution*>(nullptr));
+    parsed->nRelease();
+    if (result != nullptr) tables.push_back(result);
+    return result;
+  }
+  static int Search(IGVTable* query, ovhost::Context* in, const wchar_t* item, const CAny& value) {
+    eGV_LOCKTYPE granted{};
+    return Slot<int>(query, ts::kTableRecherche, static_cast<IGVContext*>(in), item, &value, 0, 1,
+                     static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u);
+  }
+  static int FilterBetween(IGVTable* query, ovhost::Context* in, const wchar_t* item, const CAny& low,
+                           const CAny& high) {
+    return Slot<int>(query, ts::kTableFiltreByItem, static_cast<IGVContext*>(in), item, &low, 1, &high, 1,
+                     static_cast<ISQLParserInformation*>(nullptr));
+  }
+  static CAny TextValue(const wchar_t* text) {
+    CAny value;
+    value.__SetType(KSTYPE_DSTRW, 0);
+    value.m_clIntern.SetValue(text, -1);
+    return value;
+  }
+
   ovhost::Context context{61, 1};
+  // The context of the people table beside a query (each table of a host
+  // context has its own data number).
+  ovhost::Context tableContext{61, 2};
   IGVTable* people = nullptr;
+  std::list<std::wstring> names;
 };
 
 // The query's first record is read during the run; the host's first read
@@ -154,6 +198,254 @@ TEST_F(TableQueryTest, ATextSentAsWrittenIsBrowsedAndSearchedThroughTheTableCach
   EXPECT_EQ(Outside(query, &context, L"id"), 0);
   EXPECT_EQ(Value(query, &context, L"id"), L"9");
   EXPECT_EQ(Close(query, &context), 1);
+}
+
+// A query that names its tables under aliases is searched and filtered
+// under those aliases: the conditions the driver adds name each item's
+// table as the query does.
+TEST_F(TableQueryTest, SearchesAndFiltersOnAQueryNameItsTablesAsTheQueryDoes) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* name;  // searched, then the only value the filter lets through
+    const wchar_t* id;
+  } const cases[] = {
+      {L"SELECT p.id, p.name FROM people p WHERE p.grp = 2 ORDER BY p.id", L"abc10", L"10"},
+      {L"SELECT people.id, people.name FROM people WHERE people.grp = 2 ORDER BY people.id", L"abc10", L"10"},
+      {L"SELECT a.id, b.name FROM people a JOIN people b ON a.id = b.id WHERE a.grp = 2 ORDER BY a.id",
+       L"abc22", L"22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel(c.text));
+    int ran = 0;
+    IGVTable* query = RunQuery(c.text, &ran, 0, NextName());
+    ASSERT_EQ(ran, 1) << DriverDump();
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(Search(query, &context, L"name", TextValue(c.name)), 1) << ErrorDump(query, &context);
+    EXPECT_EQ(Outside(query, &context, L"name"), 0);
+    EXPECT_EQ(Value(query, &context, L"id"), c.id);
+    ASSERT_EQ(FilterBetween(query, &context, L"name", TextValue(c.name), TextValue(c.name)), 1)
+        << ErrorDump(query, &context);
+    ASSERT_EQ(Read(query, &context, L"name", GV_PARSE_FIRST), 1) << ErrorDump(query, &context);
+    EXPECT_EQ(Walk(query, &context, L"name", GV_PARSE_NEXT, L"id"), std::vector<std::wstring>{c.id});
+    EXPECT_EQ(Close(query, &context), 1);
+  }
+}
+
+// The server-side prepare is not offered: a query the host only prepares
+// (mode 0x10) fails with its reason, yields no table and leaves no
+// statement behind.
+TEST_F(TableQueryTest, AQueryOnlyPreparedFailsAndLeavesNothingBehind) {
+  int ran = 1;
+  IGVTable* query = RunQuery(L"SELECT id, name FROM people WHERE grp = 3", &ran,
+                             GV_QUERYMODE_UNCORRECTED | GV_QUERYMODE_PREPARE);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(query, nullptr);
+  EXPECT_EQ(driver->pclGetError()->eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED) << DriverDump();
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotAvailable) << DriverDump();
+  // The same query run afterwards is answered as usual.
+  query = RunQuery(L"SELECT id, name FROM people WHERE grp = 3", &ran, GV_QUERYMODE_UNCORRECTED);
+  ASSERT_EQ(ran, 1) << DriverDump();
+  ASSERT_NE(query, nullptr);
+  std::vector<std::wstring> ids;
+  ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+  EXPECT_EQ(ids.size(), IdsOfGroup(3).size());
+  EXPECT_EQ(Close(query, &context), 1);
+}
+
+// A browse of a query started again after a failed read keeps the flags
+// of that read, and one that goes on through the table cache gets one,
+// which the browse started again fills; a table's browse keeps its own
+// flags. Either goes on from its record.
+TEST_F(TableQueryTest, ABrowseStartedAgainAfterAFailedReadKeepsAQuerysFlags) {
+  int ran = 0;
+  IGVTable* query = RunQuery(L"SELECT id, name FROM people WHERE grp = 2 ORDER BY id", &ran);
+  ASSERT_EQ(ran, 1) << DriverDump();
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(Open(people, &tableContext), 1) << ErrorDump(people, &tableContext);
+  struct Case {
+    IGVTable* table;
+    ovhost::Context* in;
+    bool query;
+    std::vector<std::wstring> ids;  // the first three along id
+  } const cases[] = {{query, &context, true, {L"4", L"10", L"22"}},
+                     {people, &tableContext, false, {L"1", L"2", L"3"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query ? "query" : "table");
+    ASSERT_EQ(Read(c.table, c.in, L"id", GV_PARSE_FIRST), 1) << ErrorDump(c.table, c.in);
+    EXPECT_EQ(Value(c.table, c.in, L"id"), c.ids[0]);
+    CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(c.table)->_pclFindDataAccess(c.in));
+    ASSERT_TRUE(access);
+    CHeldRef<CGVStatement> statement(access->_pclFindStatement(L"id"));
+    ASSERT_TRUE(statement);
+    ASSERT_EQ(access->pclGetTableCacheNoRef(), nullptr);
+    statement->SetStoredFlags(0);
+    statement->SetEndReached(1);
+    eGV_LOCKTYPE granted{};
+    ASSERT_EQ(access->_bRelanceParcoursSurErreur(statement.get(), L"id", GV_PARSE_NEXT,
+                                                 static_cast<eGV_LOCKTYPE>(0), &granted, GV_WPF_CONTINUE),
+              1)
+        << ErrorDump(c.table, c.in);
+    EXPECT_EQ(statement->nGetStoredFlags(), c.query ? GV_WPF_CONTINUE : 0u);
+    EXPECT_EQ(access->pclGetTableCacheNoRef() != nullptr, c.query);
+    EXPECT_FALSE(statement->bEndReached());
+    EXPECT_EQ(Value(c.table, c.in, L"id"), c.ids[1]);
+    ASSERT_EQ(Read(c.table, c.in, L"id", GV_PARSE_NEXT), 1) << ErrorDump(c.table, c.in);
+    EXPECT_EQ(Value(c.table, c.in, L"id"), c.ids[2]);
+  }
+  EXPECT_EQ(Close(query, &context), 1);
+  EXPECT_EQ(Close(people, &tableContext), 1);
+}
+
+// A text sent as written cannot take the driver's WHERE: a write on its
+// rows, and a browse under a filter, are refused with user error 35, and
+// the row stays as it was.
+TEST_F(TableQueryTest, WritesAndFiltersOnATextSentAsWrittenAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<int(IGVTable*)> run;
+  } const cases[] = {
+      {"add",
+       [&](IGVTable* q) {
+         return Slot<int>(q, ts::kTableAjoute, static_cast<IGVContext*>(&context), 0u,
+                          static_cast<eGV_LOCKTYPE>(0));
+       }},
+      {"modify",
+       [&](IGVTable* q) {
+         return Slot<int>(q, ts::kTableModifie, static_cast<IGVContext*>(&context), 0L, 0u,
+                          static_cast<eGV_LOCKTYPE>(0));
+       }},
+      {"delete",
+       [&](IGVTable* q) {
+         return Slot<int>(q, ts::kTableSupprime, static_cast<IGVContext*>(&context), 0L,
+                          static_cast<eGV_LOCKTYPE>(0));
+       }},
+      {"filtered browse",
+       [&](IGVTable* q) {
+         CAny low;
+         low.SetI4(9);
+         if (FilterBetween(q, &context, L"id", low, low) != 1) return -1;
+         return Read(q, &context, L"id", GV_PARSE_FIRST);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ran = 0;
+    IGVTable* query =
+        RunQuery(L"SELECT id, name FROM people WHERE grp = 3", &ran, GV_QUERYMODE_UNCORRECTED, NextName());
+    ASSERT_EQ(ran, 1) << DriverDump();
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(Read(query, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(query, &context);
+    EXPECT_EQ(c.run(query), 0);
+    EXPECT_EQ(UserError(query, &context), kUserErrorWriteOnQueryAsWritten) << ErrorDump(query, &context);
+    EXPECT_EQ(Close(query, &context), 1);
+  }
+  EXPECT_EQ(Rows(Execute(DriverSQLFixture::Open(Host()), L"SELECT COUNT(*), SUM(id) FROM people")),
+            L"24|300");
+}
+
+// On a session whose character set is not UTF-8, a text sent as written
+// that holds a character the session cannot carry is refused with user
+// error 77 before anything is sent; the same text without it runs.
+TEST_F(TableQueryTest, ATextSentAsWrittenOutsideTheSessionsCharacterSetIsRefused) {
+  ovhost::ConnectionDescription& latin = Describe(false, L"OV Unicode Support=0");
+  latin.defaultDatabase = database;
+  struct Case {
+    const wchar_t* text;
+    unsigned userError;  // 0: runs
+  } const cases[] = {
+      {L"SELECT id, name FROM people WHERE name <> '\u4e2d'", kUserErrorNotCarried},
+      {L"SELECT id, name FROM people WHERE name <> '\u00e9'", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel(c.text));
+    int ran = 0;
+    IGVTable* query = RunQueryOn(&latin, c.text, &ran, GV_QUERYMODE_UNCORRECTED, NextName());
+    if (c.userError == 0) {
+      ASSERT_EQ(ran, 1) << DriverDump();
+      ASSERT_NE(query, nullptr);
+      std::vector<std::wstring> ids;
+      ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+      EXPECT_EQ(ids.size(), 24u);
+      EXPECT_EQ(Close(query, &context), 1);
+    } else {
+      EXPECT_EQ(ran, 0);
+      EXPECT_EQ(query, nullptr);
+      EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), c.userError) << DriverDump();
+      EXPECT_NE(DriverDump().find("SELECT id, name FROM people"), std::string::npos)
+          << "the text is among the debug lines: " << DriverDump();
+    }
+  }
+}
+
+// Operations 1 and 3 need the whole result of a text sent as written at
+// hand, and 2 answers whether it is; once the host has read every row, all
+// three are answered.
+TEST_F(TableQueryTest, TheNextOperationWaitsForTheWholeTableCache) {
+  int ran = 0;
+  IGVTable* query = RunQuery(L"SELECT id, name FROM people", &ran, GV_QUERYMODE_UNCORRECTED);
+  ASSERT_EQ(ran, 1) << DriverDump();
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
+      << ErrorDump(query, &context);
+  auto next = [&](int operation) {
+    return Slot<int>(query, ts::kTableSetNextOperation, static_cast<IGVContext*>(&context),
+                     static_cast<eGV_OPERATION>(operation));
+  };
+  struct Case {
+    int operation;
+    int before;  // with part of the rows read
+  } const cases[] = {{1, 0}, {2, 0}, {3, 0}, {0, 1}, {4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(next(c.operation), c.before);
+    if (c.operation == 1 || c.operation == 3) {
+      EXPECT_NE(ErrorDump(query, &context), "") << "refused with its reason";
+    }
+  }
+  EXPECT_EQ(Walk(query, &context, nullptr, GV_PARSE_NEXT, L"id").size(), 24u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(next(c.operation), 1) << ErrorDump(query, &context);
+  }
+  // The browse goes on over the rows at hand.
+  std::vector<std::wstring> ids;
+  ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+  EXPECT_EQ(ids.size(), 24u);
+  EXPECT_EQ(Close(query, &context), 1);
+}
+
+// A count over a query counts its rows, also past those read, and leaves
+// the host's browse where it was.
+TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
+  struct Case {
+    const wchar_t* text;
+    unsigned mode;
+    long count;
+  } const cases[] = {
+      {L"SELECT id, name FROM people WHERE grp = 3 ORDER BY id", 0, 4},
+      {L"SELECT id, name FROM people WHERE grp = 3", GV_QUERYMODE_UNCORRECTED, 4},
+      {L"SELECT id, name FROM people ORDER BY id", 0, 24},
+      {L"SELECT id, name FROM people", GV_QUERYMODE_UNCORRECTED, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel(c.text));
+    int ran = 0;
+    IGVTable* query = RunQuery(c.text, &ran, c.mode, NextName());
+    ASSERT_EQ(ran, 1) << DriverDump();
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
+        << ErrorDump(query, &context);
+    const std::wstring first = Value(query, &context, L"id");
+    long count = -1;
+    ASSERT_EQ(Slot<int>(query, ts::kTableNbEnr, static_cast<IGVContext*>(&context), &count, 0x10u, 0u), 1)
+        << ErrorDump(query, &context);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(Value(query, &context, L"id"), first);
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
+    EXPECT_EQ(Outside(query, &context, nullptr), 0);
+    EXPECT_NE(Value(query, &context, L"id"), first);
+    EXPECT_EQ(Close(query, &context), 1);
+  }
 }
 
 }  // namespace

@@ -2,16 +2,25 @@
 // in the host's order: add (the server's identifier read back), modify,
 // delete and delete all, the error type of each refused write with the
 // item it names, the record deleted and written again, a lock conflict
-// between two sessions, and memos given by value or by file.
+// between two sessions, hostile texts through add, modify, search and
+// filter in both SQL modes, memos given by value or by file and memos at and
+// over the session's packet limit, identifiers computed as the largest
+// plus one (also colliding between two sessions), creation with the
+// indexes of simple and composite keys, and drops refused by a lock or a
+// privilege.
 #include <gtest/gtest.h>
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
 #include <ovhost/TableSlots.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "DriverSQLFixture.h"
 #include "access/GVDataAccess.h"
@@ -20,6 +29,7 @@
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "mariadb/ServerRows.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
@@ -56,12 +66,13 @@ class TableWriteTest : public DriverSQLFixture {
 
   // The host's table of `name` (read from the server), opened in the
   // test's context.
-  void OpenTable(const std::wstring& name) {
-    description =
-        CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, name.c_str(), &Host());
+  void OpenTable(const std::wstring& name, ovhost::ConnectionDescription* host = nullptr) {
+    if (host == nullptr) host = &Host();
+    description = CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc,
+                                                      name.c_str(), host);
     ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
-    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, host, description);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(Slot(ts::kTableOuvre, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
   }
@@ -289,6 +300,68 @@ TEST_F(PeopleTest, HostileTextsGoWholeThroughAddAndModify) {
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"16");
 }
 
+// The same texts as search and filter values, in both SQL modes: each
+// finds exactly its own row, and none ends its literal.
+TEST_F(PeopleTest, HostileTextsSearchAndFilterAsTheyStand) {
+  const std::wstring texts[] = {
+      L"O'Brien",
+      L"back\\slash",
+      L"\\'; DROP TABLE people; -- ",
+      L"quote\"double",
+      L"caf\u00e9 \u4e2d",
+      L"smile \U0001F600 end",
+      L"\\",
+      L"'",
+      L"%_",
+  };
+  int n = 0;
+  for (const std::wstring& text : texts) {
+    const std::wstring code = L"h" + std::to_wstring(n++);
+    Fill(code.c_str(), code.c_str(), text.c_str());
+    ASSERT_EQ(Add(), 1) << ErrorText();
+  }
+  CGVConnectionDescription* session = TableSession();
+  ASSERT_NE(session, nullptr);
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode == 0 ? "default SQL mode" : "NO_BACKSLASH_ESCAPES");
+    if (mode == 1) {
+      ASSERT_TRUE(session->bExecuteQueryNoResult(
+          ContextError(), L"SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    }
+    n = 0;
+    for (const std::wstring& text : texts) {
+      const std::wstring code = L"h" + std::to_wstring(n++);
+      SCOPED_TRACE(AsciiLabel(code.c_str()));
+      CAny value;
+      value.__SetType(KSTYPE_DSTRW, 0);
+      value.m_clIntern.SetValue(text.c_str(), -1);
+      eGV_LOCKTYPE granted{};
+      ASSERT_EQ(
+          Slot(ts::kTableRecherche, L"name", &value, 0, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u), 1)
+          << ErrorText();
+      int outside = -1;
+      ASSERT_EQ(Slot(ts::kTableEnDehors, L"name", &outside), 1);
+      ASSERT_EQ(outside, 0);
+      EXPECT_EQ(Text(Get(L"code")), code);
+      ASSERT_EQ(Slot(ts::kTableFiltreByItem, L"name", &value, 1, &value, 1,
+                     static_cast<ISQLParserInformation*>(nullptr)),
+                1)
+          << ErrorText();
+      std::vector<std::wstring> codes;
+      ASSERT_EQ(Read(L"name", GV_PARSE_FIRST), 1) << ErrorText();
+      while (codes.size() < 20) {
+        ASSERT_EQ(Slot(ts::kTableEnDehors, L"name", &outside), 1);
+        if (outside != 0) break;
+        codes.push_back(Text(Get(L"code")));
+        ASSERT_EQ(Read(L"name", GV_PARSE_NEXT), 1) << ErrorText();
+      }
+      EXPECT_EQ(codes, std::vector<std::wstring>{code});
+      ASSERT_EQ(Slot(ts::kTableDesactiveFiltre, L"name", 0u), 1);
+    }
+  }
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"9");
+}
+
 TEST_F(PeopleTest, DeleteAllEmptiesTheTable) {
   ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann'), "
                   L"('b2','b@x','Bob')"));
@@ -347,6 +420,91 @@ TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
   std::remove(AsciiNarrow(out.c_str()).c_str());
 }
 
+// A memo as large as the session's packet limit allows goes whole and
+// comes back whole; a larger one, also one of fewer characters than the
+// limit but more bytes, is refused with the limit named, nothing is
+// written, and the session goes on.
+TEST_F(TableWriteTest, MemosUpToThePacketLimitGoWholeAndLargerOnesAreRefused) {
+  const std::wstring saved = Query(L"SELECT @@GLOBAL.max_allowed_packet");
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = 1048576"));
+  // The server's own limit comes back however the test ends.
+  struct Finally {
+    std::function<void()> run;
+    ~Finally() { run(); }
+  } restore{[this, saved] { Run(L"SET GLOBAL max_allowed_packet = " + saved); }};
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".memos (id INT PRIMARY KEY, note LONGTEXT) ENGINE=InnoDB"));
+  // A session opened now takes the limit.
+  ovhost::ConnectionDescription& limited = Describe(false);
+  limited.defaultDatabase = database;
+  limited.connectionName = L"Limited";
+  ASSERT_NO_FATAL_FAILURE(OpenTable(L"memos", &limited));
+  struct Case {
+    int id;
+    size_t count;
+    wchar_t fill;
+    bool goes;
+  } const cases[] = {
+      {1, 1048576 - 4096, L'm', true},
+      {2, 1048576 + 1, L'm', false},
+      {3, 600000, L'\u00e9', false},
+      {4, 524288 - 4096, L'\u00e9', true},
+      {5, 0, L'm', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CAny id;
+    id.SetI4(c.id);
+    Set(L"id", id);
+    const std::wstring memo(c.count, c.fill);
+    CAny value;
+    ASSERT_LT(value.__nSetString(memo.c_str(), static_cast<int>(memo.size()), nullptr), 100);
+    ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &value), 1) << ErrorText();
+    const int added = Add();
+    EXPECT_EQ(added, c.goes ? 1 : 0);
+    const std::wstring row =
+        Query(L"SELECT CONCAT(CHAR_LENGTH(note), ':', LENGTH(note)) FROM memos WHERE id = " +
+              std::to_wstring(c.id));
+    if (c.goes) {
+      ASSERT_EQ(added, 1) << ErrorText();
+      const size_t bytes = c.fill < 0x80 ? c.count : 2 * c.count;
+      EXPECT_EQ(row, std::to_wstring(c.count) + L":" + std::to_wstring(bytes)) << "whole";
+    } else {
+      EXPECT_EQ(row, L"") << "nothing written";
+      EXPECT_NE(ErrorText().find("packet limit"), std::string::npos) << ErrorText().substr(0, 2000);
+    }
+  }
+  // Read back through the table, the memos are whole.
+  for (const Case& c : cases) {
+    if (!c.goes) continue;
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(Read(L"id", c.id == 1 ? GV_PARSE_FIRST : GV_PARSE_NEXT), 1) << ErrorText();
+    CAny value;
+    ASSERT_EQ(Slot(ts::kTableGetBLOB, 0u, &value), 1) << ErrorText();
+    const std::wstring text = Text(value) == L"NULL" ? L"" : Text(value);
+    EXPECT_EQ(text, std::wstring(c.count, c.fill));
+  }
+}
+
+// Rows that cannot be told apart (no unique key): a modification or a
+// delete of the record read reaches one of them only, and the browse goes
+// on to the next of them.
+TEST_F(TableWriteTest, AWriteReachesOneOfIdenticalRows) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".twins (grp INT, v VARCHAR(10), KEY (grp)) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".twins VALUES (1,'a'),(1,'a'),(1,'a'),(2,'b')"));
+  OpenTable(L"twins");
+  ASSERT_EQ(Read(L"grp", GV_PARSE_FIRST), 1) << ErrorText();
+  SetText(L"v", L"changed");
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT grp, v, COUNT(*) FROM twins GROUP BY grp, v ORDER BY grp, v"),
+            L"1|a|2;1|changed|1;2|b|1");
+  ASSERT_EQ(Read(L"grp", GV_PARSE_NEXT), 1) << ErrorText();
+  EXPECT_EQ(Text(Get(L"v")), L"a");
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT grp, v, COUNT(*) FROM twins GROUP BY grp, v ORDER BY grp, v"),
+            L"1|a|1;1|changed|1;2|b|1");
+}
+
 // ---- Automatic identifiers the driver computes ----
 
 TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
@@ -363,6 +521,49 @@ TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
   EXPECT_EQ(Get(L"id").nGetINT_64(&id), 0);
   EXPECT_EQ(id, 42);
   EXPECT_EQ(Query(L"SELECT id FROM ids ORDER BY id"), L"1;41;42") << "an empty table starts at 1";
+}
+
+// Two sessions compute the same identifier: the other session's row,
+// not yet committed, is invisible to the largest-plus-one read, so both
+// write the same value in the unique column; the second writer is told of
+// the duplicate (type 3) and its row is not written under another value.
+TEST_F(TableWriteTest, TwoSessionsCollidingOnTheLargestPlusOneGetADuplicate) {
+  ASSERT_TRUE(
+      Run(L"CREATE TABLE " + database + L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".ids VALUES (1, 1)"));
+  OpenTable(L"ids");
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  CGVConnectionDescription* session = TableSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->bExecuteQueryNoResult(ContextError(), L"SET SESSION innodb_lock_wait_timeout=20"));
+  ovhost::ConnectionDescription& otherHost = Describe(false);
+  otherHost.defaultDatabase = database;
+  CMySQLConnection& other = Connection(otherHost);
+  ASSERT_TRUE(other.bOpen(&error)) << Dump();
+  ServerRows(&other, "START TRANSACTION");
+  ServerRows(&other, "INSERT INTO ids VALUES (2, 9)");
+  // The other session commits once this session's INSERT waits for its row.
+  std::thread committer([&other] {
+    for (int i = 0; i < 400; ++i) {
+      const auto waiting = ServerRows(
+          &other, "SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
+      if (!waiting.empty() && waiting[0][0] != "0") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ServerRows(&other, "COMMIT");
+  });
+  CAny v;
+  v.SetI4(5);
+  Set(L"v", v);
+  const int added = Add(GV_WPF_NEW_AUTO_ID);
+  committer.join();
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_DUPLICATE) << ErrorText();
+  EXPECT_STREQ(ContextError()->pszGetItemName(), L"id") << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, v FROM ids ORDER BY id"), L"1|1;2|9");
+  // Tried again, the identifier follows the committed row.
+  ASSERT_EQ(Add(GV_WPF_NEW_AUTO_ID), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, v FROM ids ORDER BY id"), L"1|1;2|9;3|5");
 }
 
 // ---- Creation and drop ----
@@ -443,6 +644,56 @@ TEST_F(TableCreationTest, DropSucceedsWhenTheTableIsGone) {
   EXPECT_EQ(Slot(kTableSupprimeFichier), 0);
   EXPECT_NE(driver->pclGetError()->dwGetDataBaseErrorCode(), 0u) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
   ASSERT_EQ(Execute(sqlConnection, L"ROLLBACK"), 0);
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
+                  L"' AND table_name='made'"),
+            L"1");
+}
+
+// The indexes of composite keys are made under their keys' names over their
+// items in the key's order, unique when the key is.
+TEST_F(TableCreationTest, CompositeKeysGetTheirIndexes) {
+  struct Case {
+    const wchar_t* definition;
+    const wchar_t* indexes;
+  } const cases[] = {
+      {L"(id INT PRIMARY KEY, a INT, b VARCHAR(10), INDEX ab (a, b))", L"ab:1:a;ab:1:b;PRIMARY:0:id"},
+      {L"(id INT PRIMARY KEY, a INT, b VARCHAR(10), UNIQUE KEY ba (b, a))", L"ba:0:b;ba:0:a;PRIMARY:0:id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel(c.definition));
+    ASSERT_NO_FATAL_FAILURE(DescribeThenDrop(c.definition));
+    ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+    EXPECT_EQ(Indexes(), c.indexes);
+    ASSERT_EQ(Slot(ts::kTableFerme), 1);
+    EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
+    table = nullptr;
+    description->nExternalRelease();
+    description = nullptr;
+    ASSERT_TRUE(Run(L"DROP TABLE " + database + L".made"));
+  }
+}
+
+// A drop the server refuses for want of the DROP privilege fails with the
+// server's error, and the table stays.
+TEST_F(TableCreationTest, DropRefusedByAPrivilegeFails) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".made (id INT PRIMARY KEY)"));
+  const std::wstring user = UniqueName(L"ov_nodrop_");
+  ASSERT_TRUE(Run(L"CREATE USER '" + user + L"'@'localhost' IDENTIFIED BY 'Pw-nodrop-1'"));
+  struct Finally {
+    std::function<void()> run;
+    ~Finally() { run(); }
+  } dropUser{[this, user] { Run(L"DROP USER IF EXISTS '" + user + L"'@'localhost'"); }};
+  ASSERT_TRUE(Run(L"GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, INDEX ON " + database + L".* TO '" + user +
+                  L"'@'localhost'"));
+  ovhost::ConnectionDescription& restricted = Describe(false);
+  restricted.defaultDatabase = database;
+  restricted.connectionName = L"Restricted";
+  restricted.user = user;
+  restricted.password = L"Pw-nodrop-1";
+  ASSERT_NO_FATAL_FAILURE(OpenTable(L"made", &restricted));
+  EXPECT_EQ(Slot(kTableSupprimeFichier), 0);
+  EXPECT_EQ(driver->pclGetError()->dwGetDataBaseErrorCode(), 1142u)
+      << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema='" + database +
                   L"' AND table_name='made'"),
             L"1");
