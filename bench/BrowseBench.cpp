@@ -3,7 +3,9 @@
 //
 // The table: 200,000 rows of an integer key, an integer with 1,000 rows a
 // value (a non-unique key), a VARCHAR, a DECIMAL, a DATETIME and a nullable
-// TEXT.
+// TEXT. OV_BROWSE_ROWS=n browses a table of n rows instead (browse_<n>),
+// e.g. 1000000 to see that the peak memory of a browse does not grow with
+// the table.
 //
 // Table: the driver's IGVTable by its slots, as the host calls them: the
 // server's description (piGetTableDesc), the table (piGetTable), bZOuvre,
@@ -55,9 +57,23 @@ namespace {
 
 using namespace ovbench;
 
-constexpr int kRowCount = 200000;
 constexpr int kItems = 6;
-constexpr const char* kColumns = "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `browse_200k`";
+
+// The rows of the table browsed, and its name.
+long RowCount() {
+  const char* text = std::getenv("OV_BROWSE_ROWS");
+  const long rows = text != nullptr ? std::atol(text) : 0;
+  return rows > 0 ? rows : 200000;
+}
+std::string TableName() {
+  const long rows = RowCount();
+  return rows == 200000 ? std::string("browse_200k") : "browse_" + std::to_string(rows);
+}
+std::wstring WideTableName() {
+  const std::string name = TableName();
+  return std::wstring(name.begin(), name.end());
+}
+std::string Columns() { return "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `" + TableName() + "`"; }
 
 // The driver, a connection for the raw reader, and the table made once per
 // server.
@@ -71,14 +87,16 @@ class CBenchServer : public CBenchDriver {
  private:
   CBenchServer() : CBenchDriver("scripts/run-browse-bench.sh", L"ov_bench") {
     if (!bOpened()) return;
-    m_bReady = bRun(
-                   L"CREATE TABLE IF NOT EXISTS browse_200k (id INT PRIMARY KEY, grp INT NOT NULL, name "
-                   L"VARCHAR(60), amount DECIMAL(12,2), created DATETIME, note TEXT NULL, KEY (grp)) "
-                   L"ENGINE=InnoDB") &&
-               bRun(
-                   L"INSERT IGNORE INTO browse_200k SELECT seq, seq % 1000, CONCAT('name \u00e9t\u00e9 ', seq), "
-                   L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, IF(seq % 3 = 0, NULL, "
-                   L"CONCAT('a note of some length for row ', seq)) FROM seq_1_to_200000");
+    const std::wstring table = WideTableName();
+    m_bReady = bRun(L"CREATE TABLE IF NOT EXISTS " + table +
+                    L" (id INT PRIMARY KEY, grp INT NOT NULL, name "
+                    L"VARCHAR(60), amount DECIMAL(12,2), created DATETIME, note TEXT NULL, KEY (grp)) "
+                    L"ENGINE=InnoDB") &&
+               bRun(L"INSERT IGNORE INTO " + table +
+                    L" SELECT seq, seq % 1000, CONCAT('name \u00e9t\u00e9 ', seq), "
+                    L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, IF(seq % 3 = 0, NULL, "
+                    L"CONCAT('a note of some length for row ', seq)) FROM seq_1_to_" +
+                    std::to_wstring(RowCount()));
   }
 };
 
@@ -104,7 +122,7 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
   if (!Prepare(state)) return;
   CBenchServer& server = CBenchServer::Get();
   IGVDriver* driver = server.pclDriver();
-  IGVDataSourceDescription* description = driver->piGetTableDesc(L"browse_200k", server.pclHost());
+  IGVDataSourceDescription* description = driver->piGetTableDesc(WideTableName().c_str(), server.pclHost());
   if (description == nullptr) {
     state.SkipWithError("no description");
     return;
@@ -146,7 +164,7 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
     }
     table->bZFerme(&context);
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
-    if (read != kRowCount) state.SkipWithError("not every row was read");
+    if (read != RowCount()) state.SkipWithError("not every row was read");
     rows += read;
   }
   if (table != nullptr) table->nExternalRelease();
@@ -212,7 +230,7 @@ long WindowRows(uint64_t longest) {
 std::string WindowText(SBrowse browse, const SRawRow* last, long limit) {
   const bool byKey = std::wcscmp(browse.item, L"id") == 0;
   const char* direction = browse.backward ? " DESC" : "";
-  std::string text = kColumns;
+  std::string text = Columns();
   if (last != nullptr) {
     const char* op = browse.backward ? "<" : ">";
     const std::string id = std::to_string(last->id);
@@ -262,7 +280,7 @@ void BrowseRaw(benchmark::State& state, SBrowse browse) {
       if (inWindow < limit) break;
     }
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
-    if (read != kRowCount) state.SkipWithError("not every row was read");
+    if (read != RowCount()) state.SkipWithError("not every row was read");
     rows += read;
   }
   Report(state, rows, peakKB);

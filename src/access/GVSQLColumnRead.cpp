@@ -5,6 +5,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
+#include "model/GVZBRecord.h"
 
 BOOL CGVSQLColumn::bSetValueFromDB(CGVStatement* statement, unsigned int element) {
   if (statement == nullptr || m_pclValue == nullptr) return FALSE;
@@ -18,7 +19,7 @@ BOOL CGVSQLColumn::bSetValueFromDB(CGVStatement* statement, unsigned int element
   const BOOL read = n >= 0 && statement->bGetSQLColumnValue(m_pclValue, static_cast<unsigned int>(n));
   if (!read && memo)
     m_pclValue->SetNull();
-  else
-    _SetItemValueDefinedInZBRecord(m_pclValue->bIsNull() ? 0 : 1, element);
+  else if (CGVZBRecord* current = _pclCurrentRecord())
+    current->SetItemValueDefinedAt(m_piItem, n, !m_pclValue->bIsNull(), static_cast<int>(element));
   return read;
 }

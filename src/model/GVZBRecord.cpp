@@ -195,58 +195,29 @@ BOOL CGVZBRecord::bItemValueDefined(IGVItemDescription* item, int) const {
 }
 
 void CGVZBRecord::SetItemValueDefined(IGVItemDescription* item, bool defined, int element) {
-  if (defined) {
-    _SetItemValueNotNULL(item, element);
-  } else {
-    _SetItemValueNULL(item, element);
-  }
+  SetItemValueDefinedAt(item, item->nGetPhysicalIndice(), defined, element);
 }
 
-void CGVZBRecord::_SetItemValueNULL(IGVItemDescription* item, int element) {
-  uint32_t byte = 0;
-  uint8_t mask = 0;
-  if (_bFlagBit(item, &byte, &mask)) m_pbyBlock[byte] = static_cast<uint8_t>(m_pbyBlock[byte] & ~mask);
+void CGVZBRecord::SetItemValueDefinedAt(IGVItemDescription* item, int index, bool defined, int element) {
+  if (index >= 0 && static_cast<uint32_t>(index) < m_nItemCount) {
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (index % 8));
+    uint8_t& flags = m_pbyBlock[index / 8];
+    flags = static_cast<uint8_t>(defined ? (flags | mask) : (flags & ~mask));
+  }
   uint32_t size = 0;
   if (IsMemoItem(item->eGVGetItemType())) {
     uint8_t* slot = _pbyElement(item, 0, &size);
-    if (slot != nullptr) std::memset(slot, 0xFF, std::min<uint32_t>(size, 8));
-    return;
-  }
-  uint8_t* bytes = _pbyElement(item, element, &size);
-  if (bytes != nullptr) std::memset(bytes, 0, size);
-}
-
-void CGVZBRecord::_SetItemValueNotNULL(IGVItemDescription* item, int) {
-  uint32_t byte = 0;
-  uint8_t mask = 0;
-  if (_bFlagBit(item, &byte, &mask)) m_pbyBlock[byte] = static_cast<uint8_t>(m_pbyBlock[byte] | mask);
-  if (IsMemoItem(item->eGVGetItemType())) {
-    uint32_t size = 0;
-    uint8_t* slot = _pbyElement(item, 0, &size);
-    if (slot != nullptr) std::memset(slot, 0, std::min<uint32_t>(size, 8));
+    if (slot != nullptr) std::memset(slot, defined ? 0 : 0xFF, std::min<uint32_t>(size, 8));
+  } else if (!defined) {
+    uint8_t* bytes = _pbyElement(item, element, &size);
+    if (bytes != nullptr) std::memset(bytes, 0, size);
   }
 }
 
 void CGVZBRecord::SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
                                          const bool* defined) {
-  for (int i = 0; i < count; ++i) {
-    IGVItemDescription* item = items[i];
-    if (item == nullptr) continue;
-    const int index = physicalIndexes[i];
-    if (index >= 0 && static_cast<uint32_t>(index) < m_nItemCount) {
-      const uint8_t mask = static_cast<uint8_t>(0x80u >> (index % 8));
-      uint8_t& flags = m_pbyBlock[index / 8];
-      flags = static_cast<uint8_t>(defined[i] ? (flags | mask) : (flags & ~mask));
-    }
-    uint32_t size = 0;
-    if (IsMemoItem(item->eGVGetItemType())) {
-      uint8_t* slot = _pbyElement(item, 0, &size);
-      if (slot != nullptr) std::memset(slot, defined[i] ? 0 : 0xFF, std::min<uint32_t>(size, 8));
-    } else if (!defined[i]) {
-      uint8_t* bytes = _pbyElement(item, 0, &size);
-      if (bytes != nullptr) std::memset(bytes, 0, size);
-    }
-  }
+  for (int i = 0; i < count; ++i)
+    if (items[i] != nullptr) SetItemValueDefinedAt(items[i], physicalIndexes[i], defined[i], 0);
 }
 
 // ---- Raw bytes by encoding ----

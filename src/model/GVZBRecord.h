@@ -98,6 +98,8 @@ class CGVZBRecord {
   // for a negative one); a memo's slot becomes all 0xFF. Not NULL sets the
   // bit; a memo's slot becomes 0; other items keep their bytes.
   void SetItemValueDefined(IGVItemDescription* item, bool defined, int element);
+  // The same for a caller that holds the item's physical index already.
+  void SetItemValueDefinedAt(IGVItemDescription* item, int index, bool defined, int element);
   // Items[i] NULL or not by defined[i], with the given physical indexes.
   void SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
                               const bool* defined);
@@ -154,8 +156,6 @@ class CGVZBRecord {
   uint8_t* _pbyElement(IGVItemDescription* item, int element, uint32_t* size) const;
   // The item's bit: its byte and mask; false when it has none.
   bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
-  void _SetItemValueNULL(IGVItemDescription* item, int element);
-  void _SetItemValueNotNULL(IGVItemDescription* item, int element);
   void _SetDefaultValue(IGVItemDescription* item);
   // Writes a value already of the item's host type.
   BOOL _SetItemValueTyped(IGVItemDescription* item, const CAny* value, int element, CGVError* error);
