@@ -155,8 +155,12 @@ void CGVZBRecord::_SetDefaultValue(IGVItemDescription* item) {
 uint8_t* CGVZBRecord::_pbyElement(IGVItemDescription* item, int element, uint32_t* size) const {
   if (item == nullptr || m_pbyValues == nullptr) return nullptr;
   const int64_t elementSize = item->nGetItemSize();
-  const int64_t dimension = item->nGetDimension();
-  const int64_t bytes = element < 0 ? elementSize * (dimension > 0 ? dimension : 1) : elementSize;
+  // The dimension counts only for the whole item (a negative element).
+  int64_t bytes = elementSize;
+  if (element < 0) {
+    const int64_t dimension = item->nGetDimension();
+    bytes = elementSize * (dimension > 0 ? dimension : 1);
+  }
   const int64_t offset = item->nGetOffset(element < 0 ? 0 : element);
   if (elementSize <= 0 || offset < 0 || offset + bytes > static_cast<int64_t>(nGetValuesSize())) return nullptr;
   if (size != nullptr) *size = static_cast<uint32_t>(bytes);
