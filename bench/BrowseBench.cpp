@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "BenchServer.h"
+#include "RawReader.h"
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -173,56 +174,6 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
   description->nExternalRelease();
   error->nRelease();
   Report(state, rows, peakKB);
-}
-
-// One row as the raw reader converts it.
-struct SRawRow {
-  long id = 0;
-  long group = 0;
-  std::wstring name;
-  double amount = 0;
-  CDateTimeBase created{};
-  std::wstring note;
-  bool noteNull = false;
-};
-
-int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
-
-void WidenUTF8(const char* text, unsigned long n, std::wstring* out) {
-  out->resize(n);
-  const int written = MultiByteToWideChar(65001, 0, text, static_cast<int>(n), out->data(), static_cast<int>(n));
-  out->resize(written > 0 ? static_cast<size_t>(written) : 0);
-}
-
-void ConvertRow(MYSQL_ROW fields, const unsigned long* lengths, SRawRow* row) {
-  std::from_chars(fields[0], fields[0] + lengths[0], row->id);
-  std::from_chars(fields[1], fields[1] + lengths[1], row->group);
-  WidenUTF8(fields[2], lengths[2], &row->name);
-  std::from_chars(fields[3], fields[3] + lengths[3], row->amount);
-  const char* t = fields[4];
-  row->created.m_wAnnee = static_cast<uint16_t>(TwoDigits(t) * 100 + TwoDigits(t + 2));
-  row->created.m_byMois = static_cast<uint8_t>(TwoDigits(t + 5));
-  row->created.m_byJour = static_cast<uint8_t>(TwoDigits(t + 8));
-  row->created.m_nMilliJour = ((TwoDigits(t + 11) * 60 + TwoDigits(t + 14)) * 60 + TwoDigits(t + 17)) * 1000;
-  row->noteNull = fields[5] == nullptr;
-  if (!row->noteNull) WidenUTF8(fields[5], lengths[5], &row->note);
-}
-
-// The longest values of a stored result, all columns together: what the
-// driver sizes its following windows by (1 MiB over the longest seen so
-// far, at least 20 rows; 100 rows for the first window).
-uint64_t LongestValues(MYSQL_RES* result) {
-  const SMySQLFieldLayout& layout = g_GetMySQLFieldLayout(CGVConnectionDescription::m_nClientVersionMajor,
-                                                          CGVConnectionDescription::m_nClientVersionMinor);
-  MYSQL_FIELD* fields = g_pfn_mysql_fetch_fields(result);
-  uint64_t longest = 0;
-  for (unsigned i = 0; i < g_pfn_mysql_num_fields(result); ++i) longest += layout.Read(fields, i).nMaxLength;
-  return longest;
-}
-long WindowRows(uint64_t longest) {
-  if (longest == 0) return 100;
-  const long limit = static_cast<long>(0x100000u / longest);
-  return limit < 20 ? 20 : limit;
 }
 
 // The SELECT of a window: after (or before) the last row read, in the
