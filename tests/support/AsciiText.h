@@ -10,6 +10,7 @@
 // result for ASCII.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,6 @@ inline std::wstring AsciiWiden(std::string_view text) { return std::wstring(text
 inline std::string AsciiLabel(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t c : text) out += c >= 0 && c < 128 ? static_cast<char>(c) : '?';
+  for (wchar_t c : text) out += static_cast<uint32_t>(c) < 128 ? static_cast<char>(c) : '?';
   return out;
 }
