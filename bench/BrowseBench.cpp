@@ -212,20 +212,11 @@ void BrowseRaw(benchmark::State& state, SBrowse browse) {
     bool first = true;
     for (;;) {
       const long limit = WindowRows(longest);
-      const std::string sql = WindowText(browse, first ? nullptr : &row, limit);
-      if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) {
+      const long inWindow = ReadWindow(handle, WindowText(browse, first ? nullptr : &row, limit), &row, &longest);
+      if (inWindow < 0) {
         state.SkipWithError("the query failed");
         break;
       }
-      MYSQL_RES* result = g_pfn_mysql_store_result(handle);
-      long inWindow = 0;
-      while (MYSQL_ROW fields = g_pfn_mysql_fetch_row(result)) {
-        ConvertRow(fields, g_pfn_mysql_fetch_lengths(result), &row);
-        benchmark::DoNotOptimize(row);
-        ++inWindow;
-      }
-      longest = std::max(longest, LongestValues(result));
-      g_pfn_mysql_free_result(result);
       read += inWindow;
       first = false;
       if (inWindow < limit) break;

@@ -176,19 +176,13 @@ void BM_HostQuery_Raw(benchmark::State& state) {
       }
       sql += " ORDER BY 1 LIMIT ";
       AppendNumber(&sql, limit);
-      if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) {
+      // The first window is the one read during the run: its rows and sizes
+      // are read again by the host's first read.
+      const long inWindow = ReadWindow(handle, sql, &row, window > 0 ? &longest : nullptr);
+      if (inWindow < 0) {
         state.SkipWithError("the query failed");
         break;
       }
-      MYSQL_RES* result = g_pfn_mysql_store_result(handle);
-      long inWindow = 0;
-      while (MYSQL_ROW fields = g_pfn_mysql_fetch_row(result)) {
-        ConvertRow(fields, g_pfn_mysql_fetch_lengths(result), &row);
-        benchmark::DoNotOptimize(row);
-        ++inWindow;
-      }
-      if (window > 0) longest = std::max(longest, LongestValues(result));
-      g_pfn_mysql_free_result(result);
       if (window > 0) read += inWindow;
       if (window > 0 && inWindow < limit) break;
     }

@@ -6,6 +6,9 @@
 // and the sizes of the windows the driver reads a browse in.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -86,6 +89,23 @@ inline long WindowRows(uint64_t longest) {
   if (longest == 0) return 100;
   const long limit = static_cast<long>(0x100000u / longest);
   return limit < 20 ? 20 : limit;
+}
+
+// Runs one window's SELECT, stores its result and converts every row into
+// *row (the window's last row stays there); *longest, when given, grows to
+// the result's longest values. The rows read, or -1 when the query failed.
+inline long ReadWindow(MYSQL* handle, const std::string& sql, SRawRow* row, uint64_t* longest) {
+  if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) return -1;
+  MYSQL_RES* result = g_pfn_mysql_store_result(handle);
+  long rows = 0;
+  while (MYSQL_ROW fields = g_pfn_mysql_fetch_row(result)) {
+    ConvertRow(fields, g_pfn_mysql_fetch_lengths(result), row);
+    benchmark::DoNotOptimize(*row);
+    ++rows;
+  }
+  if (longest != nullptr) *longest = std::max(*longest, LongestValues(result));
+  g_pfn_mysql_free_result(result);
+  return rows;
 }
 
 // A text in UTF-8, as the session's character set takes it.
