@@ -21,8 +21,10 @@
 
 #include "BenchServer.h"
 #include "access/GVRecordCache.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "mariadb/MySQLDriver.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -173,12 +175,22 @@ BENCHMARK(BM_CachedQueryMemory)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMil
 
 // The same with memos, at 200,000 and 1,000,000 rows: every other row
 // holds one text memo of 40 characters (80 bytes in the host's UTF-16), the
-// others none. Memory is
+// others none. The driver is the process's driver, as in the component:
+// the cache makes its memo values through the driver's factory (without
+// it every memo row is refused, and the memory measured would be the
+// refusals' error reports). Memory is
 // the heap the process holds after the fill less before it (memo sets and
 // values included); what it holds: each row's record and identity and the
 // memo values' bytes. The goal: memory_ratio at most 1.25.
 void BM_CachedQueryMemoryWithMemos(benchmark::State& state) {
-  static const bool started = ovbench::bStartComponent();
+  static const bool started = [] {
+    if (!ovbench::bStartComponent()) return false;
+    auto* driver = new CMySQLDriver();  // kept for the process's life
+    driver->ExternalAddRef();
+    driver->bInitDriver();
+    s_pclDriver = driver;
+    return true;
+  }();
   if (!started) {
     state.SkipWithError("the component did not start");
     return;
@@ -196,6 +208,7 @@ void BM_CachedQueryMemoryWithMemos(benchmark::State& state) {
   withMemo->bShareMemoValue(0, memo);
   double heapBytes = 0;
   double heldBytes = 0;
+  int64_t refused = 0;
   for (auto _ : state) {
     const size_t before = mallinfo2().uordblks;
     auto* cache = new CGVRecordCache();
@@ -204,7 +217,7 @@ void BM_CachedQueryMemoryWithMemos(benchmark::State& state) {
     for (int64_t i = 0; i < rows; ++i) {
       CGVRecordValue* row = i % 2 == 0 ? withMemo : plain;
       SetRowNumber(row, i);
-      cache->nAjoute(row);
+      refused += cache->nAjoute(row) < 0;
     }
     cache->nGetRecordIndice(plain);
     state.PauseTiming();
@@ -215,6 +228,7 @@ void BM_CachedQueryMemoryWithMemos(benchmark::State& state) {
     cache->nRelease();
     state.ResumeTiming();
   }
+  if (refused != 0) state.SkipWithError("a row was not cached");
   state.counters["heap_bytes_per_row"] = heapBytes / static_cast<double>(rows);
   state.counters["held_bytes_per_row"] = heldBytes / static_cast<double>(rows);
   state.counters["memory_ratio"] = heapBytes / heldBytes;

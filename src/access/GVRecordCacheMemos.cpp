@@ -255,6 +255,7 @@ CGVRecordCacheMemos::~CGVRecordCacheMemos() { RemoveAll(); }
 
 void CGVRecordCacheMemos::RemoveAll() {
   m_tabPrototypes.SupprimeTout();
+  m_tabSourceErrors.SupprimeToutEtLibere();
   if (m_pclRead != nullptr) m_pclRead->dwRelease();
   m_pclRead = nullptr;
 }
@@ -262,7 +263,7 @@ void CGVRecordCacheMemos::RemoveAll() {
 int CGVRecordCacheMemos::_nFindPrototype(CGVConvertVariant* value) const {
   for (int i = 0; i < m_tabPrototypes.nGetNbElement(); ++i) {
     CGVConvertVariant* prototype = m_tabPrototypes.tGetAt(i);
-    if (prototype->pclGetError() == value->pclGetError() && prototype->pclGetCnx() == value->pclGetCnx() &&
+    if (m_tabSourceErrors.tGetAt(i) == value->pclGetError() && prototype->pclGetCnx() == value->pclGetCnx() &&
         prototype->piGetItemDescAnalyse() == value->piGetItemDescAnalyse() &&
         prototype->piGetItemDescDatabase() == value->piGetItemDescDatabase()) {
       return i;
@@ -276,9 +277,10 @@ int CGVRecordCacheMemos::_nPrototype(CGVConvertVariant* value, bool* noMemory) {
   if (found >= 0) return found;
   const int count = m_tabPrototypes.nGetNbElement();
   if (count >= kMaxPrototypes) return -1;
-  // A value of the driver's factory with the value's error collector and
-  // connection, as the copy of a memo set would make; it keeps the
-  // descriptions and no host value.
+  // A value of the driver's factory with the value's connection and error
+  // collector (the driver's for a value without one), as the copy of a
+  // memo set would make; it keeps the descriptions and no host value.
+  // While it lives it holds the collector the value names.
   CGVConvertVariant* prototype = value->pclGetCloneVariant();
   if (prototype == nullptr) {
     *noMemory = true;
@@ -287,7 +289,14 @@ int CGVRecordCacheMemos::_nPrototype(CGVConvertVariant* value, bool* noMemory) {
   prototype->AddRef();
   prototype->InitTypeVariantAny(KSTYPE_VIDE, 0);
   prototype->SetItemDesc(value->piGetItemDescAnalyse(), value->piGetItemDescDatabase());
+  CGVError* source = value->pclGetError();
+  if (!m_tabSourceErrors.Ajoute(&source)) {
+    prototype->nRelease();
+    *noMemory = true;
+    return -1;
+  }
   if (!m_tabPrototypes.Ajoute(&prototype)) {
+    m_tabSourceErrors.SupprimeDernier(1);
     prototype->nRelease();
     *noMemory = true;
     return -1;

@@ -7,8 +7,9 @@
 // hold it): its host type word with the NULL flag, its buffer size, its
 // host value, its two item descriptions, its error collector and its
 // connection. The last four are the same for every row of a column: they
-// are kept once, in a prototype value, and an element names its
-// prototype by number.
+// are kept once, in a prototype value (a copy of the column's first value,
+// whose error collector is the driver's when the value has none), and an
+// element names its prototype by number.
 //
 // Element form (numbers as unsigned LEB128 varints):
 //   count, then per slot either 0 (an empty slot) or: prototype + 1, the
@@ -72,5 +73,8 @@ class CGVRecordCacheMemos {
   int _nFindPrototype(CGVConvertVariant* value) const;
 
   CRefArray<CGVConvertVariant> m_tabPrototypes{10};
+  // The error collector each prototype's values name (null for none: the
+  // prototype then holds the driver's), without a count.
+  CTTableauPtr<CGVError> m_tabSourceErrors{10};
   CGVRecordMemo* m_pclRead = nullptr;
 };

@@ -272,6 +272,15 @@ TEST_F(GVRecordCacheMemoTest, EveryMemoKindReadsBackAsACopyOfTheRowsSetGivesIt) 
          ASSERT_TRUE(row->bShareMemoValue(0, Memo(a, 0, nullptr, Item(), Item())));
          ASSERT_TRUE(row->bShareMemoValue(1, Memo(b, 0, OtherError(), Item(), nullptr)));
        }},
+      {"a value without an error collector",
+       [&](CGVRecordValue* row) {
+         auto* memo = new CGVConvertVariant(nullptr, nullptr);
+         memo->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+         CAny a;
+         WideOf(a, L"alone");
+         static_cast<CGVVariant*>(memo)->bSetValue(&a);
+         ASSERT_TRUE(row->bShareMemoValue(0, memo));
+       }},
       {"a large binary (16 MB)",
        [&](CGVRecordValue* row) {
          std::string bytes(16u << 20, '\0');
@@ -377,6 +386,37 @@ TEST_F(GVRecordCacheMemoTest, EveryMemoKindReadsBackAsACopyOfTheRowsSetGivesIt) 
       // The row compares equal to its source with the memo values.
       EXPECT_TRUE(cache.bEquals(row, source, 1));
     }
+  }
+}
+
+// Rows whose memo values belong to one column share what the column's
+// values have in common, also for values without an error collector (a
+// copy of theirs takes the driver's): a thousand rows keep their texts in
+// the cache's own table, counted in its heap bytes.
+TEST_F(GVRecordCacheMemoTest, ManyRowsOfOneColumnAreAllSerialised) {
+  for (bool collector : {true, false}) {
+    SCOPED_TRACE(collector ? "with a collector" : "without");
+    CGVRecordCache cache;
+    const size_t empty = cache.nGetHeapBytes();
+    constexpr int kRows = 1000;
+    for (int i = 0; i < kRows; ++i) {
+      CGVRecordValue* row = Row("r" + std::to_string(i));
+      auto* memo = new CGVConvertVariant(collector ? error : nullptr, nullptr);
+      memo->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+      CAny a;
+      WideOf(a, std::wstring(100, L'a' + i % 26));
+      static_cast<CGVVariant*>(memo)->bSetValue(&a);
+      ASSERT_TRUE(row->bShareMemoValue(0, memo));
+      ASSERT_EQ(cache.nAjoute(row), i);
+    }
+    ExpectSound(cache);
+    // 200 bytes of UTF-16 a row, in the cache's table.
+    EXPECT_GE(cache.nGetHeapBytes() - empty, size_t{kRows} * 200);
+    CGVRecordValue* read = Empty();
+    ASSERT_TRUE(cache.bGetAt(read, kRows - 1u));
+    CAny text;
+    ASSERT_TRUE(read->bGetMemoValue(&text, 0));
+    EXPECT_EQ(TextOf(text), std::wstring(100, L'a' + (kRows - 1) % 26));
   }
 }
 
