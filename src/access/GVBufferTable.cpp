@@ -29,20 +29,6 @@ void CGVBufferStore::SetGrowStep(int rows, int blockSize) {
   if (blockSize > 0) m_nBlockSize = blockSize;
 }
 
-const unsigned char* CGVBufferStore::pbyGetElement(int row, size_t* length) const {
-  if (length != nullptr) *length = 0;
-  const stENTRY* entry = m_tabEntries.pGetAt(row);
-  if (entry == nullptr || entry->nBlock == 0) return nullptr;
-  const unsigned char* word =
-      m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1))->pbyData + entry->nOffset;
-  if (length != nullptr) std::memcpy(length, word, kLengthWord);
-  return word + kLengthWord;
-}
-
-unsigned char* CGVBufferStore::pbyGetElement(int row, size_t* length) {
-  return const_cast<unsigned char*>(static_cast<const CGVBufferStore*>(this)->pbyGetElement(row, length));
-}
-
 bool CGVBufferStore::bReplaceNeedsSpace(int row, size_t n) const {
   size_t length = 0;
   return pbyGetElement(row, &length) == nullptr || length != n;

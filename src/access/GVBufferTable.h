@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "runtime/Tableau.h"
@@ -77,10 +78,23 @@ class CGVBufferStore {
 
   int nGetCount() const { return m_tabEntries.nGetNbElement(); }
   // The element of a row and its length; null (length 0) for a row without
-  // data or outside the table.
-  const unsigned char* pbyGetElement(int row, size_t* length) const;
-  unsigned char* pbyGetElement(int row, size_t* length);
-  bool bHasData(int row) const { return pbyGetElement(row, nullptr) != nullptr; }
+  // data or outside the table. (Inline: every read, hash and lookup of the
+  // record cache goes through it.)
+  const unsigned char* pbyGetElement(int row, size_t* length) const {
+    if (length != nullptr) *length = 0;
+    const stENTRY* entry = _pGetEntry(row);
+    if (entry == nullptr || entry->nBlock == 0) return nullptr;
+    const unsigned char* word = m_tabBlocks.pGetTableau()[entry->nBlock - 1]->pbyData + entry->nOffset;
+    if (length != nullptr) std::memcpy(length, word, kLengthWord);
+    return word + kLengthWord;
+  }
+  unsigned char* pbyGetElement(int row, size_t* length) {
+    return const_cast<unsigned char*>(static_cast<const CGVBufferStore*>(this)->pbyGetElement(row, length));
+  }
+  bool bHasData(int row) const {
+    const stENTRY* entry = _pGetEntry(row);
+    return entry != nullptr && entry->nBlock != 0;
+  }
   // Whether replacing the row's element by one of n bytes takes new space
   // (the row has no data, or its element is of another length).
   bool bReplaceNeedsSpace(int row, size_t n) const;
@@ -123,6 +137,11 @@ class CGVBufferStore {
 
  private:
   unsigned char* _pbyPlace(size_t n, stENTRY* entry);
+  const stENTRY* _pGetEntry(int row) const {
+    return static_cast<unsigned>(row) < static_cast<unsigned>(m_tabEntries.nGetNbElement())
+               ? m_tabEntries.pGetTableau() + row
+               : nullptr;
+  }
 
   CGVRowArray<stENTRY> m_tabEntries;
   CTTableauPtr<stBUFFERINFO> m_tabBlocks{10};

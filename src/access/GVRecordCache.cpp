@@ -80,14 +80,24 @@ bool CGVRecordCache::_bRowHasId(int row) const {
   return _bStoresIds() ? m_tabRecordIds.bHasData(row) : m_tabRecords.bHasData(row);
 }
 
-uint32_t CGVRecordCache::s_nRowHash(const void* owner, int row) {
-  const auto* cache = static_cast<const CGVRecordCache*>(owner);
-  size_t length = 0;
-  if (!cache->_bStoresIds()) {
-    const unsigned char* record = cache->m_tabRecords.pbyGetElement(row, &length);
-    return CGVRecordIdHash::g_nHashBytes(record, length);
+bool CGVRecordCache::_bRowHash(int row, uint32_t* hash) const {
+  if (_bStoresIds()) {
+    const unsigned char* id = m_tabRecordIds.pbyGetElement(row, nullptr);
+    if (id == nullptr) return false;
+    *hash = m_pfIdHash(id);
+    return true;
   }
-  return cache->m_pfIdHash(cache->m_tabRecordIds.pbyGetElement(row, nullptr));
+  size_t length = 0;
+  const unsigned char* record = m_tabRecords.pbyGetElement(row, &length);
+  if (record == nullptr) return false;
+  *hash = CGVRecordIdHash::g_nHashBytes(record, length);
+  return true;
+}
+
+uint32_t CGVRecordCache::s_nRowHash(const void* owner, int row) {
+  uint32_t hash = 0;
+  static_cast<const CGVRecordCache*>(owner)->_bRowHash(row, &hash);
+  return hash;
 }
 
 bool CGVRecordCache::s_bRowEquals(const void* owner, int row, const void* key) {
@@ -330,8 +340,10 @@ int CGVRecordCache::_bSyncHash() {
   unsigned pending = 0;
   for (int row = m_nHashedRows; row < rows; ++row) pending += _bRowHasId(row);
   if (pending > 0 && !m_clHash.bReserve(pending)) return 0;
-  for (int row = m_nHashedRows; row < rows; ++row) {
-    if (_bRowHasId(row)) m_clHash.Add(row, s_nRowHash(this, row));
+  // Each row's element is found once, for its presence and its hash.
+  uint32_t hash = 0;
+  for (int row = m_nHashedRows; pending > 0 && row < rows; ++row) {
+    if (_bRowHash(row, &hash)) m_clHash.Add(row, hash);
   }
   m_nHashedRows = rows;
   return 1;

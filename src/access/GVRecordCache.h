@@ -177,6 +177,9 @@ class CGVRecordCache : public CInterf {
   void _SetRecordIdType(CGVRecordId* id);
   // The row's hash and its comparison with a key, for the identity hash.
   static uint32_t s_nRowHash(const void* cache, int row);
+  // The row's hash when it has an identity (false without, under a known
+  // kind; REQUIRES the kind to be known).
+  bool _bRowHash(int row, uint32_t* hash) const;
   static bool s_bRowEquals(const void* cache, int row, const void* key);
   // Whether a lookup of the row's identity finds a row with an equal one.
   bool bFindsItsEqual(int row) const;
