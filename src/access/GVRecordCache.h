@@ -27,11 +27,14 @@
 // many rows never rehashes the ones before.
 //
 // Every operation that adds or replaces a row first takes all the memory it
-// needs (arrays grown geometrically, blocks, the hash slot, the memo copy):
-// when memory runs out, every array, the hash and the blocks' contents are
-// as they were, the row is not added (or not replaced) and the value's error
-// collector receives the out-of-memory error. Otherwise the cache reports
-// no error: its failures are results of 0 or -1.
+// needs (arrays grown geometrically, blocks, the hash slot, the memo
+// element or the memo copy, a column's memo prototype): when memory runs
+// out, every array, the hash and the blocks' contents are as they were (a
+// prototype made may stay), the row is not added (or not replaced) and the
+// value's error collector receives the out-of-memory error. Reading a row
+// whose memo set cannot be rebuilt (memory) reads nothing and reports it the
+// same way. Otherwise the cache reports no error: its failures are results
+// of 0 or -1.
 //
 // Flags: bit 0 (kEnabled) rows are served from the cache; bit 3
 // (kFetchComplete) every row of the result is in it.
