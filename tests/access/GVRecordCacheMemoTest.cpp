@@ -168,7 +168,7 @@ TEST_F(GVRecordCacheMemoTest, EveryMemoKindReadsBackAsACopyOfTheRowsSetGivesIt) 
       {"text above U+FFFF with a NUL",
        [&](CGVRecordValue* row) {
          CAny a;
-         WideOf(a, std::wstring(L"a\U0001F600b\0c\U0010FFFF", 7));
+         WideOf(a, L"a\U0001F600b" + std::wstring(1, L'\0') + L"c\U0010FFFF");
          one(row, a);
        }},
       {"text with a lone surrogate code",
@@ -292,7 +292,7 @@ TEST_F(GVRecordCacheMemoTest, EveryMemoKindReadsBackAsACopyOfTheRowsSetGivesIt) 
       {"a large text (4 M characters)",
        [&](CGVRecordValue* row) {
          std::wstring text(4u << 20, L'w');
-         text[7] = L'\U0001F600';
+         text.replace(7, 1, L"\U0001F600");
          CAny a;
          WideOf(a, text);
          one(row, a);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "access/GVRecordCache.h"
@@ -103,7 +104,7 @@ class RecordCacheTest : public DriverValueTest {
     if (any.nGetTypeCode() == KSTYPE_DSTRW) {
       const std::wstring text = TextOf(any);
       if (text.rfind(L"\U0001F600", 0) != 0) return -3;
-      digits = AsciiNarrow(text.substr(1));
+      digits = AsciiNarrow(text.substr(std::wstring_view(L"\U0001F600").size()));
       kind = KSTYPE_DSTRW;
     } else if (any.nGetTypeCode() == KSTYPE_BIN) {
       const CKSBIN* bin = CAny_KSBIN::pBin(&any.m_clIntern);
