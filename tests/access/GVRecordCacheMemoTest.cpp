@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "hostvalues/AnyTexts.h"
 #include "model/GVItemDescription.h"
 #include "runtime/XYString.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -280,6 +282,17 @@ TEST_F(GVRecordCacheMemoTest, EveryMemoKindReadsBackAsACopyOfTheRowsSetGivesIt) 
          WideOf(a, L"alone");
          static_cast<CGVVariant*>(memo)->bSetValue(&a);
          ASSERT_TRUE(row->bShareMemoValue(0, memo));
+       }},
+      {"memos attached from a file, binary and text",
+       [&](CGVRecordValue* row) {
+         CTempFolder folder;
+         std::ofstream(folder.File("memo.bin"), std::ios::binary) << std::string("file\0\xff bytes", 12);
+         CAny binary;
+         ASSERT_TRUE(CGVVariant::gbLoadFile(&binary, folder.WideFile("memo.bin").c_str(), error, 1));
+         CAny text;
+         ASSERT_TRUE(CGVVariant::gbLoadFile(&text, folder.WideFile("memo.bin").c_str(), error, 0));
+         ASSERT_TRUE(row->bShareMemoValue(0, Memo(binary)));
+         ASSERT_TRUE(row->bShareMemoValue(1, Memo(text)));
        }},
       {"a large binary (16 MB)",
        [&](CGVRecordValue* row) {
