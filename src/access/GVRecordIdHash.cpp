@@ -123,8 +123,10 @@ uint32_t CGVRecordIdHash::g_nHashBytes(const unsigned char* bytes, size_t length
     hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 29;
   }
+  // The last 1 to 7 bytes as the low bytes of a word (a copy of a variable
+  // length would be a call for each hash).
   uint64_t tail = 0;
-  if (i < length) std::memcpy(&tail, bytes + i, length - i);
+  for (size_t k = length; k > i; --k) tail = (tail << 8) | bytes[k - 1];
   hash = (hash ^ tail) * kMultiplier;
   hash ^= hash >> 32;
   hash *= 0xD6E8FEB86659FD93u;
