@@ -59,6 +59,9 @@ TEST_F(MySQLValueLiteralTest, ValuesBecomeLiterals) {
       {{KSTYPE_DSTRW, L""}, GV_IT_EMPTY, GV_IT_EMPTY, "''"},
       {{KSTYPE_DATEW, L"20240131"}, GV_IT_EMPTY, GV_IT_EMPTY, "'2024-01-31'"},
       {{KSTYPE_TIMEW, L"1230"}, GV_IT_EMPTY, GV_IT_EMPTY, "'12:30:00.000'"},
+      {{KSTYPE_DSTRW, L"20240131123456789"}, GV_IT_DATETIME, GV_IT_EMPTY, "'2024-01-31 12:34:56.789'"},
+      {{KSTYPE_DSTRW, L"20240229"}, GV_IT_DATETIME, GV_IT_EMPTY, "'2024-02-29 00:00:00.000'"},
+      {{KSTYPE_DSTRW, L"235959"}, GV_IT_HEURE, GV_IT_EMPTY, "'23:59:59.000'"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(Label(test.value));
