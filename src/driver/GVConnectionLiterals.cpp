@@ -259,6 +259,21 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       return _bEscapeString(error, out, target, bytes, static_cast<unsigned long>(size));
     }
     default: {
+      int64_t whole = 0;
+      if (copy.nGetINT_64(&whole) == ANY_OK) {
+        // An integer of 64 bits at most: its decimal digits, as the host's
+        // text of it writes them.
+        wchar_t digits[24];
+        size_t n = sizeof digits / sizeof digits[0];
+        uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+        do {
+          digits[--n] = static_cast<wchar_t>(L'0' + rest % 10);
+          rest /= 10;
+        } while (rest != 0);
+        if (whole < 0) digits[--n] = L'-';
+        out->Add(digits + n, static_cast<long>(sizeof digits / sizeof digits[0] - n));
+        return TRUE;
+      }
       CXYString<wchar_t> text;
       const int code = copy.__nFillString(&text, nullptr);
       if (code >= 100) return CastFailed(error, this, code, t, KSTYPE_DSTRW, kSiteCast);
