@@ -69,6 +69,9 @@ constexpr uint64_t kMaxLength = 0x7FFFFEFF;  // the dynamic buffers' limit
 
 bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// A text's length as its buffer states it (never below zero).
+int NonNegative(int n) { return n < 0 ? 0 : n; }
+
 // UTF-16 units of a wide text, or -1 when UTF-16 cannot give it back
 // exactly.
 int64_t Utf16Units(const wchar_t* text, int n) {
@@ -102,7 +105,7 @@ size_t ValueSize(const CAny& value) {
       if (text->dwGetFlags() != 0) return SIZE_MAX;
       const wchar_t* data = const_cast<CXYString<wchar_t>*>(text)->pszGetBuffer();
       if (data == nullptr) return 1;
-      const int n = text->nGetLongueur();
+      const int n = NonNegative(text->nGetLongueur());
       const int64_t units = Utf16Units(data, n);
       if (units < 0)
         return 1 + VarintSize(static_cast<uint64_t>(n)) + static_cast<size_t>(n) * sizeof(wchar_t);
@@ -132,7 +135,7 @@ unsigned char* PutValue(unsigned char* out, const CAny& value) {
     case KSTYPE_DSTRW: {
       const wchar_t* data = const_cast<CXYString<wchar_t>*>(WideOf(value))->pszGetBuffer();
       if (data == nullptr) return PutVarint(out, kNullText);
-      const int n = WideOf(value)->nGetLongueur();
+      const int n = NonNegative(WideOf(value)->nGetLongueur());
       const int64_t units = Utf16Units(data, n);
       if (units < 0) {
         out = PutVarint(PutVarint(out, kWideAsIs), static_cast<uint64_t>(n));
