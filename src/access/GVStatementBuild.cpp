@@ -33,6 +33,7 @@
 #include "runtime/XYString.h"
 #include "sql/ColumnList.h"
 #include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVExpression.h"
 #include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/SQLTextScanner.h"
@@ -713,8 +714,43 @@ BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
   return TRUE;
 }
 
+namespace {
+
+bool IsIntegerItemType(int type) {
+  return type == GV_IT_I1 || type == GV_IT_I2 || type == GV_IT_I4 || type == GV_IT_I8 || type == GV_IT_UI1 ||
+         type == GV_IT_UI2 || type == GV_IT_UI4 || type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4;
+}
+
+// The row of a table identified by a unique integer item that is never
+// NULL, holding a value: the key search writes its condition as
+// `item`=value, and so is it written here at once (1; 0 when the column is
+// not such a key; -1 when the parameter cannot be added).
+int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key) {
+  if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
+      key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
+    return 0;
+  const int op = CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ);
+  if (command->eGetFormatExpressionColonne(3, key->eGVGetItemType(), op, nullptr) != 0) return 0;
+  CAny value;
+  if (!key->bGetCurrentValue(&value, 0) || value.bIsNull()) return 0;
+  const wchar_t* name = key->pszGetOriginalName();
+  if (name == nullptr || name[0] == 0) name = key->pszGetName();
+  CTString formatted;
+  command->FormatExpressionItemName(&formatted, 3, op, nullptr, key->piGetItemNoRef(), nullptr, name);
+  if (withWhere) command->bComplete(L" WHERE ");
+  command->bComplete(formatted.pszGet() != nullptr ? formatted.pszGet() : L"");
+  command->bComplete(L"=");
+  return command->bAddParameter(&value, static_cast<eOPEXPRESSION>(op), 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
+}
+
+}  // namespace
+
 BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                            BOOL* limitOne) {
+  if (columns == nullptr) {
+    const int written = WriteIntegerKeyCondition(command, withWhere, _pclUnsafeGetBestColumn());
+    if (written != 0) return written > 0;
+  }
   CHeldRef<CGVCommand> condition(_pclNewCommand());
   if (condition.get() == nullptr) return FALSE;
   if (_bRecordHasUniqueValue()) {

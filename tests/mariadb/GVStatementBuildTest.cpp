@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mariadb/StatementFixture.h"
+#include "sql/GVRecherche.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/UserErrors.h"
 
@@ -284,6 +285,67 @@ TEST_F(GVStatementBuildTest, UpdateWritesModifiedColumnsWhereTheKeyWasRead) {
   ASSERT_TRUE(statement->bBuildQueryDELETE(remove, 0)) << Dump();
   EXPECT_EQ(Sql(remove), "DELETE FROM `T` WHERE `id`=7");
   EXPECT_TRUE(Prepares(remove));
+}
+
+// A row identified by a unique integer item that is never NULL: its
+// condition is written at once, and it is exactly the one the key search
+// writes, for every integer type to its limits; other keys (a text with
+// quotes and backslashes, a key whose values may be NULL) keep the key
+// search's condition.
+TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
+  struct Case {
+    const char* column;  // the key's SQL type
+    int type;            // its item type
+    int size;
+    bool nullable;
+    const wchar_t* value;  // as text, cast to the item's type
+  } const cases[] = {
+      {"TINYINT", GV_IT_I1, 1, false, L"-128"},
+      {"TINYINT", GV_IT_I1, 1, false, L"127"},
+      {"SMALLINT", GV_IT_I2, 2, false, L"-32768"},
+      {"INT", GV_IT_I4, 4, false, L"-2147483648"},
+      {"INT", GV_IT_I4, 4, false, L"0"},
+      {"BIGINT", GV_IT_I8, 8, false, L"-9223372036854775808"},
+      {"BIGINT", GV_IT_I8, 8, false, L"9223372036854775807"},
+      {"INT UNSIGNED", GV_IT_UI4, 4, false, L"4294967295"},
+      {"SMALLINT UNSIGNED", GV_IT_UI2, 2, false, L"65535"},
+      {"TINYINT UNSIGNED", GV_IT_UI1, 1, false, L"255"},
+      {"BIGINT", GV_IT_IDAUTO, 8, false, L"42"},
+      {"INT", GV_IT_IDAUTO4, 4, false, L"41"},
+      {"INT", GV_IT_I4, 4, true, L"5"},
+      {"VARCHAR(20)", GV_IT_TEXTE, 21, false, L"it's a \\ `b`"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + Ascii(c.value));
+    const std::string table = "K" + std::to_string(n);
+    const std::wstring wtable = L"K" + std::to_wstring(n++);
+    Exec("CREATE TABLE " + table + " (k " + c.column + (c.nullable ? " NULL" : " NOT NULL") +
+         " UNIQUE, v INT NULL)");
+    CGVDataSourceDescription* description =
+        DescribeTable(wtable.c_str(), {{L"k", c.size, c.type, kUnique, c.nullable}, {L"v", 4, GV_IT_I4, 0, true}});
+    CGVRecord* record = MakeRecord(description);
+    CMySQLStatement* statement = MakeStatement(description, record, L"k");
+    SetText(record, L"k", c.value);
+    SetInt(record, L"v", 1);
+    MarkRead(record);
+    CGVCommand* remove = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryDELETE(remove, 0)) << Dump();
+    // The key search's own condition on the same record.
+    CGVRecherche* search = statement->pclAllocRecherche(&error);
+    ASSERT_NE(search, nullptr);
+    search->AddRef();
+    held.push_back(search);
+    CGVCommand* condition = NewCommand();
+    ASSERT_TRUE(search->bRechercheEnreg(record, record->pclGetColumnNoRef(L"k")->piGetItemNoRef(), 0, 1, nullptr));
+    ASSERT_TRUE(search->bGetSQL(condition, nullptr, record)) << Dump();
+    EXPECT_EQ(WSql(remove), L"DELETE FROM `" + wtable + L"` WHERE " + WSql(condition));
+    EXPECT_TRUE(Prepares(remove));
+    SetInt(record, L"v", 2);
+    CGVCommand* update = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
+    EXPECT_EQ(WSql(update), L"UPDATE `" + wtable + L"` SET `v` = 2 WHERE " + WSql(condition));
+  }
 }
 
 TEST_F(GVStatementBuildTest, WritesWithoutAnyReadGiveUserError7) {
