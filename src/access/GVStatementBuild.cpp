@@ -397,10 +397,17 @@ BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS fla
   if ((flags & GV_WPF_DISTINCT) != 0 && shape.distinct != (_bAddDistinct(flags) ? 1 : 0)) return FALSE;
   CTString table;
   if (!_bGetFormatedTableName(&table) || shape.table != table.pszGet()) return FALSE;
-  if (!command->bAdd(shape.head, GV_ADDMODE_SHARE)) return FALSE;
+  // A piece that cannot be added leaves the command empty again, for the
+  // SELECT to be built anew.
+  auto emptied = [command] {
+    command->ResetCommand(0);
+    command->bCopyColumnValuesNullSelected(nullptr);
+    return FALSE;
+  };
+  if (!command->bAdd(shape.head, GV_ADDMODE_SHARE)) return emptied();
   if (withCondition) {
-    if (!command->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
-    if (!command->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return FALSE;
+    if (!command->bAdd(condition, GV_ADDMODE_COPY)) return emptied();
+    if (!command->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return emptied();
   }
   command->bComplete(shape.tail.c_str(), static_cast<unsigned long>(shape.tail.size()));
   command->SetInverted(shape.inverted);
