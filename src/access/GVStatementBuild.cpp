@@ -34,6 +34,7 @@
 #include "sql/ColumnList.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVExpression.h"
+#include "sql/GVParameter.h"
 #include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/SQLTextScanner.h"
@@ -303,6 +304,27 @@ BOOL CGVStatement::_bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPAR
 // gives the command that building it anew gives; anything else is built
 // anew and becomes the kept shape.
 
+namespace {
+
+bool SameNullSelection(const CColumnNullValueExcluded* set, const std::vector<std::pair<const CGVColumn*, BOOL>>& kept) {
+  const int n = set != nullptr ? set->nGetCount() : 0;
+  if (static_cast<size_t>(n) != kept.size()) return false;
+  for (int i = 0; i < n; ++i)
+    if (set->pclGetColumn(i) != kept[static_cast<size_t>(i)].first ||
+        set->bGetFlag(i) != kept[static_cast<size_t>(i)].second)
+      return false;
+  return true;
+}
+
+bool SameColumns(CGVRecord* record, const std::vector<const CGVColumn*>& kept) {
+  if (static_cast<size_t>(record->nGetColumnCount()) != kept.size()) return false;
+  for (int i = 0; i < record->nGetColumnCount(); ++i)
+    if (record->pclGetColumnNoRef(i) != kept[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+}  // namespace
+
 struct CGVStatement::SBuildShapes {
   struct SelectShape {
     bool valid = false;
@@ -327,6 +349,24 @@ struct CGVStatement::SBuildShapes {
     int inverted = 0;
   };
   SelectShape select;
+  // The INSERT last built: the text between its values for the columns it
+  // wrote, on the record and table it was built for.
+  struct InsertShape {
+    bool valid = false;
+    CGVRecord* record = nullptr;  // counted
+    std::vector<const CGVColumn*> columns;
+    std::vector<const CGVColumn*> written;
+    std::wstring start;                // the command's text before the column list
+    std::vector<std::wstring> pieces;  // before each value, and after the last
+  };
+  InsertShape insert;
+  // Puts an INSERT of the kept shape together on `command`, which holds
+  // its start: 1 done, 0 not of the kept shape (nothing written), -1 a
+  // value that could not be added.
+  static int InsertFromShape(CGVStatement* statement, CGVCommand* command, GV_WRITEPARSEFLAGS flags);
+  // Keeps the shape of the INSERT just built on `command`, whose start
+  // was `startLength` characters long.
+  static void KeepInsert(CGVStatement* statement, CGVCommand* command, unsigned long startLength);
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
@@ -344,8 +384,86 @@ struct CGVStatement::SBuildShapes {
     if (shape->head != nullptr) shape->head->nRelease();
     shape->head = nullptr;
   }
-  ~SBuildShapes() { Clear(&select); }
+  static void Clear(InsertShape* shape) {
+    shape->valid = false;
+    if (shape->record != nullptr) shape->record->nRelease();
+    shape->record = nullptr;
+  }
+  ~SBuildShapes() {
+    Clear(&select);
+    Clear(&insert);
+  }
 };
+
+int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command,
+                                                GV_WRITEPARSEFLAGS flags) {
+  if (statement->m_pBuildShapes == nullptr) return 0;
+  const InsertShape& shape = statement->m_pBuildShapes->insert;
+  CGVRecord* record = statement->m_pclCurrentRecord;
+  if (!shape.valid || shape.record != record || !SameColumns(record, shape.columns) ||
+      command->nGetParameterNbr() != 0 || shape.start != command->pszGetOriginalSQL())
+    return 0;
+  // The columns to write, in order, must be the kept ones.
+  size_t k = 0;
+  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+    CGVColumn* column = record->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (!statement->_bNeedToUpdate(column, GV_QUERYTYPE_INSERT, flags)) continue;
+    if (k >= shape.written.size() || shape.written[k] != column) return 0;
+    ++k;
+  }
+  if (k != shape.written.size() || k == 0) return 0;
+  // The same steps as the general build, each value at once in place.
+  CGVZBRecord* bytes = record->pclGetGVZBRecord();
+  k = 0;
+  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+    CGVColumn* column = record->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (k < shape.written.size() && shape.written[k] == column &&
+        statement->_bNeedToUpdate(column, GV_QUERYTYPE_INSERT, flags)) {
+      const std::wstring& piece = shape.pieces[k];
+      command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+      if (!statement->_bAddColumnValue(command, column, GV_QUERYTYPE_INSERT, flags)) return -1;
+      ++k;
+    }
+    if (bytes != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+  }
+  if (k != shape.written.size()) return -1;
+  const std::wstring& last = shape.pieces.back();
+  command->bComplete(last.c_str(), static_cast<unsigned long>(last.size()));
+  return 1;
+}
+
+void CGVStatement::SBuildShapes::KeepInsert(CGVStatement* statement, CGVCommand* command, unsigned long startLength) {
+  if (statement->m_pBuildShapes == nullptr) {
+    statement->m_pBuildShapes = new (std::nothrow) SBuildShapes();
+    return;
+  }
+  InsertShape& shape = statement->m_pBuildShapes->insert;
+  Clear(&shape);
+  const std::wstring text(command->pszGetOriginalSQL(), command->nGetOriginalLength());
+  const int n = command->nGetParameterNbr();
+  if (n == 0 || startLength > text.size()) return;
+  shape.written.clear();
+  shape.pieces.clear();
+  unsigned long at = startLength;
+  for (int i = 0; i < n; ++i) {
+    CGVParameter* parameter = command->pclGetParameterNoRef(static_cast<unsigned>(i));
+    const unsigned long position = parameter->nGetPosition();
+    if (parameter->pclGetColumnNoRef() == nullptr || position < at || position > text.size()) return;
+    shape.written.push_back(parameter->pclGetColumnNoRef());
+    shape.pieces.push_back(text.substr(at, position - at));
+    at = position;
+  }
+  shape.pieces.push_back(text.substr(at));
+  shape.start = text.substr(0, startLength);
+  CGVRecord* record = statement->m_pclCurrentRecord;
+  shape.record = record;
+  record->AddRef();
+  shape.columns.clear();
+  for (int i = 0; i < record->nGetColumnCount(); ++i) shape.columns.push_back(record->pclGetColumnNoRef(i));
+  shape.valid = true;
+}
 
 void CGVStatement::_FreeBuildShapes() {
   delete m_pBuildShapes;
@@ -358,26 +476,6 @@ void CGVStatement::_NoteConditionPlace(unsigned long at, unsigned long end) {
   m_pBuildShapes->conditionEnd = end;
 }
 
-namespace {
-
-bool SameNullSelection(const CColumnNullValueExcluded* set, const std::vector<std::pair<const CGVColumn*, BOOL>>& kept) {
-  const int n = set != nullptr ? set->nGetCount() : 0;
-  if (static_cast<size_t>(n) != kept.size()) return false;
-  for (int i = 0; i < n; ++i)
-    if (set->pclGetColumn(i) != kept[static_cast<size_t>(i)].first ||
-        set->bGetFlag(i) != kept[static_cast<size_t>(i)].second)
-      return false;
-  return true;
-}
-
-bool SameColumns(CGVRecord* record, const std::vector<const CGVColumn*>& kept) {
-  if (static_cast<size_t>(record->nGetColumnCount()) != kept.size()) return false;
-  for (int i = 0; i < record->nGetColumnCount(); ++i)
-    if (record->pclGetColumnNoRef(i) != kept[static_cast<size_t>(i)]) return false;
-  return true;
-}
-
-}  // namespace
 
 BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
                                      int ascending, CGVCommand* condition) {
@@ -879,6 +977,20 @@ BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
 BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
   if (!_bBuildQueryStart(command, kind)) return FALSE;
+  const unsigned long startLength = command->nGetOriginalLength();
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  const bool returning =
+      kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning();
+  if (kind == GV_QUERYTYPE_INSERT) {
+    // An INSERT of the same columns as the last one: its text is put
+    // together from the kept pieces around the new values.
+    const int fromShape = SBuildShapes::InsertFromShape(this, command, flags);
+    if (fromShape < 0) {
+      command->ResetCommand(0);
+      return FALSE;
+    }
+    if (fromShape > 0) return returning ? _bAddClauseReturning(kind, static_cast<int>(flags)) : TRUE;
+  }
   CHeldRef<CGVCommand> values(_pclNewCommand());
   if (values.get() == nullptr) return FALSE;
   CColumnList list;
@@ -902,6 +1014,7 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
     // are.
     if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
     command->bComplete(L" )");
+    SBuildShapes::KeepInsert(this, command, startLength);
   } else {
     command->bComplete(L" SET ");
     if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
@@ -909,9 +1022,7 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
     if (!_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
     if (limitOne) command->bComplete(L" LIMIT 1");
   }
-  CGVConnectionDescription* connection = pclGetConnectionNoRef();
-  if (kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning())
-    return _bAddClauseReturning(kind, static_cast<int>(flags));
+  if (returning) return _bAddClauseReturning(kind, static_cast<int>(flags));
   return TRUE;
 }
 

@@ -245,6 +245,67 @@ TEST_F(GVStatementBuildTest, InsertListsEveryUpdatableColumn) {
   EXPECT_TRUE(Prepares(command));
 }
 
+// A statement puts an INSERT of the columns it wrote last together again
+// from its kept pieces: every INSERT, built anew or from the kept shape, is
+// the one a statement that never built before makes, whatever the values
+// (numbers at their limits, texts with quotes, backslashes and backquotes,
+// characters above U+FFFF, dates, NULL) and when the columns written change
+// (an automatic identifier written or left to the server).
+TEST_F(GVStatementBuildTest, AnInsertFromAKeptShapeIsTheInsertBuiltAnew) {
+  Exec("CREATE TABLE E (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, i INT NULL, t VARCHAR(20) NULL, "
+       "r DOUBLE NULL, d DATE NULL, b BIGINT NULL)");
+  CGVDataSourceDescription* description =
+      DescribeTable(L"E", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false},
+                           {L"i", 4, GV_IT_I4, 0, true},
+                           {L"t", 21, GV_IT_UNICODE, 0, true},
+                           {L"r", 8, GV_IT_R8, 0, true},
+                           {L"d", 8, GV_IT_DATE8, 0, true},
+                           {L"b", 8, GV_IT_I8, 0, true}});
+  struct Case {
+    GV_WRITEPARSEFLAGS flags;
+    const wchar_t* values[6];  // id, i, t, r, d, b; null: NULL
+  } const cases[] = {
+      {0, {L"1", L"-2147483648", L"it's", L"2.5", L"20240229", L"-9223372036854775808"}},
+      {0, {L"2", L"2147483647", L"back\\slash `q` \"d\"", L"-0.125", L"19991231", L"9223372036854775807"}},
+      {0, {L"3", nullptr, nullptr, nullptr, nullptr, nullptr}},
+      {0, {L"4", L"0", L"\U0001F600\u00e9\u4e2d", L"1e300", L"20381231", L"0"}},
+      {GV_WPF_KEEP_AUTO_ID, {L"42", L"7", L"'; DROP TABLE E; --", L"3", L"20000101", L"1"}},
+      {GV_WPF_KEEP_AUTO_ID, {L"43", nullptr, L"", nullptr, L"20000102", nullptr}},
+      {0, {L"5", L"8", L"x", L"4", L"20000103", L"2"}},
+  };
+  const wchar_t* const names[] = {L"id", L"i", L"t", L"r", L"d", L"b"};
+  auto build = [&](CMySQLStatement* statement, CGVRecord* record, const Case& c, std::wstring* out, int* parameters) {
+    for (int i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(SetText(record, names[i], c.values[i]));
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryINSERT(command, c.flags)) << Dump();
+    *out = WSql(command);
+    *parameters = command->nGetParameterNbr();
+  };
+  std::vector<std::wstring> fresh;
+  std::vector<int> freshParameters;
+  for (const Case& c : cases) {
+    CGVRecord* record = MakeRecord(description);
+    std::wstring text;
+    int parameters = 0;
+    ASSERT_NO_FATAL_FAILURE(build(MakeStatement(description, record), record, c, &text, &parameters));
+    fresh.push_back(text);
+    freshParameters.push_back(parameters);
+  }
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* warm = MakeStatement(description, record);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
+  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
+  for (size_t n : order) {
+    SCOPED_TRACE(std::to_string(n) + " " + Ascii(fresh[n].c_str()));
+    std::wstring text;
+    int parameters = 0;
+    ASSERT_NO_FATAL_FAILURE(build(warm, record, cases[n], &text, &parameters));
+    EXPECT_EQ(text, fresh[n]);
+    EXPECT_EQ(parameters, freshParameters[n]);
+  }
+}
+
 TEST_F(GVStatementBuildTest, InsertOfAServerIdentifierAloneTakesDefault) {
   Exec("CREATE TABLE A (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY)");
   CGVDataSourceDescription* description = DescribeTable(L"A", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false}});
