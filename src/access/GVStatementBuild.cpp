@@ -349,8 +349,9 @@ struct CGVStatement::SBuildShapes {
     int inverted = 0;
   };
   SelectShape select;
-  // The INSERT last built: the text between its values for the columns it
-  // wrote, on the record and table it was built for.
+  // The INSERT (or UPDATE) last built: the text between its values for
+  // the columns it wrote, on the record and table it was built for (an
+  // UPDATE's up to its condition).
   struct InsertShape {
     bool valid = false;
     CGVRecord* record = nullptr;  // counted
@@ -360,13 +361,25 @@ struct CGVStatement::SBuildShapes {
     std::vector<std::wstring> pieces;  // before each value, and after the last
   };
   InsertShape insert;
-  // Puts an INSERT of the kept shape together on `command`, which holds
-  // its start: 1 done, 0 not of the kept shape (nothing written), -1 a
-  // value that could not be added.
-  static int InsertFromShape(CGVStatement* statement, CGVCommand* command, GV_WRITEPARSEFLAGS flags);
-  // Keeps the shape of the INSERT just built on `command`, whose start
+  InsertShape update;
+  InsertShape* Written(eGVQUERYTYPE kind) { return kind == GV_QUERYTYPE_INSERT ? &insert : &update; }
+  // Puts the values of an INSERT or UPDATE of the kept shape together on
+  // `command`, which holds its start: 1 done, 0 not of the kept shape
+  // (nothing written), -1 a value that could not be added.
+  static int InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                             GV_WRITEPARSEFLAGS flags);
+  // Keeps the shape of the values just written on `command`, whose start
   // was `startLength` characters long.
-  static void KeepInsert(CGVStatement* statement, CGVCommand* command, unsigned long startLength);
+  static void KeepInsert(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                         unsigned long startLength);
+  // An UPDATE's condition after its values: the row last read, one row at
+  // most when it may match several.
+  static BOOL UpdateCondition(CGVStatement* statement, CGVCommand* command) {
+    BOOL limitOne = FALSE;
+    if (!statement->_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
+    if (limitOne) command->bComplete(L" LIMIT 1");
+    return TRUE;
+  }
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
@@ -392,13 +405,14 @@ struct CGVStatement::SBuildShapes {
   ~SBuildShapes() {
     Clear(&select);
     Clear(&insert);
+    Clear(&update);
   }
 };
 
-int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command,
+int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
                                                 GV_WRITEPARSEFLAGS flags) {
   if (statement->m_pBuildShapes == nullptr) return 0;
-  const InsertShape& shape = statement->m_pBuildShapes->insert;
+  const InsertShape& shape = *statement->m_pBuildShapes->Written(kind);
   CGVRecord* record = statement->m_pclCurrentRecord;
   if (!shape.valid || shape.record != record || !SameColumns(record, shape.columns) ||
       command->nGetParameterNbr() != 0 || shape.start != command->pszGetOriginalSQL())
@@ -408,7 +422,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
-    if (!statement->_bNeedToUpdate(column, GV_QUERYTYPE_INSERT, flags)) continue;
+    if (!statement->_bNeedToUpdate(column, kind, flags)) continue;
     if (k >= shape.written.size() || shape.written[k] != column) return 0;
     ++k;
   }
@@ -420,10 +434,10 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
     if (k < shape.written.size() && shape.written[k] == column &&
-        statement->_bNeedToUpdate(column, GV_QUERYTYPE_INSERT, flags)) {
+        statement->_bNeedToUpdate(column, kind, flags)) {
       const std::wstring& piece = shape.pieces[k];
       command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
-      if (!statement->_bAddColumnValue(command, column, GV_QUERYTYPE_INSERT, flags)) return -1;
+      if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
       ++k;
     }
     if (bytes != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
@@ -434,12 +448,13 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   return 1;
 }
 
-void CGVStatement::SBuildShapes::KeepInsert(CGVStatement* statement, CGVCommand* command, unsigned long startLength) {
+void CGVStatement::SBuildShapes::KeepInsert(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                                           unsigned long startLength) {
   if (statement->m_pBuildShapes == nullptr) {
     statement->m_pBuildShapes = new (std::nothrow) SBuildShapes();
     return;
   }
-  InsertShape& shape = statement->m_pBuildShapes->insert;
+  InsertShape& shape = *statement->m_pBuildShapes->Written(kind);
   Clear(&shape);
   const std::wstring text(command->pszGetOriginalSQL(), command->nGetOriginalLength());
   const int n = command->nGetParameterNbr();
@@ -981,16 +996,16 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
   CGVConnectionDescription* connection = pclGetConnectionNoRef();
   const bool returning =
       kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning();
-  if (kind == GV_QUERYTYPE_INSERT) {
-    // An INSERT of the same columns as the last one: its text is put
-    // together from the kept pieces around the new values.
-    const int fromShape = SBuildShapes::InsertFromShape(this, command, flags);
-    if (fromShape < 0) {
-      command->ResetCommand(0);
-      return FALSE;
-    }
-    if (fromShape > 0) return returning ? _bAddClauseReturning(kind, static_cast<int>(flags)) : TRUE;
+  // An INSERT or UPDATE of the same columns as the last one: its values
+  // are put together from the kept pieces around the new values.
+  const int fromShape = SBuildShapes::InsertFromShape(this, command, kind, flags);
+  if (fromShape < 0) {
+    command->ResetCommand(0);
+    return FALSE;
   }
+  if (fromShape > 0 && kind == GV_QUERYTYPE_INSERT)
+    return returning ? _bAddClauseReturning(kind, static_cast<int>(flags)) : TRUE;
+  if (fromShape > 0) return SBuildShapes::UpdateCondition(this, command);
   CHeldRef<CGVCommand> values(_pclNewCommand());
   if (values.get() == nullptr) return FALSE;
   CColumnList list;
@@ -1014,13 +1029,12 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
     // are.
     if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
     command->bComplete(L" )");
-    SBuildShapes::KeepInsert(this, command, startLength);
+    SBuildShapes::KeepInsert(this, command, kind, startLength);
   } else {
     command->bComplete(L" SET ");
     if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
-    BOOL limitOne = FALSE;
-    if (!_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
-    if (limitOne) command->bComplete(L" LIMIT 1");
+    SBuildShapes::KeepInsert(this, command, kind, startLength);
+    return SBuildShapes::UpdateCondition(this, command);
   }
   if (returning) return _bAddClauseReturning(kind, static_cast<int>(flags));
   return TRUE;

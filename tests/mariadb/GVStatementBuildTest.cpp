@@ -7,6 +7,7 @@
 // the server.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -406,6 +407,59 @@ TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
     CGVCommand* update = NewCommand();
     ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
     EXPECT_EQ(WSql(update), L"UPDATE `" + wtable + L"` SET `v` = 2 WHERE " + WSql(condition));
+  }
+}
+
+// The same for an UPDATE: the values of the columns it changed last are put
+// together from the kept pieces, the condition is the row's as read; when
+// the columns changed differ, the UPDATE is built anew.
+TEST_F(GVStatementBuildTest, AnUpdateFromAKeptShapeIsTheUpdateBuiltAnew) {
+  CGVDataSourceDescription* description = DescribeT();
+  struct Case {
+    int id;                  // as read
+    const wchar_t* code;     // as read
+    const wchar_t* newName;  // null: not changed
+    const int* newQty;       // null: not changed
+  };
+  const int four = 4, minimum = INT32_MIN, zero = 0;
+  const Case cases[] = {
+      {1, L"a", nullptr, &four},
+      {2, L"b", nullptr, &minimum},
+      {3, nullptr, L"it's \\ `x`", &zero},
+      {4, L"d", L"\U0001F600", &four},
+      {5, L"e", L"", nullptr},
+      {6, nullptr, L"n6", nullptr},
+  };
+  auto build = [&](CMySQLStatement* statement, CGVRecord* record, const Case& c, std::wstring* out) {
+    SetInt(record, L"id", c.id);
+    SetText(record, L"code", c.code);
+    SetText(record, L"name", L"old");
+    SetInt(record, L"qty", 1);
+    MarkRead(record);
+    if (c.newName != nullptr) SetText(record, L"name", c.newName);
+    if (c.newQty != nullptr) SetInt(record, L"qty", *c.newQty);
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryUPDATE(command, 0)) << Dump();
+    *out = WSql(command);
+  };
+  std::vector<std::wstring> fresh;
+  for (const Case& c : cases) {
+    CGVRecord* record = MakeRecord(description);
+    std::wstring text;
+    ASSERT_NO_FATAL_FAILURE(build(MakeStatement(description, record, L"id"), record, c, &text));
+    fresh.push_back(text);
+  }
+  EXPECT_EQ(fresh[0], L"UPDATE `T` SET `qty` = 4 WHERE `id`=1");
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* warm = MakeStatement(description, record, L"id");
+  std::vector<size_t> order;
+  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
+  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
+  for (size_t n : order) {
+    SCOPED_TRACE(std::to_string(n) + " " + Ascii(fresh[n].c_str()));
+    std::wstring text;
+    ASSERT_NO_FATAL_FAILURE(build(warm, record, cases[n], &text));
+    EXPECT_EQ(text, fresh[n]);
   }
 }
 
