@@ -33,6 +33,8 @@
 #include "runtime/XYString.h"
 #include "sql/ColumnList.h"
 #include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVExpression.h"
+#include "sql/GVParameter.h"
 #include "sql/GVRecherche.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/SQLTextScanner.h"
@@ -302,6 +304,27 @@ BOOL CGVStatement::_bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPAR
 // gives the command that building it anew gives; anything else is built
 // anew and becomes the kept shape.
 
+namespace {
+
+bool SameNullSelection(const CColumnNullValueExcluded* set, const std::vector<std::pair<const CGVColumn*, BOOL>>& kept) {
+  const int n = set != nullptr ? set->nGetCount() : 0;
+  if (static_cast<size_t>(n) != kept.size()) return false;
+  for (int i = 0; i < n; ++i)
+    if (set->pclGetColumn(i) != kept[static_cast<size_t>(i)].first ||
+        set->bGetFlag(i) != kept[static_cast<size_t>(i)].second)
+      return false;
+  return true;
+}
+
+bool SameColumns(CGVRecord* record, const std::vector<const CGVColumn*>& kept) {
+  if (static_cast<size_t>(record->nGetColumnCount()) != kept.size()) return false;
+  for (int i = 0; i < record->nGetColumnCount(); ++i)
+    if (record->pclGetColumnNoRef(i) != kept[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+}  // namespace
+
 struct CGVStatement::SBuildShapes {
   struct SelectShape {
     bool valid = false;
@@ -326,6 +349,37 @@ struct CGVStatement::SBuildShapes {
     int inverted = 0;
   };
   SelectShape select;
+  // The INSERT (or UPDATE) last built: the text between its values for
+  // the columns it wrote, on the record and table it was built for (an
+  // UPDATE's up to its condition).
+  struct InsertShape {
+    bool valid = false;
+    CGVRecord* record = nullptr;  // counted
+    std::vector<const CGVColumn*> columns;
+    std::vector<const CGVColumn*> written;
+    std::wstring start;                // the command's text before the column list
+    std::vector<std::wstring> pieces;  // before each value, and after the last
+  };
+  InsertShape insert;
+  InsertShape update;
+  InsertShape* Written(eGVQUERYTYPE kind) { return kind == GV_QUERYTYPE_INSERT ? &insert : &update; }
+  // Puts the values of an INSERT or UPDATE of the kept shape together on
+  // `command`, which holds its start: 1 done, 0 not of the kept shape
+  // (nothing written), -1 a value that could not be added.
+  static int InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                             GV_WRITEPARSEFLAGS flags);
+  // Keeps the shape of the values just written on `command`, whose start
+  // was `startLength` characters long.
+  static void KeepInsert(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                         unsigned long startLength);
+  // An UPDATE's condition after its values: the row last read, one row at
+  // most when it may match several.
+  static BOOL UpdateCondition(CGVStatement* statement, CGVCommand* command) {
+    BOOL limitOne = FALSE;
+    if (!statement->_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
+    if (limitOne) command->bComplete(L" LIMIT 1");
+    return TRUE;
+  }
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
@@ -343,8 +397,88 @@ struct CGVStatement::SBuildShapes {
     if (shape->head != nullptr) shape->head->nRelease();
     shape->head = nullptr;
   }
-  ~SBuildShapes() { Clear(&select); }
+  static void Clear(InsertShape* shape) {
+    shape->valid = false;
+    if (shape->record != nullptr) shape->record->nRelease();
+    shape->record = nullptr;
+  }
+  ~SBuildShapes() {
+    Clear(&select);
+    Clear(&insert);
+    Clear(&update);
+  }
 };
+
+int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                                                GV_WRITEPARSEFLAGS flags) {
+  if (statement->m_pBuildShapes == nullptr) return 0;
+  const InsertShape& shape = *statement->m_pBuildShapes->Written(kind);
+  CGVRecord* record = statement->m_pclCurrentRecord;
+  if (!shape.valid || shape.record != record || !SameColumns(record, shape.columns) ||
+      command->nGetParameterNbr() != 0 || shape.start != command->pszGetOriginalSQL())
+    return 0;
+  // The columns to write, in order, must be the kept ones.
+  size_t k = 0;
+  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+    CGVColumn* column = record->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (!statement->_bNeedToUpdate(column, kind, flags)) continue;
+    if (k >= shape.written.size() || shape.written[k] != column) return 0;
+    ++k;
+  }
+  if (k != shape.written.size() || k == 0) return 0;
+  // The same steps as the general build, each value at once in place.
+  CGVZBRecord* bytes = record->pclGetGVZBRecord();
+  k = 0;
+  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+    CGVColumn* column = record->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (k < shape.written.size() && shape.written[k] == column &&
+        statement->_bNeedToUpdate(column, kind, flags)) {
+      const std::wstring& piece = shape.pieces[k];
+      command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+      if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
+      ++k;
+    }
+    if (bytes != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+  }
+  if (k != shape.written.size()) return -1;
+  const std::wstring& last = shape.pieces.back();
+  command->bComplete(last.c_str(), static_cast<unsigned long>(last.size()));
+  return 1;
+}
+
+void CGVStatement::SBuildShapes::KeepInsert(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
+                                           unsigned long startLength) {
+  if (statement->m_pBuildShapes == nullptr) {
+    statement->m_pBuildShapes = new (std::nothrow) SBuildShapes();
+    return;
+  }
+  InsertShape& shape = *statement->m_pBuildShapes->Written(kind);
+  Clear(&shape);
+  const std::wstring text(command->pszGetOriginalSQL(), command->nGetOriginalLength());
+  const int n = command->nGetParameterNbr();
+  if (n == 0 || startLength > text.size()) return;
+  shape.written.clear();
+  shape.pieces.clear();
+  unsigned long at = startLength;
+  for (int i = 0; i < n; ++i) {
+    CGVParameter* parameter = command->pclGetParameterNoRef(static_cast<unsigned>(i));
+    const unsigned long position = parameter->nGetPosition();
+    if (parameter->pclGetColumnNoRef() == nullptr || position < at || position > text.size()) return;
+    shape.written.push_back(parameter->pclGetColumnNoRef());
+    shape.pieces.push_back(text.substr(at, position - at));
+    at = position;
+  }
+  shape.pieces.push_back(text.substr(at));
+  shape.start = text.substr(0, startLength);
+  CGVRecord* record = statement->m_pclCurrentRecord;
+  shape.record = record;
+  record->AddRef();
+  shape.columns.clear();
+  for (int i = 0; i < record->nGetColumnCount(); ++i) shape.columns.push_back(record->pclGetColumnNoRef(i));
+  shape.valid = true;
+}
 
 void CGVStatement::_FreeBuildShapes() {
   delete m_pBuildShapes;
@@ -357,26 +491,6 @@ void CGVStatement::_NoteConditionPlace(unsigned long at, unsigned long end) {
   m_pBuildShapes->conditionEnd = end;
 }
 
-namespace {
-
-bool SameNullSelection(const CColumnNullValueExcluded* set, const std::vector<std::pair<const CGVColumn*, BOOL>>& kept) {
-  const int n = set != nullptr ? set->nGetCount() : 0;
-  if (static_cast<size_t>(n) != kept.size()) return false;
-  for (int i = 0; i < n; ++i)
-    if (set->pclGetColumn(i) != kept[static_cast<size_t>(i)].first ||
-        set->bGetFlag(i) != kept[static_cast<size_t>(i)].second)
-      return false;
-  return true;
-}
-
-bool SameColumns(CGVRecord* record, const std::vector<const CGVColumn*>& kept) {
-  if (static_cast<size_t>(record->nGetColumnCount()) != kept.size()) return false;
-  for (int i = 0; i < record->nGetColumnCount(); ++i)
-    if (record->pclGetColumnNoRef(i) != kept[static_cast<size_t>(i)]) return false;
-  return true;
-}
-
-}  // namespace
 
 BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
                                      int ascending, CGVCommand* condition) {
@@ -396,10 +510,17 @@ BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS fla
   if ((flags & GV_WPF_DISTINCT) != 0 && shape.distinct != (_bAddDistinct(flags) ? 1 : 0)) return FALSE;
   CTString table;
   if (!_bGetFormatedTableName(&table) || shape.table != table.pszGet()) return FALSE;
-  if (!command->bAdd(shape.head, GV_ADDMODE_SHARE)) return FALSE;
+  // A piece that cannot be added leaves the command empty again, for the
+  // SELECT to be built anew.
+  auto emptied = [command] {
+    command->ResetCommand(0);
+    command->bCopyColumnValuesNullSelected(nullptr);
+    return FALSE;
+  };
+  if (!command->bAdd(shape.head, GV_ADDMODE_SHARE)) return emptied();
   if (withCondition) {
-    if (!command->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
-    if (!command->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return FALSE;
+    if (!command->bAdd(condition, GV_ADDMODE_COPY)) return emptied();
+    if (!command->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return emptied();
   }
   command->bComplete(shape.tail.c_str(), static_cast<unsigned long>(shape.tail.size()));
   command->SetInverted(shape.inverted);
@@ -713,8 +834,43 @@ BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
   return TRUE;
 }
 
+namespace {
+
+bool IsIntegerItemType(int type) {
+  return type == GV_IT_I1 || type == GV_IT_I2 || type == GV_IT_I4 || type == GV_IT_I8 || type == GV_IT_UI1 ||
+         type == GV_IT_UI2 || type == GV_IT_UI4 || type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4;
+}
+
+// The row of a table identified by a unique integer item that is never
+// NULL, holding a value: the key search writes its condition as
+// `item`=value, and so is it written here at once (1; 0 when the column is
+// not such a key; -1 when the parameter cannot be added).
+int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key) {
+  if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
+      key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
+    return 0;
+  const int op = CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ);
+  if (command->eGetFormatExpressionColonne(3, key->eGVGetItemType(), op, nullptr) != 0) return 0;
+  CAny value;
+  if (!key->bGetCurrentValue(&value, 0) || value.bIsNull()) return 0;
+  const wchar_t* name = key->pszGetOriginalName();
+  if (name == nullptr || name[0] == 0) name = key->pszGetName();
+  CTString formatted;
+  command->FormatExpressionItemName(&formatted, 3, op, nullptr, key->piGetItemNoRef(), nullptr, name);
+  if (withWhere) command->bComplete(L" WHERE ");
+  command->bComplete(formatted.pszGet() != nullptr ? formatted.pszGet() : L"");
+  command->bComplete(L"=");
+  return command->bAddParameter(&value, static_cast<eOPEXPRESSION>(op), 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
+}
+
+}  // namespace
+
 BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                            BOOL* limitOne) {
+  if (columns == nullptr) {
+    const int written = WriteIntegerKeyCondition(command, withWhere, _pclUnsafeGetBestColumn());
+    if (written != 0) return written > 0;
+  }
   CHeldRef<CGVCommand> condition(_pclNewCommand());
   if (condition.get() == nullptr) return FALSE;
   if (_bRecordHasUniqueValue()) {
@@ -836,6 +992,20 @@ BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
 BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
   if (!_bBuildQueryStart(command, kind)) return FALSE;
+  const unsigned long startLength = command->nGetOriginalLength();
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  const bool returning =
+      kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning();
+  // An INSERT or UPDATE of the same columns as the last one: its values
+  // are put together from the kept pieces around the new values.
+  const int fromShape = SBuildShapes::InsertFromShape(this, command, kind, flags);
+  if (fromShape < 0) {
+    command->ResetCommand(0);
+    return FALSE;
+  }
+  if (fromShape > 0 && kind == GV_QUERYTYPE_INSERT)
+    return returning ? _bAddClauseReturning(kind, static_cast<int>(flags)) : TRUE;
+  if (fromShape > 0) return SBuildShapes::UpdateCondition(this, command);
   CHeldRef<CGVCommand> values(_pclNewCommand());
   if (values.get() == nullptr) return FALSE;
   CColumnList list;
@@ -859,16 +1029,14 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
     // are.
     if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
     command->bComplete(L" )");
+    SBuildShapes::KeepInsert(this, command, kind, startLength);
   } else {
     command->bComplete(L" SET ");
     if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
-    BOOL limitOne = FALSE;
-    if (!_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
-    if (limitOne) command->bComplete(L" LIMIT 1");
+    SBuildShapes::KeepInsert(this, command, kind, startLength);
+    return SBuildShapes::UpdateCondition(this, command);
   }
-  CGVConnectionDescription* connection = pclGetConnectionNoRef();
-  if (kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning())
-    return _bAddClauseReturning(kind, static_cast<int>(flags));
+  if (returning) return _bAddClauseReturning(kind, static_cast<int>(flags));
   return TRUE;
 }
 

@@ -72,6 +72,10 @@ bool PlainSelect(const wchar_t* text) {
   const wchar_t* after = nullptr;
   if (FirstWordSelect(text, &after) != 1 || !IsBlank(*after)) return false;
   for (const wchar_t* p = after; *p != 0; ++p) {
+    // Only T and L (either case: they differ from t and l by bit 0x20
+    // alone) can start either word.
+    const wchar_t folded = static_cast<wchar_t>(*p | 0x20);
+    if (folded != L't' && folded != L'l') continue;
     const wchar_t c = SQLAsciiUpper(*p);
     if (c == L'T' && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return false;
     if (c == L'L' && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&

@@ -7,11 +7,13 @@
 // the server.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "mariadb/StatementFixture.h"
+#include "sql/GVRecherche.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/UserErrors.h"
 
@@ -244,6 +246,67 @@ TEST_F(GVStatementBuildTest, InsertListsEveryUpdatableColumn) {
   EXPECT_TRUE(Prepares(command));
 }
 
+// A statement puts an INSERT of the columns it wrote last together again
+// from its kept pieces: every INSERT, built anew or from the kept shape, is
+// the one a statement that never built before makes, whatever the values
+// (numbers at their limits, texts with quotes, backslashes and backquotes,
+// characters above U+FFFF, dates, NULL) and when the columns written change
+// (an automatic identifier written or left to the server).
+TEST_F(GVStatementBuildTest, AnInsertFromAKeptShapeIsTheInsertBuiltAnew) {
+  Exec("CREATE TABLE E (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, i INT NULL, t VARCHAR(20) NULL, "
+       "r DOUBLE NULL, d DATE NULL, b BIGINT NULL)");
+  CGVDataSourceDescription* description =
+      DescribeTable(L"E", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false},
+                           {L"i", 4, GV_IT_I4, 0, true},
+                           {L"t", 21, GV_IT_UNICODE, 0, true},
+                           {L"r", 8, GV_IT_R8, 0, true},
+                           {L"d", 8, GV_IT_DATE8, 0, true},
+                           {L"b", 8, GV_IT_I8, 0, true}});
+  struct Case {
+    GV_WRITEPARSEFLAGS flags;
+    const wchar_t* values[6];  // id, i, t, r, d, b; null: NULL
+  } const cases[] = {
+      {0, {L"1", L"-2147483648", L"it's", L"2.5", L"20240229", L"-9223372036854775808"}},
+      {0, {L"2", L"2147483647", L"back\\slash `q` \"d\"", L"-0.125", L"19991231", L"9223372036854775807"}},
+      {0, {L"3", nullptr, nullptr, nullptr, nullptr, nullptr}},
+      {0, {L"4", L"0", L"\U0001F600\u00e9\u4e2d", L"1e300", L"20381231", L"0"}},
+      {GV_WPF_KEEP_AUTO_ID, {L"42", L"7", L"'; DROP TABLE E; --", L"3", L"20000101", L"1"}},
+      {GV_WPF_KEEP_AUTO_ID, {L"43", nullptr, L"", nullptr, L"20000102", nullptr}},
+      {0, {L"5", L"8", L"x", L"4", L"20000103", L"2"}},
+  };
+  const wchar_t* const names[] = {L"id", L"i", L"t", L"r", L"d", L"b"};
+  auto build = [&](CMySQLStatement* statement, CGVRecord* record, const Case& c, std::wstring* out, int* parameters) {
+    for (int i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(SetText(record, names[i], c.values[i]));
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryINSERT(command, c.flags)) << Dump();
+    *out = WSql(command);
+    *parameters = command->nGetParameterNbr();
+  };
+  std::vector<std::wstring> fresh;
+  std::vector<int> freshParameters;
+  for (const Case& c : cases) {
+    CGVRecord* record = MakeRecord(description);
+    std::wstring text;
+    int parameters = 0;
+    ASSERT_NO_FATAL_FAILURE(build(MakeStatement(description, record), record, c, &text, &parameters));
+    fresh.push_back(text);
+    freshParameters.push_back(parameters);
+  }
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* warm = MakeStatement(description, record);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
+  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
+  for (size_t n : order) {
+    SCOPED_TRACE(std::to_string(n) + " " + Ascii(fresh[n].c_str()));
+    std::wstring text;
+    int parameters = 0;
+    ASSERT_NO_FATAL_FAILURE(build(warm, record, cases[n], &text, &parameters));
+    EXPECT_EQ(text, fresh[n]);
+    EXPECT_EQ(parameters, freshParameters[n]);
+  }
+}
+
 TEST_F(GVStatementBuildTest, InsertOfAServerIdentifierAloneTakesDefault) {
   Exec("CREATE TABLE A (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY)");
   CGVDataSourceDescription* description = DescribeTable(L"A", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false}});
@@ -284,6 +347,120 @@ TEST_F(GVStatementBuildTest, UpdateWritesModifiedColumnsWhereTheKeyWasRead) {
   ASSERT_TRUE(statement->bBuildQueryDELETE(remove, 0)) << Dump();
   EXPECT_EQ(Sql(remove), "DELETE FROM `T` WHERE `id`=7");
   EXPECT_TRUE(Prepares(remove));
+}
+
+// A row identified by a unique integer item that is never NULL: its
+// condition is written at once, and it is exactly the one the key search
+// writes, for every integer type to its limits; other keys (a text with
+// quotes and backslashes, a key whose values may be NULL) keep the key
+// search's condition.
+TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
+  struct Case {
+    const char* column;  // the key's SQL type
+    int type;            // its item type
+    int size;
+    bool nullable;
+    const wchar_t* value;  // as text, cast to the item's type
+  } const cases[] = {
+      {"TINYINT", GV_IT_I1, 1, false, L"-128"},
+      {"TINYINT", GV_IT_I1, 1, false, L"127"},
+      {"SMALLINT", GV_IT_I2, 2, false, L"-32768"},
+      {"INT", GV_IT_I4, 4, false, L"-2147483648"},
+      {"INT", GV_IT_I4, 4, false, L"0"},
+      {"BIGINT", GV_IT_I8, 8, false, L"-9223372036854775808"},
+      {"BIGINT", GV_IT_I8, 8, false, L"9223372036854775807"},
+      {"INT UNSIGNED", GV_IT_UI4, 4, false, L"4294967295"},
+      {"SMALLINT UNSIGNED", GV_IT_UI2, 2, false, L"65535"},
+      {"TINYINT UNSIGNED", GV_IT_UI1, 1, false, L"255"},
+      {"BIGINT", GV_IT_IDAUTO, 8, false, L"42"},
+      {"INT", GV_IT_IDAUTO4, 4, false, L"41"},
+      {"INT", GV_IT_I4, 4, true, L"5"},
+      {"VARCHAR(20)", GV_IT_TEXTE, 21, false, L"it's a \\ `b`"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + Ascii(c.value));
+    const std::string table = "K" + std::to_string(n);
+    const std::wstring wtable = L"K" + std::to_wstring(n++);
+    Exec("CREATE TABLE " + table + " (k " + c.column + (c.nullable ? " NULL" : " NOT NULL") +
+         " UNIQUE, v INT NULL)");
+    CGVDataSourceDescription* description =
+        DescribeTable(wtable.c_str(), {{L"k", c.size, c.type, kUnique, c.nullable}, {L"v", 4, GV_IT_I4, 0, true}});
+    CGVRecord* record = MakeRecord(description);
+    CMySQLStatement* statement = MakeStatement(description, record, L"k");
+    SetText(record, L"k", c.value);
+    SetInt(record, L"v", 1);
+    MarkRead(record);
+    CGVCommand* remove = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryDELETE(remove, 0)) << Dump();
+    // The key search's own condition on the same record.
+    CGVRecherche* search = statement->pclAllocRecherche(&error);
+    ASSERT_NE(search, nullptr);
+    search->AddRef();
+    held.push_back(search);
+    CGVCommand* condition = NewCommand();
+    ASSERT_TRUE(search->bRechercheEnreg(record, record->pclGetColumnNoRef(L"k")->piGetItemNoRef(), 0, 1, nullptr));
+    ASSERT_TRUE(search->bGetSQL(condition, nullptr, record)) << Dump();
+    EXPECT_EQ(WSql(remove), L"DELETE FROM `" + wtable + L"` WHERE " + WSql(condition));
+    EXPECT_TRUE(Prepares(remove));
+    SetInt(record, L"v", 2);
+    CGVCommand* update = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
+    EXPECT_EQ(WSql(update), L"UPDATE `" + wtable + L"` SET `v` = 2 WHERE " + WSql(condition));
+  }
+}
+
+// The same for an UPDATE: the values of the columns it changed last are put
+// together from the kept pieces, the condition is the row's as read; when
+// the columns changed differ, the UPDATE is built anew.
+TEST_F(GVStatementBuildTest, AnUpdateFromAKeptShapeIsTheUpdateBuiltAnew) {
+  CGVDataSourceDescription* description = DescribeT();
+  struct Case {
+    int id;                  // as read
+    const wchar_t* code;     // as read
+    const wchar_t* newName;  // null: not changed
+    const int* newQty;       // null: not changed
+  };
+  const int four = 4, minimum = INT32_MIN, zero = 0;
+  const Case cases[] = {
+      {1, L"a", nullptr, &four},
+      {2, L"b", nullptr, &minimum},
+      {3, nullptr, L"it's \\ `x`", &zero},
+      {4, L"d", L"\U0001F600", &four},
+      {5, L"e", L"", nullptr},
+      {6, nullptr, L"n6", nullptr},
+  };
+  auto build = [&](CMySQLStatement* statement, CGVRecord* record, const Case& c, std::wstring* out) {
+    SetInt(record, L"id", c.id);
+    SetText(record, L"code", c.code);
+    SetText(record, L"name", L"old");
+    SetInt(record, L"qty", 1);
+    MarkRead(record);
+    if (c.newName != nullptr) SetText(record, L"name", c.newName);
+    if (c.newQty != nullptr) SetInt(record, L"qty", *c.newQty);
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQueryUPDATE(command, 0)) << Dump();
+    *out = WSql(command);
+  };
+  std::vector<std::wstring> fresh;
+  for (const Case& c : cases) {
+    CGVRecord* record = MakeRecord(description);
+    std::wstring text;
+    ASSERT_NO_FATAL_FAILURE(build(MakeStatement(description, record, L"id"), record, c, &text));
+    fresh.push_back(text);
+  }
+  EXPECT_EQ(fresh[0], L"UPDATE `T` SET `qty` = 4 WHERE `id`=1");
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* warm = MakeStatement(description, record, L"id");
+  std::vector<size_t> order;
+  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
+  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
+  for (size_t n : order) {
+    SCOPED_TRACE(std::to_string(n) + " " + Ascii(fresh[n].c_str()));
+    std::wstring text;
+    ASSERT_NO_FATAL_FAILURE(build(warm, record, cases[n], &text));
+    EXPECT_EQ(text, fresh[n]);
+  }
 }
 
 TEST_F(GVStatementBuildTest, WritesWithoutAnyReadGiveUserError7) {
