@@ -22,7 +22,8 @@ BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep&
     m_pclValue->pclGetValue()->__SetType(step.ksType, 0);
   }
   // The item's place among the statement's result columns.
-  const BOOL read = step.index >= 0 && statement->bGetSQLColumnValue(m_pclValue, static_cast<unsigned int>(step.index));
+  const BOOL read =
+      step.index >= 0 && statement->bGetSQLColumnValue(m_pclValue, static_cast<unsigned int>(step.index));
   if (!read && step.memo)
     m_pclValue->SetNull();
   else if (step.flagged)

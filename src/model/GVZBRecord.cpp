@@ -208,7 +208,8 @@ void CGVZBRecord::SetItemValueDefinedAt(IGVItemDescription* item, int index, boo
   g_SetDefinedAt(place, defined);
 }
 
-void CGVZBRecord::GetDefinedPlace(IGVItemDescription* item, int index, int element, SDefinedPlace* place) const {
+void CGVZBRecord::GetDefinedPlace(IGVItemDescription* item, int index, int element,
+                                  SDefinedPlace* place) const {
   *place = SDefinedPlace();
   if (index >= 0 && static_cast<uint32_t>(index) < m_nItemCount) {
     place->flags = m_pbyBlock + index / 8;

@@ -33,20 +33,25 @@ class RecordFillTest : public DataAccessFixture {
  protected:
   void SetUp() override {
     DataAccessFixture::SetUp();
-    Exec(L"CREATE TABLE fill (id INT PRIMARY KEY, i8 TINYINT, big BIGINT, u BIGINT UNSIGNED, r DOUBLE, f FLOAT, "
-         L"money DECIMAL(12,2), wide DECIMAL(30,10), v VARCHAR(20), t TEXT, b BLOB, d DATE, dt DATETIME(3), "
-         L"tm TIME, y YEAR) CHARACTER SET utf8mb4");
-    Exec(L"INSERT INTO fill VALUES "
-         L"(1, -128, -9223372036854775808, 18446744073709551615, -1.5e308, 3.25, -9999999999.99, "
-         L"'-12345678901234567890.0123456789', 'a\u00e9\u4e2d\U0010FFFF', 'first memo', x'00FF10', '1000-01-01', "
-         L"'9999-12-31 23:59:59.999', '-838:59:59', 1901),"
-         L"(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
-         L"(3, 127, 9223372036854775807, 0, 0, -0.0, 0.01, '0.0000000001', '', '', '', '2024-02-29', "
-         L"'1970-01-01 00:00:00.001', '00:00:00', 2155),"
-         L"(4, 0, 1, 1, 2.2250738585072014e-308, 1e-38, 12.5, '1', '12345678901234567890', REPEAT('x', 5000), "
-         L"REPEAT(x'AB', 3000), NULL, NULL, NULL, NULL),"
-         L"(5, 1, NULL, 42, NULL, 1, NULL, '-1', NULL, '\u00e9t\u00e9', NULL, '2000-01-01', '2000-01-01 12:00:00', "
-         L"'12:34:56', NULL)");
+    Exec(
+        L"CREATE TABLE fill (id INT PRIMARY KEY, i8 TINYINT, big BIGINT, u BIGINT UNSIGNED, r DOUBLE, f "
+        L"FLOAT, "
+        L"money DECIMAL(12,2), wide DECIMAL(30,10), v VARCHAR(20), t TEXT, b BLOB, d DATE, dt DATETIME(3), "
+        L"tm TIME, y YEAR) CHARACTER SET utf8mb4");
+    Exec(
+        L"INSERT INTO fill VALUES "
+        L"(1, -128, -9223372036854775808, 18446744073709551615, -1.5e308, 3.25, -9999999999.99, "
+        L"'-12345678901234567890.0123456789', 'a\u00e9\u4e2d\U0010FFFF', 'first memo', x'00FF10', "
+        L"'1000-01-01', "
+        L"'9999-12-31 23:59:59.999', '-838:59:59', 1901),"
+        L"(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+        L"(3, 127, 9223372036854775807, 0, 0, -0.0, 0.01, '0.0000000001', '', '', '', '2024-02-29', "
+        L"'1970-01-01 00:00:00.001', '00:00:00', 2155),"
+        L"(4, 0, 1, 1, 2.2250738585072014e-308, 1e-38, 12.5, '1', '12345678901234567890', REPEAT('x', 5000), "
+        L"REPEAT(x'AB', 3000), NULL, NULL, NULL, NULL),"
+        L"(5, 1, NULL, 42, NULL, 1, NULL, '-1', NULL, '\u00e9t\u00e9', NULL, '2000-01-01', '2000-01-01 "
+        L"12:00:00', "
+        L"'12:34:56', NULL)");
     access = Opened(L"fill");
     record = access->pclGetCurrentRecordNoRef();
     ASSERT_NE(record, nullptr);
@@ -78,10 +83,12 @@ class RecordFillTest : public DataAccessFixture {
   // The same prior state before either fill: every column NULL, then, for
   // the second state, the value area written over with a pattern.
   void Prior(int state) {
-    for (int i = 0; i < record->nGetColumnCount(); ++i) EXPECT_TRUE(record->pclGetColumnNoRef(i)->bSetValueNULL());
+    for (int i = 0; i < record->nGetColumnCount(); ++i)
+      EXPECT_TRUE(record->pclGetColumnNoRef(i)->bSetValueNULL());
     if (state == 0) return;
     CGVZBRecord* current = record->pclGetGVZBRecord();
-    std::memset(current->pbyGetNullValuesFlags() + current->nGetFlagFieldSize(), 0x5A, current->nGetValuesSize());
+    std::memset(current->pbyGetNullValuesFlags() + current->nGetFlagFieldSize(), 0x5A,
+                current->nGetValuesSize());
   }
 
   // Each column's own fill, in record order up to the first composite key.
