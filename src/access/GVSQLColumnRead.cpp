@@ -4,22 +4,29 @@
 #include "hostvalues/Any.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "model/GVFillStep.h"
 #include "model/GVRecord.h"
 #include "model/GVZBRecord.h"
 
 BOOL CGVSQLColumn::bSetValueFromDB(CGVStatement* statement, unsigned int element) {
   if (statement == nullptr || m_pclValue == nullptr) return FALSE;
-  // The item's place among the statement's result columns.
-  const int n = m_piItem->nGetPhysicalIndice();
-  const BOOL memo = bIsMemo();
-  if (memo) {
+  SGVFillStep step;
+  MakeFillStep(element, &step);
+  return bSetValueFromStep(statement, step);
+}
+
+BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep& step) {
+  if (m_pclValue == nullptr) return FALSE;
+  if (step.memo) {
     SetNotModified();
-    m_pclValue->pclGetValue()->__SetType(eGetKSType(), 0);
+    m_pclValue->pclGetValue()->__SetType(step.ksType, 0);
   }
-  const BOOL read = n >= 0 && statement->bGetSQLColumnValue(m_pclValue, static_cast<unsigned int>(n));
-  if (!read && memo)
+  // The item's place among the statement's result columns.
+  const BOOL read =
+      step.index >= 0 && statement->bGetSQLColumnValue(m_pclValue, static_cast<unsigned int>(step.index));
+  if (!read && step.memo)
     m_pclValue->SetNull();
-  else if (CGVZBRecord* current = _pclCurrentRecord())
-    current->SetItemValueDefinedAt(m_piItem, n, !m_pclValue->bIsNull(), static_cast<int>(element));
+  else if (step.flagged)
+    CGVZBRecord::g_SetDefinedAt(step.place, !m_pclValue->bIsNull());
   return read;
 }

@@ -21,6 +21,7 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
+#include "model/GVFillStep.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "runtime/TStringConcat.h"
@@ -423,6 +424,17 @@ BOOL CGVStatement::_bUpdateGVRecord(eGV_PARSEDIRECTION) {
 
 BOOL CGVStatement::_bUpdateGVRecordFromDB() {
   if (m_pclCurrentRecord == nullptr) return FALSE;
+  // The record's fill plan; without one (no memory for it) column by column.
+  int steps = 0;
+  if (const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps)) {
+    for (int i = 0; i < steps; ++i) {
+      const SGVFillStep& step = plan[i];
+      const BOOL done = step.own ? static_cast<CGVSQLColumn*>(step.column)->bSetValueFromStep(this, step)
+                                 : step.column->bSetValueFromDB(this, 0);
+      if (!done) return FALSE;
+    }
+    return TRUE;
+  }
   for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
     CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;

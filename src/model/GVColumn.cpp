@@ -13,6 +13,7 @@
 #include "hostvalues/AnyCalc.h"
 #include "hostvalues/AnyDump.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
 #include "model/GVRecord.h"
@@ -367,6 +368,19 @@ BOOL CGVColumn::_bSetValueMemoToDB(const CAny* value, unsigned int element) {
 }
 
 BOOL CGVColumn::bSetValueFromDB(CGVStatement*, unsigned int) { return FALSE; }
+
+void CGVSQLColumn::MakeFillStep(unsigned int element, SGVFillStep* step) const {
+  *step = SGVFillStep();
+  step->column = const_cast<CGVSQLColumn*>(this);
+  step->own = true;
+  step->memo = bIsMemo() != 0;
+  if (step->memo) step->ksType = eGetKSType();
+  step->index = m_piItem->nGetPhysicalIndice();
+  if (CGVZBRecord* current = _pclCurrentRecord()) {
+    step->flagged = true;
+    current->GetDefinedPlace(m_piItem, step->index, static_cast<int>(element), &step->place);
+  }
+}
 
 BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
   if (target == nullptr) return FALSE;

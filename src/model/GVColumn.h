@@ -31,6 +31,7 @@ class CGVStatement;
 class CGVVariant;
 class CGVZBRecord;
 class CSQLParserInfo;
+struct SGVFillStep;
 template <typename T>
 class CXYStringConcat;
 
@@ -181,4 +182,8 @@ class CGVSQLColumn : public CGVColumn {
   // into the value; a server NULL clears the item's bit in the current
   // record (access/GVSQLColumnRead.cpp).
   BOOL bSetValueFromDB(CGVStatement* statement, unsigned int element) override;
+  // The same through a step made for this column and element (a record's
+  // fill plan keeps them).
+  void MakeFillStep(unsigned int element, SGVFillStep* step) const;
+  BOOL bSetValueFromStep(CGVStatement* statement, const SGVFillStep& step);
 };

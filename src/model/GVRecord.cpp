@@ -1,6 +1,7 @@
 #include "model/GVRecord.h"
 
 #include <new>
+#include <typeinfo>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -9,6 +10,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
+#include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -38,6 +40,7 @@ CGVRecord::CGVRecord(CGVError* error, CGVDataAccess* dataAccess) : m_pclError(er
 }
 
 CGVRecord::~CGVRecord() {
+  _DropFillPlan();
   m_tabColumns.SupprimeTout();
   _KeepColumn(&m_pclIdAuto, nullptr);
   _KeepColumn(&m_pclUnique, nullptr);
@@ -72,6 +75,7 @@ CGVColumn* CGVRecord::_pclAllocColumn(CGVError* error, IGVItemDescription* item)
 // ---- Buffers ----
 
 void CGVRecord::_FreeRecordsBuffer() {
+  _DropFillPlan();
   if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
   if (m_pclOriginal != nullptr) m_pclOriginal->nRelease();
   delete m_pclRecord;
@@ -169,6 +173,7 @@ BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescrip
 }
 
 BOOL CGVRecord::bAddColumn(IGVItemDescription* item, CGVItemDescription* imported) {
+  _DropFillPlan();
   CGVColumn* column = _pclAllocColumn(m_pclError, item);
   if (column == nullptr) return FALSE;
   column->AddRef();
@@ -356,6 +361,46 @@ BOOL CGVRecord::bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* lis
     if (!key->bIsNullableOnDataBase() || notNull) return TRUE;
   }
   return FALSE;
+}
+
+// ---- The fill plan ----
+
+void CGVRecord::_DropFillPlan() {
+  delete[] m_pFillPlan;
+  m_pFillPlan = nullptr;
+  m_nFillSteps = 0;
+  m_pclFillRecord = nullptr;
+  m_pbyFillBlock = nullptr;
+}
+
+const SGVFillStep* CGVRecord::pGetFillPlan(int* count) {
+  CGVZBRecord* current = pclGetGVZBRecord();
+  const unsigned char* block = current != nullptr ? current->pbyGetNullValuesFlags() : nullptr;
+  if (m_pFillPlan != nullptr && current == m_pclFillRecord && block == m_pbyFillBlock) {
+    *count = m_nFillSteps;
+    return m_pFillPlan;
+  }
+  _DropFillPlan();
+  int n = 0;
+  while (n < m_tabColumns.nGetNbElement() && !m_tabColumns.tGetAt(n)->bIsComposedKey()) ++n;
+  auto* plan = new (std::nothrow) SGVFillStep[n > 0 ? n : 1];
+  if (plan == nullptr) return nullptr;
+  for (int i = 0; i < n; ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    // Only the driver's own column class is filled by its step; a column of
+    // another class keeps its own way.
+    if (typeid(*column) == typeid(CGVSQLColumn)) {
+      static_cast<const CGVSQLColumn*>(column)->MakeFillStep(0, &plan[i]);
+    } else {
+      plan[i].column = column;
+    }
+  }
+  m_pFillPlan = plan;
+  m_nFillSteps = n;
+  m_pclFillRecord = current;
+  m_pbyFillBlock = block;
+  *count = n;
+  return plan;
 }
 
 // ---- Rows ----

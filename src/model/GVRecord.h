@@ -41,6 +41,7 @@ class CGVRecordValue;
 class CGVZBRecord;
 class CColumnNullValueExcluded;
 class CSQLParserInfo;
+struct SGVFillStep;
 class IGVDataSourceDescription;
 template <typename T>
 class CXYStringConcat;
@@ -105,6 +106,12 @@ class CGVRecord : public CInterf {
   // Builds the ORDER BY columns (see the class comment).
   void _InitOrderBy();
 
+  // The steps that fill the current row from a fetched row: one per column
+  // before the first composite key, made on first use and made again once
+  // the columns or the current row's block change. Null when they cannot
+  // be made (the caller fills column by column).
+  const SGVFillStep* pGetFillPlan(int* count);
+
  private:
   BOOL _bAllocRecordsBuffer(IGVDataSourceDescription* description);
   void _FreeRecordsBuffer();
@@ -132,4 +139,10 @@ class CGVRecord : public CInterf {
   CSQLParserInfo* m_pclParserInfo = nullptr;
   CTString m_csLogicalName;
   PFNALLOCRECORDID m_pfnAllocRecordID = nullptr;
+  // The fill plan and what it was made for.
+  SGVFillStep* m_pFillPlan = nullptr;
+  int m_nFillSteps = 0;
+  const CGVZBRecord* m_pclFillRecord = nullptr;
+  const unsigned char* m_pbyFillBlock = nullptr;
+  void _DropFillPlan();
 };

@@ -203,19 +203,34 @@ void CGVZBRecord::SetItemValueDefined(IGVItemDescription* item, bool defined, in
 }
 
 void CGVZBRecord::SetItemValueDefinedAt(IGVItemDescription* item, int index, bool defined, int element) {
+  SDefinedPlace place;
+  GetDefinedPlace(item, index, element, &place);
+  g_SetDefinedAt(place, defined);
+}
+
+void CGVZBRecord::GetDefinedPlace(IGVItemDescription* item, int index, int element,
+                                  SDefinedPlace* place) const {
+  *place = SDefinedPlace();
   if (index >= 0 && static_cast<uint32_t>(index) < m_nItemCount) {
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> (index % 8));
-    uint8_t& flags = m_pbyBlock[index / 8];
-    flags = static_cast<uint8_t>(defined ? (flags | mask) : (flags & ~mask));
+    place->flags = m_pbyBlock + index / 8;
+    place->mask = static_cast<uint8_t>(0x80u >> (index % 8));
   }
+  place->memo = IsMemoItem(item->eGVGetItemType());
   uint32_t size = 0;
-  if (IsMemoItem(item->eGVGetItemType())) {
-    uint8_t* slot = _pbyElement(item, 0, &size);
-    if (slot != nullptr) std::memset(slot, defined ? 0 : 0xFF, std::min<uint32_t>(size, 8));
-  } else if (!defined) {
-    uint8_t* bytes = _pbyElement(item, element, &size);
-    if (bytes != nullptr) std::memset(bytes, 0, size);
-  }
+  place->bytes = _pbyElement(item, place->memo ? 0 : element, &size);
+  place->size = place->bytes != nullptr ? (place->memo ? std::min<uint32_t>(size, 8) : size) : 0;
+}
+
+void CGVZBRecord::g_SetDefinedAt(const SDefinedPlace& place, bool defined) {
+  if (place.flags != nullptr)
+    *place.flags = static_cast<uint8_t>(defined ? (*place.flags | place.mask) : (*place.flags & ~place.mask));
+  if (place.bytes == nullptr) return;
+  // A memo's slot tells whether it holds a value; other items keep their
+  // bytes unless NULL.
+  if (place.memo)
+    std::memset(place.bytes, defined ? 0 : 0xFF, place.size);
+  else if (!defined)
+    std::memset(place.bytes, 0, place.size);
 }
 
 void CGVZBRecord::SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,

@@ -100,6 +100,18 @@ class CGVZBRecord {
   void SetItemValueDefined(IGVItemDescription* item, bool defined, int element);
   // The same for a caller that holds the item's physical index already.
   void SetItemValueDefinedAt(IGVItemDescription* item, int index, bool defined, int element);
+  // Where SetItemValueDefinedAt writes for an item: its flag bit (none for
+  // an index outside the flag field) and the memo slot or element bytes.
+  // Valid while the block lives.
+  struct SDefinedPlace {
+    uint8_t* flags = nullptr;
+    uint8_t mask = 0;
+    bool memo = false;
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+  };
+  void GetDefinedPlace(IGVItemDescription* item, int index, int element, SDefinedPlace* place) const;
+  static void g_SetDefinedAt(const SDefinedPlace& place, bool defined);
   // Items[i] NULL or not by defined[i], with the given physical indexes.
   void SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
                               const bool* defined);

@@ -1,5 +1,6 @@
 #include "runtime/XError.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -584,15 +585,17 @@ void CXError::RAZUserMessage() { __vDeleteString(&m_pszUserMessage); }
 
 void CXError::RAZ() {
   // An object that holds nothing is left as it is: the reset before every
-  // operation is then a few compares, not a walk through its lists.
-  if (m_eLevel == XEL_NOERROR && m_nUserErrorCode == 0 && m_nUserErrorCode55 == 0 && m_nDetailId == 0 &&
-      m_dwSystemErrorCode == 0 && m_byFunctionSyntax == 0 && m_wTraitmentLine == 0 && m_wTraitmentThread == 0 &&
-      m_pszUserMessage == nullptr && m_pszDebugMessage == nullptr && m_pszFunctionName == nullptr &&
-      m_pszTraitmentCaption == nullptr && m_pszObjectName == nullptr && m_pszSystemMessage == nullptr &&
-      m_pszModName == nullptr && m_pszModVersion == nullptr && m_tabErrorId.pGetTableau() == nullptr &&
-      m_tabInfo.pGetTableau() == nullptr && m_ptabSubError == nullptr) {
-    return;
-  }
+  // operation is then one test of its fields taken together (no branch per
+  // field), not a walk through its lists.
+  const auto word = [](const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); };
+  const uintptr_t held = static_cast<uintptr_t>(m_eLevel != XEL_NOERROR) | m_nUserErrorCode |
+                         m_nUserErrorCode55 | m_nDetailId | m_dwSystemErrorCode | m_byFunctionSyntax |
+                         m_wTraitmentLine | m_wTraitmentThread | word(m_pszUserMessage) |
+                         word(m_pszDebugMessage) | word(m_pszFunctionName) | word(m_pszTraitmentCaption) |
+                         word(m_pszObjectName) | word(m_pszSystemMessage) | word(m_pszModName) |
+                         word(m_pszModVersion) | word(m_tabErrorId.pGetTableau()) |
+                         word(m_tabInfo.pGetTableau()) | word(m_ptabSubError);
+  if (held == 0) return;
   wchar_t** const texts[] = {&m_pszUserMessage,      &m_pszDebugMessage, &m_pszFunctionName,
                              &m_pszTraitmentCaption, &m_pszObjectName,   &m_pszSystemMessage,
                              &m_pszModName,          &m_pszModVersion};

@@ -233,7 +233,8 @@ TEST_F(GVDataAccessTest, TheRecordsRowsAreIdentifiedAsTheDataAccessAsks) {
       EXPECT_EQ(read, 1);
       // The row read is identified by its own bytes and memo values, in the
       // original row and in the current one.
-      for (CGVRecordValue* value : {record->pclGetOriginalRecordValue(), record->pclGetCurrentRecordValue()}) {
+      for (CGVRecordValue* value :
+           {record->pclGetOriginalRecordValue(), record->pclGetCurrentRecordValue()}) {
         auto* id = dynamic_cast<CGVRecordId_RecordValues*>(value->pclGetRecordId());
         ASSERT_NE(id, nullptr);
         EXPECT_EQ(id->pbyGetRecord(), value->pbyGetRecordBytes());

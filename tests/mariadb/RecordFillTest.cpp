@@ -1,0 +1,148 @@
+// The fill of a data access's current record from a fetched row: the
+// record's fill plan (worked out once per record layout) gives exactly what
+// each column's own fill gives, over every kind of item, NULLs, limits and
+// texts of every width, from the same prior state; and the plan follows the
+// record when its buffers are made again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "access/GVStatement.h"
+#include "mariadb/DataAccessFixture.h"
+#include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
+#include "model/GVRecord.h"
+#include "model/GVZBRecord.h"
+
+namespace {
+
+const eGV_ACCESS kAccess = static_cast<eGV_ACCESS>(0);
+const eGV_LOCKTYPE kLock = static_cast<eGV_LOCKTYPE>(1);
+
+// What a fill left in the current record: its block and every memo value
+// (type word, NULL, bytes).
+struct Snapshot {
+  std::vector<unsigned char> block;
+  std::vector<std::vector<unsigned char>> memos;
+  bool operator==(const Snapshot&) const = default;
+};
+
+class RecordFillTest : public DataAccessFixture {
+ protected:
+  void SetUp() override {
+    DataAccessFixture::SetUp();
+    Exec(
+        L"CREATE TABLE fill (id INT PRIMARY KEY, i8 TINYINT, big BIGINT, u BIGINT UNSIGNED, r DOUBLE, f "
+        L"FLOAT, "
+        L"money DECIMAL(12,2), wide DECIMAL(30,10), v VARCHAR(20), t TEXT, b BLOB, d DATE, dt DATETIME(3), "
+        L"tm TIME, y YEAR) CHARACTER SET utf8mb4");
+    Exec(
+        L"INSERT INTO fill VALUES "
+        L"(1, -128, -9223372036854775808, 18446744073709551615, -1.5e308, 3.25, -9999999999.99, "
+        L"'-12345678901234567890.0123456789', 'a\u00e9\u4e2d\U0010FFFF', 'first memo', x'00FF10', "
+        L"'1000-01-01', "
+        L"'9999-12-31 23:59:59.999', '-838:59:59', 1901),"
+        L"(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+        L"(3, 127, 9223372036854775807, 0, 0, -0.0, 0.01, '0.0000000001', '', '', '', '2024-02-29', "
+        L"'1970-01-01 00:00:00.001', '00:00:00', 2155),"
+        L"(4, 0, 1, 1, 2.2250738585072014e-308, 1e-38, 12.5, '1', '12345678901234567890', REPEAT('x', 5000), "
+        L"REPEAT(x'AB', 3000), NULL, NULL, NULL, NULL),"
+        L"(5, 1, NULL, 42, NULL, 1, NULL, '-1', NULL, '\u00e9t\u00e9', NULL, '2000-01-01', '2000-01-01 "
+        L"12:00:00', "
+        L"'12:34:56', NULL)");
+    access = Opened(L"fill");
+    record = access->pclGetCurrentRecordNoRef();
+    ASSERT_NE(record, nullptr);
+  }
+
+  Snapshot Take() const {
+    Snapshot shot;
+    CGVZBRecord* current = record->pclGetGVZBRecord();
+    const unsigned char* bytes = current->pbyGetNullValuesFlags();
+    shot.block.assign(bytes, bytes + current->nGetBlockLength());
+    for (int i = 0; i < record->nGetColumnCount(); ++i) {
+      CGVColumn* column = record->pclGetColumnNoRef(i);
+      if (!column->bIsMemo()) continue;
+      CGVConvertVariant* value = column->pclGetGVValue();
+      std::vector<unsigned char> memo;
+      const uint16_t type = value->pclGetValue()->m_clIntern.m_wType;
+      memo.push_back(static_cast<unsigned char>(type));
+      memo.push_back(static_cast<unsigned char>(type >> 8));
+      memo.push_back(value->bIsNull() ? 1 : 0);
+      if (!value->bIsNull()) {
+        const auto* data = static_cast<const unsigned char*>(value->pGetData());
+        if (data != nullptr) memo.insert(memo.end(), data, data + value->nGetSize());
+      }
+      shot.memos.push_back(memo);
+    }
+    return shot;
+  }
+
+  // The same prior state before either fill: every column NULL, then, for
+  // the second state, the value area written over with a pattern.
+  void Prior(int state) {
+    for (int i = 0; i < record->nGetColumnCount(); ++i)
+      EXPECT_TRUE(record->pclGetColumnNoRef(i)->bSetValueNULL());
+    if (state == 0) return;
+    CGVZBRecord* current = record->pclGetGVZBRecord();
+    std::memset(current->pbyGetNullValuesFlags() + current->nGetFlagFieldSize(), 0x5A,
+                current->nGetValuesSize());
+  }
+
+  // Each column's own fill, in record order up to the first composite key.
+  void FillColumnByColumn(CGVStatement* statement) {
+    for (int i = 0; i < record->nGetColumnCount(); ++i) {
+      CGVColumn* column = record->pclGetColumnNoRef(i);
+      if (column->bIsComposedKey()) break;
+      EXPECT_TRUE(column->bSetValueFromDB(statement, 0)) << i << " " << ContextDump();
+    }
+  }
+
+  CGVDataAccess* access = nullptr;
+  CGVRecord* record = nullptr;
+};
+
+TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
+  eGV_LOCKTYPE granted = kLock;
+  int rows = 0;
+  for (eGV_PARSEDIRECTION direction = GV_PARSE_FIRST;; direction = GV_PARSE_NEXT) {
+    ASSERT_TRUE(access->bZLitxxx(L"id", direction, 1, kLock, &granted, 0)) << ContextDump();
+    int out = 1;
+    ASSERT_TRUE(access->bZEndehors(L"id", &out));
+    if (out) break;
+    ++rows;
+    SCOPED_TRACE(rows);
+    CGVStatement* statement = access->_pclFindStatement(L"id");
+    ASSERT_NE(statement, nullptr);
+    // The browse filled the record through the plan; the row is still the
+    // statement's current one.
+    const Snapshot browsed = Take();
+    for (int state = 0; state < 2; ++state) {
+      SCOPED_TRACE(state);
+      Prior(state);
+      FillColumnByColumn(statement);
+      const Snapshot general = Take();
+      Prior(state);
+      ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
+      EXPECT_TRUE(Take() == general);
+      EXPECT_TRUE(browsed == general);
+    }
+    if (rows == 3) {
+      // New buffers: the plan is made again for the new block (a plan kept
+      // for the old one would write into freed memory).
+      ASSERT_TRUE(record->bUpdateChangedTypeInCurrentRecord(descriptions.back())) << ContextDump();
+      Prior(0);
+      FillColumnByColumn(statement);
+      const Snapshot general = Take();
+      Prior(0);
+      ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
+      EXPECT_TRUE(Take() == general);
+    }
+    statement->nRelease();
+  }
+  EXPECT_EQ(rows, 5);
+}
+
+}  // namespace
