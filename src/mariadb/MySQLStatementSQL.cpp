@@ -477,6 +477,56 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
   }
 }
 
+BOOL CMySQLStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned int options) {
+  if (m_pRow != nullptr && m_pLengths != nullptr && m_pclTabColumn != nullptr &&
+      column < static_cast<unsigned>(m_nColumnCount) && m_pclCnx->nGetConnectionCodePage() == 65001) {
+    const char* text = m_pRow[column];
+    unsigned long n = m_pLengths[column];
+    const CGVColumnSQL& description = m_pclTabColumn[column];
+    // What the variant's path does with the text before converting it: a
+    // date without the minus signs (the host's compact form); binary
+    // strings and blobs are bytes, not UTF-8.
+    char compact[40];
+    bool asText = true;
+    switch (description.m_nNativeType) {
+      case 10:
+      case 12:
+        if (text != nullptr) {
+          if (n >= sizeof compact) {
+            asText = false;
+            break;
+          }
+          unsigned long kept = 0;
+          for (unsigned long i = 0; i < n; ++i) {
+            if (text[i] != '-') compact[kept++] = text[i];
+          }
+          text = compact;
+          n = kept;
+        }
+        break;
+      case 15:
+      case 16:
+      case 249:
+      case 250:
+      case 251:
+      case 252:
+      case 253:
+      case 254:
+      case 255:
+        asText = description.m_nCollation != kCollationBinary;
+        break;
+      default:
+        break;
+    }
+    CGVConvertVariant* variant = asText ? _pclGetVariant() : nullptr;
+    if (variant != nullptr) {
+      const int put = variant->nPutServerText(value, text, n);
+      if (put >= 0) return put;
+    }
+  }
+  return CGVStatementSQL::bGetValue(value, column, options);
+}
+
 // ---- Columns ----
 
 BOOL CMySQLStatementSQL::_bInitTabGVColumn() {

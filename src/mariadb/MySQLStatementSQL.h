@@ -80,7 +80,10 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   BOOL bFetch(unsigned int options) override;                                               // 7
   BOOL bDataSeek(long n) override;                                                          // 8
   BOOL bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int options) override;  // 9
-  using CGVStatementSQL::bGetValue;
+  // A value as the host's text: a UTF-8 session's text of a column that
+  // reads as text goes straight into a host value that already holds a
+  // wide text; every other case is the base's (through the variant).
+  BOOL bGetValue(CAny* value, unsigned int column, unsigned int options) override;           // 10
   // The base's reset, the column descriptions kept for the next result.
   BOOL bReset() override;                                                                   // 12
   BOOL _bCloseParse() override;                                                             // 13

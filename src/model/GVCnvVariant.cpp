@@ -3,6 +3,7 @@
 #include <ov/IGVItemDescription.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -35,49 +36,104 @@ size_t WideLength(const wchar_t* text, unsigned long n) {
   return n == CGVConvertVariant::kToTerminator ? std::wcslen(text) : n;
 }
 
-// Well-formed UTF-8 (as code page 65001 reads it, sequence by sequence):
-// its code points, the UTF-16 units they take and the length of its ASCII
-// start. False for a text holding a sequence that is not well formed: the
-// code page's converter decides what that gives.
-bool MeasureUtf8(const unsigned char* bytes, size_t n, size_t* points, size_t* units, size_t* ascii) {
-  // The ASCII start eight bytes at a time: most texts are ASCII throughout.
+// The length of the run of ASCII bytes that starts `bytes`, found eight
+// bytes at a time.
+size_t AsciiRun(const unsigned char* bytes, size_t n) {
   size_t i = 0;
   for (uint64_t word; i + 8 <= n; i += 8) {
     std::memcpy(&word, bytes + i, sizeof word);
-    if ((word & 0x8080808080808080ull) != 0) break;
+    const uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) continue;
+    // The first byte with its high bit set.
+    if constexpr (std::endian::native == std::endian::little)
+      return i + static_cast<size_t>(std::countr_zero(high) >> 3);
+    break;
+  }
+  if (i < n && n >= 8) {
+    // The last eight bytes, read whole: those before `i` are known ASCII.
+    uint64_t word;
+    std::memcpy(&word, bytes + n - 8, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) return n;
+    if constexpr (std::endian::native == std::endian::little)
+      return n - 8 + static_cast<size_t>(std::countr_zero(high) >> 3);
+  }
+  if (n >= 4 && n < 8) {
+    // A short text: its first and last four bytes.
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + n - 4, sizeof last);
+    if (((first | last) & 0x80808080u) == 0) return n;
   }
   while (i < n && bytes[i] < 0x80) ++i;
-  *ascii = i;
-  *points = i;
-  *units = i;
+  return i;
+}
+
+// Well-formed UTF-8 (as code page 65001 reads it, sequence by sequence):
+// its code points and the UTF-16 units they take. False for a text holding
+// a sequence that is not well formed: the code page's converter decides
+// what that gives.
+bool MeasureUtf8(const unsigned char* bytes, size_t n, size_t* points, size_t* units) {
+  // Runs of ASCII are counted whole: most texts are mostly ASCII.
+  size_t i = 0;
+  size_t counted = 0;
+  size_t wide = 0;
   while (i < n) {
     if (bytes[i] < 0x80) {
-      ++*points;
-      ++*units;
-      ++i;
+      const size_t run = AsciiRun(bytes + i, n - i);
+      counted += run;
+      wide += run;
+      i += run;
       continue;
     }
     const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
     if (!step.valid) return false;
-    ++*points;
-    *units += step.codePoint > 0xFFFF ? 2 : 1;
+    ++counted;
+    wide += step.codePoint > 0xFFFF ? 2 : 1;
     i += step.length;
   }
+  *points = counted;
+  *units = wide;
   return true;
 }
 
-// Each code point of a text MeasureUtf8 accepted, in order.
-template <typename Put>
-void ForEachCodePoint(const unsigned char* bytes, size_t n, Put put) {
+// Each piece of a text MeasureUtf8 accepted, in order: its runs of ASCII
+// through `run(bytes, count)`, its other code points through `put`.
+template <typename Run, typename Put>
+void ForEachPiece(const unsigned char* bytes, size_t n, Run run, Put put) {
   for (size_t i = 0; i < n;) {
     if (bytes[i] < 0x80) {
-      put(static_cast<uint32_t>(bytes[i++]));
+      const size_t count = AsciiRun(bytes + i, n - i);
+      run(bytes + i, count);
+      i += count;
       continue;
     }
     const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
     put(step.codePoint);
     i += step.length;
   }
+}
+
+// `count` ASCII bytes widened into `out`, eight at a time.
+template <typename Unit>
+void WidenAscii(const unsigned char* bytes, size_t count, Unit* out) {
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    for (size_t j = 0; j < 8; ++j) out[k + j] = static_cast<Unit>(bytes[k + j]);
+  }
+  if (k < count && count >= 8) {
+    // The last eight again, over some already written.
+    for (size_t j = count - 8; j < count; ++j) out[j] = static_cast<Unit>(bytes[j]);
+    return;
+  }
+  if (count >= 4) {
+    // Four to seven: the first four and the last four.
+    for (size_t j = 0; j < 4; ++j) out[j] = static_cast<Unit>(bytes[j]);
+    for (size_t j = count - 4; j < count; ++j) out[j] = static_cast<Unit>(bytes[j]);
+    return;
+  }
+  for (; k < count; ++k) out[k] = static_cast<Unit>(bytes[k]);
 }
 
 // Writes a code point as one UTF-16 unit or a surrogate pair through `unit`.
@@ -100,45 +156,98 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t points = 0;
   size_t units = 0;
-  size_t ascii = 0;
-  if (!MeasureUtf8(bytes, n, &points, &units, &ascii) || units > capacity) return -1;
-  for (size_t i = 0; i < ascii; ++i, out += 2) {
-    const auto value = static_cast<unsigned short>(bytes[i]);
-    std::memcpy(out, &value, sizeof value);
-  }
-  ForEachCodePoint(bytes + ascii, n - ascii, [&out](uint32_t codePoint) {
-    PutUtf16(codePoint, [&out](uint32_t unit) {
-      const auto value = static_cast<unsigned short>(unit);
-      std::memcpy(out, &value, sizeof value);
-      out += sizeof value;
-    });
-  });
+  if (!MeasureUtf8(bytes, n, &points, &units) || units > capacity) return -1;
+  const auto unit = [&out](uint32_t value) {
+    const auto narrow = static_cast<unsigned short>(value);
+    std::memcpy(out, &narrow, sizeof narrow);
+    out += sizeof narrow;
+  };
+  ForEachPiece(
+      bytes, n,
+      [&unit](const unsigned char* run, size_t count) {
+        for (size_t k = 0; k < count; ++k) unit(run[k]);
+      },
+      [&unit](uint32_t codePoint) { PutUtf16(codePoint, unit); });
   return static_cast<long>(units);
 }
 
-// The server's UTF-8 as the wide text `target` (its buffer reused when held
-// alone with the room), the characters the code page's converter gives and
-// a fresh text's flags. False, with `target` as it was, for a text that is
-// not well formed or when no room can be made.
-bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target) {
+// The largest buffer kept aside as room for the next text, in characters.
+constexpr int kSpareCharacters = 1 << 20;
+// A text of at most this many bytes is decoded on the stack, then copied.
+constexpr size_t kShortText = 64;
+
+// Well-formed UTF-8 decoded in one pass into `out`, which has room for `n`
+// wide characters (the most that `n` bytes give, pairs included): the
+// number written, or -1 at the first sequence that is not well formed.
+long DecodeUtf8(const unsigned char* bytes, size_t n, wchar_t* out) {
+  wchar_t* const start = out;
+  for (size_t i = 0; i < n;) {
+    if (bytes[i] < 0x80) {
+      const size_t count = AsciiRun(bytes + i, n - i);
+      WidenAscii(bytes + i, count, out);
+      out += count;
+      i += count;
+      continue;
+    }
+    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
+    if (!step.valid) return -1;
+    if constexpr (sizeof(wchar_t) == 4) {
+      *out++ = static_cast<wchar_t>(step.codePoint);
+    } else {
+      PutUtf16(step.codePoint, [&out](uint32_t unit) { *out++ = static_cast<wchar_t>(unit); });
+    }
+    i += step.length;
+  }
+  return out - start;
+}
+
+// The server's UTF-8 as the wide text `target`: the characters the code
+// page's converter gives and a fresh text's flags. A short text is decoded
+// aside, then copied into the target's buffer (reused when held alone with
+// the room; the spare's when the target has none). A longer one, with a
+// `spare` (room kept from an earlier value, made when it has none), is
+// decoded in one pass into room for `n` characters there and the two
+// change places: the target's old buffer becomes the spare when held alone,
+// else it is dropped. Otherwise (no spare, a text beyond the spare's limit)
+// it is measured, then written into the target's buffer. False, with
+// `target` as it was, for a text that is not well formed or when no room
+// can be made.
+bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CXYString<wchar_t>* spare) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (n == 0) return false;
+  if (n <= kShortText) {
+    wchar_t decoded[kShortText];
+    const long written = DecodeUtf8(bytes, n, decoded);
+    if (written <= 0) return false;
+    const bool kept = target->pszGetBuffer() == nullptr && spare != nullptr && spare->pszGetBuffer() != nullptr;
+    if (kept) *target = std::move(*spare);
+    if (target->nSetLength(static_cast<int>(written)) != STRMEM_OK || target->pszGetBuffer() == nullptr) {
+      if (kept) *spare = std::move(*target);
+      return false;
+    }
+    target->__FillDynStr(decoded, static_cast<int>(written), 0);
+    target->__SetFlags(0);
+    return true;
+  }
+  if (spare != nullptr && spare->nGetRef() <= 1 && n <= static_cast<size_t>(kSpareCharacters) &&
+      spare->nSetLength(static_cast<int>(n)) == STRMEM_OK && spare->pszGetBuffer() != nullptr) {
+    const long written = DecodeUtf8(bytes, n, spare->pszGetBuffer());
+    if (written <= 0) return false;
+    spare->SetUtilLength(static_cast<int>(written));
+    spare->__SetFlags(0);
+    std::swap(*target, *spare);
+    if (spare->pszGetBuffer() != nullptr && (spare->nGetRef() != 1 || spare->nGetCapacite() > kSpareCharacters))
+      spare->ReleaseDynStr();
+    return true;
+  }
   size_t points = 0;
   size_t units = 0;
-  size_t ascii = 0;
-  if (!MeasureUtf8(bytes, n, &points, &units, &ascii)) return false;
+  if (!MeasureUtf8(bytes, n, &points, &units)) return false;
   const size_t characters = sizeof(wchar_t) == 4 ? points : units;
   if (characters == 0 || characters > static_cast<size_t>(STRMEM_MAX_REQUEST)) return false;
   if (target->nSetLength(static_cast<int>(characters)) != STRMEM_OK || target->pszGetBuffer() == nullptr)
     return false;
-  wchar_t* out = target->pszGetBuffer();
-  for (size_t i = 0; i < ascii; ++i) *out++ = static_cast<wchar_t>(bytes[i]);
-  ForEachCodePoint(bytes + ascii, n - ascii, [&out](uint32_t codePoint) {
-    if constexpr (sizeof(wchar_t) == 4) {
-      *out++ = static_cast<wchar_t>(codePoint);
-    } else {
-      PutUtf16(codePoint, [&out](uint32_t unit) { *out++ = static_cast<wchar_t>(unit); });
-    }
-  });
+  DecodeUtf8(bytes, n, target->pszGetBuffer());
   target->SetUtilLength(static_cast<int>(characters));
   target->__SetFlags(0);
   return true;
@@ -408,9 +517,11 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
         m_clValue.m_clIntern.SetValueFromANSI(text, count);
       }
     } else {
-      // The server's UTF-8 straight into the text the value holds.
+      // The server's UTF-8 straight into the text the value holds, in the
+      // room kept from a previous value when it has none.
       if (type == KSTYPE_DSTRW && codePage == 65001 && count > 0 && HoldsWideText(m_clValue) &&
-          Utf8IntoWideText(text, static_cast<size_t>(count), CAny_KSDSTRW::pString(&m_clValue.m_clIntern))) {
+          Utf8IntoWideText(text, static_cast<size_t>(count), CAny_KSDSTRW::pString(&m_clValue.m_clIntern),
+                           &m_strSpare)) {
         _ClearFlags();
         return TRUE;
       }
@@ -848,9 +959,38 @@ BOOL CGVConvertVariant::vbGetValue(CAny* target) {
 BOOL CGVConvertVariant::bTakeValue(CAny* target) {
   if (!_bHoldsAny() || target == &m_clValue) return vbGetValue(target);
   target->swap(m_clValue);
-  // What the target held goes now, as an assignment would have freed it.
+  // The target's previous wide text, when nothing else holds it, becomes
+  // room for the next text (a caller reading value after value into one
+  // host value then needs no buffer per value); what else the target held
+  // goes now, as an assignment would have freed it.
+  if (HoldsWideText(m_clValue)) {
+    CXYString<wchar_t>* previous = CAny_KSDSTRW::pString(&m_clValue.m_clIntern);
+    if (previous->nGetRef() == 1 && previous->nGetCapacite() <= kSpareCharacters) m_strSpare = std::move(*previous);
+  }
   ResetVariant();
   return TRUE;
+}
+
+int CGVConvertVariant::nPutServerText(CAny* target, const char* text, unsigned long n) {
+  if ((target->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DSTRW ||
+      n > 0x7FFFFFF0ul)
+    return -1;
+  CXYString<wchar_t>* into = CAny_KSDSTRW::pString(&target->m_clIntern);
+  if (text == nullptr || n == 0) {
+    // NULL and the empty text hold no buffer, as a fresh value's text.
+    if (into->pszGetBuffer() != nullptr) {
+      if (m_strSpare.pszGetBuffer() == nullptr && into->nGetRef() == 1 && into->nGetCapacite() <= kSpareCharacters)
+        m_strSpare = std::move(*into);
+      else
+        into->ReleaseDynStr();
+    }
+    target->m_clIntern.m_wType = text == nullptr ? static_cast<uint16_t>(KSTYPE_DSTRW | KSTYPE_FLAG_NULL)
+                                                 : static_cast<uint16_t>(KSTYPE_DSTRW);
+    return 1;
+  }
+  if (!Utf8IntoWideText(text, n, into, &m_strSpare)) return -1;
+  target->m_clIntern.m_wType = KSTYPE_DSTRW;
+  return 1;
 }
 
 const void* CGVConvertVariant::pGetData() {

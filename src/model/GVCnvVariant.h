@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "model/GVVariant.h"
+#include "runtime/XYString.h"
 
 class IGVItemDescription;
 
@@ -134,7 +135,20 @@ class CGVConvertVariant : public CGVVariant {
   BOOL bGetValue(CAny* target) { return vbGetValue(target); }
   // Hands the value over: `target` receives it without a copy (kinds 1 and
   // 2; other kinds copy it as bGetValue does) and the value becomes unset.
+  // A wide text that `target` held alone is kept aside as room for the
+  // next text read from the server (never shown: its characters are
+  // overwritten whole); anything else it held is released.
   BOOL bTakeValue(CAny* target);
+  // The server's UTF-8 text of `n` bytes (`text` null: NULL) written
+  // straight into `target`, a caller's host value that already holds a
+  // wide text (NULL or not): what bSetValueDB(text, n, 65001) into kind 1
+  // of host type KSTYPE_DSTRW followed by bTakeValue(target) gives, without
+  // passing through this value. The target's buffer is reused when it holds
+  // it alone (else the kept room of bTakeValue); a text the target no
+  // longer needs is kept as that room. 1 when set; -1, with `target` as it
+  // was, where the general path must decide: another host type in `target`,
+  // a text that is not well-formed UTF-8, no room.
+  int nPutServerText(CAny* target, const char* text, unsigned long n);
   const void* pGetData();
   size_t nGetSize();
   int nCmp(const CGVConvertVariant* other);
@@ -193,4 +207,8 @@ class CGVConvertVariant : public CGVVariant {
   int m_nBindType = 0;
   int m_nDBState = 0;
   CGVError* m_pclError = nullptr;
+  // Room for the next server text read into a wide text, held alone: a
+  // caller's previous text (bTakeValue, nPutServerText) or the buffer a
+  // long text was decoded into before; null when none.
+  CXYString<wchar_t> m_strSpare;
 };

@@ -20,6 +20,7 @@
 #include "access/GVStatementSQL.h"
 #include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/datetime.h"
 #include "mariadb/MySQLStatementSQL.h"
@@ -27,6 +28,7 @@
 #include "model/GVColumnSQL.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/UserErrors.h"
+#include "runtime/XYString.h"
 
 namespace {
 
@@ -612,6 +614,75 @@ TEST_F(MySQLStatementSQLTest, DateTimesStraightIntoHostValuesMatchTheGeneralPath
   buffer->nRelease();
   // DATETIME(4..6) of the first and last rows, TIMESTAMP(4..6) of the last.
   EXPECT_EQ(refused, 9);
+}
+
+TEST_F(MySQLStatementSQLTest, ValuesStraightIntoAHostTextMatchTheGeneralPath) {
+  // A value read as the host's text into a host value that already holds a
+  // wide text takes the straight path; the base's read (through the
+  // conversion variant) is the general one. Every column type, at its
+  // limits, empty and NULL, into host values in each state a caller's may be.
+  Exec(L"SET SESSION sql_mode = '', time_zone = '+00:00'");
+  Exec(L"CREATE TABLE " + table +
+       L" (n INT PRIMARY KEY, ti TINYINT, bi BIGINT, ub BIGINT UNSIGNED, de DECIMAL(65,30), "
+       L"du DECIMAL(65,0) UNSIGNED, db DOUBLE, fl FLOAT, d DATE, dt DATETIME(6), ts TIMESTAMP(3) NULL, "
+       L"tm TIME(6), y YEAR, vc VARCHAR(100) CHARACTER SET utf8mb4, tx MEDIUMTEXT CHARACTER SET utf8mb4, "
+       L"lt TEXT CHARACTER SET latin1, ch CHAR(10), en ENUM('a','\x00e9t\x00e9'), st SET('x','y'), "
+       L"vb VARBINARY(20), bl BLOB, bt BIT(64), js JSON)");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (1, 127, 9223372036854775807, 18446744073709551615, "
+       L"99999999999999999999999999999999999.999999999999999999999999999999, "
+       L"99999999999999999999999999999999999999999999999999999999999999999, 1.7976931348623157e308, "
+       L"3.40282e38, '9999-12-31', '9999-12-31 23:59:59.999999', '2038-01-19 03:14:07.999', "
+       L"'838:59:59.999999', 2155, 'name \x00e9t\x00e9 \x4e2d \U0001F600', "
+       L"REPEAT('a run of words \x00e9 \x4e2d \U0001F600 ', 3000), 'caf\x00e9', 'abcdefghij', "
+       L"'\x00e9t\x00e9', 'x,y', X'FF0080', X'00FF80C3', b'1111111111111111111111111111111111111111111111111111111111111111', "
+       L"'{\"k\": \"\x00e9\"}')");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (2, -128, -9223372036854775808, 0, "
+       L"-99999999999999999999999999999999999.999999999999999999999999999999, 0, -2.2250738585072014e-308, "
+       L"0, '0000-00-00', '0000-00-00 00:00:00', NULL, '-838:59:59.999999', 1901, '', '', '', '', 'a', '', "
+       L"'', '', b'0', '[]')");
+  Exec(L"INSERT INTO " + table + L" (n) VALUES (3)");
+  const auto shown = [](const CAny& value) {
+    std::wstring text = std::to_wstring(value.m_clIntern.m_wType) + L":";
+    if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+      const CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&value.m_clIntern);
+      text += std::to_wstring(held->dwGetFlags()) + L":" +
+              std::wstring(held->pszGet(), static_cast<size_t>(held->nGetLongueur()));
+    }
+    return text;
+  };
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
+  CAny chain;
+  CAny chainGeneral;
+  for (int row = 1; row <= 3; ++row) {
+    ASSERT_TRUE(statement.bFetch(0));
+    for (unsigned column = 0; column < static_cast<unsigned>(statement.nGetColumnCount()); ++column) {
+      SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
+      CAny general;
+      ASSERT_TRUE(statement.CGVStatementSQL::bGetValue(&general, column, 0)) << Dump();
+      // Held before: a text alone, a text shared with another value, a
+      // NULL text and no text.
+      for (int held = 0; held < 4; ++held) {
+        SCOPED_TRACE("held " + std::to_string(held));
+        CAny value;
+        value.__SetType(KSTYPE_DSTRW, 0);
+        if (held < 3) value.pclGetIntern()->SetValueFromUNICODE(L"the previous text");
+        CAny sharer;
+        if (held == 1) sharer = value;
+        if (held == 2) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+        ASSERT_TRUE(statement.bGetValue(&value, column, 0)) << Dump();
+        EXPECT_EQ(shown(value), shown(general));
+        if (held == 1) {
+          EXPECT_EQ(Text(sharer), L"the previous text");
+        }
+      }
+      ASSERT_TRUE(statement.bGetValue(&chain, column, 0)) << Dump();
+      ASSERT_TRUE(statement.CGVStatementSQL::bGetValue(&chainGeneral, column, 0)) << Dump();
+      EXPECT_EQ(shown(chain), shown(chainGeneral));
+    }
+  }
 }
 
 TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {

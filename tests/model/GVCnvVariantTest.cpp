@@ -252,6 +252,188 @@ TEST_F(ConvertVariantTest, ServerUtf8InAWideBufferHasTheConvertersUnits) {
   EXPECT_EQ(TextOf(own), L"after \u00e9");
 }
 
+// What a host value shows: its type word, and for a wide text its
+// characters and its text's flags word.
+struct SShown {
+  uint16_t typeWord = 0;
+  std::wstring text;
+  uint32_t flags = 0;
+  bool operator==(const SShown&) const = default;
+};
+
+SShown Shown(const CAny& value) {
+  SShown shown;
+  shown.typeWord = value.m_clIntern.m_wType;
+  if ((shown.typeWord & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+    const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
+    shown.text.assign(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
+    shown.flags = text->dwGetFlags();
+  } else if (shown.typeWord == KSTYPE_I4) {
+    shown.text = ValueTest::WideTextOf(value);
+  }
+  return shown;
+}
+
+// A server text and whether it is well-formed UTF-8.
+struct SServerText {
+  std::string bytes;
+  bool wellFormed;
+  bool null = false;
+};
+
+std::vector<SServerText> ServerTexts() {
+  std::vector<SServerText> texts = {
+      {"", true},
+      {"", true, true},
+      {"a", true},
+      {"name \xC3\xA9t\xC3\xA9 42", true},
+      {"\xE5\x8C\x97\xE4\xBA\xAC", true},
+      {"a\xF0\x9F\x98\x80" "b", true},
+      {"\xEF\xBB\xBF" "bom", true},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF", true},
+      {std::string("nul\0inside", 10), true},
+      {std::string(1, '\0'), true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"bad \x80 byte", false},
+      {"\xC0\x80", false},
+      {"\xED\xA0\x80", false},
+      {"\xF5\x80\x80\x80", false},
+      {"cut \xE2\x82", false},
+      {"\xC3", false},
+  };
+  // ASCII runs of every length around the short-text limit and the
+  // eight-byte steps, broken at every position by a two-, three- or
+  // four-byte character, a cut sequence or a stray continuation byte.
+  const std::pair<const char*, bool> breaks[] = {
+      {"\xC3\xA9", true}, {"\xE4\xB8\xAD", true}, {"\xF0\x9F\x98\x80", true}, {"\xE4\xB8", false}, {"\xBF", false}};
+  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 60, 61, 62, 63, 64, 65, 66, 70}) {
+    std::string ascii;
+    for (size_t i = 0; i < length; ++i) ascii += static_cast<char>('a' + i % 26);
+    texts.push_back({ascii, true});
+    for (const auto& [piece, wellFormed] : breaks) {
+      for (size_t at = 0; at <= length; ++at) texts.push_back({ascii.substr(0, at) + piece + ascii.substr(at), wellFormed});
+    }
+  }
+  // 64 K characters of ASCII runs broken by longer characters, then the
+  // same with a bad byte near its start, middle and end.
+  std::string runs;
+  while (runs.size() < 65536) runs += "a run of plain ASCII words of some length \xC3\xA9 then \xE4\xB8\xAD and \xF0\x9F\x98\x80 ";
+  texts.push_back({runs, true});
+  for (size_t at : {size_t{3}, runs.size() / 2, runs.size() - 1}) {
+    std::string bad = runs;
+    bad.insert(at, "\xFF");
+    texts.push_back({bad, false});
+  }
+  return texts;
+}
+
+// The states a caller's host value may be in before a read.
+enum class EHeld { kNothing, kInteger, kNoText, kShortText, kLongText, kSharedText, kNullText, kFillerText };
+constexpr EHeld kHeldStates[] = {EHeld::kNothing,   EHeld::kInteger,    EHeld::kNoText,   EHeld::kShortText,
+                                 EHeld::kLongText,  EHeld::kSharedText, EHeld::kNullText, EHeld::kFillerText};
+
+void Hold(CAny* value, EHeld held, CAny* sharer) {
+  *value = CAny();
+  switch (held) {
+    case EHeld::kNothing:
+      break;
+    case EHeld::kInteger:
+      value->SetI4(5);
+      break;
+    case EHeld::kNoText:
+      value->__SetType(KSTYPE_DSTRW, 0);
+      break;
+    case EHeld::kShortText:
+    case EHeld::kSharedText:
+    case EHeld::kNullText:
+    case EHeld::kFillerText:
+      ValueTest::WideText(*value, L"the previous text");
+      if (held == EHeld::kSharedText) *sharer = *value;
+      if (held == EHeld::kNullText) value->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+      if (held == EHeld::kFillerText) CAny_KSDSTRW::pString(&value->m_clIntern)->__SetFlags(STRMEM_FLAG_FILLER);
+      break;
+    case EHeld::kLongText:
+      ValueTest::WideText(*value, std::wstring(300, L'x').c_str());
+      break;
+  }
+}
+
+TEST_F(ConvertVariantTest, ServerTextPutStraightIntoAHostTextMatchesTheGeneralPath) {
+  // The general path: the text read into a value of its own, then handed
+  // over (what a statement does for a host text); the straight one writes
+  // into the caller's value. Both variants keep their state from case to
+  // case, so the kept room is exercised in every state it can be in.
+  CGVConvertVariant* general = NewValue();
+  CGVConvertVariant* straight = NewValue();
+  CAny chainGeneral;
+  CAny chainStraight;
+  int straightTaken = 0;
+  for (const SServerText& text : ServerTexts()) {
+    const char* bytes = text.null ? nullptr : text.bytes.data();
+    const auto n = static_cast<unsigned long>(text.bytes.size());
+    SCOPED_TRACE("text of " + std::to_string(n) + " bytes" + (text.null ? " (NULL)" : ""));
+    // The converter's reading, the general path's oracle.
+    CXYString<wchar_t> converted;
+    const int made = n > 0 ? converted.nConversion(bytes, static_cast<int>(n), 65001) : 0;
+    for (EHeld held : kHeldStates) {
+      SCOPED_TRACE("held state " + std::to_string(static_cast<int>(held)));
+      CAny byGeneral;
+      CAny byStraight;
+      CAny sharerGeneral;
+      CAny sharerStraight;
+      Hold(&byGeneral, held, &sharerGeneral);
+      Hold(&byStraight, held, &sharerStraight);
+      general->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+      BOOL read = TRUE;
+      if (text.null) {
+        general->SetNull();
+      } else {
+        read = general->bSetValueDB(bytes, n, 65001);
+      }
+      ClearErrors();
+      if (read) {
+        ASSERT_TRUE(general->bTakeValue(&byGeneral));
+      }
+      const SShown before = Shown(byStraight);
+      const int put = straight->nPutServerText(&byStraight, bytes, n);
+      const bool holdsText = held != EHeld::kNothing && held != EHeld::kInteger;
+      if (holdsText && (text.null || text.wellFormed)) {
+        ASSERT_EQ(put, 1);
+        ++straightTaken;
+        ASSERT_TRUE(read);
+        EXPECT_EQ(Shown(byStraight), Shown(byGeneral));
+        if (!text.null && n > 0 && made == 0) {
+          EXPECT_EQ(Shown(byStraight).text,
+                    std::wstring(converted.pszGet(), static_cast<size_t>(converted.nGetLongueur())));
+        }
+      } else {
+        // The general path decides; the caller's value is as it was.
+        EXPECT_EQ(put, -1);
+        EXPECT_EQ(Shown(byStraight), before);
+      }
+      // A text shared with another value is never written through.
+      EXPECT_EQ(Shown(sharerStraight), Shown(sharerGeneral));
+    }
+    // One host value read value after value, as a host program does.
+    general->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+    const BOOL read = text.null ? (general->SetNull(), TRUE) : general->bSetValueDB(bytes, n, 65001);
+    ClearErrors();
+    if (!read) continue;
+    ASSERT_TRUE(general->bTakeValue(&chainGeneral));
+    if (straight->nPutServerText(&chainStraight, bytes, n) < 0) {
+      straight->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+      if (text.null) {
+        straight->SetNull();
+      } else {
+        ASSERT_TRUE(straight->bSetValueDB(bytes, n, 65001));
+      }
+      ASSERT_TRUE(straight->bTakeValue(&chainStraight));
+    }
+    EXPECT_EQ(Shown(chainStraight), Shown(chainGeneral));
+  }
+  EXPECT_GT(straightTaken, 1000);
+}
+
 TEST_F(ConvertVariantTest, ServerDatesAndTimesInAWideBufferAreUtf16) {
   CGVConvertVariant* date = Buffer(KSTYPE_DATEW, 18);
   ASSERT_TRUE(date->bSetValueDB("2024-03-15", 10, 65001));
