@@ -151,7 +151,7 @@ void BM_HostQuery_Table(benchmark::State& state) {
 BENCHMARK(BM_HostQuery_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 
 // Raw: the driver's texts for the query through the client library: its
-// first window twice (once in the run, once for the host's first read),
+// first window (read during the run; the host's first read continues it),
 // then each following window after the last row read.
 void BM_HostQuery_Raw(benchmark::State& state) {
   if (!Prepare(state)) return;
@@ -170,21 +170,19 @@ void BM_HostQuery_Raw(benchmark::State& state) {
     for (int window = 0;; ++window) {
       const long limit = WindowRows(longest);
       std::string sql = select;
-      if (window > 1) {
+      if (window > 0) {
         sql += " WHERE `browse_200k`.`id`>";
         AppendNumber(&sql, row.id);
       }
       sql += " ORDER BY 1 LIMIT ";
       AppendNumber(&sql, limit);
-      // The first window is the one read during the run: its rows and sizes
-      // are read again by the host's first read.
-      const long inWindow = ReadWindow(handle, sql, &row, window > 0 ? &longest : nullptr);
+      const long inWindow = ReadWindow(handle, sql, &row, &longest);
       if (inWindow < 0) {
         state.SkipWithError("the query failed");
         break;
       }
-      if (window > 0) read += inWindow;
-      if (window > 0 && inWindow < limit) break;
+      read += inWindow;
+      if (inWindow < limit) break;
     }
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
     if (read != kTable200kRows) state.SkipWithError("not every row was read");

@@ -171,8 +171,9 @@ void BM_CachedQueryMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedQueryMemory)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The same with memos: every other row holds one text memo of 40
-// characters (80 bytes in the host's UTF-16), the others none. Memory is
+// The same with memos, at 200,000 and 1,000,000 rows: every other row
+// holds one text memo of 40 characters (80 bytes in the host's UTF-16), the
+// others none. Memory is
 // the heap the process holds after the fill less before it (memo sets and
 // values included); what it holds: each row's record and identity and the
 // memo values' bytes. The goal: memory_ratio at most 1.25.
@@ -221,7 +222,7 @@ void BM_CachedQueryMemoryWithMemos(benchmark::State& state) {
   withMemo->nRelease();
   plain->nRelease();
 }
-BENCHMARK(BM_CachedQueryMemoryWithMemos)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedQueryMemoryWithMemos)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
@@ -27,6 +28,13 @@
 namespace {
 
 const wchar_t* Text(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+constexpr int kSiteNoRowIdentity = 41;  // an identity kind this driver cannot make
+
+// How the record asks its data access for a row's identity.
+CGVRecordId* AllocRecordID(CGVDataAccess* dataAccess, const CGVRecordValue* value) {
+  return dataAccess->pclAllocRecordID(value);
+}
 
 }  // namespace
 
@@ -159,9 +167,31 @@ CGVPosition* CGVDataAccess::pclAllocPosition() {
 }
 
 CGVRecordId* CGVDataAccess::pclAllocRecordID(const CGVRecordValue* value) {
-  // Every identity of this driver is made of the record's values.
-  if (eEvaluateRecordIdType() != 1) return nullptr;
-  return new (std::nothrow) CGVRecordId_RecordValues(value);
+  CGVRecordId* id = nullptr;
+  switch (eEvaluateRecordIdType()) {
+    case GV_RECORDID_RECORDVALUES:
+      id = new (std::nothrow) CGVRecordId_RecordValues(value);
+      break;
+    case GV_RECORDID_ROWID: {
+      // A row id value from the driver; none of this driver's servers
+      // gives one.
+      CGVConvertVariant* rowId =
+          s_pclDriver != nullptr ? s_pclDriver->pclAllocVariantRowID(m_pclError, m_pclConnection) : nullptr;
+      if (rowId == nullptr) {
+        _ReportUserError(GV_ERRORTYPE_NOTSUPPORTED, kSiteNoRowIdentity, kUserErrorNotAvailable, nullptr);
+        return nullptr;
+      }
+      rowId->AddRef();
+      id = new (std::nothrow) CGVRecordId_RowId(rowId);
+      rowId->nRelease();
+      break;
+    }
+    default:
+      _ReportUserError(GV_ERRORTYPE_NOTSUPPORTED, kSiteNoRowIdentity, kUserErrorNotAvailable, nullptr);
+      return nullptr;
+  }
+  if (id == nullptr) CGVDriver::g_SetErrorNoMemory(m_pclError);
+  return id;
 }
 
 // ---- Answers that are constants ----
@@ -241,6 +271,7 @@ BOOL CGVDataAccess::_bInitCurrentRecord() {
     }
     record->AddRef();
     record->SetSource(m_bQuery, m_pclParserInfo, pszGetLogicalName());
+    record->SetRecordIdSource(&AllocRecordID);
     if (!record->bInitRecord(m_piDescription, m_pclImported, m_pclConnection)) {
       record->nRelease();
       return FALSE;

@@ -371,6 +371,11 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL _bExecuteQuery(CGVStatement** out, CGVCommand* command, const wchar_t* item, int prepared,
                       eGV_QUERYMODE mode);
   BOOL _bInitQueryParse(int* hasResult, CGVStatement* statement, const wchar_t* item, eGV_QUERYMODE mode);
+  // Whether the host's first read of a query finds the row its run read
+  // still at hand on the statement, so that the read continues the run
+  // rather than running the same SELECT again. Consumes the first-read
+  // mark of the move under way.
+  BOOL _bQueryRunAtHand(CGVStatement* statement);
   BOOL _bInitParcoursRequete(CGVStatement* statement);
   BOOL _bUpdateChangedTypeInCurrentRecord();
   // bZLitxxx's choice, at a first or last read of a query feeding the table
@@ -525,6 +530,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   int m_nAddedRecordSave = -1;
   CGVTableCache* m_pclTableCache = nullptr;
   BOOL m_bQueryFirstRead = FALSE;
+  // The browse move under way is the host's first read of a query
+  // (consumed by _bQueryRunAtHand).
+  BOOL m_bQueryFirstReadMove = FALSE;
   CGVStatement* m_pclExecutionStatement = nullptr;
   CTString m_csAliasName;
   uint64_t m_llLargestRowLength = 0;

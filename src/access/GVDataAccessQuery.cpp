@@ -204,6 +204,21 @@ BOOL CGVDataAccess::_bInitQuery(CGVCommand** out, CTString* itemOut, const wchar
   return read;
 }
 
+// The run read the query's first row along its default item; the host's
+// first read asks for that row again. The statement still holds it when
+// it stands on the first row of a first window, placed by no search and
+// with no row deleted: the read then takes the row from there instead of
+// sending the same SELECT a second time. Anything else runs it again.
+BOOL CGVDataAccess::_bQueryRunAtHand(CGVStatement* statement) {
+  const BOOL firstRead = m_bQueryFirstReadMove;
+  m_bQueryFirstReadMove = FALSE;
+  return firstRead && m_bQuery && !bRequeteSansCorrection() && statement == m_pclCurrentStatement &&
+         statement->bParseStarted() && !statement->bEndReached() && statement->bWindowStartsAtFirstRow() &&
+         !statement->bFetchingNextBlock() && statement->eGetRowsAtHand() == CGVStatement::kRowsFromStart &&
+         !statement->bExistRechercheObject() && !statement->bInvertFetch() && statement->nGetDeletedRows() == 0 &&
+         statement->nGetCurrentRecord() == 0;
+}
+
 // ---- Running it ----
 
 BOOL CGVDataAccess::bExecuteQuery(int* hasResult, const wchar_t* name, ISQLParserInformation* information,

@@ -72,6 +72,7 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
       statement = current;
     }
   }
+  m_bQueryFirstReadMove = m_bQueryFirstRead && direction == GV_PARSE_FIRST && (flags & GV_WPF_TABLE_CACHE) != 0;
   m_bQueryFirstRead = FALSE;
   if (statement == nullptr) statement = _pclGetNewItemStatement(item, direction, flags);
   if (statement == nullptr) return FALSE;
@@ -157,7 +158,8 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
         const bool cache = statement->bCacheEnabled() != 0;
         const bool natural = !statement->bInvertFetch();
         const bool fromFirst = direction == (natural ? GV_PARSE_FIRST : GV_PARSE_LAST);
-        execute = (limit > 0 && limit < count) || (!cache && fromFirst) || (limit > 0 && !fromFirst);
+        execute = (limit > 0 && limit < count) || (!cache && fromFirst && !_bQueryRunAtHand(statement)) ||
+                  (limit > 0 && !fromFirst);
       }
     }
     if (execute && bZPrepareRequeteCalled()) prepare = GV_ST_PREPARE_PREPARED;

@@ -35,6 +35,8 @@ struct CGVRecordCache::STRowParts {
   size_t nRecord = CGVBufferStore::kNoData;    // the record element's size
   size_t nRecordId = CGVBufferStore::kNoData;  // a stored identity's size
   bool bHasId = false;                         // the row will have an identity
+  size_t nMemo = CGVBufferStore::kNoData;      // the serialised memo set's size
+  bool bStartMemoData = false;                 // the memo table gets its entries first
   CGVRecordMemo* pclMemos = nullptr;  // a copy of the value's memo values, one reference
 };
 
@@ -50,6 +52,7 @@ void CGVRecordCache::SetGrowStep(int rows, int blockSize) {
   if (rows != 0) m_tabMemos.SetStep(rows);
   m_tabRecords.SetGrowStep(rows, blockSize);
   m_tabRecordIds.SetGrowStep(rows, blockSize);
+  m_tabMemoData.SetGrowStep(rows, blockSize);
 }
 
 // ---- Identities ----
@@ -133,7 +136,22 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       (!_bStoresIds() || m_tabRecordIds.bReserve(spaceFor(m_tabRecordIds, parts->nRecordId), newEntries)) &&
       (replacing || bGVReserveRows(&m_tabStates, 1));
   const int memoSlots = m_tabMemos.nGetNbElement();
-  if (ok && HasMemoValues(value)) {
+  const bool memoValues = HasMemoValues(value);
+  int memoForm = CGVRecordCacheMemos::kNotSerialisable;
+  if (ok && memoValues) {
+    memoForm = m_clMemos.nMeasure(value->pclGetTabMemoValue(), &parts->nMemo);
+    ok = memoForm != CGVRecordCacheMemos::kOutOfMemory;
+  }
+  if (ok && memoForm == CGVRecordCacheMemos::kSerialisable) {
+    // The memo table takes its entries for the rows before when it starts.
+    parts->bStartMemoData = !_bMemoDataActive();
+    const int entries = (parts->bStartMemoData ? nGetRecordNbr() : 0) + newEntries;
+    ok = m_tabMemoData.bReserve(spaceFor(m_tabMemoData, parts->nMemo), entries);
+  } else {
+    parts->nMemo = CGVBufferStore::kNoData;
+    if (ok && !replacing && _bMemoDataActive()) ok = m_tabMemoData.bReserve(CGVBufferStore::kNoData, 1);
+  }
+  if (ok && memoValues && memoForm != CGVRecordCacheMemos::kSerialisable) {
     ok = bGVReserveRows(&m_tabMemos, std::max(row + 1 - memoSlots, 1));
     if (ok) {
       parts->pclMemos = new (std::nothrow) CGVRecordMemo();
@@ -141,7 +159,7 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       ok = parts->pclMemos != nullptr && parts->pclMemos->bCopyRecordMemo(value->pclGetTabMemoValue());
     }
   } else if (ok && !replacing && row < memoSlots) {
-    // An inserted row without memo values still takes its (null) slot, so
+    // An inserted row without a copied set still takes its (null) slot, so
     // that the later rows keep theirs.
     ok = bGVReserveRows(&m_tabMemos, 1);
   }
@@ -165,6 +183,7 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   const CGVZBRecord* record = value != nullptr ? value->pclGetGVZBRecord() : nullptr;
   if (parts->nRecord == CGVBufferStore::kNoData) record = nullptr;
   CGVRecordMemo* const noMemo = nullptr;
+  _CommitMemoData(value, row, mode, parts);
   if (mode == kReplace) {
     _HashDeleteRow(row);
     if (record == nullptr) {
@@ -172,9 +191,16 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
     } else {
       m_tabRecords.pbyReplaceElement(row, *record);
     }
-    if (parts->pclMemos != nullptr) {
+    if (parts->pclMemos != nullptr ||
+        (parts->nMemo != CGVBufferStore::kNoData && row < m_tabMemos.nGetNbElement())) {
+      // The new memo values replace the row's copied set (a serialised set
+      // leaves the slot null).
       CGVRecordMemo* old = m_tabMemos.tGetAt(row);
-      m_tabMemos.Etend(row, &parts->pclMemos, &noMemo);
+      if (parts->pclMemos != nullptr) {
+        m_tabMemos.Etend(row, &parts->pclMemos, &noMemo);
+      } else {
+        m_tabMemos.SetAt(&noMemo, row);
+      }
       CRefArray<CGVRecordMemo>::_Release(old);
     }
   } else {
@@ -221,6 +247,27 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
     if (state == GV_RECORDSTATE_DELETED) ++m_nDeleted;
   }
   return row;
+}
+
+void CGVRecordCache::_CommitMemoData(const CGVRecordValue* value, int row, int mode, STRowParts* parts) {
+  if (parts->bStartMemoData) {
+    for (int i = m_tabMemoData.nGetCount(); i < nGetRecordNbr(); ++i)
+      m_tabMemoData.pbyAppend(CGVBufferStore::kNoData);
+  }
+  if (!_bMemoDataActive() && parts->nMemo == CGVBufferStore::kNoData) return;
+  unsigned char* bytes = nullptr;
+  if (mode == kReplace) {
+    if (parts->nMemo != CGVBufferStore::kNoData) {
+      bytes = m_tabMemoData.pbyReplace(row, parts->nMemo);
+    } else if (parts->pclMemos != nullptr) {
+      m_tabMemoData.ClearData(row);
+    }
+  } else if (mode == kAppend) {
+    bytes = m_tabMemoData.pbyAppend(parts->nMemo);
+  } else {
+    bytes = m_tabMemoData.pbyInsert(parts->nMemo, row);
+  }
+  if (bytes != nullptr) m_clMemos.Serialize(value->pclGetTabMemoValue(), bytes);
 }
 
 int CGVRecordCache::nAjoute(const CGVRecordValue* value) { return _nAjoute(value); }
@@ -307,6 +354,7 @@ void CGVRecordCache::Supprime(unsigned int row) {
   }
   m_tabRecords.Remove(r);
   if (_bStoresIds()) m_tabRecordIds.Remove(r);
+  if (_bMemoDataActive()) m_tabMemoData.Remove(r);
   if (r < m_tabMemos.nGetNbElement()) {
     CGVRecordMemo* memos = m_tabMemos.tGetAt(r);
     m_tabMemos.Supprime(r, 1);
@@ -323,6 +371,8 @@ void CGVRecordCache::SupprimeTout() {
   m_tabRecords.RemoveAll();
   m_tabRecordIds.RemoveAll();
   m_tabMemos.SupprimeTout();
+  m_tabMemoData.RemoveAll();
+  m_clMemos.RemoveAll();
   m_tabStates.SupprimeToutEtLibere();
   m_nDeleted = 0;
 }
@@ -389,7 +439,23 @@ int CGVRecordCache::bGetAt(CGVRecordValue* value, unsigned int row) {
   }
   // A row without a memo set reads as one without memo values; none is
   // made for it.
-  return value->bCopyTabMemoValue(m_tabMemos.tGetAt(r)) ? 1 : 0;
+  bool failed = false;
+  const CGVRecordMemo* memos = _pclRowMemos(r, &failed);
+  if (failed) {
+    CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+    return 0;
+  }
+  return value->bCopyTabMemoValue(memos) ? 1 : 0;
+}
+
+const CGVRecordMemo* CGVRecordCache::_pclRowMemos(int row, bool* failed) {
+  *failed = false;
+  size_t length = 0;
+  const unsigned char* element = m_tabMemoData.pbyGetElement(row, &length);
+  if (element == nullptr) return m_tabMemos.tGetAt(row);
+  const CGVRecordMemo* memos = m_clMemos.pclRebuild(element, length);
+  *failed = memos == nullptr;
+  return memos;
 }
 
 int CGVRecordCache::bGetAt(CGVRecordValue* value, const CGVRecordId* id) {
@@ -469,12 +535,27 @@ int CGVRecordCache::bRecordInCache(unsigned int row) const {
 }
 
 void CGVRecordCache::RestaureMemo(int row, CGVRecordMemo* memos) {
-  CGVRecordMemo* cached = m_tabMemos.tGetAt(row);
-  if (memos != nullptr && memos->nGetCount() > 0 && cached != nullptr) memos->bCopyRecordMemo(cached);
+  if (memos == nullptr || memos->nGetCount() == 0 || !bMemoInCache(row)) return;
+  bool failed = false;
+  const CGVRecordMemo* cached = _pclRowMemos(row, &failed);
+  if (cached != nullptr) memos->bCopyRecordMemo(cached);
 }
 
 CGVRecordMemo* CGVRecordCache::_pclGetRecordMemo(int row) {
   if (row < 0) return nullptr;
+  if (m_tabMemoData.bHasData(row)) {
+    // A copy of the serialised values.
+    bool failed = false;
+    const CGVRecordMemo* cached = _pclRowMemos(row, &failed);
+    auto* copy = cached != nullptr ? new (std::nothrow) CGVRecordMemo() : nullptr;
+    if (copy == nullptr) return nullptr;
+    copy->AddRef();
+    if (!copy->bCopyRecordMemo(cached)) {
+      copy->dwRelease();
+      return nullptr;
+    }
+    return copy;
+  }
   CGVRecordMemo* memos = m_tabMemos.tGetAt(row);
   if (memos == nullptr) {
     memos = new (std::nothrow) CGVRecordMemo();
@@ -508,7 +589,7 @@ int CGVRecordCache::bEquals(int row1, int row2, int options) {
 }
 
 size_t CGVRecordCache::nGetHeapBytes() const {
-  return m_tabRecords.nGetHeapBytes() + m_tabRecordIds.nGetHeapBytes() +
+  return m_tabRecords.nGetHeapBytes() + m_tabRecordIds.nGetHeapBytes() + m_tabMemoData.nGetHeapBytes() +
          static_cast<size_t>(m_tabMemos.nGetNbAlloue()) * sizeof(CGVRecordMemo*) +
          static_cast<size_t>(m_tabStates.nGetNbAlloue()) * sizeof(eGV_RECORDSTATE) +
          m_clHash.nGetHeapBytes() + m_nLookupSize;

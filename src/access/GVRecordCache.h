@@ -3,8 +3,13 @@
 // server again.
 //
 // A row is its host-layout record, serialised into the blocks of a
-// CGVBufferTable (8 bytes of entry a row), beside it its memo values (a memo
-// set per row, only for rows that have some) and its state (128: deleted).
+// CGVBufferTable (8 bytes of entry a row), beside it its memo values and its
+// state (128: deleted). Memo values are serialised too, into a table of
+// their own (GVRecordCacheMemos.h) that exists once a row has memo values:
+// one entry per row then, an element for each row that has a memo set. A
+// memo set holding a value that cannot be serialised exactly (a value lent
+// from a buffer, an object) is kept instead as a copied set in the row's
+// memo slot (slots only up to the last row that has one).
 // Row numbers start at 0 and are the same in all of them. A row's identity
 // is what finds it again when a change is made elsewhere (an add, a
 // modification, a delete). A record-values identity (the only kind MariaDB
@@ -32,7 +37,7 @@
 // (kFetchComplete) every row of the result is in it.
 //
 // References: the cache is counted like the driver's internal objects
-// (CInterf); it holds one reference on each row's memo set and on its work
+// (CInterf); it holds one reference on each copied memo set and on its work
 // value (a clone of the first row appended, into which rows are read for
 // comparisons).
 // Concurrency: none; its users run under the process-wide lock.
@@ -44,6 +49,7 @@
 #include <string>
 
 #include "access/GVBufferTable.h"
+#include "access/GVRecordCacheMemos.h"
 #include "access/GVRecordIdHash.h"
 #include "driver/Interf.h"
 #include "model/GVRecordId.h"
@@ -124,21 +130,28 @@ class CGVRecordCache : public CInterf {
   void SetRecordState(int row, eGV_RECORDSTATE state);
   int nSetRecordState(CGVRecordId* id, eGV_RECORDSTATE state);
   int bRecordInCache(unsigned int row) const;
-  int bMemoInCache(int row) const { return m_tabMemos.tGetAt(row) != nullptr ? 1 : 0; }
+  int bMemoInCache(int row) const {
+    return m_tabMemoData.bHasData(row) || m_tabMemos.tGetAt(row) != nullptr ? 1 : 0;
+  }
   // The row's memo values copied into `memos` when it holds at least one
   // value and the row has a memo set.
   void RestaureMemo(int row, CGVRecordMemo* memos);
-  // The row's memo set with one reference for the caller (an empty one is
-  // made for a row without); null when memory ran out.
+  // A memo set holding the row's memo values, one reference for the caller;
+  // a row without a memo set first gets an empty one. Changes to a set
+  // rebuilt from the serialised values do not reach the row. Null when
+  // memory ran out.
   CGVRecordMemo* _pclGetRecordMemo(int row);
   // Rows compared with a value or with each other: equal record bytes, and
   // equal memo values when options has bit 0. 0 when a row cannot be read.
   int bEquals(int row, CGVRecordValue* value, int options);
   int bEquals(int row1, int row2, int options);
 
-  // Heap bytes of the blocks, arrays and hash (memo values not counted).
+  // Heap bytes of the blocks, arrays and hash (copied memo sets not
+  // counted).
   size_t nGetHeapBytes() const;
-  // Whether every invariant holds: the parallel arrays of one length, the
+  // Whether every invariant holds: the parallel arrays of one length (the
+  // memo table empty or as long), no row with memo values in both forms,
+  // every memo element well formed, the
   // deleted count, the tables' blocks and entries, no identity stored for
   // the record-values kind, and the hash holding only rows with an
   // identity, each at most once and reachable under its hash (exactly once
@@ -178,10 +191,19 @@ class CGVRecordCache : public CInterf {
   // Stores the record and identity elements, the hash element and the state
   // of a prepared row (appended, inserted or replacing).
   int _nCommit(const CGVRecordValue* value, int row, int mode, STRowParts* parts);
+  void _CommitMemoData(const CGVRecordValue* value, int row, int mode, STRowParts* parts);
 
   int m_nFlags = 0;
   CGVBufferTable<CGVZBRecord> m_tabRecords;
+  // The row's memo set: rebuilt from its element, or its copied set (null
+  // for a row without); null when the element cannot be rebuilt (memory).
+  const CGVRecordMemo* _pclRowMemos(int row, bool* failed);
+  // The memo table: empty, or one entry per row.
+  bool _bMemoDataActive() const { return m_tabMemoData.nGetCount() > 0; }
+
   CGVMemoSlots m_tabMemos{kMemoStep};
+  CGVBufferStore m_tabMemoData;
+  CGVRecordCacheMemos m_clMemos;
   CTTableau<eGV_RECORDSTATE> m_tabStates{kStateStep};
   int m_nDeleted = 0;
   int m_nRecordIdType = 0;

@@ -19,6 +19,17 @@ bool CGVRecordCache::bCheck(std::string* why) const {
   if (m_tabRecordIds.nGetCount() != (_bStoresIds() ? rows : 0))
     return fail("identity table of another length");
   if (m_tabMemos.nGetNbElement() > rows) return fail("memo slots past the last row");
+  if (!m_tabMemoData.bCheck(&inner)) return fail("memo table: " + inner);
+  if (m_tabMemoData.nGetCount() != 0 && m_tabMemoData.nGetCount() != rows)
+    return fail("memo table of another length");
+  for (int row = 0; row < m_tabMemoData.nGetCount(); ++row) {
+    size_t length = 0;
+    const unsigned char* element = m_tabMemoData.pbyGetElement(row, &length);
+    if (element == nullptr) continue;
+    if (m_tabMemos.tGetAt(row) != nullptr)
+      return fail("row " + std::to_string(row) + " has memos in both forms");
+    if (!m_clMemos.bCheckElement(element, length)) return fail("memo element of row " + std::to_string(row));
+  }
   int deleted = 0;
   for (int row = 0; row < rows; ++row) deleted += m_tabStates.tGetAt(row) == GV_RECORDSTATE_DELETED;
   if (deleted != m_nDeleted) return fail("deleted count wrong");

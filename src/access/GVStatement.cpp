@@ -45,6 +45,7 @@ CGVStatement::CGVStatement(CGVDataAccess* dataAccess, CGVError* error)
 CGVStatement::~CGVStatement() {
   delete[] m_pnRecordSaveTab;
   m_pnRecordSaveTab = nullptr;
+  _FreeBuildShapes();
   ReleaseRef(&m_pclTableCacheIndex);
   ReleaseRef(&m_pclRecordCache);
   ReleaseRef(&m_pclFilter);

@@ -424,6 +424,15 @@ class CGVStatement : public CInterf {
   BOOL _bSetNewAutoId(CGVColumn* column);
   BOOL _bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
   BOOL _bBuildSubQueryCREATEColumn(CGVColumn* column, CXYStringConcat<wchar_t>* out);
+  // The pieces of the texts last built, with what they were built from, to
+  // put the next text of the same shape together again (GVStatementBuild.cpp).
+  struct SBuildShapes;
+  BOOL _bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                         CGVCommand* condition);
+  void _KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                        CGVCommand* condition);
+  void _FreeBuildShapes();
+  void _NoteConditionPlace(unsigned long at, unsigned long end);
 
   CGVError* m_pclError = nullptr;
   CGVStatementSQL* m_pclStatementSQL = nullptr;
@@ -468,4 +477,5 @@ class CGVStatement : public CInterf {
   int64_t m_llRecordSaveTabSize = 0;
   int m_nDeletedRows = 0;
   int m_bEndReached = 0;
+  SBuildShapes* m_pBuildShapes = nullptr;
 };

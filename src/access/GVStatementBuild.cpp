@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "access/GVDataAccess.h"
@@ -218,10 +221,18 @@ BOOL CGVStatement::bBuildQuerySELECT(CGVCommand* command, GV_WRITEPARSEFLAGS fla
       if (!command->AddDefine(m_pclCurrentRecord->pclGetColumnNoRef(i))) return FALSE;
     return _bBuildQuerySELECTFromQuery(_pclGetParserInfo(), flags, itemName, ascending, condition, TRUE, FALSE);
   }
+  // Only a command still empty takes a SELECT of a kept shape, or gives
+  // its own as the next one's.
+  const bool empty = command->bIsEmpty() && command->nGetParameterNbr() == 0 && command->nGetDefineNbr() == 0 &&
+                     (command->pclGetNullSelectionNoRef() == nullptr ||
+                      command->pclGetNullSelectionNoRef()->nGetCount() == 0);
+  if (empty && _bSelectFromShape(command, flags, itemName, ascending, condition)) return TRUE;
   command->bComplete(L"SELECT ");
   if (_bAddDistinct(flags)) command->bComplete(L"DISTINCT ");
   if (!command->bAddSelectColumns(m_pclCurrentRecord, 0)) return FALSE;
-  return _bBuildQuerySELECTFromTable(flags, itemName, ascending, condition, TRUE);
+  if (!_bBuildQuerySELECTFromTable(flags, itemName, ascending, condition, TRUE)) return FALSE;
+  if (empty) _KeepSelectShape(command, flags, itemName, ascending, condition);
+  return TRUE;
 }
 
 BOOL CGVStatement::_bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
@@ -231,11 +242,14 @@ BOOL CGVStatement::_bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const w
   m_pclCommand->bComplete(L" FROM ");
   m_pclCommand->bComplete(table.pszGet());
   m_pclCommand->bAddRecordLock();
+  unsigned long conditionAt = m_pclCommand->nGetOriginalLength();
   if (condition != nullptr && !condition->bIsEmpty()) {
     m_pclCommand->bComplete(L" WHERE ");
+    conditionAt = m_pclCommand->nGetOriginalLength();
     if (!m_pclCommand->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
     if (!m_pclCommand->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return FALSE;
   }
+  _NoteConditionPlace(conditionAt, m_pclCommand->nGetOriginalLength());
   if (!withOrderBy) return TRUE;
   return _bFormatOrderBy(nullptr, flags, itemName, ascending, 0);
 }
@@ -274,6 +288,188 @@ BOOL CGVStatement::_bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPAR
     if (!m_pclCommand->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
   }
   return TRUE;
+}
+
+// ---- SELECT shapes ----
+//
+// A browse or a search runs a new SELECT over the table from each end it
+// moves to; from one to the next usually only the values of its condition
+// change. The statement keeps the pieces of the last SELECT it built: the
+// text before and after the condition (the select list, the table, the
+// ORDER BY), the select list's definitions and the order's direction, with
+// everything those pieces were built from. A SELECT asked with all of that
+// unchanged is put together from the pieces and the new condition, which
+// gives the command that building it anew gives; anything else is built
+// anew and becomes the kept shape.
+
+struct CGVStatement::SBuildShapes {
+  struct SelectShape {
+    bool valid = false;
+    // What the pieces were built from.
+    GV_WRITEPARSEFLAGS flags = 0;
+    std::wstring item;
+    int ascending = 0;
+    int distinct = 0;
+    int completionBits = 0;
+    CGVRecord* record = nullptr;  // counted
+    std::vector<const CGVColumn*> columns;
+    IGVDataSourceDescription* description = nullptr;  // counted (external)
+    CGVConnectionDescription* connection = nullptr;   // counted
+    CGVConnectionDescription* commandConnection = nullptr;  // counted
+    std::wstring table;
+    bool withCondition = false;
+    std::wstring condition;
+    std::vector<std::pair<const CGVColumn*, BOOL>> nulls;
+    // The pieces.
+    CGVCommand* head = nullptr;  // counted: the text before the condition and the definitions
+    std::wstring tail;
+    int inverted = 0;
+  };
+  SelectShape select;
+  // Where the SELECT under construction holds its condition.
+  unsigned long conditionAt = 0;
+  unsigned long conditionEnd = 0;
+
+  static void Clear(SelectShape* shape) {
+    shape->valid = false;
+    if (shape->record != nullptr) shape->record->nRelease();
+    shape->record = nullptr;
+    if (shape->description != nullptr) shape->description->nExternalRelease();
+    shape->description = nullptr;
+    if (shape->connection != nullptr) shape->connection->nRelease();
+    shape->connection = nullptr;
+    if (shape->commandConnection != nullptr) shape->commandConnection->nRelease();
+    shape->commandConnection = nullptr;
+    if (shape->head != nullptr) shape->head->nRelease();
+    shape->head = nullptr;
+  }
+  ~SBuildShapes() { Clear(&select); }
+};
+
+void CGVStatement::_FreeBuildShapes() {
+  delete m_pBuildShapes;
+  m_pBuildShapes = nullptr;
+}
+
+void CGVStatement::_NoteConditionPlace(unsigned long at, unsigned long end) {
+  if (m_pBuildShapes == nullptr) return;
+  m_pBuildShapes->conditionAt = at;
+  m_pBuildShapes->conditionEnd = end;
+}
+
+namespace {
+
+bool SameNullSelection(const CColumnNullValueExcluded* set, const std::vector<std::pair<const CGVColumn*, BOOL>>& kept) {
+  const int n = set != nullptr ? set->nGetCount() : 0;
+  if (static_cast<size_t>(n) != kept.size()) return false;
+  for (int i = 0; i < n; ++i)
+    if (set->pclGetColumn(i) != kept[static_cast<size_t>(i)].first ||
+        set->bGetFlag(i) != kept[static_cast<size_t>(i)].second)
+      return false;
+  return true;
+}
+
+bool SameColumns(CGVRecord* record, const std::vector<const CGVColumn*>& kept) {
+  if (static_cast<size_t>(record->nGetColumnCount()) != kept.size()) return false;
+  for (int i = 0; i < record->nGetColumnCount(); ++i)
+    if (record->pclGetColumnNoRef(i) != kept[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+}  // namespace
+
+BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                     int ascending, CGVCommand* condition) {
+  if (m_pBuildShapes == nullptr || !m_pBuildShapes->select.valid) return FALSE;
+  const SBuildShapes::SelectShape& shape = m_pBuildShapes->select;
+  const bool withCondition = condition != nullptr && !condition->bIsEmpty();
+  if (shape.flags != flags || shape.ascending != (ascending != 0 ? 1 : 0) ||
+      shape.completionBits != m_nCompletionBits || shape.record != m_pclCurrentRecord ||
+      shape.description != m_piDescription || shape.connection != pclGetConnectionNoRef() ||
+      shape.commandConnection != command->pclGetCnxNoRef() || shape.withCondition != withCondition ||
+      shape.item != (itemName != nullptr ? itemName : L""))
+    return FALSE;
+  if (withCondition && (wcscmp(shape.condition.c_str(), condition->pszGetOriginalSQL()) != 0 ||
+                        !SameNullSelection(condition->pclGetNullSelectionNoRef(), shape.nulls)))
+    return FALSE;
+  if (!SameColumns(m_pclCurrentRecord, shape.columns)) return FALSE;
+  if ((flags & GV_WPF_DISTINCT) != 0 && shape.distinct != (_bAddDistinct(flags) ? 1 : 0)) return FALSE;
+  CTString table;
+  if (!_bGetFormatedTableName(&table) || shape.table != table.pszGet()) return FALSE;
+  if (!command->bAdd(shape.head, GV_ADDMODE_SHARE)) return FALSE;
+  if (withCondition) {
+    if (!command->bAdd(condition, GV_ADDMODE_COPY)) return FALSE;
+    if (!command->bCopyColumnValuesNullSelected(condition->pclGetNullSelectionNoRef())) return FALSE;
+  }
+  command->bComplete(shape.tail.c_str(), static_cast<unsigned long>(shape.tail.size()));
+  command->SetInverted(shape.inverted);
+  return TRUE;
+}
+
+void CGVStatement::_KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                    int ascending, CGVCommand* condition) {
+  if (m_pBuildShapes == nullptr) {
+    // The first SELECT only notes where its condition went: the shape is
+    // kept from the second one on (a statement that builds once pays
+    // nothing).
+    m_pBuildShapes = new (std::nothrow) SBuildShapes();
+    return;
+  }
+  SBuildShapes::SelectShape& shape = m_pBuildShapes->select;
+  SBuildShapes::Clear(&shape);
+  const unsigned long at = m_pBuildShapes->conditionAt;
+  const unsigned long end = m_pBuildShapes->conditionEnd;
+  const unsigned long length = command->nGetOriginalLength();
+  const bool withCondition = condition != nullptr && !condition->bIsEmpty();
+  if (at > end || end > length || (!withCondition && at != end)) return;
+  // The head: the select list's definitions made as the build made them,
+  // and the text before the condition.
+  CGVCommand* head = new (std::nothrow) CGVCommand(nullptr, nullptr);
+  if (head == nullptr) return;
+  head->AddRef();
+  head->SetBindDefineFlags(command->nGetBindDefineFlags());
+  const std::wstring text(command->pszGetOriginalSQL(), length);
+  const std::wstring before = text.substr(0, at);
+  const BOOL defined = head->bAddSelectColumns(m_pclCurrentRecord, 0);
+  if (!defined || head->nGetDefineNbr() != command->nGetDefineNbr() - (withCondition ? condition->nGetDefineNbr() : 0)) {
+    head->nRelease();
+    return;
+  }
+  head->Tronque(0);
+  // Its text is the whole of `before` as it stands in the command.
+  head->bComplete(before.c_str(), static_cast<unsigned long>(before.size()));
+  CTString table;
+  if (!_bGetFormatedTableName(&table)) {
+    head->nRelease();
+    return;
+  }
+  shape.head = head;
+  shape.tail = text.substr(end);
+  shape.inverted = command->bIsInverted();
+  shape.flags = flags;
+  shape.item = itemName != nullptr ? itemName : L"";
+  shape.ascending = ascending != 0 ? 1 : 0;
+  shape.distinct = _bAddDistinct(flags) ? 1 : 0;
+  shape.completionBits = m_nCompletionBits;
+  shape.record = m_pclCurrentRecord;
+  shape.record->AddRef();
+  shape.columns.clear();
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i)
+    shape.columns.push_back(m_pclCurrentRecord->pclGetColumnNoRef(i));
+  shape.description = m_piDescription;
+  if (shape.description != nullptr) shape.description->ExternalAddRef();
+  shape.connection = pclGetConnectionNoRef();
+  if (shape.connection != nullptr) shape.connection->AddRef();
+  shape.commandConnection = command->pclGetCnxNoRef();
+  if (shape.commandConnection != nullptr) shape.commandConnection->AddRef();
+  shape.table = table.pszGet();
+  shape.withCondition = withCondition;
+  shape.condition = withCondition ? condition->pszGetOriginalSQL() : L"";
+  shape.nulls.clear();
+  const CColumnNullValueExcluded* nulls = withCondition ? condition->pclGetNullSelectionNoRef() : nullptr;
+  for (int i = 0; nulls != nullptr && i < nulls->nGetCount(); ++i)
+    shape.nulls.emplace_back(nulls->pclGetColumn(i), nulls->bGetFlag(i));
+  shape.valid = true;
 }
 
 // ---- ORDER BY ----
@@ -541,7 +737,8 @@ BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, 
     if (limitOne != nullptr) *limitOne = TRUE;
   }
   if (withWhere) command->bComplete(L" WHERE ");
-  return command->bAdd(condition.get(), GV_ADDMODE_COPY);
+  // The condition is this call's own: its parameters move over as they are.
+  return command->bAdd(condition.get(), GV_ADDMODE_SHARE);
 }
 
 // ---- Writes ----
@@ -658,11 +855,13 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
     command->bComplete(L" (");
     command->bComplete(list.pszGet());
     command->bComplete(L") VALUES ( ");
-    if (!command->bAdd(values.get(), GV_ADDMODE_COPY)) return FALSE;
+    // The values are this build's own: their parameters move over as they
+    // are.
+    if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
     command->bComplete(L" )");
   } else {
     command->bComplete(L" SET ");
-    if (!command->bAdd(values.get(), GV_ADDMODE_COPY)) return FALSE;
+    if (!command->bAdd(values.get(), GV_ADDMODE_SHARE)) return FALSE;
     BOOL limitOne = FALSE;
     if (!_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
     if (limitOne) command->bComplete(L" LIMIT 1");

@@ -150,30 +150,55 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
   instant.GetKSDate(date);
   instant.GetKSTime(clock);
   const bool zeroDate = digits.compare(0, 8, L"00000000") == 0 && digits.size() >= 8;
+  // Each piece is at most as many characters of the host's date or time
+  // text as it holds (fewer at its end).
   wchar_t literal[64];
-  const wchar_t* timePart = clock;  // HHMMSSCCC
+  size_t n = 0;
+  auto add = [&](const wchar_t* piece) {
+    while (*piece != 0) literal[n++] = *piece++;
+  };
+  auto digitsOf = [&](const wchar_t* from, size_t most) {
+    for (size_t i = 0; i < most && from[i] != 0; ++i) literal[n++] = from[i];
+  };
+  auto clockOf = [&](const wchar_t* timePart) {  // HHMMSSCCC
+    digitsOf(timePart, 2);
+    add(L":");
+    digitsOf(timePart + 2, 2);
+    add(L":");
+    digitsOf(timePart + 4, 2);
+    add(L".");
+    digitsOf(timePart + 6, 3);
+  };
+  add(L"'");
   if (time) {
-    std::swprintf(literal, 64, L"'%.2ls:%.2ls:%.2ls.%.3ls'", timePart, timePart + 2, timePart + 4, timePart + 6);
-  } else if (t == KSTYPE_DATEW || t == KSTYPE_DATEA) {
-    if (zeroDate) {
-      std::swprintf(literal, 64, L"'0000-00-00'");
-    } else {
-      std::swprintf(literal, 64, L"'%.4ls-%.2ls-%.2ls'", date, date + 4, date + 6);
-    }
+    clockOf(clock);
   } else if (zeroDate) {
-    // The zero date with a time of day, as the server writes it.
-    std::swprintf(literal, 64, L"'0000-00-00 %.2ls:%.2ls:%.2ls.%.3ls'", timePart, timePart + 2, timePart + 4,
-                  timePart + 6);
+    // The zero date (with a time of day for a date-time), as the server
+    // writes it.
+    add(L"0000-00-00");
+    if (t != KSTYPE_DATEW && t != KSTYPE_DATEA) {
+      add(L" ");
+      clockOf(clock);
+    }
   } else {
-    std::swprintf(literal, 64, L"'%.4ls-%.2ls-%.2ls %.2ls:%.2ls:%.2ls.%.3ls'", date, date + 4, date + 6, timePart,
-                  timePart + 2, timePart + 4, timePart + 6);
+    digitsOf(date, 4);
+    add(L"-");
+    digitsOf(date + 4, 2);
+    add(L"-");
+    digitsOf(date + 6, 2);
+    if (t != KSTYPE_DATEW && t != KSTYPE_DATEA) {
+      add(L" ");
+      clockOf(clock);
+    }
   }
+  add(L"'");
+  literal[n] = 0;
   const bool odbc = m_eDataSource == kDialectOdbcAlways || (m_eDataSource == kDialectOdbcUnlessFlag && flag == 0);
   if (odbc) {
     const wchar_t* open = time ? L"{t " : (t == KSTYPE_DATEW || t == KSTYPE_DATEA) ? L"{d " : L"{ts ";
     out->AddStrCte(open, static_cast<long>(std::wcslen(open)));
   }
-  out->Add(literal, static_cast<long>(std::wcslen(literal)));
+  out->Add(literal, static_cast<long>(n));
   if (odbc) out->AddStrCte(L"}", 1);
   return TRUE;
 }
@@ -234,6 +259,21 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       return _bEscapeString(error, out, target, bytes, static_cast<unsigned long>(size));
     }
     default: {
+      int64_t whole = 0;
+      if (copy.nGetINT_64(&whole) == ANY_OK) {
+        // An integer of 64 bits at most: its decimal digits, as the host's
+        // text of it writes them.
+        wchar_t digits[24];
+        size_t n = sizeof digits / sizeof digits[0];
+        uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+        do {
+          digits[--n] = static_cast<wchar_t>(L'0' + rest % 10);
+          rest /= 10;
+        } while (rest != 0);
+        if (whole < 0) digits[--n] = L'-';
+        out->Add(digits + n, static_cast<long>(sizeof digits / sizeof digits[0] - n));
+        return TRUE;
+      }
       CXYString<wchar_t> text;
       const int code = copy.__nFillString(&text, nullptr);
       if (code >= 100) return CastFailed(error, this, code, t, KSTYPE_DSTRW, kSiteCast);

@@ -97,10 +97,14 @@ BOOL CGVRecord::_bAllocRecordsBuffer(IGVDataSourceDescription* description) {
     _FreeRecordsBuffer();
     return FALSE;
   }
-  // On MariaDB every row is identified by its record values.
-  auto* id = new (std::nothrow) CGVRecordId_RecordValues(m_pclOriginal);
+  CGVRecordId* id = nullptr;
+  if (m_pfnAllocRecordID != nullptr && m_pclDataAccess != nullptr) {
+    id = m_pfnAllocRecordID(m_pclDataAccess, m_pclOriginal);
+  } else {
+    id = new (std::nothrow) CGVRecordId_RecordValues(m_pclOriginal);
+    if (id == nullptr) CGVDriver::g_SetErrorNoMemory(m_pclError);
+  }
   if (id == nullptr) {
-    CGVDriver::g_SetErrorNoMemory(m_pclError);
     _FreeRecordsBuffer();
     return FALSE;
   }

@@ -13,7 +13,10 @@
 //
 // What the record knows of its data access (whether it runs a query, the
 // query's parse information, its logical name) is set by the data access
-// with SetSource; without it the record describes a table.
+// with SetSource; without it the record describes a table. The identity of
+// its original row comes from the data access too, through the routine it
+// sets with SetRecordIdSource (the record cannot call a layer above it); a
+// record without one identifies its rows by their record values.
 //
 // References held: the error collector, the connection (internal, given
 // back to the driver at destruction), every listed column, both rows.
@@ -33,6 +36,7 @@ class CGVDataAccess;
 class CGVDataSourceDescription;
 class CGVError;
 class CGVItemDescription;
+class CGVRecordId;
 class CGVRecordValue;
 class CGVZBRecord;
 class CColumnNullValueExcluded;
@@ -57,6 +61,10 @@ class CGVRecord : public CInterf {
   // What the data access tells of itself (see the class comment); the parse
   // information is not counted (the data access holds it).
   void SetSource(BOOL isQuery, CSQLParserInfo* parserInfo, const wchar_t* logicalName);
+  // The routine that asks the data access for a row's identity: a new
+  // identifier without reference, or null (the data access reported why).
+  using PFNALLOCRECORDID = CGVRecordId* (*)(CGVDataAccess* dataAccess, const CGVRecordValue* value);
+  void SetRecordIdSource(PFNALLOCRECORDID allocate) { m_pfnAllocRecordID = allocate; }
 
   BOOL bAddColumn(IGVItemDescription* item, CGVItemDescription* imported);
   BOOL bUpdateChangedTypeInCurrentRecord(IGVDataSourceDescription* description);
@@ -123,4 +131,5 @@ class CGVRecord : public CInterf {
   BOOL m_bIsQuery = FALSE;
   CSQLParserInfo* m_pclParserInfo = nullptr;
   CTString m_csLogicalName;
+  PFNALLOCRECORDID m_pfnAllocRecordID = nullptr;
 };

@@ -53,8 +53,15 @@ void CGVRecordValue::_FreeRecordID() {
 }
 
 void CGVRecordValue::_FreeTabMemoValue() {
-  if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
+  if (m_pclMemos == nullptr) return;
+  m_pclMemos->dwRelease();
   m_pclMemos = nullptr;
+  _FollowMemos();
+}
+
+void CGVRecordValue::_FollowMemos() {
+  if (m_pclRecordId != nullptr && m_pclRecordId->eGetRecordIdType() == GV_RECORDID_RECORDVALUES)
+    m_pclRecordId->bCopy(this, nullptr);
 }
 
 BOOL CGVRecordValue::bShareRecordID(CGVRecordId* id) {
@@ -84,8 +91,9 @@ BOOL CGVRecordValue::_bAllocTabMemoValue() {
     return FALSE;
   }
   memos->AddRef();
-  _FreeTabMemoValue();
+  if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
   m_pclMemos = memos;
+  _FollowMemos();
   return TRUE;
 }
 

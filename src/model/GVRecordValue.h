@@ -65,6 +65,8 @@ class CGVRecordValue : public CInterf {
   BOOL bCopyRecordID(CGVRecordId* source);
   BOOL bCopyTabMemoValue(const CGVRecordMemo* source);
   BOOL _bAllocTabMemoValue();
+  // A record-values identity refers to the memo set the value holds now.
+  void _FollowMemos();
   // Memo slot n holds the value itself (a memo set is made when missing).
   BOOL bShareMemoValue(int n, CGVConvertVariant* value);
   // Memo slot n read into the target; NULL without a value there.

@@ -1,6 +1,6 @@
 #include "sql/GVCommand.h"
 
-#include <cinttypes>
+#include <cstdint>
 #include <cwchar>
 #include <new>
 #include <vector>
@@ -79,6 +79,21 @@ bool PlainSelect(const wchar_t* text) {
       return false;
   }
   return true;
+}
+
+// Writes a positive number's decimal digits at out[n] (room for 20 and a
+// terminator); the new length.
+size_t AppendDecimal(wchar_t* out, size_t n, int64_t value) {
+  wchar_t digits[24];
+  size_t count = 0;
+  uint64_t rest = static_cast<uint64_t>(value);
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  while (count > 0) out[n++] = digits[--count];
+  out[n] = 0;
+  return n;
 }
 
 // The start of the last `keyword` outside parentheses (and not at the
@@ -647,12 +662,15 @@ void CGVCommand::_RemplaceTopParLimit() {
   if (limit < 1) return;
   // A text that limits its own rows keeps its LIMIT and gets no second one.
   if (!plain && ClauseStart(text, tokens, L"LIMIT", -1) > 0) return;
-  wchar_t clause[64];
-  if (m_llStartOffset > 0)
-    swprintf(clause, 64, L" LIMIT %" PRId64 L", %" PRId64, m_llStartOffset, limit);
-  else
-    swprintf(clause, 64, L" LIMIT %" PRId64, limit);
-  m_clFormated.Add(clause, static_cast<long>(wcslen(clause)));
+  wchar_t clause[64] = L" LIMIT ";
+  size_t n = 7;
+  if (m_llStartOffset > 0) {
+    n = AppendDecimal(clause, n, m_llStartOffset);
+    clause[n++] = L',';
+    clause[n++] = L' ';
+  }
+  n = AppendDecimal(clause, n, limit);
+  m_clFormated.Add(clause, static_cast<long>(n));
 }
 
 // ---- Dump ----

@@ -1,6 +1,7 @@
 // The record cache against a plain model under random changes: appends,
 // placeholders, inserts inside and past the rows, replacements, removals,
-// states, changes made elsewhere found by identity, emptying. Tiny blocks
+// states, changes made elsewhere found by identity, emptying; rows with and
+// without memo values of every kind (serialised or kept as copied sets). Tiny blocks
 // and steps make every growth path run constantly; the checker runs after
 // every change, and every row is read back and compared.
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ class GVRecordCacheModelTest : public RecordCacheTest {
   // Few distinct byte strings, so that identical rows are common.
   std::string RandomBytes() { return std::string(1, "abc"[rng_() % 3]) + std::string(1, "xy"[rng_() % 2]); }
   eGV_RECORDSTATE RandomState() { return rng_() % 8 == 0 ? GV_RECORDSTATE_DELETED : GV_RECORDSTATE_NONE; }
-  int RandomMemo() { return rng_() % 3 == 0 ? static_cast<int>(rng_() % 4) : -1; }
+  // Memo values of every kind (the number chooses it) and of two lengths.
+  int RandomMemo() { return rng_() % 3 == 0 ? static_cast<int>(rng_() % 12) : -1; }
 
   void Compare(CGVRecordCache& cache, const std::vector<ModelRow>& model, int step) {
     SCOPED_TRACE("step " + std::to_string(step));

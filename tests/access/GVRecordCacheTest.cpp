@@ -302,53 +302,69 @@ TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth)
 // memory; the first attempt that gets all its memory succeeds.
 TEST_F(GVRecordCacheTest, AChangeThatRunsOutOfMemoryLeavesEveryRowAsItWas) {
   enum Kind { kAppend, kInsert, kUpdate, kKeep };
-  for (Kind kind : {kAppend, kInsert, kUpdate, kKeep}) {
-    CGVRecordCache plain;
-    CGVRecordCachePosition saves;
-    CGVRecordCache& cache = kind == kKeep ? saves : plain;
-    cache.SetGrowStep(2, 40);
-    std::vector<std::string> before;
-    for (int i = 0; i < 3; ++i) {
-      CGVRecordValue* row = Row("row" + std::to_string(i), i);
-      ASSERT_GE(kind == kKeep ? saves.nKeepRecordSave(row) : cache.nAjoute(row), 0);
-    }
-    for (int i = 0; i < 3; ++i) before.push_back(Read(cache, i));
-    bool done = false;
-    for (int allowed = 0; allowed < 40 && !done; ++allowed) {
-      CGVRecordValue* value = Row("fresh", 42);
-      ClearErrors();
-      CContainerMemory::SetFailAfter(allowed);
-      int result;
-      switch (kind) {
-        case kAppend:
-          result = cache.nAjoute(value);
-          break;
-        case kInsert:
-          result = cache.Insere(value, 0);
-          break;
-        case kUpdate:
-          result = cache.Update(1, value) ? 1 : -1;
-          break;
-        default:
-          result = saves.nKeepRecordSave(value);
-          break;
+  // The new row's memo: none, an integer (a copied set), a wide text, a
+  // binary (serialised).
+  for (int memo : {-1, 40, 41, 42})
+    for (Kind kind : {kAppend, kInsert, kUpdate, kKeep}) {
+      SCOPED_TRACE("memo " + std::to_string(memo));
+      CGVRecordCache plain;
+      CGVRecordCachePosition saves;
+      CGVRecordCache& cache = kind == kKeep ? saves : plain;
+      cache.SetGrowStep(2, 40);
+      std::vector<std::string> before;
+      std::vector<int> memosBefore;
+      for (int i = 0; i < 3; ++i) {
+        CGVRecordValue* row = Row("row" + std::to_string(i), i);
+        ASSERT_GE(kind == kKeep ? saves.nKeepRecordSave(row) : cache.nAjoute(row), 0);
       }
-      CContainerMemory::SetFailAfter(-1);
-      ExpectSound(cache);
-      if (result >= 0) {
-        done = true;
-        EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), result);
-        continue;
+      for (int i = 0; i < 3; ++i) {
+        int read = 0;
+        before.push_back(Read(cache, i, &read));
+        memosBefore.push_back(read);
       }
-      EXPECT_NE(std::wstring(error->pszGetError()), L"") << "kind " << kind << " allowed " << allowed;
-      EXPECT_EQ(cache.nGetRecordNbr(), 3);
-      for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Read(cache, i), before[static_cast<size_t>(i)]) << kind << " " << i;
-      EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), -1);
-      EXPECT_EQ(cache.nGetRecordIndice(Row("row1")), 1);
+      bool done = false;
+      for (int allowed = 0; allowed < 40 && !done; ++allowed) {
+        CGVRecordValue* value = Row("fresh", memo);
+        ClearErrors();
+        CContainerMemory::SetFailAfter(allowed);
+        int result;
+        switch (kind) {
+          case kAppend:
+            result = cache.nAjoute(value);
+            break;
+          case kInsert:
+            result = cache.Insere(value, 0);
+            break;
+          case kUpdate:
+            result = cache.Update(1, value) ? 1 : -1;
+            break;
+          default:
+            result = saves.nKeepRecordSave(value);
+            break;
+        }
+        CContainerMemory::SetFailAfter(-1);
+        ExpectSound(cache);
+        if (result >= 0) {
+          done = true;
+          EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), result);
+          int read = 0;
+          EXPECT_EQ(Read(cache, result, &read), Padded("fresh"));
+          // A replacement without memo values keeps the row's.
+          EXPECT_EQ(read, kind == kUpdate && memo < 0 ? memosBefore[1] : memo);
+          continue;
+        }
+        EXPECT_NE(std::wstring(error->pszGetError()), L"") << "kind " << kind << " allowed " << allowed;
+        EXPECT_EQ(cache.nGetRecordNbr(), 3);
+        for (int i = 0; i < 3; ++i) {
+          int read = 0;
+          EXPECT_EQ(Read(cache, i, &read), before[static_cast<size_t>(i)]) << kind << " " << i;
+          EXPECT_EQ(read, memosBefore[static_cast<size_t>(i)]) << kind << " " << i;
+        }
+        EXPECT_EQ(cache.nGetRecordIndice(Row("fresh")), -1);
+        EXPECT_EQ(cache.nGetRecordIndice(Row("row1")), 1);
+      }
+      EXPECT_TRUE(done) << "kind " << kind;
     }
-    EXPECT_TRUE(done) << "kind " << kind;
-  }
 }
 
 }  // namespace

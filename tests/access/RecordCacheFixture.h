@@ -1,6 +1,9 @@
 // Rows for the record cache tests: values whose host-layout record is one
 // NULL-flag byte and a few value bytes given as a text, with an identity
-// over their own bytes and, when asked, one memo value (an integer).
+// over their own bytes and, when asked, one memo value carrying a number n
+// in a kind chosen by n % 4: an integer (a kind the cache keeps as a copied
+// memo set), a wide text holding a character above U+FFFF, a binary and an
+// ANSI text (kinds the cache serialises).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +14,14 @@
 #include <vector>
 
 #include "access/GVRecordCache.h"
+#include "hostvalues/AnyObjects.h"
 #include "model/DriverValueFixture.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
+#include "runtime/KSBIN.h"
 #include "support/AsciiText.h"
 
 class RecordCacheTest : public DriverValueTest {
@@ -45,9 +50,23 @@ class RecordCacheTest : public DriverValueTest {
     EXPECT_TRUE(value->bShareRecordID(new CGVRecordId_RecordValues(value)));
     if (memo >= 0) {
       CGVConvertVariant* variant = driver_->pclAllocVariant(error, nullptr);
-      variant->InitTypeVariantAny(KSTYPE_I4, 0);
       CAny any;
-      any.SetI4(memo);
+      const std::string digits = std::to_string(memo);
+      switch (memo % 4) {
+        case 0:
+          any.SetI4(memo);
+          break;
+        case 1:
+          Text(any, (L"\U0001F600" + AsciiWiden(digits)).c_str());
+          break;
+        case 2:
+          Bin(any, digits);
+          break;
+        default:
+          Ansi(any, ("a" + digits).c_str());
+          break;
+      }
+      variant->InitTypeVariantAny(any.nGetTypeCode(), 0);
       EXPECT_TRUE(variant->bSetValue(&any));
       EXPECT_TRUE(value->bShareMemoValue(0, variant));
     }
@@ -71,14 +90,34 @@ class RecordCacheTest : public DriverValueTest {
     bytes.resize(kValueBytes, '\0');
     return bytes;
   }
-  // The memo value of a row read back, -1 without one.
+  // The number of the memo value of a row read back, -1 without one, -3
+  // for a value of another kind than its number gives.
   static int MemoOf(CGVRecordValue* value) {
     CGVRecordMemo* memos = value->pclGetTabMemoValue();
     CGVConvertVariant* memo = memos != nullptr ? memos->pclGetValueNoRef(0) : nullptr;
     if (memo == nullptr || memo->bIsNull()) return -1;
     CAny any;
     EXPECT_TRUE(memo->bGetValue(&any));
-    return std::stoi(AsciiNarrow(TextOf(any)));
+    std::string digits;
+    uint16_t kind = KSTYPE_I4;
+    if (any.nGetTypeCode() == KSTYPE_DSTRW) {
+      const std::wstring text = TextOf(any);
+      if (text.rfind(L"\U0001F600", 0) != 0) return -3;
+      digits = AsciiNarrow(text.substr(1));
+      kind = KSTYPE_DSTRW;
+    } else if (any.nGetTypeCode() == KSTYPE_BIN) {
+      const CKSBIN* bin = CAny_KSBIN::pBin(&any.m_clIntern);
+      digits.assign(reinterpret_cast<const char*>(bin->pbyGet()), static_cast<size_t>(bin->nGetLongueur()));
+      kind = KSTYPE_BIN;
+    } else if (any.nGetTypeCode() == KSTYPE_DSTRA) {
+      digits = AsciiNarrow(TextOf(any)).substr(1);
+      kind = KSTYPE_DSTRA;
+    } else {
+      digits = AsciiNarrow(TextOf(any));
+    }
+    const int n = std::stoi(digits);
+    const uint16_t kinds[] = {KSTYPE_I4, KSTYPE_DSTRW, KSTYPE_BIN, KSTYPE_DSTRA};
+    return kinds[n % 4] == kind ? n : -3;
   }
   // The row read into a fresh value: its bytes and memo, "" when it cannot
   // be read.

@@ -16,6 +16,7 @@
 #include "model/GVColumn.h"
 #include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
+#include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
@@ -184,6 +185,70 @@ TEST_F(GVDataAccessTest, LocksAndConstantsSucceedWithoutEffect) {
   EXPECT_EQ(access->eEvaluateRecordIdType(), 1);
   EXPECT_FALSE(access->bSupportROWID());
   EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NONE) << ContextDump();
+}
+
+// A MariaDB data access whose identity kind is chosen by the test, counting
+// how often it is asked.
+class IdentityKindDataAccess : public CMySQLDataAccess {
+ public:
+  IdentityKindDataAccess(IGVDataSourceDescription* description, CGVConnectionDescription* connection,
+                         CGVError* error, int kind)
+      : CMySQLDataAccess(description, connection, error), m_nKind(kind) {}
+  int eEvaluateRecordIdType() override {
+    ++asked;
+    return m_nKind;
+  }
+  int asked = 0;
+
+ private:
+  int m_nKind;
+};
+
+TEST_F(GVDataAccessTest, TheRecordsRowsAreIdentifiedAsTheDataAccessAsks) {
+  // The driver's own data access, through the host's slot 46.
+  CGVDataAccess* access = Opened(L"town");
+  using Evaluate = int (*)(CGVDataAccess*);
+  EXPECT_EQ(reinterpret_cast<Evaluate>((*reinterpret_cast<void***>(access))[46])(access), 1);
+
+  const struct {
+    int kind;
+    bool opens;
+  } cases[] = {{1, true}, {3, false}, {0, false}, {7, false}};
+  eGV_LOCKTYPE granted = kLock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ContextError()->Reset();
+    auto* own = new IdentityKindDataAccess(HostDescription(L"town"), connection, ContextError(), c.kind);
+    own->AddRef();
+    own->SetContext(context);
+    EXPECT_EQ(own->bZOuvre(kAccess, nullptr), c.opens ? TRUE : FALSE) << ContextDump();
+    EXPECT_EQ(own->asked, 1);
+    if (c.opens) {
+      CGVRecord* record = own->pclGetCurrentRecordNoRef();
+      ASSERT_NE(record, nullptr);
+      for (eGV_PARSEDIRECTION direction : {GV_PARSE_FIRST, GV_PARSE_NEXT, GV_PARSE_PREVIOUS})
+        EXPECT_TRUE(own->bZLitxxx(L"id", direction, 1, kLock, &granted, 0)) << ContextDump();
+      int32_t read = 0;
+      record->pclGetGVZBRecord()->GetItemValue(&read, descriptions.back()->pclGetItem(0), 0);
+      EXPECT_EQ(read, 1);
+      // The row read is identified by its own bytes and memo values, in the
+      // original row and in the current one.
+      for (CGVRecordValue* value : {record->pclGetOriginalRecordValue(), record->pclGetCurrentRecordValue()}) {
+        auto* id = dynamic_cast<CGVRecordId_RecordValues*>(value->pclGetRecordId());
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(id->pbyGetRecord(), value->pbyGetRecordBytes());
+        EXPECT_EQ(id->nGetLength(), value->nGetRecordLength());
+        EXPECT_EQ(id->pclGetMemos(), value->pclGetTabMemoValue());
+      }
+    } else {
+      // This driver has no row id value: the record is not made, the
+      // refusal says so, the access stays closed.
+      EXPECT_EQ(own->pclGetCurrentRecordNoRef(), nullptr);
+      EXPECT_NE(ContextDump().find("=3.41"), std::string::npos) << ContextDump();
+      EXPECT_FALSE(own->bZLitxxx(L"id", GV_PARSE_FIRST, 1, kLock, &granted, 0));
+    }
+    EXPECT_EQ(own->nRelease(), 0);
+  }
 }
 
 TEST_F(GVDataAccessTest, OnlyRecordNumberZeroIsKnown) {

@@ -7,7 +7,9 @@
 // the server.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "mariadb/StatementFixture.h"
 #include "runtime/TStringConcat.h"
@@ -95,6 +97,112 @@ TEST_F(GVStatementBuildTest, SelectWithConditionAndDistinct) {
   ASSERT_TRUE(statement->bBuildQuerySELECT(command, GV_WPF_DISTINCT, L"name", 1, condition)) << Dump();
   EXPECT_EQ(Sql(command), "SELECT DISTINCT `name`,`qty` FROM `D` WHERE `qty` > 3 ORDER BY 1,2");
   EXPECT_TRUE(Prepares(command));
+}
+
+// A statement puts a SELECT of the shape it built last together again
+// from its pieces: every SELECT, whether built anew or from a kept shape,
+// is the one a statement that never built before makes, for every browse
+// item and direction, with and without completion, DISTINCT and searches
+// on each kind of item (numbers, texts with quotes, backslashes and
+// backquotes, NULL, generic).
+TEST_F(GVStatementBuildTest, ASelectFromAKeptShapeIsTheSelectBuiltAnew) {
+  Exec("CREATE TABLE D (name VARCHAR(20) NULL, qty INT NULL, KEY (name))");
+  CGVDataSourceDescription* description = DescribeT();
+  CGVRecord* record = MakeRecord(description);
+  CGVDataSourceDescription* noKey =
+      DescribeTable(L"D", {{L"name", 21, GV_IT_TEXTE, kDuplicates, true}, {L"qty", 4, GV_IT_I4, 0, true}});
+  CGVRecord* noKeyRecord = MakeRecord(noKey);
+  auto number = [](int n) {
+    CAny value;
+    value.SetI4(n);
+    return value;
+  };
+  auto text = [](const wchar_t* t) {
+    CAny value;
+    value.__SetType(KSTYPE_DSTRW, 0);
+    CXYString<wchar_t> held(t);
+    value.m_clIntern.SetValue(&held);
+    return value;
+  };
+  CAny null = text(L"");
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  struct Case {
+    bool noKeyTable;
+    const wchar_t* item;
+    int ascending;
+    GV_WRITEPARSEFLAGS flags;
+    const wchar_t* searched;  // null: no condition
+    CAny value;
+    int generic;
+  };
+  const Case cases[] = {
+      {false, L"id", 1, 0, L"id", number(7), 0},
+      {false, L"id", 1, 0, L"id", number(-8), 0},
+      {false, L"id", 0, 0, L"id", number(2147483647), 0},
+      {false, L"name", 1, 0, L"name", text(L"O'Brien \\ `x` \"y\""), 0},
+      {false, L"name", 1, 0, L"name", text(L"\\'; DROP TABLE T; -- "), 0},
+      {false, L"name", 0, 0, L"name", text(L"ab%_"), 1},
+      {false, L"name", 1, 0, L"name", text(L"\U0001F600 \u00e9"), 1},
+      {false, L"code", 1, 0, L"code", null, 0},
+      {false, L"code", 1, 0, L"code", text(L"c1"), 0},
+      {false, L"name", 1, GV_WPF_NO_CACHE_NO_UNIQUE, L"name", text(L"n"), 0},
+      {false, L"name", 1, 0, nullptr, CAny(), 0},
+      {false, L"name", 0, 0, nullptr, CAny(), 0},
+      {false, L"", 1, 0, nullptr, CAny(), 0},
+      {false, L"id", 1, GV_WPF_DISTINCT, L"id", number(3), 0},
+      {true, L"name", 1, GV_WPF_DISTINCT, L"name", text(L"a'b"), 0},
+      {true, L"name", 1, GV_WPF_DISTINCT, nullptr, CAny(), 0},
+  };
+  struct Built {
+    std::wstring sql;
+    int inverted;
+    int parameters;
+    std::vector<const CGVColumn*> defined;
+  };
+  auto build = [&](CMySQLStatement* statement, const Case& c, Built* out) {
+    CGVCommand* condition = NewCommand();
+    if (c.searched != nullptr) {
+      ASSERT_TRUE(statement->bSetUserSearch(c.searched, &c.value, GV_PARSE_FIRST, c.generic)) << Dump();
+      ASSERT_TRUE(statement->bGetClauseWHERE(condition)) << Dump();
+    }
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQuerySELECT(command, c.flags, c.item, c.ascending, condition)) << Dump();
+    out->sql = WSql(command);
+    out->inverted = statement->bInvertFetch();
+    out->parameters = command->nGetParameterNbr();
+    for (int i = 0; i < command->nGetDefineNbr(); ++i) out->defined.push_back(command->pclGetDefineNoRef(i)->pclGetColumnNoRef());
+    if (c.searched != nullptr) statement->DesactivateRechercheUserAndInternal();
+  };
+  auto statementFor = [&](const Case& c) {
+    return c.noKeyTable ? MakeStatement(noKey, noKeyRecord, c.item) : MakeStatement(description, record, c.item);
+  };
+  std::vector<Built> fresh;
+  for (const Case& c : cases) {
+    Built built;
+    ASSERT_NO_FATAL_FAILURE(build(statementFor(c), c, &built));
+    fresh.push_back(built);
+  }
+  // One statement per table goes through the cases three times in a row
+  // each (built anew, kept, from the shape), then through all of them
+  // again backward: shapes change and come back with other values.
+  CMySQLStatement* warm = MakeStatement(description, record, L"");
+  CMySQLStatement* warmNoKey = MakeStatement(noKey, noKeyRecord, L"");
+  std::vector<size_t> order;
+  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
+  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
+  for (size_t n : order) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(std::to_string(n) + " " + Ascii(c.item) + " " + Ascii(fresh[n].sql.c_str()));
+    CMySQLStatement* statement = c.noKeyTable ? warmNoKey : warm;
+    statement->SetItemName(c.item);
+    statement->SetRequestedItemName(c.item);
+    Built built;
+    ASSERT_NO_FATAL_FAILURE(build(statement, c, &built));
+    EXPECT_EQ(built.sql, fresh[n].sql);
+    EXPECT_EQ(built.inverted, fresh[n].inverted);
+    EXPECT_EQ(built.parameters, fresh[n].parameters);
+    EXPECT_EQ(built.defined, fresh[n].defined);
+  }
 }
 
 TEST_F(GVStatementBuildTest, SelectOnAnUnknownItemGivesUserError6) {

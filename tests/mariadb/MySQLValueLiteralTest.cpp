@@ -6,7 +6,10 @@
 
 #include <ovhost/ConnectionDescription.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "driver/GVError.h"
 #include "hostvalues/AnyCalcFixture.h"
@@ -59,12 +62,46 @@ TEST_F(MySQLValueLiteralTest, ValuesBecomeLiterals) {
       {{KSTYPE_DSTRW, L""}, GV_IT_EMPTY, GV_IT_EMPTY, "''"},
       {{KSTYPE_DATEW, L"20240131"}, GV_IT_EMPTY, GV_IT_EMPTY, "'2024-01-31'"},
       {{KSTYPE_TIMEW, L"1230"}, GV_IT_EMPTY, GV_IT_EMPTY, "'12:30:00.000'"},
+      {{KSTYPE_DSTRW, L"20240131123456789"}, GV_IT_DATETIME, GV_IT_EMPTY, "'2024-01-31 12:34:56.789'"},
+      {{KSTYPE_DSTRW, L"20240229"}, GV_IT_DATETIME, GV_IT_EMPTY, "'2024-02-29 00:00:00.000'"},
+      {{KSTYPE_DSTRW, L"235959"}, GV_IT_HEURE, GV_IT_EMPTY, "'23:59:59.000'"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(Label(test.value));
     CAny value;
     Make(value, test.value);
     EXPECT_EQ(Literal(value, test.item, test.item2), test.literal);
+  }
+}
+
+// Integers are written by their own digits: the literal is the host's text
+// of the value, for every integer type up to its limits.
+TEST_F(MySQLValueLiteralTest, IntegersAreTheirHostTexts) {
+  std::vector<CAny> values;
+  auto add = [&](auto set) {
+    CAny value;
+    set(value);
+    values.push_back(value);
+  };
+  for (int64_t n : std::initializer_list<int64_t>{INT64_MIN, INT64_MIN + 1, -2147483649LL, -2147483648LL, -10, -9, -1, 0,
+                                                  1, 9, 10, 99, 100, 2147483647, 4294967295LL, 1000000000000000000LL,
+                                                  INT64_MAX})
+    add([n](CAny& v) { v.SetI8(n); });
+  for (int32_t n : std::initializer_list<int32_t>{INT32_MIN, -1, 0, 7, INT32_MAX}) add([n](CAny& v) { v.SetI4(n); });
+  for (int16_t n : std::initializer_list<int16_t>{INT16_MIN, -1, 0, INT16_MAX}) add([n](CAny& v) { v.SetI2(n); });
+  for (int8_t n : std::initializer_list<int8_t>{INT8_MIN, -1, 0, INT8_MAX}) add([n](CAny& v) { v.SetI1(n); });
+  for (uint32_t n : std::initializer_list<uint32_t>{0u, 255u, 65535u, UINT32_MAX}) add([n](CAny& v) { v.SetUI4(n); });
+  for (uint16_t n : {uint16_t{0}, uint16_t{65535}}) add([n](CAny& v) { v.SetUI2(n); });
+  for (uint8_t n : {uint8_t{0}, uint8_t{255}}) add([n](CAny& v) { v.SetUI1(n); });
+  for (const CAny& value : values) {
+    CAny general(value);
+    CXYString<wchar_t> text;
+    ASSERT_LT(general.__nFillString(&text, nullptr), 100);
+    const std::string expected = AsciiNarrow(text.pszGet());
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(Literal(value), expected);
+    // Cast to the item's own type first, as a column's value is.
+    EXPECT_EQ(Literal(value, GV_IT_I8), expected);
   }
 }
 

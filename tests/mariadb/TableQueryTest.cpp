@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerRows.h"
 #include "TableSlotsFixture.h"
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
@@ -136,6 +137,55 @@ TEST_F(TableQueryTest, ASelectIsReadDuringItsRunAndTheFirstReadContinuesIt) {
   std::vector<std::wstring> expected = IdsOfGroup(2);
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(Close(query, &context), 1);
+}
+
+// The host's first read takes the row the run read from the run's own
+// result: the server sees the query's SELECT once, and the rows come whole
+// and in order, also when the result comes in windows (20 rows, and the
+// automatic size).
+TEST_F(TableQueryTest, TheHostsFirstReadSendsNothingAndTheRowsFollowInOrder) {
+  std::vector<std::wstring> all;
+  for (const Row& row : rows) all.push_back(std::to_wstring(row.id));
+  std::sort(all.begin(), all.end(), [](const std::wstring& a, const std::wstring& b) {
+    return std::stoi(a) < std::stoi(b);
+  });
+  struct Case {
+    const wchar_t* option;  // connection option
+    const wchar_t* text;
+  } const cases[] = {
+      {L"", L"SELECT id, name FROM people ORDER BY id"},
+      {L"OV Cache Size=20", L"SELECT id, name FROM people ORDER BY id"},
+      {L"OV Cache Size=20", L"SELECT id, name FROM people"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel((std::wstring(c.option) + L" " + c.text).c_str()));
+    ovhost::ConnectionDescription& host = Describe(false, c.option);
+    host.defaultDatabase = database;
+    int ran = 0;
+    IGVTable* query = RunQueryOn(&host, c.text, &ran, 0, NextName());
+    ASSERT_EQ(ran, 1) << DriverDump();
+    ASSERT_NE(query, nullptr);
+    CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(query)->_pclFindDataAccess(&context));
+    ASSERT_TRUE(access);
+    auto* session = static_cast<CMySQLConnection*>(access->pclGetConnectionNoRef());
+    auto selects = [&] {
+      const auto status = ServerRows(session, "SHOW SESSION STATUS LIKE 'Com_select'");
+      return status.size() == 1 ? std::stol(status[0][1]) : -1L;
+    };
+    const long before = selects();
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
+    EXPECT_EQ(selects(), before) << "the first read ran the query again";
+    std::vector<std::wstring> ids;
+    while (Outside(query, &context, nullptr) == 0 && ids.size() < 30) {
+      ids.push_back(Value(query, &context, L"id"));
+      ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
+    }
+    EXPECT_EQ(ids, all);
+    // Back to the first row after the windows: read again from the server.
+    ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1) << ErrorDump(query, &context);
+    EXPECT_EQ(Value(query, &context, L"id"), all.front());
+    EXPECT_EQ(Close(query, &context), 1);
+  }
 }
 
 // " join " in any case after the first character marks the query, whose

@@ -141,11 +141,25 @@ TEST_F(RecordValueTest, CopyFlagsChooseTheParts) {
   EXPECT_EQ(targetMemos->pclGetValueNoRef(0), kept);
   auto* id = static_cast<CGVRecordId_RecordValues*>(target->pclGetRecordId());
   EXPECT_EQ(id->pbyGetRecord(), targetBytes) << "the identifier refers to the value's own bytes again";
+  EXPECT_EQ(id->pclGetMemos(), targetMemos);
 
   // Every part: the memo values are copied, not shared.
   ASSERT_TRUE(target->bCopyRecordValue(source, CGVRecordValue::COPY_ALL));
   EXPECT_TRUE(target->bEquals(source, 1));
   EXPECT_NE(target->pclGetTabMemoValue()->pclGetValueNoRef(1), memo);
+
+  // The identity follows the memo set the value holds: one made for a first
+  // memo value, none once the set is dropped.
+  auto bare = Record(8, 2);
+  CGVRecordValue* fresh = Value(*bare);
+  auto* freshId = static_cast<CGVRecordId_RecordValues*>(fresh->pclGetRecordId());
+  EXPECT_EQ(freshId->pclGetMemos(), nullptr);
+  ASSERT_TRUE(fresh->bShareMemoValue(0, kept));
+  ASSERT_NE(fresh->pclGetTabMemoValue(), nullptr);
+  EXPECT_EQ(freshId->pclGetMemos(), fresh->pclGetTabMemoValue());
+  fresh->_FreeTabMemoValue();
+  EXPECT_EQ(freshId->pclGetMemos(), nullptr);
+  fresh->nRelease();
 
   // A clone has its own parts.
   CGVRecordValue* clone = source->pclGetClone(CGVRecordValue::COPY_ALL);

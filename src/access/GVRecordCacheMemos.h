@@ -1,0 +1,76 @@
+// The memo values of the record cache's rows in serialised form: a row's
+// memo set becomes one element of the cache's memo table (a CGVBufferStore
+// parallel to the rows), and is rebuilt from it when the row is read.
+//
+// What is kept of a value is what a copy of it keeps (CGVConvertVariant::
+// bCopyVariant into a new value, as a memo set copied into the cache would
+// hold it): its host type word with the NULL flag, its buffer size, its
+// host value, its two item descriptions, its error collector and its
+// connection. The last four are the same for every row of a column: they
+// are kept once, in a prototype value, and an element names its
+// prototype by number.
+//
+// Element form (numbers as unsigned LEB128 varints):
+//   count, then per slot either 0 (an empty slot) or: prototype + 1, the
+//   type word (2 bytes, native order), the buffer size, and the value:
+//     type 0 (no value): nothing;
+//     16 (wide dynamic text): 0 for the null string; 1, a unit count and
+//       the text in UTF-16 (native order; characters above U+FFFF as
+//       surrogate pairs); 2, a character count and the platform's wide
+//       characters as they are (a text that UTF-16 cannot give back
+//       exactly: a surrogate code or a value above U+10FFFF);
+//     19 (ANSI dynamic text), 28 (binary): 0 for the null buffer; 1, a byte
+//       count and the bytes.
+// A value of another kind than an own host value (kind 1), of another
+// type, or a text or binary with a flags word is not serialised: the row
+// then keeps a copied memo set, as before (nMeasure says so).
+//
+// Memory: prototypes are counted values (the driver's factory); a rebuilt
+// row's set is a set of this object's, overwritten by the next rebuild.
+// Concurrency: none; it belongs to its record cache.
+#pragma once
+
+#include <cstddef>
+
+#include "model/GVCnvVariant.h"
+#include "model/GVRecordMemo.h"
+#include "runtime/Tableau.h"
+
+class CGVRecordCacheMemos {
+ public:
+  enum eMEASURE : int { kOutOfMemory = -1, kNotSerialisable = 0, kSerialisable = 1 };
+  // A prototype is made for at most this many distinct columns; later
+  // ones keep copied sets.
+  static constexpr int kMaxPrototypes = 256;
+
+  CGVRecordCacheMemos() = default;
+  ~CGVRecordCacheMemos();
+  CGVRecordCacheMemos(const CGVRecordCacheMemos&) = delete;
+  CGVRecordCacheMemos& operator=(const CGVRecordCacheMemos&) = delete;
+
+  // The serialised size of the set into *size (kSerialisable), or why
+  // not: a value that cannot be rebuilt exactly, or no memory for a new
+  // prototype (the prototypes kept so far stay).
+  int nMeasure(const CGVRecordMemo* memos, size_t* size);
+  // REQUIRES nMeasure answered kSerialisable for this set unchanged since,
+  // and that many bytes at `bytes`.
+  void Serialize(const CGVRecordMemo* memos, unsigned char* bytes) const;
+  // The set rebuilt from an element, owned by this object and valid until
+  // the next rebuild or RemoveAll; null when memory ran out or the element
+  // is not one of this object's.
+  CGVRecordMemo* pclRebuild(const unsigned char* bytes, size_t n);
+  // Whether an element is well formed and names only known prototypes.
+  bool bCheckElement(const unsigned char* bytes, size_t n) const;
+  // Releases the prototypes and the rebuilt set.
+  void RemoveAll();
+
+ private:
+  // The prototype of a value's descriptions, error and connection: its
+  // number, or -1 (*noMemory set when one could not be made).
+  int _nPrototype(CGVConvertVariant* value, bool* noMemory);
+  // The prototype of the value's column, -1 when none is kept.
+  int _nFindPrototype(CGVConvertVariant* value) const;
+
+  CRefArray<CGVConvertVariant> m_tabPrototypes{10};
+  CGVRecordMemo* m_pclRead = nullptr;
+};

@@ -1,0 +1,439 @@
+// The record cache's memo values: every kind a row's memo set can hold,
+// stored by an append, an insert, a replacement and a record save, reads
+// back exactly as a copy of the row's memo set would give it (host type
+// word and flags, the text or bytes, a null buffer against an empty one,
+// the buffer size, the descriptions, the error collector), into a value
+// without memo values and into one holding others.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/RecordCacheFixture.h"
+#include "hostvalues/AnyTexts.h"
+#include "model/GVItemDescription.h"
+#include "runtime/XYString.h"
+
+namespace {
+
+class GVRecordCacheMemoTest : public RecordCacheTest {
+ protected:
+  void TearDown() override {
+    // The values holding the descriptions and the collector go first.
+    RecordCacheTest::TearDown();
+    for (CGVItemDescription* item : items_) item->nRelease();
+    if (otherError_ != nullptr) otherError_->nRelease();
+  }
+
+  // A memo value of the driver's factory holding `any` as it stands, with
+  // the given buffer size, error collector and descriptions.
+  CGVConvertVariant* Memo(const CAny& any, unsigned long bufferSize = 0, CGVError* owner = nullptr,
+                          IGVItemDescription* host = nullptr, IGVItemDescription* database = nullptr) {
+    CGVConvertVariant* memo = driver_->pclAllocVariant(owner != nullptr ? owner : error, nullptr);
+    memo->InitTypeVariantAny(any.nGetTypeCode(), bufferSize);
+    memo->SetItemDesc(host, database);
+    static_cast<CGVVariant*>(memo)->bSetValue(&any);
+    return memo;
+  }
+  CGVItemDescription* Item() {
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    items_.push_back(item);
+    return item;
+  }
+  CGVError* OtherError() {
+    if (otherError_ == nullptr) {
+      otherError_ = new CGVError();
+      otherError_->AddRef();
+    }
+    return otherError_;
+  }
+
+  // The bytes in hexadecimal; a long run by its length and a hash.
+  static std::string Hex(const void* bytes, size_t n) {
+    if (n > 256) {
+      const std::string_view all(static_cast<const char*>(bytes), n);
+      return std::to_string(n) + " bytes hashed " + std::to_string(std::hash<std::string_view>()(all));
+    }
+    std::string out;
+    char two[3];
+    for (size_t i = 0; i < n; ++i) {
+      std::snprintf(two, sizeof two, "%02x", static_cast<const unsigned char*>(bytes)[i]);
+      out += two;
+    }
+    return out;
+  }
+  // The host value: its type word and what it holds.
+  static std::string Payload(CGVConvertVariant* memo) {
+    const CAny& any = *memo->pclGetValue();
+    std::string out = "type " + std::to_string(any.wGetType());
+    switch (any.nGetTypeCode()) {
+      case KSTYPE_DSTRW: {
+        auto* text = const_cast<CXYString<wchar_t>*>(CAny_KSDSTRW::pString(&any.m_clIntern));
+        if (text->pszGetBuffer() == nullptr) return out + " null text";
+        return out + " text " + Hex(text->pszGetBuffer(), static_cast<size_t>(text->nGetTailleUtile())) +
+               " flags " + std::to_string(text->dwGetFlags());
+      }
+      case KSTYPE_DSTRA: {
+        auto* text = const_cast<CXYString<char>*>(CAny_KSDSTRA::pString(&any.m_clIntern));
+        if (text->pszGetBuffer() == nullptr) return out + " null text";
+        return out + " ansi " + Hex(text->pszGetBuffer(), static_cast<size_t>(text->nGetTailleUtile())) +
+               " flags " + std::to_string(text->dwGetFlags());
+      }
+      case KSTYPE_BIN: {
+        const CKSBIN* bin = CAny_KSBIN::pBin(&any.m_clIntern);
+        if (bin->pbyGet() == nullptr) return out + " null binary";
+        return out + " binary " + Hex(bin->pbyGet(), static_cast<size_t>(bin->nGetLongueur()));
+      }
+      default:
+        return out + " checksum " + std::to_string(memo->nChecksum32());
+    }
+  }
+  // Everything a copy of the value keeps.
+  static std::string Describe(CGVConvertVariant* memo) {
+    if (memo == nullptr) return "empty slot";
+    std::string out = "kind " + std::to_string(memo->eGetVarType()) + " size " +
+                      std::to_string(memo->nGetBufferSize()) + " used " +
+                      std::to_string(memo->nGetUsedSize()) + " error " +
+                      std::to_string(reinterpret_cast<uintptr_t>(memo->pclGetError())) + " cnx " +
+                      std::to_string(reinterpret_cast<uintptr_t>(memo->pclGetCnx())) + " host " +
+                      std::to_string(reinterpret_cast<uintptr_t>(memo->piGetItemDescAnalyse())) + " db " +
+                      std::to_string(reinterpret_cast<uintptr_t>(memo->piGetItemDescDatabase())) + " ";
+    if (memo->eGetVarType() == GV_VARTYPE_BUFFER)
+      out += "buffer " + Hex(memo->pbyGetBuffer(), memo->nGetUsedSize()) + " ";
+    return out + Payload(memo);
+  }
+  static std::string DescribeSet(const CGVRecordValue* value) {
+    const CGVRecordMemo* memos = value->pclGetTabMemoValue();
+    if (memos == nullptr) return "no set";
+    std::string out = std::to_string(memos->nGetCount()) + " slots";
+    for (int i = 0; i < memos->nGetCount(); ++i) out += "\n  " + Describe(memos->pclGetValueNoRef(i));
+    return out;
+  }
+  // A value holding memo values already, to read rows into.
+  CGVRecordValue* Holding() {
+    CGVRecordValue* value = Row("held");
+    CAny text;
+    Text(text, L"old");
+    CAny number;
+    number.SetI4(5);
+    CAny bytes;
+    Bin(bytes, "zz");
+    EXPECT_TRUE(value->bShareMemoValue(0, Memo(text)));
+    EXPECT_TRUE(value->bShareMemoValue(1, Memo(number)));
+    EXPECT_TRUE(value->bShareMemoValue(2, Memo(bytes)));
+    return value;
+  }
+
+  std::vector<CGVItemDescription*> items_;
+  CGVError* otherError_ = nullptr;
+};
+
+// Values as the host makes them.
+void WideOf(CAny& any, const std::wstring& text) {
+  any.__SetType(KSTYPE_DSTRW, 0);
+  CAny_KSDSTRW::pString(&any.m_clIntern)->nAffecte(text.data(), static_cast<int>(text.size()));
+}
+void AnsiOf(CAny& any, const std::string& text) {
+  any.__SetType(KSTYPE_DSTRA, 0);
+  CAny_KSDSTRA::pString(&any.m_clIntern)->nAffecte(text.data(), static_cast<int>(text.size()));
+}
+// A text value whose buffer is allocated and empty.
+void EmptyWithBuffer(CAny& any, uint16_t type) {
+  any.__SetType(type, 0);
+  if (type == KSTYPE_DSTRW) CAny_KSDSTRW::pString(&any.m_clIntern)->__nNew(1, nullptr, 0, 0);
+  if (type == KSTYPE_DSTRA) CAny_KSDSTRA::pString(&any.m_clIntern)->__nNew(1, nullptr, 0, 0);
+  if (type == KSTYPE_BIN) CAny_KSBIN::pBin(&any.m_clIntern)->_nNew(1, nullptr, 0, 0);
+}
+
+TEST_F(GVRecordCacheMemoTest, EveryMemoKindReadsBackAsACopyOfTheRowsSetGivesIt) {
+  const wchar_t beyond = static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x110000 : 0xFFFF);
+  struct Case {
+    const char* name;
+    std::function<void(CGVRecordValue*)> fill;  // the row's memo set
+  };
+  auto one = [this](CGVRecordValue* row, const CAny& any) {
+    ASSERT_TRUE(row->bShareMemoValue(0, Memo(any)));
+  };
+  const std::vector<Case> cases = {
+      {"40-character text",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, std::wstring(40, L'm'));
+         one(row, a);
+       }},
+      {"text above U+FFFF with a NUL",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, std::wstring(L"a\U0001F600b\0c\U0010FFFF", 7));
+         one(row, a);
+       }},
+      {"text with a lone surrogate code",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, std::wstring(L"x") + wchar_t(0xD800) + L"y");
+         one(row, a);
+       }},
+      {"text with a code above U+10FFFF",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, std::wstring(L"x") + beyond);
+         one(row, a);
+       }},
+      {"empty text with a buffer",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         EmptyWithBuffer(a, KSTYPE_DSTRW);
+         one(row, a);
+       }},
+      {"null text",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         a.__SetType(KSTYPE_DSTRW, 0);
+         one(row, a);
+       }},
+      {"NULL holding a text",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, L"kept");
+         MakeNull(a);
+         one(row, a);
+       }},
+      {"text with the host's flag",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, L"h");
+         a.m_clIntern.m_wType |= KSTYPE_FLAG_HOST;
+         one(row, a);
+       }},
+      {"ANSI text with 0x00 and 0xFF",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         AnsiOf(a, std::string("a\0\xff", 3));
+         one(row, a);
+       }},
+      {"empty ANSI text with a buffer",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         EmptyWithBuffer(a, KSTYPE_DSTRA);
+         one(row, a);
+       }},
+      {"binary with zeros",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         Bin(a, std::string("\0\1\xff\0", 4));
+         one(row, a);
+       }},
+      {"empty binary with a buffer",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         EmptyWithBuffer(a, KSTYPE_BIN);
+         one(row, a);
+       }},
+      {"null binary",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         a.__SetType(KSTYPE_BIN, 0);
+         one(row, a);
+       }},
+      {"NULL binary",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         Bin(a, "b");
+         MakeNull(a);
+         one(row, a);
+       }},
+      {"no value",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         one(row, a);
+       }},
+      {"a buffer size",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, L"sized");
+         ASSERT_TRUE(row->bShareMemoValue(0, Memo(a, 1234)));
+       }},
+      {"an empty slot before a value",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         Bin(a, "second");
+         ASSERT_TRUE(row->bShareMemoValue(1, Memo(a)));
+       }},
+      {"two columns with their own descriptions and error collectors",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, L"first");
+         CAny b;
+         AnsiOf(b, "second");
+         ASSERT_TRUE(row->bShareMemoValue(0, Memo(a, 0, nullptr, Item(), Item())));
+         ASSERT_TRUE(row->bShareMemoValue(1, Memo(b, 0, OtherError(), Item(), nullptr)));
+       }},
+      {"a large binary (16 MB)",
+       [&](CGVRecordValue* row) {
+         std::string bytes(16u << 20, '\0');
+         for (size_t i = 0; i < bytes.size(); i += 4093) bytes[i] = static_cast<char>(i);
+         CAny a;
+         Bin(a, bytes);
+         one(row, a);
+       }},
+      {"a large text (4 M characters)",
+       [&](CGVRecordValue* row) {
+         std::wstring text(4u << 20, L'w');
+         text[7] = L'\U0001F600';
+         CAny a;
+         WideOf(a, text);
+         one(row, a);
+       }},
+      // Kinds kept as copied sets.
+      {"an integer",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         a.SetI4(-7);
+         one(row, a);
+       }},
+      {"a text with a flags word",
+       [&](CGVRecordValue* row) {
+         CAny a;
+         WideOf(a, L"search");
+         CAny_KSDSTRW::pString(&a.m_clIntern)->__SetFlags(1);
+         one(row, a);
+       }},
+      {"a value in a buffer of its own",
+       [&](CGVRecordValue* row) {
+         CGVConvertVariant* memo = driver_->pclAllocVariant(error, nullptr);
+         ASSERT_TRUE(memo->bInitTypeVariantBuffer(KSTYPE_I4, 4));
+         ASSERT_TRUE(row->bShareMemoValue(0, memo));
+       }},
+  };
+  enum Way { kAppend, kInsert, kUpdate, kKeep };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGVRecordValue* source = Row("source");
+    c.fill(source);
+    if (HasFatalFailure()) return;
+    // What the row held before: a copy of its memo set, read by a copy.
+    CGVRecordMemo held;
+    ASSERT_TRUE(held.bCopyRecordMemo(source->pclGetTabMemoValue()));
+    CGVRecordValue* expectedFresh = Empty();
+    ASSERT_TRUE(expectedFresh->bCopyTabMemoValue(&held));
+    CGVRecordValue* expectedHeld = Holding();
+    ASSERT_TRUE(expectedHeld->bCopyTabMemoValue(&held));
+    const std::string fresh = DescribeSet(expectedFresh);
+    const std::string holding = DescribeSet(expectedHeld);
+    // The host values are the source's.
+    const CGVRecordMemo* memos = source->pclGetTabMemoValue();
+    for (int i = 0; i < memos->nGetCount(); ++i) {
+      CGVConvertVariant* given = memos->pclGetValueNoRef(i);
+      CGVConvertVariant* read = expectedFresh->pclGetTabMemoValue()->pclGetValueNoRef(i);
+      ASSERT_EQ(given == nullptr, read == nullptr) << i;
+      if (given != nullptr && given->eGetVarType() == GV_VARTYPE_ANY) {
+        EXPECT_EQ(Payload(read), Payload(given)) << i;
+      }
+    }
+    for (Way way : {kAppend, kInsert, kUpdate, kKeep}) {
+      SCOPED_TRACE("way " + std::to_string(way));
+      CGVRecordCache plain;
+      CGVRecordCachePosition saves;
+      CGVRecordCache& cache = way == kKeep ? saves : plain;
+      cache.SetGrowStep(2, 64);
+      int row = -1;
+      switch (way) {
+        case kAppend:
+          ASSERT_EQ(cache.nAjoute(Row("before", 5)), 0);
+          row = cache.nAjoute(source);
+          break;
+        case kInsert:
+          ASSERT_EQ(cache.nAjoute(Row("after", 6)), 0);
+          ASSERT_EQ(cache.nAjoute(Row("later")), 1);
+          row = cache.Insere(source, 1);
+          break;
+        case kUpdate:
+          ASSERT_EQ(cache.nAjoute(Row("old", 7)), 0);
+          ASSERT_EQ(cache.nAjoute(Row("old", 4)), 1);
+          row = cache.Update(1, source) ? 1 : -1;
+          break;
+        case kKeep:
+          ASSERT_GE(saves.nKeepRecordSave(Row("other", 9)), 0);
+          row = saves.nKeepRecordSave(source);
+          break;
+      }
+      ASSERT_EQ(row, 1);
+      ExpectSound(cache);
+      EXPECT_TRUE(cache.bMemoInCache(row));
+      CGVRecordValue* read = Empty();
+      ASSERT_TRUE(cache.bGetAt(read, static_cast<unsigned>(row)));
+      EXPECT_EQ(DescribeSet(read), fresh);
+      CGVRecordValue* into = Holding();
+      ASSERT_TRUE(cache.bGetAt(into, static_cast<unsigned>(row)));
+      EXPECT_EQ(DescribeSet(into), holding);
+      // The row beside it keeps its own memo.
+      int memo = 0;
+      Read(cache, 0, &memo);
+      EXPECT_EQ(memo, way == kAppend ? 5 : way == kInsert ? 6 : way == kUpdate ? 7 : 9);
+      // The row compares equal to its source with the memo values.
+      EXPECT_TRUE(cache.bEquals(row, source, 1));
+    }
+  }
+}
+
+TEST_F(GVRecordCacheMemoTest, MemoValuesFollowTheirRowsThroughChangesOfForm) {
+  CGVRecordCache cache;
+  cache.SetGrowStep(2, 64);
+  // Rows without memo values first: the memo table starts with the first
+  // row that has some.
+  ASSERT_EQ(cache.nAjoute(Row("a")), 0);
+  ASSERT_EQ(cache.nAjoute(Row("b")), 1);
+  ASSERT_EQ(cache.nAjoute(Row("c", 1)), 2);  // a wide text: serialised
+  ASSERT_EQ(cache.nAjoute(Row("d", 4)), 3);  // an integer: a copied set
+  ExpectSound(cache);
+  // Replacements switch a row between the two forms and leave a row
+  // without memo values as it was.
+  ASSERT_TRUE(cache.Update(2, Row("C", 8)));
+  ASSERT_TRUE(cache.Update(3, Row("D", 5)));
+  ASSERT_TRUE(cache.Update(1, Row("B")));
+  ExpectSound(cache);
+  const int expected[] = {-1, -1, 8, 5};
+  for (int row = 0; row < 4; ++row) {
+    int memo = 0;
+    Read(cache, row, &memo);
+    EXPECT_EQ(memo, expected[row]) << row;
+  }
+  EXPECT_FALSE(cache.bMemoInCache(1));
+  // Inserts and removals move the memo values with their rows.
+  ASSERT_EQ(cache.Insere(Row("first", 3), 0), 0);
+  cache.Supprime(2);
+  ExpectSound(cache);
+  const int moved[] = {3, -1, 8, 5};
+  for (int row = 0; row < 4; ++row) {
+    int memo = 0;
+    Read(cache, row, &memo);
+    EXPECT_EQ(memo, moved[row]) << row;
+  }
+  // A row's memo set on demand: a copy of its values, or an empty set
+  // that the row keeps.
+  for (int row : {2, 3}) {
+    CGVRecordMemo* copy = cache._pclGetRecordMemo(row);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->nGetCount(), 1);
+    copy->dwRelease();
+  }
+  CGVRecordMemo* made = cache._pclGetRecordMemo(1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->nGetCount(), 0);
+  made->dwRelease();
+  EXPECT_TRUE(cache.bMemoInCache(1));
+  ExpectSound(cache);
+  // Emptied, the cache takes memo values again.
+  cache.SupprimeTout();
+  ASSERT_EQ(cache.nAjoute(Row("again", 9)), 0);
+  int memo = 0;
+  EXPECT_EQ(Read(cache, 0, &memo), Padded("again"));
+  EXPECT_EQ(memo, 9);
+  ExpectSound(cache);
+}
+
+}  // namespace
