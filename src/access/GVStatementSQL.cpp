@@ -191,16 +191,24 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
     return _bExecuteDirect(latin1.c_str(), parameters, flags);
   }
   if (codePage == 65001) {
-    // A text of ASCII characters is its own UTF-8, byte for byte.
-    std::string ascii;
+    // A text of ASCII characters is its own UTF-8, byte for byte. Both
+    // loops run without a branch per character (the compiler widens them);
+    // a short text needs no allocation.
     const size_t length = std::wcslen(text);
-    ascii.resize(length);
-    size_t i = 0;
-    while (i < length && static_cast<unsigned>(text[i]) < 0x80) {
-      ascii[i] = static_cast<char>(text[i]);
-      ++i;
+    unsigned above = 0;
+    for (size_t i = 0; i < length; ++i) above |= static_cast<unsigned>(text[i]);
+    if (above < 0x80) {
+      char shortText[512];
+      std::string longText;
+      char* ascii = shortText;
+      if (length >= sizeof shortText) {
+        longText.resize(length);
+        ascii = longText.data();
+      }
+      for (size_t i = 0; i < length; ++i) ascii[i] = static_cast<char>(text[i]);
+      ascii[length] = 0;
+      return _bExecuteDirect(ascii, parameters, flags);
     }
-    if (i == length) return _bExecuteDirect(ascii.c_str(), parameters, flags);
   }
   CTStringConcatAW bytes(codePage, codePage);
   bytes.Add(text, static_cast<long>(std::wcslen(text)));

@@ -1,5 +1,57 @@
 #include "driver/RecursiveLock.h"
 
+#ifndef _WIN32
+namespace {
+
+// A thread that finds the lock taken spins a while before it sleeps. The
+// steps under the lock are short (well under a microsecond each), so the
+// holder is nearly always soon done; a thread that sleeps instead must be
+// woken by the holder, and those wake-ups between the host's threads cost
+// far more than the steps themselves: the scheduler then keeps the threads,
+// and the server's threads that answer them, waiting for a processor. The
+// spin is bounded (a few tens of microseconds: a holder that the system
+// took off its processor is waited for asleep), and only a few threads spin
+// at once, so that many waiting threads do not keep every processor busy.
+constexpr int kSpins = 2000;
+constexpr int kMostSpinning = 8;
+std::atomic<int> g_nSpinning{0};
+
+// Whether the mutex looks free, read without writing to it.
+bool bLooksFree(pthread_mutex_t* mutex) {
+#ifdef __GLIBC__
+  return __atomic_load_n(&mutex->__data.__lock, __ATOMIC_RELAXED) == 0;
+#else
+  (void)mutex;
+  return true;
+#endif
+}
+
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Takes `mutex`, which a try found taken.
+void LockTaken(pthread_mutex_t* mutex) {
+  if (g_nSpinning.fetch_add(1, std::memory_order_relaxed) < kMostSpinning) {
+    for (int i = 0; i < kSpins; ++i) {
+      SpinPause();
+      if (bLooksFree(mutex) && pthread_mutex_trylock(mutex) == 0) {
+        g_nSpinning.fetch_sub(1, std::memory_order_relaxed);
+        return;
+      }
+    }
+  }
+  g_nSpinning.fetch_sub(1, std::memory_order_relaxed);
+  pthread_mutex_lock(mutex);
+}
+
+}  // namespace
+#endif
+
 CRecursiveLock::~CRecursiveLock() { Destroy(); }
 
 bool CRecursiveLock::bCreate() {
@@ -43,7 +95,7 @@ bool CRecursiveLock::Lock() {
 #ifdef _WIN32
   EnterCriticalSection(&m_stMutex);
 #else
-  pthread_mutex_lock(&m_stMutex);
+  if (pthread_mutex_trylock(&m_stMutex) != 0) LockTaken(&m_stMutex);
 #endif
   m_nLevels = 1;
   m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);

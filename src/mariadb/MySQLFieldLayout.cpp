@@ -2,35 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-uint64_t ReadInteger(const unsigned char* record, int offset, int width) {
-  if (offset < 0) return 0;
-  if (width == 8) {
-    uint64_t value = 0;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-  }
-  uint32_t value = 0;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
-}  // namespace
-
-SMySQLField SMySQLFieldLayout::Read(const void* fields, unsigned index) const {
-  const unsigned char* record = static_cast<const unsigned char*>(fields) + nRecordSize * index;
-  SMySQLField field;
-  std::memcpy(&field.pszName, record + nName, sizeof field.pszName);
-  field.nType = static_cast<unsigned>(ReadInteger(record, nType, 4));
-  field.nLength = ReadInteger(record, nLength, nLengthWidth);
-  field.nMaxLength = ReadInteger(record, nMaxLength, nMaxLengthWidth);
-  field.nFlags = static_cast<unsigned>(ReadInteger(record, nFlags, 4));
-  field.nDecimals = static_cast<unsigned>(ReadInteger(record, nDecimals, 4));
-  field.nCollation = static_cast<unsigned>(ReadInteger(record, nCollation, 4));
-  return field;
-}
-
 const SMySQLFieldLayout& g_GetMySQLFieldLayout(int major, int minor) {
   // MariaDB's own client library numbers itself 3.0 to 3.19 and has the
   // layout of 5.1 and later.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 
 // What the driver takes of one field record.
@@ -41,7 +42,32 @@ struct SMySQLFieldLayout {
   int nCollation;
 
   // The record of column `index` in the client's array of field records.
-  SMySQLField Read(const void* fields, unsigned index) const;
+  // Inline: it runs for every column of every result.
+  SMySQLField Read(const void* fields, unsigned index) const {
+    const unsigned char* record = static_cast<const unsigned char*>(fields) + nRecordSize * index;
+    SMySQLField field;
+    std::memcpy(&field.pszName, record + nName, sizeof field.pszName);
+    field.nType = static_cast<unsigned>(ReadInteger(record, nType, 4));
+    field.nLength = ReadInteger(record, nLength, nLengthWidth);
+    field.nMaxLength = ReadInteger(record, nMaxLength, nMaxLengthWidth);
+    field.nFlags = static_cast<unsigned>(ReadInteger(record, nFlags, 4));
+    field.nDecimals = static_cast<unsigned>(ReadInteger(record, nDecimals, 4));
+    field.nCollation = static_cast<unsigned>(ReadInteger(record, nCollation, 4));
+    return field;
+  }
+
+ private:
+  static uint64_t ReadInteger(const unsigned char* record, int offset, int width) {
+    if (offset < 0) return 0;
+    if (width == 8) {
+      uint64_t value = 0;
+      std::memcpy(&value, record + offset, sizeof value);
+      return value;
+    }
+    uint32_t value = 0;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+  }
 };
 
 // Version 3 of old (3.20 and later) and below; 4.0; 4.1 to 5.0; 5.1 and

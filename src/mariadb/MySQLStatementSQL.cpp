@@ -577,7 +577,7 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
     // A width of 0 takes the longest values so far: never kept.
     if (static_cast<long long>(field.nLength) > 0 && shape.length == field.nLength && shape.type == field.nType &&
         shape.decimals == field.nDecimals && shape.flags == field.nFlags && shape.collation == field.nCollation &&
-        shape.codePage == codePage && shape.name == name)
+        shape.codePage == codePage && std::strcmp(shape.name.c_str(), name) == 0)
       continue;
     shape = SColumnShape{name, field.nLength, field.nType, field.nDecimals, field.nFlags, field.nCollation, codePage};
     CGVColumnSQL& column = m_pclTabColumn[i];

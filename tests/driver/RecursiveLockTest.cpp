@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "driver/RecursiveLock.h"
 
@@ -64,6 +65,44 @@ TEST(RecursiveLockTest, GuardOfAMissingLockDoesNothing) {
     // nothing back.
     ASSERT_TRUE(lock.bCreate());
   }
+  EXPECT_TRUE(bOtherThreadTakes(lock));
+}
+
+// More threads than spin at once: some wait spinning, some asleep, and the
+// holder's levels (taken again, given up for a wait and taken back) never
+// let another thread in.
+TEST(RecursiveLockTest, ContendingThreadsTakeItOneAtATime) {
+  CRecursiveLock lock;
+  ASSERT_TRUE(lock.bCreate());
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 5000;
+  long counted = 0;  // written under the lock only
+  int inside = 0;
+  int overlaps = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        CRecursiveLockGuard outer(lock);
+        if (++inside != 1) ++overlaps;
+        {
+          CRecursiveLockGuard inner(lock);
+          ++counted;
+        }
+        --inside;
+        if (i % 64 == 0) {
+          const int levels = lock.nUnlockAll();
+          std::this_thread::yield();
+          lock.Relock(levels);
+          if (++inside != 1) ++overlaps;
+          --inside;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counted, static_cast<long>(kThreads) * kRounds);
+  EXPECT_EQ(overlaps, 0);
   EXPECT_TRUE(bOtherThreadTakes(lock));
 }
 

@@ -27,6 +27,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "runtime/TStringConcat.h"
+#include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
@@ -915,6 +916,43 @@ namespace {
 // session (2006) and the statement's error says why in front. The limit
 // counts bytes: a statement of fewer characters than the limit but more
 // bytes is diagnosed too.
+// A UTF-8 session's statement text reaches the server as the general
+// conversion encodes it, whether it is all ASCII (sent byte for byte) or
+// not, short or longer than the sender's own buffer; the server answers
+// the literal unchanged.
+TEST_F(MySQLStatementSQLTest, StatementTextsReachAUtf8SessionWhole) {
+  ASSERT_EQ(connection->nGetConnectionCodePage(), 65001);
+  struct Case {
+    const char* label;
+    std::wstring literal;
+  };
+  const Case cases[] = {
+      {"empty", L""},
+      {"short ASCII", L"plain text, 7 bits: ~!@#$%^&*()_+{}|:<>?"},
+      {"ASCII just under the buffer", std::wstring(500, L'a')},
+      {"ASCII filling the buffer", std::wstring(502, L'b')},
+      {"ASCII just over the buffer", std::wstring(503, L'c')},
+      {"long ASCII", std::wstring(5000, L'd')},
+      {"a DEL", L"before\x7f" L"after"},
+      {"two bytes first", L"\u00e9t\u00e9"},
+      {"three bytes in the middle", L"price: 5 \u20ac, paid"},
+      {"four bytes last", L"smile \U0001F600"},
+      {"one non-ASCII character after a long ASCII run", std::wstring(600, L'e') + L"\u00fc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::wstring sql = L"SELECT '" + c.literal + L"'";
+    CTStringConcatAW general(65001, 65001);
+    general.Add(sql.c_str(), static_cast<long>(sql.size()));
+    CRecordingStatement& statement = Statement<CRecordingStatement>();
+    ASSERT_TRUE(statement.bExecuteDirect(sql.c_str(), nullptr, 0)) << Dump();
+    ASSERT_EQ(statement.sent.size(), 1u);
+    EXPECT_EQ(statement.sent[0], std::string(general.pszGetA()));
+    ASSERT_TRUE(statement.bFetch(0)) << Dump();
+    EXPECT_TRUE(Cell(statement, 0) == c.literal);
+  }
+}
+
 TEST_F(MySQLStatementSQLTest, StatementLargerThanThePacketLimit) {
   struct Case {
     wchar_t fill;
