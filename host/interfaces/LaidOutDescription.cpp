@@ -132,9 +132,7 @@ class HostDescription final : public IGVDataSourceDescription {
       server->nExternalRelease();
       return found->second.get();
     }
-    auto made = std::make_unique<HostItem>(this, server);
-    HostItem* item = made.get();
-    items_.emplace(server, std::move(made));
+    HostItem* item = items_.emplace(server, std::make_unique<HostItem>(this, server)).first->second.get();
     // A key's components are answered by the host's items too.
     for (int n = 1; n <= item->nGetNumComponents(); ++n) Take(server->piGetItemComponent(n));
     return item;
