@@ -23,6 +23,16 @@ constexpr unsigned short kPrimary = GV_KEY_PRIMARY | GV_KEY_UNIQUE | GV_KEY_ASCE
 constexpr unsigned short kUnique = GV_KEY_UNIQUE | GV_KEY_ASCENDING;
 constexpr unsigned short kDuplicates = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;
 
+// The order in which one kept statement goes through `count` cases: each
+// three times in a row (built anew, kept, from the shape), then all of them
+// again backward, so that shapes change and come back with other values.
+std::vector<size_t> WarmOrder(size_t count) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < count; ++i) order.insert(order.end(), {i, i, i});
+  for (size_t i = count; i-- > 0;) order.push_back(i);
+  return order;
+}
+
 class GVStatementBuildTest : public StatementFixture {
  protected:
   void SetUp() override {
@@ -189,10 +199,7 @@ TEST_F(GVStatementBuildTest, ASelectFromAKeptShapeIsTheSelectBuiltAnew) {
   // again backward: shapes change and come back with other values.
   CMySQLStatement* warm = MakeStatement(description, record, L"");
   CMySQLStatement* warmNoKey = MakeStatement(noKey, noKeyRecord, L"");
-  std::vector<size_t> order;
-  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
-  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
-  for (size_t n : order) {
+  for (size_t n : WarmOrder(std::size(cases))) {
     const Case& c = cases[n];
     SCOPED_TRACE(std::to_string(n) + " " + Ascii(c.item) + " " + Ascii(fresh[n].sql.c_str()));
     CMySQLStatement* statement = c.noKeyTable ? warmNoKey : warm;
@@ -294,10 +301,7 @@ TEST_F(GVStatementBuildTest, AnInsertFromAKeptShapeIsTheInsertBuiltAnew) {
   }
   CGVRecord* record = MakeRecord(description);
   CMySQLStatement* warm = MakeStatement(description, record);
-  std::vector<size_t> order;
-  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
-  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
-  for (size_t n : order) {
+  for (size_t n : WarmOrder(std::size(cases))) {
     SCOPED_TRACE(std::to_string(n) + " " + Ascii(fresh[n].c_str()));
     std::wstring text;
     int parameters = 0;
@@ -452,10 +456,7 @@ TEST_F(GVStatementBuildTest, AnUpdateFromAKeptShapeIsTheUpdateBuiltAnew) {
   EXPECT_EQ(fresh[0], L"UPDATE `T` SET `qty` = 4 WHERE `id`=1");
   CGVRecord* record = MakeRecord(description);
   CMySQLStatement* warm = MakeStatement(description, record, L"id");
-  std::vector<size_t> order;
-  for (size_t i = 0; i < std::size(cases); ++i) order.insert(order.end(), {i, i, i});
-  for (size_t i = std::size(cases); i-- > 0;) order.push_back(i);
-  for (size_t n : order) {
+  for (size_t n : WarmOrder(std::size(cases))) {
     SCOPED_TRACE(std::to_string(n) + " " + Ascii(fresh[n].c_str()));
     std::wstring text;
     ASSERT_NO_FATAL_FAILURE(build(warm, record, cases[n], &text));
