@@ -137,6 +137,7 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     const int read = ReadServerDateTime(text, n, &fields);
     if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);
     if (read > 0) {
+      if (kind != GV_VARTYPE_ANY && value->bPutExactBytes<sizeof fields>(&fields)) return TRUE;
       if (!value->bInitBufferDB()) return FALSE;
       // A buffer takes the 8 bytes as the host value would give them.
       if (kind != GV_VARTYPE_ANY)
