@@ -244,6 +244,22 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
 // The largest buffer kept aside as room for the next text, in characters.
 constexpr int kSpareCharacters = 1 << 20;
 
+// `n` (at least 1) wide characters as the text of `target`, written into
+// the buffer it holds alone when that has the room (the characters, then
+// the length), else into one made for them. False, with `target` as it
+// was, when no room can be made.
+bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) {
+  if (target->pszGetBuffer() != nullptr && target->nGetRef() == 1 && target->nGetCapacite() >= n &&
+      target->pszGetBuffer() != characters) {
+    std::memcpy(target->pszGetBuffer(), characters, static_cast<size_t>(n) * sizeof(wchar_t));
+    target->SetUtilLength(n);
+    return true;
+  }
+  if (target->nSetLength(n) != STRMEM_OK || target->pszGetBuffer() == nullptr) return false;
+  target->__FillDynStr(characters, n, 0);
+  return true;
+}
+
 // The server's UTF-8 as the wide text `target`: the characters the code
 // page's converter gives and a fresh text's flags. A short text is decoded
 // aside, then copied into the target's buffer (reused when held alone with
@@ -264,11 +280,10 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
     if (written <= 0) return false;
     const bool kept = target->pszGetBuffer() == nullptr && spare != nullptr && spare->pszGetBuffer() != nullptr;
     if (kept) *target = std::move(*spare);
-    if (target->nSetLength(static_cast<int>(written)) != STRMEM_OK || target->pszGetBuffer() == nullptr) {
+    if (!FillWideText(target, decoded, static_cast<int>(written))) {
       if (kept) *spare = std::move(*target);
       return false;
     }
-    target->__FillDynStr(decoded, static_cast<int>(written), 0);
     target->__SetFlags(0);
     return true;
   }
@@ -305,16 +320,7 @@ bool CopyWideTextInPlace(CAny* to, const CAny* from) {
   const CXYString<wchar_t>* source = CAny_KSDSTRW::pString(&from->m_clIntern);
   CXYString<wchar_t>* target = CAny_KSDSTRW::pString(&to->m_clIntern);
   const int n = source->nGetLongueur();
-  if (n <= 0) return false;
-  if (target->pszGetBuffer() != nullptr && target->nGetRef() == 1 && target->nGetCapacite() >= n &&
-      target->pszGetBuffer() != source->pszGet()) {
-    // The common case (the room is there): the characters, then the length.
-    std::memcpy(target->pszGetBuffer(), source->pszGet(), static_cast<size_t>(n) * sizeof(wchar_t));
-    target->SetUtilLength(n);
-  } else {
-    if (target->nSetLength(n) != STRMEM_OK || target->pszGetBuffer() == nullptr) return false;
-    target->__FillDynStr(source->pszGet(), n, 0);
-  }
+  if (n <= 0 || !FillWideText(target, source->pszGet(), n)) return false;
   target->__SetFlags(source->dwGetFlags());
   to->m_clIntern.m_wType = from->m_clIntern.m_wType;
   return true;
@@ -548,12 +554,14 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
   if (text == nullptr) n = 0;
   if (n == kToTerminator) n = std::strlen(text);
   const unsigned short type = nGetKSType();
-  const unsigned hostCodePage = _nGetHostCodePage();
-  const bool utf8Case = codePage == 65001 && hostCodePage != 65001;
+  // The host code page matters to ANSI texts only (asked only for them).
+  const bool ansi = g_bIsAnsiTextType(type);
+  const unsigned hostCodePage = ansi ? _nGetHostCodePage() : 0;
+  const bool utf8Case = ansi && codePage == 65001 && hostCodePage != 65001;
   const int count = static_cast<int>(std::min<unsigned long>(n, 0x7FFFFFF0ul));
 
   if (_bHoldsAny()) {
-    if (g_bIsAnsiTextType(type)) {
+    if (ansi) {
       if (utf8Case) {
         CXYString<char> converted;
         const int made = count > 0 ? converted.nAffecteUTF8(text, count, hostCodePage) : STRMEM_OK;
@@ -599,7 +607,7 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
     _ClearFlags();
     return TRUE;
   }
-  if (g_bIsAnsiTextType(type)) {
+  if (ansi) {
     if (utf8Case) {
       // Converted aside, so that a text that cannot be converted leaves the
       // buffer as it was; one byte stays for the terminator (one character
