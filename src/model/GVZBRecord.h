@@ -41,6 +41,7 @@
 
 class CAny;
 class CGVError;
+class CGVItemDescription;
 class IGVDataSourceDescription;
 class IGVItemDescription;
 
@@ -166,6 +167,9 @@ class CGVZBRecord {
  private:
   // The element's bytes and size; null when outside the value area.
   uint8_t* _pbyElement(IGVItemDescription* item, int element, uint32_t* size) const;
+  // The same for an item of the driver's own class given as `own` (null:
+  // the item is asked through its slots). Values present.
+  uint8_t* _pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element, uint32_t* size) const;
   // The item's bit: its byte and mask; false when it has none.
   bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
   void _SetDefaultValue(IGVItemDescription* item);
