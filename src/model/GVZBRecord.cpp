@@ -105,7 +105,7 @@ bool ReadUnitsIntoWide(const uint8_t* bytes, uint32_t units, CXYString<wchar_t>*
       return value;
     };
     if (units == 0 || unit(0) == 0) {
-      text->ReleaseDynStr();
+      g_EmptyWideText(text);
       return true;
     }
     // Room for every unit: the characters are never more.
@@ -350,6 +350,16 @@ void CGVZBRecord::SetItemValue(IGVItemDescription* item, const void* bytes, uint
 }
 
 // ---- Host values ----
+
+void g_EmptyWideText(CXYString<wchar_t>* text) {
+  static const wchar_t kNothing[1] = {0};
+  if (text->pszGetBuffer() != nullptr && text->nGetRef() == 1) {
+    text->__FillDynStr(kNothing, 0, 0);
+    text->__SetFlags(0);
+  } else {
+    text->ReleaseDynStr();
+  }
+}
 
 int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item) {
   const uint8_t type = value->nGetTypeCode();

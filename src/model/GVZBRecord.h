@@ -44,6 +44,8 @@ class CGVError;
 class CGVItemDescription;
 class IGVDataSourceDescription;
 class IGVItemDescription;
+template <typename T>
+class CXYString;
 
 class CGVZBRecord {
  public:
@@ -188,6 +190,11 @@ class CGVZBRecord {
 // date and time (26) for a GV_IT_HEURE item becomes the date and time of
 // that time of day (answer 0); otherwise the host's cast answers.
 int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item);
+
+// Empties a wide text, keeping its buffer when the text holds it alone so
+// that the next text written there needs no allocation; a fresh text's
+// flags.
+void g_EmptyWideText(CXYString<wchar_t>* text);
 
 // How the record cache stores its elements, by element type.
 template <class T>
