@@ -480,8 +480,9 @@ BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int elemen
   if (item == nullptr || m_pbyValues == nullptr) return FALSE;
   CGVItemDescription* const own = OwnItem(item);
   uint32_t s = 0;
-  const uint8_t* bytes = own != nullptr ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)
-                                        : _pbyElementOf(item, nullptr, element, &s);
+  const uint8_t* bytes = own != nullptr
+                             ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)
+                             : _pbyElementOf(item, nullptr, element, &s);
   if (bytes == nullptr) return FALSE;
   const int type = ItemType(item, own);
   switch (type) {

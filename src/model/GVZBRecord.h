@@ -171,7 +171,8 @@ class CGVZBRecord {
   uint8_t* _pbyElement(IGVItemDescription* item, int element, uint32_t* size) const;
   // The same for an item of the driver's own class given as `own` (null:
   // the item is asked through its slots). Values present.
-  uint8_t* _pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element, uint32_t* size) const;
+  uint8_t* _pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element,
+                         uint32_t* size) const;
   // The item's bit: its byte and mask; false when it has none.
   bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
   void _SetDefaultValue(IGVItemDescription* item);

@@ -390,24 +390,27 @@ TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
     int integer;
     int decimal;
   };
-  const Kind kinds[] = {{GV_IT_I4, 4, 0, 0},      {GV_IT_I8, 8, 0, 0},        {GV_IT_UI8, 8, 0, 0},
-                        {GV_IT_R8, 8, 0, 0},      {GV_IT_MONETAIRE, 10, 0, 0}, {GV_IT_DATETIME, 8, 0, 0},
-                        {GV_IT_UNICODE, 12, 0, 0}, {GV_IT_TEXTE, 6, 0, 0},     {GV_IT_BINAIRE, 8, 0, 0},
+  const Kind kinds[] = {{GV_IT_I4, 4, 0, 0},       {GV_IT_I8, 8, 0, 0},          {GV_IT_UI8, 8, 0, 0},
+                        {GV_IT_R8, 8, 0, 0},       {GV_IT_MONETAIRE, 10, 0, 0},  {GV_IT_DATETIME, 8, 0, 0},
+                        {GV_IT_UNICODE, 12, 0, 0}, {GV_IT_TEXTE, 6, 0, 0},       {GV_IT_BINAIRE, 8, 0, 0},
                         {GV_IT_DECIMAL, 9, 16, 4}, {GV_IT_MEMOUNICODE, 8, 0, 0}, {GV_IT_BOOLEEN, 1, 0, 0}};
   constexpr uint32_t kArea = 40;
   // Patterned bytes (surrogate halves, 0xFF runs and zeros among them), all
   // zeros, all ones.
   std::vector<std::string> areas(3, std::string(kArea, '\0'));
-  for (uint32_t i = 0; i < kArea; ++i) areas[0][i] = static_cast<char>(i % 5 == 1 ? 0xD8 : (i * 37 + 11) & 0xFF);
+  for (uint32_t i = 0; i < kArea; ++i)
+    areas[0][i] = static_cast<char>(i % 5 == 1 ? 0xD8 : (i * 37 + 11) & 0xFF);
   areas[2].assign(kArea, '\xFF');
   auto record = Record(kArea, 2);
   CAny reusedOwn;
   CAny reusedSlot;
   for (const Kind& kind : kinds) {
     CGVItemDescription* own = Item(kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
-    CGVItemDescription* asked = Init(new DerivedItem(0), kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
+    CGVItemDescription* asked =
+        Init(new DerivedItem(0), kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
     const int size = own->nGetItemSize();
-    const int offsets[] = {3, static_cast<int>(kArea) - 2 * size, static_cast<int>(kArea) - 2 * size + 1, -1, 0};
+    const int offsets[] = {3, static_cast<int>(kArea) - 2 * size, static_cast<int>(kArea) - 2 * size + 1, -1,
+                           0};
     for (const int offset : offsets) {
       // The last place has no size.
       const bool sizeless = offset == 0;
@@ -418,8 +421,9 @@ TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
       for (const std::string& area : areas) {
         std::memcpy(record->pbyGetValues(), area.data(), kArea);
         for (const int element : {-1, 0, 1, 2}) {
-          SCOPED_TRACE("type " + std::to_string(kind.type) + " offset " + std::to_string(offset) + " element " +
-                       std::to_string(element) + " area " + std::to_string(&area - areas.data()));
+          SCOPED_TRACE("type " + std::to_string(kind.type) + " offset " + std::to_string(offset) +
+                       " element " + std::to_string(element) + " area " +
+                       std::to_string(&area - areas.data()));
           EXPECT_EQ(record->pbyGetItemValue(own, element), record->pbyGetItemValue(asked, element));
           CAny fromOwn;
           CAny fromSlots;
