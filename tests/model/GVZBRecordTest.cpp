@@ -91,7 +91,12 @@ class ZBRecordTest : public ValueTest {
   // An item of `type` and element `size` at `offset` with NULL bit `index`.
   CGVItemDescription* Item(int type, int size, int index, int offset, int dimension = 1, int integer = 0,
                            int decimal = 0) {
-    auto* item = new CGVItemDescription();
+    return Init(new CGVItemDescription(), type, size, index, offset, dimension, integer, decimal);
+  }
+  // The same for an item made by the caller (kept until the test ends).
+  template <class Made>
+  Made* Init(Made* item, int type, int size, int index, int offset, int dimension = 1, int integer = 0,
+             int decimal = 0) {
     item->AddRef();
     items_.push_back(item);
     item->bInit(L"item", L"table", L"item", dimension, size, type, index, -1, 0, integer, decimal,
@@ -342,6 +347,106 @@ TEST_F(ZBRecordTest, AnItemOutsideTheValueAreaIsNeitherReadNorWritten) {
   value.SetI8(1);
   EXPECT_FALSE(record->SetItemValue(beyond, &value, 0));
   EXPECT_EQ(Bytes(record->pbyGetValues(), 4), std::string(4, '\0'));
+}
+
+// An item of a class derived from the driver's, which the record asks
+// through its slots; it answers offsets `shift` bytes further than the
+// driver's own class does.
+class DerivedItem final : public CGVItemDescription {
+ public:
+  explicit DerivedItem(int shift) : shift_(shift) {}
+  int nGetOffset(int element) override { return CGVItemDescription::nGetOffset(element) + shift_; }
+
+ private:
+  int shift_;
+};
+
+// All that a read left in a host value: its type word, its text and its
+// data bytes.
+std::string FormOf(const CAny& value) {
+  std::string form = std::to_string(value.m_clIntern.m_wType) + "|";
+  for (wchar_t c : ValueTest::WideTextOf(value)) form += std::to_string(static_cast<uint32_t>(c)) + ",";
+  if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DECIMAL) {
+    const void* address = nullptr;
+    size_t size = 0;
+    value.m_clIntern.nGetDataAdr(&address);
+    value.m_clIntern.nGetUtilDataSize(&size);
+    form += "|";
+    if (address != nullptr) form += std::string(static_cast<const char*>(address), size);
+  }
+  return form;
+}
+
+// The driver's own items are read from their fields, any other through its
+// slots: both give the same for every item type, element (whole item, each
+// of two, one past) and place (inside the area, ending it, one byte past,
+// never laid out, no size), over three areas, into fresh and reused values.
+// The items are laid out anew between reads, as when the host changes its
+// layout mid-browse; a derived class answering another offset is followed.
+TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
+  struct Kind {
+    int type;
+    int size;
+    int integer;
+    int decimal;
+  };
+  const Kind kinds[] = {{GV_IT_I4, 4, 0, 0},       {GV_IT_I8, 8, 0, 0},          {GV_IT_UI8, 8, 0, 0},
+                        {GV_IT_R8, 8, 0, 0},       {GV_IT_MONETAIRE, 10, 0, 0},  {GV_IT_DATETIME, 8, 0, 0},
+                        {GV_IT_UNICODE, 12, 0, 0}, {GV_IT_TEXTE, 6, 0, 0},       {GV_IT_BINAIRE, 8, 0, 0},
+                        {GV_IT_DECIMAL, 9, 16, 4}, {GV_IT_MEMOUNICODE, 8, 0, 0}, {GV_IT_BOOLEEN, 1, 0, 0}};
+  constexpr uint32_t kArea = 40;
+  // Patterned bytes (surrogate halves, 0xFF runs and zeros among them), all
+  // zeros, all ones.
+  std::vector<std::string> areas(3, std::string(kArea, '\0'));
+  for (uint32_t i = 0; i < kArea; ++i)
+    areas[0][i] = static_cast<char>(i % 5 == 1 ? 0xD8 : (i * 37 + 11) & 0xFF);
+  areas[2].assign(kArea, '\xFF');
+  auto record = Record(kArea, 2);
+  CAny reusedOwn;
+  CAny reusedSlot;
+  for (const Kind& kind : kinds) {
+    CGVItemDescription* own = Item(kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
+    CGVItemDescription* asked =
+        Init(new DerivedItem(0), kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
+    const int size = own->nGetItemSize();
+    const int offsets[] = {3, static_cast<int>(kArea) - 2 * size, static_cast<int>(kArea) - 2 * size + 1, -1,
+                           0};
+    for (const int offset : offsets) {
+      // The last place has no size.
+      const bool sizeless = offset == 0;
+      for (CGVItemDescription* item : {own, asked}) {
+        item->SetOffset(offset);
+        item->SetItemSize(sizeless ? 0 : size);
+      }
+      for (const std::string& area : areas) {
+        std::memcpy(record->pbyGetValues(), area.data(), kArea);
+        for (const int element : {-1, 0, 1, 2}) {
+          SCOPED_TRACE("type " + std::to_string(kind.type) + " offset " + std::to_string(offset) +
+                       " element " + std::to_string(element) + " area " +
+                       std::to_string(&area - areas.data()));
+          EXPECT_EQ(record->pbyGetItemValue(own, element), record->pbyGetItemValue(asked, element));
+          CAny fromOwn;
+          CAny fromSlots;
+          EXPECT_EQ(record->GetItemValue(&fromOwn, own, element, error),
+                    record->GetItemValue(&fromSlots, asked, element, error));
+          EXPECT_EQ(FormOf(fromOwn), FormOf(fromSlots));
+          EXPECT_EQ(record->GetItemValue(&reusedOwn, own, element, error),
+                    record->GetItemValue(&reusedSlot, asked, element, error));
+          EXPECT_EQ(FormOf(reusedOwn), FormOf(reusedSlot));
+        }
+      }
+    }
+  }
+  // A derived class's own answer counts: two bytes further on.
+  std::memcpy(record->pbyGetValues(), areas[0].data(), kArea);
+  CGVItemDescription* shifted = Init(new DerivedItem(2), GV_IT_I8, 8, 1, 3);
+  CGVItemDescription* there = Item(GV_IT_I8, 8, 1, 5);
+  EXPECT_EQ(record->pbyGetItemValue(shifted, 0), record->pbyGetValues() + 5);
+  CAny a;
+  CAny b;
+  ASSERT_TRUE(record->GetItemValue(&a, shifted, 0, error));
+  ASSERT_TRUE(record->GetItemValue(&b, there, 0, error));
+  EXPECT_EQ(FormOf(a), FormOf(b));
 }
 
 // ---- Whole records ----
