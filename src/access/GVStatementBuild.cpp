@@ -867,29 +867,29 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
   // The key's formatted name depends on the key and the command's
   // connection alone: kept from the last condition on the same pair.
   CGVConnectionDescription* connection = command->pclGetCnxNoRef();
-  if (keptName == nullptr || connection == nullptr || *keptColumn != key || *keptConnection != connection) {
-    const wchar_t* name = key->pszGetOriginalName();
-    if (name == nullptr || name[0] == 0) name = key->pszGetName();
+  const bool keep = keptName != nullptr && connection != nullptr;
+  std::wstring fresh;
+  const std::wstring* name = &fresh;
+  if (keep && *keptColumn == key && *keptConnection == connection) {
+    name = keptName;
+  } else {
+    const wchar_t* own = key->pszGetOriginalName();
+    if (own == nullptr || own[0] == 0) own = key->pszGetName();
     CTString formatted;
-    command->FormatExpressionItemName(&formatted, 3, op, nullptr, key->piGetItemNoRef(), nullptr, name);
-    const std::wstring text = formatted.pszGet() != nullptr ? formatted.pszGet() : L"";
-    if (keptName == nullptr || connection == nullptr) {
-      if (withWhere) command->bComplete(L" WHERE ");
-      command->bComplete(text.c_str(), static_cast<unsigned long>(text.size()));
-      command->bComplete(L"=");
-      return command->bAddParameter(&value, static_cast<eOPEXPRESSION>(op), 0, key, 0, CGVParameter::PARAM_IN) ? 1
-                                                                                                              : -1;
+    command->FormatExpressionItemName(&formatted, 3, op, nullptr, key->piGetItemNoRef(), nullptr, own);
+    fresh = formatted.pszGet() != nullptr ? formatted.pszGet() : L"";
+    if (keep) {
+      key->AddRef();
+      connection->AddRef();
+      if (*keptColumn != nullptr) (*keptColumn)->nRelease();
+      if (*keptConnection != nullptr) (*keptConnection)->nRelease();
+      *keptColumn = key;
+      *keptConnection = connection;
+      *keptName = fresh;
     }
-    key->AddRef();
-    connection->AddRef();
-    if (*keptColumn != nullptr) (*keptColumn)->nRelease();
-    if (*keptConnection != nullptr) (*keptConnection)->nRelease();
-    *keptColumn = key;
-    *keptConnection = connection;
-    *keptName = text;
   }
   if (withWhere) command->bComplete(L" WHERE ");
-  command->bComplete(keptName->c_str(), static_cast<unsigned long>(keptName->size()));
+  command->bComplete(name->c_str(), static_cast<unsigned long>(name->size()));
   command->bComplete(L"=");
   return command->bAddParameter(&value, static_cast<eOPEXPRESSION>(op), 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
 }

@@ -268,7 +268,6 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
   return TRUE;
 }
 
-
 BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
                                                      eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag, int) {
   out->SetStrCte(L"", 0);
