@@ -53,6 +53,14 @@ class TableQueryTest : public TableSlotsFixture {
     names.push_back(L"Q" + std::to_wstring(names.size() + 1));
     return names.back().c_str();
   }
+  // Runs a case's query under a name of its own: its table, or null (the
+  // failure reported) when it did not run.
+  IGVTable* RunCase(const wchar_t* text, unsigned mode) {
+    int ran = 0;
+    IGVTable* query = RunQuery(text, &ran, mode, NextName());
+    EXPECT_EQ(ran, 1) << DriverDump();
+    return ran == 1 ? query : nullptr;
+  }
   std::string DriverDump() { return AsciiLabel(driver->pclGetError()->StringDump().pszGet()); }
 
   // The ids of the query's rows, read the host's way from its first read
@@ -480,9 +488,7 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AsciiLabel(c.text));
-    int ran = 0;
-    IGVTable* query = RunQuery(c.text, &ran, c.mode, NextName());
-    ASSERT_EQ(ran, 1) << DriverDump();
+    IGVTable* query = RunCase(c.text, c.mode);
     ASSERT_NE(query, nullptr);
     ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
         << ErrorDump(query, &context);
@@ -521,9 +527,7 @@ TEST_F(TableQueryTest, TheDefaultItemIsTheFirstOrderOutputElseTheBestItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AsciiLabel(c.text));
-    int ran = 0;
-    IGVTable* query = RunQuery(c.text, &ran, c.mode, NextName());
-    ASSERT_EQ(ran, 1) << DriverDump();
+    IGVTable* query = RunCase(c.text, c.mode);
     ASSERT_NE(query, nullptr);
     CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(query)->_pclFindDataAccess(&context));
     ASSERT_TRUE(access);
