@@ -275,7 +275,7 @@ TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
       {'1', '2', '3', '4', '5', '6'}, {0, 'a'},        {'x', 0, 'y'},      {0xE9, 0x4E2C, 0xFFFE}, {}};
   std::vector<std::vector<uint16_t>> longCases;
   const std::vector<uint16_t> around = {'a', 0xD7FF, 0xE000, 0xF800, 0xFFFF, 0x00E9, 0x4E2C, 0x0100,
-                                        'z', 0xDBFF - 0x0400, 0x7FFF, 0x8000, 0x0001};
+                                        'z', 0xF8FF, 0x7FFF, 0x8000, 0x0001};
   const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00}, {0xDBFF, 'a'}, {0xDC00}, {0}};
   longCases.push_back(around);
   for (size_t at = 0; at < around.size(); ++at) {
