@@ -266,35 +266,52 @@ TEST_F(ZBRecordTest, TextsKeepTheirTerminatorAndBinariesTheirLength) {
 // characters the UTF-16 converter gives for the item's units up to the
 // first zero unit (pairs joined, lone surrogates as the converter reads
 // them), whatever the value held before; a copy taken from the value keeps
-// its own text when the value is read again.
+// its own text when the value is read again. A longer item gets a pair, a
+// lone half or a zero at every place among units at the edges of the
+// surrogate range.
 TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
-  const std::vector<std::vector<uint16_t>> cases = {
+  std::vector<std::vector<uint16_t>> shortCases = {
       {'a', 'b', 'c'},    {'a', 0xD83D, 0xDE00, 'b'}, {0xD83D, 'a'},      {0xDC00, 'z'}, {'x', 'y', 0xD83D},
       {'1', '2', '3', '4', '5', '6'}, {0, 'a'},        {'x', 0, 'y'},      {0xE9, 0x4E2C, 0xFFFE}, {}};
-  auto record = Record(13, 1);
-  // At offset 1: the units lie unaligned.
-  CGVItemDescription* wide = Item(GV_IT_UNICODE, 12, 0, 1);
-  CAny read;
-  CAny kept;
-  std::wstring keptText = WideTextOf(kept);
-  for (const std::vector<uint16_t>& units : cases) {
-    SCOPED_TRACE(::testing::PrintToString(units));
-    std::vector<uint16_t> area(6, 0);
-    std::copy(units.begin(), units.end(), area.begin());
-    std::memcpy(record->pbyGetValues() + 1, area.data(), 12);
-    record->SetItemValueDefined(wide, true, 0);
-    size_t count = 0;
-    while (count < area.size() && area[count] != 0) ++count;
-    CXYString<wchar_t> expected;
-    expected.nAffecteUTF16(area.data(), static_cast<int>(count));
+  std::vector<std::vector<uint16_t>> longCases;
+  const std::vector<uint16_t> around = {'a', 0xD7FF, 0xE000, 0xF800, 0xFFFF, 0x00E9, 0x4E2C, 0x0100,
+                                        'z', 0xF8FF, 0x7FFF, 0x8000, 0x0001};
+  const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00}, {0xDBFF, 'a'}, {0xDC00}, {0}};
+  longCases.push_back(around);
+  for (size_t at = 0; at < around.size(); ++at) {
+    for (const std::vector<uint16_t>& special : specials) {
+      std::vector<uint16_t> units = around;
+      for (size_t k = 0; k < special.size() && at + k < units.size(); ++k) units[at + k] = special[k];
+      longCases.push_back(units);
+    }
+  }
+  for (const auto* cases : {&shortCases, &longCases}) {
+    const uint32_t count = cases == &shortCases ? 6 : 13;
+    auto record = Record(2 * count + 1, 1);
+    // At offset 1: the units lie unaligned.
+    CGVItemDescription* wide = Item(GV_IT_UNICODE, static_cast<int>(2 * count), 0, 1);
+    CAny read;
+    CAny kept;
+    std::wstring keptText = WideTextOf(kept);
+    for (const std::vector<uint16_t>& units : *cases) {
+      SCOPED_TRACE(::testing::PrintToString(units));
+      std::vector<uint16_t> area(count, 0);
+      std::copy(units.begin(), units.end(), area.begin());
+      std::memcpy(record->pbyGetValues() + 1, area.data(), 2 * count);
+      record->SetItemValueDefined(wide, true, 0);
+      size_t length = 0;
+      while (length < area.size() && area[length] != 0) ++length;
+      CXYString<wchar_t> expected;
+      expected.nAffecteUTF16(area.data(), static_cast<int>(length));
 
-    ASSERT_TRUE(record->GetItemValue(&read, wide, 0, error));
-    EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
-    EXPECT_FALSE(read.bIsNull());
-    EXPECT_EQ(WideTextOf(read), std::wstring(expected.pszGet()));
-    EXPECT_EQ(WideTextOf(kept), keptText);
-    kept = read;
-    keptText = WideTextOf(read);
+      ASSERT_TRUE(record->GetItemValue(&read, wide, 0, error));
+      EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
+      EXPECT_FALSE(read.bIsNull());
+      EXPECT_EQ(WideTextOf(read), std::wstring(expected.pszGet()));
+      EXPECT_EQ(WideTextOf(kept), keptText);
+      kept = read;
+      keptText = WideTextOf(read);
+    }
   }
 }
 
