@@ -60,7 +60,9 @@ class CGVStatementHandles {
     CLocked& operator=(const CLocked&) = delete;
     ~CLocked() { Unlock(); }
     // The statement; null when no entry was found or it was removed.
-    CGVStatementSQL* pclStatement() const { return m_pstHandle != nullptr ? m_pstHandle->pclStatement : nullptr; }
+    CGVStatementSQL* pclStatement() const {
+      return m_pstHandle != nullptr ? m_pstHandle->pclStatement : nullptr;
+    }
     // Lets the call lock go before the end of scope, and the entry with it.
     void Unlock() {
       if (m_pstHandle == nullptr) return;
@@ -70,7 +72,9 @@ class CGVStatementHandles {
       m_pstHeldIn = nullptr;
     }
     // Empties the entry and returns what it held.
-    CGVStatementSQL* pclTake() { return m_pstHandle != nullptr ? std::exchange(m_pstHandle->pclStatement, nullptr) : nullptr; }
+    CGVStatementSQL* pclTake() {
+      return m_pstHandle != nullptr ? std::exchange(m_pstHandle->pclStatement, nullptr) : nullptr;
+    }
 
    private:
     friend class CGVStatementHandles;
@@ -140,7 +144,9 @@ class CGVStatementHandles {
   };
 
   static unsigned _nShard(int number) { return static_cast<unsigned>(number) % kShards; }
-  static unsigned _nHome(const SShard& shard, int number) { return (static_cast<unsigned>(number) / kShards) & shard.nMask; }
+  static unsigned _nHome(const SShard& shard, int number) {
+    return (static_cast<unsigned>(number) / kShards) & shard.nMask;
+  }
   // The slot of `number`, or null. REQUIRES: the shard's lock.
   static SSlot* _pFind(const SShard& shard, int number);
   // Room for one more number; false when memory ran out. REQUIRES: the

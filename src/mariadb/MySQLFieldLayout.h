@@ -95,6 +95,14 @@ inline constexpr SMySQLFieldLayout g_stMySQLFieldLayout51 = {128, 0, 112, 56, 8,
 // The layout of a client library of version major.minor.
 const SMySQLFieldLayout& g_GetMySQLFieldLayout(int major, int minor);
 
+// SMySQLFieldLayout::Read with a layout known when compiling: its offsets
+// and widths become constants, so that reading the libraries in use (5.1 and
+// later) costs a load per member. Gives what kLayout.Read gives.
+template <const SMySQLFieldLayout& kLayout>
+inline SMySQLField g_ReadMySQLField(const void* fields, unsigned index) {
+  return kLayout.Read(fields, index);
+}
+
 // The digits before the decimal point of a DECIMAL column: its width less
 // the decimals, the point (when there are decimals) and the sign (unless
 // the column is UNSIGNED).

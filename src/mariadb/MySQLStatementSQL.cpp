@@ -577,32 +577,43 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
                                                           CGVConnectionDescription::m_nClientVersionMinor);
   const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
   const CMySQLConnection* connection = _pclGetMySQLConnection();
-  for (int i = 0; i < m_nColumnCount; ++i) {
-    const SMySQLField field = layout.Read(fields, static_cast<unsigned>(i));
-    m_llLongestValuesTotal += field.nMaxLength;
-    const char* name = field.pszName != nullptr ? field.pszName : "";
-    SColumnShape& shape = m_aShapes[static_cast<size_t>(i)];
-    // A width of 0 takes the longest values so far: never kept.
-    if (static_cast<long long>(field.nLength) > 0 && shape.length == field.nLength && shape.type == field.nType &&
-        shape.decimals == field.nDecimals && shape.flags == field.nFlags && shape.collation == field.nCollation &&
-        shape.codePage == codePage && std::strcmp(shape.name.c_str(), name) == 0)
-      continue;
-    shape = SColumnShape{name, field.nLength, field.nType, field.nDecimals, field.nFlags, field.nCollation, codePage};
-    CGVColumnSQL& column = m_pclTabColumn[i];
-    column.m_csName.SetANSIEx(name, -1, codePage);
-    column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
-    if (static_cast<long long>(field.nLength) <= 0 && m_llLongestValuesTotal != 0)
-      column.m_llDisplayLength = static_cast<int64_t>(m_llLongestValuesTotal);
-    column.m_nNativeType = field.nType;
-    column.m_nDecimalDigits = static_cast<int>(field.nDecimals);
-    column.m_nCollation = field.nCollation;
-    column.m_nIntegerDigits = 0;
-    if (field.nType == 0 || field.nType == 246)
-      column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
-    const int length = column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
-    connection->ConvertItemType(&column.m_eItemType, &column.m_nSize, static_cast<int>(field.nType), length,
-                                column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation,
-                                (field.nFlags & kMySQLUnsignedFieldFlag) != 0);
+  // Every column's record, then its description unless its shape is
+  // unchanged.
+  const auto describe = [&](auto read) {
+    for (int i = 0; i < m_nColumnCount; ++i) {
+      const SMySQLField field = read(static_cast<unsigned>(i));
+      m_llLongestValuesTotal += field.nMaxLength;
+      const char* name = field.pszName != nullptr ? field.pszName : "";
+      SColumnShape& shape = m_aShapes[static_cast<size_t>(i)];
+      // A width of 0 takes the longest values so far: never kept.
+      if (static_cast<long long>(field.nLength) > 0 && shape.length == field.nLength && shape.type == field.nType &&
+          shape.decimals == field.nDecimals && shape.flags == field.nFlags && shape.collation == field.nCollation &&
+          shape.codePage == codePage && std::strcmp(shape.name.c_str(), name) == 0)
+        continue;
+      shape = SColumnShape{name, field.nLength, field.nType, field.nDecimals, field.nFlags, field.nCollation, codePage};
+      CGVColumnSQL& column = m_pclTabColumn[i];
+      column.m_csName.SetANSIEx(name, -1, codePage);
+      column.m_llDisplayLength = static_cast<int64_t>(field.nLength);
+      if (static_cast<long long>(field.nLength) <= 0 && m_llLongestValuesTotal != 0)
+        column.m_llDisplayLength = static_cast<int64_t>(m_llLongestValuesTotal);
+      column.m_nNativeType = field.nType;
+      column.m_nDecimalDigits = static_cast<int>(field.nDecimals);
+      column.m_nCollation = field.nCollation;
+      column.m_nIntegerDigits = 0;
+      if (field.nType == 0 || field.nType == 246)
+        column.m_nIntegerDigits = g_nMySQLDecimalIntegerDigits(field);
+      const int length =
+          column.m_llDisplayLength > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(column.m_llDisplayLength);
+      connection->ConvertItemType(&column.m_eItemType, &column.m_nSize, static_cast<int>(field.nType), length,
+                                  column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation,
+                                  (field.nFlags & kMySQLUnsignedFieldFlag) != 0);
+    }
+  };
+  // The layout of the libraries in use is read with constant offsets.
+  if (&layout == &g_stMySQLFieldLayout51) {
+    describe([fields](unsigned i) { return g_ReadMySQLField<g_stMySQLFieldLayout51>(fields, i); });
+  } else {
+    describe([fields, &layout](unsigned i) { return layout.Read(fields, i); });
   }
   return TRUE;
 }

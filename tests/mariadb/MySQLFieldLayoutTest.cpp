@@ -80,6 +80,37 @@ TEST(MySQLFieldLayoutTest, ReadsTheSecondRecordOfAnArrayAsTheHeaderWritesIt) {
   EXPECT_EQ(field.nCollation, 63u);
 }
 
+// The read with a layout fixed when compiling gives what the read with the
+// same layout at run time gives, for every layout, on records of any bytes.
+TEST(MySQLFieldLayoutTest, TheFixedLayoutReadMatchesTheRunTimeRead) {
+  const auto same = [](const SMySQLFieldLayout& layout, SMySQLField (*fixed)(const void*, unsigned),
+                       const char* label) {
+    SCOPED_TRACE(label);
+    unsigned char records[4 * 128];
+    for (unsigned seed = 0; seed < 50; ++seed) {
+      for (size_t i = 0; i < sizeof records; ++i)
+        records[i] = static_cast<unsigned char>((i * 131 + seed * 29) ^ (i >> 3));
+      if (seed == 1) std::memset(records, 0xFF, sizeof records);
+      if (seed == 2) std::memset(records, 0, sizeof records);
+      for (unsigned index = 0; index < 3; ++index) {
+        const SMySQLField expected = layout.Read(records, index);
+        const SMySQLField got = fixed(records, index);
+        EXPECT_EQ(got.pszName, expected.pszName);
+        EXPECT_EQ(got.nType, expected.nType);
+        EXPECT_EQ(got.nLength, expected.nLength);
+        EXPECT_EQ(got.nMaxLength, expected.nMaxLength);
+        EXPECT_EQ(got.nFlags, expected.nFlags);
+        EXPECT_EQ(got.nDecimals, expected.nDecimals);
+        EXPECT_EQ(got.nCollation, expected.nCollation);
+      }
+    }
+  };
+  same(g_stMySQLFieldLayout3, g_ReadMySQLField<g_stMySQLFieldLayout3>, "3");
+  same(g_stMySQLFieldLayout40, g_ReadMySQLField<g_stMySQLFieldLayout40>, "4.0");
+  same(g_stMySQLFieldLayout41, g_ReadMySQLField<g_stMySQLFieldLayout41>, "4.1");
+  same(g_stMySQLFieldLayout51, g_ReadMySQLField<g_stMySQLFieldLayout51>, "5.1");
+}
+
 // The older layouts keep the sizes and offsets of their versions' published
 // structures.
 TEST(MySQLFieldLayoutTest, OlderVersionsPickTheirOwnLayouts) {
