@@ -6,8 +6,9 @@
 // created, note FROM browse_200k"; the driver runs it
 // (bZExecuteRequeteSQLEx) and the host reads the query's table by its
 // slots: bZLitxxx first along the default item, then next to the end;
-// after each move bZEnDehors, bGetRecord and the six items read from the
-// host's record as host values; then bZFerme and bFreeDataSource.
+// after each move bZEnDehors, bGetRecord, the five items read from the
+// host's record as host values and the memo by bGetBLOB; then bZFerme and
+// bFreeDataSource.
 // Raw: the client library runs the texts the driver sends for the query,
 // stores each result and converts every row into the same kinds of values
 // (RawReader.h).
@@ -87,6 +88,9 @@ bool Prepare(benchmark::State& state) {
 }
 
 constexpr eGV_LOCKTYPE kNoLock = static_cast<eGV_LOCKTYPE>(0);
+// The query's memo item (note) and its memo number.
+constexpr int kNoteItem = 5;
+constexpr unsigned kNoteMemo = 0;
 
 // The query's rows read the host's way; the count read, -1 when the query
 // did not run.
@@ -114,8 +118,14 @@ long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, 
     if (outside) break;
     CGVZBRecord* record = nullptr;
     if (query->bGetRecord(context, &record) != 1) break;
+    // The items from the host's record; the memo (note) through the
+    // table's memo read, as the host reads a memo.
     for (int i = 0; i < kTable200kItems; ++i) {
-      record->vGetItemValue(&values[i], items[i], 0, error);
+      if (i == kNoteItem) {
+        query->bGetBLOB(context, kNoteMemo, &values[i]);
+      } else {
+        record->vGetItemValue(&values[i], items[i], 0, error);
+      }
       benchmark::DoNotOptimize(values[i]);
     }
     ++read;

@@ -80,7 +80,7 @@ unsigned char* CGVBufferStore::_pbyPlace(size_t n, stENTRY* entry) {
 unsigned char* CGVBufferStore::pbyAppend(size_t n) {
   stENTRY entry;
   unsigned char* bytes = _pbyPlace(n, &entry);
-  m_tabEntries.Ajoute(&entry);
+  m_tabEntries.AppendReserved(entry);
   return bytes;
 }
 

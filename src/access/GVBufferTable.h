@@ -47,6 +47,15 @@ class CGVRowArray : public CTTableau<T> {
  public:
   explicit CGVRowArray(int step) : CTTableau<T>(step) {}
   void SetStep(int step) { this->m_nPas = step; }
+  // Ajoute without its general checks when a reservation left a spare slot
+  // (bGVReserveRows): the element is copied into it. Without one, Ajoute
+  // itself. 1, or 0 when Ajoute refused.
+  int AppendReserved(const T& element) {
+    if (this->m_nNbElement >= this->m_nNbAlloue || this->m_pBuffer == nullptr) return this->Ajoute(&element);
+    std::memcpy(this->m_pBuffer + static_cast<size_t>(this->m_nNbElement) * sizeof(T), &element, sizeof(T));
+    ++this->m_nNbElement;
+    return 1;
+  }
 };
 
 class CGVBufferStore {

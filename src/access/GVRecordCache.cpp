@@ -250,7 +250,7 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
     SetRecordState(row, state);
   } else {
     if (mode == kAppend) {
-      m_tabStates.Ajoute(&state);
+      m_tabStates.AppendReserved(state);
     } else {
       m_tabStates.Insere(&state, row);
     }

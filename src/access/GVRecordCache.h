@@ -210,7 +210,7 @@ class CGVRecordCache : public CInterf {
   CGVMemoSlots m_tabMemos{kMemoStep};
   CGVBufferStore m_tabMemoData;
   CGVRecordCacheMemos m_clMemos;
-  CTTableau<eGV_RECORDSTATE> m_tabStates{kStateStep};
+  CGVRowArray<eGV_RECORDSTATE> m_tabStates{kStateStep};
   int m_nDeleted = 0;
   int m_nRecordIdType = 0;
   CGVBufferTable<CGVRecordId> m_tabRecordIds;  // empty for record values

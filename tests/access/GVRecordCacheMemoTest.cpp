@@ -492,8 +492,9 @@ TEST_F(GVRecordCacheMemoTest, MemoValuesFollowTheirRowsThroughChangesOfForm) {
 }
 
 // A wide text's element holds the text in UTF-16 (a character above U+FFFF
-// as its pair), or its characters as they are when UTF-16 cannot give it
-// back (a surrogate code, a value above U+10FFFF): byte for byte the form
+// as its pair), or, with a 32-bit wchar_t, its characters as they are when
+// UTF-16 cannot give it back (a surrogate code, a value above U+10FFFF):
+// byte for byte the form
 // the element's definition gives, for texts of every length around the
 // widths the measure reads at once, with each limit character at every
 // place; also when the set measured last was another one, and when a set
@@ -524,7 +525,8 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAr
     std::vector<uint16_t> units;
     for (wchar_t ch : text) {
       const auto c = static_cast<uint32_t>(ch);
-      if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) asIs = true;
+      // A 16-bit wide text is its own UTF-16, whatever it holds.
+      if (sizeof(wchar_t) == 4 && ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) asIs = true;
       if (c > 0xFFFF && c <= 0x10FFFF) {
         units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
         units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
@@ -572,8 +574,9 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAr
   // Two kinds together: a character that takes a pair beside one above
   // U+8000, and a lone surrogate after a pair.
   if (sizeof(wchar_t) == 4) {
-    texts.push_back(std::wstring(L"\u4e2d") + static_cast<wchar_t>(0x1F600) + L"tail");
-    texts.push_back(std::wstring(1, static_cast<wchar_t>(0x1F600)) + static_cast<wchar_t>(0xDC00));
+    const uint32_t smiley = 0x1F600;
+    texts.push_back(std::wstring(L"\u4e2d") + static_cast<wchar_t>(smiley) + L"tail");
+    texts.push_back(std::wstring(1, static_cast<wchar_t>(smiley)) + static_cast<wchar_t>(0xDC00));
   }
 
   CGVRecordCacheMemos memos;

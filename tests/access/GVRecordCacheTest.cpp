@@ -367,4 +367,42 @@ TEST_F(GVRecordCacheTest, AChangeThatRunsOutOfMemoryLeavesEveryRowAsItWas) {
     }
 }
 
+// An append into a reserved slot leaves the array as the general append
+// does (count, capacity, every element), with a reservation, without one
+// (the general append then grows the array), and from an array that has no
+// buffer yet.
+TEST(GVRowArrayTest, AnAppendIntoAReservedSlotIsTheGeneralAppend) {
+  struct Case {
+    const char* name;
+    int before;   // elements already there
+    int reserve;  // rows reserved first (0: none)
+  } const cases[] = {
+      {"empty, no buffer, no reservation", 0, 0}, {"empty, one reserved", 0, 1},
+      {"full step, no reservation", 4, 0},       {"full step, one reserved", 4, 1},
+      {"inside a step", 2, 0},                   {"many reserved", 3, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGVRowArray<uint64_t> quick(4);
+    CGVRowArray<uint64_t> general(4);
+    for (int i = 0; i < c.before; ++i) {
+      const uint64_t value = 0x1000u + static_cast<uint64_t>(i);
+      ASSERT_TRUE(quick.Ajoute(&value));
+      ASSERT_TRUE(general.Ajoute(&value));
+    }
+    if (c.reserve > 0) {
+      ASSERT_TRUE(bGVReserveRows(&quick, c.reserve));
+      ASSERT_TRUE(bGVReserveRows(&general, c.reserve));
+    }
+    for (int i = 0; i < 6; ++i) {
+      const uint64_t value = 0xABCDEF0000000000u + static_cast<uint64_t>(i);
+      ASSERT_EQ(quick.AppendReserved(value), general.Ajoute(&value)) << i;
+      ASSERT_EQ(quick.nGetNbElement(), general.nGetNbElement()) << i;
+      ASSERT_EQ(quick.nGetNbAlloue(), general.nGetNbAlloue()) << i;
+      EXPECT_TRUE(quick.bVerifieCoherence());
+    }
+    for (int i = 0; i < general.nGetNbElement(); ++i) EXPECT_EQ(quick.tGetAt(i), general.tGetAt(i)) << i;
+  }
+}
+
 }  // namespace
