@@ -209,17 +209,22 @@ unsigned short HostType(Kind kind) {
 }
 
 // Statement: every value as a host value of its column's type, handed over
-// to the reader (the variant keeps no copy).
+// to the reader's host value of that column (the variant keeps no copy:
+// one variant a column, typed once, keeps the reader's previous value of
+// the column as room for the next).
 void ReadThroughStatement(benchmark::State& state, const SCase& c) {
   if (!Prepare(state)) return;
   CBenchServer& server = CBenchServer::Get();
   CMySQLStatementSQL* statement = new CMySQLStatementSQL(server.pclConnection(), server.pclError());
   statement->AddRef();
-  CGVConvertVariant* variant = statement->_pclGetVariant();
-  std::vector<unsigned short> types;
-  for (Kind kind : c.kinds) types.push_back(HostType(kind));
-  const unsigned columns = static_cast<unsigned>(types.size());
-  CAny value;
+  std::vector<CGVConvertVariant*> variants;
+  for (Kind kind : c.kinds) {
+    variants.push_back(new CGVConvertVariant(server.pclError(), server.pclConnection()));
+    variants.back()->AddRef();
+    variants.back()->InitTypeVariantAny(HostType(kind), 0);
+  }
+  const unsigned columns = static_cast<unsigned>(variants.size());
+  std::vector<CAny> values(columns);
   long rows = 0;
   long peakKB = 0;
   for (auto _ : state) {
@@ -233,12 +238,12 @@ void ReadThroughStatement(benchmark::State& state, const SCase& c) {
       }
       while (statement->bFetch(0) && !statement->bNoCurrentRow()) {
         for (unsigned column = 0; column < columns; ++column) {
-          variant->InitTypeVariantAny(types[column], 0);
-          if (!statement->bGetValue(variant, column, 0) || !variant->bTakeValue(&value)) {
+          CGVConvertVariant* variant = variants[column];
+          if (!statement->bGetValue(variant, column, 0) || !variant->bHandOver(&values[column])) {
             state.SkipWithError("a value was refused");
             break;
           }
-          benchmark::DoNotOptimize(value);
+          benchmark::DoNotOptimize(values[column]);
         }
         ++read;
       }
@@ -249,6 +254,7 @@ void ReadThroughStatement(benchmark::State& state, const SCase& c) {
       state.SkipWithError("not every row was read");
     rows += read;
   }
+  for (CGVConvertVariant* variant : variants) variant->nRelease();
   statement->nRelease();
   Report(state, rows, peakKB);
 }

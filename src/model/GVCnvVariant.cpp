@@ -1030,6 +1030,22 @@ BOOL CGVConvertVariant::bTakeValue(CAny* target) {
   return TRUE;
 }
 
+BOOL CGVConvertVariant::bHandOver(CAny* target) {
+  const unsigned short type = nGetKSType();
+  // Room a read fills whole: a number or date-time held in the value, a
+  // text (written only where held alone), a decimal (one object a value).
+  const bool reusable = g_bIsFixedSizeHostType(type) || type == KSTYPE_DSTRW || type == KSTYPE_DECIMAL;
+  if (m_eVarType != GV_VARTYPE_ANY || type == KSTYPE_VIDE || target == &m_clValue) return bTakeValue(target);
+  target->swap(m_clValue);
+  if (!reusable || m_clValue.nGetTypeCode() != type) {
+    m_clValue.__SetType(KSTYPE_VIDE, 0);
+    m_clValue.__SetType(type, 0);
+  }
+  // NULL until read: a NULL read then makes the value afresh (SetNull).
+  m_clValue.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  return TRUE;
+}
+
 int CGVConvertVariant::nPutServerText(CAny* target, const char* text, unsigned long n) {
   if ((target->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DSTRW ||
       n > 0x7FFFFFF0ul)

@@ -161,6 +161,15 @@ class CGVConvertVariant : public CGVVariant {
   // next text read from the server (never shown: its characters are
   // overwritten whole); anything else it held is released.
   BOOL bTakeValue(CAny* target);
+  // Hands the value over as bTakeValue does, for a caller that reads one
+  // column row after row into one host value of the column's type: this
+  // value keeps its kind and host type (no type set again for the next
+  // read) and takes what `target` held, of that type, as room for its next
+  // read (a text's buffer, a decimal object), NULL until then; what
+  // `target` held of another type, or of a type whose objects may be
+  // shared, is released and the value is made afresh. Any other kind or a
+  // value without a host type: bTakeValue.
+  BOOL bHandOver(CAny* target);
   // The server's UTF-8 text of `n` bytes (`text` null: NULL) written
   // straight into `target`, a caller's host value that already holds a
   // wide text (NULL or not): what bSetValueDB(text, n, 65001) into kind 1

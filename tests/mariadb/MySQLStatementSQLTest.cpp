@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -684,6 +685,86 @@ TEST_F(MySQLStatementSQLTest, ValuesStraightIntoAHostTextMatchTheGeneralPath) {
       EXPECT_EQ(shown(chain), shown(chainGeneral));
     }
   }
+}
+
+TEST_F(MySQLStatementSQLTest, ColumnsHandedOverIntoTheirOwnHostValuesMatchTheGeneralPath) {
+  // One variant per column, typed once, handing each value over into the
+  // reader's host value of that column (bHandOver: the variant keeps the
+  // reader's previous value as room); the general path types the variant
+  // for every value and hands it over by bTakeValue into a fresh host
+  // value. Rows of limits, NULLs, empty and long texts in turn, so that the
+  // room is every kind of earlier value; a copy the reader keeps of a value
+  // is never written through.
+  Exec(L"SET SESSION sql_mode = '', time_zone = '+00:00'");
+  Exec(L"CREATE TABLE " + table +
+       L" (n INT PRIMARY KEY, i INT, bi BIGINT, de DECIMAL(38,10), m DECIMAL(12,2), db DOUBLE, "
+       L"dt DATETIME(3), vc VARCHAR(100) CHARACTER SET utf8mb4, tx MEDIUMTEXT CHARACTER SET utf8mb4, bl BLOB)");
+  const std::wstring limits =
+      L"2147483647, 9223372036854775807, 9999999999999999999999999999.9999999999, "
+      L"9999999999.99, 1.7976931348623157e308, '9999-12-31 23:59:59.999', 'name \x00e9t\x00e9 \U0001F600', "
+      L"REPEAT('a run of words \x00e9 \x4e2d \U0001F600 ', 3000), X'00FF80'";
+  const std::wstring minimums =
+      L"-2147483648, -9223372036854775808, -0.0000000001, -9999999999.99, "
+      L"-2.2250738585072014e-308, '1000-01-01 00:00:00.001', '', '', ''";
+  Exec(L"INSERT INTO " + table + L" VALUES (1, " + limits + L"), (3, " + minimums + L"), (4, " + limits +
+       L"), (6, " + minimums + L"), (7, 0, 0, 0, 0, 0, '2024-02-29 12:00:00', 'x', 'short', 'b')");
+  Exec(L"INSERT INTO " + table + L" (n) VALUES (2), (5), (8)");
+  const unsigned short types[] = {KSTYPE_I4,      KSTYPE_I4,    KSTYPE_I8,    KSTYPE_DECIMAL, KSTYPE_DECIMAL,
+                                  KSTYPE_R8,      KSTYPE_DATETIME, KSTYPE_DSTRW, KSTYPE_DSTRW, KSTYPE_BIN};
+  const unsigned columns = static_cast<unsigned>(std::size(types));
+  // The type word, then what the value holds, NULL or not (its text and
+  // bytes read with the NULL flag taken off a copy): a NULL must not show
+  // an earlier value's content either.
+  const auto shown = [](const CAny& value) {
+    CAny copy(value);
+    copy.m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
+    std::wstring text = std::to_wstring(value.m_clIntern.m_wType) + L":" + Text(copy);
+    if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+      const CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&value.m_clIntern);
+      text += L":" + std::to_wstring(held->dwGetFlags()) + L":" +
+              std::wstring(held->pszGet(), static_cast<size_t>(held->nGetLongueur()));
+    }
+    const void* address = nullptr;
+    size_t size = 0;
+    if (copy.pclGetIntern()->nGetDataAdr(&address) == 0 && address != nullptr &&
+        copy.pclGetIntern()->nGetUtilDataSize(&size) == 0)
+      text += L":" + std::to_wstring(std::hash<std::string>()(std::string(static_cast<const char*>(address), size)));
+    return text;
+  };
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
+  std::vector<CGVConvertVariant*> variants;
+  for (unsigned short type : types) {
+    variants.push_back(new CGVConvertVariant(&error, connection));
+    variants.back()->AddRef();
+    variants.back()->InitTypeVariantAny(type, 0);
+  }
+  std::vector<CAny> values(columns);
+  CGVConvertVariant* general = statement._pclGetVariant();
+  for (int row = 1; row <= 8; ++row) {
+    ASSERT_TRUE(statement.bFetch(0));
+    for (unsigned column = 0; column < columns; ++column) {
+      SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
+      CAny kept;
+      std::wstring keptShown;
+      if (row % 2 == 0) {
+        kept = values[column];
+        keptShown = shown(kept);
+      }
+      CAny byGeneral;
+      general->InitTypeVariantAny(types[column], 0);
+      ASSERT_TRUE(statement.bGetValue(general, column, 0)) << Dump();
+      ASSERT_TRUE(general->bTakeValue(&byGeneral));
+      ASSERT_TRUE(statement.bGetValue(variants[column], column, 0)) << Dump();
+      ASSERT_TRUE(variants[column]->bHandOver(&values[column]));
+      EXPECT_EQ(shown(values[column]), shown(byGeneral));
+      EXPECT_EQ(variants[column]->nGetKSType(), types[column]);
+      if (row % 2 == 0) {
+        EXPECT_EQ(shown(kept), keptShown);
+      }
+    }
+  }
+  for (CGVConvertVariant* variant : variants) variant->nRelease();
 }
 
 TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
