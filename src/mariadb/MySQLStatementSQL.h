@@ -39,6 +39,7 @@
 
 #include "access/GVStatementSQL.h"
 #include "driver/ClientLibraryEntries.h"
+#include "runtime/XYString.h"
 
 class CMySQLConnection;
 
@@ -142,4 +143,5 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   CGVColumnSQL* m_pclKeptColumns = nullptr;  // the last result's descriptions, after a reset; owned
   int m_nKeptColumns = 0;
   std::vector<SColumnShape> m_aShapes;       // the shape of each description built (current or kept)
+  CXYString<wchar_t> m_strTextRoom;          // room for the next text read straight into a host text
 };
