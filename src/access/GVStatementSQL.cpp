@@ -191,23 +191,32 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
     return _bExecuteDirect(latin1.c_str(), parameters, flags);
   }
   if (codePage == 65001) {
-    // A text of ASCII characters is its own UTF-8, byte for byte. Both
-    // loops run without a branch per character (the compiler widens them);
-    // a short text needs no allocation.
+    // A text of ASCII characters is its own UTF-8, byte for byte. A short
+    // one is narrowed into the stack in the same pass that notes whether any
+    // character lies above ASCII; a long one is checked before a buffer is
+    // made for it. The loops have no branch per character (the compiler
+    // widens them); a text above ASCII takes the general conversion.
     const size_t length = std::wcslen(text);
-    unsigned above = 0;
-    for (size_t i = 0; i < length; ++i) above |= static_cast<unsigned>(text[i]);
-    if (above < 0x80) {
-      char shortText[512];
-      std::string longText;
-      char* ascii = shortText;
-      if (length >= sizeof shortText) {
-        longText.resize(length);
-        ascii = longText.data();
+    const auto narrow = [text, length](char* ascii) {
+      unsigned above = 0;
+      for (size_t i = 0; i < length; ++i) {
+        above |= static_cast<unsigned>(text[i]);
+        ascii[i] = static_cast<char>(text[i]);
       }
-      for (size_t i = 0; i < length; ++i) ascii[i] = static_cast<char>(text[i]);
       ascii[length] = 0;
-      return _bExecuteDirect(ascii, parameters, flags);
+      return above < 0x80;
+    };
+    char shortText[512];
+    if (length < sizeof shortText) {
+      if (narrow(shortText)) return _bExecuteDirect(shortText, parameters, flags);
+    } else {
+      unsigned above = 0;
+      for (size_t i = 0; i < length; ++i) above |= static_cast<unsigned>(text[i]);
+      if (above < 0x80) {
+        std::string longText(length, '\0');
+        narrow(longText.data());
+        return _bExecuteDirect(longText.c_str(), parameters, flags);
+      }
     }
   }
   CTStringConcatAW bytes(codePage, codePage);

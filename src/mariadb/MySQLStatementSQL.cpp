@@ -164,9 +164,12 @@ void CMySQLStatementSQL::_KeepColumnsForConnection() noexcept {
   }
   m_pclKeptColumns = nullptr;
   m_nKeptColumns = 0;
-  std::unique_ptr<SMySQLKeptColumns> kept;
-  if (columns != nullptr && count > 0 && m_aShapes.size() == static_cast<size_t>(count))
-    kept.reset(new (std::nothrow) SMySQLKeptColumns);
+  std::unique_ptr<SMySQLKeptColumns> kept = std::move(m_pstColumnsHolder);
+  if (columns != nullptr && count > 0 && m_aShapes.size() == static_cast<size_t>(count)) {
+    if (kept == nullptr) kept.reset(new (std::nothrow) SMySQLKeptColumns);
+  } else {
+    kept.reset();
+  }
   if (kept == nullptr) {
     delete[] columns;
     return;
@@ -536,10 +539,12 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
   // A statement's first result starts from those its connection's last
   // statement left.
   if (m_pclKeptColumns == nullptr && m_pclTabColumn == nullptr) {
-    if (const std::unique_ptr<SMySQLKeptColumns> left = _pclGetMySQLConnection()->TakeKeptColumns()) {
+    if (std::unique_ptr<SMySQLKeptColumns> left = _pclGetMySQLConnection()->TakeKeptColumns()) {
       m_pclKeptColumns = std::exchange(left->pclColumns, nullptr);
-      m_nKeptColumns = left->nCount;
+      m_nKeptColumns = std::exchange(left->nCount, 0);
       m_aShapes = std::move(left->aShapes);
+      left->aShapes.clear();
+      if (m_pstColumnsHolder == nullptr) m_pstColumnsHolder = std::move(left);
     }
   }
   // The last result's descriptions, when it had as many columns.

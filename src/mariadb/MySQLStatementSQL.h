@@ -34,6 +34,7 @@
 // instead (CGVConnectionWait).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,5 +144,8 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   CGVColumnSQL* m_pclKeptColumns = nullptr;  // the last result's descriptions, after a reset; owned
   int m_nKeptColumns = 0;
   std::vector<SColumnShape> m_aShapes;       // the shape of each description built (current or kept)
-  CXYString<wchar_t> m_strTextRoom;          // room for the next text read straight into a host text
+  // The holder the connection's last statement handed its descriptions in,
+  // emptied: handed back with this statement's own at its end.
+  std::unique_ptr<SMySQLKeptColumns> m_pstColumnsHolder;
+  CXYString<wchar_t> m_strTextRoom;  // room for the next text read straight into a host text
 };
