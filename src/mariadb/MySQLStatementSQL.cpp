@@ -524,9 +524,9 @@ BOOL CMySQLStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned in
       default:
         break;
     }
-    CGVConvertVariant* variant = asText ? _pclGetVariant() : nullptr;
-    if (variant != nullptr) {
-      const int put = variant->nPutServerText(value, text, n);
+    // Room kept by the statement: a text needs no conversion variant.
+    if (asText) {
+      const int put = CGVConvertVariant::g_nPutServerText(value, text, n, &m_strTextRoom);
       if (put >= 0) return put;
     }
   }

@@ -40,6 +40,7 @@
 
 #include "access/GVStatementSQL.h"
 #include "driver/ClientLibraryEntries.h"
+#include "runtime/XYString.h"
 
 class CMySQLConnection;
 
@@ -146,4 +147,5 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // The holder the connection's last statement handed its descriptions in,
   // emptied: handed back with this statement's own at its end.
   std::unique_ptr<SMySQLKeptColumns> m_pstColumnsHolder;
+  CXYString<wchar_t> m_strTextRoom;  // room for the next text read straight into a host text
 };

@@ -1047,6 +1047,10 @@ BOOL CGVConvertVariant::bHandOver(CAny* target) {
 }
 
 int CGVConvertVariant::nPutServerText(CAny* target, const char* text, unsigned long n) {
+  return g_nPutServerText(target, text, n, &m_strSpare);
+}
+
+int CGVConvertVariant::g_nPutServerText(CAny* target, const char* text, unsigned long n, CXYString<wchar_t>* room) {
   if ((target->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DSTRW ||
       n > 0x7FFFFFF0ul)
     return -1;
@@ -1054,8 +1058,8 @@ int CGVConvertVariant::nPutServerText(CAny* target, const char* text, unsigned l
   if (text == nullptr || n == 0) {
     // NULL and the empty text hold no buffer, as a fresh value's text.
     if (into->pszGetBuffer() != nullptr) {
-      if (m_strSpare.pszGetBuffer() == nullptr && into->nGetRef() == 1 && into->nGetCapacite() <= kSpareCharacters)
-        m_strSpare = std::move(*into);
+      if (room->pszGetBuffer() == nullptr && into->nGetRef() == 1 && into->nGetCapacite() <= kSpareCharacters)
+        *room = std::move(*into);
       else
         into->ReleaseDynStr();
     }
@@ -1063,7 +1067,7 @@ int CGVConvertVariant::nPutServerText(CAny* target, const char* text, unsigned l
                                                  : static_cast<uint16_t>(KSTYPE_DSTRW);
     return 1;
   }
-  if (!Utf8IntoWideText(text, n, into, &m_strSpare)) return -1;
+  if (!Utf8IntoWideText(text, n, into, room)) return -1;
   target->m_clIntern.m_wType = KSTYPE_DSTRW;
   return 1;
 }

@@ -180,6 +180,9 @@ class CGVConvertVariant : public CGVVariant {
   // was, where the general path must decide: another host type in `target`,
   // a text that is not well-formed UTF-8, no room.
   int nPutServerText(CAny* target, const char* text, unsigned long n);
+  // The same with `room` (held alone, or none) as the kept room: for a
+  // caller that keeps its own and needs no conversion variant for a text.
+  static int g_nPutServerText(CAny* target, const char* text, unsigned long n, CXYString<wchar_t>* room);
   const void* pGetData();
   size_t nGetSize();
   int nCmp(const CGVConvertVariant* other);
