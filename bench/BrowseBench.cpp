@@ -10,8 +10,9 @@
 // Table: the driver's IGVTable by its slots, as the host calls them: the
 // server's description (piGetTableDesc), the table (piGetTable), bZOuvre,
 // then bZLitxxx first (or last) and next (or previous) to the end; after
-// each move bZEnDehors, bGetRecord and the six items read from the host's
-// record as host values. The driver reads the rows in windows: 100 rows,
+// each move bZEnDehors, bGetRecord, the five items read from the host's
+// record as host values and the memo (note) through bGetBLOB, as the host
+// reads a memo. The driver reads the rows in windows: 100 rows,
 // then about 1 MiB of rows, each following window a SELECT that starts
 // after the last row read.
 // Raw: the client library runs the same SELECT texts (the first window,
@@ -59,6 +60,10 @@ namespace {
 using namespace ovbench;
 
 constexpr int kItems = 6;
+// The last item, note, is the table's only memo: the host reads it through
+// the table (bGetBLOB of memo 0), not from the record, whose bytes for a
+// memo only say whether it is NULL.
+constexpr int kMemoItem = 5;
 
 // The rows of the table browsed, and its name.
 long RowCount() {
@@ -156,10 +161,12 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
       if (outside) break;
       CGVZBRecord* record = nullptr;
       if (table->bGetRecord(&context, &record) != 1) break;
-      for (int i = 0; i < kItems; ++i) {
+      for (int i = 0; i < kMemoItem; ++i) {
         record->vGetItemValue(&values[i], items[i], 0, error);
         benchmark::DoNotOptimize(values[i]);
       }
+      if (table->bGetBLOB(&context, 0, &values[kMemoItem]) != 1) break;
+      benchmark::DoNotOptimize(values[kMemoItem]);
       ++read;
       moved = table->bZLitxxx(&context, browse.item, browse.backward ? kPrevious : kNext, 1, noLock, &granted, 0u);
     }

@@ -12,6 +12,10 @@
 // stores each result and converts every row into the same kinds of values
 // (RawReader.h).
 //
+// AsWritten: the same query sent as the host wrote it (mode 4): the driver
+// runs the text once and keeps every row in the query's table cache; the
+// raw side runs the same text once and stores its result.
+//
 // Each benchmark reports rows per CPU second and the peak memory one read
 // adds to the process. Run it with scripts/run-server-bench.sh QueryBench
 // (a private server, Release build).
@@ -86,14 +90,14 @@ constexpr eGV_LOCKTYPE kNoLock = static_cast<eGV_LOCKTYPE>(0);
 
 // The query's rows read the host's way; the count read, -1 when the query
 // did not run.
-long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error) {
+long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, unsigned mode) {
   ovhost::SQLParseError parseError;
   ISQLParserInformation* parsed = ovhost::ParseQuery(kQuery, server.Catalog(), nullptr, &parseError);
   if (parsed == nullptr) return -1;
   IGVTable* query = nullptr;
   IGVDriver* driver = server.pclDriver();
   const int ran =
-      driver->bZExecuteRequeteSQLEx(&query, context, L"Q1", server.pclHost(), parsed, 0u, nullptr);
+      driver->bZExecuteRequeteSQLEx(&query, context, L"Q1", server.pclHost(), parsed, mode, nullptr);
   parsed->nRelease();
   if (ran != 1 || query == nullptr) return -1;
   IGVDataSourceDescription* description = query->piGetDataSourceDescription();
@@ -126,7 +130,8 @@ long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error) 
   return read;
 }
 
-void BM_HostQuery_Table(benchmark::State& state) {
+// The table side for a query run in `mode` (0: corrected, 4: as written).
+void HostQueryTable(benchmark::State& state, unsigned mode) {
   if (!Prepare(state)) return;
   CQueryServer& server = CQueryServer::Get();
   ovhost::Context context(1, 1);
@@ -137,7 +142,7 @@ void BM_HostQuery_Table(benchmark::State& state) {
   for (auto _ : state) {
     ResetPeak();
     const long base = StatusKB("VmRSS");
-    const long read = ReadQuery(server, &context, error);
+    const long read = ReadQuery(server, &context, error, mode);
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
     if (read != kTable200kRows) {
       state.SkipWithError("not every row was read");
@@ -148,49 +153,66 @@ void BM_HostQuery_Table(benchmark::State& state) {
   error->nRelease();
   Report(state, rows, peakKB);
 }
+void BM_HostQuery_Table(benchmark::State& state) { HostQueryTable(state, 0); }
 BENCHMARK(BM_HostQuery_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 
 // Raw: the driver's texts for the query through the client library: its
 // first window (read during the run; the host's first read continues it),
-// then each following window after the last row read.
-void BM_HostQuery_Raw(benchmark::State& state) {
-  if (!Prepare(state)) return;
-  MYSQL* handle = CQueryServer::Get().pclConnection()->pGetHandle();
+// then each following window after the last row read. The rows read, -1
+// when a text failed.
+long ReadWindows(MYSQL* handle, SRawRow* row) {
   const std::string select =
       "SELECT `browse_200k`.`id`, `browse_200k`.`grp`, `browse_200k`.`name`, `browse_200k`.`amount`, "
       "`browse_200k`.`created`, `browse_200k`.`note` FROM `browse_200k`";
+  long read = 0;
+  uint64_t longest = 0;
+  for (int window = 0;; ++window) {
+    const long limit = WindowRows(longest);
+    std::string sql = select;
+    if (window > 0) {
+      sql += " WHERE `browse_200k`.`id`>";
+      AppendNumber(&sql, row->id);
+    }
+    sql += " ORDER BY 1 LIMIT ";
+    AppendNumber(&sql, limit);
+    const long inWindow = ReadWindow(handle, sql, row, &longest);
+    if (inWindow < 0) return -1;
+    read += inWindow;
+    if (inWindow < limit) return read;
+  }
+}
+
+// The raw side of the query corrected (its windows), or sent as written:
+// the text run once, its whole result stored and converted.
+void HostQueryRaw(benchmark::State& state, bool asWritten) {
+  if (!Prepare(state)) return;
+  MYSQL* handle = CQueryServer::Get().pclConnection()->pGetHandle();
+  const std::string written = "SELECT id, grp, name, amount, created, note FROM browse_200k";
   SRawRow row;
   long rows = 0;
   long peakKB = 0;
   for (auto _ : state) {
     ResetPeak();
     const long base = StatusKB("VmRSS");
-    long read = 0;
-    uint64_t longest = 0;
-    for (int window = 0;; ++window) {
-      const long limit = WindowRows(longest);
-      std::string sql = select;
-      if (window > 0) {
-        sql += " WHERE `browse_200k`.`id`>";
-        AppendNumber(&sql, row.id);
-      }
-      sql += " ORDER BY 1 LIMIT ";
-      AppendNumber(&sql, limit);
-      const long inWindow = ReadWindow(handle, sql, &row, &longest);
-      if (inWindow < 0) {
-        state.SkipWithError("the query failed");
-        break;
-      }
-      read += inWindow;
-      if (inWindow < limit) break;
-    }
+    const long read = asWritten ? ReadWindow(handle, written, &row, nullptr) : ReadWindows(handle, &row);
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    if (read < 0) {
+      state.SkipWithError("the query failed");
+      break;
+    }
     if (read != kTable200kRows) state.SkipWithError("not every row was read");
     rows += read;
   }
   Report(state, rows, peakKB);
 }
+void BM_HostQuery_Raw(benchmark::State& state) { HostQueryRaw(state, false); }
 BENCHMARK(BM_HostQuery_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
+
+void BM_HostQueryAsWritten_Table(benchmark::State& state) { HostQueryTable(state, 4); }
+BENCHMARK(BM_HostQueryAsWritten_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
+
+void BM_HostQueryAsWritten_Raw(benchmark::State& state) { HostQueryRaw(state, true); }
+BENCHMARK(BM_HostQueryAsWritten_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
 
 }  // namespace
 

@@ -103,6 +103,12 @@ const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const {
       }
     }
   }
+  if (m_bQuery && m_piDescription != nullptr) {
+    // A query's description is the driver's own: its best item is read
+    // without taking and giving back a reference at every read.
+    IGVItemDescription* best = static_cast<CGVDataSourceDescription*>(m_piDescription)->piGetBestParseItemNoRef();
+    return best != nullptr ? Text(best->pszGetName()) : L"";
+  }
   return pszGetBestParseItemName();
 }
 

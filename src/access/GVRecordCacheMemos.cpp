@@ -67,8 +67,6 @@ class CReader {
 
 constexpr uint64_t kMaxLength = 0x7FFFFEFF;  // the dynamic buffers' limit
 
-bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
 // A text's length as its buffer states it (never below zero).
 int NonNegative(int n) { return n < 0 ? 0 : n; }
 
@@ -78,13 +76,22 @@ int64_t Utf16Units(const wchar_t* text, int n) {
   if constexpr (sizeof(wchar_t) == 2) {
     return n;
   } else {
-    int64_t units = 0;
+    // Characters below U+8000 (their bits taken together) are one unit
+    // each: most texts are answered by this first pass.
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i) bits |= static_cast<uint32_t>(text[i]);
+    if (bits < 0x8000u) return n;
+    // Else one pass without a branch per character, which the compiler
+    // makes wide: the characters that take a pair, and whether any is a
+    // surrogate code or beyond U+10FFFF.
+    int64_t pairs = 0;
+    uint32_t unfit = 0;
     for (int i = 0; i < n; ++i) {
       const auto c = static_cast<uint32_t>(text[i]);
-      if (IsSurrogate(c) || c > 0x10FFFF) return -1;
-      units += c > 0xFFFF ? 2 : 1;
+      pairs += c > 0xFFFF ? 1 : 0;
+      unfit |= static_cast<uint32_t>(c - 0xD800u < 0x800u) | static_cast<uint32_t>(c > 0x10FFFFu);
     }
-    return units;
+    return unfit != 0 ? -1 : n + pairs;
   }
 }
 
@@ -95,8 +102,9 @@ const CXYString<char>* AnsiOf(const CAny& value) { return CAny_KSDSTRA::pString(
 const CKSBIN* BinOf(const CAny& value) { return CAny_KSBIN::pBin(&value.m_clIntern); }
 
 // The serialised size of a host value after its type word and buffer
-// size, or 0 when it is not serialised.
-size_t ValueSize(const CAny& value) {
+// size, or SIZE_MAX when it is not serialised. For a wide text with a
+// buffer, *units receives its UTF-16 units (-1: kept as it is).
+size_t ValueSize(const CAny& value, int64_t* units) {
   switch (value.nGetTypeCode()) {
     case KSTYPE_VIDE:
       return 0;
@@ -106,10 +114,10 @@ size_t ValueSize(const CAny& value) {
       const wchar_t* data = const_cast<CXYString<wchar_t>*>(text)->pszGetBuffer();
       if (data == nullptr) return 1;
       const int n = NonNegative(text->nGetLongueur());
-      const int64_t units = Utf16Units(data, n);
-      if (units < 0)
+      *units = Utf16Units(data, n);
+      if (*units < 0)
         return 1 + VarintSize(static_cast<uint64_t>(n)) + static_cast<size_t>(n) * sizeof(wchar_t);
-      return 1 + VarintSize(static_cast<uint64_t>(units)) + static_cast<size_t>(units) * 2;
+      return 1 + VarintSize(static_cast<uint64_t>(*units)) + static_cast<size_t>(*units) * 2;
     }
     case KSTYPE_DSTRA: {
       const CXYString<char>* text = AnsiOf(value);
@@ -130,19 +138,30 @@ size_t ValueSize(const CAny& value) {
   }
 }
 
-unsigned char* PutValue(unsigned char* out, const CAny& value) {
+// The value's serialised form; `units` is what ValueSize gave for it, or
+// kUnitsUnknown.
+constexpr int64_t kUnitsUnknown = INT64_MIN;
+unsigned char* PutValue(unsigned char* out, const CAny& value, int64_t units) {
   switch (value.nGetTypeCode()) {
     case KSTYPE_DSTRW: {
       const wchar_t* data = const_cast<CXYString<wchar_t>*>(WideOf(value))->pszGetBuffer();
       if (data == nullptr) return PutVarint(out, kNullText);
       const int n = NonNegative(WideOf(value)->nGetLongueur());
-      const int64_t units = Utf16Units(data, n);
+      if (units == kUnitsUnknown) units = Utf16Units(data, n);
       if (units < 0) {
         out = PutVarint(PutVarint(out, kWideAsIs), static_cast<uint64_t>(n));
         std::memcpy(out, data, static_cast<size_t>(n) * sizeof(wchar_t));
         return out + static_cast<size_t>(n) * sizeof(wchar_t);
       }
       out = PutVarint(PutVarint(out, kUtf16), static_cast<uint64_t>(units));
+      if (units == n) {
+        // No pair: each character is its unit.
+        for (int i = 0; i < n; ++i) {
+          const auto unit = static_cast<uint16_t>(data[i]);
+          std::memcpy(out + static_cast<size_t>(i) * 2, &unit, 2);
+        }
+        return out + static_cast<size_t>(n) * 2;
+      }
       for (int i = 0; i < n; ++i) {
         auto c = static_cast<uint32_t>(data[i]);
         uint16_t pair[2];
@@ -308,6 +327,7 @@ int CGVRecordCacheMemos::_nPrototype(CGVConvertVariant* value, bool* noMemory) {
 }
 
 int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
+  m_pclMeasured = nullptr;
   const int count = memos != nullptr ? memos->nGetCount() : 0;
   size_t total = VarintSize(static_cast<uint64_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -321,15 +341,21 @@ int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
     if (value->eGetVarType() != GV_VARTYPE_ANY) return kNotSerialisable;
     const CAny* any = value->pclGetValue();
     if (!IsSerialisedType(any->nGetTypeCode())) return kNotSerialisable;
-    const size_t bytes = ValueSize(*any);
+    int64_t units = kUnitsUnknown;
+    const size_t bytes = ValueSize(*any, &units);
     if (bytes == SIZE_MAX) return kNotSerialisable;
     bool noMemory = false;
     const int prototype = _nPrototype(value, &noMemory);
     if (prototype < 0) return noMemory ? kOutOfMemory : kNotSerialisable;
+    if (i < kMeasuredSlots) {
+      m_anMeasuredPrototype[i] = prototype;
+      m_allMeasuredUnits[i] = units;
+    }
     total +=
         VarintSize(static_cast<uint64_t>(prototype) + 1) + 2 + VarintSize(value->nGetBufferSize()) + bytes;
   }
   *size = total;
+  m_pclMeasured = memos;
   return kSerialisable;
 }
 
@@ -342,12 +368,16 @@ void CGVRecordCacheMemos::Serialize(const CGVRecordMemo* memos, unsigned char* b
       out = PutVarint(out, 0);
       continue;
     }
-    out = PutVarint(out, static_cast<uint64_t>(_nFindPrototype(value)) + 1);
+    // The first slots as nMeasure found them.
+    const bool measured = memos == m_pclMeasured && i < kMeasuredSlots;
+    const int prototype = measured ? m_anMeasuredPrototype[i] : _nFindPrototype(value);
+    out = PutVarint(out, static_cast<uint64_t>(prototype) + 1);
     const uint16_t type = value->pclGetValue()->wGetType();
     std::memcpy(out, &type, 2);
     out = PutVarint(out + 2, value->nGetBufferSize());
-    out = PutValue(out, *value->pclGetValue());
+    out = PutValue(out, *value->pclGetValue(), measured ? m_allMeasuredUnits[i] : kUnitsUnknown);
   }
+  m_pclMeasured = nullptr;
 }
 
 bool CGVRecordCacheMemos::bCheckElement(const unsigned char* bytes, size_t n) const {

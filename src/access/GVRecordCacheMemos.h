@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "model/GVCnvVariant.h"
 #include "model/GVRecordMemo.h"
@@ -71,6 +72,15 @@ class CGVRecordCacheMemos {
   int _nPrototype(CGVConvertVariant* value, bool* noMemory);
   // The prototype of the value's column, -1 when none is kept.
   int _nFindPrototype(CGVConvertVariant* value) const;
+
+  // What nMeasure found for the set it answered kSerialisable for last, so
+  // that the next Serialize of that set does not look it up again (that
+  // Serialize forgets it): the first slots' prototypes and their wide
+  // texts' UTF-16 units.
+  static constexpr int kMeasuredSlots = 8;
+  mutable const CGVRecordMemo* m_pclMeasured = nullptr;
+  int m_anMeasuredPrototype[kMeasuredSlots] = {};
+  int64_t m_allMeasuredUnits[kMeasuredSlots] = {};
 
   CRefArray<CGVConvertVariant> m_tabPrototypes{10};
   // The error collector each prototype's values name (null for none: the

@@ -2,6 +2,7 @@
 // statement fetched.
 #include "access/GVStatement.h"
 #include "hostvalues/Any.h"
+#include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVFillStep.h"
@@ -19,7 +20,18 @@ BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep&
   if (m_pclValue == nullptr) return FALSE;
   if (step.memo) {
     SetNotModified();
-    m_pclValue->pclGetValue()->__SetType(step.ksType, 0);
+    CAny* value = m_pclValue->pclGetValue();
+    // A wide text with flags (a NULL one) becomes the type's fresh empty
+    // value, as setting the type makes it, in the buffer it holds: the text
+    // read next is then written there without an allocation.
+    const uint16_t held = value->m_clIntern.m_wType;
+    if (step.ksType == KSTYPE_DSTRW && held != KSTYPE_DSTRW &&
+        (held & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+      g_EmptyWideText(CAny_KSDSTRW::pString(&value->m_clIntern));
+      value->m_clIntern.m_wType = KSTYPE_DSTRW;
+    } else {
+      value->__SetType(step.ksType, 0);
+    }
   }
   // The item's place among the statement's result columns.
   const BOOL read =

@@ -383,6 +383,14 @@ struct CGVStatement::SBuildShapes {
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
+  // The name of the integer key in the condition of a row written last,
+  // as its command's connection formatted it.
+  struct KeyName {
+    CGVColumn* column = nullptr;                      // counted
+    CGVConnectionDescription* connection = nullptr;   // counted
+    std::wstring text;
+  };
+  KeyName keyName;
 
   static void Clear(SelectShape* shape) {
     shape->valid = false;
@@ -406,6 +414,8 @@ struct CGVStatement::SBuildShapes {
     Clear(&select);
     Clear(&insert);
     Clear(&update);
+    if (keyName.column != nullptr) keyName.column->nRelease();
+    if (keyName.connection != nullptr) keyName.connection->nRelease();
   }
 };
 
@@ -845,7 +855,8 @@ bool IsIntegerItemType(int type) {
 // NULL, holding a value: the key search writes its condition as
 // `item`=value, and so is it written here at once (1; 0 when the column is
 // not such a key; -1 when the parameter cannot be added).
-int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key) {
+int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, std::wstring* keptName,
+                             CGVColumn** keptColumn, CGVConnectionDescription** keptConnection) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
       key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
     return 0;
@@ -853,12 +864,32 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
   if (command->eGetFormatExpressionColonne(3, key->eGVGetItemType(), op, nullptr) != 0) return 0;
   CAny value;
   if (!key->bGetCurrentValue(&value, 0) || value.bIsNull()) return 0;
-  const wchar_t* name = key->pszGetOriginalName();
-  if (name == nullptr || name[0] == 0) name = key->pszGetName();
-  CTString formatted;
-  command->FormatExpressionItemName(&formatted, 3, op, nullptr, key->piGetItemNoRef(), nullptr, name);
+  // The key's formatted name depends on the key and the command's
+  // connection alone: kept from the last condition on the same pair.
+  CGVConnectionDescription* connection = command->pclGetCnxNoRef();
+  const bool keep = keptName != nullptr && connection != nullptr;
+  std::wstring fresh;
+  const std::wstring* name = &fresh;
+  if (keep && *keptColumn == key && *keptConnection == connection) {
+    name = keptName;
+  } else {
+    const wchar_t* own = key->pszGetOriginalName();
+    if (own == nullptr || own[0] == 0) own = key->pszGetName();
+    CTString formatted;
+    command->FormatExpressionItemName(&formatted, 3, op, nullptr, key->piGetItemNoRef(), nullptr, own);
+    fresh = formatted.pszGet() != nullptr ? formatted.pszGet() : L"";
+    if (keep) {
+      key->AddRef();
+      connection->AddRef();
+      if (*keptColumn != nullptr) (*keptColumn)->nRelease();
+      if (*keptConnection != nullptr) (*keptConnection)->nRelease();
+      *keptColumn = key;
+      *keptConnection = connection;
+      *keptName = fresh;
+    }
+  }
   if (withWhere) command->bComplete(L" WHERE ");
-  command->bComplete(formatted.pszGet() != nullptr ? formatted.pszGet() : L"");
+  command->bComplete(name->c_str(), static_cast<unsigned long>(name->size()));
   command->bComplete(L"=");
   return command->bAddParameter(&value, static_cast<eOPEXPRESSION>(op), 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
 }
@@ -868,7 +899,11 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
 BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                            BOOL* limitOne) {
   if (columns == nullptr) {
-    const int written = WriteIntegerKeyCondition(command, withWhere, _pclUnsafeGetBestColumn());
+    SBuildShapes::KeyName* kept = m_pBuildShapes != nullptr ? &m_pBuildShapes->keyName : nullptr;
+    const int written = WriteIntegerKeyCondition(command, withWhere, _pclUnsafeGetBestColumn(),
+                                                 kept != nullptr ? &kept->text : nullptr,
+                                                 kept != nullptr ? &kept->column : nullptr,
+                                                 kept != nullptr ? &kept->connection : nullptr);
     if (written != 0) return written > 0;
   }
   CHeldRef<CGVCommand> condition(_pclNewCommand());

@@ -24,6 +24,7 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/XTime.h"
+#include "hostvalues/datetime.h"
 #include "model/GVItemType.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/TStringConcatAW.h"
@@ -55,6 +56,49 @@ BOOL CastFailed(CGVError* error, CGVConnectionDescription* connection, int code,
   if (error != nullptr)
     error->SetAnyError(code, from, to, kDebugClassConnection, site, connection, nullptr, nullptr);
   return FALSE;
+}
+
+// The literal 'YYYY-MM-DD HH:MM:SS.CCC' of a date-time written from its
+// fields, for a date-time whose fields name a day of years 1 to 9999 (the
+// 29th of February left aside) and a time of day: the literal its host
+// text gives. False for any other value.
+bool DateTimeLiteral(const CAny& value, wchar_t* literal, size_t* n) {
+  const void* address = nullptr;
+  if (value.bIsNull() || value.m_clIntern.nGetDataAdr(&address) >= 100 || address == nullptr) return false;
+  CDateTimeBase moment;
+  std::memcpy(&moment, address, sizeof moment);
+  static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (moment.m_wAnnee < 1 || moment.m_wAnnee > 9999 || moment.m_byMois < 1 || moment.m_byMois > 12 ||
+      moment.m_byJour < 1 || moment.m_byJour > kDays[moment.m_byMois - 1] || moment.m_nMilliJour < 0 ||
+      moment.m_nMilliJour >= 86400000)
+    return false;
+  wchar_t* at = literal;
+  auto put = [&](unsigned number, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      at[i] = static_cast<wchar_t>(L'0' + number % 10);
+      number /= 10;
+    }
+    at += width;
+  };
+  const auto ms = static_cast<unsigned>(moment.m_nMilliJour);
+  *at++ = L'\'';
+  put(moment.m_wAnnee, 4);
+  *at++ = L'-';
+  put(moment.m_byMois, 2);
+  *at++ = L'-';
+  put(moment.m_byJour, 2);
+  *at++ = L' ';
+  put(ms / 3600000, 2);
+  *at++ = L':';
+  put(ms / 60000 % 60, 2);
+  *at++ = L':';
+  put(ms / 1000 % 60, 2);
+  *at++ = L'.';
+  put(ms % 1000, 3);
+  *at++ = L'\'';
+  *at = 0;
+  *n = static_cast<size_t>(at - literal);
+  return true;
 }
 
 bool AllDigits(const wchar_t* text) {
@@ -116,14 +160,19 @@ BOOL CGVConnectionDescription::bCastCAnyIntoDBType(CGVError* error, CAny* value,
   return TRUE;
 }
 
-BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
-                                              eGV_ITEMTYPE item, int flag) {
-  out->SetStrCte(L"", 0);
+namespace {
+
+// The literal of a date or time through the host's text of the value (its
+// digits read as the first instant they can name): `literal` gets it
+// ('...', at most 40 characters) and *n its length; NULL is written into
+// `out` itself (*n stays 0). 0 for a value that is no date or time.
+BOOL DateTextLiteral(CGVConnectionDescription* connection, CGVError* error, CTStringConcatAW* out, const CAny* value,
+                     bool time, wchar_t* literal, size_t* length) {
   CAny copy(*value);
   const int t = copy.nGetTypeCode();
   const wchar_t* text = nullptr;
   const int code = copy.__nCastToString(&text, nullptr);
-  if (code >= 100) return CastFailed(error, this, code, t, KSTYPE_DSTRW, kSiteCastDate);
+  if (code >= 100) return CastFailed(error, connection, code, t, KSTYPE_DSTRW, kSiteCastDate);
   if (text == nullptr || text[0] == 0) {
     out->AddStrCte(L"NULL", 4);
     return TRUE;
@@ -135,10 +184,9 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
     if (*p != L' ') digits += *p;
   if (!AllDigits(digits.c_str())) {
     if (error != nullptr)
-      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, kUserErrorBadValue);
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, connection, kUserErrorBadValue);
     return FALSE;
   }
-  const bool time = t == KSTYPE_TIMEW || t == KSTYPE_TIMEA || (t == KSTYPE_DATETIME && item == GV_IT_HEURE);
   CXTime instant;
   wchar_t date[16] = L"";
   wchar_t clock[16] = L"";
@@ -152,7 +200,6 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
   const bool zeroDate = digits.compare(0, 8, L"00000000") == 0 && digits.size() >= 8;
   // Each piece is at most as many characters of the host's date or time
   // text as it holds (fewer at its end).
-  wchar_t literal[64];
   size_t n = 0;
   auto add = [&](const wchar_t* piece) {
     while (*piece != 0) literal[n++] = *piece++;
@@ -193,6 +240,24 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
   }
   add(L"'");
   literal[n] = 0;
+  *length = n;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
+                                              eGV_ITEMTYPE item, int flag) {
+  out->SetStrCte(L"", 0);
+  const int t = value->nGetTypeCode();
+  const bool time = t == KSTYPE_TIMEW || t == KSTYPE_TIMEA || (t == KSTYPE_DATETIME && item == GV_IT_HEURE);
+  wchar_t literal[64];
+  size_t n = 0;
+  if (t != KSTYPE_DATETIME || time || !DateTimeLiteral(*value, literal, &n)) {
+    n = 0;
+    if (!DateTextLiteral(this, error, out, value, time, literal, &n)) return FALSE;
+    if (n == 0) return TRUE;
+  }
   const bool odbc = m_eDataSource == kDialectOdbcAlways || (m_eDataSource == kDialectOdbcUnlessFlag && flag == 0);
   if (odbc) {
     const wchar_t* open = time ? L"{t " : (t == KSTYPE_DATEW || t == KSTYPE_DATEA) ? L"{d " : L"{ts ";

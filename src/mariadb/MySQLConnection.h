@@ -102,6 +102,11 @@ class CMySQLConnection : public CGVConnectionDescription {
   // page.
   BOOL _bEscapeString(CGVError* error, CTStringConcatAW* out, unsigned short hostType, const unsigned char* data,
                       unsigned long size) override;
+  // The same literal, always made from the value's bytes in the session's
+  // character set (the path every value can take; _bEscapeString writes a
+  // quoted wide text at once when the session carries it as it stands).
+  BOOL bEscapeStringFromBytes(CTStringConcatAW* out, unsigned short hostType, const unsigned char* data,
+                              unsigned long size);
   // The MariaDB entries of the native type map.
   void _InitZB2NativeType() override;
   // The item type and host-record size of a result column of client field

@@ -1,6 +1,7 @@
 // The MariaDB dialect's answers: client field type names, Unicode
 // collations, and the literals of texts and binaries.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -84,10 +85,46 @@ bool SessionBytes(const wchar_t* wide, size_t n, unsigned codePage, std::string*
   return !lost;
 }
 
+// A wide text the session carries character for character and that holds
+// neither a backslash nor a NUL: its literal is the text between single
+// quotes with every quote doubled, the form MySQLAppendTextLiteral gives
+// its bytes. UTF-8 carries every character of the basic plane but the
+// surrogates; the 1252 session is taken here for ASCII only. False (and
+// nothing written) for any other text.
+bool AppendQuotedWide(CTStringConcatAW* out, const wchar_t* text, size_t n, unsigned codePage) {
+  const uint32_t highest = codePage == 65001 ? 0xFFFFu : 0x7Fu;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    if (c == 0 || c == L'\\' || c > highest || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  }
+  out->AddStrCte(L"'", 1);
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] != L'\'') continue;
+    out->Add(text + from, static_cast<long>(i + 1 - from));
+    out->AddStrCte(L"'", 1);
+    from = i + 1;
+  }
+  out->Add(text + from, static_cast<long>(n - from));
+  out->AddStrCte(L"'", 1);
+  return true;
+}
+
 }  // namespace
 
 BOOL CMySQLConnection::_bEscapeString(CGVError*, CTStringConcatAW* out, unsigned short hostType,
                                       const unsigned char* data, unsigned long size) {
+  if ((hostType == KSTYPE_DSTRW || hostType == KSTYPE_PSTRW) && size != 0 && data != nullptr) {
+    out->SetStrCte(L"", 0);
+    if (AppendQuotedWide(out, reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t),
+                         m_nConnectionCodePage == 65001 ? 65001u : 1252u))
+      return TRUE;
+  }
+  return bEscapeStringFromBytes(out, hostType, data, size);
+}
+
+BOOL CMySQLConnection::bEscapeStringFromBytes(CTStringConcatAW* out, unsigned short hostType,
+                                              const unsigned char* data, unsigned long size) {
   out->SetStrCte(L"", 0);
   const unsigned codePage = m_nConnectionCodePage == 65001 ? 65001u : 1252u;
   std::string literal;

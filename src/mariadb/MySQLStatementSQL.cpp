@@ -79,8 +79,7 @@ int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* t
   size_t size = 0;
   if ((type == KSTYPE_I4 || type == KSTYPE_I8) && integerColumn) {
     long long read = 0;
-    const std::from_chars_result end = std::from_chars(text, text + n, read);
-    if (end.ec != std::errc() || end.ptr != text + n) return -1;
+    if (!g_bReadIntegerText(text, n, &read)) return -1;
     if (type == KSTYPE_I4) {
       if (read < INT32_MIN || read > INT32_MAX) return -1;
       bytes.i4 = static_cast<int32_t>(read);
@@ -98,6 +97,10 @@ int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* t
   } else {
     return -1;
   }
+  // A record's item of the host type, ready: the bytes straight in.
+  if (size == sizeof bytes.i4 ? value->bPutExactBytes<sizeof bytes.i4>(&bytes)
+                              : value->bPutExactBytes<sizeof bytes.i8>(&bytes))
+    return 1;
   if (!value->bInitBufferDB()) return 0;
   // A buffer (a record's item) takes the number's bytes as the host value
   // would give them; a value of its own takes the host value.

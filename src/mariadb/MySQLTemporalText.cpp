@@ -2,6 +2,9 @@
 
 #include <ov/GVItemType.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "hostvalues/Any.h"
@@ -73,6 +76,45 @@ bool ReadDuration(const char* text, unsigned long n, long long* milliseconds) {
 // Two digits at `text` as a number.
 int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
 
+// Whether the eight bytes at `at` hold a digit in each byte that `digits`
+// selects and the bytes `separators` gives in those `separatorMask`
+// selects (bytes in memory order, the first the least significant).
+bool MatchesLayout(const char* at, uint64_t digits, uint64_t separatorMask, uint64_t separators) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if ((word & separatorMask) != separators) return false;
+  // A digit XOR '0' is 0 to 9: its high half is 0, and adding 6 does not
+  // reach 16. No byte carries into the next: the separators are as given,
+  // and a selected byte whose high half is not 0 fails already.
+  const uint64_t x = word ^ 0x3030303030303030ull;
+  return (((x & 0xF0F0F0F0F0F0F0F0ull) | ((x + 0x0606060606060606ull) & 0x1010101010101010ull)) & digits) == 0;
+}
+
+// The fixed part of a server date ("YYYY-MM-DD") or date-time ("YYYY-MM-DD
+// hh:mm:ss") at `text` (at least 10 bytes, or 19 with `time`): the digits
+// and separators at their places, eight bytes at a time.
+bool FixedLayout(const char* text, bool time) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kSixDigits = 0xFFFF00FFFF00FFFFull;  // bytes 0, 1, 3, 4, 6, 7
+    if (!MatchesLayout(text, 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull, 0x2D00002D00000000ull) ||  // YYYY-MM-
+        !MatchesLayout(text + 2, kSixDigits, 0x0000FF0000FF0000ull, 0x00002D00002D0000ull))           // YY-MM-DD
+      return false;
+    return !time ||
+           (MatchesLayout(text + 8, kSixDigits, 0x0000FF0000FF0000ull, 0x00003A0000200000ull) &&  // DD hh:mm
+            MatchesLayout(text + 11, kSixDigits, 0x0000FF0000FF0000ull, 0x00003A00003A0000ull));  // hh:mm:ss
+  } else {
+    const auto digits = [text](unsigned long from, unsigned long to) {
+      for (unsigned long i = from; i < to; ++i) {
+        if (!IsDigit(text[i])) return false;
+      }
+      return true;
+    };
+    if (!digits(0, 4) || text[4] != '-' || !digits(5, 7) || text[7] != '-' || !digits(8, 10)) return false;
+    return !time || (text[10] == ' ' && digits(11, 13) && text[13] == ':' && digits(14, 16) && text[16] == ':' &&
+                     digits(17, 19));
+  }
+}
+
 // The server's own DATE, DATETIME and TIMESTAMP texts, read by position:
 // YYYY-MM-DD, then optionally " hh:mm:ss" and ".f" with 1 to 6 digits, of
 // which the first three give the milliseconds. 1 when read; 0 for a
@@ -80,19 +122,13 @@ int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0');
 // -1 for any other text.
 int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
   if (n != 10 && n != 19 && (n < 21 || n > 26)) return -1;
-  const auto digits = [text](unsigned long from, unsigned long to) {
-    for (unsigned long i = from; i < to; ++i) {
-      if (!IsDigit(text[i])) return false;
-    }
-    return true;
-  };
-  if (!digits(0, 4) || text[4] != '-' || !digits(5, 7) || text[7] != '-' || !digits(8, 10)) return -1;
-  if (n >= 19 && (text[10] != ' ' || !digits(11, 13) || text[13] != ':' || !digits(14, 16) || text[16] != ':' ||
-                  !digits(17, 19)))
-    return -1;
+  if (!FixedLayout(text, n >= 19)) return -1;
   int millis = 0;
   if (n > 19) {
-    if (text[19] != '.' || !digits(20, n)) return -1;
+    if (text[19] != '.') return -1;
+    for (unsigned long i = 20; i < n; ++i) {
+      if (!IsDigit(text[i])) return -1;
+    }
     for (unsigned long i = 20; i < 23; ++i) millis = millis * 10 + (i < n ? text[i] - '0' : 0);
     for (unsigned long i = 23; i < n; ++i) {
       if (text[i] != '0') return 0;
@@ -103,8 +139,12 @@ int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
   out->m_byJour = static_cast<uint8_t>(TwoDigits(text + 8));
   out->m_nMilliJour = 0;
   if (n >= 19) {
-    const int seconds = (TwoDigits(text + 11) * 60 + TwoDigits(text + 14)) * 60 + TwoDigits(text + 17);
-    out->m_nMilliJour = seconds * 1000 + millis;
+    const int hours = TwoDigits(text + 11);
+    const int minutes = TwoDigits(text + 14);
+    const int seconds = TwoDigits(text + 17);
+    // A time of day the server never sends: the general route decides.
+    if (hours > 23 || minutes > 59 || seconds > 59) return -1;
+    out->m_nMilliJour = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
   }
   return 1;
 }
@@ -137,6 +177,7 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     const int read = ReadServerDateTime(text, n, &fields);
     if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);
     if (read > 0) {
+      if (kind != GV_VARTYPE_ANY && value->bPutExactBytes<sizeof fields>(&fields)) return TRUE;
       if (!value->bInitBufferDB()) return FALSE;
       // A buffer takes the 8 bytes as the host value would give them.
       if (kind != GV_VARTYPE_ANY)

@@ -10,6 +10,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -115,27 +119,6 @@ void ForEachPiece(const unsigned char* bytes, size_t n, Run run, Put put) {
   }
 }
 
-// `count` ASCII bytes widened into `out`, eight at a time.
-template <typename Unit>
-void WidenAscii(const unsigned char* bytes, size_t count, Unit* out) {
-  size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    for (size_t j = 0; j < 8; ++j) out[k + j] = static_cast<Unit>(bytes[k + j]);
-  }
-  if (k < count && count >= 8) {
-    // The last eight again, over some already written.
-    for (size_t j = count - 8; j < count; ++j) out[j] = static_cast<Unit>(bytes[j]);
-    return;
-  }
-  if (count >= 4) {
-    // Four to seven: the first four and the last four.
-    for (size_t j = 0; j < 4; ++j) out[j] = static_cast<Unit>(bytes[j]);
-    for (size_t j = count - 4; j < count; ++j) out[j] = static_cast<Unit>(bytes[j]);
-    return;
-  }
-  for (; k < count; ++k) out[k] = static_cast<Unit>(bytes[k]);
-}
-
 // Writes a code point as one UTF-16 unit or a surrogate pair through `unit`.
 template <typename Unit>
 void PutUtf16(uint32_t codePoint, Unit unit) {
@@ -147,6 +130,85 @@ void PutUtf16(uint32_t codePoint, Unit unit) {
   }
 }
 
+// The eight bytes of `word` (least significant first) as eight units.
+template <typename Unit>
+void WidenWord(uint64_t word, Unit* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&word)), zero);
+  if constexpr (sizeof(Unit) == 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+    return;
+  } else if constexpr (sizeof(Unit) == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(units, zero));
+    return;
+  }
+#endif
+  for (size_t j = 0; j < 8; ++j) out[j] = static_cast<Unit>((word >> (8 * j)) & 0xFF);
+}
+
+// Well-formed UTF-8 decoded in one pass into `out`, which has room for `n`
+// units (the most that `n` bytes give, pairs included) and, with `kSlack`,
+// eight more that may be overwritten: the number written, or -1 at the
+// first sequence that is not well formed. A unit of 16 bits takes a
+// character above U+FFFF as a surrogate pair.
+template <bool kSlack, typename Unit>
+long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
+  Unit* const start = out;
+  size_t i = 0;
+  while (i < n) {
+    if (bytes[i] < 0x80) {
+      if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 8) {
+          // Eight bytes at a time (the last ones from the text's last eight,
+          // those already read shifted out); of a word that is not all
+          // ASCII, the ASCII bytes before its first other byte.
+          const size_t left = n - i;
+          uint64_t word;
+          if (left >= 8) {
+            std::memcpy(&word, bytes + i, sizeof word);
+          } else {
+            std::memcpy(&word, bytes + n - 8, sizeof word);
+            word >>= 8 * (8 - left);
+          }
+          const uint64_t high = word & 0x8080808080808080ull;
+          size_t count = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high) >> 3);
+          if (count > left) count = left;
+          if (kSlack || left >= 8) {
+            WidenWord(word, out);
+          } else {
+            for (size_t j = 0; j < count; ++j) out[j] = static_cast<Unit>((word >> (8 * j)) & 0xFF);
+          }
+          out += count;
+          i += count;
+          continue;
+        }
+      }
+      *out++ = static_cast<Unit>(bytes[i++]);
+      continue;
+    }
+    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
+    if (!step.valid) return -1;
+    if constexpr (sizeof(Unit) == 4) {
+      *out++ = static_cast<Unit>(step.codePoint);
+    } else {
+      PutUtf16(step.codePoint, [&out](uint32_t unit) { *out++ = static_cast<Unit>(unit); });
+    }
+    i += step.length;
+  }
+  return out - start;
+}
+
+// Room beyond a text's units that DecodeUtf8<true> may overwrite.
+constexpr size_t kDecodeSlack = 8;
+
+// A text of at most this many bytes is decoded on the stack, then copied.
+constexpr size_t kShortText = 64;
+// The longest text written into a record's item through a decoding on the
+// stack (the item's bytes are only written once the whole text is read).
+constexpr size_t kStackUnits = 512;
+
 // The server's UTF-8 written as UTF-16 units at `out`: the number of units,
 // or -1, with nothing written, when the text is not well formed or needs
 // more than `capacity` units (the code page's converter then decides). The
@@ -154,6 +216,14 @@ void PutUtf16(uint32_t codePoint, Unit unit) {
 // wide characters in between.
 long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capacity) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (n <= kStackUnits) {
+    // One pass on the stack (n bytes give at most n units), then copied.
+    uint16_t units[kStackUnits + kDecodeSlack];
+    const long written = DecodeUtf8<true>(bytes, n, units);
+    if (written < 0 || static_cast<size_t>(written) > capacity) return -1;
+    std::memcpy(out, units, static_cast<size_t>(written) * sizeof units[0]);
+    return written;
+  }
   size_t points = 0;
   size_t units = 0;
   if (!MeasureUtf8(bytes, n, &points, &units) || units > capacity) return -1;
@@ -173,32 +243,21 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
 
 // The largest buffer kept aside as room for the next text, in characters.
 constexpr int kSpareCharacters = 1 << 20;
-// A text of at most this many bytes is decoded on the stack, then copied.
-constexpr size_t kShortText = 64;
 
-// Well-formed UTF-8 decoded in one pass into `out`, which has room for `n`
-// wide characters (the most that `n` bytes give, pairs included): the
-// number written, or -1 at the first sequence that is not well formed.
-long DecodeUtf8(const unsigned char* bytes, size_t n, wchar_t* out) {
-  wchar_t* const start = out;
-  for (size_t i = 0; i < n;) {
-    if (bytes[i] < 0x80) {
-      const size_t count = AsciiRun(bytes + i, n - i);
-      WidenAscii(bytes + i, count, out);
-      out += count;
-      i += count;
-      continue;
-    }
-    const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
-    if (!step.valid) return -1;
-    if constexpr (sizeof(wchar_t) == 4) {
-      *out++ = static_cast<wchar_t>(step.codePoint);
-    } else {
-      PutUtf16(step.codePoint, [&out](uint32_t unit) { *out++ = static_cast<wchar_t>(unit); });
-    }
-    i += step.length;
+// `n` (at least 1) wide characters as the text of `target`, written into
+// the buffer it holds alone when that has the room (the characters, then
+// the length), else into one made for them. False, with `target` as it
+// was, when no room can be made.
+bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) {
+  if (target->pszGetBuffer() != nullptr && target->nGetRef() == 1 && target->nGetCapacite() >= n &&
+      target->pszGetBuffer() != characters) {
+    std::memcpy(target->pszGetBuffer(), characters, static_cast<size_t>(n) * sizeof(wchar_t));
+    target->SetUtilLength(n);
+    return true;
   }
-  return out - start;
+  if (target->nSetLength(n) != STRMEM_OK || target->pszGetBuffer() == nullptr) return false;
+  target->__FillDynStr(characters, n, 0);
+  return true;
 }
 
 // The server's UTF-8 as the wide text `target`: the characters the code
@@ -206,7 +265,7 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, wchar_t* out) {
 // aside, then copied into the target's buffer (reused when held alone with
 // the room; the spare's when the target has none). A longer one, with a
 // `spare` (room kept from an earlier value, made when it has none), is
-// decoded in one pass into room for `n` characters there and the two
+// decoded in one pass into room for `n` characters (and the decoder's slack) there and the two
 // change places: the target's old buffer becomes the spare when held alone,
 // else it is dropped. Otherwise (no spare, a text beyond the spare's limit)
 // it is measured, then written into the target's buffer. False, with
@@ -216,22 +275,21 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   if (n == 0) return false;
   if (n <= kShortText) {
-    wchar_t decoded[kShortText];
-    const long written = DecodeUtf8(bytes, n, decoded);
+    wchar_t decoded[kShortText + kDecodeSlack];
+    const long written = DecodeUtf8<true>(bytes, n, decoded);
     if (written <= 0) return false;
     const bool kept = target->pszGetBuffer() == nullptr && spare != nullptr && spare->pszGetBuffer() != nullptr;
     if (kept) *target = std::move(*spare);
-    if (target->nSetLength(static_cast<int>(written)) != STRMEM_OK || target->pszGetBuffer() == nullptr) {
+    if (!FillWideText(target, decoded, static_cast<int>(written))) {
       if (kept) *spare = std::move(*target);
       return false;
     }
-    target->__FillDynStr(decoded, static_cast<int>(written), 0);
     target->__SetFlags(0);
     return true;
   }
   if (spare != nullptr && spare->nGetRef() <= 1 && n <= static_cast<size_t>(kSpareCharacters) &&
-      spare->nSetLength(static_cast<int>(n)) == STRMEM_OK && spare->pszGetBuffer() != nullptr) {
-    const long written = DecodeUtf8(bytes, n, spare->pszGetBuffer());
+      spare->nSetLength(static_cast<int>(n + kDecodeSlack)) == STRMEM_OK && spare->pszGetBuffer() != nullptr) {
+    const long written = DecodeUtf8<true>(bytes, n, spare->pszGetBuffer());
     if (written <= 0) return false;
     spare->SetUtilLength(static_cast<int>(written));
     spare->__SetFlags(0);
@@ -247,7 +305,7 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
   if (characters == 0 || characters > static_cast<size_t>(STRMEM_MAX_REQUEST)) return false;
   if (target->nSetLength(static_cast<int>(characters)) != STRMEM_OK || target->pszGetBuffer() == nullptr)
     return false;
-  DecodeUtf8(bytes, n, target->pszGetBuffer());
+  DecodeUtf8<false>(bytes, n, target->pszGetBuffer());
   target->SetUtilLength(static_cast<int>(characters));
   target->__SetFlags(0);
   return true;
@@ -262,8 +320,7 @@ bool CopyWideTextInPlace(CAny* to, const CAny* from) {
   const CXYString<wchar_t>* source = CAny_KSDSTRW::pString(&from->m_clIntern);
   CXYString<wchar_t>* target = CAny_KSDSTRW::pString(&to->m_clIntern);
   const int n = source->nGetLongueur();
-  if (n <= 0 || target->nSetLength(n) != STRMEM_OK || target->pszGetBuffer() == nullptr) return false;
-  target->__FillDynStr(source->pszGet(), n, 0);
+  if (n <= 0 || !FillWideText(target, source->pszGet(), n)) return false;
   target->__SetFlags(source->dwGetFlags());
   to->m_clIntern.m_wType = from->m_clIntern.m_wType;
   return true;
@@ -497,12 +554,14 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
   if (text == nullptr) n = 0;
   if (n == kToTerminator) n = std::strlen(text);
   const unsigned short type = nGetKSType();
-  const unsigned hostCodePage = _nGetHostCodePage();
-  const bool utf8Case = codePage == 65001 && hostCodePage != 65001;
+  // The host code page matters to ANSI texts only (asked only for them).
+  const bool ansi = g_bIsAnsiTextType(type);
+  const unsigned hostCodePage = ansi ? _nGetHostCodePage() : 0;
+  const bool utf8Case = ansi && codePage == 65001 && hostCodePage != 65001;
   const int count = static_cast<int>(std::min<unsigned long>(n, 0x7FFFFFF0ul));
 
   if (_bHoldsAny()) {
-    if (g_bIsAnsiTextType(type)) {
+    if (ansi) {
       if (utf8Case) {
         CXYString<char> converted;
         const int made = count > 0 ? converted.nAffecteUTF8(text, count, hostCodePage) : STRMEM_OK;
@@ -548,7 +607,7 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
     _ClearFlags();
     return TRUE;
   }
-  if (g_bIsAnsiTextType(type)) {
+  if (ansi) {
     if (utf8Case) {
       // Converted aside, so that a text that cannot be converted leaves the
       // buffer as it was; one byte stays for the terminator (one character

@@ -30,11 +30,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "model/GVVariant.h"
 #include "runtime/XYString.h"
 
 class IGVItemDescription;
+
+// A decimal integer's text read whole as std::from_chars reads it into a
+// long long ([-]digits, nothing else): up to 18 digits (no overflow
+// possible) by a plain loop, a longer one by from_chars. False for any
+// other text or a number beyond 64 bits.
+bool g_bReadIntegerText(const char* text, unsigned long n, long long* out);
 
 // Where a conversion variant's bytes live.
 enum eGVVARTYPE : int {
@@ -130,6 +137,21 @@ class CGVConvertVariant : public CGVVariant {
   BOOL _bSetValue(const char* text, unsigned long n, unsigned int codePage);
   void SetNull();
   BOOL bLoadFile(const wchar_t* path, CGVError* error, int binary);
+  // The `N` bytes of a fixed-size host value (a number, a date-time, an
+  // amount) stored in a buffer of exactly that size (a record's item of the
+  // value's host type) whose database side is ready: what bInitBufferDB()
+  // followed by bSetValue(bytes, N) leaves there. False, nothing written,
+  // for any other kind, size or state: the caller then takes those two.
+  template <size_t N>
+  bool bPutExactBytes(const void* bytes) {
+    if ((m_eVarType != GV_VARTYPE_ZBRECORD && m_eVarType != GV_VARTYPE_BUFFER) || m_nDBState == 0 ||
+        m_pbyBuffer == nullptr || m_nBufferSize != N)
+      return false;
+    std::memcpy(m_pbyBuffer, bytes, N);
+    m_nUsedSize = N;
+    _ClearFlags();
+    return true;
+  }
 
   // ---- Readers and comparisons ----
   BOOL bGetValue(CAny* target) { return vbGetValue(target); }

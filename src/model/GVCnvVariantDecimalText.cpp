@@ -111,9 +111,10 @@ int CGVConvertVariant::_nSetMoneyText(const char* text, unsigned long n) {
   int64_t millionths = 0;
   if (text == nullptr || !ReadMillionths(text, n, &millionths)) return -1;
   if (!_bHoldsAny() && (m_pbyBuffer == nullptr || m_nBufferSize < sizeof(CMoney))) return -1;
+  const CMoney amount = MoneyOf(millionths);
+  if (bPutExactBytes<sizeof amount>(&amount)) return TRUE;
   if (m_nDBState == 0 && !bInitBufferDB()) return FALSE;
   _MarkRead();
-  const CMoney amount = MoneyOf(millionths);
   if (_bHoldsAny())
     m_clValue.SetCY(amount);
   else

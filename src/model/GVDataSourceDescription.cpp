@@ -320,6 +320,12 @@ void CGVDataSourceDescription::_SetBestParseItem(const wchar_t* name) {
 }
 
 IGVItemDescription* CGVDataSourceDescription::piGetBestParseItemDesc() {
+  IGVItemDescription* best = piGetBestParseItemNoRef();
+  if (best != nullptr) best->ExternalAddRef();
+  return best;
+}
+
+IGVItemDescription* CGVDataSourceDescription::piGetBestParseItemNoRef() {
   if (m_piBestParseItem == nullptr) {
     IGVItemDescription* best = nullptr;
     if (m_tabKeys.nGetNbElement() > 0) {
@@ -347,7 +353,6 @@ IGVItemDescription* CGVDataSourceDescription::piGetBestParseItemDesc() {
     if (best == nullptr) return nullptr;
     _SetBestParseItem(best);
   }
-  m_piBestParseItem->ExternalAddRef();
   return m_piBestParseItem;
 }
 

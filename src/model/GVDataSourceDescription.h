@@ -107,6 +107,8 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   int eGetGVSubDataType() override { return 1; }
   const wchar_t* pszGetDBTableName() override { return m_clDBName.pszGet(); }
   IGVItemDescription* piGetBestParseItemDesc() override;
+  // The same item without a reference taken (the description keeps one).
+  IGVItemDescription* piGetBestParseItemNoRef();
   const wchar_t* pszGetExtendedInfo() override { return L""; }
   const wchar_t* pszGetType() override { return L""; }
   const wchar_t* pszGetOwner() override { return L""; }

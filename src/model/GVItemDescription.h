@@ -190,6 +190,9 @@ class CGVItemDescription : public IGVItemDescription {
   void SetItemSize(int size) { m_nItemSize = size; }
   // The record layout that the owning description computes.
   void SetOffset(int offset) { m_nOffset = offset; }
+  // What slot 32 answers for an item of exactly this class (slot 9 then
+  // answers the element size).
+  int nGetOwnOffset(int element) const { return m_nOffset + element * m_nItemSize; }
   void SetSubItemRecordIndice(int indice) { m_nSubItemRecordIndice = indice; }
   unsigned short wGetKeyFlags() const { return m_wKeyFlags; }
   int nGetAttributes() const { return m_nAttributes; }

@@ -17,6 +17,7 @@
 #include "hostvalues/datetime.h"
 #include "model/GVDecimalBytes.h"
 #include "model/GVHostTypeGroups.h"
+#include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
 #include "runtime/KSBIN.h"
 #include "runtime/UserErrors.h"
@@ -31,6 +32,63 @@ bool IsTextItem(int type) {
 }
 
 bool IsMemoItem(int type) { return g_bIsMemoType(type); }
+
+// The driver's own item class answers the layout slots asked here (element
+// size, dimension, offset, type) straight from its fields, so an item of
+// exactly that class is read the same way without the slot calls. Any other
+// item, the host's own or one of a class derived from the driver's (which
+// may answer otherwise), is asked through its slots. The first word of an
+// object is the address of its class's slot table: it tells the classes
+// apart without asking the object anything.
+const void* SlotTableOf(const IGVItemDescription* item) {
+  const void* table = nullptr;
+  std::memcpy(&table, static_cast<const void*>(item), sizeof table);
+  return table;
+}
+
+CGVItemDescription* OwnItem(IGVItemDescription* item) {
+  static const void* const ownTable = [] {
+    CGVItemDescription probe;
+    return SlotTableOf(&probe);
+  }();
+  return SlotTableOf(item) == ownTable ? static_cast<CGVItemDescription*>(item) : nullptr;
+}
+
+int ItemType(IGVItemDescription* item, CGVItemDescription* own) {
+  return own != nullptr ? own->CGVItemDescription::eGVGetItemType() : item->eGVGetItemType();
+}
+
+// An item's layout answers, through its slots or from the driver's own
+// class's fields.
+struct SSlotLayout {
+  IGVItemDescription* item;
+  int nSize() const { return item->nGetItemSize(); }
+  int nDimension() const { return item->nGetDimension(); }
+  int nOffset(int element) const { return item->nGetOffset(element); }
+};
+struct SOwnLayout {
+  CGVItemDescription* item;
+  int nSize() const { return item->CGVItemDescription::nGetItemSize(); }
+  int nDimension() const { return item->CGVItemDescription::nGetDimension(); }
+  int nOffset(int element) const { return item->nGetOwnOffset(element); }
+};
+
+// Element `element` (the whole item for a negative one) in a value area of
+// `area` bytes: its bytes and size, or null when it does not lie inside.
+template <class Layout>
+uint8_t* ElementIn(uint8_t* values, uint32_t area, const Layout& layout, int element, uint32_t* size) {
+  const int64_t elementSize = layout.nSize();
+  // The dimension counts only for the whole item (a negative element).
+  int64_t bytes = elementSize;
+  if (element < 0) {
+    const int64_t dimension = layout.nDimension();
+    bytes = elementSize * (dimension > 0 ? dimension : 1);
+  }
+  const int64_t offset = layout.nOffset(element < 0 ? 0 : element);
+  if (elementSize <= 0 || offset < 0 || offset + bytes > static_cast<int64_t>(area)) return nullptr;
+  if (size != nullptr) *size = static_cast<uint32_t>(bytes);
+  return values + offset;
+}
 
 // The UTF-16 units of a Unicode item, read where they lie (the area may be
 // unaligned), up to the first zero unit, straight into the wide text
@@ -47,7 +105,7 @@ bool ReadUnitsIntoWide(const uint8_t* bytes, uint32_t units, CXYString<wchar_t>*
       return value;
     };
     if (units == 0 || unit(0) == 0) {
-      text->ReleaseDynStr();
+      g_EmptyWideText(text);
       return true;
     }
     // Room for every unit: the characters are never more.
@@ -154,17 +212,13 @@ void CGVZBRecord::_SetDefaultValue(IGVItemDescription* item) {
 
 uint8_t* CGVZBRecord::_pbyElement(IGVItemDescription* item, int element, uint32_t* size) const {
   if (item == nullptr || m_pbyValues == nullptr) return nullptr;
-  const int64_t elementSize = item->nGetItemSize();
-  // The dimension counts only for the whole item (a negative element).
-  int64_t bytes = elementSize;
-  if (element < 0) {
-    const int64_t dimension = item->nGetDimension();
-    bytes = elementSize * (dimension > 0 ? dimension : 1);
-  }
-  const int64_t offset = item->nGetOffset(element < 0 ? 0 : element);
-  if (elementSize <= 0 || offset < 0 || offset + bytes > static_cast<int64_t>(nGetValuesSize())) return nullptr;
-  if (size != nullptr) *size = static_cast<uint32_t>(bytes);
-  return m_pbyValues + offset;
+  return _pbyElementOf(item, OwnItem(item), element, size);
+}
+
+uint8_t* CGVZBRecord::_pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element,
+                                    uint32_t* size) const {
+  return own != nullptr ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, size)
+                        : ElementIn(m_pbyValues, nGetValuesSize(), SSlotLayout{item}, element, size);
 }
 
 uint8_t* CGVZBRecord::pbyGetItemValue(IGVItemDescription* item, int element) {
@@ -297,6 +351,16 @@ void CGVZBRecord::SetItemValue(IGVItemDescription* item, const void* bytes, uint
 
 // ---- Host values ----
 
+void g_EmptyWideText(CXYString<wchar_t>* text) {
+  static const wchar_t kNothing[1] = {0};
+  if (text->pszGetBuffer() != nullptr && text->nGetRef() == 1) {
+    text->__FillDynStr(kNothing, 0, 0);
+    text->__SetFlags(0);
+  } else {
+    text->ReleaseDynStr();
+  }
+}
+
 int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item) {
   const uint8_t type = value->nGetTypeCode();
   if (item != nullptr && item->eGVGetItemType() == GV_IT_HEURE && hostType == KSTYPE_DATETIME &&
@@ -413,10 +477,14 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value
 }
 
 BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
+  if (item == nullptr || m_pbyValues == nullptr) return FALSE;
+  CGVItemDescription* const own = OwnItem(item);
   uint32_t s = 0;
-  const uint8_t* bytes = _pbyElement(item, element, &s);
+  const uint8_t* bytes = own != nullptr
+                             ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)
+                             : _pbyElementOf(item, nullptr, element, &s);
   if (bytes == nullptr) return FALSE;
-  const int type = item->eGVGetItemType();
+  const int type = ItemType(item, own);
   switch (type) {
     case GV_IT_BINAIRE: {
       uint16_t length = 0;

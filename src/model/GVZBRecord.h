@@ -41,8 +41,11 @@
 
 class CAny;
 class CGVError;
+class CGVItemDescription;
 class IGVDataSourceDescription;
 class IGVItemDescription;
+template <typename T>
+class CXYString;
 
 class CGVZBRecord {
  public:
@@ -166,6 +169,10 @@ class CGVZBRecord {
  private:
   // The element's bytes and size; null when outside the value area.
   uint8_t* _pbyElement(IGVItemDescription* item, int element, uint32_t* size) const;
+  // The same for an item of the driver's own class given as `own` (null:
+  // the item is asked through its slots). Values present.
+  uint8_t* _pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element,
+                         uint32_t* size) const;
   // The item's bit: its byte and mask; false when it has none.
   bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
   void _SetDefaultValue(IGVItemDescription* item);
@@ -184,6 +191,11 @@ class CGVZBRecord {
 // date and time (26) for a GV_IT_HEURE item becomes the date and time of
 // that time of day (answer 0); otherwise the host's cast answers.
 int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item);
+
+// Empties a wide text, keeping its buffer when the text holds it alone so
+// that the next text written there needs no allocation; a fresh text's
+// flags.
+void g_EmptyWideText(CXYString<wchar_t>* text);
 
 // How the record cache stores its elements, by element type.
 template <class T>

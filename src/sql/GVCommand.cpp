@@ -1,5 +1,6 @@
 #include "sql/GVCommand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <new>
@@ -572,9 +573,24 @@ BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV 
   return _bAddParameterFormated(parameter, databaseType, hostSideType, mask, position);
 }
 
+namespace {
+
+// The grow step of the builder of one value's literal, near the literal's
+// length: a short literal then takes a small buffer (no page-sized block
+// per value) and a long one still few reallocations (a text's literal is
+// at most a few characters per byte of the value; the step never exceeds
+// the command's own).
+size_t LiteralStep(const CAny& value) {
+  size_t size = 0;
+  if (value.m_clIntern.nGetUtilDataSize(&size) >= 100) return kTextStep;
+  return size < (kTextStep - 32) / 2 ? std::max<size_t>(64, 2 * size + 32) : kTextStep;
+}
+
+}  // namespace
+
 BOOL CGVCommand::_bAppendLiteral(const CAny* value, int databaseType, int hostSideType) {
   if (m_pclCnx == nullptr) return FALSE;
-  CTStringConcatAW literal(CTStringConcatAW::kWideMode, m_pclCnx->nGetConnectionCodePage(), kTextStep);
+  CTStringConcatAW literal(CTStringConcatAW::kWideMode, m_pclCnx->nGetConnectionCodePage(), LiteralStep(*value));
   if (!m_pclCnx->bConvertValueToString(m_pclError, &literal, value, static_cast<eGV_ITEMTYPE>(databaseType),
                                        static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0))
     return FALSE;

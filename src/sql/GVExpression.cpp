@@ -86,7 +86,14 @@ CGVExpression::~CGVExpression() {
   if (m_pclValue != nullptr) m_pclValue->nRelease();
   delete m_pclNullSelection;
   if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
+  if (m_pclNameConnection != nullptr) m_pclNameConnection->nRelease();
   if (m_pclError != nullptr) m_pclError->nRelease();
+}
+
+void CGVExpression::ReplaceValue(CGVConvertVariant* value) {
+  if (value != nullptr) value->AddRef();
+  if (m_pclValue != nullptr) m_pclValue->nRelease();
+  m_pclValue = value;
 }
 
 CGVExpression* CGVExpression::pclAllocExpression() { return new (std::nothrow) CGVExpression(m_pclError); }

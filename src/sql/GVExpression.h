@@ -105,6 +105,8 @@ class CGVExpression : public CInterf {
   BOOL bIsGenerique() const { return (m_nFlags & FLAG_GENERIC) != 0; }
   // Turns > into >= and < into <=; the operator before the change.
   eGVOperator InfoSupToInfEqualSupEqual();
+  // A leaf takes `value` (one reference) in place of its own value.
+  void ReplaceValue(CGVConvertVariant* value);
 
   static const wchar_t* s_pszDumpOp(int op);
   static int Convert_eGVOperator_To_eOPEXPRESSION(int op);
@@ -153,4 +155,9 @@ class CGVExpression : public CInterf {
   unsigned int m_nFlags = 0;
   CColumnNullValueExcluded* m_pclNullSelection = nullptr;
   CSQLParserInfo* m_pclParserInfo = nullptr;
+  // A leaf's column name as the last write formatted it, with the
+  // connection (one reference) and operator it was formatted for.
+  mutable std::wstring m_strFormattedName;
+  mutable CGVConnectionDescription* m_pclNameConnection = nullptr;
+  mutable eGVOperator m_eNameOperator = GV_OP_NONE;
 };

@@ -1,6 +1,7 @@
 // The condition tree's parts that go through the clause formatter: a
 // condition the host's SQL engine parsed, and the WHERE name of a leaf's
 // column.
+#include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "model/GVColumn.h"
 #include "runtime/Tstring.h"
@@ -35,6 +36,12 @@ BOOL CGVExpression::_bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRe
 }
 
 std::wstring CGVExpression::_FormatItemName(CGVCommand* command) const {
+  // The name depends on the column, the operator and the command's
+  // connection only: a leaf written again (a search refilled with a new
+  // value) takes it as it was formatted.
+  CGVConnectionDescription* connection = command->pclGetCnxNoRef();
+  if (connection != nullptr && connection == m_pclNameConnection && m_eOperator == m_eNameOperator)
+    return m_strFormattedName;
   const wchar_t* table = nullptr;
   if (m_pclColumn->bSourceIsQuery()) {
     table = m_pclColumn->pszGetFormatedAliasNomTable();
@@ -45,5 +52,13 @@ std::wstring CGVExpression::_FormatItemName(CGVCommand* command) const {
   CTString out;
   command->FormatExpressionItemName(&out, 3, Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr,
                                     m_pclColumn->piGetItemNoRef(), table, name);
-  return out.pszGet() != nullptr ? out.pszGet() : L"";
+  std::wstring formatted = out.pszGet() != nullptr ? out.pszGet() : L"";
+  if (connection != nullptr) {
+    connection->AddRef();
+    if (m_pclNameConnection != nullptr) m_pclNameConnection->nRelease();
+    m_pclNameConnection = connection;
+    m_eNameOperator = m_eOperator;
+    m_strFormattedName = formatted;
+  }
+  return formatted;
 }

@@ -550,8 +550,76 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
   }
 }
 
+namespace {
+
+bool IsIntegerItem(int type) {
+  switch (type) {
+    case GV_IT_IDAUTO: case GV_IT_IDAUTO4: case GV_IT_I1: case GV_IT_I2: case GV_IT_I4: case GV_IT_I8:
+    case GV_IT_UI1: case GV_IT_UI2: case GV_IT_UI4: case GV_IT_UI8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsIntegerValue(const CAny& value) {
+  if (value.bIsNull()) return false;
+  switch (value.nGetTypeCode()) {
+    case KSTYPE_I1: case KSTYPE_I2: case KSTYPE_I4: case KSTYPE_I8:
+    case KSTYPE_UI1: case KSTYPE_UI2: case KSTYPE_UI4: case KSTYPE_UI8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
+                                 unsigned int options, CGVRefArray<CGVColumn>* columns) {
+  // Only an exact search for a value, as the last one was: no record
+  // values, no bounds, no prefix, with its continuation trees.
+  if (options != 0 || m_nOptions != 0 || columns != nullptr || value == nullptr || record == nullptr ||
+      item == nullptr || item != m_piItem || m_pclMatch == nullptr || m_pclAfter == nullptr ||
+      m_pclBefore == nullptr || s_pclDriver == nullptr)
+    return FALSE;
+  CGVColumn* column = record->pclGetColumnNoRef(item);
+  // On a unique column that never holds NULL, an integer value writes the
+  // same text whatever it is: never folded, no NULL rows added.
+  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey() || !column->bUniqueNotNull() ||
+      !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
+    return FALSE;
+  // Three leaves on the column sharing one value, held by this search
+  // alone (the current tree is one of them).
+  CGVExpression* const trees[3] = {m_pclMatch, m_pclAfter, m_pclBefore};
+  CGVConvertVariant* shared = m_pclMatch->pclGetValueNoRef();
+  if (shared == nullptr || shared->nGetRefCount() != 3) return FALSE;
+  for (CGVExpression* tree : trees) {
+    if (tree->pclGetColumnNoRef() != column || tree->pclGetValueNoRef() != shared || tree->nGetFlags() != 0 ||
+        tree->nGetRefCount() != (tree == m_pclCurrent ? 2 : 1))
+      return FALSE;
+  }
+  const bool descending = !record->bSourceIsQuery() && item->bIsKey() && item->bGetDescendant(-1);
+  if (m_pclMatch->eGetOperator() != GV_OP_EQ || m_pclAfter->eGetOperator() != (descending ? GV_OP_LT : GV_OP_GT) ||
+      m_pclBefore->eGetOperator() != (descending ? GV_OP_GT : GV_OP_LT))
+    return FALSE;
+  // The value as a new leaf would hold it.
+  CGVConvertVariant* holder = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), column, value);
+  if (holder == nullptr) return FALSE;
+  holder->AddRef();
+  for (CGVExpression* tree : trees) tree->ReplaceValue(holder);
+  holder->nRelease();
+  m_clValue = *value;
+  m_nDirection = direction;
+  m_eState = STATE_ACTIVE;
+  m_bFound = 0;
+  _Set(&m_pclCurrent, m_pclMatch);
+  return TRUE;
+}
+
 BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
                                   unsigned int options, CGVRefArray<CGVColumn>* columns) {
+  if (_bRefillTrees(record, item, value, direction, options, columns)) return TRUE;
   _ReleaseTrees();
   if (value != nullptr) m_clValue = *value;
   m_nDirection = direction;

@@ -139,6 +139,13 @@ class CGVRecherche : public CInterf {
 
  private:
   CGVColumn* _pclGetUniqueKeyNotNullNoRef(CGVRecord* record, CGVRefArray<CGVColumn>* columns) const;
+  // An exact search for a new integer value on the unique, never-NULL
+  // integer column the search's own trees were built for: the trees would
+  // be built again alike but for their value, which they take instead.
+  // False (nothing changed) when the search is not of that form or its
+  // trees are held elsewhere too (a clone, a saved position).
+  BOOL _bRefillTrees(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
+                     unsigned int options, CGVRefArray<CGVColumn>* columns);
   CGVExpression* _pclAddOneColumn(CGVRecord* record, CGVColumn* column, eGVOperator op, const CAny* value,
                                   unsigned int options);
   BOOL _bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned int options, const CAny* value,

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "access/GVRecordCacheMemos.h"
 #include "access/RecordCacheFixture.h"
 #include "hostvalues/AnyTexts.h"
 #include "model/GVItemDescription.h"
@@ -487,6 +489,118 @@ TEST_F(GVRecordCacheMemoTest, MemoValuesFollowTheirRowsThroughChangesOfForm) {
   EXPECT_EQ(Read(cache, 0, &memo), Padded("again"));
   EXPECT_EQ(memo, 9);
   ExpectSound(cache);
+}
+
+// A wide text's element holds the text in UTF-16 (a character above U+FFFF
+// as its pair), or its characters as they are when UTF-16 cannot give it
+// back (a surrogate code, a value above U+10FFFF): byte for byte the form
+// the element's definition gives, for texts of every length around the
+// widths the measure reads at once, with each limit character at every
+// place; also when the set measured last was another one, and when a set
+// is serialised a second time after one measure.
+TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAre) {
+  auto varint = [](std::vector<uint8_t>* out, uint64_t n) {
+    while (n >= 0x80) {
+      out->push_back(static_cast<uint8_t>(n | 0x80));
+      n >>= 7;
+    }
+    out->push_back(static_cast<uint8_t>(n));
+  };
+  // The element of a set whose one slot holds the text (prototype 0,
+  // buffer size 0); an empty text without buffer is the null text.
+  auto expected = [&](const std::wstring& text, uint16_t type, bool nullText) {
+    std::vector<uint8_t> out;
+    varint(&out, 1);
+    varint(&out, 1);
+    // The type word in native order.
+    out.resize(out.size() + 2);
+    std::memcpy(&out[out.size() - 2], &type, 2);
+    varint(&out, 0);
+    if (nullText) {
+      varint(&out, 0);
+      return out;
+    }
+    bool asIs = false;
+    std::vector<uint16_t> units;
+    for (wchar_t ch : text) {
+      const auto c = static_cast<uint32_t>(ch);
+      if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) asIs = true;
+      if (c > 0xFFFF && c <= 0x10FFFF) {
+        units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      } else {
+        units.push_back(static_cast<uint16_t>(c));
+      }
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(asIs ? static_cast<const void*>(text.data())
+                                                              : static_cast<const void*>(units.data()));
+    const size_t length = asIs ? text.size() * sizeof(wchar_t) : units.size() * 2;
+    varint(&out, asIs ? 2 : 1);
+    varint(&out, asIs ? text.size() : units.size());
+    out.insert(out.end(), bytes, bytes + length);
+    return out;
+  };
+  auto set = [&](const std::wstring& text) {
+    auto* memos = new CGVRecordMemo();
+    memos->AddRef();
+    CAny any;
+    WideOf(any, text);
+    EXPECT_TRUE(memos->bShareMemoValue(0, Memo(any)));
+    return memos;
+  };
+
+  std::vector<std::wstring> texts;
+  for (size_t n = 0; n <= 40; ++n) {
+    std::wstring text;
+    for (size_t i = 0; i < n; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
+    texts.push_back(text);
+  }
+  std::vector<uint32_t> limits = {0x7F, 0xFF, 0x7FFF, 0x8000, 0xD7FF, 0xD800, 0xDBFF, 0xDC00,
+                                  0xDFFF, 0xE000, 0xFFFF};
+  if (sizeof(wchar_t) == 4) {
+    for (uint32_t c : {0x10000u, 0x1F600u, 0x10FFFFu, 0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) limits.push_back(c);
+  }
+  for (size_t n : {1, 3, 4, 5, 8, 9, 16, 17, 33}) {
+    for (uint32_t limit : limits) {
+      for (size_t at = 0; at < n; ++at) {
+        std::wstring text(n, L'x');
+        text[at] = static_cast<wchar_t>(limit);
+        texts.push_back(text);
+      }
+    }
+  }
+  // Two kinds together: a character that takes a pair beside one above
+  // U+8000, and a lone surrogate after a pair.
+  if (sizeof(wchar_t) == 4) {
+    texts.push_back(std::wstring(L"\u4e2d") + static_cast<wchar_t>(0x1F600) + L"tail");
+    texts.push_back(std::wstring(1, static_cast<wchar_t>(0x1F600)) + static_cast<wchar_t>(0xDC00));
+  }
+
+  CGVRecordCacheMemos memos;
+  CGVRecordMemo* other = set(L"another text, measured last");
+  size_t otherSize = 0;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const std::wstring& text = texts[k];
+    SCOPED_TRACE("text " + std::to_string(k) + ": " + Hex(text.data(), text.size() * sizeof(wchar_t)));
+    CGVRecordMemo* memo = set(text);
+    const CAny& any = *memo->pclGetValueNoRef(0)->pclGetValue();
+    auto* buffer = const_cast<CXYString<wchar_t>*>(CAny_KSDSTRW::pString(&any.m_clIntern));
+    const std::vector<uint8_t> want = expected(text, any.wGetType(), buffer->pszGetBuffer() == nullptr);
+    size_t size = 0;
+    ASSERT_EQ(memos.nMeasure(memo, &size), CGVRecordCacheMemos::kSerialisable);
+    ASSERT_EQ(size, want.size());
+    if (k % 2 == 1) {
+      ASSERT_EQ(memos.nMeasure(other, &otherSize), CGVRecordCacheMemos::kSerialisable);
+    }
+    std::vector<uint8_t> got(size, 0xEE);
+    memos.Serialize(memo, got.data());
+    EXPECT_EQ(Hex(got.data(), got.size()), Hex(want.data(), want.size()));
+    std::vector<uint8_t> again(size, 0xEE);
+    memos.Serialize(memo, again.data());
+    EXPECT_EQ(Hex(again.data(), again.size()), Hex(want.data(), want.size()));
+    memo->dwRelease();
+  }
+  other->dwRelease();
 }
 
 }  // namespace

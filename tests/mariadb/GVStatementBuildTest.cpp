@@ -407,10 +407,18 @@ TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
     ASSERT_TRUE(search->bGetSQL(condition, nullptr, record)) << Dump();
     EXPECT_EQ(WSql(remove), L"DELETE FROM `" + wtable + L"` WHERE " + WSql(condition));
     EXPECT_TRUE(Prepares(remove));
-    SetInt(record, L"v", 2);
-    CGVCommand* update = NewCommand();
-    ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
-    EXPECT_EQ(WSql(update), L"UPDATE `" + wtable + L"` SET `v` = 2 WHERE " + WSql(condition));
+    // The statement writes the same conditions again from what it kept.
+    for (int round = 2; round <= 4; ++round) {
+      SCOPED_TRACE(round);
+      SetInt(record, L"v", round);
+      CGVCommand* update = NewCommand();
+      ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
+      EXPECT_EQ(WSql(update), L"UPDATE `" + wtable + L"` SET `v` = " + std::to_wstring(round) + L" WHERE " +
+                                  WSql(condition));
+      CGVCommand* again = NewCommand();
+      ASSERT_TRUE(statement->bBuildQueryDELETE(again, 0)) << Dump();
+      EXPECT_EQ(WSql(again), WSql(remove));
+    }
   }
 }
 

@@ -38,6 +38,40 @@ class MySQLDialectTest : public MySQLFixture {
 
 using ovtest::Slot;
 
+// The hexadecimal digits of a text's UTF-8 (surrogate pairs joined); empty
+// for a text holding a lone surrogate.
+std::string Utf8Hex(const std::wstring& text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  auto byte = [&](uint32_t b) {
+    out += kDigits[(b >> 4) & 0xF];
+    out += kDigits[b & 0xF];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<uint32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      return "";
+    if (c < 0x80) {
+      byte(c);
+    } else if (c < 0x800) {
+      byte(0xC0 | (c >> 6));
+      byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      byte(0xE0 | (c >> 12));
+      byte(0x80 | ((c >> 6) & 0x3F));
+      byte(0x80 | (c & 0x3F));
+    } else {
+      byte(0xF0 | (c >> 18));
+      byte(0x80 | ((c >> 12) & 0x3F));
+      byte(0x80 | ((c >> 6) & 0x3F));
+      byte(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 TEST_F(MySQLDialectTest, ConnectionSlotsSitWhereTheBackEndExpectsThem) {
   using C = CGVConnectionDescription;
   EXPECT_EQ(Slot(&C::bOpen), 3u);
@@ -243,6 +277,66 @@ TEST_F(MySQLDialectTest, HostileTextsAndBinariesReadBackUnchangedInEverySQLMode)
     EXPECT_EQ(Value(connection, std::string("SELECT HEX(") + literal.pszGetA() + ")"), "6162006364");
     ASSERT_TRUE(connection._bEscapeString(&error, &literal, KSTYPE_DSTRW, nullptr, 0));
     EXPECT_STREQ(literal.pszGetA(), "''");
+  }
+}
+
+// A wide text the session carries as it stands is quoted at once; its
+// literal is the one made from its bytes, in a UTF-8 and a Latin-1 session,
+// in the command's wide builder and in a byte builder, for hostile texts
+// and for every character of the basic plane; the texts read back whole in
+// both SQL modes.
+TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
+  std::vector<std::wstring> texts = {
+      L"", L"plain", L"it's", L"'", L"''", L"\\", L"a\\'b", std::wstring(L"ab\0cd", 5), std::wstring(L"\0", 1),
+      L"\u00e9t\u00e9 \u20ac", L"\U0001F600", L"x\U0001F600'", L"\"double\" `back`", L"line\nbreak\r\x1a",
+      L"\x7f", L"\x80\x9f", L"\xa0\xff", L"\ufffd\ufffe\uffff", L"' OR 1=1 -- ", L"\x3000\u4e2d\u6587'",
+  };
+  texts.push_back(std::wstring(1, static_cast<wchar_t>(0xD800)));
+  texts.push_back(std::wstring(L"a") + static_cast<wchar_t>(0xDFFF));
+  for (bool unicode : {true, false}) {
+    SCOPED_TRACE(unicode ? "UTF-8 session" : "Latin-1 session");
+    CMySQLConnection& connection = Connection(Describe(false, unicode ? L"" : L"OV Unicode Support=0;"));
+    ASSERT_TRUE(connection.bOpen(&error)) << Dump();
+    ASSERT_EQ(connection.nGetConnectionCodePage(), unicode ? 65001 : 1252);
+    auto compare = [&](const std::wstring& text, unsigned short type, int builderPage) {
+      const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+      const unsigned long size = static_cast<unsigned long>(text.size() * sizeof(wchar_t));
+      CTStringConcatAW quoted(builderPage, connection.nGetConnectionCodePage());
+      CTStringConcatAW bytes(builderPage, connection.nGetConnectionCodePage());
+      quoted.SetStrCte(L"left over", 9);
+      EXPECT_TRUE(connection._bEscapeString(&error, &quoted, type, data, size));
+      EXPECT_TRUE(connection.bEscapeStringFromBytes(&bytes, type, data, size));
+      if (builderPage == CTStringConcatAW::kWideMode) return std::wstring(quoted.pszGetW()) == bytes.pszGetW();
+      return std::string(quoted.pszGetA()) == bytes.pszGetA();
+    };
+    for (int builderPage : {static_cast<int>(CTStringConcatAW::kWideMode), connection.nGetConnectionCodePage()}) {
+      for (const std::wstring& text : texts) {
+        SCOPED_TRACE(AsciiLabel(text.c_str()));
+        EXPECT_TRUE(compare(text, KSTYPE_DSTRW, builderPage));
+        EXPECT_TRUE(compare(text, KSTYPE_PSTRW, builderPage));
+      }
+      int differing = 0;
+      for (uint32_t c = 1; c <= 0xFFFF; ++c) {
+        const std::wstring text = std::wstring(L"a") + static_cast<wchar_t>(c) + L"'";
+        if (!compare(text, KSTYPE_DSTRW, builderPage) && ++differing <= 5) ADD_FAILURE() << "character " << c;
+      }
+      EXPECT_EQ(differing, 0);
+    }
+    for (const wchar_t* mode : {L"SET SESSION sql_mode = DEFAULT", L"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"}) {
+      SCOPED_TRACE(AsciiLabel(mode));
+      ASSERT_TRUE(connection.bExecuteQueryNoResult(&error, mode)) << Dump();
+      for (const std::wstring& text : texts) {
+        const std::string utf8 = Utf8Hex(text);
+        if (utf8.empty() && !text.empty()) continue;  // a lone surrogate is no character to store
+        SCOPED_TRACE(AsciiLabel(text.c_str()));
+        CTStringConcatAW literal(CTStringConcatAW::kWideMode, connection.nGetConnectionCodePage());
+        ASSERT_TRUE(connection._bEscapeString(&error, &literal, KSTYPE_DSTRW,
+                                              reinterpret_cast<const unsigned char*>(text.data()),
+                                              text.size() * sizeof(wchar_t)));
+        EXPECT_EQ(Value(connection, std::string("SELECT HEX(CONVERT(") + literal.pszGetA() + " USING utf8mb4))"), utf8)
+            << literal.pszGetA();
+      }
+    }
   }
 }
 

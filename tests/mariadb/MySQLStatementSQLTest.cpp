@@ -743,6 +743,105 @@ TEST_F(MySQLStatementSQLTest, NumbersIntoTypedHostValuesAreExactOrRefused) {
   }
 }
 
+TEST_F(MySQLStatementSQLTest, FixedSizeValuesStraightIntoARecordsItemMatchTheGeneralPath) {
+  // A record's item of exactly the host type's size whose database side is
+  // ready takes the bytes straight; the general path is the same item's
+  // first read (side not ready yet), a buffer two bytes larger and a value
+  // of its own. Integers, reals, dates and amounts at their limits, zero,
+  // NULL, and values the host type refuses.
+  Exec(L"SET SESSION sql_mode = 'ALLOW_INVALID_DATES', time_zone = '+00:00'");
+  Exec(L"CREATE TABLE " + table +
+       L" (n INT PRIMARY KEY, ti TINYINT, si SMALLINT, mi MEDIUMINT, i INT, iu INT UNSIGNED, bi BIGINT, "
+       L"bu BIGINT UNSIGNED, y YEAR, db DOUBLE, fl FLOAT, d DATE, dt DATETIME, dt3 DATETIME(3), dt6 DATETIME(6), "
+       L"ts TIMESTAMP NULL, m2 DECIMAL(12,2), m6 DECIMAL(18,6), m7 DECIMAL(20,7), m13 DECIMAL(15,2))");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (1, 127, 32767, 8388607, 2147483647, 4294967295, 9223372036854775807, 18446744073709551615, "
+       L"2155, 1.7976931348623157e308, 3.40282e38, '9999-12-31', '9999-12-31 23:59:59', '9999-12-31 23:59:59.999', "
+       L"'9999-12-31 23:59:59.123000', '2038-01-19 03:14:07', 9999999999.99, 999999999999.999999, "
+       L"9999999999999.9999999, 9999999999999.99)");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (2, -128, -32768, -8388608, -2147483648, 0, -9223372036854775808, 0, 1901, "
+       L"-2.2250738585072014e-308, -1.5, '0000-00-00', '0000-00-00 00:00:00', '1000-01-01 00:00:00.001', "
+       L"'1000-01-01 00:00:00.123456', '1970-01-01 00:00:01', -9999999999.99, -0.000001, -0.0000001, "
+       L"-9999999999999.99)");
+  Exec(L"INSERT INTO " + table + L" VALUES (3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '2024-02-29', '2024-02-29 12:00:00', "
+                                 L"'2024-02-29 12:00:00.5', '2024-02-29 12:00:00.5', '2024-02-29 12:00:00', 0, 0, 0, 0)");
+  Exec(L"INSERT INTO " + table + L" (n) VALUES (4)");
+  struct SRead {
+    unsigned short hostType;
+    unsigned long size;
+    unsigned first;  // the result columns read as this host type
+    unsigned last;
+  };
+  const SRead reads[] = {
+      {KSTYPE_I4, 4, 0, 8},         {KSTYPE_I8, 8, 0, 8},   {KSTYPE_R8, 8, 9, 10},
+      {KSTYPE_DATETIME, 8, 11, 15}, {KSTYPE_CY, 10, 16, 19},
+  };
+  CMySQLStatementSQL& statement = Statement();
+  ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
+  const auto newValue = [this]() {
+    auto* value = new CGVConvertVariant(&error, connection);
+    value->AddRef();
+    return value;
+  };
+  CGVConvertVariant* record = newValue();
+  CGVConvertVariant* fresh = newValue();
+  CGVConvertVariant* wider = newValue();
+  CGVConvertVariant* own = newValue();
+  int straight = 0;
+  int refused = 0;
+  for (int row = 1; row <= 4; ++row) {
+    ASSERT_TRUE(statement.bFetch(0));
+    for (const SRead& read : reads) {
+      for (unsigned column = read.first; column <= read.last; ++column) {
+        SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column) + " as host type " +
+                     std::to_string(read.hostType));
+        unsigned char recordBytes[16];
+        unsigned char freshBytes[16];
+        std::memset(recordBytes, 0xA5, sizeof recordBytes);
+        std::memset(freshBytes, 0xA5, sizeof freshBytes);
+        ASSERT_TRUE(record->bInitTypeVariant(GV_VARTYPE_ZBRECORD, recordBytes, read.size, read.hostType));
+        ASSERT_TRUE(record->bInitBufferDB());
+        ASSERT_TRUE(fresh->bInitTypeVariant(GV_VARTYPE_ZBRECORD, freshBytes, read.size, read.hostType));
+        ASSERT_TRUE(wider->bInitTypeVariantBuffer(read.hostType, read.size + 2));
+        own->InitTypeVariantAny(read.hostType, 0);
+        error.Reset();
+        const BOOL general = statement.bGetValue(own, column, 0);
+        ASSERT_EQ(statement.bGetValue(fresh, column, 0), general) << Dump();
+        ASSERT_EQ(statement.bGetValue(wider, column, 0), general) << Dump();
+        ASSERT_EQ(statement.bGetValue(record, column, 0), general) << Dump();
+        const std::string recordRead(reinterpret_cast<const char*>(recordBytes), sizeof recordBytes);
+        if (!general) {
+          // Refused: the item is as it was.
+          EXPECT_EQ(recordRead, std::string(sizeof recordBytes, '\xA5'));
+          ++refused;
+          continue;
+        }
+        ++straight;
+        EXPECT_EQ(recordRead, std::string(reinterpret_cast<const char*>(freshBytes), sizeof freshBytes));
+        EXPECT_EQ(recordRead.substr(0, read.size),
+                  std::string(reinterpret_cast<const char*>(wider->pbyGetBuffer()), read.size));
+        EXPECT_EQ(record->nGetUsedSize(), fresh->nGetUsedSize());
+        EXPECT_EQ(record->bIsNull(), fresh->bIsNull());
+        EXPECT_EQ(record->pclGetValue()->m_clIntern.m_wType, fresh->pclGetValue()->m_clIntern.m_wType);
+        CAny value;
+        ASSERT_TRUE(own->bGetValue(&value));
+        const bool null = row == 4 && column > 0;
+        EXPECT_EQ(value.bIsNull(), null);
+        if (!null) {
+          EXPECT_EQ(Bytes(value), recordRead.substr(0, read.size));
+        }
+      }
+    }
+  }
+  for (CGVConvertVariant* value : {record, fresh, wider, own}) value->nRelease();
+  // Refused: INT UNSIGNED, BIGINT and BIGINT UNSIGNED beyond 32 bits, BIGINT
+  // UNSIGNED beyond 63, the microseconds of DATETIME(6) and the amounts
+  // beyond a currency's digits.
+  EXPECT_GT(refused, 4);
+  EXPECT_GT(straight, 60);
+}
+
 TEST_F(MySQLStatementSQLTest, ADecimalARealWouldRoundIsRefused) {
   Exec(L"CREATE TABLE " + table + L" (n INT PRIMARY KEY, d DECIMAL(65,30))");
   Exec(L"INSERT INTO " + table +

@@ -13,6 +13,7 @@
 
 #include "driver/GVError.h"
 #include "hostvalues/AnyCalcFixture.h"
+#include "hostvalues/datetime.h"
 #include "mariadb/MySQLConnection.h"
 #include "runtime/TStringConcatAW.h"
 
@@ -128,6 +129,55 @@ TEST_F(MySQLValueLiteralTest, DateTextsCompleteToTheirFirstInstant) {
     CTStringConcatAW out(1252, 1252);
     ASSERT_TRUE(connection->_bDateToString(&error, &out, &value, GV_IT_EMPTY, 0));
     EXPECT_STREQ(out.pszGetA(), test.literal);
+  }
+}
+
+// A date-time is written from its fields: the literal equals the one its
+// host text gives through the general date path, for days and times at
+// their limits and for fields that name no day or no time (those take the
+// general path themselves).
+TEST_F(MySQLValueLiteralTest, DateTimesAreTheLiteralsOfTheirHostTexts) {
+  struct Case {
+    int year, month, day;
+    int32_t ms;
+  };
+  const Case cases[] = {
+      {2024, 1, 31, 45296789}, {1, 1, 1, 0},        {9999, 12, 31, 86399999}, {1000, 6, 15, 1},
+      {999, 3, 1, 999},        {1582, 10, 10, 0},   {1600, 2, 28, 0},         {1601, 1, 1, 0},
+      {1899, 12, 31, 3600000}, {1900, 2, 28, 0},    {1970, 1, 1, 0},          {2038, 1, 19, 11647000},
+      {2100, 2, 28, 60000},    {3000, 12, 31, 0},   {3001, 1, 1, 0},          {2021, 4, 30, 86399000},
+      {2024, 2, 29, 0},        {2023, 2, 29, 0},    {1900, 2, 29, 0},         {2000, 2, 29, 0},
+      {2021, 4, 31, 0},        {2021, 13, 1, 0},    {2021, 0, 1, 0},          {2021, 1, 0, 0},
+      {2021, 1, 32, 0},        {0, 1, 1, 0},        {10000, 1, 1, 0},         {2021, 1, 1, -1},
+      {2021, 1, 1, 86400000},  {0, 0, 0, 0},        {0, 0, 0, 45296789},      {2021, 1, 1, 2147483647},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.year) + "-" + std::to_string(test.month) + "-" + std::to_string(test.day) +
+                 " " + std::to_string(test.ms));
+    CDateTime moment;
+    moment.Set(test.year, test.month, test.day, 0, 0, 0, 0);
+    moment.m_nMilliJour = test.ms;
+    CAny value;
+    value.SetDATETIME(moment);
+    // The general path on the value's own host text.
+    CAny copy(value);
+    const wchar_t* text = nullptr;
+    ASSERT_LT(copy.__nCastToString(&text, nullptr), 100);
+    CAny hostText;
+    Text(hostText, text != nullptr ? text : L"");
+    CTStringConcatAW general(1252, 1252);
+    const BOOL generalMade = connection->_bDateToString(&error, &general, &hostText, GV_IT_EMPTY, 0);
+    error.Reset();
+    for (eGV_ITEMTYPE item : {GV_IT_EMPTY, GV_IT_DATETIME, GV_IT_DATE8}) {
+      SCOPED_TRACE(static_cast<int>(item));
+      CTStringConcatAW fast(1252, 1252);
+      EXPECT_EQ(connection->_bDateToString(&error, &fast, &value, item, 0), generalMade);
+      error.Reset();
+      EXPECT_STREQ(fast.pszGetA(), general.pszGetA()) << AsciiNarrow(text != nullptr ? text : L"");
+      if (generalMade && item != GV_IT_EMPTY) {
+        EXPECT_EQ(Literal(value, item), std::string(general.pszGetA()));
+      }
+    }
   }
 }
 

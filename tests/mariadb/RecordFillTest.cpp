@@ -1,8 +1,9 @@
 // The fill of a data access's current record from a fetched row: the
 // record's fill plan (worked out once per record layout) gives exactly what
 // each column's own fill gives, over every kind of item, NULLs, limits and
-// texts of every width, from the same prior state; and the plan follows the
-// record when its buffers are made again.
+// texts of every width, from the same prior state; a memo value that held a
+// NULL text is filled exactly as a new one; and the plan follows the record
+// when its buffers are made again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -91,6 +92,16 @@ class RecordFillTest : public DataAccessFixture {
                 current->nGetValuesSize());
   }
 
+  // Every column NULL and each memo value a new one, of no type: its fill
+  // sets its type afresh (a NULL one keeps its text's buffer for the next).
+  void Fresh() {
+    Prior(0);
+    for (int i = 0; i < record->nGetColumnCount(); ++i) {
+      CGVColumn* column = record->pclGetColumnNoRef(i);
+      if (column->bIsMemo()) column->pclGetGVValue()->pclGetValue()->__SetType(KSTYPE_VIDE, 0);
+    }
+  }
+
   // Each column's own fill, in record order up to the first composite key.
   void FillColumnByColumn(CGVStatement* statement) {
     for (int i = 0; i < record->nGetColumnCount(); ++i) {
@@ -119,6 +130,10 @@ TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
     // The browse filled the record through the plan; the row is still the
     // statement's current one.
     const Snapshot browsed = Take();
+    Fresh();
+    ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
+    const Snapshot fresh = Take();
+    EXPECT_TRUE(browsed == fresh);
     for (int state = 0; state < 2; ++state) {
       SCOPED_TRACE(state);
       Prior(state);
@@ -128,6 +143,7 @@ TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
       ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
       EXPECT_TRUE(Take() == general);
       EXPECT_TRUE(browsed == general);
+      EXPECT_TRUE(fresh == general);
     }
     if (rows == 3) {
       // New buffers: the plan is made again for the new block (a plan kept

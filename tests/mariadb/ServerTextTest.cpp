@@ -285,6 +285,49 @@ TEST_F(ServerTextTest, ColumnDateTimesIntoABufferMatchTheGeneralPath) {
   }
 }
 
+// Texts laid out almost as the server's (a wrong digit or separator at
+// every kind of place, bytes whose high bit is set, fractions of every
+// length) read as a DATE or DATETIME column into a date-time of a record's
+// item: what the column's reading gives is what its general route gives,
+// the text without its minus signs read by the value's layouts (a
+// fraction finer than milliseconds refused first).
+TEST_F(ServerTextTest, DateTimeTextsOutOfLayoutReadAsTheGeneralRouteReadsThem) {
+  const std::string texts[] = {
+      "2024-02-03 12:34:56", "2024-02-03", "9999-12-31 23:59:59", "0000-00-00 00:00:00", "2024-02-03 24:00:00",
+      "2024-02-03 23:60:00", "2024-02-03 23:59:60", "2024-02-03 99:99:99", "2024-13-03", "2024-02-32", "2024-00-00",
+      "2024-02-31 12:00:00", "2024-99-99 12:00:00",
+      "2024-02-03 12:34:56.5", "2024-02-03 12:34:56.123", "2024-02-03 12:34:56.123000", "2024-02-03 12:34:56.1234",
+      "2024-02-03 12:34:56.", "2024-02-03 12:34:56.1234567", "2024-02-03 12:34:56.12a", "2024-02-3 12:34:56",
+      "2024/02/03 12:34:56", "2024-02-03T12:34:56", "2024-02-03 12-34-56", "2024-02-03 12:34:5x",
+      "2024-02-03 12:34:5/", "2024-02-03 12:34:5:", "2024-02-03 12:34:\xCA" "6", "\xCA" "024-02-03",
+      "2024-02-03 1\xFA:34:56", "202a-02-03", "2024-0a-03", "2024-02-0:", "2024-02-03 12:34:5\x80",
+      "2024-02-03x12:34:56", "2024-02-03 12:3456", "20240203", "20240203123456", "2024-02-03 12:34"};
+  for (const std::string& text : texts) {
+    for (const bool date : {true, false}) {
+      SCOPED_TRACE("\"" + text + "\" as a " + (date ? "DATE" : "DATETIME"));
+      ClearErrors();
+      CGVConvertVariant* column = Buffer(KSTYPE_DATETIME, 8);
+      std::memset(column->pbyGetBuffer(), 0x5A, 8);
+      const BOOL columnRead = g_bMySQLSetTemporal(column, date ? 10u : 12u, text.data(), text.size(), 65001);
+      CGVConvertVariant* general = Buffer(KSTYPE_DATETIME, 8);
+      std::memset(general->pbyGetBuffer(), 0x5A, 8);
+      BOOL generalRead = FALSE;
+      const size_t point = text.find('.');
+      if (point == std::string::npos || text.find_first_not_of('0', point + 4) == std::string::npos ||
+          point + 4 >= text.size()) {
+        std::string stripped;
+        for (const char c : text) {
+          if (c != '-') stripped += c;
+        }
+        generalRead = general->bSetValueDB(stripped.data(), stripped.size(), 65001);
+      }
+      EXPECT_EQ(columnRead, generalRead);
+      EXPECT_EQ(Bytes(column), Bytes(general));
+      EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize());
+    }
+  }
+}
+
 TEST_F(ServerTextTest, ZeroInvalidAndYearDatesAreKeptAsTheServerSendsThem) {
   // A temporary table: it lives only in this test's session.
   Run("CREATE DATABASE IF NOT EXISTS ov_server_text");

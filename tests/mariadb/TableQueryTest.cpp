@@ -24,6 +24,7 @@
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
 #include "access/GVTableCache.h"
+#include "sql/SQLParserInfo.h"
 #include "driver/HeldRef.h"
 #include "hostvalues/AnyTypes.h"
 #include "runtime/UserErrors.h"
@@ -51,6 +52,14 @@ class TableQueryTest : public TableSlotsFixture {
   const wchar_t* NextName() {
     names.push_back(L"Q" + std::to_wstring(names.size() + 1));
     return names.back().c_str();
+  }
+  // Runs a case's query under a name of its own: its table, or null (the
+  // failure reported) when it did not run.
+  IGVTable* RunCase(const wchar_t* text, unsigned mode) {
+    int ran = 0;
+    IGVTable* query = RunQuery(text, &ran, mode, NextName());
+    EXPECT_EQ(ran, 1) << DriverDump();
+    return ran == 1 ? query : nullptr;
   }
   std::string DriverDump() { return AsciiLabel(driver->pclGetError()->StringDump().pszGet()); }
 
@@ -479,9 +488,7 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AsciiLabel(c.text));
-    int ran = 0;
-    IGVTable* query = RunQuery(c.text, &ran, c.mode, NextName());
-    ASSERT_EQ(ran, 1) << DriverDump();
+    IGVTable* query = RunCase(c.text, c.mode);
     ASSERT_NE(query, nullptr);
     ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_FIRST, GV_WPF_DEFAULT_ITEM), 1)
         << ErrorDump(query, &context);
@@ -494,6 +501,66 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
     ASSERT_EQ(Read(query, &context, nullptr, GV_PARSE_NEXT), 1) << ErrorDump(query, &context);
     EXPECT_EQ(Outside(query, &context, nullptr), 0);
     EXPECT_NE(Value(query, &context, L"id"), first);
+    EXPECT_EQ(Close(query, &context), 1);
+  }
+}
+
+// A read without an item goes along the query's default item: the output of
+// its first ORDER BY entry, else its description's best browse item. The
+// data access reads the latter from its own description without taking a
+// reference; it names the same item as the counted read (no reference
+// left behind), before and after the rows are read, also for a text sent
+// as written, and the browse along it reaches every row.
+TEST_F(TableQueryTest, TheDefaultItemIsTheFirstOrderOutputElseTheBestItem) {
+  struct Case {
+    const wchar_t* text;
+    unsigned mode;
+    const wchar_t* item;  // the default item
+    size_t rows;
+  } const cases[] = {
+      {L"SELECT id, name FROM people", 0, L"id", 24},
+      {L"SELECT name, id FROM people WHERE grp = 3", 0, L"id", 4},
+      {L"SELECT grp, name FROM people WHERE grp = 3", 0, nullptr, 4},
+      {L"SELECT id, name FROM people ORDER BY name", 0, L"name", 24},
+      {L"SELECT id, name AS label FROM people ORDER BY label DESC", 0, L"label", 24},
+      {L"SELECT id, name FROM people WHERE grp = 3", GV_QUERYMODE_UNCORRECTED, L"id", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel(c.text));
+    IGVTable* query = RunCase(c.text, c.mode);
+    ASSERT_NE(query, nullptr);
+    CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(query)->_pclFindDataAccess(&context));
+    ASSERT_TRUE(access);
+    auto generalPath = [&]() -> std::wstring {
+      if (CSQLParserInfo* parsed = access->pclGetParserInfoNoRef()) {
+        if (IInfoOrderBy* order = parsed->piEnumRubriqueClauseOrder(1)) {
+          if (IInfoRubrique* output = parsed->piGetRubriqueOUT(order->nGetOutputIndex())) {
+            const wchar_t* name = output->pszGetOutputName();
+            if (name != nullptr && *name != 0) return name;
+          }
+        }
+      }
+      return access->pszGetBestParseItemName();
+    };
+    IGVItemDescription* best = access->piGetBestParseItemDesc();
+    ASSERT_NE(best, nullptr);
+    best->ExternalAddRef();
+    const int references = best->nExternalRelease();
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::wstring expected = generalPath();
+      EXPECT_EQ(std::wstring(access->_pszGetDefaultParseItem()), expected) << "pass " << pass;
+      if (c.item != nullptr) {
+        EXPECT_EQ(expected, c.item) << "pass " << pass;
+      }
+      best->ExternalAddRef();
+      EXPECT_EQ(best->nExternalRelease(), references) << "pass " << pass;
+      if (pass == 0) {
+        std::vector<std::wstring> ids;
+        ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+        EXPECT_EQ(ids.size(), c.rows);
+      }
+    }
+    best->nExternalRelease();
     EXPECT_EQ(Close(query, &context), 1);
   }
 }

@@ -3,7 +3,9 @@
 // kept, the UTF-8 path), comparison by value and copies.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,70 @@ TEST_F(ConvertVariantTest, ServerTextPutStraightIntoAHostTextMatchesTheGeneralPa
   EXPECT_GT(straightTaken, 1000);
 }
 
+TEST_F(ConvertVariantTest, ServerTextInARecordsWideItemHasTheConvertersUnits) {
+  // The straight decoding into a wide item (on the stack up to 512 bytes,
+  // measured first beyond) against the code page's converter, the general
+  // path: every text of the table above, into items whose room is one unit
+  // short of the text, exactly its units, one more, and far more; the
+  // item's bytes before the read are a pattern, so that every byte the
+  // read leaves is compared.
+  int compared = 0;
+  for (const SServerText& text : ServerTexts()) {
+    if (text.null || text.bytes.empty()) continue;
+    const int n = static_cast<int>(text.bytes.size());
+    const int units = MultiByteToUTF16(65001, 0, text.bytes.data(), n, nullptr, 0);
+    for (const int room : {units - 1, units, units + 1, units + 600}) {
+      if (room < 0) continue;
+      SCOPED_TRACE("text of " + std::to_string(n) + " bytes, room for " + std::to_string(room) + " units");
+      const unsigned long size = static_cast<unsigned long>(room + 1) * 2;
+      std::vector<uint16_t> expected(size / 2, 0);
+      const int written = room == 0 ? 0
+                                     : MultiByteToUTF16(65001, 0, text.bytes.data(), n,
+                                                        reinterpret_cast<unsigned short*>(expected.data()), room);
+      CGVConvertVariant* value = Buffer(KSTYPE_DSTRW, size);
+      std::memset(value->pbyGetBuffer(), 0xA5, size);
+      const std::vector<uint16_t> before = Units(value);
+      const BOOL set = value->bSetValueDB(text.bytes.data(), static_cast<unsigned long>(n), 65001);
+      ClearErrors();
+      if (written <= 0 && room > 0) {
+        EXPECT_FALSE(set);
+        EXPECT_EQ(Units(value), before);
+        continue;
+      }
+      ASSERT_TRUE(set);
+      for (size_t i = static_cast<size_t>(written > 0 ? written : 0); i < expected.size(); ++i) expected[i] = 0;
+      EXPECT_EQ(Units(value), expected);
+      EXPECT_EQ(value->nGetUsedSize(), static_cast<unsigned long>(written > 0 ? written : 0) * 2);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 3000);
+}
+
+TEST_F(ConvertVariantTest, IntegerTextsReadAsFromCharsReadsThem) {
+  // The short reading against std::from_chars, the general one, at the
+  // limits of both readings and on texts that are not integers.
+  const std::string texts[] = {
+      "0", "-0", "7", "-7", "00042", "-00042", "123456789012345678", "-123456789012345678",
+      "999999999999999999", "1000000000000000000", "9223372036854775807", "-9223372036854775808",
+      "9223372036854775808", "-9223372036854775809", "18446744073709551615", "99999999999999999999",
+      "0000000000000000000000001", "-0000000000000000000000001", "2147483647", "-2147483648", "",
+      "-", "--1", "+1", " 1", "1 ", "1.5", "1e3", "12a", "a12", "0x10", std::string("1\0", 2),
+      "\xEF\xBC\x91", "-\x80", "/", ":", "-/", "123456789012345678:", "12345678901234567a"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("\"" + text + "\"");
+    long long general = 11;
+    const std::from_chars_result end = std::from_chars(text.data(), text.data() + text.size(), general);
+    const bool generalRead = end.ec == std::errc() && end.ptr == text.data() + text.size();
+    long long read = 11;
+    const bool shortRead = g_bReadIntegerText(text.data(), static_cast<unsigned long>(text.size()), &read);
+    ASSERT_EQ(shortRead, generalRead);
+    if (generalRead) {
+      EXPECT_EQ(read, general);
+    }
+  }
+}
+
 TEST_F(ConvertVariantTest, ServerDatesAndTimesInAWideBufferAreUtf16) {
   CGVConvertVariant* date = Buffer(KSTYPE_DATEW, 18);
   ASSERT_TRUE(date->bSetValueDB("2024-03-15", 10, 65001));
@@ -543,18 +609,40 @@ TEST_F(ConvertVariantTest, ACopyIntoAFormerCopyEndsAsAFirstCopy) {
   auto* item = new CGVItemDescription();
   item->AddRef();
   item->bInit(L"note", L"t", L"note", 1, 0, GV_IT_MEMOUNICODE, 0, -1, 0, 0, 0, nullptr, nullptr);
+  // Texts shorter and longer than the room the copy holds from before, a
+  // NULL and an empty text between them; before some copies the copy's
+  // text is shared with a host value, which must keep it.
+  struct SStep {
+    const wchar_t* text;  // null: NULL
+    bool shared;
+  };
+  const std::wstring longer(300, L'y');
+  const SStep steps[] = {
+      {L"a note \U0001F600", false}, {nullptr, false},       {L"", false},          {L"last", false},
+      {longer.c_str(), false},        {L"short again", false}, {L"shared", true},     {L"after it", false},
+      {longer.c_str(), true},         {L"x", false},
+  };
   CGVConvertVariant* again = Any(KSTYPE_DSTRW);
-  for (int step = 0; step < 4; ++step) {
+  for (int step = 0; step < static_cast<int>(std::size(steps)); ++step) {
     SCOPED_TRACE(step);
     CGVConvertVariant* source = Any(KSTYPE_DSTRW);
     source->SetItemDesc(step % 2 == 0 ? item : nullptr, item);
-    if (step == 0) source->bSetValue(L"a note \U0001F600", CGVConvertVariant::kToTerminator);
-    if (step == 1) source->SetNull();
-    if (step == 2) source->bSetValue(L"", CGVConvertVariant::kToTerminator);
-    if (step == 3) source->bSetValue(L"last", CGVConvertVariant::kToTerminator);
+    if (steps[step].text == nullptr)
+      source->SetNull();
+    else
+      source->bSetValue(steps[step].text, CGVConvertVariant::kToTerminator);
+    CAny holder;
+    std::wstring held;
+    if (steps[step].shared) {
+      ASSERT_TRUE(again->bGetValue(&holder));
+      held = AnyCalcTest::TextOf(holder);
+    }
     CGVConvertVariant* fresh = NewValue();
     ASSERT_TRUE(fresh->bCopyVariant(source));
     ASSERT_TRUE(again->bCopyVariant(source));
+    if (steps[step].shared) {
+      EXPECT_EQ(AnyCalcTest::TextOf(holder), held);
+    }
     for (CGVConvertVariant* copy : {fresh, again}) {
       EXPECT_EQ(copy->eGetVarType(), source->eGetVarType());
       EXPECT_EQ(copy->nGetKSType(), source->nGetKSType());

@@ -91,7 +91,12 @@ class ZBRecordTest : public ValueTest {
   // An item of `type` and element `size` at `offset` with NULL bit `index`.
   CGVItemDescription* Item(int type, int size, int index, int offset, int dimension = 1, int integer = 0,
                            int decimal = 0) {
-    auto* item = new CGVItemDescription();
+    return Init(new CGVItemDescription(), type, size, index, offset, dimension, integer, decimal);
+  }
+  // The same for an item made by the caller (kept until the test ends).
+  template <class Made>
+  Made* Init(Made* item, int type, int size, int index, int offset, int dimension = 1, int integer = 0,
+             int decimal = 0) {
     item->AddRef();
     items_.push_back(item);
     item->bInit(L"item", L"table", L"item", dimension, size, type, index, -1, 0, integer, decimal,
@@ -261,35 +266,52 @@ TEST_F(ZBRecordTest, TextsKeepTheirTerminatorAndBinariesTheirLength) {
 // characters the UTF-16 converter gives for the item's units up to the
 // first zero unit (pairs joined, lone surrogates as the converter reads
 // them), whatever the value held before; a copy taken from the value keeps
-// its own text when the value is read again.
+// its own text when the value is read again. A longer item gets a pair, a
+// lone half or a zero at every place among units at the edges of the
+// surrogate range.
 TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
-  const std::vector<std::vector<uint16_t>> cases = {
+  std::vector<std::vector<uint16_t>> shortCases = {
       {'a', 'b', 'c'},    {'a', 0xD83D, 0xDE00, 'b'}, {0xD83D, 'a'},      {0xDC00, 'z'}, {'x', 'y', 0xD83D},
       {'1', '2', '3', '4', '5', '6'}, {0, 'a'},        {'x', 0, 'y'},      {0xE9, 0x4E2C, 0xFFFE}, {}};
-  auto record = Record(13, 1);
-  // At offset 1: the units lie unaligned.
-  CGVItemDescription* wide = Item(GV_IT_UNICODE, 12, 0, 1);
-  CAny read;
-  CAny kept;
-  std::wstring keptText = WideTextOf(kept);
-  for (const std::vector<uint16_t>& units : cases) {
-    SCOPED_TRACE(::testing::PrintToString(units));
-    std::vector<uint16_t> area(6, 0);
-    std::copy(units.begin(), units.end(), area.begin());
-    std::memcpy(record->pbyGetValues() + 1, area.data(), 12);
-    record->SetItemValueDefined(wide, true, 0);
-    size_t count = 0;
-    while (count < area.size() && area[count] != 0) ++count;
-    CXYString<wchar_t> expected;
-    expected.nAffecteUTF16(area.data(), static_cast<int>(count));
+  std::vector<std::vector<uint16_t>> longCases;
+  const std::vector<uint16_t> around = {'a', 0xD7FF, 0xE000, 0xF800, 0xFFFF, 0x00E9, 0x4E2C, 0x0100,
+                                        'z', 0xF8FF, 0x7FFF, 0x8000, 0x0001};
+  const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00}, {0xDBFF, 'a'}, {0xDC00}, {0}};
+  longCases.push_back(around);
+  for (size_t at = 0; at < around.size(); ++at) {
+    for (const std::vector<uint16_t>& special : specials) {
+      std::vector<uint16_t> units = around;
+      for (size_t k = 0; k < special.size() && at + k < units.size(); ++k) units[at + k] = special[k];
+      longCases.push_back(units);
+    }
+  }
+  for (const auto* cases : {&shortCases, &longCases}) {
+    const uint32_t count = cases == &shortCases ? 6 : 13;
+    auto record = Record(2 * count + 1, 1);
+    // At offset 1: the units lie unaligned.
+    CGVItemDescription* wide = Item(GV_IT_UNICODE, static_cast<int>(2 * count), 0, 1);
+    CAny read;
+    CAny kept;
+    std::wstring keptText = WideTextOf(kept);
+    for (const std::vector<uint16_t>& units : *cases) {
+      SCOPED_TRACE(::testing::PrintToString(units));
+      std::vector<uint16_t> area(count, 0);
+      std::copy(units.begin(), units.end(), area.begin());
+      std::memcpy(record->pbyGetValues() + 1, area.data(), 2 * count);
+      record->SetItemValueDefined(wide, true, 0);
+      size_t length = 0;
+      while (length < area.size() && area[length] != 0) ++length;
+      CXYString<wchar_t> expected;
+      expected.nAffecteUTF16(area.data(), static_cast<int>(length));
 
-    ASSERT_TRUE(record->GetItemValue(&read, wide, 0, error));
-    EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
-    EXPECT_FALSE(read.bIsNull());
-    EXPECT_EQ(WideTextOf(read), std::wstring(expected.pszGet()));
-    EXPECT_EQ(WideTextOf(kept), keptText);
-    kept = read;
-    keptText = WideTextOf(read);
+      ASSERT_TRUE(record->GetItemValue(&read, wide, 0, error));
+      EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
+      EXPECT_FALSE(read.bIsNull());
+      EXPECT_EQ(WideTextOf(read), std::wstring(expected.pszGet()));
+      EXPECT_EQ(WideTextOf(kept), keptText);
+      kept = read;
+      keptText = WideTextOf(read);
+    }
   }
 }
 
@@ -342,6 +364,106 @@ TEST_F(ZBRecordTest, AnItemOutsideTheValueAreaIsNeitherReadNorWritten) {
   value.SetI8(1);
   EXPECT_FALSE(record->SetItemValue(beyond, &value, 0));
   EXPECT_EQ(Bytes(record->pbyGetValues(), 4), std::string(4, '\0'));
+}
+
+// An item of a class derived from the driver's, which the record asks
+// through its slots; it answers offsets `shift` bytes further than the
+// driver's own class does.
+class DerivedItem final : public CGVItemDescription {
+ public:
+  explicit DerivedItem(int shift) : shift_(shift) {}
+  int nGetOffset(int element) override { return CGVItemDescription::nGetOffset(element) + shift_; }
+
+ private:
+  int shift_;
+};
+
+// All that a read left in a host value: its type word, its text and its
+// data bytes.
+std::string FormOf(const CAny& value) {
+  std::string form = std::to_string(value.m_clIntern.m_wType) + "|";
+  for (wchar_t c : ValueTest::WideTextOf(value)) form += std::to_string(static_cast<uint32_t>(c)) + ",";
+  if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DECIMAL) {
+    const void* address = nullptr;
+    size_t size = 0;
+    value.m_clIntern.nGetDataAdr(&address);
+    value.m_clIntern.nGetUtilDataSize(&size);
+    form += "|";
+    if (address != nullptr) form += std::string(static_cast<const char*>(address), size);
+  }
+  return form;
+}
+
+// The driver's own items are read from their fields, any other through its
+// slots: both give the same for every item type, element (whole item, each
+// of two, one past) and place (inside the area, ending it, one byte past,
+// never laid out, no size), over three areas, into fresh and reused values.
+// The items are laid out anew between reads, as when the host changes its
+// layout mid-browse; a derived class answering another offset is followed.
+TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
+  struct Kind {
+    int type;
+    int size;
+    int integer;
+    int decimal;
+  };
+  const Kind kinds[] = {{GV_IT_I4, 4, 0, 0},       {GV_IT_I8, 8, 0, 0},          {GV_IT_UI8, 8, 0, 0},
+                        {GV_IT_R8, 8, 0, 0},       {GV_IT_MONETAIRE, 10, 0, 0},  {GV_IT_DATETIME, 8, 0, 0},
+                        {GV_IT_UNICODE, 12, 0, 0}, {GV_IT_TEXTE, 6, 0, 0},       {GV_IT_BINAIRE, 8, 0, 0},
+                        {GV_IT_DECIMAL, 9, 16, 4}, {GV_IT_MEMOUNICODE, 8, 0, 0}, {GV_IT_BOOLEEN, 1, 0, 0}};
+  constexpr uint32_t kArea = 40;
+  // Patterned bytes (surrogate halves, 0xFF runs and zeros among them), all
+  // zeros, all ones.
+  std::vector<std::string> areas(3, std::string(kArea, '\0'));
+  for (uint32_t i = 0; i < kArea; ++i)
+    areas[0][i] = static_cast<char>(i % 5 == 1 ? 0xD8 : (i * 37 + 11) & 0xFF);
+  areas[2].assign(kArea, '\xFF');
+  auto record = Record(kArea, 2);
+  CAny reusedOwn;
+  CAny reusedSlot;
+  for (const Kind& kind : kinds) {
+    CGVItemDescription* own = Item(kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
+    CGVItemDescription* asked =
+        Init(new DerivedItem(0), kind.type, kind.size, 1, 0, 2, kind.integer, kind.decimal);
+    const int size = own->nGetItemSize();
+    const int offsets[] = {3, static_cast<int>(kArea) - 2 * size, static_cast<int>(kArea) - 2 * size + 1, -1,
+                           0};
+    for (const int offset : offsets) {
+      // The last place has no size.
+      const bool sizeless = offset == 0;
+      for (CGVItemDescription* item : {own, asked}) {
+        item->SetOffset(offset);
+        item->SetItemSize(sizeless ? 0 : size);
+      }
+      for (const std::string& area : areas) {
+        std::memcpy(record->pbyGetValues(), area.data(), kArea);
+        for (const int element : {-1, 0, 1, 2}) {
+          SCOPED_TRACE("type " + std::to_string(kind.type) + " offset " + std::to_string(offset) +
+                       " element " + std::to_string(element) + " area " +
+                       std::to_string(&area - areas.data()));
+          EXPECT_EQ(record->pbyGetItemValue(own, element), record->pbyGetItemValue(asked, element));
+          CAny fromOwn;
+          CAny fromSlots;
+          EXPECT_EQ(record->GetItemValue(&fromOwn, own, element, error),
+                    record->GetItemValue(&fromSlots, asked, element, error));
+          EXPECT_EQ(FormOf(fromOwn), FormOf(fromSlots));
+          EXPECT_EQ(record->GetItemValue(&reusedOwn, own, element, error),
+                    record->GetItemValue(&reusedSlot, asked, element, error));
+          EXPECT_EQ(FormOf(reusedOwn), FormOf(reusedSlot));
+        }
+      }
+    }
+  }
+  // A derived class's own answer counts: two bytes further on.
+  std::memcpy(record->pbyGetValues(), areas[0].data(), kArea);
+  CGVItemDescription* shifted = Init(new DerivedItem(2), GV_IT_I8, 8, 1, 3);
+  CGVItemDescription* there = Item(GV_IT_I8, 8, 1, 5);
+  EXPECT_EQ(record->pbyGetItemValue(shifted, 0), record->pbyGetValues() + 5);
+  CAny a;
+  CAny b;
+  ASSERT_TRUE(record->GetItemValue(&a, shifted, 0, error));
+  ASSERT_TRUE(record->GetItemValue(&b, there, 0, error));
+  EXPECT_EQ(FormOf(a), FormOf(b));
 }
 
 // ---- Whole records ----

@@ -737,6 +737,101 @@ TEST_F(GVKeySearchTest, AddedExpressionsAndEquality) {
   EXPECT_EQ(cloned, text);
 }
 
+// An exact search set again on a unique, never-NULL integer key takes the
+// new value into the trees it has: every state of it (its text and values,
+// the conditions of the rows after and before, the found state, equality)
+// is the one of a search built anew for the value, for values at the
+// limits and of other integer types, with writes and continuations in
+// between. A clone sharing the trees keeps its value. A nullable or
+// non-unique key, a text or NULL value are built anew as before.
+TEST_F(GVKeySearchTest, ASearchSetAgainOnAnIntegerKeyIsTheSearchBuiltAnew) {
+  struct Key {
+    const char* label;
+    unsigned short flags;
+    bool nullable;
+  };
+  const Key keys[] = {{"unique", GV_KEY_UNIQUE, false},
+                      {"nullable unique", GV_KEY_UNIQUE, true},
+                      {"duplicates", GV_KEY_DUPLICATES, false}};
+  std::vector<CAny> values;
+  for (int n : {1, INT32_MIN, -1, 0, 7, INT32_MAX, 3}) values.push_back(Int(n));
+  CAny wide, small, unsignedValue, text, null;
+  wide.SetI8(5);
+  small.SetUI1(255);
+  unsignedValue.SetUI4(4000000000u);
+  text = Text(L"12");
+  null = Int(6);
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  for (const CAny& value : {wide, small, Int(2), unsignedValue, Int(9), text, Int(4), null, Int(8)})
+    values.push_back(value);
+
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.label);
+    CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
+    ASSERT_NE(description, nullptr);
+    description->AddRef();
+    descriptions.push_back(description);
+    ASSERT_TRUE(description->bAddItem(L"id", L"W", L"id", 1, 4, GV_IT_I4, -1, -1, key.flags, 0, 0));
+    ASSERT_TRUE(description->bAddItem(L"k1", L"W", L"k1", 1, 4, GV_IT_I4, -1, -1, 0, 0, 0));
+    description->pclGetItem(0)->SetNullable(key.nullable);
+    description->UpdateRecordSize();
+    CGVRecord* record = new CGVRecord(&error, nullptr);
+    record->AddRef();
+    records.push_back(record);
+    ASSERT_TRUE(record->bInitRecord(description, description, connection)) << Dump();
+    IGVItemDescription* item = Item(record, L"id");
+
+    // Every state of a search, as text with its values, read from a clone
+    // that goes through them (the search itself stays as it is).
+    auto states = [&](CGVRecherche* search) {
+      CGVRecherche* probe = search->pclClone();
+      probe->AddRef();
+      std::vector<std::string> out;
+      out.push_back(std::to_string(probe->eGetState()) + " " + std::to_string(probe->nGetDirection()) + " " +
+                    std::to_string(probe->bZTrouve()));
+      std::wstring marked;
+      for (int step = 0; step < 4; ++step) {
+        out.push_back(Condition(probe, record, nullptr, &marked) + " | " + Ascii(marked));
+        probe->bSetContinueParcours(step / 2);
+      }
+      probe->nRelease();
+      return out;
+    };
+    CGVRecherche* warm = Keep(new CGVRecherche(&error, connection));
+    CGVRecherche* clone = nullptr;
+    std::vector<std::string> cloneStates;
+    int kept = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+      SCOPED_TRACE(i);
+      const CGVExpression* before = warm->pclGetCurrentNoRef();
+      ASSERT_TRUE(warm->bSetRecherche(record, item, &values[i], static_cast<int>(i % 2), 1, 0));
+      if (before != nullptr && warm->pclGetCurrentNoRef() == before) ++kept;
+      CGVRecherche* cold = Keep(new CGVRecherche(&error, connection));
+      ASSERT_TRUE(cold->bSetRecherche(record, item, &values[i], static_cast<int>(i % 2), 1, 0));
+      EXPECT_EQ(states(warm), states(cold));
+      EXPECT_EQ(Condition(warm, record), Condition(cold, record));
+      // (Two searches for NULL never compare equal: the values' comparison
+      // holds NULL equal to nothing.)
+      if (!values[i].bIsNull()) {
+        EXPECT_TRUE(warm->bEqualsSearch(cold));
+      }
+      // Between two searches the browse may have gone on past the match.
+      if (i % 3 == 1) warm->bSetContinueParcours(0);
+      if (i == 4) {
+        clone = Keep(warm->pclClone());
+        cloneStates = states(clone);
+      }
+    }
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(states(clone), cloneStates) << "the clone keeps its own value";
+    if (key.flags == GV_KEY_UNIQUE && !key.nullable) {
+      EXPECT_GT(kept, 0) << "the search's trees take the new values";
+    } else {
+      EXPECT_EQ(kept, 0);
+    }
+  }
+}
+
 // ---- Positions ----
 
 // Counts the references of the record-save slots, as the data access does.
