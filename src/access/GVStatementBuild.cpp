@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -20,13 +21,16 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/HeldRef.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
+#include "runtime/SQLWhiteSpace.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
@@ -365,21 +369,46 @@ struct CGVStatement::SBuildShapes {
   InsertShape* Written(eGVQUERYTYPE kind) { return kind == GV_QUERYTYPE_INSERT ? &insert : &update; }
   // Puts the values of an INSERT or UPDATE of the kept shape together on
   // `command`, which holds its start: 1 done, 0 not of the kept shape
-  // (nothing written), -1 a value that could not be added.
+  // (nothing written), -1 a value that could not be added, -2 (literals
+  // only) a value whose literal could not be written at once: the command
+  // is then left part-built, to be started again with parameters.
+  // With `literals`, each value goes into the text as the literal that
+  // formatting the text would write for its parameter, and the command
+  // holds no parameter; without, each value is a parameter.
   static int InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
-                             GV_WRITEPARSEFLAGS flags);
+                             GV_WRITEPARSEFLAGS flags, bool literals);
+  // Writes at the end of `command` the literal that formatting its text
+  // writes for a parameter of `column` holding `value`: the value as the
+  // parameter's holder (bound to the column) gives it back, then the
+  // connection's literal of the column's types. FALSE when a step fails
+  // (its error on the command's error object).
+  BOOL AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value);
+  // Which columns of the record the write in progress writes (by index).
+  std::vector<unsigned char> writes;
+  // The builder of one literal, kept for the next (emptied before each),
+  // with the code page it was made for.
+  std::unique_ptr<CTStringConcatAW> literal;
+  int literalCodePage = 0;
   // Keeps the shape of the values just written on `command`, whose start
   // was `startLength` characters long.
   static void KeepInsert(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
                          unsigned long startLength);
   // An UPDATE's condition after its values: the row last read, one row at
-  // most when it may match several.
+  // most when it may match several; an integer key's value goes into it at
+  // once as its literal.
   static BOOL UpdateCondition(CGVStatement* statement, CGVCommand* command) {
     BOOL limitOne = FALSE;
-    if (!statement->_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne)) return FALSE;
+    SBuildShapes* shapes = statement->m_pBuildShapes;
+    if (shapes != nullptr) shapes->keyLiteral = true;
+    const BOOL written = statement->_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne);
+    if (shapes != nullptr) shapes->keyLiteral = false;
+    if (!written) return FALSE;
     if (limitOne) command->bComplete(L" LIMIT 1");
     return TRUE;
   }
+  // Set while an UPDATE's condition is written: an integer key's value is
+  // written as its literal (the text formatting gives is the same).
+  bool keyLiteral = false;
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
@@ -419,42 +448,136 @@ struct CGVStatement::SBuildShapes {
   }
 };
 
+namespace {
+
+// An identifier that the driver computes for the row written, set while its
+// value is added.
+bool NeedsNewAutoId(CGVColumn* column, unsigned int flags) {
+  return column->bIsIdAuto() && !(flags & (GV_WPF_RECREATE | GV_WPF_KEEP_AUTO_ID)) &&
+         ((flags & GV_WPF_NEW_AUTO_ID) || !column->bIsAutoIncrementOnDataBase());
+}
+
+// Formatting a text puts a space between a parameter's literal and the
+// text after it when neither side has one: the same for a literal written
+// at once (`last` the literal's last character).
+void CompleteAfterLiteral(CGVCommand* command, wchar_t last, const std::wstring& text) {
+  if (text.empty()) return;
+  if (text[0] != L' ' && !s_bEspaceSQL(last)) command->bComplete(L" ", 1);
+  command->bComplete(text.c_str(), static_cast<unsigned long>(text.size()));
+}
+
+}  // namespace
+
+BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value) {
+  CGVConnectionDescription* connection = command->pclGetCnxNoRef();
+  if (connection == nullptr || s_pclDriver == nullptr) return FALSE;
+  CGVError* error = command->pclGetErrorNoRef();
+  // A holder of any value copies a value of its own type in and out
+  // unchanged, and NULL has one literal whatever its type: a value already
+  // of the column's host type, or NULL, needs no holder.
+  const int itemType = column->eGVGetItemType();
+  const unsigned short type = value->nGetTypeCode();
+  const bool direct = itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
+  CGVConvertVariant* holder = nullptr;
+  CAny held;
+  BOOL done = TRUE;
+  int hostSideType = itemType;
+  if (!direct) {
+    holder = s_pclDriver->pclGetNewVariant_NV_Any(error, connection, column, value);
+    if (holder == nullptr) return FALSE;
+    holder->AddRef();
+    done = holder->bGetValue(&held);
+    if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
+    value = &held;
+  }
+  const int codePage = static_cast<int>(connection->nGetConnectionCodePage());
+  if (done && (literal == nullptr || literalCodePage != codePage)) {
+    literal.reset(new (std::nothrow) CTStringConcatAW(CTStringConcatAW::kWideMode, codePage));
+    literalCodePage = codePage;
+    done = literal != nullptr;
+  }
+  if (done) {
+    literal->Tronque(0);
+    done = connection->bConvertValueToString(error, literal.get(), value,
+                                             static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase()),
+                                             static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0);
+  }
+  if (done) command->bComplete(literal->pszGetW(), static_cast<unsigned long>(literal->nGetLength()));
+  if (holder != nullptr) holder->nRelease();
+  return done;
+}
+
 int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
-                                                GV_WRITEPARSEFLAGS flags) {
-  if (statement->m_pBuildShapes == nullptr) return 0;
-  const InsertShape& shape = *statement->m_pBuildShapes->Written(kind);
+                                                GV_WRITEPARSEFLAGS flags, bool literals) {
+  SBuildShapes* shapes = statement->m_pBuildShapes;
+  if (shapes == nullptr) return 0;
+  const InsertShape& shape = *shapes->Written(kind);
   CGVRecord* record = statement->m_pclCurrentRecord;
   if (!shape.valid || shape.record != record || !SameColumns(record, shape.columns) ||
       command->nGetParameterNbr() != 0 || shape.start != command->pszGetOriginalSQL())
     return 0;
-  // The columns to write, in order, must be the kept ones.
+  // The columns to write, in order, must be the kept ones. Which they are
+  // is asked once: writing a column's value changes no other column's
+  // answer.
+  std::vector<unsigned char>& writes = shapes->writes;
+  writes.assign(static_cast<size_t>(record->nGetColumnCount()), 0);
   size_t k = 0;
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
     if (!statement->_bNeedToUpdate(column, kind, flags)) continue;
+    writes[static_cast<size_t>(i)] = 1;
     if (k >= shape.written.size() || shape.written[k] != column) return 0;
+    // An identifier the driver computes is set while its value is added:
+    // the parameter way only.
+    if (NeedsNewAutoId(column, flags)) literals = false;
     ++k;
   }
   if (k != shape.written.size() || k == 0) return 0;
+  // Literals written at once are the formatted text's only where the text
+  // between two values is not empty (the space formatting may put after a
+  // literal depends on the text that follows it) and a connection writes
+  // them.
+  for (size_t p = 1; literals && p + 1 < shape.pieces.size(); ++p)
+    if (shape.pieces[p].empty()) literals = false;
+  if (command->pclGetCnxNoRef() == nullptr) literals = false;
   // The same steps as the general build, each value at once in place.
   CGVZBRecord* bytes = record->pclGetGVZBRecord();
+  wchar_t last = 0;  // the text's last character after a literal
   k = 0;
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
-    if (k < shape.written.size() && shape.written[k] == column &&
-        statement->_bNeedToUpdate(column, kind, flags)) {
+    if (writes[static_cast<size_t>(i)] != 0) {
       const std::wstring& piece = shape.pieces[k];
-      command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
-      if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
+      if (!literals) {
+        command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+        if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
+      } else {
+        if (k == 0) {
+          command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+        } else {
+          CompleteAfterLiteral(command, last, piece);
+        }
+        CAny value;
+        if (!column->bGetCurrentValue(&value, 0)) return -1;
+        if (!shapes->AppendLiteral(command, column, &value)) return -2;
+        const unsigned long length = command->nGetOriginalLength();
+        last = length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
+      }
       ++k;
     }
     if (bytes != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
   }
   if (k != shape.written.size()) return -1;
-  const std::wstring& last = shape.pieces.back();
-  command->bComplete(last.c_str(), static_cast<unsigned long>(last.size()));
+  const std::wstring& tail = shape.pieces.back();
+  if (literals) {
+    // An UPDATE's tail is empty: its condition follows, from " WHERE ",
+    // where formatting puts no space either.
+    CompleteAfterLiteral(command, last, tail);
+  } else {
+    command->bComplete(tail.c_str(), static_cast<unsigned long>(tail.size()));
+  }
   return 1;
 }
 
@@ -853,17 +976,17 @@ bool IsIntegerItemType(int type) {
 
 // The row of a table identified by a unique integer item that is never
 // NULL, holding a value: the key search writes its condition as
-// `item`=value, and so is it written here at once (1; 0 when the column is
-// not such a key; -1 when the parameter cannot be added).
-int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, std::wstring* keptName,
-                             CGVColumn** keptColumn, CGVConnectionDescription** keptConnection) {
+// `item`=value, and so is it written here at once up to the value, which
+// `value` gets (1; 0 when the column is not such a key, nothing written).
+int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, CAny* value,
+                             std::wstring* keptName, CGVColumn** keptColumn,
+                             CGVConnectionDescription** keptConnection) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
       key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
     return 0;
   const int op = CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ);
   if (command->eGetFormatExpressionColonne(3, key->eGVGetItemType(), op, nullptr) != 0) return 0;
-  CAny value;
-  if (!key->bGetCurrentValue(&value, 0) || value.bIsNull()) return 0;
+  if (!key->bGetCurrentValue(value, 0) || value->bIsNull()) return 0;
   // The key's formatted name depends on the key and the command's
   // connection alone: kept from the last condition on the same pair.
   CGVConnectionDescription* connection = command->pclGetCnxNoRef();
@@ -891,7 +1014,7 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
   if (withWhere) command->bComplete(L" WHERE ");
   command->bComplete(name->c_str(), static_cast<unsigned long>(name->size()));
   command->bComplete(L"=");
-  return command->bAddParameter(&value, static_cast<eOPEXPRESSION>(op), 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
+  return 1;
 }
 
 }  // namespace
@@ -900,11 +1023,19 @@ BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, 
                                            BOOL* limitOne) {
   if (columns == nullptr) {
     SBuildShapes::KeyName* kept = m_pBuildShapes != nullptr ? &m_pBuildShapes->keyName : nullptr;
-    const int written = WriteIntegerKeyCondition(command, withWhere, _pclUnsafeGetBestColumn(),
-                                                 kept != nullptr ? &kept->text : nullptr,
-                                                 kept != nullptr ? &kept->column : nullptr,
-                                                 kept != nullptr ? &kept->connection : nullptr);
-    if (written != 0) return written > 0;
+    CGVColumn* key = _pclUnsafeGetBestColumn();
+    CAny value;
+    if (WriteIntegerKeyCondition(command, withWhere, key, &value, kept != nullptr ? &kept->text : nullptr,
+                                 kept != nullptr ? &kept->column : nullptr,
+                                 kept != nullptr ? &kept->connection : nullptr) != 0) {
+      // The value as its literal at once when asked; when that fails, as a
+      // parameter, whose formatting then fails the same way.
+      if (m_pBuildShapes != nullptr && m_pBuildShapes->keyLiteral &&
+          m_pBuildShapes->AppendLiteral(command, key, &value))
+        return TRUE;
+      const auto op = static_cast<eOPEXPRESSION>(CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ));
+      return command->bAddParameter(&value, op, 0, key, 0, CGVParameter::PARAM_IN);
+    }
   }
   CHeldRef<CGVCommand> condition(_pclNewCommand());
   if (condition.get() == nullptr) return FALSE;
@@ -1006,10 +1137,7 @@ BOOL CGVStatement::_bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQ
 }
 
 BOOL CGVStatement::_bAddColumnValue(CGVCommand* command, CGVColumn* column, eGVQUERYTYPE, unsigned int flags) {
-  if (column->bIsIdAuto() && !(flags & (GV_WPF_RECREATE | GV_WPF_KEEP_AUTO_ID)) &&
-      ((flags & GV_WPF_NEW_AUTO_ID) || !column->bIsAutoIncrementOnDataBase())) {
-    if (!_bSetNewAutoId(column)) return FALSE;
-  }
+  if (NeedsNewAutoId(column, flags) && !_bSetNewAutoId(column)) return FALSE;
   CAny value;
   if (!column->bGetCurrentValue(&value, 0)) return FALSE;
   return command->bAddParameter(&value, OPEXP_NONE, 0, column, 0, CGVParameter::PARAM_IN);
@@ -1033,7 +1161,13 @@ BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE ki
       kind == GV_QUERYTYPE_INSERT && connection != nullptr && connection->bSupportInsertReturning();
   // An INSERT or UPDATE of the same columns as the last one: its values
   // are put together from the kept pieces around the new values.
-  const int fromShape = SBuildShapes::InsertFromShape(this, command, kind, flags);
+  int fromShape = SBuildShapes::InsertFromShape(this, command, kind, flags, true);
+  if (fromShape == -2) {
+    // A literal could not be written at once: the values go as parameters,
+    // whose formatting meets the same failure where the general build does.
+    if (!_bBuildQueryStart(command, kind)) return FALSE;
+    fromShape = SBuildShapes::InsertFromShape(this, command, kind, flags, false);
+  }
   if (fromShape < 0) {
     command->ResetCommand(0);
     return FALSE;
