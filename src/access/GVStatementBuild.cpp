@@ -477,7 +477,8 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   // of the column's host type, or NULL, needs no holder.
   const int itemType = column->eGVGetItemType();
   const unsigned short type = value->nGetTypeCode();
-  const bool direct = itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
+  const bool direct =
+      itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
   CGVConvertVariant* holder = nullptr;
   CAny held;
   BOOL done = TRUE;
@@ -507,8 +508,8 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   return done;
 }
 
-int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
-                                                GV_WRITEPARSEFLAGS flags, bool literals) {
+int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVCommand* command,
+                                                eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags, bool literals) {
   SBuildShapes* shapes = statement->m_pBuildShapes;
   if (shapes == nullptr) return 0;
   const InsertShape& shape = *shapes->Written(kind);
@@ -1033,7 +1034,8 @@ BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, 
       if (m_pBuildShapes != nullptr && m_pBuildShapes->keyLiteral &&
           m_pBuildShapes->AppendLiteral(command, key, &value))
         return TRUE;
-      const auto op = static_cast<eOPEXPRESSION>(CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ));
+      const auto op =
+          static_cast<eOPEXPRESSION>(CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ));
       return command->bAddParameter(&value, op, 0, key, 0, CGVParameter::PARAM_IN);
     }
   }

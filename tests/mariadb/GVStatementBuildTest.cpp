@@ -325,24 +325,25 @@ TEST_F(GVStatementBuildTest, AnInsertFromAKeptShapeIsTheInsertBuiltAnew) {
 // integer column, and NULL; a value without a literal (a text that is no
 // integer) fails both the same way.
 TEST_F(GVStatementBuildTest, WritesWithLiteralsAtOnceAreTheWritesBuiltAnew) {
-  Exec("CREATE TABLE W (id INT NOT NULL PRIMARY KEY, a VARCHAR(20) NULL, u VARCHAR(20) NULL, m TEXT NULL, "
-       "c DECIMAL(12,2) NULL, r DOUBLE NULL, f FLOAT NULL, d DATE NULL, t DATETIME(3) NULL, "
-       "b TINYINT NULL, n BIGINT UNSIGNED NULL, h TIME(3) NULL, k INT NULL)");
+  Exec(
+      "CREATE TABLE W (id INT NOT NULL PRIMARY KEY, a VARCHAR(20) NULL, u VARCHAR(20) NULL, m TEXT NULL, "
+      "c DECIMAL(12,2) NULL, r DOUBLE NULL, f FLOAT NULL, d DATE NULL, t DATETIME(3) NULL, "
+      "b TINYINT NULL, n BIGINT UNSIGNED NULL, h TIME(3) NULL, k INT NULL)");
   // The host's item k is a text, the server's column an integer.
   auto describe = [&](int kType, int kSize) {
     return DescribeTable(L"W", {{L"id", 4, GV_IT_I4, kPrimary, false},
-                             {L"a", 21, GV_IT_TEXTE, 0, true},
-                             {L"u", 21, GV_IT_UNICODE, 0, true},
-                             {L"m", 8, GV_IT_MEMOUNICODE, 0, true},
-                             {L"c", 8, GV_IT_R8, 0, true},
-                             {L"r", 8, GV_IT_R8, 0, true},
-                             {L"f", 4, GV_IT_R4, 0, true},
-                             {L"d", 8, GV_IT_DATE8, 0, true},
-                             {L"t", 8, GV_IT_DATETIME, 0, true},
-                             {L"b", 1, GV_IT_BOOLEEN, 0, true},
-                             {L"n", 8, GV_IT_UI8, 0, true},
-                             {L"h", 10, GV_IT_HEURE, 0, true},
-                             {L"k", kSize, kType, 0, true}});
+                                {L"a", 21, GV_IT_TEXTE, 0, true},
+                                {L"u", 21, GV_IT_UNICODE, 0, true},
+                                {L"m", 8, GV_IT_MEMOUNICODE, 0, true},
+                                {L"c", 8, GV_IT_R8, 0, true},
+                                {L"r", 8, GV_IT_R8, 0, true},
+                                {L"f", 4, GV_IT_R4, 0, true},
+                                {L"d", 8, GV_IT_DATE8, 0, true},
+                                {L"t", 8, GV_IT_DATETIME, 0, true},
+                                {L"b", 1, GV_IT_BOOLEEN, 0, true},
+                                {L"n", 8, GV_IT_UI8, 0, true},
+                                {L"h", 10, GV_IT_HEURE, 0, true},
+                                {L"k", kSize, kType, 0, true}});
   };
   CGVDataSourceDescription* description = describe(GV_IT_UNICODE, 21);
   // The server's description knows each column's type, as one read from
@@ -358,26 +359,32 @@ TEST_F(GVStatementBuildTest, WritesWithLiteralsAtOnceAreTheWritesBuiltAnew) {
     EXPECT_TRUE(record->bInitRecord(description, server, connection)) << Dump();
     return record;
   };
-  const wchar_t* const names[] = {L"id", L"a", L"u", L"m", L"c", L"r", L"f", L"d", L"t", L"b", L"n", L"h", L"k"};
+  const wchar_t* const names[] = {L"id", L"a", L"u", L"m", L"c", L"r", L"f",
+                                  L"d",  L"t", L"b", L"n", L"h", L"k"};
   constexpr size_t kColumns = std::size(names);
   struct Case {
     const wchar_t* values[kColumns];  // as texts cast to the items' types; null: NULL
   } const cases[] = {
-      {{L"1", L"it's", L"back\\slash `q` \"d\"", L"a memo's text", L"1234567890.12", L"2.5", L"0.5", L"20240229",
-        L"20240229235959999", L"1", L"18446744073709551615", L"235959999", L"-2147483648"}},
-      {{L"2", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-      {{L"3", L"", L"", L"", L"0", L"-0.125", L"-3.25", L"00010101", L"00010101000000000", L"0", L"0", L"0000", L"0"}},
+      {{L"1", L"it's", L"back\\slash `q` \"d\"", L"a memo's text", L"1234567890.12", L"2.5", L"0.5",
+        L"20240229", L"20240229235959999", L"1", L"18446744073709551615", L"235959999", L"-2147483648"}},
+      {{L"2", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr}},
+      {{L"3", L"", L"", L"", L"0", L"-0.125", L"-3.25", L"00010101", L"00010101000000000", L"0", L"0",
+        L"0000", L"0"}},
       {{L"4", L"\x01\t\r\n'\x7f", L"\U0001F600\u00e9\u4e2d'", L"\U0001F600\\'\u2028", L"-0.01", L"1e300",
         L"1e-30", L"99991231", L"99991231235959999", L"1", L"9223372036854775808", L"123456", L"2147483647"}},
       {{L"5", L"'; DROP TABLE W; --", L"\xD800", L"\xDFFF x", L"99999.99", L"-1e-300", L"3.4e38", L"20000101",
         L"20000101120000500", L"0", L"1", L"0001", L"12"}},
-      {{L"6", L"x", L"y", nullptr, L"7", nullptr, L"8", nullptr, L"20240101000000000", nullptr, L"9", nullptr, L"7"}},
+      {{L"6", L"x", L"y", nullptr, L"7", nullptr, L"8", nullptr, L"20240101000000000", nullptr, L"9", nullptr,
+        L"7"}},
       // A text that is no integer: no literal, the write fails.
-      {{L"7", L"x", L"y", L"z", L"7", L"8", L"9", L"20240101", L"20240101000000000", L"1", L"9", L"1200", L"12ab"}},
+      {{L"7", L"x", L"y", L"z", L"7", L"8", L"9", L"20240101", L"20240101000000000", L"1", L"9", L"1200",
+        L"12ab"}},
   };
   // Writes one case through `statement`: its text, "-" when the build
   // fails, the empty text when its formatting fails.
-  auto write = [&](CMySQLStatement* statement, CGVRecord* record, const Case& c, bool update, std::wstring* out) {
+  auto write = [&](CMySQLStatement* statement, CGVRecord* record, const Case& c, bool update,
+                   std::wstring* out) {
     if (update) {
       ASSERT_NO_FATAL_FAILURE(SetText(record, L"id", c.values[0]));
       for (size_t i = 1; i < kColumns; ++i) ASSERT_NO_FATAL_FAILURE(SetText(record, names[i], nullptr));
@@ -385,7 +392,8 @@ TEST_F(GVStatementBuildTest, WritesWithLiteralsAtOnceAreTheWritesBuiltAnew) {
     }
     for (size_t i = 0; i < kColumns; ++i) ASSERT_NO_FATAL_FAILURE(SetText(record, names[i], c.values[i]));
     CGVCommand* command = NewCommand();
-    const BOOL built = update ? statement->bBuildQueryUPDATE(command, 0) : statement->bBuildQueryINSERT(command, 0);
+    const BOOL built =
+        update ? statement->bBuildQueryUPDATE(command, 0) : statement->bBuildQueryINSERT(command, 0);
     const wchar_t* text = built ? command->pszGetFormatedSQL(GV_PARAMCONV_ALL) : nullptr;
     *out = !built ? L"-" : text != nullptr ? text : L"";
   };
