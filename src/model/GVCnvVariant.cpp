@@ -202,13 +202,15 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
   size_t i = 0;
   while (i < n) {
     if (bytes[i] < 0x80) {
-      // Units written so far are never more than bytes read, so with the
-      // slack a whole block read within the text also fits.
-      const size_t block = WidenAsciiBlocks<kSlack>(bytes + i, n - i, out);
-      out += block;
-      i += block;
-      if (i == n) break;
-      if (bytes[i] >= 0x80) continue;
+      if (n - i >= 16) {
+        // Units written so far are never more than bytes read, so with the
+        // slack a whole block read within the text also fits.
+        const size_t block = WidenAsciiBlocks<kSlack>(bytes + i, n - i, out);
+        out += block;
+        i += block;
+        if (i == n) break;
+        if (bytes[i] >= 0x80) continue;
+      }
       if constexpr (std::endian::native == std::endian::little) {
         if (n >= 8) {
           // Eight bytes at a time (the last ones from the text's last eight,
