@@ -6,6 +6,8 @@
 #include <ovhost/ConnectionDescription.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,125 @@ TEST_F(RecordTest, NullSelectionFindsAColumnByItsOriginalNameIgnoringCase) {
   set.bSetColumnValuesNullSelected(record->pclGetColumnNoRef(0), FALSE);
   EXPECT_FALSE(set.bColumnValuesNullSelected(L"AMOUNT"));
   EXPECT_TRUE(set.bColumnValuesNullSelected(L"other"));
+}
+
+// ---- A query's column of an item ----
+
+// An item whose names the test changes behind the description's back, as an
+// implementation of the interface other than the driver's may do.
+class CRenamableItem : public CGVItemDescription {
+ public:
+  CRenamableItem(const wchar_t* name, const wchar_t* sourceName, const wchar_t* nameInSource)
+      : name(name), sourceName(sourceName), nameInSource(nameInSource) {
+    AddRef();
+    bInit(L"", L"", L"", 1, 4, GV_IT_I4, -1, -1, 0, 0, 0, nullptr, nullptr);
+    SetOffset(0);
+  }
+  std::wstring name;
+  std::wstring sourceName;
+  std::wstring nameInSource;
+  const wchar_t* pszGetName() override { return name.c_str(); }
+  const wchar_t* pszGetSourceName() override { return sourceName.c_str(); }
+  const wchar_t* pszGetNameInSource() override { return nameInSource.c_str(); }
+};
+
+// A query's record finds an item's column by names (the walk); the answer
+// it keeps per item must stay the walk's answer whatever changes between
+// two lookups: an item renamed (the item looked for or a column's item, any
+// of its three names), a column added, an item whose names change unseen.
+// Each step changes the walk's answer for one item at least, so a kept
+// answer that outlives it shows.
+TEST_F(RecordTest, AQueryColumnFoundForAnItemIsAlwaysTheNameWalksAnswer) {
+  // Columns: id, Name, calc (no source name), amount; all from table T.
+  CGVDataSourceDescription* columns = Describe({{L"id", GV_IT_I4, 4},
+                                                {L"Name", GV_IT_I4, 4},
+                                                {L"calc", GV_IT_I4, 4},
+                                                {L"amount", GV_IT_I4, 4}});
+  columns->pclGetItem(1)->SetNameInSource(L"name");
+  columns->pclGetItem(2)->SetSourceName(L"");
+  CGVRecord* record = Build(columns);
+  record->SetSource(TRUE, nullptr, L"q");
+
+  // Items looked for, from another description: {name, source name, name in source}.
+  struct Key {
+    const wchar_t* name;
+    const wchar_t* sourceName;
+    const wchar_t* nameInSource;
+    int expected;  // the column found before any change, -1 none
+  };
+  const Key keys[] = {
+      {L"NAME", L"T", L"NAME", 1},        // same names but for their case
+      {L"N\u00C2ME", L"T", L"N\u00C2ME", 1},  // and for an accent
+      {L"CALC", L"T", L"CALC", 2},        // the column has no source name: by name
+      {L"alias", L"T", L"amount", 3},     // another name, the same source: the candidate
+      {L"Amount", L"", L"", 3},           // the item has no source: by name
+      {L"missing", L"T", L"missing", -1},
+  };
+  CGVDataSourceDescription* other = driver_->pclAllocDataSourceDescription(connection_, error);
+  ASSERT_NE(other, nullptr);
+  other->AddRef();
+  descriptions_.push_back(other);
+  std::vector<IGVItemDescription*> lookedFor;
+  for (const Key& key : keys) {
+    ASSERT_TRUE(other->bAddItem(key.name, key.sourceName, key.nameInSource, 1, 4, GV_IT_I4, -1, -1, 0, 0, 0));
+    lookedFor.push_back(other->pclGetItem(other->nGetNumItems() - 1));
+  }
+  for (int i = 0; i < 4; ++i) lookedFor.push_back(columns->pclGetItem(i));
+  auto* unseen = new CRenamableItem(L"id", L"", L"");
+  lookedFor.push_back(unseen);
+
+  auto column = [&](int n) { return n < 0 ? nullptr : record->pclGetColumnNoRef(n); };
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(record->pclGetColumnNoRef(lookedFor[i]), column(keys[i].expected)) << i;
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(record->pclGetColumnNoRef(lookedFor[std::size(keys) + i]), column(i));
+  EXPECT_EQ(record->pclGetColumnNoRef(unseen), column(0));
+
+  // Every item twice (the second lookup finds what the first kept), each
+  // against the walk.
+  auto answers = [&](const char* step) {
+    std::vector<CGVColumn*> found;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < lookedFor.size(); ++i) {
+        CGVColumn* fast = record->pclGetColumnNoRef(lookedFor[i]);
+        EXPECT_EQ(fast, record->pclFindColumnByNamesNoRef(lookedFor[i])) << step << ", item " << i;
+        if (pass == 0) found.push_back(fast);
+      }
+    }
+    return found;
+  };
+
+  // The columns the steps add, made beforehand: making an item counts as
+  // a change of names, which would hide a column list change.
+  CGVDataSourceDescription* added = Describe({{L"alias", GV_IT_I4, 4}});
+  added->pclGetItem(0)->SetNameInSource(L"amount");
+  auto* unseenColumn = new CRenamableItem(L"zzz", L"T", L"id");
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the item looked for gets another name in source",
+       [&] { static_cast<CGVItemDescription*>(lookedFor[0])->SetNameInSource(L"id"); }},
+      {"a column's item renamed", [&] { columns->pclGetItem(2)->bSetName(L"total"); }},
+      {"a column's item gets another source name", [&] { columns->pclGetItem(3)->SetSourceName(L"U"); }},
+      {"a column added", [&] { ASSERT_TRUE(record->bAddColumn(added->pclGetItem(0), nullptr)); }},
+      {"the item looked for renamed unseen", [&] { unseen->name = L"amount"; }},
+      // The first item (NAME, T, id) finds it as the last column of its
+      // source names.
+      {"a column whose item may be renamed unseen added",
+       [&] { ASSERT_TRUE(record->bAddColumn(unseenColumn, nullptr)); }},
+      {"that column's item renamed unseen", [&] { unseenColumn->nameInSource = L"other"; }},
+  };
+  std::vector<CGVColumn*> before = answers("before any change");
+  for (const Step& step : steps) {
+    step.change();
+    std::vector<CGVColumn*> after = answers(step.name);
+    EXPECT_NE(after, before) << step.name << " changes no answer: the step shows nothing";
+    before = after;
+  }
+  unseenColumn->nRelease();
+  unseen->nRelease();
 }
 
 // ---- Composite keys ----
