@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hostvalues/AnyTexts.h"
 #include "mariadb/MySQLConnection.h"
 #include "model/DriverValueFixture.h"
 #include "model/GVCnvVariant.h"
@@ -616,6 +617,119 @@ TEST_F(MemoColumnTest, AWriteMarksTheMemoModifiedOnlyWhenItsValueChanges) {
   ASSERT_TRUE(memo->bSetValueToDB(&null, 0));
   EXPECT_TRUE(memo->bMemoModified());
   EXPECT_EQ(Current(memo), L"<NULL>");
+}
+
+// A memo's text read into a host value, whatever the value held before,
+// ends as an assignment of the column's value makes it; the column's value
+// and any value sharing the target's old text keep theirs. A text held by
+// the target is written in place, so the column keeps its text to itself.
+TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
+  CGVRecord* record = Build(Describe({{L"note", GV_IT_MEMOUNICODE, 8}}));
+  CGVColumn* memo = record->pclGetColumnNoRef(0);
+  const std::wstring longText(3000, L'l');
+  const std::wstring pair = L"pair \U0001F600 end";
+  // A NULL value as a fill leaves it (the text read before kept, or an
+  // empty text), or as the column sets it.
+  enum Null { kValue, kNullSet, kNullKeepsText, kNullEmptyText };
+  const struct {
+    const char* label;
+    const wchar_t* text;
+    Null null;
+  } sources[] = {{"one character", L"a", kValue},
+                 {"a line", L"a note of some length for row 12", kValue},
+                 {"long", longText.c_str(), kValue},
+                 {"a pair", pair.c_str(), kValue},
+                 {"empty", L"", kValue},
+                 {"NULL", L"", kNullSet},
+                 {"NULL keeping a text", L"the row before", kNullKeepsText},
+                 {"NULL keeping a long text", longText.c_str(), kNullKeepsText},
+                 {"NULL with an empty text", L"the row before", kNullEmptyText}};
+  enum Held { kNothing, kOwnRoomy, kOwnSmall, kShared, kNullText, kInteger, kColumnsOwn };
+  const struct {
+    const char* label;
+    Held held;
+  } targets[] = {{"nothing", kNothing},
+                 {"own text with room", kOwnRoomy},
+                 {"own short text", kOwnSmall},
+                 {"text another value shares", kShared},
+                 {"NULL text", kNullText},
+                 {"integer", kInteger},
+                 {"the column's own text", kColumnsOwn}};
+  auto textOf = [](const CAny& value) {
+    const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
+    return std::wstring(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
+  };
+  for (const auto& source : sources) {
+    for (const auto& target : targets) {
+      const std::string label = std::string(source.label) + " into " + target.label;
+      CAny set;
+      WideText(set, source.text);
+      ASSERT_TRUE(memo->bSetValueToDB(&set, 0)) << label;
+      CAny* own = memo->pclGetGVValue()->pclGetValue();
+      if (source.null == kNullSet) {
+        ASSERT_TRUE(memo->bSetValueNULL()) << label;
+      }
+      if (source.null == kNullEmptyText) g_EmptyWideText(CAny_KSDSTRW::pString(&own->m_clIntern));
+      if (source.null == kNullKeepsText || source.null == kNullEmptyText)
+        own->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+      const CAny before = *own;
+      CAny expected;
+      ASSERT_TRUE(memo->pclGetGVValue()->bGetValue(&expected)) << label;
+
+      CAny read, sharer;
+      switch (target.held) {
+        case kNothing:
+          break;
+        case kOwnRoomy:
+          // Flags of its own, which the read replaces.
+          WideText(read, std::wstring(4000, L'r').c_str());
+          CAny_KSDSTRW::pString(&read.m_clIntern)->__SetFlags(1);
+          break;
+        case kOwnSmall:
+          WideText(read, L"s");
+          break;
+        case kShared:
+          WideText(read, L"shared text");
+          sharer = read;
+          break;
+        case kNullText:
+          WideText(read, L"was");
+          MakeNull(read);
+          break;
+        case kInteger:
+          read.SetI4(5);
+          break;
+        case kColumnsOwn:
+          read = *own;
+          break;
+      }
+      ASSERT_TRUE(memo->bGetCurrentValue(&read, 0)) << label;
+      ASSERT_EQ(read.m_clIntern.m_wType, expected.m_clIntern.m_wType) << label;
+      if ((expected.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+        EXPECT_EQ(textOf(read), textOf(expected)) << label;
+        EXPECT_EQ(CAny_KSDSTRW::pString(&read.m_clIntern)->dwGetFlags(),
+                  CAny_KSDSTRW::pString(&expected.m_clIntern)->dwGetFlags())
+            << label;
+      } else {
+        EXPECT_EQ(TextOf(read), TextOf(expected)) << label;
+      }
+      // Nothing else changed.
+      EXPECT_EQ(own->m_clIntern.m_wType, before.m_clIntern.m_wType) << label;
+      if ((before.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+        EXPECT_EQ(textOf(*own), textOf(before)) << label;
+      }
+      if (target.held == kShared) {
+        EXPECT_EQ(textOf(sharer), L"shared text") << label;
+      }
+      // A text the target held alone is written in place: the column's text
+      // is not shared with the host's value.
+      if (target.held == kOwnRoomy && source.null == kValue && source.text[0] != 0) {
+        EXPECT_NE(CAny_KSDSTRW::pString(&read.m_clIntern)->pszGet(),
+                  CAny_KSDSTRW::pString(&own->m_clIntern)->pszGet())
+            << label;
+      }
+    }
+  }
 }
 
 TEST_F(MemoColumnTest, AWriteForgetsTheAttachedFile) {
