@@ -449,14 +449,20 @@ void CGVDataAccess::_CloseAllStatement() {
 
 BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item, int ascending,
                                     GV_WRITEPARSEFLAGS flags, long* startRow, eGV_ST_PREPARE prepare) {
-  CGVCommand* command = pclAllocCommand(m_pclError);
-  if (command == nullptr) {
-    CGVDriver::g_SetErrorNoMemory(m_pclError);
-    return FALSE;
-  }
-  command->AddRef();
   if (!statement->bFetchingNextBlock()) statement->SetRowsAtHand(CGVStatement::kRowsFromStart);
-  BOOL result = bBuildSelect(command, statement, item, ascending, flags, startRow) &&
+  // A key search asked again with another value runs its SELECT again.
+  CGVCommand* command = statement->pclGetKeySearchAgain(flags, item, ascending);
+  const bool again = command != nullptr;
+  if (!again) {
+    command = pclAllocCommand(m_pclError);
+    if (command == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return FALSE;
+    }
+    command->AddRef();
+  }
+  BOOL result = (again ? _bSetSelectRowWindow(command, item, startRow)
+                       : bBuildSelect(command, statement, item, ascending, flags, startRow)) &&
                 statement->bExecute(flags, prepare);
   if (result) {
     if ((flags & (GV_WPF_NO_RECORD_CACHE | GV_WPF_NO_CACHE_NO_UNIQUE)) != 0) {

@@ -301,6 +301,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
 
   // ---- Reading (see bZLitxxx) ----
   BOOL _bEnableRecordLimit(const wchar_t* item);
+  // The row limit of a browse SELECT along `item` and, for a long move,
+  // its start offset (bBuildSelect's last step).
+  BOOL _bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow);
   BOOL bMove(long record, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);
   BOOL bZEndehors(const wchar_t* item, int* out);
   BOOL bEvalZTrouve(const wchar_t* item, int* found, int* other);

@@ -230,8 +230,10 @@ BOOL CGVDataAccess::bBuildSelect(CGVCommand* command, CGVStatement* statement, c
   where->AddRef();
   const BOOL built = statement->bGetClauseWHERE(where) && statement->bBuildQuerySELECT(command, flags, item, ascending, where);
   where->nRelease();
-  if (!built) return FALSE;
+  return built && _bSetSelectRowWindow(command, item, startRow);
+}
 
+BOOL CGVDataAccess::_bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow) {
   if (m_pclParserInfo != nullptr &&
       ((m_eQueryMode & (GV_QUERYMODE_UNCORRECTED | GV_QUERYMODE_JOIN)) != 0 ||
        m_pclParserInfo->bQueryResultsetLimited(m_pclConnection)))

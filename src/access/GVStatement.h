@@ -192,6 +192,14 @@ class CGVStatement : public CInterf {
                                                  const wchar_t* typeName, int maxLength,
                                                  const wchar_t* replacement);
   void _SetQuery(CGVCommand* command);
+  // A key search asked again with only its value changed: the SELECT this
+  // statement last ran for it, when building it anew would give the same
+  // command but for the value (an exact search for an integer on a unique,
+  // never-NULL integer key, the same trees, no filter, a SELECT of the kept
+  // shape). The statement is then closed as a new build closes it and the
+  // command (held for the caller) takes the new value, its row limit and
+  // start offset back to a new command's; null otherwise (nothing changed).
+  CGVCommand* pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending);
   void SetDataSource(IGVDataSourceDescription* description);
   BOOL bGetQueryStructure(CGVDataSourceDescription* description);
   eGVQUERYTYPE eGetQueryType() const;
@@ -431,6 +439,14 @@ class CGVStatement : public CInterf {
                          CGVCommand* condition);
   void _KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
                         CGVCommand* condition);
+  // The kept SELECT shape holds for a command built with these arguments
+  // (the condition itself aside).
+  BOOL _bSameSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
+                         bool withCondition);
+  // Notes the SELECT just built on `command` from the kept shape as the
+  // one pclGetKeySearchAgain can run again, when its condition is the key
+  // search's.
+  void _NoteKeySearchRun(CGVCommand* command, CGVCommand* condition);
   void _FreeBuildShapes();
   void _NoteConditionPlace(unsigned long at, unsigned long end);
 

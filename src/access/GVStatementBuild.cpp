@@ -232,12 +232,18 @@ BOOL CGVStatement::bBuildQuerySELECT(CGVCommand* command, GV_WRITEPARSEFLAGS fla
   const bool empty = command->bIsEmpty() && command->nGetParameterNbr() == 0 && command->nGetDefineNbr() == 0 &&
                      (command->pclGetNullSelectionNoRef() == nullptr ||
                       command->pclGetNullSelectionNoRef()->nGetCount() == 0);
-  if (empty && _bSelectFromShape(command, flags, itemName, ascending, condition)) return TRUE;
+  if (empty && _bSelectFromShape(command, flags, itemName, ascending, condition)) {
+    _NoteKeySearchRun(command, condition);
+    return TRUE;
+  }
   command->bComplete(L"SELECT ");
   if (_bAddDistinct(flags)) command->bComplete(L"DISTINCT ");
   if (!command->bAddSelectColumns(m_pclCurrentRecord, 0)) return FALSE;
   if (!_bBuildQuerySELECTFromTable(flags, itemName, ascending, condition, TRUE)) return FALSE;
-  if (empty) _KeepSelectShape(command, flags, itemName, ascending, condition);
+  if (empty) {
+    _KeepSelectShape(command, flags, itemName, ascending, condition);
+    _NoteKeySearchRun(command, condition);
+  }
   return TRUE;
 }
 
@@ -412,6 +418,21 @@ struct CGVStatement::SBuildShapes {
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
+  // The SELECT of a key search last built from the kept shape: its
+  // command, and the search with the serial of the trees its condition was
+  // written from.
+  struct KeySearchRun {
+    CGVCommand* command = nullptr;    // counted
+    CGVRecherche* search = nullptr;   // counted
+    unsigned int serial = 0;
+  };
+  KeySearchRun keySearch;
+  static void Clear(KeySearchRun* run) {
+    if (run->command != nullptr) run->command->nRelease();
+    run->command = nullptr;
+    if (run->search != nullptr) run->search->nRelease();
+    run->search = nullptr;
+  }
   // The name of the integer key in the condition of a row written last,
   // as its command's connection formatted it.
   struct KeyName {
@@ -440,6 +461,7 @@ struct CGVStatement::SBuildShapes {
     shape->record = nullptr;
   }
   ~SBuildShapes() {
+    Clear(&keySearch);
     Clear(&select);
     Clear(&insert);
     Clear(&update);
@@ -626,24 +648,30 @@ void CGVStatement::_NoteConditionPlace(unsigned long at, unsigned long end) {
 }
 
 
-BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
-                                     int ascending, CGVCommand* condition) {
+BOOL CGVStatement::_bSameSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                     int ascending, bool withCondition) {
   if (m_pBuildShapes == nullptr || !m_pBuildShapes->select.valid) return FALSE;
   const SBuildShapes::SelectShape& shape = m_pBuildShapes->select;
-  const bool withCondition = condition != nullptr && !condition->bIsEmpty();
   if (shape.flags != flags || shape.ascending != (ascending != 0 ? 1 : 0) ||
       shape.completionBits != m_nCompletionBits || shape.record != m_pclCurrentRecord ||
       shape.description != m_piDescription || shape.connection != pclGetConnectionNoRef() ||
       shape.commandConnection != command->pclGetCnxNoRef() || shape.withCondition != withCondition ||
       shape.item != (itemName != nullptr ? itemName : L""))
     return FALSE;
-  if (withCondition && (wcscmp(shape.condition.c_str(), condition->pszGetOriginalSQL()) != 0 ||
-                        !SameNullSelection(condition->pclGetNullSelectionNoRef(), shape.nulls)))
-    return FALSE;
   if (!SameColumns(m_pclCurrentRecord, shape.columns)) return FALSE;
   if ((flags & GV_WPF_DISTINCT) != 0 && shape.distinct != (_bAddDistinct(flags) ? 1 : 0)) return FALSE;
   CTString table;
-  if (!_bGetFormatedTableName(&table) || shape.table != table.pszGet()) return FALSE;
+  return _bGetFormatedTableName(&table) && shape.table == table.pszGet();
+}
+
+BOOL CGVStatement::_bSelectFromShape(CGVCommand* command, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
+                                     int ascending, CGVCommand* condition) {
+  const bool withCondition = condition != nullptr && !condition->bIsEmpty();
+  if (!_bSameSelectShape(command, flags, itemName, ascending, withCondition)) return FALSE;
+  const SBuildShapes::SelectShape& shape = m_pBuildShapes->select;
+  if (withCondition && (wcscmp(shape.condition.c_str(), condition->pszGetOriginalSQL()) != 0 ||
+                        !SameNullSelection(condition->pclGetNullSelectionNoRef(), shape.nulls)))
+    return FALSE;
   // A piece that cannot be added leaves the command empty again, for the
   // SELECT to be built anew.
   auto emptied = [command] {
@@ -671,6 +699,7 @@ void CGVStatement::_KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flag
     return;
   }
   SBuildShapes::SelectShape& shape = m_pBuildShapes->select;
+  SBuildShapes::Clear(&m_pBuildShapes->keySearch);
   SBuildShapes::Clear(&shape);
   const unsigned long at = m_pBuildShapes->conditionAt;
   const unsigned long end = m_pBuildShapes->conditionEnd;
@@ -725,6 +754,75 @@ void CGVStatement::_KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flag
   for (int i = 0; nulls != nullptr && i < nulls->nGetCount(); ++i)
     shape.nulls.emplace_back(nulls->pclGetColumn(i), nulls->bGetFlag(i));
   shape.valid = true;
+}
+
+// ---- A key search run again ----
+//
+// A search set again on the same integer key with another value keeps its
+// trees (CGVRecherche) and writes the same condition but for its value.
+// Its SELECT from the kept shape is then the command the statement ran
+// last with another value in its one parameter: the statement runs that
+// command again with the new value, as its condition would write it.
+
+void CGVStatement::_NoteKeySearchRun(CGVCommand* command, CGVCommand* condition) {
+  if (m_pBuildShapes == nullptr) return;
+  SBuildShapes::KeySearchRun& run = m_pBuildShapes->keySearch;
+  SBuildShapes::Clear(&run);
+  if (!m_pBuildShapes->select.valid || condition == nullptr || m_pclSearch == nullptr || bExistFilter() ||
+      condition->nGetParameterNbr() != 1 || command->nGetParameterNbr() != 1 || m_pclSearch->nGetNbParameter() != 1)
+    return;
+  CGVColumn* column = m_pclSearch->pclGetIntegerKeyMatchNoRef(m_pclCurrentRecord);
+  CGVParameter* own = command->pclGetParameterNoRef(0);
+  CGVParameter* searchs = m_pclSearch->pclGetParameterNoRef(0);
+  // The condition is the one the search wrote: its parameter is the
+  // search's, whose value the command's copy shares.
+  if (column == nullptr || condition->pclGetParameterNoRef(0) != searchs || own->pclGetValueNoRef() == nullptr ||
+      own->pclGetValueNoRef() != searchs->pclGetValueNoRef() || own->pclGetColumnNoRef() != column)
+    return;
+  run.command = command;
+  command->AddRef();
+  run.search = m_pclSearch;
+  m_pclSearch->AddRef();
+  run.serial = m_pclSearch->nGetTreesSerial();
+}
+
+CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending) {
+  if (m_pBuildShapes == nullptr) return nullptr;
+  const SBuildShapes::KeySearchRun& run = m_pBuildShapes->keySearch;
+  CGVCommand* command = run.command;
+  // Held by the statement and the run alone: nothing else sees it change.
+  if (command == nullptr || command != m_pclCommand || command->nGetRefCount() != 2 || m_bFetchingNextBlock ||
+      m_pclSearch == nullptr || run.search != m_pclSearch || m_pclSearch->nGetTreesSerial() != run.serial ||
+      bExistFilter() || _bIsQuery() || command->nGetParameterNbr() != 1 || m_pclSearch->nGetNbParameter() != 1)
+    return nullptr;
+  CGVColumn* column = m_pclSearch->pclGetIntegerKeyMatchNoRef(m_pclCurrentRecord);
+  if (column == nullptr || !_bSameSelectShape(command, flags, itemName, ascending, true)) return nullptr;
+  // The value is held by the command's parameter and the search's alone
+  // (no clone of the search, no saved position shares them).
+  CGVParameter* own = command->pclGetParameterNoRef(0);
+  CGVParameter* searchs = m_pclSearch->pclGetParameterNoRef(0);
+  CGVConvertVariant* previous = own->pclGetValueNoRef();
+  if (own->nGetRefCount() != 1 || searchs->nGetRefCount() != 1 || previous == nullptr ||
+      searchs->pclGetValueNoRef() != previous || previous->nGetRefCount() != 2 || own->pclGetColumnNoRef() != column)
+    return nullptr;
+  CGVExpression* leaf = m_pclSearch->pclGetCurrentNoRef();
+  CAny value;
+  if (!leaf->pclGetValueNoRef()->bGetValue(&value)) return nullptr;
+  CGVConvertVariant* holder = leaf->pclNewParameterValue(value);
+  if (holder == nullptr) return nullptr;
+  holder->AddRef();
+  own->SetValueHolder(holder);
+  searchs->SetValueHolder(holder);
+  holder->nRelease();
+  // As a new build starts: the statement closed, the command's text built
+  // again on request, no row window yet.
+  Close();
+  m_bFetched = 0;
+  command->ParameterValuesChanged();
+  command->SetRowLimit(-1);
+  command->SetStartOffset(-1);
+  command->AddRef();
+  return command;
 }
 
 // ---- ORDER BY ----

@@ -148,6 +148,49 @@ void WidenWord(uint64_t word, Unit* out) {
   for (size_t j = 0; j < 8; ++j) out[j] = static_cast<Unit>((word >> (8 * j)) & 0xFF);
 }
 
+// The bytes of `bytes` widened to units at `out` sixteen (or eight) at a
+// time for as long as whole blocks are ASCII: the number of bytes done,
+// each one unit written. The step from block to block is fixed, so the
+// next block's read does not wait on the test of the one before. With
+// `kWholeBlock` (room at `out` for `n` units), a block that is not all
+// ASCII is widened whole too, and its ASCII bytes before the first other
+// byte are counted done.
+template <bool kWholeBlock, typename Unit>
+size_t WidenAsciiBlocks(const unsigned char* bytes, size_t n, Unit* out) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  if constexpr (sizeof(Unit) == 2 || sizeof(Unit) == 4) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - done >= 16; done += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
+      const int other = _mm_movemask_epi8(block);
+      if (!kWholeBlock && other != 0) break;
+      const __m128i low = _mm_unpacklo_epi8(block, zero);
+      const __m128i high = _mm_unpackhi_epi8(block, zero);
+      auto* to = reinterpret_cast<__m128i*>(out + done);
+      if constexpr (sizeof(Unit) == 2) {
+        _mm_storeu_si128(to, low);
+        _mm_storeu_si128(to + 1, high);
+      } else {
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+      }
+      if (kWholeBlock && other != 0)
+        return done + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(other)));
+    }
+    return done;
+  }
+#endif
+  for (uint64_t word; n - done >= 8; done += 8) {
+    std::memcpy(&word, bytes + done, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    WidenWord(word, out + done);
+  }
+  return done;
+}
+
 // Well-formed UTF-8 decoded in one pass into `out`, which has room for `n`
 // units (the most that `n` bytes give, pairs included) and, with `kSlack`,
 // eight more that may be overwritten: the number written, or -1 at the
@@ -159,6 +202,15 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
   size_t i = 0;
   while (i < n) {
     if (bytes[i] < 0x80) {
+      if (n - i >= 16) {
+        // Units written so far are never more than bytes read, so with the
+        // slack a whole block read within the text also fits.
+        const size_t block = WidenAsciiBlocks<kSlack>(bytes + i, n - i, out);
+        out += block;
+        i += block;
+        if (i == n) break;
+        if (bytes[i] >= 0x80) continue;
+      }
       if constexpr (std::endian::native == std::endian::little) {
         if (n >= 8) {
           // Eight bytes at a time (the last ones from the text's last eight,
@@ -1040,6 +1092,14 @@ BOOL CGVConvertVariant::bHandOver(CAny* target) {
   if (!reusable || m_clValue.nGetTypeCode() != type) {
     m_clValue.__SetType(KSTYPE_VIDE, 0);
     m_clValue.__SetType(type, 0);
+  }
+  if (type == KSTYPE_DSTRW && m_clValue.nGetTypeCode() == type) {
+    // The text just handed back was written a read ago, the spare's before
+    // that: a long text is decoded into the spare, so the two change
+    // places and the next one is written where memory was touched last.
+    CXYString<wchar_t>* room = CAny_KSDSTRW::pString(&m_clValue.m_clIntern);
+    if (room->pszGetBuffer() != nullptr && room->nGetRef() == 1 && room->nGetCapacite() <= kSpareCharacters)
+      std::swap(*room, m_strSpare);
   }
   // NULL until read: a NULL read then makes the value afresh (SetNull).
   m_clValue.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;

@@ -2,6 +2,7 @@
 
 #include <ov/DecimalForms.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/Int128.h"
@@ -9,6 +10,21 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The most digits whose number always fits 64 bits (10^19 - 1 < 2^64).
+constexpr unsigned long kShortDigits = 19;
+static_assert(kDecimalDigitFormSize >= 8);
+
+// The digits of [integerFrom, integerEnd) then [fractionFrom, fractionEnd)
+// as one number.
+template <typename T>
+T Magnitude(const char* text, unsigned long integerFrom, unsigned long integerEnd, unsigned long fractionFrom,
+            unsigned long fractionEnd) {
+  T magnitude = 0;
+  for (unsigned long k = integerFrom; k < integerEnd; ++k) magnitude = magnitude * 10 + (text[k] - '0');
+  for (unsigned long k = fractionFrom; k < fractionEnd; ++k) magnitude = magnitude * 10 + (text[k] - '0');
+  return magnitude;
+}
 
 }  // namespace
 
@@ -83,13 +99,20 @@ SDecimalDigits::eRead g_eReadDecimalText(const char* text, unsigned long n, SDec
   significant -= dropped;
   if (significant < 0) significant = 0;
 
-  UInt128 magnitude = 0;
-  for (unsigned long k = significantFrom; k < integerEnd; ++k) magnitude = magnitude * 10 + (text[k] - '0');
   const unsigned long fractionKept = fractionFrom + static_cast<unsigned long>(scale);
-  for (unsigned long k = fractionFrom; k < fractionKept; ++k) magnitude = magnitude * 10 + (text[k] - '0');
-  const Int128 value = negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
-  const UInt128 bits = static_cast<UInt128>(value);
-  for (int b = 0; b < kDecimalDigitFormSize; ++b) out->form[b] = static_cast<uint8_t>(bits >> (8 * b));
+  if ((integerEnd - significantFrom) + (fractionKept - fractionFrom) <= kShortDigits) {
+    // The usual number: its magnitude in 64 bits, the form's bytes above
+    // them the sign's extension.
+    const auto magnitude = Magnitude<uint64_t>(text, significantFrom, integerEnd, fractionFrom, fractionKept);
+    const uint64_t bits = negative ? 0 - magnitude : magnitude;
+    std::memset(out->form, negative && magnitude != 0 ? 0xFF : 0x00, sizeof out->form);
+    for (int b = 0; b < 8; ++b) out->form[b] = static_cast<uint8_t>(bits >> (8 * b));
+  } else {
+    const auto magnitude = Magnitude<UInt128>(text, significantFrom, integerEnd, fractionFrom, fractionKept);
+    const Int128 value = negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+    const UInt128 bits = static_cast<UInt128>(value);
+    for (int b = 0; b < kDecimalDigitFormSize; ++b) out->form[b] = static_cast<uint8_t>(bits >> (8 * b));
+  }
   out->scale = static_cast<int>(scale);
   int precision = static_cast<int>(significant);
   if (precision < out->scale) precision = out->scale;

@@ -2,14 +2,29 @@
 
 #include <ov/SQLParserInformation.h>
 
+#include <atomic>
+
 #include "driver/GVConnectionDescription.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVDataSourceDescription.h"
 
+namespace {
+
+std::atomic<unsigned long long> g_nameChanges{0};
+
+}  // namespace
+
+unsigned long long CGVItemDescription::g_nNameChanges() { return g_nameChanges.load(std::memory_order_relaxed); }
+
+void CGVItemDescription::_NoteNameChange() { g_nameChanges.fetch_add(1, std::memory_order_relaxed); }
+
 CGVItemDescription::CGVItemDescription() = default;
 
 CGVItemDescription::~CGVItemDescription() {
+  // Another item may be made at this address: whatever was found for this
+  // one by its names must not hold for it.
+  _NoteNameChange();
   while (m_tabComponents.nGetNbElement() > 0) {
     CGVItemDescription* component = m_tabComponents.tGetAt(m_tabComponents.nGetNbElement() - 1);
     m_tabComponents.SupprimeDernier(1);
@@ -80,6 +95,7 @@ bool CGVItemDescription::bInit(const wchar_t* name, const wchar_t* sourceName, c
                                int dimension, int itemSize, int type, int physicalIndice, int keyIndice,
                                unsigned short keyFlags, int integerDigits, int decimalDigits,
                                IEnumerationVM* enumeration, ICombinaisonVM* combinaison) {
+  _NoteNameChange();
   m_clName.Set(name);
   m_clSourceName.Set(sourceName);
   m_clNameInSource.Set(nameInSource);
@@ -119,6 +135,7 @@ bool CGVItemDescription::bInit(const wchar_t* name, const wchar_t* sourceName, c
 }
 
 bool CGVItemDescription::bSetName(const wchar_t* name) {
+  _NoteNameChange();
   m_clName.Set(name);
   return true;
 }
@@ -248,6 +265,7 @@ bool CGVItemDescription::bCompleteDescription(IGVItemDescription* other, int uni
     m_wKeyFlags = flags;
     m_nKeyIndice = keyIndice;
   }
+  _NoteNameChange();
   m_clNameInSource.Set(other->pszGetNameInSource());
   m_clSourceName.Set(other->pszGetSourceName());
   return result;
@@ -262,6 +280,7 @@ constexpr int kOpAnsiTextLast = 96;
 }  // namespace
 
 bool CGVItemDescription::bCompleteDescriptionCalcul(IInfoRubrique* info) {
+  _NoteNameChange();
   m_clNameInSource.Set(m_clName.pszGet());
   m_clSourceName.Vide();
   m_nExpressionKind = info->nGetExpressionKind();
@@ -410,6 +429,7 @@ bool CGVItemDescription::bIsComponentOf(IGVItemDescription* key, IGVItemDescript
 CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSourceDescription* target, int flags) {
   CGVItemDescription* copy = s_pclDriver != nullptr ? s_pclDriver->pclAllocItemDescription() : nullptr;
   if (copy == nullptr) return nullptr;
+  _NoteNameChange();
   copy->m_clName.Set(m_clName.pszGet());
   copy->m_clExtendedInfo.Set(m_clExtendedInfo.pszGet());
   copy->m_clCaption.Set(m_clCaption.pszGet());

@@ -180,8 +180,14 @@ class CGVItemDescription : public IGVItemDescription {
   void SetDBType(const wchar_t* text) { m_clDBType.Set(text); }
   void SetDBTypeCode(int code) { m_nDBTypeCode = code; }
   int nGetDBTypeCode() const { return m_nDBTypeCode; }
-  void SetSourceName(const wchar_t* text) { m_clSourceName.Set(text); }
-  void SetNameInSource(const wchar_t* text) { m_clNameInSource.Set(text); }
+  void SetSourceName(const wchar_t* text) {
+    _NoteNameChange();
+    m_clSourceName.Set(text);
+  }
+  void SetNameInSource(const wchar_t* text) {
+    _NoteNameChange();
+    m_clNameInSource.Set(text);
+  }
   void SetSourceTableRef(const wchar_t* text) { m_clSourceTableRef.Set(text); }
   const wchar_t* pszGetSourceTableRef() const { return m_clSourceTableRef.pszGet(); }
   void SetExpressionKind(int kind) { m_nExpressionKind = kind; }
@@ -276,7 +282,14 @@ class CGVItemDescription : public IGVItemDescription {
   }
   static void s_Type2Ansi(int* type, int* size) { g_Type2Ansi(type, size); }
 
+  // Changes of names, over every item description of the process: each
+  // write of a name (item name, source name, name in source) and each item
+  // destroyed counts one. An answer found by comparing items' names holds
+  // while the count stays where it was.
+  static unsigned long long g_nNameChanges();
+
  protected:
+  static void _NoteNameChange();
   void _SetKeyFlag(unsigned short flag, bool set);
   void _SetAttribute(int attribute, bool set);
   // The default value to the item's host type; reset to an empty value of

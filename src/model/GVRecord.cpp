@@ -1,5 +1,6 @@
 #include "model/GVRecord.h"
 
+#include <cwchar>
 #include <new>
 #include <typeinfo>
 
@@ -26,8 +27,13 @@ namespace {
 
 constexpr int kSiteNoItem = 2;
 
+// Names are equal as the host's locale compares them, ignoring case and
+// accents; a text is equal to itself without asking the locale.
 bool SameText(const wchar_t* a, const wchar_t* b) {
-  return STR_nCompareW(a != nullptr ? a : L"", b != nullptr ? b : L"", 3) == 0;
+  if (a == nullptr) a = L"";
+  if (b == nullptr) b = L"";
+  if (a == b || wcscmp(a, b) == 0) return true;
+  return STR_nCompareW(a, b, STR_IGNORE_CASE_ACCENT) == 0;
 }
 bool Empty(const wchar_t* text) { return text == nullptr || *text == 0; }
 
@@ -41,6 +47,7 @@ CGVRecord::CGVRecord(CGVError* error, CGVDataAccess* dataAccess) : m_pclError(er
 
 CGVRecord::~CGVRecord() {
   _DropFillPlan();
+  _DropKeptColumns();
   m_tabColumns.SupprimeTout();
   _KeepColumn(&m_pclIdAuto, nullptr);
   _KeepColumn(&m_pclUnique, nullptr);
@@ -57,6 +64,7 @@ CGVRecord::~CGVRecord() {
 }
 
 void CGVRecord::SetSource(BOOL isQuery, CSQLParserInfo* parserInfo, const wchar_t* logicalName) {
+  _ForgetKeptColumns();
   m_bIsQuery = isQuery;
   m_pclParserInfo = parserInfo;
   m_csLogicalName.Set(logicalName);
@@ -174,6 +182,8 @@ BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescrip
 
 BOOL CGVRecord::bAddColumn(IGVItemDescription* item, CGVItemDescription* imported) {
   _DropFillPlan();
+  _DropKeptColumns();
+  m_nColumnItemsOwn = -1;
   CGVColumn* column = _pclAllocColumn(m_pclError, item);
   if (column == nullptr) return FALSE;
   column->AddRef();
@@ -218,6 +228,64 @@ CGVColumn* CGVRecord::pclGetColumnNoRef(IGVItemDescription* item) const {
     int index = item->nGetPhysicalIndice();
     return index >= 0 && index < m_tabColumns.nGetNbElement() ? m_tabColumns.tGetAt(index) : nullptr;
   }
+  // The walk compares names through the host's locale, at a high price
+  // each; its answer depends on nothing but those names, the columns and
+  // the locale, so it is kept until one of them may have changed.
+  const unsigned long long nameChanges = CGVItemDescription::g_nNameChanges();
+  const void* locale = STR_piGetInfoLocale();
+  if (nameChanges != m_nKeptNameChanges || locale != m_pKeptLocale) {
+    _ForgetKeptColumns();
+    m_nKeptNameChanges = nameChanges;
+    m_pKeptLocale = locale;
+  }
+  for (int i = 0; i < m_nKeptColumns; ++i) {
+    if (m_pKeptColumns[i].piItem == item) return m_pKeptColumns[i].pclColumn;
+  }
+  CGVColumn* found = pclFindColumnByNamesNoRef(item);
+  // Another class of item may change its names without the count seeing
+  // it: its answers are never kept.
+  if (found != nullptr && typeid(*item) == typeid(CGVItemDescription) && _bColumnItemsOwn()) {
+    _KeepFoundColumn(item, found);
+  }
+  return found;
+}
+
+void CGVRecord::_KeepFoundColumn(IGVItemDescription* item, CGVColumn* column) const {
+  if (m_pKeptColumns == nullptr) {
+    const int room = m_tabColumns.nGetNbElement() < 2 ? 4 : 2 * m_tabColumns.nGetNbElement();
+    m_pKeptColumns = new (std::nothrow) SKeptColumn[room];
+    if (m_pKeptColumns == nullptr) return;  // found by the walk every time
+    m_nKeptColumnRoom = room;
+  }
+  if (m_nKeptColumns < m_nKeptColumnRoom) m_pKeptColumns[m_nKeptColumns++] = {item, column};
+}
+
+void CGVRecord::_ForgetKeptColumns() const { m_nKeptColumns = 0; }
+
+// The room follows the number of columns: it is made again at the next
+// answer kept.
+void CGVRecord::_DropKeptColumns() const {
+  delete[] m_pKeptColumns;
+  m_pKeptColumns = nullptr;
+  m_nKeptColumnRoom = m_nKeptColumns = 0;
+}
+
+bool CGVRecord::_bColumnItemsOwn() const {
+  if (m_nColumnItemsOwn < 0) {
+    m_nColumnItemsOwn = 1;
+    for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+      IGVItemDescription* mine = m_tabColumns.tGetAt(i)->piGetItemNoRef();
+      if (mine == nullptr || typeid(*mine) != typeid(CGVItemDescription)) {
+        m_nColumnItemsOwn = 0;
+        break;
+      }
+    }
+  }
+  return m_nColumnItemsOwn != 0;
+}
+
+CGVColumn* CGVRecord::pclFindColumnByNamesNoRef(IGVItemDescription* item) const {
+  if (item == nullptr) return nullptr;
   CGVColumn* candidate = nullptr;
   for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
     CGVColumn* column = m_tabColumns.tGetAt(i);

@@ -71,7 +71,16 @@ class CGVRecord : public CInterf {
   BOOL bUpdateChangedTypeInCurrentRecord(IGVDataSourceDescription* description);
   int nGetColumnCount() const { return m_tabColumns.nGetNbElement(); }
   CGVColumn* pclGetColumnNoRef(int n) const { return m_tabColumns.tGetAt(n); }
+  // The column of an item: a table's by the item's physical index; a
+  // query's by the names of the item and of each column's item (see
+  // pclFindColumnByNamesNoRef), the answer kept per item as long as it
+  // cannot change.
   CGVColumn* pclGetColumnNoRef(IGVItemDescription* item) const;
+  // A query's column of an item found by names alone: the first column of
+  // the same name whose names in source and source names are those of the
+  // item, or which has the same name where either side lacks one of them;
+  // else the last column with the item's name in source and source name.
+  CGVColumn* pclFindColumnByNamesNoRef(IGVItemDescription* item) const;
   CGVColumn* pclGetColumnIDAutoNoRef() const { return m_pclIdAuto; }
   CGVColumn* pclGetUniqueKeyNotNullNoRef() const;
   CGVColumn* pclGetColumnOrderNoRef(int n) const;
@@ -145,4 +154,26 @@ class CGVRecord : public CInterf {
   const CGVZBRecord* m_pclFillRecord = nullptr;
   const unsigned char* m_pbyFillBlock = nullptr;
   void _DropFillPlan();
+  // The columns found by names for items of a query, kept while the
+  // columns, every item description's names and the host's locale interface
+  // stay as they were when they were found; only for items of the driver's
+  // own description class, whose names cannot change unseen, in a record
+  // whose columns' items are all of that class. Room for twice as many
+  // items as columns; once full, the answers for further items are not
+  // kept (a host going round more items than that finds the first ones
+  // kept rather than none).
+  struct SKeptColumn {
+    IGVItemDescription* piItem;
+    CGVColumn* pclColumn;
+  };
+  mutable SKeptColumn* m_pKeptColumns = nullptr;
+  mutable int m_nKeptColumnRoom = 0;
+  mutable int m_nKeptColumns = 0;
+  mutable unsigned long long m_nKeptNameChanges = 0;
+  mutable const void* m_pKeptLocale = nullptr;
+  mutable signed char m_nColumnItemsOwn = -1;  // unknown until asked
+  void _ForgetKeptColumns() const;
+  void _DropKeptColumns() const;
+  void _KeepFoundColumn(IGVItemDescription* item, CGVColumn* column) const;
+  bool _bColumnItemsOwn() const;
 };

@@ -231,12 +231,23 @@ void CGVCommand::CutBack(unsigned long length, int parameterCount) {
   }
 }
 
-void CGVCommand::ResetFormatedSQL() { m_clFormated.Tronque(0); }
+void CGVCommand::ResetFormatedSQL() {
+  m_clFormated.Tronque(0);
+  m_stLiteral = SLiteralPlace();
+}
+
+void CGVCommand::ParameterValuesChanged() {
+  if (m_stLiteral.kept && m_clFormated.nGetLength() != 0) {
+    m_stLiteral.valuesChanged = true;
+    return;
+  }
+  ResetFormatedSQL();
+}
 
 void CGVCommand::ResetCommand(int keepParameters) {
   m_tabDefines.SupprimeTout();
   m_clSQL.Tronque(0);
-  m_clFormated.Tronque(0);
+  ResetFormatedSQL();
   if (!keepParameters) m_tabParameters.SupprimeTout();
   m_llRowLimit = -1;
   m_llStartOffset = -1;
@@ -248,6 +259,13 @@ const char* CGVCommand::pszGetOriginalSQLA() {
 }
 
 CTStringConcatAW* CGVCommand::pclGetFormatedSQL(ePARAMTYPECONV mask) {
+  if (m_stLiteral.valuesChanged) {
+    m_stLiteral.valuesChanged = false;
+    const int rewritten = _nRewriteLiteral(mask);
+    if (rewritten <= 0) ResetFormatedSQL();
+    // The literal that cannot be written fails a new build the same way.
+    if (rewritten < 0) return nullptr;
+  }
   if (m_clFormated.nGetLength() == 0 && !_bBuildFormatedSQL(mask)) return nullptr;
   return &m_clFormated;
 }
@@ -532,11 +550,27 @@ void CGVCommand::_AddSpaceBetween(wchar_t next) {
   if (!s_bEspaceSQL(m_clFormated.cGetCharW(static_cast<long>(length - 1)))) m_clFormated.Add(L" ", 1);
 }
 
+namespace {
+
+// An integer's literal: digits, a minus sign before them.
+bool IntegerLiteral(const wchar_t* text, size_t n) {
+  size_t i = n > 0 && text[0] == L'-' ? 1 : 0;
+  if (i == n) return false;
+  for (; i < n; ++i)
+    if (text[i] < L'0' || text[i] > L'9') return false;
+  return true;
+}
+
+}  // namespace
+
 BOOL CGVCommand::_bBuildFormatedSQL(ePARAMTYPECONV mask) {
-  m_clFormated.Tronque(0);
+  ResetFormatedSQL();
   const wchar_t* text = m_clSQL.pszGetW();
   const unsigned long length = m_clSQL.nGetLength();
+  const int64_t rowLimit = m_llRowLimit;
   unsigned long position = 0;
+  unsigned long literalStart = 0;
+  unsigned long literalEnd = 0;
   BOOL result = TRUE;
   for (int i = 0; i < m_tabParameters.nGetNbElement() && result; ++i) {
     CGVParameter* parameter = m_tabParameters.tGetAt(i);
@@ -545,7 +579,9 @@ BOOL CGVCommand::_bBuildFormatedSQL(ePARAMTYPECONV mask) {
     if (offset < position) offset = position;
     _AddSpaceBetween(text[position]);
     m_clFormated.Add(text + position, static_cast<long>(offset - position));
+    literalStart = static_cast<unsigned long>(m_clFormated.nGetLength());
     result = _bAddParameterFormated(parameter, mask, &offset);
+    literalEnd = static_cast<unsigned long>(m_clFormated.nGetLength());
     text = m_clSQL.pszGetW();
     position = offset > length ? length : offset;
   }
@@ -558,8 +594,55 @@ BOOL CGVCommand::_bBuildFormatedSQL(ePARAMTYPECONV mask) {
     _AddSpaceBetween(text[position]);
     m_clFormated.Add(text + position, static_cast<long>(length - position));
   }
+  // Whether the text around one integer literal can be kept: a plain
+  // SELECT before its LIMIT clause is added.
+  const bool keep = m_tabParameters.nGetNbElement() == 1 && literalStart < literalEnd &&
+                    IntegerLiteral(m_clFormated.pszGetW() + literalStart, literalEnd - literalStart) &&
+                    PlainSelect(m_clFormated.pszGetW());
   if (m_pclCnx != nullptr && m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB) _RemplaceTopParLimit();
+  if (keep && m_llRowLimit == rowLimit) _KeepLiteralPlace(literalStart, literalEnd);
   return TRUE;
+}
+
+// The text around an integer literal does not depend on its digits: the
+// space written after a parameter follows its last character (a digit
+// either way), and a plain SELECT (neither TOP nor LIMIT in it; digits
+// bring neither) gets the same LIMIT clause for the same row window.
+void CGVCommand::_KeepLiteralPlace(unsigned long start, unsigned long end) {
+  const CGVParameter* parameter = m_tabParameters.tGetAt(0);
+  const wchar_t* text = m_clFormated.pszGetW();
+  const unsigned long length = static_cast<unsigned long>(m_clFormated.nGetLength());
+  if (m_bUncorrected || start >= end || end > length || text == nullptr ||
+      (parameter->nGetKind() & (CGVParameter::KIND_FILE | CGVParameter::KIND_LIKE)) != 0 ||
+      (parameter->pszGetName() != nullptr && parameter->pszGetName()[0] != 0))
+    return;
+  m_stLiteral.kept = true;
+  m_stLiteral.start = start;
+  m_stLiteral.end = end;
+  m_stLiteral.parameter = parameter;
+  m_stLiteral.position = parameter->nGetPosition();
+  m_stLiteral.sourceLength = m_clSQL.nGetLength();
+  m_stLiteral.rowLimit = m_llRowLimit;
+  m_stLiteral.startOffset = m_llStartOffset;
+  m_stLiteral.tail.assign(text + end, length - end);
+}
+
+int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
+  const SLiteralPlace& place = m_stLiteral;
+  CGVParameter* parameter = m_tabParameters.nGetNbElement() == 1 ? m_tabParameters.tGetAt(0) : nullptr;
+  if (!place.kept || m_bUncorrected || parameter == nullptr || parameter != place.parameter ||
+      parameter->nGetPosition() != place.position || m_clSQL.nGetLength() != place.sourceLength ||
+      m_llRowLimit != place.rowLimit || m_llStartOffset != place.startOffset ||
+      m_clFormated.nGetLength() != place.end + place.tail.size())
+    return 0;
+  m_clFormated.Tronque(static_cast<long>(place.start));
+  unsigned long offset = place.position;
+  if (!_bAddParameterFormated(parameter, mask, &offset)) return -1;
+  const unsigned long end = static_cast<unsigned long>(m_clFormated.nGetLength());
+  if (end <= place.start || !IntegerLiteral(m_clFormated.pszGetW() + place.start, end - place.start)) return 0;
+  m_clFormated.Add(place.tail.c_str(), static_cast<long>(place.tail.size()));
+  m_stLiteral.end = end;
+  return 1;
 }
 
 BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV mask, unsigned long* position) {

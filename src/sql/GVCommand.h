@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "driver/Interf.h"
 #include "runtime/TStringConcatAW.h"
@@ -179,6 +180,12 @@ class CGVCommand : public CInterf {
   // index `parameterCount` on (a parameter that ends the kept text stays).
   void CutBack(unsigned long length, int parameterCount);
   void ResetFormatedSQL();
+  // The values of the parameters changed, nothing else: the formatted text
+  // is built again on request. A command of one parameter whose literal is
+  // an integer then has the new literal written in place of the old one
+  // (the text around it is what a new build writes); any other is built
+  // anew.
+  void ParameterValuesChanged();
   const wchar_t* pszGetOriginalSQL() { return m_clSQL.pszGetW(); }
   unsigned long nGetOriginalLength() const { return m_clSQL.nGetLength(); }
   const char* pszGetOriginalSQLA();
@@ -313,6 +320,12 @@ class CGVCommand : public CInterf {
   void _RemplaceTopParLimit();
   BOOL _bRefreshUserParameter(CGVParameter* parameter, IGVQueryParametersValue* values);
   BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType);
+  // Notes where the one parameter's literal lies in the formatted text just
+  // built, when ParameterValuesChanged can write another in its place.
+  void _KeepLiteralPlace(unsigned long start, unsigned long end);
+  // The formatted text with the parameter's new literal in place of the old
+  // one: 1 written, 0 to be built anew, -1 the literal cannot be written.
+  int _nRewriteLiteral(ePARAMTYPECONV mask);
   void _SyncCodePage();
   void _ReportNoMemory();
   // Holds the new definition with a reference; 0 (reported) when it is
@@ -378,6 +391,21 @@ class CGVCommand : public CInterf {
   int64_t m_llRowLimit = -1;
   int64_t m_llStartOffset = -1;
   CTStringConcatAW m_clFormated;
+  // Where the literal of the one parameter lies in the formatted text, with
+  // what the text around it was built from (ParameterValuesChanged).
+  struct SLiteralPlace {
+    bool kept = false;
+    bool valuesChanged = false;
+    unsigned long start = 0;
+    unsigned long end = 0;
+    const CGVParameter* parameter = nullptr;
+    unsigned long position = 0;
+    unsigned long sourceLength = 0;
+    int64_t rowLimit = -1;
+    int64_t startOffset = -1;
+    std::wstring tail;  // the formatted text after the literal
+  };
+  SLiteralPlace m_stLiteral;
   CTStringConcatAW m_clDump;
   IInfoRubrique* m_piComputedColumn = nullptr;
   CColumnNullValueExcluded* m_pclNullSelection = nullptr;

@@ -618,14 +618,18 @@ BOOL CGVExpression::_bWriteText(CGVCommand* command, const wchar_t* name, BOOL i
   return _bWriteParameter(command, name, like, includeNull);
 }
 
+CGVConvertVariant* CGVExpression::pclNewParameterValue(const CAny& value) const {
+  if (s_pclDriver == nullptr || m_pclColumn == nullptr) return nullptr;
+  return s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &value);
+}
+
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {
   if (s_pclDriver == nullptr) return FALSE;
   if (includeNull) _Write(command, L"(");
   _Write(command, name);
   CAny value;
   if (!m_pclValue->bGetValue(&value)) return FALSE;
-  CGVConvertVariant* holder =
-      s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &value);
+  CGVConvertVariant* holder = pclNewParameterValue(value);
   if (holder == nullptr) return FALSE;
   holder->AddRef();
   BOOL result = TRUE;

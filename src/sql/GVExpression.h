@@ -107,6 +107,10 @@ class CGVExpression : public CInterf {
   eGVOperator InfoSupToInfEqualSupEqual();
   // A leaf takes `value` (one reference) in place of its own value.
   void ReplaceValue(CGVConvertVariant* value);
+  // A new holder of `value` as a parameter written for this leaf holds it
+  // (made as a value of the leaf's column; no reference taken); null when
+  // it cannot be made.
+  CGVConvertVariant* pclNewParameterValue(const CAny& value) const;
 
   static const wchar_t* s_pszDumpOp(int op);
   static int Convert_eGVOperator_To_eOPEXPRESSION(int op);

@@ -43,6 +43,12 @@ void CGVParameter::SetItem(IGVItemDescription* item) {
   m_piItem = item;
 }
 
+void CGVParameter::SetValueHolder(CGVConvertVariant* value) {
+  if (value != nullptr) value->AddRef();
+  if (m_pclValue != nullptr) m_pclValue->nRelease();
+  m_pclValue = value;
+}
+
 CGVParameter* CGVParameter::pclGetClone() {
   if (s_pclDriver == nullptr) return nullptr;
   CGVParameter* clone = s_pclDriver->pclAllocParameter(m_pclValue, m_nPosition, m_nKind, m_csName.pszGet());

@@ -54,6 +54,8 @@ class CGVParameter : public CInterf {
   void SetDirection(int direction) { m_nDirection = direction; }
   void SetFetchOnly(int fetchOnly) { m_bFetchOnly = fetchOnly; }
   void SetPosition(unsigned long position) { m_nPosition = position; }
+  // Holds another value holder in place of its own (an internal reference).
+  void SetValueHolder(CGVConvertVariant* value);
   // The file bits of the host's own description of the parameter (the
   // option bits of its entry in the host's value table).
   void SetHostFileOptions(unsigned int options) {

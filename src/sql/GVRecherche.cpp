@@ -157,6 +157,7 @@ void CGVRecherche::_Set(CGVExpression** slot, CGVExpression* tree) {
 }
 
 void CGVRecherche::_ReleaseTrees() {
+  ++m_nTreesSerial;
   _Set(&m_pclMatch, nullptr);
   _Set(&m_pclAfter, nullptr);
   _Set(&m_pclBefore, nullptr);
@@ -617,6 +618,20 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
   return TRUE;
 }
 
+CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
+  if (m_eState != STATE_ACTIVE || m_pclCurrent == nullptr || m_pclCurrent != m_pclMatch || record == nullptr ||
+      m_nOptions != 0 || m_pclMatch->eGetOperator() != GV_OP_EQ || m_pclMatch->nGetFlags() != 0)
+    return nullptr;
+  CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
+  CGVConvertVariant* holder = m_pclMatch->pclGetValueNoRef();
+  CAny value;
+  if (column == nullptr || holder == nullptr || column->bIsComposedKey() || !column->bUniqueNotNull() ||
+      !IsIntegerItem(column->eGVGetItemType()) || holder->vbIsEmpty() || !holder->bGetValue(&value) ||
+      !IsIntegerValue(value))
+    return nullptr;
+  return column;
+}
+
 BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
                                   unsigned int options, CGVRefArray<CGVColumn>* columns) {
   if (_bRefillTrees(record, item, value, direction, options, columns)) return TRUE;
@@ -694,6 +709,7 @@ BOOL CGVRecherche::bAddExpression(CGVRecord* record, IGVItemDescription* item, e
   const unsigned int options = (generic ? static_cast<unsigned>(OPT_GENERIC) : 0u) |
                                (bound ? static_cast<unsigned>(OPT_BOUND) : 0u);
   if (m_eState == STATE_INACTIVE) _ReleaseTrees();
+  ++m_nTreesSerial;
   CGVExpression* tree = _pclAddExpression(record, item, op, value, options, nullptr);
   if (tree == nullptr) {
     // A comparison that holds for every row restricts nothing.

@@ -98,6 +98,14 @@ class CGVRecherche : public CInterf {
   CGVExpression* pclGetExpression();
   int nGetNbParameter() const { return m_tabParameters.nGetNbElement(); }
   CGVParameter* pclGetParameter(int n);
+  CGVParameter* pclGetParameterNoRef(int n) const { return m_tabParameters.tGetAt(n); }
+  // Changes whenever a tree of the search is made, dropped or replaced; a
+  // search set again that only took a new value into its trees keeps it.
+  unsigned int nGetTreesSerial() const { return m_nTreesSerial; }
+  // The column of the current tree when it is the match of an exact search
+  // for an integer on a unique, never-NULL integer column (one leaf,
+  // `column`=value, whatever the value); null otherwise.
+  CGVColumn* pclGetIntegerKeyMatchNoRef(CGVRecord* record) const;
   // Adopts the command's parameters from index `from` on.
   void GetParameterFromQuery(CGVCommand* command, int from);
   // Removes, from the end, every parameter at or after the position.
@@ -168,4 +176,5 @@ class CGVRecherche : public CInterf {
   CAny m_clValue;
   IGVItemDescription* m_piItem = nullptr;
   CGVConnectionDescription* m_pclCnx = nullptr;
+  unsigned int m_nTreesSerial = 0;
 };

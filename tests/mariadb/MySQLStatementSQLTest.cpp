@@ -692,9 +692,9 @@ TEST_F(MySQLStatementSQLTest, ColumnsHandedOverIntoTheirOwnHostValuesMatchTheGen
   // reader's host value of that column (bHandOver: the variant keeps the
   // reader's previous value as room); the general path types the variant
   // for every value and hands it over by bTakeValue into a fresh host
-  // value. Rows of limits, NULLs, empty and long texts in turn, so that the
-  // room is every kind of earlier value; a copy the reader keeps of a value
-  // is never written through.
+  // value. Rows of limits, NULLs, empty and long texts in turn, then long
+  // texts in a row, so that the room is every kind of earlier value; a copy
+  // the reader keeps of a value is never written through.
   Exec(L"SET SESSION sql_mode = '', time_zone = '+00:00'");
   Exec(L"CREATE TABLE " + table +
        L" (n INT PRIMARY KEY, i INT, bi BIGINT, de DECIMAL(38,10), m DECIMAL(12,2), db DOUBLE, "
@@ -709,6 +709,13 @@ TEST_F(MySQLStatementSQLTest, ColumnsHandedOverIntoTheirOwnHostValuesMatchTheGen
   Exec(L"INSERT INTO " + table + L" VALUES (1, " + limits + L"), (3, " + minimums + L"), (4, " + limits +
        L"), (6, " + minimums + L"), (7, 0, 0, 0, 0, 0, '2024-02-29 12:00:00', 'x', 'short', 'b')");
   Exec(L"INSERT INTO " + table + L" (n) VALUES (2), (5), (8)");
+  // Long texts in a row, the middle one longer: the room the reader hands
+  // back and the room kept take turns and grow.
+  std::wstring longer = limits;
+  longer.replace(longer.find(L"3000"), 4, L"3500");
+  Exec(L"INSERT INTO " + table + L" VALUES (9, " + limits + L"), (10, " + longer + L"), (11, " + limits +
+       L")");
+  constexpr int kRows = 11;
   const unsigned short types[] = {KSTYPE_I4,      KSTYPE_I4,    KSTYPE_I8,    KSTYPE_DECIMAL, KSTYPE_DECIMAL,
                                   KSTYPE_R8,      KSTYPE_DATETIME, KSTYPE_DSTRW, KSTYPE_DSTRW, KSTYPE_BIN};
   const unsigned columns = static_cast<unsigned>(std::size(types));
@@ -741,7 +748,7 @@ TEST_F(MySQLStatementSQLTest, ColumnsHandedOverIntoTheirOwnHostValuesMatchTheGen
   }
   std::vector<CAny> values(columns);
   CGVConvertVariant* general = statement._pclGetVariant();
-  for (int row = 1; row <= 8; ++row) {
+  for (int row = 1; row <= kRows; ++row) {
     ASSERT_TRUE(statement.bFetch(0));
     for (unsigned column = 0; column < columns; ++column) {
       SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));

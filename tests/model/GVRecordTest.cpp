@@ -6,9 +6,12 @@
 #include <ovhost/ConnectionDescription.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "hostvalues/AnyTexts.h"
 #include "mariadb/MySQLConnection.h"
 #include "model/DriverValueFixture.h"
 #include "model/GVCnvVariant.h"
@@ -274,6 +277,125 @@ TEST_F(RecordTest, NullSelectionFindsAColumnByItsOriginalNameIgnoringCase) {
   EXPECT_TRUE(set.bColumnValuesNullSelected(L"other"));
 }
 
+// ---- A query's column of an item ----
+
+// An item whose names the test changes behind the description's back, as an
+// implementation of the interface other than the driver's may do.
+class CRenamableItem : public CGVItemDescription {
+ public:
+  CRenamableItem(const wchar_t* name, const wchar_t* sourceName, const wchar_t* nameInSource)
+      : name(name), sourceName(sourceName), nameInSource(nameInSource) {
+    AddRef();
+    bInit(L"", L"", L"", 1, 4, GV_IT_I4, -1, -1, 0, 0, 0, nullptr, nullptr);
+    SetOffset(0);
+  }
+  std::wstring name;
+  std::wstring sourceName;
+  std::wstring nameInSource;
+  const wchar_t* pszGetName() override { return name.c_str(); }
+  const wchar_t* pszGetSourceName() override { return sourceName.c_str(); }
+  const wchar_t* pszGetNameInSource() override { return nameInSource.c_str(); }
+};
+
+// A query's record finds an item's column by names (the walk); the answer
+// it keeps per item must stay the walk's answer whatever changes between
+// two lookups: an item renamed (the item looked for or a column's item, any
+// of its three names), a column added, an item whose names change unseen.
+// Each step changes the walk's answer for one item at least, so a kept
+// answer that outlives it shows.
+TEST_F(RecordTest, AQueryColumnFoundForAnItemIsAlwaysTheNameWalksAnswer) {
+  // Columns: id, Name, calc (no source name), amount; all from table T.
+  CGVDataSourceDescription* columns = Describe({{L"id", GV_IT_I4, 4},
+                                                {L"Name", GV_IT_I4, 4},
+                                                {L"calc", GV_IT_I4, 4},
+                                                {L"amount", GV_IT_I4, 4}});
+  columns->pclGetItem(1)->SetNameInSource(L"name");
+  columns->pclGetItem(2)->SetSourceName(L"");
+  CGVRecord* record = Build(columns);
+  record->SetSource(TRUE, nullptr, L"q");
+
+  // Items looked for, from another description: {name, source name, name in source}.
+  struct Key {
+    const wchar_t* name;
+    const wchar_t* sourceName;
+    const wchar_t* nameInSource;
+    int expected;  // the column found before any change, -1 none
+  };
+  const Key keys[] = {
+      {L"NAME", L"T", L"NAME", 1},        // same names but for their case
+      {L"N\u00C2ME", L"T", L"N\u00C2ME", 1},  // and for an accent
+      {L"CALC", L"T", L"CALC", 2},        // the column has no source name: by name
+      {L"alias", L"T", L"amount", 3},     // another name, the same source: the candidate
+      {L"Amount", L"", L"", 3},           // the item has no source: by name
+      {L"missing", L"T", L"missing", -1},
+  };
+  CGVDataSourceDescription* other = driver_->pclAllocDataSourceDescription(connection_, error);
+  ASSERT_NE(other, nullptr);
+  other->AddRef();
+  descriptions_.push_back(other);
+  std::vector<IGVItemDescription*> lookedFor;
+  for (const Key& key : keys) {
+    ASSERT_TRUE(other->bAddItem(key.name, key.sourceName, key.nameInSource, 1, 4, GV_IT_I4, -1, -1, 0, 0, 0));
+    lookedFor.push_back(other->pclGetItem(other->nGetNumItems() - 1));
+  }
+  for (int i = 0; i < 4; ++i) lookedFor.push_back(columns->pclGetItem(i));
+  auto* unseen = new CRenamableItem(L"id", L"", L"");
+  lookedFor.push_back(unseen);
+
+  auto column = [&](int n) { return n < 0 ? nullptr : record->pclGetColumnNoRef(n); };
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(record->pclGetColumnNoRef(lookedFor[i]), column(keys[i].expected)) << i;
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(record->pclGetColumnNoRef(lookedFor[std::size(keys) + i]), column(i));
+  EXPECT_EQ(record->pclGetColumnNoRef(unseen), column(0));
+
+  // Every item twice (the second lookup finds what the first kept), each
+  // against the walk.
+  auto answers = [&](const char* step) {
+    std::vector<CGVColumn*> found;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < lookedFor.size(); ++i) {
+        CGVColumn* fast = record->pclGetColumnNoRef(lookedFor[i]);
+        EXPECT_EQ(fast, record->pclFindColumnByNamesNoRef(lookedFor[i])) << step << ", item " << i;
+        if (pass == 0) found.push_back(fast);
+      }
+    }
+    return found;
+  };
+
+  // The columns the steps add, made beforehand: making an item counts as
+  // a change of names, which would hide a column list change.
+  CGVDataSourceDescription* added = Describe({{L"alias", GV_IT_I4, 4}});
+  added->pclGetItem(0)->SetNameInSource(L"amount");
+  auto* unseenColumn = new CRenamableItem(L"zzz", L"T", L"id");
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the item looked for gets another name in source",
+       [&] { static_cast<CGVItemDescription*>(lookedFor[0])->SetNameInSource(L"id"); }},
+      {"a column's item renamed", [&] { columns->pclGetItem(2)->bSetName(L"total"); }},
+      {"a column's item gets another source name", [&] { columns->pclGetItem(3)->SetSourceName(L"U"); }},
+      {"a column added", [&] { ASSERT_TRUE(record->bAddColumn(added->pclGetItem(0), nullptr)); }},
+      {"the item looked for renamed unseen", [&] { unseen->name = L"amount"; }},
+      // The first item (NAME, T, id) finds it as the last column of its
+      // source names.
+      {"a column whose item may be renamed unseen added",
+       [&] { ASSERT_TRUE(record->bAddColumn(unseenColumn, nullptr)); }},
+      {"that column's item renamed unseen", [&] { unseenColumn->nameInSource = L"other"; }},
+  };
+  std::vector<CGVColumn*> before = answers("before any change");
+  for (const Step& step : steps) {
+    step.change();
+    std::vector<CGVColumn*> after = answers(step.name);
+    EXPECT_NE(after, before) << step.name << " changes no answer: the step shows nothing";
+    before = after;
+  }
+  unseenColumn->nRelease();
+  unseen->nRelease();
+}
+
 // ---- Composite keys ----
 
 // A record with a composite key over some of its items, given by their
@@ -495,6 +617,119 @@ TEST_F(MemoColumnTest, AWriteMarksTheMemoModifiedOnlyWhenItsValueChanges) {
   ASSERT_TRUE(memo->bSetValueToDB(&null, 0));
   EXPECT_TRUE(memo->bMemoModified());
   EXPECT_EQ(Current(memo), L"<NULL>");
+}
+
+// A memo's text read into a host value, whatever the value held before,
+// ends as an assignment of the column's value makes it; the column's value
+// and any value sharing the target's old text keep theirs. A text held by
+// the target is written in place, so the column keeps its text to itself.
+TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
+  CGVRecord* record = Build(Describe({{L"note", GV_IT_MEMOUNICODE, 8}}));
+  CGVColumn* memo = record->pclGetColumnNoRef(0);
+  const std::wstring longText(3000, L'l');
+  const std::wstring pair = L"pair \U0001F600 end";
+  // A NULL value as a fill leaves it (the text read before kept, or an
+  // empty text), or as the column sets it.
+  enum Null { kValue, kNullSet, kNullKeepsText, kNullEmptyText };
+  const struct {
+    const char* label;
+    const wchar_t* text;
+    Null null;
+  } sources[] = {{"one character", L"a", kValue},
+                 {"a line", L"a note of some length for row 12", kValue},
+                 {"long", longText.c_str(), kValue},
+                 {"a pair", pair.c_str(), kValue},
+                 {"empty", L"", kValue},
+                 {"NULL", L"", kNullSet},
+                 {"NULL keeping a text", L"the row before", kNullKeepsText},
+                 {"NULL keeping a long text", longText.c_str(), kNullKeepsText},
+                 {"NULL with an empty text", L"the row before", kNullEmptyText}};
+  enum Held { kNothing, kOwnRoomy, kOwnSmall, kShared, kNullText, kInteger, kColumnsOwn };
+  const struct {
+    const char* label;
+    Held held;
+  } targets[] = {{"nothing", kNothing},
+                 {"own text with room", kOwnRoomy},
+                 {"own short text", kOwnSmall},
+                 {"text another value shares", kShared},
+                 {"NULL text", kNullText},
+                 {"integer", kInteger},
+                 {"the column's own text", kColumnsOwn}};
+  auto textOf = [](const CAny& value) {
+    const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
+    return std::wstring(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
+  };
+  for (const auto& source : sources) {
+    for (const auto& target : targets) {
+      const std::string label = std::string(source.label) + " into " + target.label;
+      CAny set;
+      WideText(set, source.text);
+      ASSERT_TRUE(memo->bSetValueToDB(&set, 0)) << label;
+      CAny* own = memo->pclGetGVValue()->pclGetValue();
+      if (source.null == kNullSet) {
+        ASSERT_TRUE(memo->bSetValueNULL()) << label;
+      }
+      if (source.null == kNullEmptyText) g_EmptyWideText(CAny_KSDSTRW::pString(&own->m_clIntern));
+      if (source.null == kNullKeepsText || source.null == kNullEmptyText)
+        own->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+      const CAny before = *own;
+      CAny expected;
+      ASSERT_TRUE(memo->pclGetGVValue()->bGetValue(&expected)) << label;
+
+      CAny read, sharer;
+      switch (target.held) {
+        case kNothing:
+          break;
+        case kOwnRoomy:
+          // Flags of its own, which the read replaces.
+          WideText(read, std::wstring(4000, L'r').c_str());
+          CAny_KSDSTRW::pString(&read.m_clIntern)->__SetFlags(1);
+          break;
+        case kOwnSmall:
+          WideText(read, L"s");
+          break;
+        case kShared:
+          WideText(read, L"shared text");
+          sharer = read;
+          break;
+        case kNullText:
+          WideText(read, L"was");
+          MakeNull(read);
+          break;
+        case kInteger:
+          read.SetI4(5);
+          break;
+        case kColumnsOwn:
+          read = *own;
+          break;
+      }
+      ASSERT_TRUE(memo->bGetCurrentValue(&read, 0)) << label;
+      ASSERT_EQ(read.m_clIntern.m_wType, expected.m_clIntern.m_wType) << label;
+      if ((expected.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+        EXPECT_EQ(textOf(read), textOf(expected)) << label;
+        EXPECT_EQ(CAny_KSDSTRW::pString(&read.m_clIntern)->dwGetFlags(),
+                  CAny_KSDSTRW::pString(&expected.m_clIntern)->dwGetFlags())
+            << label;
+      } else {
+        EXPECT_EQ(TextOf(read), TextOf(expected)) << label;
+      }
+      // Nothing else changed.
+      EXPECT_EQ(own->m_clIntern.m_wType, before.m_clIntern.m_wType) << label;
+      if ((before.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+        EXPECT_EQ(textOf(*own), textOf(before)) << label;
+      }
+      if (target.held == kShared) {
+        EXPECT_EQ(textOf(sharer), L"shared text") << label;
+      }
+      // A text the target held alone is written in place: the column's text
+      // is not shared with the host's value.
+      if (target.held == kOwnRoomy && source.null == kValue && source.text[0] != 0) {
+        EXPECT_NE(CAny_KSDSTRW::pString(&read.m_clIntern)->pszGet(),
+                  CAny_KSDSTRW::pString(&own->m_clIntern)->pszGet())
+            << label;
+      }
+    }
+  }
 }
 
 TEST_F(MemoColumnTest, AWriteForgetsTheAttachedFile) {
