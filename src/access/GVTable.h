@@ -221,6 +221,9 @@ class CGVTable : public IGVTable {
   // The context's data access with one internal reference, or null; never
   // makes one. Sets the memo when it finds one.
   CGVDataAccess* _pclFindDataAccess(IGVContext* context);
+  // The same for a caller that holds the process-wide lock already (a host
+  // call's frame).
+  CGVDataAccess* _pclFindDataAccessLocked(IGVContext* context);
   // The same, made when missing (*created 1): registered in the driver's
   // context and in this table. Null when none can be made (the error on
   // the context's error object, or the driver's when no context exists).

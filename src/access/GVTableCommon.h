@@ -68,7 +68,8 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
     const bool reset = (how & kForwardNoReset) == 0;
     CGVError* error = pclGetError();
     if (reset && error != nullptr) error->Reset();
-    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccess(context));
+    // The host call holds the process-wide lock.
+    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccessLocked(context));
     if (!dataAccess) {
       if (context != nullptr && (how & kForwardNoneIsDone) != 0) return 1;
       if (reset)

@@ -31,8 +31,12 @@ void CGVTable::g_ForgetDataAccess(const CGVDataAccess* dataAccess) {
 const CGVDataAccess* CGVTable::g_pclGetMemoDataAccess() { return gpclLastDataAccess; }
 
 CGVDataAccess* CGVTable::_pclFindDataAccess(IGVContext* context) {
-  if (context == nullptr || m_pclDriver == nullptr) return nullptr;
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  return _pclFindDataAccessLocked(context);
+}
+
+CGVDataAccess* CGVTable::_pclFindDataAccessLocked(IGVContext* context) {
+  if (context == nullptr || m_pclDriver == nullptr) return nullptr;
   // The memo is keyed by the two numbers only: the data number already
   // tells one table of a context from another.
   if (gpclLastDataAccess != nullptr && context->dwGetCtxID() == gdwCtxID && context->dwGetDataID() == gdwDataID) {
