@@ -256,7 +256,7 @@ class CGVStatement : public CInterf {
   // The host searched on this statement (bSetUserSearch) and did not
   // cancel it.
   BOOL bExistUserSearch() const { return m_clUserSearch.piGetItemNoRef() != nullptr; }
-  BOOL _bSetRecherche(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
+  BOOL _bSetRecherche(IGVItemDescription* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
   BOOL bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
   void AnnuleRecherche();
   void AnnuleRechercheUser();

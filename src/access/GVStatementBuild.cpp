@@ -660,6 +660,11 @@ BOOL CGVStatement::_bSameSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS fla
     return FALSE;
   if (!SameColumns(m_pclCurrentRecord, shape.columns)) return FALSE;
   if ((flags & GV_WPF_DISTINCT) != 0 && shape.distinct != (_bAddDistinct(flags) ? 1 : 0)) return FALSE;
+  // The data access's formatted name is compared where it stands.
+  if (m_pclDataAccess != nullptr) {
+    const wchar_t* name = m_pclDataAccess->pszGetFormattedTableName();
+    return name != nullptr && name[0] != 0 && shape.table == name;
+  }
   CTString table;
   return _bGetFormatedTableName(&table) && shape.table == table.pszGet();
 }

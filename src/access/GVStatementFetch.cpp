@@ -136,11 +136,8 @@ BOOL CGVStatement::bExecuteDirect(GV_WRITEPARSEFLAGS, eGV_ST_PREPARE) {
   if (text == nullptr) return FALSE;
   BOOL ran = TRUE;
   if (text[0] != 0) {
-    if (m_pclStatementSQL != nullptr) {
-      m_pclStatementSQL->bReset();
-    } else if (!_bAllocStatementSQL()) {
-      return FALSE;
-    }
+    // The SQL statement resets itself before it runs a text.
+    if (m_pclStatementSQL == nullptr && !_bAllocStatementSQL()) return FALSE;
     ran = m_pclStatementSQL->bExecuteDirect(text, nullptr, 0);
     if (!ran) _CopySQLError();
     if (ran && m_pclCommand->eGetQueryType() == GV_QUERYTYPE_UPDATE) {

@@ -93,10 +93,8 @@ BOOL CGVStatement::bUpdateChangedTypeInCurrentRecord() {
 
 // ---- Searches ----
 
-BOOL CGVStatement::_bSetRecherche(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction,
+BOOL CGVStatement::_bSetRecherche(IGVItemDescription* found, const CAny* value, eGV_PARSEDIRECTION direction,
                                   int generic) {
-  IGVItemDescription* found = _pclGetItem(item);
-  if (found == nullptr) return FALSE;
   CGVRecherche* search = pclGetRecherche();
   if (search == nullptr) return FALSE;
   const BOOL set = search->bSetRecherche(m_pclCurrentRecord, found, value, direction, generic ? 0 : 1, 0);
@@ -110,7 +108,7 @@ BOOL CGVStatement::bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PA
   if (found == nullptr) return FALSE;
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
   m_bInternalSearchPrepared = 0;
-  if (!_bSetRecherche(item, value, direction, generic)) return FALSE;
+  if (!_bSetRecherche(found, value, direction, generic)) return FALSE;
   bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   return TRUE;
 }
