@@ -13,6 +13,7 @@
 #include "model/GVDataSourceDescription.h"
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
+#include "model/GVOwnItem.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
@@ -244,7 +245,7 @@ CGVColumn* CGVRecord::pclGetColumnNoRef(IGVItemDescription* item) const {
   CGVColumn* found = pclFindColumnByNamesNoRef(item);
   // Another class of item may change its names without the count seeing
   // it: its answers are never kept.
-  if (found != nullptr && typeid(*item) == typeid(CGVItemDescription) && _bColumnItemsOwn()) {
+  if (found != nullptr && g_pclOwnItem(item) != nullptr && _bColumnItemsOwn()) {
     _KeepFoundColumn(item, found);
   }
   return found;
@@ -275,7 +276,7 @@ bool CGVRecord::_bColumnItemsOwn() const {
     m_nColumnItemsOwn = 1;
     for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
       IGVItemDescription* mine = m_tabColumns.tGetAt(i)->piGetItemNoRef();
-      if (mine == nullptr || typeid(*mine) != typeid(CGVItemDescription)) {
+      if (g_pclOwnItem(mine) == nullptr) {
         m_nColumnItemsOwn = 0;
         break;
       }

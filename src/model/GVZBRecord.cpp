@@ -19,6 +19,7 @@
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
+#include "model/GVOwnItem.h"
 #include "runtime/KSBIN.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
@@ -32,27 +33,6 @@ bool IsTextItem(int type) {
 }
 
 bool IsMemoItem(int type) { return g_bIsMemoType(type); }
-
-// The driver's own item class answers the layout slots asked here (element
-// size, dimension, offset, type) straight from its fields, so an item of
-// exactly that class is read the same way without the slot calls. Any other
-// item, the host's own or one of a class derived from the driver's (which
-// may answer otherwise), is asked through its slots. The first word of an
-// object is the address of its class's slot table: it tells the classes
-// apart without asking the object anything.
-const void* SlotTableOf(const IGVItemDescription* item) {
-  const void* table = nullptr;
-  std::memcpy(&table, static_cast<const void*>(item), sizeof table);
-  return table;
-}
-
-CGVItemDescription* OwnItem(IGVItemDescription* item) {
-  static const void* const ownTable = [] {
-    CGVItemDescription probe;
-    return SlotTableOf(&probe);
-  }();
-  return SlotTableOf(item) == ownTable ? static_cast<CGVItemDescription*>(item) : nullptr;
-}
 
 int ItemType(IGVItemDescription* item, CGVItemDescription* own) {
   return own != nullptr ? own->CGVItemDescription::eGVGetItemType() : item->eGVGetItemType();
@@ -212,7 +192,7 @@ void CGVZBRecord::_SetDefaultValue(IGVItemDescription* item) {
 
 uint8_t* CGVZBRecord::_pbyElement(IGVItemDescription* item, int element, uint32_t* size) const {
   if (item == nullptr || m_pbyValues == nullptr) return nullptr;
-  return _pbyElementOf(item, OwnItem(item), element, size);
+  return _pbyElementOf(item, g_pclOwnItem(item), element, size);
 }
 
 uint8_t* CGVZBRecord::_pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element,
@@ -478,7 +458,10 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value
 
 BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
   if (item == nullptr || m_pbyValues == nullptr) return FALSE;
-  CGVItemDescription* const own = OwnItem(item);
+  // The driver's own item class answers the layout slots (element size,
+  // dimension, offset, type) straight from its fields: an item of exactly
+  // that class is read without the slot calls, any other through its slots.
+  CGVItemDescription* const own = g_pclOwnItem(item);
   uint32_t s = 0;
   const uint8_t* bytes = own != nullptr
                              ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)

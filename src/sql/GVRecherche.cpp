@@ -211,7 +211,10 @@ CGVExpression* CGVRecherche::_pclLeaf(CGVColumn* column, eGVOperator op, const C
                        g_bIsTextTargetType(value.nGetTypeCode());
   CGVConvertVariant* holder =
       s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), unbound ? nullptr : column, &value);
-  if (holder == nullptr) return nullptr;
+  if (holder == nullptr) {
+    m_bValueRefused = true;
+    return nullptr;
+  }
   holder->AddRef();
   CGVExpression* factory = pclAllocExpression();
   CGVExpression* leaf = nullptr;
@@ -651,7 +654,19 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
   if ((options & OPT_RECORD) && item != nullptr && !item->bUnique() && record != nullptr) {
     if (CGVColumn* unique = _pclGetUniqueKeyNotNullNoRef(record, columns)) built = unique->piGetItemNoRef();
   }
+  m_bValueRefused = false;
   CGVExpression* match = _pclAddExpression(record, built, GV_OP_EQ, searched, options, columns);
+  if (m_bValueRefused) {
+    // A value the column cannot hold is refused with the conversion's
+    // error: taken for no condition (or a component's condition left out)
+    // it would select rows that do not hold it.
+    if (match != nullptr) {
+      match->AddRef();
+      match->nRelease();
+    }
+    m_eState = STATE_INACTIVE;
+    return FALSE;
+  }
   if (match == nullptr) {
     m_eState = STATE_INACTIVE;
     return TRUE;

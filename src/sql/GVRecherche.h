@@ -177,4 +177,7 @@ class CGVRecherche : public CInterf {
   IGVItemDescription* m_piItem = nullptr;
   CGVConnectionDescription* m_pclCnx = nullptr;
   unsigned int m_nTreesSerial = 0;
+  // Set when a leaf's value holder could not be made for its column: the
+  // value is not one the column can hold (or there was no memory for it).
+  bool m_bValueRefused = false;
 };

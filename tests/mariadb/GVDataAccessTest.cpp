@@ -875,6 +875,14 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
   // previous three times.
   auto search = [&](CGVDataAccess* on, const Case& c, Outcome* outcome) {
     eGV_LOCKTYPE granted = kLock;
+    if (c.value.nGetTypeCode() == large.nGetTypeCode()) {
+      // No INT holds it: the search is refused, never run without its
+      // condition (which found the first row).
+      EXPECT_FALSE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags));
+      EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorConversion) << ContextDump();
+      EXPECT_NE(ContextDump().find("4000000000"), std::string::npos) << ContextDump();
+      return;
+    }
     ASSERT_TRUE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
     CGVStatement* statement = on->_pclFindStatement(L"id");
     ASSERT_NE(statement, nullptr);

@@ -805,15 +805,18 @@ TEST_F(GVKeySearchTest, ASearchSetAgainOnAnIntegerKeyIsTheSearchBuiltAnew) {
     for (size_t i = 0; i < values.size(); ++i) {
       SCOPED_TRACE(i);
       const CGVExpression* before = warm->pclGetCurrentNoRef();
-      ASSERT_TRUE(warm->bSetRecherche(record, item, &values[i], static_cast<int>(i % 2), 1, 0));
+      // No INT holds 4 000 000 000: that search is refused, never taken
+      // for a search without a condition.
+      const BOOL holds = values[i].nGetTypeCode() != unsignedValue.nGetTypeCode();
+      ASSERT_EQ(warm->bSetRecherche(record, item, &values[i], static_cast<int>(i % 2), 1, 0), holds);
       if (before != nullptr && warm->pclGetCurrentNoRef() == before) ++kept;
       CGVRecherche* cold = Keep(new CGVRecherche(&error, connection));
-      ASSERT_TRUE(cold->bSetRecherche(record, item, &values[i], static_cast<int>(i % 2), 1, 0));
+      ASSERT_EQ(cold->bSetRecherche(record, item, &values[i], static_cast<int>(i % 2), 1, 0), holds);
       EXPECT_EQ(states(warm), states(cold));
       EXPECT_EQ(Condition(warm, record), Condition(cold, record));
       // (Two searches for NULL never compare equal: the values' comparison
       // holds NULL equal to nothing.)
-      if (!values[i].bIsNull()) {
+      if (!values[i].bIsNull() && holds) {
         EXPECT_TRUE(warm->bEqualsSearch(cold));
       }
       // Between two searches the browse may have gone on past the match.
