@@ -8,6 +8,9 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
@@ -92,7 +95,24 @@ bool ReadUnitsIntoWide(const uint8_t* bytes, uint32_t units, CXYString<wchar_t>*
     if (text->nSetLength(static_cast<int>(units)) != STRMEM_OK || text->pszGetBuffer() == nullptr) return false;
     wchar_t* const start = text->pszGetBuffer();
     wchar_t* out = start;
-    for (uint32_t i = 0; i < units; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while none of them is zero or a surrogate half:
+    // each is its own character. A block holding either is read unit by
+    // unit below.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (; units - i >= 8; i += 8, out += 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * static_cast<size_t>(i)));
+      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(block, zero),
+                                        _mm_cmpeq_epi16(_mm_and_si128(block, highBits), surrogate));
+      if (_mm_movemask_epi8(stop) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(block, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(block, zero));
+    }
+#endif
+    for (; i < units; ++i) {
       const uint16_t u = unit(i);
       if (u == 0) break;
       if (u < 0xD800 || u > 0xDFFF) {
