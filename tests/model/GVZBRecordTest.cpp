@@ -268,10 +268,10 @@ TEST_F(ZBRecordTest, TextsKeepTheirTerminatorAndBinariesTheirLength) {
 // first zero unit (pairs joined, lone surrogates as the converter reads
 // them), whatever the value held before; a copy taken from the value keeps
 // its own text when the value is read again. A longer item gets a pair, a
-// lone half or a zero at every place among units at the edges of the
-// surrogate range; an item of 26 units (units are read eight at a time where
-// none is zero or a surrogate half) the same at every place of two blocks and
-// the tail.
+// lone half, a zero, or a pair or a lone half followed by a zero at every
+// place among units at the edges of the surrogate range; an item of 26
+// units (read eight at a time where none is zero or a surrogate half) the
+// same at every place of two blocks and the tail.
 TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
   std::vector<std::vector<uint16_t>> shortCases = {
       {'a', 'b', 'c'},    {'a', 0xD83D, 0xDE00, 'b'}, {0xD83D, 'a'},      {0xDC00, 'z'}, {'x', 'y', 0xD83D},
@@ -279,7 +279,8 @@ TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
   std::vector<std::vector<uint16_t>> longCases;
   const std::vector<uint16_t> around = {'a', 0xD7FF, 0xE000, 0xF800, 0xFFFF, 0x00E9, 0x4E2C, 0x0100,
                                         'z', 0xF8FF, 0x7FFF, 0x8000, 0x0001};
-  const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00}, {0xDBFF, 'a'}, {0xDC00}, {0}};
+  const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00},    {0xDBFF, 'a'}, {0xDC00},   {0},
+                                                       {0xD83D, 0xDE00, 0}, {0xDC00, 0},   {0xD83D, 0}};
   std::vector<uint16_t> twice = around;
   twice.insert(twice.end(), around.rbegin(), around.rend());
   std::vector<std::vector<uint16_t>> blockCases;
