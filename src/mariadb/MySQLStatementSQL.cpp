@@ -177,6 +177,9 @@ void CMySQLStatementSQL::_KeepColumnsForConnection() noexcept {
   kept->pclColumns = columns;
   kept->nCount = count;
   kept->aShapes = std::move(m_aShapes);
+  // Room held alone goes with them (the holder's own was let go when it was
+  // taken); any other stays and goes with the statement.
+  if (m_strTextRoom.nGetRef() == 1) kept->strTextRoom = std::move(m_strTextRoom);
   _pclGetMySQLConnection()->KeepColumns(std::move(kept));
 }
 
@@ -544,6 +547,8 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
       m_nKeptColumns = std::exchange(left->nCount, 0);
       m_aShapes = std::move(left->aShapes);
       left->aShapes.clear();
+      if (m_strTextRoom.pszGetBuffer() == nullptr) m_strTextRoom = std::move(left->strTextRoom);
+      left->strTextRoom.ReleaseDynStr();
       if (m_pstColumnsHolder == nullptr) m_pstColumnsHolder = std::move(left);
     }
   }

@@ -61,6 +61,17 @@ std::string Bytes(const CAny& value) {
   return std::string(static_cast<const char*>(address), size);
 }
 
+// A host value's type word and, for a wide text, its flags and characters.
+std::wstring ShownText(const CAny& value) {
+  std::wstring text = std::to_wstring(value.m_clIntern.m_wType) + L":";
+  if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+    const CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&value.m_clIntern);
+    text += std::to_wstring(held->dwGetFlags()) + L":" +
+            std::wstring(held->pszGet(), static_cast<size_t>(held->nGetLongueur()));
+  }
+  return text;
+}
+
 class MySQLStatementSQLTest : public MySQLFixture {
  protected:
   void SetUp() override {
@@ -99,6 +110,29 @@ class MySQLStatementSQLTest : public MySQLFixture {
     CAny value;
     EXPECT_TRUE(statement.bGetValue(&value, column, 0)) << Dump();
     return Text(value);
+  }
+
+  // The current row's `column` read as the host's text (the straight path
+  // for a text) into a host value holding a text alone, a text shared with
+  // another value, a NULL text and no text: each equals the base's read
+  // (the general path), and the sharer keeps its text.
+  void ExpectStraightTextsMatchTheGeneralPath(CMySQLStatementSQL& statement, unsigned column) {
+    CAny general;
+    ASSERT_TRUE(statement.CGVStatementSQL::bGetValue(&general, column, 0)) << Dump();
+    for (int held = 0; held < 4; ++held) {
+      SCOPED_TRACE("held " + std::to_string(held));
+      CAny value;
+      value.__SetType(KSTYPE_DSTRW, 0);
+      if (held < 3) value.pclGetIntern()->SetValueFromUNICODE(L"the previous text");
+      CAny sharer;
+      if (held == 1) sharer = value;
+      if (held == 2) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+      ASSERT_TRUE(statement.bGetValue(&value, column, 0)) << Dump();
+      EXPECT_EQ(ShownText(value), ShownText(general));
+      if (held == 1) {
+        EXPECT_EQ(Text(sharer), L"the previous text");
+      }
+    }
   }
 
   // The first row of `sql`, its columns joined by '|'.
@@ -645,15 +679,6 @@ TEST_F(MySQLStatementSQLTest, ValuesStraightIntoAHostTextMatchTheGeneralPath) {
        L"0, '0000-00-00', '0000-00-00 00:00:00', NULL, '-838:59:59.999999', 1901, '', '', '', '', 'a', '', "
        L"'', '', b'0', '[]')");
   Exec(L"INSERT INTO " + table + L" (n) VALUES (3)");
-  const auto shown = [](const CAny& value) {
-    std::wstring text = std::to_wstring(value.m_clIntern.m_wType) + L":";
-    if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-      const CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&value.m_clIntern);
-      text += std::to_wstring(held->dwGetFlags()) + L":" +
-              std::wstring(held->pszGet(), static_cast<size_t>(held->nGetLongueur()));
-    }
-    return text;
-  };
   CMySQLStatementSQL& statement = Statement();
   ASSERT_TRUE(statement.bExecuteDirect((L"SELECT * FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
   CAny chain;
@@ -662,28 +687,79 @@ TEST_F(MySQLStatementSQLTest, ValuesStraightIntoAHostTextMatchTheGeneralPath) {
     ASSERT_TRUE(statement.bFetch(0));
     for (unsigned column = 0; column < static_cast<unsigned>(statement.nGetColumnCount()); ++column) {
       SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
-      CAny general;
-      ASSERT_TRUE(statement.CGVStatementSQL::bGetValue(&general, column, 0)) << Dump();
-      // Held before: a text alone, a text shared with another value, a
-      // NULL text and no text.
-      for (int held = 0; held < 4; ++held) {
-        SCOPED_TRACE("held " + std::to_string(held));
-        CAny value;
-        value.__SetType(KSTYPE_DSTRW, 0);
-        if (held < 3) value.pclGetIntern()->SetValueFromUNICODE(L"the previous text");
-        CAny sharer;
-        if (held == 1) sharer = value;
-        if (held == 2) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
-        ASSERT_TRUE(statement.bGetValue(&value, column, 0)) << Dump();
-        EXPECT_EQ(shown(value), shown(general));
-        if (held == 1) {
-          EXPECT_EQ(Text(sharer), L"the previous text");
-        }
-      }
+      ExpectStraightTextsMatchTheGeneralPath(statement, column);
       ASSERT_TRUE(statement.bGetValue(&chain, column, 0)) << Dump();
       ASSERT_TRUE(statement.CGVStatementSQL::bGetValue(&chainGeneral, column, 0)) << Dump();
-      EXPECT_EQ(shown(chain), shown(chainGeneral));
+      EXPECT_EQ(ShownText(chain), ShownText(chainGeneral));
     }
+  }
+}
+
+TEST_F(MySQLStatementSQLTest, TextsAfterAnEarlierStatementOfTheConnectionMatchTheGeneralPath) {
+  // A statement that ends leaves its room for texts to the connection's
+  // next statement, with its column descriptions. Whatever the first
+  // statement's reads left there (nothing, the buffer of a value that turned
+  // NULL or empty, the buffer a long text took the place of, a buffer the
+  // reader still shares), the next statement reads every text as the general
+  // path does, into host values in each state a caller's may be, and no copy
+  // the reader kept is written through.
+  Exec(L"CREATE TABLE " + table + L" (n INT PRIMARY KEY, t MEDIUMTEXT CHARACTER SET utf8mb4)");
+  Exec(L"INSERT INTO " + table +
+       L" VALUES (1, 'short \x00e9t\x00e9'), (2, REPEAT('long \x4e2d \U0001F600 ', 40)), (3, NULL), (4, ''), "
+       L"(5, REPEAT('longer \x00e9 ', 500)), (6, 'x')");
+  struct SCase {
+    const char* name;
+    std::vector<int> rows;  // the first statement's rows, read in this order into one value
+    bool keepLast;          // the reader keeps a copy of the value before the last read
+  };
+  const SCase cases[] = {
+      {"no text read", {}, false},
+      {"a short text", {1}, false},
+      {"a short text, then NULL", {1, 3}, false},
+      {"a short text, then empty", {1, 4}, false},
+      {"a short text kept, then NULL", {1, 3}, true},
+      {"a long text", {2}, false},
+      {"a long text, then a longer one", {2, 5}, false},
+      {"a long text kept, then a longer one", {2, 5}, true},
+      {"a longer text, then NULL", {5, 3}, false},
+      {"a long text, then a short one kept, then NULL", {2, 1, 3}, true},
+  };
+  const std::wstring select = L"SELECT t FROM " + table + L" WHERE n = ";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<CAny, std::wstring>> copies;
+    {
+      CMySQLStatementSQL* first = new CMySQLStatementSQL(connection, &error);
+      first->AddRef();
+      const CHeldRef<CMySQLStatementSQL> held(first);
+      CAny value;
+      value.__SetType(KSTYPE_DSTRW, 0);
+      ASSERT_TRUE(first->bExecuteDirect((select + L"1").c_str(), nullptr, 0)) << Dump();
+      for (size_t i = 0; i < c.rows.size(); ++i) {
+        ASSERT_TRUE(first->bExecuteDirect((select + std::to_wstring(c.rows[i])).c_str(), nullptr, 0)) << Dump();
+        ASSERT_TRUE(first->bFetch(0));
+        if (c.keepLast && i + 1 == c.rows.size()) copies.emplace_back(value, ShownText(value));
+        ASSERT_TRUE(first->bGetValue(&value, 0, 0)) << Dump();
+      }
+      copies.emplace_back(value, ShownText(value));
+    }
+    // The next statement: every kind of text in turn, into values in each
+    // state and into one value carried along.
+    CMySQLStatementSQL* next = new CMySQLStatementSQL(connection, &error);
+    next->AddRef();
+    const CHeldRef<CMySQLStatementSQL> held(next);
+    CAny chain;
+    for (int row : {1, 2, 3, 4, 5, 6, 5, 1}) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      ASSERT_TRUE(next->bExecuteDirect((select + std::to_wstring(row)).c_str(), nullptr, 0)) << Dump();
+      ASSERT_TRUE(next->bFetch(0));
+      ExpectStraightTextsMatchTheGeneralPath(*next, 0);
+      CAny general;
+      ASSERT_TRUE(next->CGVStatementSQL::bGetValue(&general, 0, 0)) << Dump();
+      ASSERT_TRUE(next->bGetValue(&chain, 0, 0)) << Dump();
+      EXPECT_EQ(ShownText(chain), ShownText(general));
+    }
+    for (const auto& [copy, was] : copies) EXPECT_EQ(ShownText(copy), was);
   }
 }
 
