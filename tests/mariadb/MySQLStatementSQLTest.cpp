@@ -1224,6 +1224,7 @@ TEST_F(MySQLStatementSQLTest, StatementTextsReachAUtf8SessionWhole) {
 }
 
 TEST_F(MySQLStatementSQLTest, StatementLargerThanThePacketLimit) {
+  ASSERT_NO_FATAL_FAILURE(HoldServerLock("ov_tests_max_allowed_packet"));
   struct Case {
     wchar_t fill;
     size_t count;
