@@ -1,12 +1,15 @@
-// For server tests that hold host values: the component is started so
-// that the host's string allocator is set, the host's conversions and
-// operators are bound, and the component is ended after the test.
+// For server tests that hold host values: the component is started as the
+// host starts it, so that the host's string allocator is set, the library's
+// process-wide lock exists (every host call takes it, as in a host), the
+// host's conversions and operators are bound, and the component is ended
+// after the test.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <ovhost/HostValues.h>
 #include <ovhost/HostVm.h>
 
+#include "driver/LibraryEntry.h"
 #include "hostvalues/AnyCalc.h"
 #include "hostvalues/DLLExecution.h"
 
@@ -16,6 +19,7 @@ inline void StartComponent() {
   block.formWord = 16;
   block.vmModule = ovhost::VmModuleHandle();
   ASSERT_EQ(Execution(EXECUTION_START, &block), 1);
+  ASSERT_EQ(bInitLibrary(nullptr), TRUE);
   ASSERT_NE(ovhost::ValuesModuleHandle(), nullptr);
   ASSERT_EQ(bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2), 1);
   ASSERT_EQ(bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2), 1);
