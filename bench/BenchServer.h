@@ -47,14 +47,16 @@ inline void ResetPeak() {
   clear << "5";
 }
 
-// The component started as the host starts it; false when it did not.
+// The component started as the host starts it (the execution block, then
+// the library's own start, which makes the process-wide lock every host
+// call takes); false when it did not.
 inline bool bStartComponent() {
   ovhost::ResetVm();
   STStartBlock block{};
   block.formWord = 16;
   block.vmModule = ovhost::VmModuleHandle();
-  return Execution(EXECUTION_START, &block) == 1 && bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2) &&
-         bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2);
+  return Execution(EXECUTION_START, &block) == 1 && bInitLibrary(nullptr) == TRUE &&
+         bInitKSCalcFromVM(ovhost::ValuesModuleHandle(), 2, 2) && bInitKSConvFromVM(ovhost::ValuesModuleHandle(), 2, 2);
 }
 
 // The private server's address and login from the environment; false

@@ -53,6 +53,7 @@ CGVStatement::~CGVStatement() {
   ReleaseRef(&m_pclStatementSQL);
   ReleaseRef(&m_pclCommand);
   ReleaseRef(&m_pclStmtOriginalRecord);
+  ReleaseRef(&m_pclSpareOriginalRecord);
   ReleaseRef(&m_pclCurrentRecord);
   ReleaseRef(&m_pclBestColumn);
   if (m_piDescription != nullptr) m_piDescription->nExternalRelease();

@@ -460,6 +460,9 @@ class CGVStatement : public CInterf {
   CGVCommand* m_pclCommand = nullptr;
   CGVRecord* m_pclCurrentRecord = nullptr;
   CGVRecordValue* m_pclStmtOriginalRecord = nullptr;
+  // The last execution's original record, held by nobody else: the next
+  // execution's first row fills it in place of a new one.
+  CGVRecordValue* m_pclSpareOriginalRecord = nullptr;
   int m_nLockType = 1;
   int m_bOutOfRange = 1;
   int m_bRawFound = 0;

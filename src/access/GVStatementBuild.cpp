@@ -813,12 +813,17 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
   CGVExpression* leaf = m_pclSearch->pclGetCurrentNoRef();
   CAny value;
   if (!leaf->pclGetValueNoRef()->bGetValue(&value)) return nullptr;
-  CGVConvertVariant* holder = leaf->pclNewParameterValue(value);
-  if (holder == nullptr) return nullptr;
-  holder->AddRef();
-  own->SetValueHolder(holder);
-  searchs->SetValueHolder(holder);
-  holder->nRelease();
+  // The holder the two share made again for the leaf's value, or a new one.
+  // (The value is already of the column's type: only a lack of memory
+  // fails either.)
+  if (!leaf->bRefillParameterValue(previous, value)) {
+    CGVConvertVariant* holder = leaf->pclNewParameterValue(value);
+    if (holder == nullptr) return nullptr;
+    holder->AddRef();
+    own->SetValueHolder(holder);
+    searchs->SetValueHolder(holder);
+    holder->nRelease();
+  }
   // As a new build starts: the statement closed, the command's text built
   // again on request, no row window yet.
   Close();

@@ -199,7 +199,15 @@ void CGVStatement::_ReleaseStmtOriginalRecord() {
   if (m_pclStmtOriginalRecord != nullptr) {
     CGVRecordValue* value = m_pclStmtOriginalRecord;
     m_pclStmtOriginalRecord = nullptr;
-    value->nRelease();
+    // Held by nobody else, it is kept to be filled again by the next row
+    // (as a new value would be).
+    if (m_pclSpareOriginalRecord == nullptr && value->nGetRefCount() == 1 && value->nGetExternalRefCount() == 0 &&
+        value->pclGetError() == m_pclError) {
+      m_pclSpareOriginalRecord = value;
+      value->ReleaseValuesKeepingRoom();
+    } else {
+      value->nRelease();
+    }
   }
   m_nDuplicateCount = 0;
 }
@@ -228,14 +236,20 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction) {
   }
   if (m_pclCurrentRecord == nullptr) return FALSE;
   CGVRecordValue* current = m_pclCurrentRecord->pclGetCurrentRecordValue();
-  if (m_pclStmtOriginalRecord == nullptr) {
+  const bool reused = m_pclStmtOriginalRecord == nullptr && current != nullptr && m_pclSpareOriginalRecord != nullptr;
+  if (reused) {
+    m_pclStmtOriginalRecord = m_pclSpareOriginalRecord;
+    m_pclSpareOriginalRecord = nullptr;
+  } else if (m_pclStmtOriginalRecord == nullptr) {
     if (!_bAllocStmtOriginalRecord()) return FALSE;
   } else if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) {
     m_nDuplicateCount = 0;
   } else if (direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS) {
     m_nDuplicateCount = m_pclCurrentRecord->bEquals(m_pclStmtOriginalRecord, 0) ? m_nDuplicateCount + 1 : 0;
   }
-  if (current == nullptr || !m_pclStmtOriginalRecord->bCopyRecordValue(current, CGVRecordValue::COPY_ALL))
+  if (current == nullptr) return FALSE;
+  if (reused ? !m_pclStmtOriginalRecord->bCopyRecordValueAsNew(current)
+             : !m_pclStmtOriginalRecord->bCopyRecordValue(current, CGVRecordValue::COPY_ALL))
     return FALSE;
   m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
   return TRUE;

@@ -17,6 +17,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnSQL.h"
 #include "model/GVVariant.h"
+#include "runtime/GestionMultilangue.h"
 #include "runtime/STRCp1252.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/TStringConcatAW.h"
@@ -38,6 +39,11 @@ constexpr unsigned kMessageConnectionNames = 28588;
 constexpr long kQueryDumpLimit = 5000;
 // The characters of a refused statement that name it in its error.
 constexpr long kStatementHeadLength = 20;
+
+// A UTF-8 session's short statement is encoded on the stack; a character
+// takes at most 4 bytes (a pair of UTF-16 units 4 together).
+constexpr size_t kShortUtf8Text = 2048;
+constexpr size_t kUtf8BytesPerCharacter = 4;
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
@@ -190,37 +196,22 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
     }
     return _bExecuteDirect(latin1.c_str(), parameters, flags);
   }
-  if (codePage == 65001) {
-    // A text of ASCII characters is its own UTF-8, byte for byte. A short
-    // one is narrowed into the stack in the same pass that notes whether any
-    // character lies above ASCII; a long one is checked before a buffer is
-    // made for it. The loops have no branch per character (the compiler
-    // widens them); a text above ASCII takes the general conversion.
-    const size_t length = std::wcslen(text);
-    const auto narrow = [text, length](char* ascii) {
-      unsigned above = 0;
-      for (size_t i = 0; i < length; ++i) {
-        above |= static_cast<unsigned>(text[i]);
-        ascii[i] = static_cast<char>(text[i]);
-      }
-      ascii[length] = 0;
-      return above < 0x80;
-    };
-    char shortText[512];
-    if (length < sizeof shortText) {
-      if (narrow(shortText)) return _bExecuteDirect(shortText, parameters, flags);
-    } else {
-      unsigned above = 0;
-      for (size_t i = 0; i < length; ++i) above |= static_cast<unsigned>(text[i]);
-      if (above < 0x80) {
-        std::string longText(length, '\0');
-        narrow(longText.data());
-        return _bExecuteDirect(longText.c_str(), parameters, flags);
-      }
+  const size_t length = std::wcslen(text);
+  if (codePage == 65001 && length < kShortUtf8Text / kUtf8BytesPerCharacter) {
+    // A short text is encoded into the stack in one pass: its longest UTF-8
+    // form fits there. The conversion is the general one; a text it turned
+    // down would take the general path below and be turned down there.
+    char shortText[kShortUtf8Text];
+    const int written = length == 0 ? 0
+                                    : WideCharToMultiByte(65001, 0, text, static_cast<int>(length), shortText,
+                                                          static_cast<int>(sizeof shortText - 1), nullptr, nullptr);
+    if (written > 0 || length == 0) {
+      shortText[written] = 0;
+      return _bExecuteDirect(shortText, parameters, flags);
     }
   }
   CTStringConcatAW bytes(codePage, codePage);
-  bytes.Add(text, static_cast<long>(std::wcslen(text)));
+  bytes.Add(text, static_cast<long>(length));
   return _bExecuteDirect(bytes.pszGetA(), parameters, flags);
 }
 

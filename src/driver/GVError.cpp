@@ -31,6 +31,7 @@ int CGVError::nRelease() {
 }
 
 const wchar_t* CGVError::pszGetError() {
+  _MayHold();
   m_csDump.Vide();
   m_clError.StringDump(m_csDump, static_cast<eXERROR_INFO>(DUMP_FLAGS));
   return m_csDump.pszGet();
@@ -46,20 +47,22 @@ const wchar_t* CGVError::pszGetItemName() { return pszGetTextInfo(m_clError, EIT
 
 eGVERRORLEVEL CGVError::eGetErrorLevel() { return static_cast<eGVERRORLEVEL>(m_clError.eGetErrorLevel()); }
 
-void CGVError::Reset() {
+void CGVError::_ResetRecord() {
   m_clError.RAZ();
   m_eType = GV_ERRORTYPE_NONE;
   m_csDump.Vide();
+  m_bCleared.store(true, std::memory_order_relaxed);
 }
 
 void CGVError::AddError(eGV_ERRORTYPE type, const CXError* error, CGVConnectionDescription* connection) {
+  CXError* record = _pclRecord();
   if (!_bReported()) {
     m_eType = type;
-    m_clError.Copy(error);
-    if (!m_bNoDetails) g_AddInfoNative(&m_clError, connection);
+    record->Copy(error);
+    if (!m_bNoDetails) g_AddInfoNative(record, connection);
   } else {
     // A deep copy: the source is only read.
-    m_clError.AddSubError(const_cast<CXError*>(error));
+    record->AddSubError(const_cast<CXError*>(error));
   }
 }
 
@@ -93,25 +96,27 @@ void CGVError::AddErrorFirst(eGV_ERRORTYPE type, int classNumber, int siteNumber
   if (!_bReported()) {
     _SetError(type, classNumber, siteNumber, connection, userError, args);
   } else {
+    CXError* record = _pclRecord();
     m_eType = type;
     _CXErrorModule76 earlier;
-    earlier.Copy(&m_clError);
-    m_clError.RAZ();
-    _FillUserError(&m_clError, classNumber, siteNumber, userError, args);
-    m_clError.AddSubError(&earlier);
+    earlier.Copy(record);
+    record->RAZ();
+    _FillUserError(record, classNumber, siteNumber, userError, args);
+    record->AddSubError(&earlier);
   }
   va_end(args);
 }
 
 void CGVError::SetAnyError(int kind, int a, int b, int classNumber, int siteNumber,
                            CGVConnectionDescription* connection, const wchar_t* table, const wchar_t* item) {
+  CXError* record = _pclRecord();
   if (!_bReported()) {
     m_eType = GV_ERRORTYPE_GENERAL;
-    m_clError.SetAnyError(&gstMyModuleInfo76, kind, a, b);
+    record->SetAnyError(&gstMyModuleInfo76, kind, a, b);
     if (!m_bNoDetails) {
-      g_SetInfoNames(&m_clError, table, item);
-      g_AddDebugInfo(&m_clError, classNumber, siteNumber);
-      g_AddInfoNative(&m_clError, connection);
+      g_SetInfoNames(record, table, item);
+      g_AddDebugInfo(record, classNumber, siteNumber);
+      g_AddInfoNative(record, connection);
     }
     return;
   }
@@ -121,22 +126,23 @@ void CGVError::SetAnyError(int kind, int a, int b, int classNumber, int siteNumb
     g_SetInfoNames(&later, table, item);
     g_AddDebugInfo(&later, classNumber, siteNumber);
   }
-  m_clError.AddSubError(&later);
+  record->AddSubError(&later);
 }
 
 void CGVError::_SetDataBaseError(eGV_ERRORTYPE type, CGVConnectionDescription* connection, unsigned userError,
                                   unsigned serverCode, const wchar_t* serverMessage, const wchar_t* table,
                                   const wchar_t* item) {
   const wchar_t* dataSource = connection != nullptr ? connection->pszGetDataBaseForErrors() : nullptr;
+  CXError* record = _pclRecord();
   if (!_bReported()) {
-    _SetDataBaseErrorXError(&m_clError, dataSource, userError, serverCode, serverMessage, table, item);
+    _SetDataBaseErrorXError(record, dataSource, userError, serverCode, serverMessage, table, item);
     m_eType = type;
-    if (!m_bNoDetails) g_AddInfoNative(&m_clError, connection);
+    if (!m_bNoDetails) g_AddInfoNative(record, connection);
     return;
   }
   _CXErrorModule76 later;
   _SetDataBaseErrorXError(&later, dataSource, userError, serverCode, serverMessage, table, item);
-  m_clError.AddSubError(&later);
+  record->AddSubError(&later);
 }
 
 void CGVError::_SetDataBaseErrorXError(CXError* error, const wchar_t* dataSource, unsigned userError,
@@ -157,8 +163,9 @@ void CGVError::_SetDataBaseErrorXError(CXError* error, const wchar_t* dataSource
 
 void CGVError::Copy(IGVError* other) {
   if (other == nullptr || other == this) return;
+  CXError* record = _pclRecord();
   m_eType = other->eGetErrorType();
-  m_clError.Copy(other->pclGetXError());
+  record->Copy(other->pclGetXError());
 }
 
 void CGVError::SetErrorLevel(eGVERRORLEVEL level) {
@@ -166,7 +173,7 @@ void CGVError::SetErrorLevel(eGVERRORLEVEL level) {
     case GV_ERRORLEVEL_NONE:
     case GV_ERRORLEVEL_WARNING:
     case GV_ERRORLEVEL_ERROR:
-      m_clError.SetErrorLevel(static_cast<eERRORLEVEL>(level));
+      _pclRecord()->SetErrorLevel(static_cast<eERRORLEVEL>(level));
       break;
   }
 }
@@ -200,9 +207,11 @@ void CGVError::SetDataBaseErrorMessage(const wchar_t* message) {
   _pclGetLastXError()->AddInfo(EIT_BASEMESSAGE, message);
 }
 
-DWORD CGVError::dwGetDataBaseErrorCode() { return dwGetIntegerInfo(*_pclGetLastXError(), EIT_BASECODE); }
+DWORD CGVError::dwGetDataBaseErrorCode() const {
+  return dwGetIntegerInfo(*_pclReadLastXError(), EIT_BASECODE);
+}
 
-DWORD CGVError::dwGetADOErrorCode() { return dwGetIntegerInfo(*_pclGetLastXError(), EIT_ADOCODE); }
+DWORD CGVError::dwGetADOErrorCode() const { return dwGetIntegerInfo(*_pclReadLastXError(), EIT_ADOCODE); }
 
 void CGVError::SetSystemErrorCode(unsigned code) { _pclGetLastXError()->SetSystemErrorParam(code); }
 
@@ -230,12 +239,18 @@ void CGVError::AddUserMessageFirst(unsigned id, ...) {
 
 void CGVError::AddSubError(const CXError* error) {
   if (error->eGetErrorLevel() == XEL_NOERROR) return;
-  m_clError.AddSubError(const_cast<CXError*>(error));
+  _pclRecord()->AddSubError(const_cast<CXError*>(error));
 }
 
 CTString CGVError::StringDump() const { return m_clError.StringDump(static_cast<eXERROR_INFO>(DUMP_FLAGS)); }
 
 CXError* CGVError::_pclGetLastXError() {
+  CXError* record = _pclRecord();
+  int count = record->nGetNbSubError();
+  return count > 0 ? record->pclGetSubError(count - 1) : record;
+}
+
+const CXError* CGVError::_pclReadLastXError() const {
   int count = m_clError.nGetNbSubError();
   return count > 0 ? m_clError.pclGetSubError(count - 1) : &m_clError;
 }
@@ -253,9 +268,10 @@ void CGVError::_g_SetUserErrorList(CXError* error, unsigned userError, va_list a
 
 void CGVError::_SetError(eGV_ERRORTYPE type, int classNumber, int siteNumber, CGVConnectionDescription* connection,
                          unsigned userError, va_list args) {
+  CXError* record = _pclRecord();
   m_eType = type;
-  _FillUserError(&m_clError, classNumber, siteNumber, userError, args);
-  if (!m_bNoDetails) g_AddInfoNative(&m_clError, connection);
+  _FillUserError(record, classNumber, siteNumber, userError, args);
+  if (!m_bNoDetails) g_AddInfoNative(record, connection);
 }
 
 void CGVError::_AddUserError(eGV_ERRORTYPE type, int classNumber, int siteNumber,

@@ -25,6 +25,7 @@
 
 #include <ov/IGVError.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -60,7 +61,9 @@ class CGVError : public IGVError {
   // Information items 6 and 7 of the main error, or null.
   const wchar_t* pszGetLogicalTableName() override;
   const wchar_t* pszGetItemName() override;
-  CXError* pclGetXError() override { return &m_clError; }
+  // The record itself, which the caller may change until the next Reset (a
+  // pointer kept across a reset is asked for again before a change).
+  CXError* pclGetXError() override { return _pclRecord(); }
   eGVERRORLEVEL eGetErrorLevel() override;
   void EmptySlot52() override {}
   void EmptySlot53() override {}
@@ -70,7 +73,13 @@ class CGVError : public IGVError {
 
   virtual ~CGVError();
   // Back to no error: the record emptied, the type none, the dump text freed.
-  virtual void Reset();
+  // An object that nothing has written, dumped or handed its record out
+  // since it was made or last reset is already in that state and is left as
+  // it is (every entry of the driver resets its error objects before it
+  // works).
+  virtual void Reset() final {
+    if (!m_bCleared.load(std::memory_order_relaxed)) _ResetRecord();
+  }
 
   // ---- Holders ----
   void AddRef() { m_nRefCount++; }
@@ -123,8 +132,11 @@ class CGVError : public IGVError {
   // other values are ignored.
   void SetErrorLevel(eGVERRORLEVEL level);
   // A failed write's classification (duplicate, lock conflict, ...).
-  void SetErrorType(eGV_ERRORTYPE type) { m_eType = type; }
-  void SetInfoNames(const wchar_t* table, const wchar_t* item) { g_SetInfoNames(&m_clError, table, item); }
+  void SetErrorType(eGV_ERRORTYPE type) {
+    _MayHold();
+    m_eType = type;
+  }
+  void SetInfoNames(const wchar_t* table, const wchar_t* item) { g_SetInfoNames(_pclRecord(), table, item); }
   // When set, reports add neither the raising site's debug line nor the
   // connection's details: used when the connection to ask is lost.
   void SetNoDetails(BOOL noDetails) { m_bNoDetails = noDetails; }
@@ -149,13 +161,13 @@ class CGVError : public IGVError {
   void SetDataBaseErrorCode(unsigned code);
   void SetDataBaseErrorMessage(const wchar_t* message);
   // Items 15 and 17; 0 when absent.
-  DWORD dwGetDataBaseErrorCode();
-  DWORD dwGetADOErrorCode();
+  DWORD dwGetDataBaseErrorCode() const;
+  DWORD dwGetADOErrorCode() const;
   // The system error `code` with the text of the current errno.
   void SetSystemErrorCode(unsigned code);
-  DWORD dwGetSystemErrorCode() { return _pclGetLastXError()->dwGetSystemErrorCode(); }
-  const wchar_t* pszGetSystemErrorMessage() { return _pclGetLastXError()->pszGetSystemErrorMessage(); }
-  unsigned nGetUserErrorCode() { return _pclGetLastXError()->nGetUserErrorCode(); }
+  DWORD dwGetSystemErrorCode() const { return _pclReadLastXError()->dwGetSystemErrorCode(); }
+  const wchar_t* pszGetSystemErrorMessage() const { return _pclReadLastXError()->pszGetSystemErrorMessage(); }
+  unsigned nGetUserErrorCode() const { return _pclReadLastXError()->nGetUserErrorCode(); }
   // Message `id` of this module with its arguments; 0xFFFFFFFF adds no debug
   // message.
   void AddDebugMessage(unsigned id, ...);
@@ -176,7 +188,20 @@ class CGVError : public IGVError {
   // The dump sections the host sees: all of them, no line for an empty one.
   static constexpr uint32_t DUMP_FLAGS = 0x80000fff;
 
+  // Every write of the record, the type or the dump goes through one of
+  // these, so that Reset knows there may be something to empty.
+  void _MayHold() { m_bCleared.store(false, std::memory_order_relaxed); }
+  // The record, for a change.
+  CXError* _pclRecord() {
+    _MayHold();
+    return &m_clError;
+  }
+  // The full reset.
+  void _ResetRecord();
+  // The latest error, for a change.
   CXError* _pclGetLastXError();
+  // The same, to read.
+  const CXError* _pclReadLastXError() const;
   // User error `userError` with its arguments and item 16.
   static void _g_SetUserErrorList(CXError* error, unsigned userError, va_list args);
   // `error` becomes user error `userError` with item 16 and, unless the
@@ -200,4 +225,9 @@ class CGVError : public IGVError {
   CTString m_csDump;
   BOOL m_bNoDetails = FALSE;
   CGVCallLock m_clWriteLock;
+  // Nothing written, dumped or handed out since the object was made or
+  // last reset. Atomic only so that readers asking for the record on two
+  // threads at once do not race on it; the record's own writes are ordered
+  // as the header says.
+  std::atomic<bool> m_bCleared{true};
 };

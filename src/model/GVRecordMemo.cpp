@@ -1,10 +1,43 @@
 #include "model/GVRecordMemo.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "hostvalues/AnyTypes.h"
+
+namespace {
+
+// Two memo values held as host values of one text or binary type with the
+// same bytes: equal for the host's equality too, which only the values
+// that differ need.
+bool SameTextOrBinaryBytes(CGVConvertVariant* a, CGVConvertVariant* b) {
+  if (a->eGetVarType() != GV_VARTYPE_ANY || b->eGetVarType() != GV_VARTYPE_ANY) return false;
+  const unsigned short type = a->nGetKSType();
+  if (type != b->nGetKSType()) return false;
+  switch (type) {
+    case KSTYPE_DSTRA:
+    case KSTYPE_DSTRW:
+    case KSTYPE_PSTRA:
+    case KSTYPE_PSTRW:
+    case KSTYPE_BIN:
+    case KSTYPE_BUFFER:
+    case KSTYPE_MEMOIMG: break;
+    default: return false;
+  }
+  const size_t size = a->vnGetSize();
+  if (size != b->vnGetSize()) return false;
+  const void* mine = a->vpGetData();
+  const void* theirs = b->vpGetData();
+  if (mine == nullptr || theirs == nullptr) return false;
+  return size == 0 || std::memcmp(mine, theirs, size) == 0;
+}
+
+}  // namespace
 
 BOOL CGVRecordMemo::g_bEqualValues(CGVConvertVariant* a, CGVConvertVariant* b) {
   auto missing = [](CGVConvertVariant* v) { return v == nullptr || v->bIsNull() || v->nGetKSType() == 0; };
   if (missing(a) || missing(b)) return missing(a) && missing(b) ? TRUE : FALSE;
+  if (a == b || SameTextOrBinaryBytes(a, b)) return TRUE;
   return a->bEqualsGVVariant(b);
 }
 

@@ -154,6 +154,86 @@ BOOL CGVRecordValue::bCopyRecordValue(const CGVRecordValue* source, unsigned int
   return TRUE;
 }
 
+BOOL CGVRecordValue::bCopyRecordValueAsNew(const CGVRecordValue* source) {
+  if (source == nullptr) return FALSE;
+  if (source == this || _bRefillAsNew(source)) return TRUE;
+  // Back to a new value's state, then copied as a new value is.
+  _FreeGVZBRecord();
+  _FreeTabMemoValue();
+  m_eState = GV_RECORDSTATE_NONE;
+  return bCopyRecordValue(source, COPY_ALL);
+}
+
+void CGVRecordValue::ReleaseValuesKeepingRoom() {
+  if (m_pclRecordId != nullptr && m_pclRecordId->nGetRefCount() != 1) _FreeGVZBRecord();
+  if (m_pclMemos == nullptr) return;
+  if (m_pclMemos->nGetRefCount() != 1) {
+    _FreeTabMemoValue();
+    return;
+  }
+  for (int i = 0; i < m_pclMemos->nGetCount(); ++i) m_pclMemos->bShareMemoValue(i, nullptr);
+}
+
+BOOL CGVRecordValue::_bRefillAsNew(const CGVRecordValue* source) {
+  m_eState = source->m_eState;
+  // An identifier someone else holds may refer to this value's bytes: they
+  // are not written over then.
+  const bool ownId = m_pclRecordId == nullptr || m_pclRecordId->nGetRefCount() == 1;
+  if (!ownId) _FreeRecordID();
+
+  // The record: a clone of the source's, or none.
+  const CGVZBRecord* record = source->m_pclRecord;
+  if (record != nullptr && m_pclRecord != nullptr && ownId &&
+      m_pclRecord->nGetBlockLength() == record->nGetBlockLength() &&
+      m_pclRecord->nGetFlagFieldSize() == record->nGetFlagFieldSize() &&
+      m_pclRecord->nGetItemCount() == record->nGetItemCount()) {
+    m_pclRecord->Copy(record);
+  } else {
+    _FreeGVZBRecord();
+    if (record != nullptr) {
+      m_pclRecord = record->pclGetClone();
+      if (m_pclRecord == nullptr) return FALSE;
+    }
+  }
+
+  // The memos: none for a source without values, else a set of the
+  // source's count whose slots hold new copies of its values.
+  const CGVRecordMemo* memos = source->m_pclMemos;
+  const int count = memos != nullptr ? memos->nGetCount() : 0;
+  if (count == 0) {
+    _FreeTabMemoValue();
+  } else {
+    if (m_pclMemos == nullptr || m_pclMemos->nGetRefCount() != 1 || m_pclMemos->nGetCount() > count) {
+      auto* fresh = new (std::nothrow) CGVRecordMemo();
+      if (fresh == nullptr) return FALSE;
+      fresh->AddRef();
+      if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
+      m_pclMemos = fresh;
+    } else {
+      for (int i = 0; i < m_pclMemos->nGetCount(); ++i) m_pclMemos->bShareMemoValue(i, nullptr);
+    }
+    // Every slot is empty: each takes a clone of the source's value.
+    if (!m_pclMemos->bCopyRecordMemo(memos)) return FALSE;
+  }
+
+  // The identifier: a new one made for this value from the source's, or
+  // none. A record-values identifier refers to this value's bytes and
+  // memos, which its copy does too.
+  CGVRecordId* id = source->m_pclRecordId;
+  if (id == nullptr) {
+    _FreeRecordID();
+    return TRUE;
+  }
+  if (m_pclRecordId != nullptr && m_pclRecordId->eGetRecordIdType() == GV_RECORDID_RECORDVALUES &&
+      id->eGetRecordIdType() == GV_RECORDID_RECORDVALUES)
+    return m_pclRecordId->bCopy(this, id);
+  _FreeRecordID();
+  m_pclRecordId = id->pclGetClone(this);
+  if (m_pclRecordId == nullptr) return FALSE;
+  m_pclRecordId->AddRef();
+  return TRUE;
+}
+
 CGVRecordValue* CGVRecordValue::pclGetClone(unsigned int flags) const {
   auto* clone = new (std::nothrow) CGVRecordValue(m_pclError);
   if (clone == nullptr) {

@@ -77,11 +77,24 @@ class CGVRecordValue : public CInterf {
   BOOL bEquals(const CGVRecordValue* other, int withMemos) const;
   // The state always; then the parts the flags name.
   BOOL bCopyRecordValue(const CGVRecordValue* source, unsigned int flags);
+  // Leaves this value as a new value with this value's error collector
+  // would be after bCopyRecordValue(source, COPY_ALL), success or failure:
+  // the record block, the memo set and the identifier are reused where no
+  // one else holds them and the shapes match (the memo values are always
+  // new copies). For a value kept to be filled again.
+  BOOL bCopyRecordValueAsNew(const CGVRecordValue* source);
+  // Lets the memo values go, keeping what bCopyRecordValueAsNew reuses
+  // (a record block that no other identifier refers to, an unshared set).
+  void ReleaseValuesKeepingRoom();
   // A new value with this value's error collector, filled by
   // bCopyRecordValue; null on failure.
   CGVRecordValue* pclGetClone(unsigned int flags) const;
 
  private:
+  // bCopyRecordValueAsNew's reuse; false when a part could not be made
+  // (the caller then starts again from a new value's state).
+  BOOL _bRefillAsNew(const CGVRecordValue* source);
+
   CGVError* m_pclError = nullptr;
   CGVZBRecord* m_pclRecord = nullptr;
   CGVRecordMemo* m_pclMemos = nullptr;

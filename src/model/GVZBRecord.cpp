@@ -5,9 +5,13 @@
 #include <ov/IGVItemDescription.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cwchar>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
@@ -92,7 +96,36 @@ bool ReadUnitsIntoWide(const uint8_t* bytes, uint32_t units, CXYString<wchar_t>*
     if (text->nSetLength(static_cast<int>(units)) != STRMEM_OK || text->pszGetBuffer() == nullptr) return false;
     wchar_t* const start = text->pszGetBuffer();
     wchar_t* out = start;
-    for (uint32_t i = 0; i < units; ++i) {
+    uint32_t i = 0;
+    bool ended = false;
+#if defined(__SSE2__)
+    // Eight units at a time while none of them is zero or a surrogate half:
+    // each is its own character. The block holding the zero ends the text
+    // here when no surrogate half comes before the zero; any other block
+    // holding either is read unit by unit below.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (; units - i >= 8; i += 8, out += 8) {
+      const __m128i block =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * static_cast<size_t>(i)));
+      const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+      const auto halves = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, highBits), surrogate)));
+      const unsigned end = zeros != 0 ? static_cast<unsigned>(std::countr_zero(zeros)) : 16;
+      if ((zeros | halves) != 0 && (end == 16 || (halves & ((1u << end) - 1u)) != 0)) break;
+      // The block's units widened; past the zero (in the text's room: the
+      // block lies within the item) they are not part of the text.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(block, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(block, zero));
+      if (end < 16) {
+        out += end / 2;
+        ended = true;
+        break;
+      }
+    }
+#endif
+    for (; !ended && i < units; ++i) {
       const uint16_t u = unit(i);
       if (u == 0) break;
       if (u < 0xD800 || u > 0xDFFF) {

@@ -287,18 +287,52 @@ Outcome ConvertToWide(UINT codepage, bool failOnInvalid, const char* text, size_
 
 // --- Wide characters to code page ---------------------------------------
 
+// The run of ASCII characters at text[*i] (at least one), found 8
+// characters at a time, put as bytes: each is its own byte in UTF-8 and in
+// Windows-1252. As many as the output holds go in, as a character by
+// character conversion puts them; *i ends after them. False when the output
+// filled up before the run's end.
+bool PutAsciiRun(const wchar_t* text, size_t n, size_t* i, Sink<char>& s) {
+  size_t end = *i;
+  while (n - end >= 8) {
+    uint32_t any = 0;
+    for (size_t k = 0; k < 8; ++k) any |= static_cast<uint32_t>(text[end + k]);
+    if (any >= 0x80) break;
+    end += 8;
+  }
+  while (end < n && static_cast<uint32_t>(text[end]) < 0x80) ++end;
+  size_t count = end - *i;
+  bool full = false;
+  if (s.out != nullptr) {
+    if (s.room - s.used < count) {
+      count = s.room - s.used;
+      full = true;
+    }
+    char* out = s.out + s.used;
+    const wchar_t* in = text + *i;
+    for (size_t k = 0; k < count; ++k) out[k] = static_cast<char>(in[k]);
+  }
+  s.used += count;
+  *i += count;
+  return !full;
+}
+
 Outcome WideToUtf8(const wchar_t* text, size_t n, const Replacement& replacement, Sink<char>& sink) {
   return WithLocalSink(sink, [&](Sink<char>& s) {
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    while (i < n) {
       const auto c = static_cast<uint32_t>(text[i]);
       if (c < 0x80) {
-        if (!s.Put(static_cast<char>(c))) return Outcome::kFull;
-      } else if (utf8::IsScalarValue(c)) {
+        if (!PutAsciiRun(text, n, &i, s)) return Outcome::kFull;
+        continue;
+      }
+      if (utf8::IsScalarValue(c)) {
         char bytes[4];
         if (!s.PutAll(bytes, utf8::Encode(c, bytes))) return Outcome::kFull;
       } else if (!replacement.Put(s)) {
         return Outcome::kFull;
       }
+      ++i;
     }
     return Outcome::kDone;
   });
@@ -307,6 +341,10 @@ Outcome WideToUtf8(const wchar_t* text, size_t n, const Replacement& replacement
 Outcome WideToCp1252(const wchar_t* text, size_t n, const Replacement& replacement, Sink<char>& sink) {
   return WithLocalSink(sink, [&](Sink<char>& s) {
     for (size_t i = 0; i < n; ++i) {
+      if (static_cast<uint32_t>(text[i]) < 0x80) {
+        if (!PutAsciiRun(text, n, &i, s)) return Outcome::kFull;
+        if (i == n) break;
+      }
       uint8_t byte;
       const bool mapped = ov::UnicodeToWindows1252(static_cast<uint32_t>(text[i]), byte);
       if (mapped ? !s.Put(static_cast<char>(byte)) : !replacement.Put(s)) return Outcome::kFull;
@@ -320,9 +358,7 @@ Outcome IconvFromWide(const CodePageEntry& codePage, const wchar_t* text, size_t
   size_t i = 0;
   if (codePage.asciiRunsExact) {
     const Outcome prefix = WithLocalSink(sink, [&](Sink<char>& s) {
-      for (; i < n && static_cast<uint32_t>(text[i]) < 0x80; ++i) {
-        if (!s.Put(static_cast<char>(text[i]))) return Outcome::kFull;
-      }
+      if (i < n && static_cast<uint32_t>(text[i]) < 0x80 && !PutAsciiRun(text, n, &i, s)) return Outcome::kFull;
       return Outcome::kDone;
     });
     if (prefix != Outcome::kDone || i == n) return prefix;

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <new>
+#include <typeinfo>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -621,6 +622,23 @@ BOOL CGVExpression::_bWriteText(CGVCommand* command, const wchar_t* name, BOOL i
 CGVConvertVariant* CGVExpression::pclNewParameterValue(const CAny& value) const {
   if (s_pclDriver == nullptr || m_pclColumn == nullptr) return nullptr;
   return s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &value);
+}
+
+BOOL CGVExpression::bRefillParameterValue(CGVConvertVariant* holder, const CAny& value) const {
+  return g_bRefillColumnValue(holder, m_pclColumn, m_pclError, value);
+}
+
+BOOL CGVExpression::g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* column, CGVError* error,
+                                         const CAny& value) {
+  // A holder of the driver's own kind made for the same error collector and
+  // connection: once its column sets its type again (which empties it) it
+  // is what a new holder is before its value is set.
+  if (holder == nullptr || column == nullptr || error == nullptr || typeid(*holder) != typeid(CGVConvertVariant) ||
+      holder->eGetVarType() != GV_VARTYPE_ANY || holder->pclGetError() != error ||
+      holder->pclGetCnx() != column->pclGetCnx())
+    return FALSE;
+  column->bInitVariant_NV_Any(error, holder, 0);
+  return holder->bSetValue(&value);
 }
 
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {

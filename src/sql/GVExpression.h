@@ -111,6 +111,14 @@ class CGVExpression : public CInterf {
   // (made as a value of the leaf's column; no reference taken); null when
   // it cannot be made.
   CGVConvertVariant* pclNewParameterValue(const CAny& value) const;
+  // A holder pclNewParameterValue of this leaf made, made to hold `value`
+  // as a new one would; false when it is no such holder or the value cannot
+  // be set (the holder is then to be dropped).
+  BOOL bRefillParameterValue(CGVConvertVariant* holder, const CAny& value) const;
+  // The same for a holder made by the driver's pclGetNewVariant_NV_Any for
+  // `error`, the column's connection and the column.
+  static BOOL g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* column, CGVError* error,
+                                   const CAny& value);
 
   static const wchar_t* s_pszDumpOp(int op);
   static int Convert_eGVOperator_To_eOPEXPRESSION(int op);

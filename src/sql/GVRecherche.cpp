@@ -607,12 +607,15 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
   if (m_pclMatch->eGetOperator() != GV_OP_EQ || m_pclAfter->eGetOperator() != (descending ? GV_OP_LT : GV_OP_GT) ||
       m_pclBefore->eGetOperator() != (descending ? GV_OP_GT : GV_OP_LT))
     return FALSE;
-  // The value as a new leaf would hold it.
-  CGVConvertVariant* holder = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), column, value);
-  if (holder == nullptr) return FALSE;
-  holder->AddRef();
-  for (CGVExpression* tree : trees) tree->ReplaceValue(holder);
-  holder->nRelease();
+  // The value as a new leaf would hold it: the shared holder made again
+  // (nobody else holds it), or a new one.
+  if (!CGVExpression::g_bRefillColumnValue(shared, column, m_pclError, *value)) {
+    CGVConvertVariant* holder = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), column, value);
+    if (holder == nullptr) return FALSE;
+    holder->AddRef();
+    for (CGVExpression* tree : trees) tree->ReplaceValue(holder);
+    holder->nRelease();
+  }
   m_clValue = *value;
   m_nDirection = direction;
   m_eState = STATE_ACTIVE;

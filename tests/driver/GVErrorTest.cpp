@@ -2,10 +2,13 @@
 // its sub-errors; what the host reads through IGVError.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cwchar>
+#include <functional>
 #include <string>
 
 #include "driver/GVError.h"
+#include "runtime/ModuleInfo.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -68,6 +71,128 @@ TEST(GVErrorTest, ResetEmptiesEverything) {
   EXPECT_EQ(error.dwGetErrorId(), 0u);
   EXPECT_EQ(error.eGetErrorType(), GV_ERRORTYPE_NONE);
   EXPECT_EQ(error.pszGetLogicalTableName(), nullptr);
+}
+
+// Everything a reader can learn of an error object, in one text.
+std::wstring Everything(CGVError& error) {
+  std::wstring all = L"type " + std::to_wstring(error.eGetErrorType()) + L" level " +
+                     std::to_wstring(error.eGetErrorLevel()) + L" id " +
+                     std::to_wstring(error.dwGetErrorId());
+  all += L" table " + Shown(error.pszGetLogicalTableName()) + L" item " + Shown(error.pszGetItemName());
+  all += L" base " + std::to_wstring(error.dwGetDataBaseErrorCode()) + L" ado " +
+         std::to_wstring(error.dwGetADOErrorCode()) + L" system " +
+         std::to_wstring(error.dwGetSystemErrorCode()) + Shown(error.pszGetSystemErrorMessage()) + L" user " +
+         std::to_wstring(error.nGetUserErrorCode());
+  CXError* record = error.pclGetXError();
+  all += L" module " + std::to_wstring(record->nGetModuleNumber()) + L" subs " +
+         std::to_wstring(record->nGetNbSubError());
+  all += L"\n" + std::wstring(error.pszGetError());
+  const CTString full = record->StringDump(XEI_ALL);
+  all += L"\n" + std::wstring(full.pszGet() != nullptr ? full.pszGet() : L"");
+  return all;
+}
+
+void AddNamed(CGVError& error, unsigned userError, ...) {
+  va_list args;
+  va_start(args, userError);
+  error.AddNamedErrorList(GV_ERRORTYPE_DUPLICATE, 5, 7, nullptr, L"orders", L"id", userError, args);
+  va_end(args);
+}
+
+// A reset leaves the state of a new object, whatever was done to the object
+// since it was made or last reset: each way of writing to it, on an object
+// never written, and on one written and reset before (a reset of an object
+// already empty has nothing to do, so a write that a reset would not notice
+// shows here as an error that stays).
+TEST(GVErrorTest, AResetAfterAnyWriteLeavesTheStateOfANewObject) {
+  _CXErrorModule76 report;
+  report.SetUserError(&gstMyModuleInfo76, kUserErrorUnknownConnection, L"reported");
+  CGVError source;
+  source.AddError(GV_ERRORTYPE_LOCK, 6, 4, nullptr, kUserErrorLockOutsideTransaction);
+  const struct {
+    const char* name;
+    std::function<void(CGVError&)> write;
+  } cases[] = {
+      {"AddError with arguments",
+       [](CGVError& e) {
+         e.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, kUserErrorUnknownConnection, L"a");
+       }},
+      {"AddError without arguments",
+       [](CGVError& e) { e.AddError(GV_ERRORTYPE_LOCK, kUserErrorLockOutsideTransaction, 3, 1, nullptr); }},
+      {"AddError of a record", [&](CGVError& e) { e.AddError(GV_ERRORTYPE_GENERAL, &report, nullptr); }},
+      {"AddNamedErrorList", [](CGVError& e) { AddNamed(e, kUserErrorNextIdentifier, L"orders", L"id"); }},
+      {"AddErrorFirst", [](CGVError& e) { e.AddErrorFirst(GV_ERRORTYPE_NOTSUPPORTED, 5, 6, nullptr, 8); }},
+      {"AddErrorFirst after an error",
+       [](CGVError& e) {
+         e.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, kUserErrorUnknownConnection, L"a");
+         e.AddErrorFirst(GV_ERRORTYPE_NOTSUPPORTED, 5, 6, nullptr, 8);
+       }},
+      {"SetAnyError", [](CGVError& e) { e.SetAnyError(1, 2, 3, 5, 1, nullptr, L"t", L"i"); }},
+      {"_SetDataBaseError",
+       [](CGVError& e) {
+         e._SetDataBaseError(GV_ERRORTYPE_DUPLICATE, nullptr, kUserErrorUnknownConnection, 1062, L"dup", L"t",
+                             L"i");
+       }},
+      {"Copy", [&](CGVError& e) { e.Copy(&source); }},
+      {"SetErrorLevel", [](CGVError& e) { e.SetErrorLevel(GV_ERRORLEVEL_WARNING); }},
+      {"SetErrorType", [](CGVError& e) { e.SetErrorType(GV_ERRORTYPE_LOCK); }},
+      {"SetInfoNames", [](CGVError& e) { e.SetInfoNames(L"customers", L"id"); }},
+      {"AddDebugInfo", [](CGVError& e) { e.AddDebugInfo(5, 3); }},
+      {"SetDataBaseErrorCode", [](CGVError& e) { e.SetDataBaseErrorCode(1146); }},
+      {"SetDataBaseErrorMessage", [](CGVError& e) { e.SetDataBaseErrorMessage(L"no table"); }},
+      {"SetSystemErrorCode", [](CGVError& e) { e.SetSystemErrorCode(13); }},
+      {"AddDebugMessage", [](CGVError& e) { e.AddDebugMessage(kUserErrorUnknownConnection, L"d"); }},
+      {"AddUserMessage", [](CGVError& e) { e.AddUserMessage(kUserErrorUnknownConnection, L"u"); }},
+      {"AddUserMessageFirst", [](CGVError& e) { e.AddUserMessageFirst(kUserErrorUnknownConnection, L"u"); }},
+      {"AddDebugMessageNoFormat", [](CGVError& e) { e.AddDebugMessageNoFormat(L"debug"); }},
+      {"AddUserMessageNoFormat", [](CGVError& e) { e.AddUserMessageNoFormat(L"user"); }},
+      {"AddDebugMessageNoFormatFirst", [](CGVError& e) { e.AddDebugMessageNoFormatFirst(L"debug"); }},
+      {"AddSubError", [&](CGVError& e) { e.AddSubError(&report); }},
+      {"a sub-error's message",
+       [](CGVError& e) {
+         e.AddError(GV_ERRORTYPE_GENERAL, 5, 1, nullptr, kUserErrorUnknownConnection, L"a");
+         e.AddError(GV_ERRORTYPE_GENERAL, 5, 2, nullptr, kUserErrorUnknownConnection, L"b");
+         e.AddDebugMessageNoFormat(L"on the latest");
+       }},
+      {"the record written by its reader",
+       [](CGVError& e) {
+         e.pclGetXError()->SetUserError(&gstMyModuleInfo76, kUserErrorUnknownConnection, L"h");
+       }},
+      {"a sub-error written by its reader",
+       [&](CGVError& e) {
+         e.AddSubError(&report);
+         CXError* record = e.pclGetXError();
+         record->pclGetSubError(record->nGetNbSubError() - 1)->AddDebugMessageNoFormat(L"h");
+       }},
+  };
+  CGVError fresh;
+  const std::wstring empty = Everything(fresh);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGVError written;
+    c.write(written);
+    ASSERT_NE(Everything(written), empty) << "the write changes what a reader sees";
+
+    CGVError neverWritten;
+    neverWritten.Reset();
+    c.write(neverWritten);
+    neverWritten.Reset();
+    EXPECT_EQ(Everything(neverWritten), empty);
+
+    // Written, dumped and reset, reset again with nothing to do, written
+    // again and reset.
+    CGVError reused;
+    c.write(reused);
+    reused.pszGetError();
+    reused.Reset();
+    reused.Reset();
+    c.write(reused);
+    reused.Reset();
+    EXPECT_EQ(Everything(reused), empty);
+    // Read through the record it hands out, and reset again.
+    reused.Reset();
+    EXPECT_EQ(Everything(reused), empty);
+  }
 }
 
 TEST(GVErrorTest, ItemNameNeedsATableName) {

@@ -966,6 +966,43 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       mine->nRelease();
       theirs->nRelease();
     }
+    // The value holders left: the command's parameter's and the search's
+    // current leaf's (the same kind, type, value and sharing either way).
+    auto holdersOf = [&](CGVDataAccess* on) {
+      std::vector<CGVConvertVariant*> holders;
+      CGVStatement* statement = on->_pclFindStatement(L"id");
+      CGVCommand* command = statement->pclGetCommandNoRef();
+      if (command != nullptr && command->nGetParameterNbr() == 1)
+        holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
+      CGVRecherche* current = statement->pclGetRecherche();
+      if (current != nullptr && current->pclGetCurrentNoRef() != nullptr)
+        holders.push_back(current->pclGetCurrentNoRef()->pclGetValueNoRef());
+      if (current != nullptr) current->nRelease();
+      statement->nRelease();
+      return holders;
+    };
+    // (A refused search runs nothing: the warm side keeps its last command.)
+    const bool ran = again.ran != nullptr && anew.ran != nullptr;
+    const std::vector<CGVConvertVariant*> mineHeld = ran ? holdersOf(warm) : std::vector<CGVConvertVariant*>{};
+    const std::vector<CGVConvertVariant*> theirsHeld = ran ? holdersOf(cold) : std::vector<CGVConvertVariant*>{};
+    ASSERT_EQ(mineHeld.size(), theirsHeld.size());
+    for (size_t i = 0; i < mineHeld.size(); ++i) {
+      SCOPED_TRACE(i == 0 && again.parameters == 1 ? "the parameter's value" : "the leaf's value");
+      CGVConvertVariant* mine = mineHeld[i];
+      CGVConvertVariant* theirs = theirsHeld[i];
+      ASSERT_EQ(mine == nullptr, theirs == nullptr);
+      if (mine == nullptr) continue;
+      EXPECT_EQ(mine->eGetVarType(), theirs->eGetVarType());
+      EXPECT_EQ(mine->nGetKSType(), theirs->nGetKSType());
+      EXPECT_EQ(mine->bIsNull(), theirs->bIsNull());
+      EXPECT_EQ(mine->eGVGetItemTypeValue(), theirs->eGVGetItemTypeValue());
+      EXPECT_EQ(mine->nGetRefCount(), theirs->nGetRefCount());
+      EXPECT_EQ(mine->piGetItemDescAnalyse() == nullptr, theirs->piGetItemDescAnalyse() == nullptr);
+      EXPECT_EQ(mine->pclGetCnx(), theirs->pclGetCnx());
+      if (!theirs->bIsNull()) {
+        EXPECT_TRUE(mine->bEqualsGVVariant(theirs));
+      }
+    }
     if (clone != nullptr) {
       CAny kept;
       ASSERT_TRUE(clone->pclGetParameterNoRef(0)->pclGetValueNoRef()->bGetValue(&kept));

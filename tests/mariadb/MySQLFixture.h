@@ -19,6 +19,7 @@
 #include "support/AsciiText.h"
 #include "support/HostLocaleTest.h"
 #include "support/TestServer.h"
+#include "ServerRows.h"
 
 // A name no other test or run uses.
 inline std::wstring UniqueName(const wchar_t* prefix) {
@@ -81,6 +82,20 @@ class MySQLFixture : public HostLocaleTest {
     EXPECT_TRUE(ran) << sql << "\n" << local.StringDump().pszGet();
     connection.bClose(nullptr);
     return ran;
+  }
+
+  // Holds the server's named lock `name` on a connection of its own until
+  // the test ends. A test that changes one of the server's global settings
+  // takes the lock named after it first: the test programs run side by side
+  // on one server and must not change or restore it under each other.
+  void HoldServerLock(const std::string& name) {
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& holder = Connection(Describe(false));
+    ASSERT_TRUE(holder.bOpen(&local)) << local.StringDump().pszGet();
+    const auto rows = ServerRows(&holder, "SELECT GET_LOCK('" + name + "', 600)");
+    ASSERT_TRUE(rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == "1")
+        << "the server's lock " << name << " was not granted";
   }
 
   std::string Dump() { return AsciiLabel(error.StringDump().pszGet()); }

@@ -1201,6 +1201,13 @@ TEST_F(MySQLStatementSQLTest, StatementTextsReachAUtf8SessionWhole) {
       {"three bytes in the middle", L"price: 5 \u20ac, paid"},
       {"four bytes last", L"smile \U0001F600"},
       {"one non-ASCII character after a long ASCII run", std::wstring(600, L'e') + L"\u00fc"},
+      {"four-byte characters just under the stack buffer", L"\U0001F600" + std::wstring(500, L'f') + L"\U0001F600"},
+      {"four-byte characters just over the stack buffer", L"\U0001F600" + std::wstring(501, L'g') + L"\U0001F600"},
+      {"only four-byte characters, over the stack buffer", []() {
+         std::wstring text;
+         for (int i = 0; i < 600; ++i) text += L"\U0001F600";
+         return text;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -1217,6 +1224,7 @@ TEST_F(MySQLStatementSQLTest, StatementTextsReachAUtf8SessionWhole) {
 }
 
 TEST_F(MySQLStatementSQLTest, StatementLargerThanThePacketLimit) {
+  ASSERT_NO_FATAL_FAILURE(HoldServerLock("ov_tests_max_allowed_packet"));
   struct Case {
     wchar_t fill;
     size_t count;

@@ -425,6 +425,7 @@ TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
 // limit but more bytes, is refused with the limit named, nothing is
 // written, and the session goes on.
 TEST_F(TableWriteTest, MemosUpToThePacketLimitGoWholeAndLargerOnesAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(HoldServerLock("ov_tests_max_allowed_packet"));
   const std::wstring saved = Query(L"SELECT @@GLOBAL.max_allowed_packet");
   ASSERT_FALSE(saved.empty());
   ASSERT_TRUE(Run(L"SET GLOBAL max_allowed_packet = 1048576"));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/GVCnvVariant.h"
@@ -205,6 +207,219 @@ TEST_F(RecordValueTest, MemoSetsCompareAndCopySlotBySlot) {
   two->dwRelease();
   three->dwRelease();
   for (CGVConvertVariant* value : {one, nullValue, four}) value->nRelease();
+}
+
+// A value kept to be filled again (the statement's original record from
+// one execution to the next) must end as a new value copying the same
+// source would: every source on every kind of used target, against a copy
+// into a new value.
+TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
+  std::vector<CGVConvertVariant*> memos;
+  auto memo = [&](int number, bool null = false) {
+    memos.push_back(Memo(number, null));
+    return memos.back();
+  };
+  auto text = [&](const wchar_t* characters) {
+    CGVConvertVariant* value = driver_->pclAllocVariant(error, nullptr);
+    value->AddRef();
+    value->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+    CAny any;
+    WideText(any, characters);
+    EXPECT_TRUE(value->bSetValue(&any));
+    memos.push_back(value);
+    return value;
+  };
+  auto bare = [&] {
+    auto* value = new CGVRecordValue(error);
+    value->AddRef();
+    return value;
+  };
+  auto withRecord = [&](uint32_t values, uint32_t items, uint8_t fill, bool id) {
+    auto record = Record(values, items, fill);
+    if (id) return Value(*record);
+    CGVRecordValue* value = bare();
+    EXPECT_TRUE(value->bCopyGVZBRecord(record.get()));
+    return value;
+  };
+
+  struct Source {
+    const char* name;
+    std::function<CGVRecordValue*()> make;
+  };
+  const std::vector<Source> sources = {
+      {"nothing", [&] { return bare(); }},
+      {"a record alone", [&] { return withRecord(8, 2, 0x31, false); }},
+      {"an empty memo set",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x32, true);
+         EXPECT_TRUE(value->_bAllocTabMemoValue());
+         return value;
+       }},
+      {"memos: a number, NULL, none, a text",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x33, true);
+         EXPECT_TRUE(value->bShareMemoValue(0, memo(7)));
+         EXPECT_TRUE(value->bShareMemoValue(1, memo(8, true)));
+         EXPECT_TRUE(value->bShareMemoValue(3, text(L"a note \u00e9t\u00e9 \U0001F600")));
+         return value;
+       }},
+      {"NULL flags, deleted, one memo",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 3, 0x34, true);
+         value->pclGetGVZBRecord()->pbyGetNullValuesFlags()[0] = 0xA0;
+         value->SetState(GV_RECORDSTATE_DELETED);
+         EXPECT_TRUE(value->bShareMemoValue(0, text(L"")));
+         return value;
+       }},
+      {"another layout", [&] { return withRecord(16, 9, 0x35, true); }},
+      {"the same block length over other items", [&] { return withRecord(8, 9, 0x36, true); }},
+      {"a row id",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x37, false);
+         auto* id = new CGVRecordId_RowId(memo(42));
+         EXPECT_TRUE(value->bShareRecordID(id));
+         return value;
+       }},
+      {"memos without a record",
+       [&] {
+         CGVRecordValue* value = bare();
+         EXPECT_TRUE(value->bShareMemoValue(1, memo(5)));
+         return value;
+       }},
+  };
+
+  // Other holders of a target's parts: what they hold must not change.
+  CGVRecordMemo* heldSet = nullptr;
+  CGVRecordId* heldId = nullptr;
+  CGVConvertVariant* heldMemo = memo(99);
+  CGVConvertVariant* ninetyNine = memo(99);
+  CGVConvertVariant* seventy = memo(70);
+  struct Target {
+    const char* name;
+    std::function<CGVRecordValue*()> make;
+  };
+  const std::vector<Target> targets = {
+      {"new", [&] { return bare(); }},
+      {"same layout, more memo slots, own identifier",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x51, true);
+         for (int i = 0; i < 5; ++i) EXPECT_TRUE(value->bShareMemoValue(i, memo(60 + i)));
+         return value;
+       }},
+      {"same layout, fewer memo slots, a memo value held elsewhere",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x52, true);
+         EXPECT_TRUE(value->bShareMemoValue(0, heldMemo));
+         return value;
+       }},
+      {"other layout, memo set and identifier held elsewhere",
+       [&] {
+         CGVRecordValue* value = withRecord(12, 4, 0x53, true);
+         EXPECT_TRUE(value->bShareMemoValue(0, memo(70)));
+         heldSet = value->pclGetTabMemoValue();
+         heldSet->AddRef();
+         heldId = value->pclGetRecordId();
+         heldId->AddRef();
+         return value;
+       }},
+      {"a row id, deleted, no record",
+       [&] {
+         CGVRecordValue* value = bare();
+         EXPECT_TRUE(value->bShareRecordID(new CGVRecordId_RowId(memo(43))));
+         value->SetState(GV_RECORDSTATE_DELETED);
+         EXPECT_TRUE(value->bShareMemoValue(2, text(L"left over")));
+         return value;
+       }},
+  };
+
+  auto expectSame = [](CGVRecordValue* made, CGVRecordValue* expected, CGVRecordValue* source) {
+    EXPECT_EQ(made->eGetState(), expected->eGetState());
+    EXPECT_EQ(made->pclGetError(), expected->pclGetError());
+    CGVZBRecord* record = made->pclGetGVZBRecord();
+    CGVZBRecord* wanted = expected->pclGetGVZBRecord();
+    ASSERT_EQ(record == nullptr, wanted == nullptr);
+    if (record != nullptr) {
+      EXPECT_NE(record, source->pclGetGVZBRecord());
+      EXPECT_EQ(record->nGetBlockLength(), wanted->nGetBlockLength());
+      EXPECT_EQ(record->nGetItemCount(), wanted->nGetItemCount());
+      EXPECT_EQ(record->nGetFlagFieldSize(), wanted->nGetFlagFieldSize());
+      EXPECT_EQ(std::memcmp(made->pbyGetRecordBytes(), expected->pbyGetRecordBytes(), wanted->nGetBlockLength()), 0);
+    }
+    CGVRecordMemo* set = made->pclGetTabMemoValue();
+    CGVRecordMemo* wantedSet = expected->pclGetTabMemoValue();
+    ASSERT_EQ(set == nullptr, wantedSet == nullptr);
+    if (set != nullptr) {
+      EXPECT_NE(set, source->pclGetTabMemoValue());
+      ASSERT_EQ(set->nGetCount(), wantedSet->nGetCount());
+      for (int i = 0; i < set->nGetCount(); ++i) {
+        SCOPED_TRACE(i);
+        CGVConvertVariant* value = set->pclGetValueNoRef(i);
+        CGVConvertVariant* wantedValue = wantedSet->pclGetValueNoRef(i);
+        ASSERT_EQ(value == nullptr, wantedValue == nullptr);
+        if (value == nullptr) continue;
+        EXPECT_NE(value, source->pclGetTabMemoValue()->pclGetValueNoRef(i)) << "a copy, not the source's value";
+        EXPECT_EQ(value->nGetRefCount(), 1);
+        EXPECT_EQ(value->eGetVarType(), wantedValue->eGetVarType());
+        EXPECT_EQ(value->nGetKSType(), wantedValue->nGetKSType());
+        EXPECT_EQ(value->bIsNull(), wantedValue->bIsNull());
+        EXPECT_EQ(value->pclGetError(), wantedValue->pclGetError());
+        EXPECT_EQ(value->pclGetCnx(), wantedValue->pclGetCnx());
+        EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(value, wantedValue));
+      }
+    }
+    EXPECT_TRUE(made->bEquals(expected, 1));
+    CGVRecordId* id = made->pclGetRecordId();
+    CGVRecordId* wantedId = expected->pclGetRecordId();
+    ASSERT_EQ(id == nullptr, wantedId == nullptr);
+    if (id == nullptr) return;
+    EXPECT_NE(id, source->pclGetRecordId());
+    EXPECT_EQ(id->nGetRefCount(), 1);
+    ASSERT_EQ(id->eGetRecordIdType(), wantedId->eGetRecordIdType());
+    if (id->eGetRecordIdType() == GV_RECORDID_RECORDVALUES) {
+      auto* own = static_cast<CGVRecordId_RecordValues*>(id);
+      EXPECT_EQ(own->pbyGetRecord(), made->pbyGetRecordBytes()) << "the identifier refers to the value's own bytes";
+      EXPECT_EQ(own->nGetLength(), made->nGetRecordLength());
+      EXPECT_EQ(own->pclGetMemos(), made->pclGetTabMemoValue());
+    } else {
+      EXPECT_TRUE(id->bEqualRecordId(wantedId));
+    }
+  };
+
+  for (const bool released : {false, true}) {
+    for (const Source& from : sources) {
+      for (const Target& to : targets) {
+        SCOPED_TRACE(std::string(from.name) + " into " + to.name + (released ? ", its values let go first" : ""));
+        CGVRecordValue* source = from.make();
+        CGVRecordValue* expected = bare();
+        ASSERT_TRUE(expected->bCopyRecordValue(source, CGVRecordValue::COPY_ALL));
+        CGVRecordValue* target = to.make();
+        if (released) target->ReleaseValuesKeepingRoom();
+        ASSERT_TRUE(target->bCopyRecordValueAsNew(source));
+        expectSame(target, expected, source);
+        // Filled again from the same source, now as a value it filled.
+        ASSERT_TRUE(target->bCopyRecordValueAsNew(source));
+        expectSame(target, expected, source);
+
+        EXPECT_FALSE(heldMemo->bIsNull());
+        EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(heldMemo, ninetyNine)) << "a memo value held elsewhere is left alone";
+        if (heldSet != nullptr) {
+          EXPECT_NE(target->pclGetTabMemoValue(), heldSet);
+          ASSERT_EQ(heldSet->nGetCount(), 1);
+          EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(heldSet->pclGetValueNoRef(0), seventy))
+              << "a memo set held elsewhere is left alone";
+          heldSet->dwRelease();
+          heldSet = nullptr;
+        }
+        if (heldId != nullptr) {
+          EXPECT_NE(target->pclGetRecordId(), heldId);
+          heldId->dwRelease();
+          heldId = nullptr;
+        }
+        for (CGVRecordValue* value : {source, expected, target}) value->nRelease();
+      }
+    }
+  }
+  for (CGVConvertVariant* value : memos) value->nRelease();
 }
 
 TEST_F(RecordValueTest, RowIdsCompareByValueAndNeverReadPastTheirLength) {

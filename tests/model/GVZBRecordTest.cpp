@@ -14,6 +14,7 @@
 #include "driver/GVConnectionDescription.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
@@ -267,8 +268,10 @@ TEST_F(ZBRecordTest, TextsKeepTheirTerminatorAndBinariesTheirLength) {
 // first zero unit (pairs joined, lone surrogates as the converter reads
 // them), whatever the value held before; a copy taken from the value keeps
 // its own text when the value is read again. A longer item gets a pair, a
-// lone half or a zero at every place among units at the edges of the
-// surrogate range.
+// lone half, a zero, or a pair or a lone half followed by a zero at every
+// place among units at the edges of the surrogate range; an item of 26
+// units (read eight at a time where none is zero or a surrogate half) the
+// same at every place of two blocks and the tail.
 TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
   std::vector<std::vector<uint16_t>> shortCases = {
       {'a', 'b', 'c'},    {'a', 0xD83D, 0xDE00, 'b'}, {0xD83D, 'a'},      {0xDC00, 'z'}, {'x', 'y', 0xD83D},
@@ -276,17 +279,24 @@ TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
   std::vector<std::vector<uint16_t>> longCases;
   const std::vector<uint16_t> around = {'a', 0xD7FF, 0xE000, 0xF800, 0xFFFF, 0x00E9, 0x4E2C, 0x0100,
                                         'z', 0xF8FF, 0x7FFF, 0x8000, 0x0001};
-  const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00}, {0xDBFF, 'a'}, {0xDC00}, {0}};
-  longCases.push_back(around);
-  for (size_t at = 0; at < around.size(); ++at) {
-    for (const std::vector<uint16_t>& special : specials) {
-      std::vector<uint16_t> units = around;
-      for (size_t k = 0; k < special.size() && at + k < units.size(); ++k) units[at + k] = special[k];
-      longCases.push_back(units);
+  const std::vector<std::vector<uint16_t>> specials = {{0xD83D, 0xDE00},    {0xDBFF, 'a'}, {0xDC00},   {0},
+                                                       {0xD83D, 0xDE00, 0}, {0xDC00, 0},   {0xD83D, 0}};
+  std::vector<uint16_t> twice = around;
+  twice.insert(twice.end(), around.rbegin(), around.rend());
+  std::vector<std::vector<uint16_t>> blockCases;
+  using SBase = std::pair<const std::vector<uint16_t>*, std::vector<std::vector<uint16_t>>*>;
+  for (const auto& [base, into] : {SBase{&around, &longCases}, SBase{&twice, &blockCases}}) {
+    into->push_back(*base);
+    for (size_t at = 0; at < base->size(); ++at) {
+      for (const std::vector<uint16_t>& special : specials) {
+        std::vector<uint16_t> units = *base;
+        for (size_t k = 0; k < special.size() && at + k < units.size(); ++k) units[at + k] = special[k];
+        into->push_back(units);
+      }
     }
   }
-  for (const auto* cases : {&shortCases, &longCases}) {
-    const uint32_t count = cases == &shortCases ? 6 : 13;
+  for (const auto* cases : {&shortCases, &longCases, &blockCases}) {
+    const uint32_t count = cases == &shortCases ? 6 : cases == &longCases ? 13 : 26;
     auto record = Record(2 * count + 1, 1);
     // At offset 1: the units lie unaligned.
     CGVItemDescription* wide = Item(GV_IT_UNICODE, static_cast<int>(2 * count), 0, 1);
@@ -308,6 +318,8 @@ TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
       EXPECT_EQ(read.nGetTypeCode(), KSTYPE_DSTRW);
       EXPECT_FALSE(read.bIsNull());
       EXPECT_EQ(WideTextOf(read), std::wstring(expected.pszGet()));
+      // The whole text, not just up to a zero inside it.
+      EXPECT_EQ(CAny_KSDSTRW::pString(&read.m_clIntern)->nGetLongueur(), expected.nGetLongueur());
       EXPECT_EQ(WideTextOf(kept), keptText);
       kept = read;
       keptText = WideTextOf(read);

@@ -387,11 +387,29 @@ std::wstring DecodeOneByOne(const std::string& bytes, bool* valid) {
 // The one-pass conversion into a wide string needs the host's allocator.
 class Utf8RunsTest : public DynStrTest {};
 
-// ASCII texts of `length` bytes with `insert` put at `at`.
-std::string AsciiWith(size_t length, size_t at, const std::string& insert) {
-  std::string text;
-  for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+// An ASCII text of `length` units with `insert` put at `at`.
+template <class Text>
+Text AsciiWith(size_t length, size_t at, const Text& insert) {
+  Text text;
+  for (size_t i = 0; i < length; ++i) text.push_back(static_cast<typename Text::value_type>('a' + i % 26));
   return text.insert(at, insert);
+}
+
+// ASCII runs of the lengths around a block of 8 broken at every position by
+// each of `breaks`, and a run of `longLength` broken at its ends and middle.
+template <class Text>
+std::vector<Text> RunsBrokenEverywhere(const std::vector<Text>& breaks, size_t longLength) {
+  std::vector<Text> texts = {Text(), Text(1, 'a'), Text(longLength, 'x')};
+  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 33}) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (const Text& piece : breaks) texts.push_back(AsciiWith(length, at, piece));
+    }
+  }
+  for (const Text& piece : breaks) {
+    for (size_t at : {size_t{0}, size_t{1}, size_t{8}, longLength / 2 - 1, longLength - 1, longLength})
+      texts.push_back(AsciiWith(longLength, at, piece));
+  }
+  return texts;
 }
 
 }  // namespace
@@ -402,17 +420,9 @@ std::string AsciiWith(size_t length, size_t at, const std::string& insert) {
 // its refusal of invalid input, its counting, an output one character too
 // small, and the one-pass conversion of a wide string.
 TEST_F(Utf8RunsTest, AsciiRunsBrokenAtEveryPosition) {
-  const std::string breaks[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xE4\xB8",
-                                "\xF0\x9F\x98", "\x80", "\xED\xA0\x80", std::string(1, '\0')};
-  std::vector<std::string> texts = {"", "a", std::string(65536, 'x')};
-  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 33}) {
-    for (size_t at = 0; at <= length; ++at) {
-      for (const std::string& piece : breaks) texts.push_back(AsciiWith(length, at, piece));
-    }
-  }
-  for (const std::string& piece : breaks) {
-    for (size_t at : {0, 1, 8, 32767, 65535, 65536}) texts.push_back(AsciiWith(65536, at, piece));
-  }
+  const std::vector<std::string> breaks = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF", "\xC3",
+                                          "\xE4\xB8", "\xF0\x9F\x98", "\x80", "\xED\xA0\x80", std::string(1, '\0')};
+  const std::vector<std::string> texts = RunsBrokenEverywhere(breaks, 65536);
   for (const std::string& text : texts) {
     SCOPED_TRACE("length " + std::to_string(text.size()));
     bool valid = false;
@@ -434,5 +444,65 @@ TEST_F(Utf8RunsTest, AsciiRunsBrokenAtEveryPosition) {
     CXYString<wchar_t> converted;
     EXPECT_EQ(converted.nConversion(text.data(), n, 65001), 0);
     EXPECT_EQ(Text(converted), expected);
+  }
+}
+
+// Wide texts whose ASCII runs of every length are broken, at every position,
+// by characters of one to four UTF-8 bytes, by characters no code page holds
+// (lone surrogates, values above U+10FFFF), by a NUL or by DEL: the bytes of
+// a whole conversion are those of its characters converted one at a time
+// (and, for valid UTF-8, the system's), the default is reported exactly when
+// one was used, an output one byte too small gives nothing and keeps what
+// lies past it, and an output that fills up midway keeps the whole
+// characters that fit.
+TEST(CodePageConversionTest, WideAsciiRunsBrokenAtEveryPosition) {
+  const std::vector<std::wstring> breaks = {L"\u00e9", L"\u20ac", L"\U0001F600", std::wstring(1, wchar_t(0xD800)),
+                                            std::wstring(1, static_cast<wchar_t>(0x110000)), L"\u0080",
+                                            std::wstring(1, L'\0'), L"\x7f", L"\u00e9\u65e5"};
+  const std::vector<std::wstring> texts = RunsBrokenEverywhere(breaks, 4096);
+  for (UINT codepage : {65001u, 1252u, 932u}) {
+    for (const std::wstring& text : texts) {
+      SCOPED_TRACE("code page " + std::to_string(codepage) + ", length " + std::to_string(text.size()));
+      // The reference: each character by itself.
+      std::vector<std::string> pieces;
+      std::string expected;
+      bool defaulted = false;
+      for (wchar_t c : text) {
+        BOOL used = 0;
+        pieces.push_back(FromWide(codepage, std::wstring(1, c), "<?>", &used));
+        defaulted = defaulted || used != 0;
+        expected += pieces.back();
+      }
+      BOOL used = 0;
+      ASSERT_EQ(FromWide(codepage, text, "<?>", &used), expected);
+      EXPECT_EQ(used != 0, defaulted);
+      std::string system;
+      if (codepage == 65001 && !defaulted && !text.empty()) {
+        ASSERT_TRUE(SystemConvert("UTF-32LE", "UTF-8", Utf32Bytes(text), &system));
+        EXPECT_EQ(system, expected);
+      }
+      // A room of 0 only counts.
+      if (expected.size() < 2) continue;
+      const int n = static_cast<int>(text.size());
+      std::string small(expected.size(), '#');
+      EXPECT_EQ(WideCharToMultiByte(codepage, 0, text.data(), n, small.data(), static_cast<int>(expected.size() - 1),
+                                    "<?>", nullptr),
+                0);
+      EXPECT_EQ(small.back(), '#');
+      if (text.size() > 64) continue;
+      for (size_t room = 1; room < expected.size(); ++room) {
+        size_t fits = 0;
+        for (const std::string& piece : pieces) {
+          if (fits + piece.size() > room) break;
+          fits += piece.size();
+        }
+        std::string out(expected.size(), '#');
+        const int written = WideCharToMultiByteWhileFits(codepage, text.data(), text.size(), out.data(), room,
+                                                         "<?>", nullptr);
+        ASSERT_EQ(written, static_cast<int>(fits)) << "room " << room;
+        EXPECT_EQ(out.substr(0, fits), expected.substr(0, fits));
+        EXPECT_EQ(out.substr(room), std::string(expected.size() - room, '#'));
+      }
+    }
   }
 }

@@ -348,4 +348,132 @@ TEST_F(GVExpressionTest, KeySearchesWriteTheirMatchAndContinuationTrees) {
   }
 }
 
+// A value holder made again for another value (the key search asked again
+// keeps its leaf's and its parameter's holders) holds what a holder made
+// new for that value holds, or fails where making it new fails; a holder
+// the driver did not make that way for the same error collector and
+// connection is left as it is.
+TEST_F(GVExpressionTest, AHolderMadeAgainForAValueIsAHolderMadeNewForIt) {
+  auto integer = [](int64_t n, unsigned short type) {
+    CAny value;
+    value.SetI8(n);
+    EXPECT_LT(value.__nCastTo(type, nullptr, 1), 100);
+    return value;
+  };
+  auto text = [](const wchar_t* characters) {
+    CAny value;
+    value.__SetType(KSTYPE_DSTRW, 0);
+    CXYString<wchar_t> held(characters);
+    value.m_clIntern.SetValue(&held);
+    return value;
+  };
+  CAny null = integer(6, KSTYPE_I4);
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  CAny yes;
+  yes.SetBOOL(1);
+  struct Case {
+    const char* label;
+    const wchar_t* column;
+    CAny first;
+    CAny then;
+    const wchar_t* madeFor = nullptr;  // the column the holder was made for, when another
+  };
+  const Case cases[] = {
+      {"INT 5 then INT_MIN", L"k", integer(5, KSTYPE_I4), integer(INT32_MIN, KSTYPE_I4)},
+      {"INT_MIN then INT_MAX", L"k", integer(INT32_MIN, KSTYPE_I4), integer(INT32_MAX, KSTYPE_I4)},
+      {"0 then -1", L"a", integer(0, KSTYPE_I4), integer(-1, KSTYPE_I4)},
+      {"I4 then I8 in range", L"a", integer(7, KSTYPE_I4), integer(123456, KSTYPE_I8)},
+      {"I4 then I8 out of range", L"a", integer(7, KSTYPE_I4), integer(int64_t{1} << 40, KSTYPE_I8)},
+      {"I2 then UI1 255", L"k", integer(-7, KSTYPE_I2), integer(255, KSTYPE_UI1)},
+      {"UI4 then UI4 above INT_MAX", L"k", integer(9, KSTYPE_UI4), integer(4000000000LL, KSTYPE_UI4)},
+      {"integer then NULL", L"a", integer(3, KSTYPE_I4), null},
+      {"NULL then integer", L"a", null, integer(3, KSTYPE_I4)},
+      {"integer then the text 12", L"a", integer(3, KSTYPE_I4), text(L"12")},
+      {"integer then a text that is no number", L"a", integer(3, KSTYPE_I4), text(L"abc")},
+      {"text then a longer text", L"t", text(L"ab"), text(L"\u00e9t\u00e9 \U0001F600 and more")},
+      {"text then the empty text", L"t", text(L"long enough text"), text(L"")},
+      {"text then a number", L"t", text(L"x"), integer(42, KSTYPE_I4)},
+      {"boolean then another", L"flag", yes, integer(0, KSTYPE_I4)},
+      {"made for the text column, then an integer", L"a", text(L"x"), integer(12, KSTYPE_I4), L"t"},
+      {"made for an INT column, then a text", L"t", integer(5, KSTYPE_I4), text(L"five"), L"a"},
+  };
+  auto expectSame = [](CGVConvertVariant* made, CGVConvertVariant* fresh) {
+    EXPECT_EQ(made->eGetVarType(), fresh->eGetVarType());
+    EXPECT_EQ(made->nGetKSType(), fresh->nGetKSType());
+    EXPECT_EQ(made->bIsNull(), fresh->bIsNull());
+    EXPECT_EQ(made->piGetItemDescAnalyse(), fresh->piGetItemDescAnalyse());
+    EXPECT_EQ(made->piGetItemDescDatabase(), fresh->piGetItemDescDatabase());
+    EXPECT_EQ(made->pclGetCnx(), fresh->pclGetCnx());
+    EXPECT_EQ(made->pclGetError(), fresh->pclGetError());
+    EXPECT_EQ(made->eGVGetItemTypeValue(), fresh->eGVGetItemTypeValue());
+    EXPECT_EQ(made->nGetUtilDataSize(), fresh->nGetUtilDataSize());
+    CAny mine, theirs;
+    ASSERT_TRUE(made->bGetValue(&mine));
+    ASSERT_TRUE(fresh->bGetValue(&theirs));
+    EXPECT_EQ(mine.nGetTypeCode(), theirs.nGetTypeCode());
+    if (!fresh->bIsNull()) {
+      EXPECT_TRUE(made->bEqualsGVVariant(fresh));
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CGVColumn* column = record->pclGetColumnNoRef(c.column);
+    ASSERT_NE(column, nullptr);
+    CGVColumn* madeFor = c.madeFor != nullptr ? record->pclGetColumnNoRef(c.madeFor) : column;
+    CGVConvertVariant* held = driver->pclGetNewVariant_NV_Any(&error, connection, madeFor, &c.first);
+    ASSERT_NE(held, nullptr);
+    held->AddRef();
+    CGVConvertVariant* fresh = driver->pclGetNewVariant_NV_Any(&error, connection, column, &c.then);
+    const BOOL refilled = CGVExpression::g_bRefillColumnValue(held, column, &error, c.then);
+    EXPECT_EQ(refilled != FALSE, fresh != nullptr) << "fails where a new holder fails";
+    if (fresh != nullptr) {
+      fresh->AddRef();
+      expectSame(held, fresh);
+      // Made again once more, from the value it holds now.
+      CAny now;
+      ASSERT_TRUE(held->bGetValue(&now));
+      ASSERT_TRUE(CGVExpression::g_bRefillColumnValue(held, column, &error, now));
+      expectSame(held, fresh);
+      // A leaf's parameter holder the same way.
+      if (c.madeFor == nullptr) {
+        CGVExpression* leaf = LeafOf(c.column, GV_OP_EQ, c.first, 0);
+        CGVConvertVariant* parameter = leaf->pclNewParameterValue(c.first);
+        ASSERT_NE(parameter, nullptr);
+        parameter->AddRef();
+        ASSERT_TRUE(leaf->bRefillParameterValue(parameter, c.then));
+        expectSame(parameter, fresh);
+        parameter->nRelease();
+      }
+      fresh->nRelease();
+    }
+    held->nRelease();
+  }
+
+  // Holders made otherwise are left alone: another error collector, another
+  // connection, another kind.
+  CGVColumn* column = record->pclGetColumnNoRef(L"k");
+  CAny five = integer(5, KSTYPE_I4);
+  CAny nine = integer(9, KSTYPE_I4);
+  CGVError other;
+  other.AddRef();
+  CGVConvertVariant* otherError = driver->pclGetNewVariant_NV_Any(&other, connection, column, &five);
+  CGVConvertVariant* noConnection = driver->pclGetNewVariant_NV_Any(&error, nullptr, column, &five);
+  CGVConvertVariant* buffer = driver->pclAllocVariant(&error, connection);
+  ASSERT_TRUE(buffer->bInitTypeVariantBuffer(KSTYPE_I4, 4));
+  ASSERT_TRUE(buffer->bSetValue(&five));
+  for (CGVConvertVariant* holder : {otherError, noConnection, buffer}) {
+    holder->AddRef();
+    EXPECT_FALSE(CGVExpression::g_bRefillColumnValue(holder, column, &error, nine));
+    EXPECT_TRUE(holder->CGVVariant::bEqualsGVVariant(&five)) << "left as it was";
+    holder->nRelease();
+  }
+  CGVConvertVariant* fine = driver->pclGetNewVariant_NV_Any(&error, connection, column, &five);
+  fine->AddRef();
+  EXPECT_FALSE(CGVExpression::g_bRefillColumnValue(fine, column, nullptr, nine));
+  EXPECT_FALSE(CGVExpression::g_bRefillColumnValue(fine, nullptr, &error, nine));
+  EXPECT_FALSE(CGVExpression::g_bRefillColumnValue(nullptr, column, &error, nine));
+  EXPECT_TRUE(fine->CGVVariant::bEqualsGVVariant(&five));
+  fine->nRelease();
+}
+
 }  // namespace
