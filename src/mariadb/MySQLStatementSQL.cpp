@@ -58,6 +58,9 @@ constexpr unsigned kServerGone = 2006;
 constexpr unsigned kCollationBinary = 63;
 // The characters of the statement that the packet-limit error shows.
 constexpr long kStatementHeadLength = 20;
+// The largest room for texts a statement that ends leaves to the next one of
+// its connection, in characters.
+constexpr int kHandedRoomCharacters = 4096;
 
 // Integers and reals straight into a host value of the matching type: the
 // server's text of an integer or a real column is read whole or not at all
@@ -177,9 +180,11 @@ void CMySQLStatementSQL::_KeepColumnsForConnection() noexcept {
   kept->pclColumns = columns;
   kept->nCount = count;
   kept->aShapes = std::move(m_aShapes);
-  // Room held alone goes with them (the holder's own was let go when it was
-  // taken); any other stays and goes with the statement.
-  if (m_strTextRoom.nGetRef() == 1) kept->strTextRoom = std::move(m_strTextRoom);
+  // Room held alone and small goes with them (the holder's own was let go
+  // when it was taken): an idle connection keeps no large buffer. Any other
+  // goes with the statement.
+  if (m_strTextRoom.nGetRef() == 1 && m_strTextRoom.nGetCapacite() <= kHandedRoomCharacters)
+    kept->strTextRoom = std::move(m_strTextRoom);
   _pclGetMySQLConnection()->KeepColumns(std::move(kept));
 }
 

@@ -58,8 +58,8 @@ struct SMySQLColumnShape {
 // statement that ends to the next statement of its connection
 // (CMySQLConnection::KeepColumns), which reuses every description whose shape
 // is unchanged: the SQL-function interface makes a statement per execution.
-// The ending statement's room for texts goes with them, so that the next
-// statement's first texts find room instead of making it.
+// The ending statement's room for texts goes with them when it is small, so
+// that the next statement's first texts find room instead of making it.
 struct SMySQLKeptColumns {
   SMySQLKeptColumns() = default;
   SMySQLKeptColumns(const SMySQLKeptColumns&) = delete;

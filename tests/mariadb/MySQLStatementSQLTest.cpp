@@ -700,9 +700,9 @@ TEST_F(MySQLStatementSQLTest, TextsAfterAnEarlierStatementOfTheConnectionMatchTh
   // next statement, with its column descriptions. Whatever the first
   // statement's reads left there (nothing, the buffer of a value that turned
   // NULL or empty, the buffer a long text took the place of, a buffer the
-  // reader still shares), the next statement reads every text as the general
-  // path does, into host values in each state a caller's may be, and no copy
-  // the reader kept is written through.
+  // reader still shares, one too large to leave), the next statement reads
+  // every text as the general path does, into host values in each state a
+  // caller's may be, and no copy the reader kept is written through.
   Exec(L"CREATE TABLE " + table + L" (n INT PRIMARY KEY, t MEDIUMTEXT CHARACTER SET utf8mb4)");
   Exec(L"INSERT INTO " + table +
        L" VALUES (1, 'short \x00e9t\x00e9'), (2, REPEAT('long \x4e2d \U0001F600 ', 40)), (3, NULL), (4, ''), "
