@@ -214,6 +214,8 @@ TEST_F(RecordValueTest, MemoSetsCompareAndCopySlotBySlot) {
 // source would: every source on every kind of used target, against a copy
 // into a new value.
 TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
+  CGVError otherError;
+  otherError.AddRef();
   std::vector<CGVConvertVariant*> memos;
   auto memo = [&](int number, bool null = false) {
     memos.push_back(Memo(number, null));
@@ -280,6 +282,25 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
          EXPECT_TRUE(value->bShareRecordID(id));
          return value;
        }},
+      {"memos: a buffer value, a value of another error collector",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x38, true);
+         CGVConvertVariant* buffer = driver_->pclAllocVariant(error, nullptr);
+         buffer->AddRef();
+         memos.push_back(buffer);
+         EXPECT_TRUE(buffer->bInitTypeVariantBuffer(KSTYPE_I4, 4));
+         CAny eleven;
+         eleven.SetI4(11);
+         EXPECT_TRUE(buffer->bSetValue(&eleven));
+         EXPECT_TRUE(value->bShareMemoValue(0, buffer));
+         CGVConvertVariant* foreign = driver_->pclAllocVariant(&otherError, nullptr);
+         foreign->AddRef();
+         memos.push_back(foreign);
+         foreign->InitTypeVariantAny(KSTYPE_I4, 0);
+         EXPECT_TRUE(foreign->bSetValue(&eleven));
+         EXPECT_TRUE(value->bShareMemoValue(1, foreign));
+         return value;
+       }},
       {"memos without a record",
        [&] {
          CGVRecordValue* value = bare();
@@ -300,10 +321,26 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
   };
   const std::vector<Target> targets = {
       {"new", [&] { return bare(); }},
-      {"same layout, more memo slots, own identifier",
+      {"same layout, two memo slots held by its set alone",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x54, true);
+         for (int i = 0; i < 2; ++i) {
+           CGVConvertVariant* alone = i == 1 ? text(L"a text held before") : memo(80);
+           memos.pop_back();
+           EXPECT_TRUE(value->bShareMemoValue(i, alone));
+           alone->nRelease();
+         }
+         return value;
+       }},
+      {"same layout, more memo slots held by its set alone, own identifier",
        [&] {
          CGVRecordValue* value = withRecord(8, 2, 0x51, true);
-         for (int i = 0; i < 5; ++i) EXPECT_TRUE(value->bShareMemoValue(i, memo(60 + i)));
+         for (int i = 0; i < 5; ++i) {
+           CGVConvertVariant* alone = i == 3 ? text(L"a longer text held before") : memo(60 + i);
+           memos.pop_back();
+           EXPECT_TRUE(value->bShareMemoValue(i, alone));
+           alone->nRelease();
+         }
          return value;
        }},
       {"same layout, fewer memo slots, a memo value held elsewhere",
