@@ -315,6 +315,18 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
   CGVConvertVariant* heldMemo = memo(99);
   CGVConvertVariant* ninetyNine = memo(99);
   CGVConvertVariant* seventy = memo(70);
+  // A record of the sources' layout whose `count` memo values (numbers, the
+  // last a text) its set holds alone.
+  auto withMemosAlone = [&](uint8_t fill, int count, const wchar_t* last) {
+    CGVRecordValue* value = withRecord(8, 2, fill, true);
+    for (int i = 0; i < count; ++i) {
+      CGVConvertVariant* alone = i == count - 1 ? text(last) : memo(60 + i);
+      memos.pop_back();
+      EXPECT_TRUE(value->bShareMemoValue(i, alone));
+      alone->nRelease();
+    }
+    return value;
+  };
   struct Target {
     const char* name;
     std::function<CGVRecordValue*()> make;
@@ -322,27 +334,9 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
   const std::vector<Target> targets = {
       {"new", [&] { return bare(); }},
       {"same layout, two memo slots held by its set alone",
-       [&] {
-         CGVRecordValue* value = withRecord(8, 2, 0x54, true);
-         for (int i = 0; i < 2; ++i) {
-           CGVConvertVariant* alone = i == 1 ? text(L"a text held before") : memo(80);
-           memos.pop_back();
-           EXPECT_TRUE(value->bShareMemoValue(i, alone));
-           alone->nRelease();
-         }
-         return value;
-       }},
+       [&] { return withMemosAlone(0x54, 2, L"a text held before"); }},
       {"same layout, more memo slots held by its set alone, own identifier",
-       [&] {
-         CGVRecordValue* value = withRecord(8, 2, 0x51, true);
-         for (int i = 0; i < 5; ++i) {
-           CGVConvertVariant* alone = i == 3 ? text(L"a longer text held before") : memo(60 + i);
-           memos.pop_back();
-           EXPECT_TRUE(value->bShareMemoValue(i, alone));
-           alone->nRelease();
-         }
-         return value;
-       }},
+       [&] { return withMemosAlone(0x51, 5, L"a longer text held before"); }},
       {"same layout, fewer memo slots, a memo value held elsewhere",
        [&] {
          CGVRecordValue* value = withRecord(8, 2, 0x52, true);
