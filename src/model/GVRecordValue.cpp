@@ -1,10 +1,13 @@
 #include "model/GVRecordValue.h"
 
 #include <new>
+#include <typeinfo>
 
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
+#include "model/GVCnvVariant.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVZBRecord.h"
@@ -154,6 +157,25 @@ BOOL CGVRecordValue::bCopyRecordValue(const CGVRecordValue* source, unsigned int
   return TRUE;
 }
 
+namespace {
+
+// A value of the driver's own kind held by one set alone.
+bool g_bOwnDriverValue(const CGVConvertVariant* value) {
+  return value->nGetRefCount() == 1 && value->nGetExternalRefCount() == 0 &&
+         typeid(*value) == typeid(CGVConvertVariant);
+}
+
+// `into` emptied then given bCopyVariant(from) is what from's clone is: a
+// new value of the driver's kind for from's error collector copied the
+// same way. (A buffer value's copy leaves a binding kind a new value does
+// not have: such a source gets a clone.)
+bool g_bTakesACloneInPlace(const CGVConvertVariant* into, const CGVConvertVariant* from) {
+  return s_pclDriver != nullptr && g_bOwnDriverValue(into) && from->pclGetError() != nullptr &&
+         into->pclGetError() == from->pclGetError() && from->eGetVarType() != GV_VARTYPE_BUFFER;
+}
+
+}  // namespace
+
 BOOL CGVRecordValue::bCopyRecordValueAsNew(const CGVRecordValue* source) {
   if (source == nullptr) return FALSE;
   if (source == this || _bRefillAsNew(source)) return TRUE;
@@ -171,7 +193,15 @@ void CGVRecordValue::ReleaseValuesKeepingRoom() {
     _FreeTabMemoValue();
     return;
   }
-  for (int i = 0; i < m_pclMemos->nGetCount(); ++i) m_pclMemos->bShareMemoValue(i, nullptr);
+  // The values go; an emptied one of the driver's kind held by nobody else
+  // stays for the next copy into its slot.
+  for (int i = 0; i < m_pclMemos->nGetCount(); ++i) {
+    CGVConvertVariant* value = m_pclMemos->pclGetValueNoRef(i);
+    if (value != nullptr && g_bOwnDriverValue(value))
+      value->ResetVariant();
+    else
+      m_pclMemos->bShareMemoValue(i, nullptr);
+  }
 }
 
 BOOL CGVRecordValue::_bRefillAsNew(const CGVRecordValue* source) {
@@ -209,11 +239,21 @@ BOOL CGVRecordValue::_bRefillAsNew(const CGVRecordValue* source) {
       fresh->AddRef();
       if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
       m_pclMemos = fresh;
-    } else {
-      for (int i = 0; i < m_pclMemos->nGetCount(); ++i) m_pclMemos->bShareMemoValue(i, nullptr);
     }
-    // Every slot is empty: each takes a clone of the source's value.
-    if (!m_pclMemos->bCopyRecordMemo(memos)) return FALSE;
+    for (int i = 0; i < count; ++i) {
+      // A clone is a new value of the driver's kind for the source value's
+      // error collector, then bCopyVariant from it: an emptied value of
+      // that kind and collector held by nobody else takes the same copy.
+      const CGVConvertVariant* from = memos->pclGetValueNoRef(i);
+      CGVConvertVariant* into = m_pclMemos->pclGetValueNoRef(i);
+      if (into != nullptr && from != nullptr && g_bTakesACloneInPlace(into, from)) {
+        into->ResetVariant();
+        if (!into->bCopyVariant(from)) return FALSE;
+        continue;
+      }
+      if (into != nullptr) m_pclMemos->bShareMemoValue(i, nullptr);
+      if (!m_pclMemos->bCopyMemoValue(i, from)) return FALSE;
+    }
   }
 
   // The identifier: a new one made for this value from the source's, or

@@ -79,12 +79,13 @@ class CGVRecordValue : public CInterf {
   BOOL bCopyRecordValue(const CGVRecordValue* source, unsigned int flags);
   // Leaves this value as a new value with this value's error collector
   // would be after bCopyRecordValue(source, COPY_ALL), success or failure:
-  // the record block, the memo set and the identifier are reused where no
-  // one else holds them and the shapes match (the memo values are always
-  // new copies). For a value kept to be filled again.
+  // the record block, the memo set, its values and the identifier are
+  // reused where no one else holds them and the shapes match. For a value
+  // kept to be filled again.
   BOOL bCopyRecordValueAsNew(const CGVRecordValue* source);
   // Lets the memo values go, keeping what bCopyRecordValueAsNew reuses
-  // (a record block that no other identifier refers to, an unshared set).
+  // (a record block that no other identifier refers to, an unshared set
+  // and its unshared values emptied).
   void ReleaseValuesKeepingRoom();
   // A new value with this value's error collector, filled by
   // bCopyRecordValue; null on failure.

@@ -214,6 +214,8 @@ TEST_F(RecordValueTest, MemoSetsCompareAndCopySlotBySlot) {
 // source would: every source on every kind of used target, against a copy
 // into a new value.
 TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
+  CGVError otherError;
+  otherError.AddRef();
   std::vector<CGVConvertVariant*> memos;
   auto memo = [&](int number, bool null = false) {
     memos.push_back(Memo(number, null));
@@ -280,6 +282,25 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
          EXPECT_TRUE(value->bShareRecordID(id));
          return value;
        }},
+      {"memos: a buffer value, a value of another error collector",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x38, true);
+         CGVConvertVariant* buffer = driver_->pclAllocVariant(error, nullptr);
+         buffer->AddRef();
+         memos.push_back(buffer);
+         EXPECT_TRUE(buffer->bInitTypeVariantBuffer(KSTYPE_I4, 4));
+         CAny eleven;
+         eleven.SetI4(11);
+         EXPECT_TRUE(buffer->bSetValue(&eleven));
+         EXPECT_TRUE(value->bShareMemoValue(0, buffer));
+         CGVConvertVariant* foreign = driver_->pclAllocVariant(&otherError, nullptr);
+         foreign->AddRef();
+         memos.push_back(foreign);
+         foreign->InitTypeVariantAny(KSTYPE_I4, 0);
+         EXPECT_TRUE(foreign->bSetValue(&eleven));
+         EXPECT_TRUE(value->bShareMemoValue(1, foreign));
+         return value;
+       }},
       {"memos without a record",
        [&] {
          CGVRecordValue* value = bare();
@@ -294,18 +315,28 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
   CGVConvertVariant* heldMemo = memo(99);
   CGVConvertVariant* ninetyNine = memo(99);
   CGVConvertVariant* seventy = memo(70);
+  // A record of the sources' layout whose `count` memo values (numbers, the
+  // last a text) its set holds alone.
+  auto withMemosAlone = [&](uint8_t fill, int count, const wchar_t* last) {
+    CGVRecordValue* value = withRecord(8, 2, fill, true);
+    for (int i = 0; i < count; ++i) {
+      CGVConvertVariant* alone = i == count - 1 ? text(last) : memo(60 + i);
+      memos.pop_back();
+      EXPECT_TRUE(value->bShareMemoValue(i, alone));
+      alone->nRelease();
+    }
+    return value;
+  };
   struct Target {
     const char* name;
     std::function<CGVRecordValue*()> make;
   };
   const std::vector<Target> targets = {
       {"new", [&] { return bare(); }},
-      {"same layout, more memo slots, own identifier",
-       [&] {
-         CGVRecordValue* value = withRecord(8, 2, 0x51, true);
-         for (int i = 0; i < 5; ++i) EXPECT_TRUE(value->bShareMemoValue(i, memo(60 + i)));
-         return value;
-       }},
+      {"same layout, two memo slots held by its set alone",
+       [&] { return withMemosAlone(0x54, 2, L"a text held before"); }},
+      {"same layout, more memo slots held by its set alone, own identifier",
+       [&] { return withMemosAlone(0x51, 5, L"a longer text held before"); }},
       {"same layout, fewer memo slots, a memo value held elsewhere",
        [&] {
          CGVRecordValue* value = withRecord(8, 2, 0x52, true);
