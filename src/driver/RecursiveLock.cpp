@@ -1,6 +1,5 @@
 #include "driver/RecursiveLock.h"
 
-#ifndef _WIN32
 namespace {
 
 // A thread that finds the lock taken spins a while before it sleeps. The
@@ -16,16 +15,6 @@ constexpr int kSpins = 2000;
 constexpr int kMostSpinning = 8;
 std::atomic<int> g_nSpinning{0};
 
-// Whether the mutex looks free, read without writing to it.
-bool bLooksFree(pthread_mutex_t* mutex) {
-#ifdef __GLIBC__
-  return __atomic_load_n(&mutex->__data.__lock, __ATOMIC_RELAXED) == 0;
-#else
-  (void)mutex;
-  return true;
-#endif
-}
-
 void SpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -34,83 +23,61 @@ void SpinPause() {
 #endif
 }
 
-// Takes `mutex`, which a try found taken.
-void LockTaken(pthread_mutex_t* mutex) {
+}  // namespace
+
+CRecursiveLock::~CRecursiveLock() { Destroy(); }
+
+bool CRecursiveLock::bCreate() {
+  if (m_bExists) return true;
+  // Nobody holds a lock that does not exist.
+  m_nState.store(kFree, std::memory_order_relaxed);
+  m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
+  m_nLevels = 0;
+  m_bExists = true;
+  return true;
+}
+
+void CRecursiveLock::Destroy() { m_bExists = false; }
+
+bool CRecursiveLock::Lock() {
+  if (!m_bExists) return false;
+  const std::thread::id self = std::this_thread::get_id();
+  // A further level of the holder touches nothing shared.
+  if (m_idOwner.load(std::memory_order_relaxed) == self) {
+    ++m_nLevels;
+    return true;
+  }
+  int expected = kFree;
+  if (!m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) _LockTaken();
+  m_nLevels = 1;
+  m_idOwner.store(self, std::memory_order_relaxed);
+  return true;
+}
+
+void CRecursiveLock::_LockTaken() {
   if (g_nSpinning.fetch_add(1, std::memory_order_relaxed) < kMostSpinning) {
     for (int i = 0; i < kSpins; ++i) {
       SpinPause();
-      if (bLooksFree(mutex) && pthread_mutex_trylock(mutex) == 0) {
+      int expected = kFree;
+      if (m_nState.load(std::memory_order_relaxed) == kFree &&
+          m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
         g_nSpinning.fetch_sub(1, std::memory_order_relaxed);
         return;
       }
     }
   }
   g_nSpinning.fetch_sub(1, std::memory_order_relaxed);
-  pthread_mutex_lock(mutex);
-}
-
-}  // namespace
-#endif
-
-CRecursiveLock::~CRecursiveLock() { Destroy(); }
-
-bool CRecursiveLock::bCreate() {
-  if (m_bExists) return true;
-#ifdef _WIN32
-  InitializeCriticalSection(&m_stMutex);
-  m_bExists = true;
-  return true;
-#else
-  // The levels of one holder are counted here (m_nLevels), so the mutex
-  // itself need not be recursive: an adaptive one spins a little before it
-  // sleeps, which spares a thread that finds the lock taken for the short
-  // steps around a wait on the server the sleep and the wake-up.
-  pthread_mutexattr_t attributes;
-  if (pthread_mutexattr_init(&attributes) != 0) return false;
-  bool created = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP) == 0 &&
-                 pthread_mutex_init(&m_stMutex, &attributes) == 0;
-  pthread_mutexattr_destroy(&attributes);
-  m_bExists = created;
-  return created;
-#endif
-}
-
-void CRecursiveLock::Destroy() {
-  if (!m_bExists) return;
-  m_bExists = false;
-#ifdef _WIN32
-  DeleteCriticalSection(&m_stMutex);
-#else
-  pthread_mutex_destroy(&m_stMutex);
-#endif
-}
-
-bool CRecursiveLock::Lock() {
-  if (!m_bExists) return false;
-  // A further level of the holder touches no mutex.
-  if (bHeldByThisThread()) {
-    ++m_nLevels;
-    return true;
-  }
-#ifdef _WIN32
-  EnterCriticalSection(&m_stMutex);
-#else
-  if (pthread_mutex_trylock(&m_stMutex) != 0) LockTaken(&m_stMutex);
-#endif
-  m_nLevels = 1;
-  m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  return true;
+  // Marked as slept on, so that the holder's last Unlock wakes a sleeper; a
+  // thread that takes it this way leaves it so marked, which at worst costs
+  // its own Unlock one wake-up that finds nobody.
+  while (m_nState.exchange(kWaited, std::memory_order_acquire) != kFree) m_nState.wait(kWaited);
 }
 
 bool CRecursiveLock::Unlock() {
   if (!m_bExists) return false;
   if (--m_nLevels > 0) return true;
   m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
-#ifdef _WIN32
-  LeaveCriticalSection(&m_stMutex);
-#else
-  pthread_mutex_unlock(&m_stMutex);
-#endif
+  if (m_nState.exchange(kFree, std::memory_order_release) == kWaited) m_nState.notify_one();
   return true;
 }
 
@@ -122,12 +89,13 @@ bool CRecursiveLock::bHeldByThisThread() const {
 int CRecursiveLock::nUnlockAll() {
   if (!bHeldByThisThread()) return 0;
   const int levels = m_nLevels;
-  for (int i = 0; i < levels; ++i) Unlock();
+  m_nLevels = 1;
+  Unlock();
   return levels;
 }
 
 void CRecursiveLock::Relock(int levels) {
-  for (int i = 0; i < levels; ++i) Lock();
+  if (levels > 0 && Lock()) m_nLevels += levels - 1;
 }
 
 namespace {

@@ -5,7 +5,7 @@
 // The thread that holds the lock may take it again; each Lock needs its
 // Unlock. Lock and Unlock do nothing while the lock does not exist, so a call
 // that arrives before the start or after the end of the module runs unlocked
-// instead of touching a dead mutex.
+// instead of touching a dead lock.
 //
 // A thread that holds the lock may give up all its levels for a while
 // (CRecursiveLockRelease) when the operation above it allows that
@@ -13,15 +13,13 @@
 // run without the lock (CGVHostCall, CGVConnectionWait), so that other
 // threads go on with their own connections meanwhile.
 //
-// The holder's levels are counted here; beneath them an adaptive POSIX mutex
-// on Linux (it spins briefly before it sleeps), a critical section on Windows.
+// Every host call takes the lock, nearly always free and from one thread, so
+// the free path is kept to a compare-and-exchange to take it and an
+// exchange to give it back: the lock is a word of its own (free, taken,
+// taken with a thread asleep on it) with the holder and its levels beside
+// it. A thread that finds it taken spins a while, then sleeps on the word
+// (C++20 atomic wait) until the holder's last Unlock wakes it.
 #pragma once
-
-#ifdef _WIN32
-#include "runtime/WinTypes.h"
-#else
-#include <pthread.h>
-#endif
 
 #include <atomic>
 #include <thread>
@@ -54,14 +52,20 @@ class CRecursiveLock {
   void Relock(int levels);
 
  private:
-#ifdef _WIN32
-  CRITICAL_SECTION m_stMutex{};  // a critical section is recursive by nature
-#else
-  pthread_mutex_t m_stMutex{};
-#endif
+  // Takes the lock, which a first try found taken.
+  void _LockTaken();
+
+  static constexpr int kFree = 0;
+  static constexpr int kTaken = 1;   // taken, no thread asleep on it
+  static constexpr int kWaited = 2;  // taken, a thread may sleep on it
+  // The lock itself: taken with acquire, given back with release, so that
+  // what one holder wrote under it is seen by the next.
+  std::atomic<int> m_nState{kFree};
   bool m_bExists = false;
   // The holder and its number of levels; the holder writes both while it
-  // holds the mutex.
+  // holds the lock, and clears the holder before it gives the lock back. A
+  // thread finds its own identifier here only while it holds the lock, so
+  // a relaxed read tells the holder's further levels from a first take.
   std::atomic<std::thread::id> m_idOwner{};
   int m_nLevels = 0;
 };
