@@ -14,6 +14,8 @@
 // meanwhile.
 #pragma once
 
+#include <atomic>
+
 #include "driver/LibraryEntry.h"
 #include "driver/RecursiveLock.h"
 
@@ -24,14 +26,17 @@ class CGVHostCall {
   // instead (GVDriverSQL.h).
   class CRunning {
    public:
-    CRunning();
-    ~CRunning();
+    CRunning() { s_nHostCalls.fetch_add(1); }
+    ~CRunning() {
+      if (s_nHostCalls.fetch_sub(1) == 1 && s_nWaiters.load() != 0) _WakeWaiters();
+    }
     CRunning(const CRunning&) = delete;
     CRunning& operator=(const CRunning&) = delete;
   };
 
-  CGVHostCall();
-  ~CGVHostCall();
+  // Inline, as every host call runs them.
+  CGVHostCall() : m_clLock(m_gstDriverCriticalSection) {}
+  ~CGVHostCall() = default;
   CGVHostCall(const CGVHostCall&) = delete;
   CGVHostCall& operator=(const CGVHostCall&) = delete;
 
@@ -40,6 +45,18 @@ class CGVHostCall {
   static void g_WaitForNoHostCall();
 
  private:
+  // Wakes the threads in g_WaitForNoHostCall once no call runs.
+  static void _WakeWaiters();
+
+  // Host calls running in the process, and the threads waiting until none
+  // runs. The count is waited on with C++20's atomic wait; a call that ends
+  // wakes the waiters only when there are some, so the common end costs one
+  // atomic step. Every access is sequentially consistent: a waiter that
+  // counts itself and then reads a running call is seen by that call's end,
+  // which reads the waiters after it uncounted itself.
+  static inline std::atomic<int> s_nHostCalls{0};
+  static inline std::atomic<int> s_nWaiters{0};
+
   // In this order: counted before the lock is taken, uncounted after it is
   // given back, so that a waiting end finds the lock free.
   CRunning m_clCount;

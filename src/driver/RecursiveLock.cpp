@@ -39,21 +39,6 @@ bool CRecursiveLock::bCreate() {
 
 void CRecursiveLock::Destroy() { m_bExists = false; }
 
-bool CRecursiveLock::Lock() {
-  if (!m_bExists) return false;
-  const std::thread::id self = std::this_thread::get_id();
-  // A further level of the holder touches nothing shared.
-  if (m_idOwner.load(std::memory_order_relaxed) == self) {
-    ++m_nLevels;
-    return true;
-  }
-  int expected = kFree;
-  if (!m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) _LockTaken();
-  m_nLevels = 1;
-  m_idOwner.store(self, std::memory_order_relaxed);
-  return true;
-}
-
 void CRecursiveLock::_LockTaken() {
   if (g_nSpinning.fetch_add(1, std::memory_order_relaxed) < kMostSpinning) {
     for (int i = 0; i < kSpins; ++i) {
@@ -73,13 +58,7 @@ void CRecursiveLock::_LockTaken() {
   while (m_nState.exchange(kWaited, std::memory_order_acquire) != kFree) m_nState.wait(kWaited);
 }
 
-bool CRecursiveLock::Unlock() {
-  if (!m_bExists) return false;
-  if (--m_nLevels > 0) return true;
-  m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
-  if (m_nState.exchange(kFree, std::memory_order_release) == kWaited) m_nState.notify_one();
-  return true;
-}
+void CRecursiveLock::_WakeOne() { m_nState.notify_one(); }
 
 bool CRecursiveLock::bHeldByThisThread() const {
   // Only the holder itself ever finds its own identifier here.
@@ -98,14 +77,4 @@ void CRecursiveLock::Relock(int levels) {
   if (levels > 0 && Lock()) m_nLevels += levels - 1;
 }
 
-namespace {
-thread_local bool tlsReleaseAllowed = false;
-}  // namespace
-
-CRecursiveLockReleaseAllowed::CRecursiveLockReleaseAllowed() : m_bOuter(tlsReleaseAllowed) {
-  tlsReleaseAllowed = true;
-}
-
-CRecursiveLockReleaseAllowed::~CRecursiveLockReleaseAllowed() { tlsReleaseAllowed = m_bOuter; }
-
-bool CRecursiveLockReleaseAllowed::bAllowed() { return tlsReleaseAllowed; }
+constinit thread_local bool CRecursiveLockReleaseAllowed::s_bAllowed = false;

@@ -40,9 +40,30 @@ class CRecursiveLock {
   void Destroy();
   bool bExists() const { return m_bExists; }
 
-  // Both return whether the lock existed, that is whether they acted.
-  bool Lock();
-  bool Unlock();
+  // Both return whether the lock existed, that is whether they acted. Their
+  // common paths (a free lock, a further level) are here, inline: every host
+  // call runs them.
+  bool Lock() {
+    if (!m_bExists) return false;
+    const std::thread::id self = std::this_thread::get_id();
+    // A further level of the holder touches nothing shared.
+    if (m_idOwner.load(std::memory_order_relaxed) == self) {
+      ++m_nLevels;
+      return true;
+    }
+    int expected = kFree;
+    if (!m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) _LockTaken();
+    m_nLevels = 1;
+    m_idOwner.store(self, std::memory_order_relaxed);
+    return true;
+  }
+  bool Unlock() {
+    if (!m_bExists) return false;
+    if (--m_nLevels > 0) return true;
+    m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
+    if (m_nState.exchange(kFree, std::memory_order_release) == kWaited) _WakeOne();
+    return true;
+  }
 
   // Whether the calling thread holds the lock.
   bool bHeldByThisThread() const;
@@ -54,6 +75,8 @@ class CRecursiveLock {
  private:
   // Takes the lock, which a first try found taken.
   void _LockTaken();
+  // Wakes one thread asleep on the lock, which was just given back.
+  void _WakeOne();
 
   static constexpr int kFree = 0;
   static constexpr int kTaken = 1;   // taken, no thread asleep on it
@@ -75,13 +98,16 @@ class CRecursiveLock {
 // at the end of an inner one.
 class CRecursiveLockReleaseAllowed {
  public:
-  CRecursiveLockReleaseAllowed();
-  ~CRecursiveLockReleaseAllowed();
+  CRecursiveLockReleaseAllowed() : m_bOuter(s_bAllowed) { s_bAllowed = true; }
+  ~CRecursiveLockReleaseAllowed() { s_bAllowed = m_bOuter; }
   CRecursiveLockReleaseAllowed(const CRecursiveLockReleaseAllowed&) = delete;
   CRecursiveLockReleaseAllowed& operator=(const CRecursiveLockReleaseAllowed&) = delete;
-  static bool bAllowed();
+  static bool bAllowed() { return s_bAllowed; }
 
  private:
+  // The calling thread's permission; constant-initialised, so that it is
+  // reached without a thread-local initialisation check.
+  static constinit thread_local bool s_bAllowed;
   bool m_bOuter;
 };
 
