@@ -68,6 +68,29 @@ TEST(RecursiveLockTest, GuardOfAMissingLockDoesNothing) {
   EXPECT_TRUE(bOtherThreadTakes(lock));
 }
 
+// Giving up every level lets another thread in, and taking them back
+// restores the depth exactly: as many Unlocks as levels free the lock.
+TEST(RecursiveLockTest, UnlockAllGivesBackEveryLevel) {
+  for (int levels : {1, 2, 5}) {
+    SCOPED_TRACE(levels);
+    CRecursiveLock lock;
+    ASSERT_TRUE(lock.bCreate());
+    EXPECT_EQ(lock.nUnlockAll(), 0) << "a thread that holds nothing gives up nothing";
+    for (int i = 0; i < levels; ++i) lock.Lock();
+    const int released = lock.nUnlockAll();
+    EXPECT_EQ(released, levels);
+    EXPECT_FALSE(lock.bHeldByThisThread());
+    EXPECT_TRUE(bOtherThreadTakes(lock));
+    lock.Relock(released);
+    EXPECT_TRUE(lock.bHeldByThisThread());
+    for (int i = 0; i < levels - 1; ++i) lock.Unlock();
+    EXPECT_TRUE(lock.bHeldByThisThread()) << "one level is still held";
+    lock.Unlock();
+    EXPECT_FALSE(lock.bHeldByThisThread());
+    EXPECT_TRUE(bOtherThreadTakes(lock));
+  }
+}
+
 // More threads than spin at once: some wait spinning, some asleep, and the
 // holder's levels (taken again, given up for a wait and taken back) never
 // let another thread in.
