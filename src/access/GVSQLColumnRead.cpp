@@ -1,6 +1,7 @@
 // How a column of the driver's factory takes its value from the row a
 // statement fetched.
 #include "access/GVStatement.h"
+#include "access/GVStatementSQL.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
@@ -33,9 +34,15 @@ BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep&
       value->__SetType(step.ksType, 0);
     }
   }
-  // The item's place among the statement's result columns.
-  const BOOL read =
-      step.index >= 0 && statement->bGetSQLColumnValue(m_pclValue, static_cast<unsigned int>(step.index));
+  // The item's place among the statement's result columns, read from the
+  // SQL statement itself: what the statement's bGetSQLColumnValue does,
+  // without its call for every value of every row.
+  CGVStatementSQL* sql = statement->pclGetStatementSQLNoRef();
+  BOOL read = FALSE;
+  if (step.index >= 0 && sql != nullptr) {
+    read = sql->bGetValue(m_pclValue, static_cast<unsigned int>(step.index), 0);
+    if (!read) statement->CopySQLError();
+  }
   if (!read && step.memo)
     m_pclValue->SetNull();
   else if (step.flagged)

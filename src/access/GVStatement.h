@@ -334,6 +334,9 @@ class CGVStatement : public CInterf {
   // ---- State ----
   CGVDataAccess* pclGetDataAccessNoRef() const { return m_pclDataAccess; }
   CGVStatementSQL* pclGetStatementSQLNoRef() const { return m_pclStatementSQL; }
+  // The SQL statement's error onto the statement's: for a value read from
+  // the SQL statement straight that failed.
+  void CopySQLError() { _CopySQLError(); }
   // The lock type kept from the last read or write (1: none kept).
   int nGetLockType() const { return m_nLockType; }
   CGVCommand* pclGetCommandNoRef() const { return m_pclCommand; }
