@@ -23,8 +23,10 @@
 // CacheMemory: the query sent as written, read once whole; then the heap
 // its table cache holds beside the bytes of what it holds: every row's
 // host-layout record (values and their null bytes), its identity and its
-// memo value (the text in UTF-16). The goal: memory_ratio at most 1.25. Run it with scripts/run-server-bench.sh QueryBench
-// (a private server, Release build).
+// memo value (the text in UTF-16). The goal: memory_ratio at most 1.25.
+//
+// Run it with scripts/run-server-bench.sh QueryBench (a private server,
+// Release build).
 #include <benchmark/benchmark.h>
 #include <ov/GVWriteParseFlags.h>
 #include <ov/IGVDataSourceDescription.h>

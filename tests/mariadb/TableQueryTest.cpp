@@ -505,12 +505,7 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
   }
 }
 
-// A read without an item goes along the query's default item: the output of
-// its first ORDER BY entry, else its description's best browse item. The
-// data access reads the latter from its own description without taking a
-// reference; it names the same item as the counted read (no reference
-// left behind), before and after the rows are read, also for a text sent
-// as written, and the browse along it reaches every row.
+// Queries and the default item each reads along.
 struct DefaultItemCase {
   const wchar_t* text;
   unsigned mode;
@@ -526,6 +521,12 @@ const DefaultItemCase kDefaultItemCases[] = {
     {L"SELECT id, name FROM people WHERE grp = 3", GV_QUERYMODE_UNCORRECTED, L"id", 4},
 };
 
+// A read without an item goes along the query's default item: the output of
+// its first ORDER BY entry, else its description's best browse item. The
+// data access reads the latter from its own description without taking a
+// reference; it names the same item as the counted read (no reference
+// left behind), before and after the rows are read, also for a text sent
+// as written, and the browse along it reaches every row.
 TEST_F(TableQueryTest, TheDefaultItemIsTheFirstOrderOutputElseTheBestItem) {
   for (const DefaultItemCase& c : kDefaultItemCases) {
     SCOPED_TRACE(AsciiLabel(c.text));
