@@ -18,8 +18,15 @@
 // raw side runs the same text once and stores its result.
 //
 // Each benchmark reports rows per CPU second and the peak memory one read
-// adds to the process. Run it with scripts/run-server-bench.sh QueryBench
-// (a private server, Release build).
+// adds to the process.
+//
+// CacheMemory: the query sent as written, read once whole; then the heap
+// its table cache holds beside the bytes of what it holds: every row's
+// host-layout record (values and their null bytes), its identity and its
+// memo value (the text in UTF-16). The goal: memory_ratio at most 1.25.
+//
+// Run it with scripts/run-server-bench.sh QueryBench (a private server,
+// Release build).
 #include <benchmark/benchmark.h>
 #include <ov/GVWriteParseFlags.h>
 #include <ov/IGVDataSourceDescription.h>
@@ -34,9 +41,19 @@
 
 #include "BenchServer.h"
 #include "RawReader.h"
+#include "access/GVDataAccess.h"
+#include "access/GVRecordCache.h"
+#include "access/GVStatement.h"
+#include "access/GVTable.h"
+#include "access/GVTableCache.h"
 #include "hostvalues/Any.h"
+#include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
+#include "model/GVRecord.h"
+#include "model/GVRecordId.h"
+#include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
+#include "runtime/XYString.h"
 
 namespace {
 
@@ -92,9 +109,59 @@ constexpr eGV_LOCKTYPE kNoLock = static_cast<eGV_LOCKTYPE>(0);
 constexpr int kNoteItem = 5;
 constexpr unsigned kNoteMemo = 0;
 
+// What a query's table cache holds and what it takes, in bytes.
+struct SCacheMemory {
+  double records = 0;     // host-layout records
+  double identities = 0;  // the rows' identities, serialised
+  double memos = 0;       // memo values, as UTF-16 text
+  double heap = 0;        // the table cache's rows, as its heap
+  double Held() const { return records + identities + memos; }
+};
+
+// Adds what the current row holds: its host-layout record, its identity
+// and its memo value read (`note`).
+void AddHeldBytes(IGVTable* query, ovhost::Context* context, CGVZBRecord* record, const CAny& note,
+                  SCacheMemory* memory) {
+  memory->records += record->nGetBlockLength();
+  CGVDataAccess* dataAccess = static_cast<CGVTable*>(query)->_pclFindDataAccess(context);
+  if (dataAccess != nullptr) {
+    const CGVRecord* current = dataAccess->pclGetCurrentRecordNoRef();
+    CGVRecordValue* value = current != nullptr ? current->pclGetCurrentRecordValue() : nullptr;
+    CGVRecordId* id = value != nullptr ? value->pclGetRecordId() : nullptr;
+    if (id != nullptr) memory->identities += static_cast<double>(id->nGetSerializedSize());
+    dataAccess->nRelease();
+  }
+  if (!note.bIsNull()) {
+    CAny copy(note);
+    CXYString<wchar_t> text;
+    if (copy.__nFillString(&text, nullptr) == 0) {
+      for (int i = 0; i < text.nGetLongueur(); ++i) memory->memos += text.pszGet()[i] > 0xFFFF ? 4 : 2;
+    }
+  }
+}
+
+// The heap of the query's table cache: its complete cache, or the record
+// cache its filling statement fills.
+double CacheHeapBytes(IGVTable* query, ovhost::Context* context) {
+  CGVDataAccess* dataAccess = static_cast<CGVTable*>(query)->_pclFindDataAccess(context);
+  if (dataAccess == nullptr) return 0;
+  const CGVTableCache* tableCache = dataAccess->pclGetTableCacheNoRef();
+  const CGVRecordCache* cache = nullptr;
+  if (tableCache != nullptr) {
+    cache = tableCache->pclGetFullCacheNoRef();
+    if (cache == nullptr && tableCache->pclGetStatementParseNoRef() != nullptr)
+      cache = tableCache->pclGetStatementParseNoRef()->pclGetRecordCacheNoRef();
+  }
+  const double heap = cache != nullptr ? static_cast<double>(cache->nGetHeapBytes()) : 0;
+  dataAccess->nRelease();
+  return heap;
+}
+
 // The query's rows read the host's way; the count read, -1 when the query
-// did not run.
-long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, unsigned mode) {
+// did not run. With `memory`, what its table cache holds and takes, once
+// every row is read.
+long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, unsigned mode,
+               SCacheMemory* memory = nullptr) {
   ovhost::SQLParseError parseError;
   ISQLParserInformation* parsed = ovhost::ParseQuery(kQuery, server.Catalog(), nullptr, &parseError);
   if (parsed == nullptr) return -1;
@@ -128,9 +195,11 @@ long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, 
       }
       benchmark::DoNotOptimize(values[i]);
     }
+    if (memory != nullptr) AddHeldBytes(query, context, record, values[kNoteItem], memory);
     ++read;
     moved = query->bZLitxxx(context, nullptr, static_cast<eGV_PARSEDIRECTION>(2), 1, kNoLock, &granted, 0u);
   }
+  if (memory != nullptr) memory->heap = CacheHeapBytes(query, context);
   query->bZFerme(context);
   for (IGVItemDescription* item : items)
     if (item != nullptr) item->nExternalRelease();
@@ -223,6 +292,29 @@ BENCHMARK(BM_HostQueryAsWritten_Table)->Unit(benchmark::kMillisecond)->MinTime(M
 
 void BM_HostQueryAsWritten_Raw(benchmark::State& state) { HostQueryRaw(state, true); }
 BENCHMARK(BM_HostQueryAsWritten_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
+
+void BM_HostQueryCacheMemory(benchmark::State& state) {
+  if (!Prepare(state)) return;
+  CQueryServer& server = CQueryServer::Get();
+  ovhost::Context context(1, 1);
+  CGVError* error = new CGVError();
+  error->AddRef();
+  SCacheMemory memory;
+  for (auto _ : state) {
+    memory = SCacheMemory();
+    if (ReadQuery(server, &context, error, 4, &memory) != kTable200kRows) {
+      state.SkipWithError("not every row was read");
+      break;
+    }
+  }
+  error->nRelease();
+  state.counters["heap_bytes_per_row"] = memory.heap / kTable200kRows;
+  state.counters["record_bytes_per_row"] = memory.records / kTable200kRows;
+  state.counters["identity_bytes_per_row"] = memory.identities / kTable200kRows;
+  state.counters["memo_bytes_per_row"] = memory.memos / kTable200kRows;
+  state.counters["memory_ratio"] = memory.Held() > 0 ? memory.heap / memory.Held() : 0;
+}
+BENCHMARK(BM_HostQueryCacheMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

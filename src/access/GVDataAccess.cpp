@@ -79,6 +79,7 @@ void CGVDataAccess::_SetDataSource(IGVDataSourceDescription* description) {
   description->ExternalAddRef();
   if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
   m_piDescription = description;
+  _ForgetDefaultParseItem();
 }
 
 // ---- Names and descriptions ----
@@ -331,6 +332,7 @@ void CGVDataAccess::_Close() {
 }
 
 void CGVDataAccess::_ResetDataAccess() {
+  _ForgetDefaultParseItem();
   _Close();
   SetLatestFilter(nullptr);
   if (m_pclRecordSaves != nullptr) m_pclRecordSaves->SupprimeTout();

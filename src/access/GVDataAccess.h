@@ -391,7 +391,13 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bQueryResultsetLimited() const;
   eGV_QUERYMODE eGetQueryMode() const { return m_eQueryMode; }
   CSQLParserInfo* pclGetParserInfoNoRef() const { return m_pclParserInfo; }
+  // The item a browse takes when the host names none: the first item of
+  // the query's ORDER BY, else the best browse item. A query keeps it
+  // (m_pszDefaultParseItem) until its description or parse information
+  // changes (_ForgetDefaultParseItem).
   const wchar_t* _pszGetDefaultParseItem() const;
+  const wchar_t* _pszFindDefaultParseItem() const;
+  void _ForgetDefaultParseItem() { m_pszDefaultParseItem = nullptr; }
   // A filter from the host's parsed condition on the item bFindBestItem
   // chooses (written into itemOut, 255 characters with the terminator).
   BOOL bZFiltre(ISQLParserInformation* information, wchar_t* itemOut);
@@ -519,6 +525,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   CSQLParserInfo* m_pclParserInfo = nullptr;
   eGV_QUERYMODE m_eQueryMode = 0;
   CTString m_csQueryBrowseItem;
+  // A query's default browse item as last found (null: not kept): the name
+  // an item of the description or the parse information holds, forgotten
+  // before either changes or goes.
+  mutable const wchar_t* m_pszDefaultParseItem = nullptr;
   BOOL m_bQuery = FALSE;
   BOOL m_bCompatible = FALSE;
   int m_nNotificationOptions = 1;

@@ -94,7 +94,16 @@ BOOL CGVDataAccess::bSameQuery(ISQLParserInformation* information) const {
   return kept != nullptr && given != nullptr && wcscmp(kept, given) == 0;
 }
 
+// A query's answer is kept: its browse asks for it at every move and every
+// out-of-file check.
 const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const {
+  if (m_pszDefaultParseItem != nullptr) return m_pszDefaultParseItem;
+  const wchar_t* name = _pszFindDefaultParseItem();
+  if (m_bQuery && m_piDescription != nullptr) m_pszDefaultParseItem = name;
+  return name;
+}
+
+const wchar_t* CGVDataAccess::_pszFindDefaultParseItem() const {
   if (m_pclParserInfo != nullptr) {
     if (IInfoOrderBy* order = m_pclParserInfo->piEnumRubriqueClauseOrder(1)) {
       if (IInfoRubrique* output = m_pclParserInfo->piGetRubriqueOUT(order->nGetOutputIndex())) {
@@ -117,6 +126,7 @@ const wchar_t* CGVDataAccess::_pszGetDefaultParseItem() const {
 BOOL CGVDataAccess::_bSetQuery(int isQuery, const wchar_t* name, ISQLParserInformation* information,
                                eGV_QUERYMODE mode) {
   m_bQuery = isQuery ? TRUE : FALSE;
+  _ForgetDefaultParseItem();
   _ResetDataAccess();
   if (isQuery && information != nullptr) {
     const int codePage = m_pclConnection->nGetConnectionCodePage();
@@ -188,7 +198,9 @@ BOOL CGVDataAccess::_bInitQuery(CGVCommand** out, CTString* itemOut, const wchar
   // A SELECT with parse information, corrected: its rows are read at once
   // along the best browse item (execution options are not read: the
   // default item serves).
-  if (!description->bCompleteDescription(m_pclParserInfo) || !_bInitCurrentRecord()) return FALSE;
+  const BOOL completed = description->bCompleteDescription(m_pclParserInfo);
+  _ForgetDefaultParseItem();
+  if (!completed || !_bInitCurrentRecord()) return FALSE;
   const GV_WRITEPARSEFLAGS flags = GV_WPF_DEFAULT_ITEM;
   m_bOpened = TRUE;
   m_csQueryBrowseItem.Set(pszGetBestParseItemName());
@@ -299,7 +311,9 @@ BOOL CGVDataAccess::_bInitQueryParse(int* hasResult, CGVStatement* statement, co
                                      eGV_QUERYMODE mode) {
   auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
   if ((mode & GV_QUERYMODE_PREPARE) != 0 || !bZPrepareRequeteCalled()) {
-    if (description == nullptr || !statement->bGetQueryStructure(description)) return FALSE;
+    const BOOL structured = description != nullptr && statement->bGetQueryStructure(description);
+    _ForgetDefaultParseItem();
+    if (!structured) return FALSE;
     if (description->nGetNumItems() > 0) {
       *hasResult = 1;
       _SetImportedDataSourceDesc(description);
@@ -309,7 +323,9 @@ BOOL CGVDataAccess::_bInitQueryParse(int* hasResult, CGVStatement* statement, co
         if (clone == nullptr) return FALSE;
         _SetDataSource(clone);
         description = clone;
-        if (!asWritten && !description->bCompleteDescription(m_pclParserInfo)) return FALSE;
+        const BOOL completed = asWritten || description->bCompleteDescription(m_pclParserInfo);
+        _ForgetDefaultParseItem();
+        if (!completed) return FALSE;
       }
       if (!_bInitCurrentRecord()) return FALSE;
       statement->SetCurrentRecord(m_pclRecord);
@@ -374,6 +390,8 @@ BOOL CGVDataAccess::bInitImportedDataSourceDesc(CGVStatement* statement) {
 // knows: items it cannot update become non-updatable, and for a query the
 // items of expressions take the result's types.
 void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* imported) {
+  // Items of a query may take the imported names below.
+  _ForgetDefaultParseItem();
   if (imported != nullptr) imported->ExternalAddRef();
   if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
   m_pclImported = imported;
@@ -421,6 +439,7 @@ void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* importe
       if (type == GV_IT_UNICODE || type == GV_IT_MEMOUNICODE) item->bChangeTypeMemo(GV_IT_MEMOUNICODE);
     }
   }
+  _ForgetDefaultParseItem();
   if (m_pclRecord == nullptr) return;
   if (changed && !_bUpdateChangedTypeInCurrentRecord()) return;
   _bInitCurrentRecord();

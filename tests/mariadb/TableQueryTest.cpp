@@ -505,6 +505,22 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
   }
 }
 
+// Queries and the default item each reads along.
+struct DefaultItemCase {
+  const wchar_t* text;
+  unsigned mode;
+  const wchar_t* item;  // the default item
+  size_t rows;
+};
+const DefaultItemCase kDefaultItemCases[] = {
+    {L"SELECT id, name FROM people", 0, L"id", 24},
+    {L"SELECT name, id FROM people WHERE grp = 3", 0, L"id", 4},
+    {L"SELECT grp, name FROM people WHERE grp = 3", 0, nullptr, 4},
+    {L"SELECT id, name FROM people ORDER BY name", 0, L"name", 24},
+    {L"SELECT id, name AS label FROM people ORDER BY label DESC", 0, L"label", 24},
+    {L"SELECT id, name FROM people WHERE grp = 3", GV_QUERYMODE_UNCORRECTED, L"id", 4},
+};
+
 // A read without an item goes along the query's default item: the output of
 // its first ORDER BY entry, else its description's best browse item. The
 // data access reads the latter from its own description without taking a
@@ -512,20 +528,7 @@ TEST_F(TableQueryTest, ACountOverAQueryCountsItsRowsAndKeepsTheBrowse) {
 // left behind), before and after the rows are read, also for a text sent
 // as written, and the browse along it reaches every row.
 TEST_F(TableQueryTest, TheDefaultItemIsTheFirstOrderOutputElseTheBestItem) {
-  struct Case {
-    const wchar_t* text;
-    unsigned mode;
-    const wchar_t* item;  // the default item
-    size_t rows;
-  } const cases[] = {
-      {L"SELECT id, name FROM people", 0, L"id", 24},
-      {L"SELECT name, id FROM people WHERE grp = 3", 0, L"id", 4},
-      {L"SELECT grp, name FROM people WHERE grp = 3", 0, nullptr, 4},
-      {L"SELECT id, name FROM people ORDER BY name", 0, L"name", 24},
-      {L"SELECT id, name AS label FROM people ORDER BY label DESC", 0, L"label", 24},
-      {L"SELECT id, name FROM people WHERE grp = 3", GV_QUERYMODE_UNCORRECTED, L"id", 4},
-  };
-  for (const Case& c : cases) {
+  for (const DefaultItemCase& c : kDefaultItemCases) {
     SCOPED_TRACE(AsciiLabel(c.text));
     IGVTable* query = RunCase(c.text, c.mode);
     ASSERT_NE(query, nullptr);
@@ -562,6 +565,41 @@ TEST_F(TableQueryTest, TheDefaultItemIsTheFirstOrderOutputElseTheBestItem) {
     }
     best->nExternalRelease();
     EXPECT_EQ(Close(query, &context), 1);
+  }
+}
+
+// The same cases run one after the other under one name, so on one data
+// access, and the first again last: each run answers the default item of
+// its own text (the one the data access keeps for a query is that of the
+// text run, never the one before), and the browse without an item reaches
+// all its rows.
+TEST_F(TableQueryTest, AQueryRunAgainUnderItsNameTakesItsNewDefaultItem) {
+  std::vector<DefaultItemCase> runs(std::begin(kDefaultItemCases), std::end(kDefaultItemCases));
+  runs.push_back(runs.front());
+  const CGVDataAccess* first = nullptr;
+  for (const DefaultItemCase& c : runs) {
+    SCOPED_TRACE(AsciiLabel(c.text));
+    int ran = 0;
+    IGVTable* query = RunQuery(c.text, &ran, c.mode, L"QAGAIN");
+    ASSERT_EQ(ran, 1) << DriverDump();
+    ASSERT_NE(query, nullptr);
+    // Every run gives the name's one table with a host reference more: the
+    // fixture gives back the first, the others go here.
+    if (std::count(tables.begin(), tables.end(), query) > 1) {
+      EXPECT_GT(ovhost::CallSlot<int>(query, ts::kTableExternalRelease), 0);
+      tables.pop_back();
+    }
+    CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(query)->_pclFindDataAccess(&context));
+    ASSERT_TRUE(access);
+    if (first == nullptr) first = access.get();
+    EXPECT_EQ(access.get(), first);
+    std::vector<std::wstring> ids;
+    ASSERT_NO_FATAL_FAILURE(ReadIds(query, &ids));
+    EXPECT_EQ(ids.size(), c.rows);
+    EXPECT_STREQ(access->_pszGetDefaultParseItem(), access->_pszFindDefaultParseItem());
+    if (c.item != nullptr) {
+      EXPECT_STREQ(access->_pszGetDefaultParseItem(), c.item);
+    }
   }
 }
 
