@@ -20,6 +20,7 @@
 #include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
+#include "model/GVRecordValue.h"
 #include "runtime/UserErrors.h"
 #include "sql/GVFilter.h"
 #include "sql/GVPosition.h"
@@ -335,6 +336,8 @@ void CGVDataAccess::_ResetDataAccess() {
   SetLatestFilter(nullptr);
   if (m_pclRecordSaves != nullptr) m_pclRecordSaves->SupprimeTout();
   m_nAddedRecordSave = -1;
+  if (m_pclSpareOriginalCopy != nullptr) m_pclSpareOriginalCopy->nRelease();
+  m_pclSpareOriginalCopy = nullptr;
   if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
   m_pclParserInfo = nullptr;
   if (m_pclRecord != nullptr) m_pclRecord->nRelease();

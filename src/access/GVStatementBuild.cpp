@@ -190,8 +190,12 @@ void CGVStatement::SetDataSource(IGVDataSourceDescription* description) {
 // ---- Dispatch ----
 
 BOOL CGVStatement::bBuildQuery(eGVQUERYTYPE kind, CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
-  ResetQuery();
-  _SetQuery(command);
+  // Setting the query closes the statement and drops its last query first;
+  // a write's build that gets as far as its start sets it there, once.
+  const bool startSetsQuery =
+      command != nullptr && m_pclCurrentRecord != nullptr &&
+      (kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_UPDATE || kind == GV_QUERYTYPE_DELETE);
+  if (!startSetsQuery) _SetQuery(command);
   if (command != nullptr) command->SetQueryTypeDirect(kind);
   switch (kind) {
     case GV_QUERYTYPE_SELECT: return bBuildQuerySELECT(command, flags, nullptr, 1, nullptr);
@@ -571,6 +575,8 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
+    CAny value;
+    bool read = false;  // `value` holds the column's current value
     if (writes[static_cast<size_t>(i)] != 0) {
       const std::wstring& piece = shape.pieces[k];
       if (!literals) {
@@ -582,15 +588,15 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
         } else {
           CompleteAfterLiteral(command, last, piece);
         }
-        CAny value;
         if (!column->bGetCurrentValue(&value, 0)) return -1;
+        read = true;
         if (!shapes->AppendLiteral(command, column, &value)) return -2;
         const unsigned long length = command->nGetOriginalLength();
         last = length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
       }
       ++k;
     }
-    if (bytes != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+    if (bytes != nullptr) column->SyncItemValueDefined(read ? &value : nullptr);
   }
   if (k != shape.written.size()) return -1;
   const std::wstring& tail = shape.pieces.back();
@@ -1232,7 +1238,7 @@ BOOL CGVStatement::_bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQ
       }
       if (!_bAddColumnValue(values, column, kind, flags)) return FALSE;
     }
-    if (record != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+    if (record != nullptr) column->SyncItemValueDefined(nullptr);
   }
   if (kind == GV_QUERYTYPE_INSERT && list->nGetCount() == 0) {
     for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
