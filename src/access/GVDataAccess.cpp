@@ -415,11 +415,18 @@ CGVStatement* CGVDataAccess::_pclGetLastStatement() {
 CGVStatement* CGVDataAccess::_pclGetQueryStatement() { return _pclGetDefaultStatement(); }
 
 CGVStatement* CGVDataAccess::_pclGetDefaultStatement() {
+  if (m_pclDefaultStatement != nullptr) {
+    m_pclDefaultStatement->AddRef();
+    return m_pclDefaultStatement;
+  }
   CGVStatement* statement = _pclFindStatement(L"");
-  return statement != nullptr ? statement : _pclInitStatement(L"");
+  if (statement == nullptr) statement = _pclInitStatement(L"");
+  m_pclDefaultStatement = statement;
+  return statement;
 }
 
 BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* oldName, CGVStatement* statement) {
+  m_pclDefaultStatement = nullptr;
   CGVStatement* found = nullptr;
   if (statement == nullptr) {
     found = _pclFindStatement(oldName);
@@ -445,6 +452,7 @@ BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* 
 
 void CGVDataAccess::_CloseAllStatement() {
   m_pclCurrentStatement = nullptr;
+  m_pclDefaultStatement = nullptr;
   m_clStatements.DeleteAll(0);
   if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();
   m_pclIDAuto = nullptr;

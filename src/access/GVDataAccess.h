@@ -523,6 +523,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   eGV_OPERATION m_eNextOperation = static_cast<eGV_OPERATION>(0);
   CGVIDAuto* m_pclIDAuto = nullptr;
   CGVStatement* m_pclCurrentStatement = nullptr;
+  // The statement stored under the empty name (the writes' and queries'),
+  // found once: the table's reference holds it. Forgotten whenever a
+  // statement leaves the table or changes its name.
+  CGVStatement* m_pclDefaultStatement = nullptr;
   CSQLParserInfo* m_pclParserInfo = nullptr;
   eGV_QUERYMODE m_eQueryMode = 0;
   CTString m_csQueryBrowseItem;
