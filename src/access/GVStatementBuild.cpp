@@ -387,12 +387,16 @@ struct CGVStatement::SBuildShapes {
   // holds no parameter; without, each value is a parameter.
   static int InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
                              GV_WRITEPARSEFLAGS flags, bool literals);
-  // Writes at the end of `command` the literal that formatting its text
-  // writes for a parameter of `column` holding `value`: the value as the
-  // parameter's holder (bound to the column) gives it back, then the
-  // connection's literal of the column's types. FALSE when a step fails
-  // (its error on the command's error object).
-  BOOL AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value);
+  // Writes at the end of `command` (of `text` when not null) the literal
+  // that formatting the command's text writes for a parameter of `column`
+  // holding `value`: the value as the parameter's holder (bound to the
+  // column) gives it back, then the connection's literal of the column's
+  // types. FALSE when a step fails (its error on the command's error
+  // object).
+  BOOL AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value, std::wstring* text = nullptr);
+  // The values of a write with literals, put together before they go to
+  // the command at once (kept for the next).
+  std::wstring values;
   // Which columns of the record the write in progress writes (by index).
   std::vector<unsigned char> writes;
   // The builder of one literal, kept for the next (emptied before each),
@@ -486,15 +490,16 @@ bool NeedsNewAutoId(CGVColumn* column, unsigned int flags) {
 // Formatting a text puts a space between a parameter's literal and the
 // text after it when neither side has one: the same for a literal written
 // at once (`last` the literal's last character).
-void CompleteAfterLiteral(CGVCommand* command, wchar_t last, const std::wstring& text) {
+void CompleteAfterLiteral(std::wstring* values, wchar_t last, const std::wstring& text) {
   if (text.empty()) return;
-  if (text[0] != L' ' && !s_bEspaceSQL(last)) command->bComplete(L" ", 1);
-  command->bComplete(text.c_str(), static_cast<unsigned long>(text.size()));
+  if (text[0] != L' ' && !s_bEspaceSQL(last)) *values += L' ';
+  *values += text;
 }
 
 }  // namespace
 
-BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value) {
+BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value,
+                                               std::wstring* text) {
   CGVConnectionDescription* connection = command->pclGetCnxNoRef();
   if (connection == nullptr || s_pclDriver == nullptr) return FALSE;
   CGVError* error = command->pclGetErrorNoRef();
@@ -529,7 +534,11 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
                                              static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase()),
                                              static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0);
   }
-  if (done) command->bComplete(literal->pszGetW(), static_cast<unsigned long>(literal->nGetLength()));
+  if (done && text != nullptr) {
+    text->append(literal->pszGetW(), static_cast<size_t>(literal->nGetLength()));
+  } else if (done) {
+    command->bComplete(literal->pszGetW(), static_cast<unsigned long>(literal->nGetLength()));
+  }
   if (holder != nullptr) holder->nRelease();
   return done;
 }
@@ -569,8 +578,17 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     if (shape.pieces[p].empty()) literals = false;
   if (command->pclGetCnxNoRef() == nullptr) literals = false;
   // The same steps as the general build, each value at once in place.
+  // Literals and the text between them are put together first and go to
+  // the command in one piece: the text after the start is theirs alone.
   CGVZBRecord* bytes = record->pclGetGVZBRecord();
-  wchar_t last = 0;  // the text's last character after a literal
+  std::wstring& values = shapes->values;
+  values.clear();
+  // The last character of the command's text with `values` after it.
+  const auto last = [command, &values]() -> wchar_t {
+    if (!values.empty()) return values.back();
+    const unsigned long length = command->nGetOriginalLength();
+    return length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
+  };
   k = 0;
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
@@ -584,15 +602,13 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
         if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
       } else {
         if (k == 0) {
-          command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+          values += piece;
         } else {
-          CompleteAfterLiteral(command, last, piece);
+          CompleteAfterLiteral(&values, last(), piece);
         }
         if (!column->bGetCurrentValue(&value, 0)) return -1;
         read = true;
-        if (!shapes->AppendLiteral(command, column, &value)) return -2;
-        const unsigned long length = command->nGetOriginalLength();
-        last = length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
+        if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
       }
       ++k;
     }
@@ -603,7 +619,8 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   if (literals) {
     // An UPDATE's tail is empty: its condition follows, from " WHERE ",
     // where formatting puts no space either.
-    CompleteAfterLiteral(command, last, tail);
+    CompleteAfterLiteral(&values, last(), tail);
+    command->bComplete(values.c_str(), static_cast<unsigned long>(values.size()));
   } else {
     command->bComplete(tail.c_str(), static_cast<unsigned long>(tail.size()));
   }
