@@ -1208,6 +1208,13 @@ BOOL CGVStatement::_bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind) {
     default: return FALSE;
   }
   command->SetQueryTypeDirect(kind);
+  if (!_bIsQuery() && m_pclDataAccess != nullptr) {
+    // The data access keeps its table's formatted name: used in place.
+    const wchar_t* name = m_pclDataAccess->pszGetFormattedTableName();
+    if (name == nullptr || name[0] == 0) return FALSE;
+    command->bComplete(name);
+    return TRUE;
+  }
   CTString table;
   if (!_bIsQuery()) {
     if (!_bGetFormatedTableName(&table)) return FALSE;
