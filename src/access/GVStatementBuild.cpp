@@ -447,6 +447,8 @@ struct CGVStatement::SBuildShapes {
     CGVColumn* column = nullptr;                      // counted
     CGVConnectionDescription* connection = nullptr;   // counted
     std::wstring text;
+    // " WHERE " and the name, then "=": the condition up to the value.
+    std::wstring where;
   };
   KeyName keyName;
 
@@ -1053,14 +1055,22 @@ BOOL CGVStatement::_bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGV
   // current bytes are swapped for the original's for the time of the call
   // and put back on every path.
   if (read->nGetBlockLength() != current->nGetBlockLength()) return FALSE;
-  std::vector<uint8_t> kept(current->pbyGetNullValuesFlags(),
-                            current->pbyGetNullValuesFlags() + current->nGetBlockLength());
+  // A small block is kept on the stack.
+  const size_t length = current->nGetBlockLength();
+  uint8_t local[512];
+  std::vector<uint8_t> large;
+  if (length > sizeof local) large.resize(length);
+  uint8_t* kept = length > sizeof local ? large.data() : local;
+  if (length != 0) std::memcpy(kept, current->pbyGetNullValuesFlags(), length);
   struct Restore {
     CGVZBRecord* record;
-    const std::vector<uint8_t>* bytes;
-    ~Restore() { std::memcpy(record->pbyGetNullValuesFlags(), bytes->data(), bytes->size()); }
-  } restore{current, &kept};
-  std::memcpy(current->pbyGetNullValuesFlags(), read->pbyGetNullValuesFlags(), kept.size());
+    const uint8_t* bytes;
+    size_t length;
+    ~Restore() {
+      if (length != 0) std::memcpy(record->pbyGetNullValuesFlags(), bytes, length);
+    }
+  } restore{current, kept, length};
+  if (length != 0) std::memcpy(current->pbyGetNullValuesFlags(), read->pbyGetNullValuesFlags(), length);
   return _bAddWHERECurrentRecord(command, withWhere, columns, limitOne);
 }
 
@@ -1111,7 +1121,7 @@ bool IsIntegerItemType(int type) {
 // `item`=value, and so is it written here at once up to the value, which
 // `value` gets (1; 0 when the column is not such a key, nothing written).
 int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, CAny* value,
-                             std::wstring* keptName, CGVColumn** keptColumn,
+                             std::wstring* keptName, std::wstring* keptWhere, CGVColumn** keptColumn,
                              CGVConnectionDescription** keptConnection) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
       key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
@@ -1126,6 +1136,10 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
   std::wstring fresh;
   const std::wstring* name = &fresh;
   if (keep && *keptColumn == key && *keptConnection == connection) {
+    if (withWhere) {
+      command->bComplete(keptWhere->c_str(), static_cast<unsigned long>(keptWhere->size()));
+      return 1;
+    }
     name = keptName;
   } else {
     const wchar_t* own = key->pszGetOriginalName();
@@ -1141,6 +1155,7 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
       *keptColumn = key;
       *keptConnection = connection;
       *keptName = fresh;
+      *keptWhere = L" WHERE " + fresh + L"=";
     }
   }
   if (withWhere) command->bComplete(L" WHERE ");
@@ -1158,7 +1173,7 @@ BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, 
     CGVColumn* key = _pclUnsafeGetBestColumn();
     CAny value;
     if (WriteIntegerKeyCondition(command, withWhere, key, &value, kept != nullptr ? &kept->text : nullptr,
-                                 kept != nullptr ? &kept->column : nullptr,
+                                 kept != nullptr ? &kept->where : nullptr, kept != nullptr ? &kept->column : nullptr,
                                  kept != nullptr ? &kept->connection : nullptr) != 0) {
       // The value as its literal at once when asked; when that fails, as a
       // parameter, whose formatting then fails the same way.
