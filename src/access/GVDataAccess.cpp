@@ -20,6 +20,7 @@
 #include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
+#include "model/GVRecordValue.h"
 #include "runtime/UserErrors.h"
 #include "sql/GVFilter.h"
 #include "sql/GVPosition.h"
@@ -337,6 +338,8 @@ void CGVDataAccess::_ResetDataAccess() {
   SetLatestFilter(nullptr);
   if (m_pclRecordSaves != nullptr) m_pclRecordSaves->SupprimeTout();
   m_nAddedRecordSave = -1;
+  if (m_pclSpareOriginalCopy != nullptr) m_pclSpareOriginalCopy->nRelease();
+  m_pclSpareOriginalCopy = nullptr;
   if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
   m_pclParserInfo = nullptr;
   if (m_pclRecord != nullptr) m_pclRecord->nRelease();
@@ -414,11 +417,18 @@ CGVStatement* CGVDataAccess::_pclGetLastStatement() {
 CGVStatement* CGVDataAccess::_pclGetQueryStatement() { return _pclGetDefaultStatement(); }
 
 CGVStatement* CGVDataAccess::_pclGetDefaultStatement() {
+  if (m_pclDefaultStatement != nullptr) {
+    m_pclDefaultStatement->AddRef();
+    return m_pclDefaultStatement;
+  }
   CGVStatement* statement = _pclFindStatement(L"");
-  return statement != nullptr ? statement : _pclInitStatement(L"");
+  if (statement == nullptr) statement = _pclInitStatement(L"");
+  m_pclDefaultStatement = statement;
+  return statement;
 }
 
 BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* oldName, CGVStatement* statement) {
+  m_pclDefaultStatement = nullptr;
   CGVStatement* found = nullptr;
   if (statement == nullptr) {
     found = _pclFindStatement(oldName);
@@ -444,6 +454,7 @@ BOOL CGVDataAccess::_bChangeStatementKey(const wchar_t* newName, const wchar_t* 
 
 void CGVDataAccess::_CloseAllStatement() {
   m_pclCurrentStatement = nullptr;
+  m_pclDefaultStatement = nullptr;
   m_clStatements.DeleteAll(0);
   if (m_pclIDAuto != nullptr) m_pclIDAuto->nRelease();
   m_pclIDAuto = nullptr;

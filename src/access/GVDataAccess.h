@@ -351,6 +351,13 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bRecordDeleted(int save);
   CGVRecordCachePosition* pclGetRecordSavesNoRef() const { return m_pclRecordSaves; }
   int nGetAddedRecordSave() const { return m_nAddedRecordSave; }
+  // A copy of the record's original value for a modification, with one
+  // reference for the caller: the spare filled again as a new copy would
+  // be, or a new copy; null (out of memory reported) when none can be made.
+  CGVRecordValue* _pclCopyOriginalRecordValue();
+  // Gives back a copy from _pclCopyOriginalRecordValue: kept as the spare
+  // (its values let go) when nobody else holds it, else released.
+  void _ReleaseOriginalRecordValueCopy(CGVRecordValue* copy);
 
   // ---- Queries, filters and positions served by the next pieces ----
   BOOL bRequeteSansCorrection() const { return m_bQuery && (m_eQueryMode & GV_QUERYMODE_UNCORRECTED) != 0; }
@@ -522,6 +529,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   eGV_OPERATION m_eNextOperation = static_cast<eGV_OPERATION>(0);
   CGVIDAuto* m_pclIDAuto = nullptr;
   CGVStatement* m_pclCurrentStatement = nullptr;
+  // The statement stored under the empty name (the writes' and queries'),
+  // found once: the table's reference holds it. Forgotten whenever a
+  // statement leaves the table or changes its name.
+  CGVStatement* m_pclDefaultStatement = nullptr;
   CSQLParserInfo* m_pclParserInfo = nullptr;
   eGV_QUERYMODE m_eQueryMode = 0;
   CTString m_csQueryBrowseItem;
@@ -541,6 +552,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   CRefHashTable<int, CGVPosition*> m_clPositions{7};
   CGVRecordCachePosition* m_pclRecordSaves = nullptr;
   int m_nAddedRecordSave = -1;
+  // The last modification's copy of the original value, one reference;
+  // null when none is kept.
+  CGVRecordValue* m_pclSpareOriginalCopy = nullptr;
   CGVTableCache* m_pclTableCache = nullptr;
   BOOL m_bQueryFirstRead = FALSE;
   // The browse move under way is the host's first read of a query

@@ -190,8 +190,12 @@ void CGVStatement::SetDataSource(IGVDataSourceDescription* description) {
 // ---- Dispatch ----
 
 BOOL CGVStatement::bBuildQuery(eGVQUERYTYPE kind, CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
-  ResetQuery();
-  _SetQuery(command);
+  // Setting the query closes the statement and drops its last query first;
+  // a write's build that gets as far as its start sets it there, once.
+  const bool startSetsQuery =
+      command != nullptr && m_pclCurrentRecord != nullptr &&
+      (kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_UPDATE || kind == GV_QUERYTYPE_DELETE);
+  if (!startSetsQuery) _SetQuery(command);
   if (command != nullptr) command->SetQueryTypeDirect(kind);
   switch (kind) {
     case GV_QUERYTYPE_SELECT: return bBuildQuerySELECT(command, flags, nullptr, 1, nullptr);
@@ -383,12 +387,16 @@ struct CGVStatement::SBuildShapes {
   // holds no parameter; without, each value is a parameter.
   static int InsertFromShape(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
                              GV_WRITEPARSEFLAGS flags, bool literals);
-  // Writes at the end of `command` the literal that formatting its text
-  // writes for a parameter of `column` holding `value`: the value as the
-  // parameter's holder (bound to the column) gives it back, then the
-  // connection's literal of the column's types. FALSE when a step fails
-  // (its error on the command's error object).
-  BOOL AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value);
+  // Writes at the end of `command` (of `text` when not null) the literal
+  // that formatting the command's text writes for a parameter of `column`
+  // holding `value`: the value as the parameter's holder (bound to the
+  // column) gives it back, then the connection's literal of the column's
+  // types. FALSE when a step fails (its error on the command's error
+  // object).
+  BOOL AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value, std::wstring* text = nullptr);
+  // The values of a write with literals, put together before they go to
+  // the command at once (kept for the next).
+  std::wstring values;
   // Which columns of the record the write in progress writes (by index).
   std::vector<unsigned char> writes;
   // The builder of one literal, kept for the next (emptied before each),
@@ -439,6 +447,8 @@ struct CGVStatement::SBuildShapes {
     CGVColumn* column = nullptr;                      // counted
     CGVConnectionDescription* connection = nullptr;   // counted
     std::wstring text;
+    // " WHERE " and the name, then "=": the condition up to the value.
+    std::wstring where;
   };
   KeyName keyName;
 
@@ -482,15 +492,16 @@ bool NeedsNewAutoId(CGVColumn* column, unsigned int flags) {
 // Formatting a text puts a space between a parameter's literal and the
 // text after it when neither side has one: the same for a literal written
 // at once (`last` the literal's last character).
-void CompleteAfterLiteral(CGVCommand* command, wchar_t last, const std::wstring& text) {
+void CompleteAfterLiteral(std::wstring* values, wchar_t last, const std::wstring& text) {
   if (text.empty()) return;
-  if (text[0] != L' ' && !s_bEspaceSQL(last)) command->bComplete(L" ", 1);
-  command->bComplete(text.c_str(), static_cast<unsigned long>(text.size()));
+  if (text[0] != L' ' && !s_bEspaceSQL(last)) *values += L' ';
+  *values += text;
 }
 
 }  // namespace
 
-BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value) {
+BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* column, const CAny* value,
+                                               std::wstring* text) {
   CGVConnectionDescription* connection = command->pclGetCnxNoRef();
   if (connection == nullptr || s_pclDriver == nullptr) return FALSE;
   CGVError* error = command->pclGetErrorNoRef();
@@ -525,7 +536,11 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
                                              static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase()),
                                              static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0);
   }
-  if (done) command->bComplete(literal->pszGetW(), static_cast<unsigned long>(literal->nGetLength()));
+  if (done && text != nullptr) {
+    text->append(literal->pszGetW(), static_cast<size_t>(literal->nGetLength()));
+  } else if (done) {
+    command->bComplete(literal->pszGetW(), static_cast<unsigned long>(literal->nGetLength()));
+  }
   if (holder != nullptr) holder->nRelease();
   return done;
 }
@@ -565,12 +580,23 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     if (shape.pieces[p].empty()) literals = false;
   if (command->pclGetCnxNoRef() == nullptr) literals = false;
   // The same steps as the general build, each value at once in place.
+  // Literals and the text between them are put together first and go to
+  // the command in one piece: the text after the start is theirs alone.
   CGVZBRecord* bytes = record->pclGetGVZBRecord();
-  wchar_t last = 0;  // the text's last character after a literal
+  std::wstring& values = shapes->values;
+  values.clear();
+  // The last character of the command's text with `values` after it.
+  const auto last = [command, &values]() -> wchar_t {
+    if (!values.empty()) return values.back();
+    const unsigned long length = command->nGetOriginalLength();
+    return length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
+  };
   k = 0;
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
+    CAny value;
+    bool read = false;  // `value` holds the column's current value
     if (writes[static_cast<size_t>(i)] != 0) {
       const std::wstring& piece = shape.pieces[k];
       if (!literals) {
@@ -578,26 +604,25 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
         if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
       } else {
         if (k == 0) {
-          command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+          values += piece;
         } else {
-          CompleteAfterLiteral(command, last, piece);
+          CompleteAfterLiteral(&values, last(), piece);
         }
-        CAny value;
         if (!column->bGetCurrentValue(&value, 0)) return -1;
-        if (!shapes->AppendLiteral(command, column, &value)) return -2;
-        const unsigned long length = command->nGetOriginalLength();
-        last = length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
+        read = true;
+        if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
       }
       ++k;
     }
-    if (bytes != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+    if (bytes != nullptr) column->SyncItemValueDefined(read ? &value : nullptr);
   }
   if (k != shape.written.size()) return -1;
   const std::wstring& tail = shape.pieces.back();
   if (literals) {
     // An UPDATE's tail is empty: its condition follows, from " WHERE ",
     // where formatting puts no space either.
-    CompleteAfterLiteral(command, last, tail);
+    CompleteAfterLiteral(&values, last(), tail);
+    command->bComplete(values.c_str(), static_cast<unsigned long>(values.size()));
   } else {
     command->bComplete(tail.c_str(), static_cast<unsigned long>(tail.size()));
   }
@@ -1030,14 +1055,22 @@ BOOL CGVStatement::_bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGV
   // current bytes are swapped for the original's for the time of the call
   // and put back on every path.
   if (read->nGetBlockLength() != current->nGetBlockLength()) return FALSE;
-  std::vector<uint8_t> kept(current->pbyGetNullValuesFlags(),
-                            current->pbyGetNullValuesFlags() + current->nGetBlockLength());
+  // A small block is kept on the stack.
+  const size_t length = current->nGetBlockLength();
+  uint8_t local[512];
+  std::vector<uint8_t> large;
+  if (length > sizeof local) large.resize(length);
+  uint8_t* kept = length > sizeof local ? large.data() : local;
+  if (length != 0) std::memcpy(kept, current->pbyGetNullValuesFlags(), length);
   struct Restore {
     CGVZBRecord* record;
-    const std::vector<uint8_t>* bytes;
-    ~Restore() { std::memcpy(record->pbyGetNullValuesFlags(), bytes->data(), bytes->size()); }
-  } restore{current, &kept};
-  std::memcpy(current->pbyGetNullValuesFlags(), read->pbyGetNullValuesFlags(), kept.size());
+    const uint8_t* bytes;
+    size_t length;
+    ~Restore() {
+      if (length != 0) std::memcpy(record->pbyGetNullValuesFlags(), bytes, length);
+    }
+  } restore{current, kept, length};
+  if (length != 0) std::memcpy(current->pbyGetNullValuesFlags(), read->pbyGetNullValuesFlags(), length);
   return _bAddWHERECurrentRecord(command, withWhere, columns, limitOne);
 }
 
@@ -1088,7 +1121,7 @@ bool IsIntegerItemType(int type) {
 // `item`=value, and so is it written here at once up to the value, which
 // `value` gets (1; 0 when the column is not such a key, nothing written).
 int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, CAny* value,
-                             std::wstring* keptName, CGVColumn** keptColumn,
+                             std::wstring* keptName, std::wstring* keptWhere, CGVColumn** keptColumn,
                              CGVConnectionDescription** keptConnection) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
       key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
@@ -1103,6 +1136,10 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
   std::wstring fresh;
   const std::wstring* name = &fresh;
   if (keep && *keptColumn == key && *keptConnection == connection) {
+    if (withWhere) {
+      command->bComplete(keptWhere->c_str(), static_cast<unsigned long>(keptWhere->size()));
+      return 1;
+    }
     name = keptName;
   } else {
     const wchar_t* own = key->pszGetOriginalName();
@@ -1118,6 +1155,7 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
       *keptColumn = key;
       *keptConnection = connection;
       *keptName = fresh;
+      *keptWhere = L" WHERE " + fresh + L"=";
     }
   }
   if (withWhere) command->bComplete(L" WHERE ");
@@ -1135,7 +1173,7 @@ BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, 
     CGVColumn* key = _pclUnsafeGetBestColumn();
     CAny value;
     if (WriteIntegerKeyCondition(command, withWhere, key, &value, kept != nullptr ? &kept->text : nullptr,
-                                 kept != nullptr ? &kept->column : nullptr,
+                                 kept != nullptr ? &kept->where : nullptr, kept != nullptr ? &kept->column : nullptr,
                                  kept != nullptr ? &kept->connection : nullptr) != 0) {
       // The value as its literal at once when asked; when that fails, as a
       // parameter, whose formatting then fails the same way.
@@ -1185,6 +1223,13 @@ BOOL CGVStatement::_bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind) {
     default: return FALSE;
   }
   command->SetQueryTypeDirect(kind);
+  if (!_bIsQuery() && m_pclDataAccess != nullptr) {
+    // The data access keeps its table's formatted name: used in place.
+    const wchar_t* name = m_pclDataAccess->pszGetFormattedTableName();
+    if (name == nullptr || name[0] == 0) return FALSE;
+    command->bComplete(name);
+    return TRUE;
+  }
   CTString table;
   if (!_bIsQuery()) {
     if (!_bGetFormatedTableName(&table)) return FALSE;
@@ -1232,7 +1277,7 @@ BOOL CGVStatement::_bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQ
       }
       if (!_bAddColumnValue(values, column, kind, flags)) return FALSE;
     }
-    if (record != nullptr) column->_SetItemValueDefinedInZBRecord(column->bValueDefined(), 0);
+    if (record != nullptr) column->SyncItemValueDefined(nullptr);
   }
   if (kind == GV_QUERYTYPE_INSERT && list->nGetCount() == 0) {
     for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {

@@ -93,10 +93,28 @@ bool SessionBytes(const wchar_t* wide, size_t n, unsigned codePage, std::string*
 // nothing written) for any other text.
 bool AppendQuotedWide(CTStringConcatAW* out, const wchar_t* text, size_t n, unsigned codePage) {
   const uint32_t highest = codePage == 65001 ? 0xFFFFu : 0x7Fu;
-  for (size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<uint32_t>(text[i]);
-    if (c == 0 || c == L'\\' || c > highest || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  const auto carried = [highest](uint32_t c) {
+    return c != 0 && c != L'\\' && c <= highest && (c < 0xD800 || c > 0xDFFF);
+  };
+  // A short text is checked and quoted in one pass on the stack, then
+  // added at once.
+  constexpr size_t kShort = 120;
+  if (n <= kShort) {
+    wchar_t literal[2 * kShort + 2];
+    size_t k = 0;
+    literal[k++] = L'\'';
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<uint32_t>(text[i]);
+      if (!carried(c)) return false;
+      literal[k++] = text[i];
+      if (c == L'\'') literal[k++] = L'\'';
+    }
+    literal[k++] = L'\'';
+    out->Add(literal, static_cast<long>(k));
+    return true;
   }
+  for (size_t i = 0; i < n; ++i)
+    if (!carried(static_cast<uint32_t>(text[i]))) return false;
   out->AddStrCte(L"'", 1);
   size_t from = 0;
   for (size_t i = 0; i < n; ++i) {

@@ -329,6 +329,26 @@ void CGVColumn::_SetItemValueDefinedInZBRecord(int defined, unsigned int element
   }
 }
 
+void CGVColumn::SyncItemValueDefined(const CAny* current) {
+  CGVZBRecord* record = _pclCurrentRecord();
+  if (record == nullptr) return;
+  if (!bIsComposedKey() && !bIsMemo()) {
+    // An item the record leaves undefined is NULL; setting a plain item
+    // defined again changes nothing, so only a date's empty value (NULL's
+    // stand-in) is left to find.
+    if (!record->bItemValueDefined(m_piItem, 0)) {
+      record->SetItemValueDefined(m_piItem, false, 0);
+      return;
+    }
+    if (m_csAttachedFile.nTaille() != 0 || !_bIsDateColumn()) return;
+    if (current != nullptr) {
+      if (bNullOrEquivalent(current)) record->SetItemValueDefined(m_piItem, false, 0);
+      return;
+    }
+  }
+  record->SetItemValueDefined(m_piItem, bValueDefined() != 0, 0);
+}
+
 // ---- Values ----
 
 BOOL CGVColumn::bSetValue(const CAny* value, unsigned int element) {

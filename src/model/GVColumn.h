@@ -139,6 +139,11 @@ class CGVColumn : public CInterf {
   BOOL bValueIsUnreadYet() const;
   void SetNotModified();
   void _SetItemValueDefinedInZBRecord(int defined, unsigned int element);
+  // What _SetItemValueDefinedInZBRecord(bValueDefined(), 0) does, without
+  // reading a value where the record's flag already answers. `current`,
+  // when not null, is the column's value just read by bGetCurrentValue(.., 0):
+  // a date's is then not read again.
+  void SyncItemValueDefined(const CAny* current);
   BOOL bNullOrEquivalent(const CAny* value) const;
   BOOL bNullOrEquivalent(CGVVariant* value) const;
   BOOL bNullOrEquivalent();

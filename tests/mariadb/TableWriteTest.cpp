@@ -265,6 +265,50 @@ TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0") << "nothing inserted";
 }
 
+// Modifications one after the other along a browse, on rows whose memos
+// differ (NULL, short, long): each writes its own row only, a memo
+// changed goes whole, and browsing back gives every row as written, its
+// memo included.
+TEST_F(PeopleTest, ModificationsAlongABrowseWriteEachRowAsItWas) {
+  const std::wstring longNote(5000, L'x');
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name, note) VALUES "
+                  L"('a1','a@x','Ann',NULL), ('b2','b@x','Bob','short'), ('c3','c@x','Cy',REPEAT('x',5000)), "
+                  L"('d4','d@x','Di',NULL)"));
+  // Names, then the memos of the second pass (empty: left as read).
+  const std::wstring names[] = {L"Ann1", L"Bob1", L"Cy1", L"Di1"};
+  const std::wstring notes[] = {L"now set", L"", L"", L"also set"};
+  const std::wstring expected[] = {L"now set", L"short", longNote, L"also set"};
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "names" : "memos");
+    int row = 0;
+    for (int moved = Read(L"id", GV_PARSE_FIRST); moved == 1 && row < 4; moved = Read(L"id", GV_PARSE_NEXT)) {
+      SCOPED_TRACE(row);
+      if (pass == 0) {
+        SetText(L"name", names[row].c_str());
+      } else if (!notes[row].empty()) {
+        CAny value;
+        ASSERT_LT(value.__nSetString(notes[row].c_str(), static_cast<int>(notes[row].size()), nullptr), 100);
+        ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &value), 1) << ErrorText();
+      }
+      ASSERT_EQ(Modify(), 1) << ErrorText();
+      ++row;
+    }
+    EXPECT_EQ(row, 4);
+  }
+  EXPECT_EQ(Query(L"SELECT name, IFNULL(LENGTH(note), -1) FROM people ORDER BY id"),
+            L"Ann1|7;Bob1|5;Cy1|5000;Di1|8");
+  int row = 3;
+  for (int moved = Read(L"id", GV_PARSE_LAST); moved == 1 && row >= 0; moved = Read(L"id", GV_PARSE_PREVIOUS)) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Text(Get(L"name")), names[row]);
+    CAny memo;
+    ASSERT_EQ(Slot(ts::kTableGetBLOB, 0u, &memo), 1) << ErrorText();
+    EXPECT_EQ(Text(memo), expected[row]);
+    --row;
+  }
+  EXPECT_EQ(row, -1);
+}
+
 // Texts that could end their literal, and characters above U+FFFF, go to
 // the server whole through an add and a modification, with and without
 // backslash escapes in the session's SQL mode.
