@@ -40,6 +40,7 @@
 #include "sql/GVExpression.h"
 #include "sql/GVParameter.h"
 #include "sql/GVRecherche.h"
+#include "sql/HeldValue.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/SQLTextScanner.h"
 
@@ -836,8 +837,12 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
       searchs->pclGetValueNoRef() != previous || previous->nGetRefCount() != 2 || own->pclGetColumnNoRef() != column)
     return nullptr;
   CGVExpression* leaf = m_pclSearch->pclGetCurrentNoRef();
-  CAny value;
-  if (!leaf->pclGetValueNoRef()->bGetValue(&value)) return nullptr;
+  // The leaf's own holder, never the one the two share (it would have a
+  // third reference): read where it stands.
+  CAny copy;
+  const CAny* held = g_pclHeldValue(leaf->pclGetValueNoRef());
+  if (held == nullptr && !leaf->pclGetValueNoRef()->bGetValue(&copy)) return nullptr;
+  const CAny& value = held != nullptr ? *held : copy;
   // The holder the two share made again for the leaf's value, or a new one.
   // (The value is already of the column's type: only a lack of memory
   // fails either.)

@@ -3,6 +3,7 @@
 #include <ov/TabValParser.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -202,6 +203,17 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
     // form fits there. The conversion is the general one; a text it turned
     // down would take the general path below and be turned down there.
     char shortText[kShortUtf8Text];
+    // ASCII characters are their own UTF-8 bytes: a text of them alone
+    // (the usual SELECT) is narrowed as it is copied.
+    uint32_t seen = 0;
+    for (size_t i = 0; i < length; ++i) {
+      seen |= static_cast<uint32_t>(text[i]);
+      shortText[i] = static_cast<char>(text[i]);
+    }
+    if (seen < 0x80) {
+      shortText[length] = 0;
+      return _bExecuteDirect(shortText, parameters, flags);
+    }
     const int written = length == 0 ? 0
                                     : WideCharToMultiByte(65001, 0, text, static_cast<int>(length), shortText,
                                                           static_cast<int>(sizeof shortText - 1), nullptr, nullptr);

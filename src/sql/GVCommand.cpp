@@ -14,11 +14,13 @@
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "model/GVItemType.h"
 #include "model/GVRecord.h"
 #include "runtime/STR.h"
 #include "runtime/UserErrors.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVDefine.h"
+#include "sql/HeldValue.h"
 #include "sql/LikeFormatting.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/SQLTextScanner.h"
@@ -86,12 +88,16 @@ bool PlainSelect(const wchar_t* text) {
   return true;
 }
 
-// Writes a positive number's decimal digits at out[n] (room for 20 and a
-// terminator); the new length.
+// Writes a number's decimal digits at out[n], a minus sign before them
+// when it is negative (room for 21 and a terminator); the new length.
 size_t AppendDecimal(wchar_t* out, size_t n, int64_t value) {
   wchar_t digits[24];
   size_t count = 0;
   uint64_t rest = static_cast<uint64_t>(value);
+  if (value < 0) {
+    out[n++] = L'-';
+    rest = 0 - rest;
+  }
   do {
     digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
     rest /= 10;
@@ -637,12 +643,40 @@ int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
     return 0;
   m_clFormated.Tronque(static_cast<long>(place.start));
   unsigned long offset = place.position;
-  if (!_bAddParameterFormated(parameter, mask, &offset)) return -1;
+  if (!_bAddIntegerLiteral(parameter) && !_bAddParameterFormated(parameter, mask, &offset)) return -1;
   const unsigned long end = static_cast<unsigned long>(m_clFormated.nGetLength());
   if (end <= place.start || !IntegerLiteral(m_clFormated.pszGetW() + place.start, end - place.start)) return 0;
   m_clFormated.Add(place.tail.c_str(), static_cast<long>(place.tail.size()));
   m_stLiteral.end = end;
   return 1;
+}
+
+BOOL CGVCommand::_bAddIntegerLiteral(const CGVParameter* parameter) {
+  // A plain parameter whose value is a signed integer of 64 bits at most,
+  // of the very type its column takes (or for no column type): the
+  // connection's literal of it casts nothing and is its decimal digits.
+  CGVConvertVariant* holder = parameter->pclGetValueNoRef();
+  if (m_pclCnx == nullptr || holder == nullptr ||
+      (parameter->nGetKind() & (CGVParameter::KIND_FILE | CGVParameter::KIND_LIKE)) != 0 ||
+      (parameter->pszGetName() != nullptr && parameter->pszGetName()[0] != 0))
+    return FALSE;
+  CAny copy;
+  const CAny* value = g_pclHeldValue(holder);
+  if (value == nullptr) {
+    if (!holder->bGetValue(&copy)) return FALSE;
+    value = &copy;
+  }
+  const int type = value->nGetTypeCode();
+  if (value->bIsNull() || (type != KSTYPE_I1 && type != KSTYPE_I2 && type != KSTYPE_I4 && type != KSTYPE_I8))
+    return FALSE;
+  int databaseType = 0, hostSideType = 0;
+  parameter->bGetKSTypeInfo(&databaseType, &hostSideType);
+  int64_t whole = 0;
+  if ((databaseType != 0 && ConverteItemToKSType(databaseType) != type) || value->nGetINT_64(&whole) != ANY_OK)
+    return FALSE;
+  wchar_t digits[24];
+  m_clFormated.Add(digits, static_cast<long>(AppendDecimal(digits, 0, whole)));
+  return TRUE;
 }
 
 BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV mask, unsigned long* position) {

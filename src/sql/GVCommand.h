@@ -326,6 +326,10 @@ class CGVCommand : public CInterf {
   // The formatted text with the parameter's new literal in place of the old
   // one: 1 written, 0 to be built anew, -1 the literal cannot be written.
   int _nRewriteLiteral(ePARAMTYPECONV mask);
+  // Writes the literal of a parameter holding an integer that its column
+  // takes as it is, without the connection's general conversion (the same
+  // text); 0 and nothing written for any other parameter.
+  BOOL _bAddIntegerLiteral(const CGVParameter* parameter);
   void _SyncCodePage();
   void _ReportNoMemory();
   // Holds the new definition with a reference; 0 (reported) when it is

@@ -25,6 +25,7 @@
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
 #include "sql/GVFilter.h"
+#include "sql/HeldValue.h"
 
 namespace {
 
@@ -630,12 +631,12 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
     return nullptr;
   CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
   CGVConvertVariant* holder = m_pclMatch->pclGetValueNoRef();
-  CAny value;
   if (column == nullptr || holder == nullptr || column->bIsComposedKey() || !column->bUniqueNotNull() ||
-      !IsIntegerItem(column->eGVGetItemType()) || holder->vbIsEmpty() || !holder->bGetValue(&value) ||
-      !IsIntegerValue(value))
+      !IsIntegerItem(column->eGVGetItemType()) || holder->vbIsEmpty())
     return nullptr;
-  return column;
+  if (const CAny* held = g_pclHeldValue(holder)) return IsIntegerValue(*held) ? column : nullptr;
+  CAny value;
+  return holder->bGetValue(&value) && IsIntegerValue(value) ? column : nullptr;
 }
 
 BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,

@@ -9,9 +9,14 @@ CGVUserSearch::~CGVUserSearch() { CancelUserSearch(); }
 
 void CGVUserSearch::SetUserSearch(IGVItemDescription* item, const CAny* value, unsigned int options) {
   if (item != nullptr) item->ExternalAddRef();
-  CancelUserSearch();
+  if (m_piItem != nullptr) m_piItem->nExternalRelease();
   m_piItem = item;
-  if (value != nullptr) m_clValue = *value;
+  // The value replaces the previous one in a single copy.
+  if (value != nullptr) {
+    m_clValue = *value;
+  } else {
+    m_clValue = CAny();
+  }
   m_nOptions = options;
 }
 

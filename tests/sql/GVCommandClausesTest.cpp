@@ -645,4 +645,48 @@ TEST_F(GVCommandClausesTest, AConditionTreeWritesAConditionTheHostParsed) {
   parsed->nRelease();
 }
 
+// A SELECT whose one integer literal is written again for a new value of
+// its parameter is the text a command built anew for that value writes:
+// integers of every width at their limits, and values of other types
+// (written by the general conversion) in between.
+TEST_F(GVCommandClausesTest, AnIntegerLiteralWrittenAgainIsTheOneOfACommandBuiltAnew) {
+  const std::wstring text = L"SELECT `Id` FROM `crm_client` WHERE `Id`=";
+  auto value = [](auto set) {
+    CAny any;
+    set(any);
+    return any;
+  };
+  CAny wide;
+  wide.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> seven(L"7");
+  wide.m_clIntern.SetValue(&seven);
+  const CAny values[] = {
+      value([](CAny& a) { a.SetI8(INT64_MIN); }), value([](CAny& a) { a.SetI8(INT64_MAX); }),
+      value([](CAny& a) { a.SetI4(INT32_MIN); }), value([](CAny& a) { a.SetI4(0); }),
+      value([](CAny& a) { a.SetI2(INT16_MIN); }), value([](CAny& a) { a.SetI8(-1); }),
+      value([](CAny& a) { a.SetUI4(4000000000u); }), value([](CAny& a) { a.SetI4(12); }),
+      value([](CAny& a) { a.SetR8(2.5); }), value([](CAny& a) { a.SetI4(-3); }),
+      wide, value([](CAny& a) { a.SetI4(INT32_MAX); }),
+  };
+  auto built = [&](const CAny& any) {
+    CGVCommand* command = NewCommand();
+    command->bComplete(text.c_str());
+    EXPECT_TRUE(command->bAddParameter(&any, OPEXP_EQUAL, 0, nullptr, 0, CGVParameter::PARAM_IN));
+    return command;
+  };
+  CGVCommand* again = built(value([](CAny& a) { a.SetI4(1); }));
+  ASSERT_EQ(Formatted(again), text + L"1");
+  for (const CAny& any : values) {
+    // The holder takes the new value's type, as a holder made for it.
+    CGVConvertVariant* holder = again->pclGetParameterNoRef(0)->pclGetValueNoRef();
+    holder->InitTypeVariantAny(KSTYPE_VIDE, 0);
+    ASSERT_TRUE(holder->bSetValue(&any));
+    again->ParameterValuesChanged();
+    const std::wstring written = Formatted(again);
+    SCOPED_TRACE(AsciiLabel(written.c_str()));
+    EXPECT_EQ(written, Formatted(built(any)));
+    EXPECT_TRUE(Prepares(written));
+  }
+}
+
 }  // namespace
