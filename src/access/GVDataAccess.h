@@ -190,6 +190,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The current record becomes the original one (state 0); unless
   // `keepSave` is 1 the added-record save is released.
   virtual BOOL bSetCurrentRecordRead(int keepSave);                                             // 48
+  // The same, given a copy of the current record the original may share
+  // memos with (CGVRecord::bCopyCurrentRecordToOriginalRecord), or null.
+  BOOL bSetCurrentRecordReadSharing(int keepSave, const CGVRecordValue* copy);
   virtual BOOL bFichierExiste(int* exists, int* compatible);                                    // 49
   // A new empty position with one reference, or null.
   virtual CGVPosition* pclAllocPosition();                                                      // 50
