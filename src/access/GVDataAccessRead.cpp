@@ -347,11 +347,13 @@ BOOL CGVDataAccess::bGetRecNumState(long record, unsigned int* state) {
   return TRUE;
 }
 
-BOOL CGVDataAccess::bSetCurrentRecordRead(int keepSave) {
+BOOL CGVDataAccess::bSetCurrentRecordRead(int keepSave) { return bSetCurrentRecordReadSharing(keepSave, nullptr); }
+
+BOOL CGVDataAccess::bSetCurrentRecordReadSharing(int keepSave, const CGVRecordValue* copy) {
   if (m_pclRecord == nullptr) return FALSE;
   CGVRecordValue* current = m_pclRecord->pclGetCurrentRecordValue();
   if (current != nullptr) current->SetState(GV_RECORDSTATE_NONE);
-  const BOOL result = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
+  const BOOL result = m_pclRecord->bCopyCurrentRecordToOriginalRecord(copy);
   if (keepSave != 1) _ReleaseAddedRecordSave();
   return result;
 }

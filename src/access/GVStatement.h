@@ -233,7 +233,10 @@ class CGVStatement : public CInterf {
   void EvalZTrouve(int* found, int* inRange) const;
   long nGetCurrentRecord() const { return static_cast<long>(m_llCurrentRow); }
   uint64_t nGetRowMaxLen() const;
-  BOOL bSetStmtOriginalRecord(int direction);
+  // The statement's original record becomes a copy of the current record
+  // (or, re-reading the current row, its kept save stays the one). Sets
+  // *copied (when given) to whether such a copy was made.
+  BOOL bSetStmtOriginalRecord(int direction, bool* copied = nullptr);
   // A further move past the end answers at once; cleared by an execution.
   BOOL bEndReached() const { return m_bEndReached; }
   void SetEndReached(int reached) { m_bEndReached = reached; }

@@ -223,7 +223,8 @@ BOOL CGVStatement::_bAllocStmtOriginalRecord() {
   return TRUE;
 }
 
-BOOL CGVStatement::bSetStmtOriginalRecord(int direction) {
+BOOL CGVStatement::bSetStmtOriginalRecord(int direction, bool* copied) {
+  if (copied != nullptr) *copied = false;
   if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REFIND) bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   if (direction == GV_PARSE_CURRENT && m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr) {
     const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
@@ -251,6 +252,7 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction) {
   if (reused ? !m_pclStmtOriginalRecord->bCopyRecordValueAsNew(current)
              : !m_pclStmtOriginalRecord->bCopyRecordValue(current, CGVRecordValue::COPY_ALL))
     return FALSE;
+  if (copied != nullptr) *copied = true;
   m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
   return TRUE;
 }
@@ -617,9 +619,13 @@ BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, lo
   if (done) {
     if (!outOfRange) {
       m_bRawFound = bExistRechercheObject() ? m_pclSearch->bZTrouve() : 1;
-      bSetStmtOriginalRecord(direction);
-      if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordRead(0);
-      if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord();
+      bool copied = false;
+      bSetStmtOriginalRecord(direction, &copied);
+      // The record's original and the statement's are copies of the same
+      // row: they share its memos rather than copy them twice.
+      const CGVRecordValue* copy = copied ? m_pclStmtOriginalRecord : nullptr;
+      if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordReadSharing(0, copy);
+      if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord(copy);
     } else {
       m_bRawFound = 0;
     }

@@ -507,9 +507,11 @@ BOOL CGVRecord::bCopyToCurrentRecord(const CGVRecordValue* value) {
 
 BOOL CGVRecord::bCopyOriginalRecordToCurrentRecord() { return bCopyToCurrentRecord(m_pclOriginal); }
 
-BOOL CGVRecord::bCopyCurrentRecordToOriginalRecord() {
+BOOL CGVRecord::bCopyCurrentRecordToOriginalRecord(const CGVRecordValue* copy) {
   m_bRecordRead = TRUE;
-  return m_pclOriginal != nullptr && m_pclOriginal->bCopyRecordValue(m_pclCurrent, CGVRecordValue::COPY_ALL);
+  if (m_pclOriginal == nullptr) return FALSE;
+  return copy != nullptr ? m_pclOriginal->bCopyRecordValueSharingMemos(m_pclCurrent, copy)
+                         : m_pclOriginal->bCopyRecordValue(m_pclCurrent, CGVRecordValue::COPY_ALL);
 }
 
 BOOL CGVRecord::bEquals(const CGVRecordValue* value, int withMemos) const {

@@ -100,7 +100,10 @@ class CGVRecord : public CInterf {
   void OnGVZBRecordChanged();
   BOOL bCopyToCurrentRecord(const CGVRecordValue* value);
   BOOL bCopyOriginalRecordToCurrentRecord();
-  BOOL bCopyCurrentRecordToOriginalRecord();
+  // With a `copy` (a copy of the current row made since the current row's
+  // memos last changed), the original row shares copy's memo set in place
+  // of a second copy of the memos.
+  BOOL bCopyCurrentRecordToOriginalRecord(const CGVRecordValue* copy = nullptr);
   BOOL bEquals(const CGVRecordValue* value, int withMemos) const;
   BOOL bShareCurrentRecordMemoValue(CGVColumn* column, CGVConvertVariant* value);
   CGVConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }

@@ -55,7 +55,13 @@ void CGVRecordValue::_FreeRecordID() {
   m_pclRecordId = nullptr;
 }
 
+void CGVRecordValue::_FreeSpareMemos() {
+  if (m_pclSpareMemos != nullptr) m_pclSpareMemos->dwRelease();
+  m_pclSpareMemos = nullptr;
+}
+
 void CGVRecordValue::_FreeTabMemoValue() {
+  _FreeSpareMemos();
   if (m_pclMemos == nullptr) return;
   m_pclMemos->dwRelease();
   m_pclMemos = nullptr;
@@ -106,7 +112,11 @@ BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) {
     _FreeTabMemoValue();
     return TRUE;
   }
+  // A set copied onto itself stays as it is (the set shared with the value
+  // it was copied from).
+  if (source == m_pclMemos) return TRUE;
   if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
+  if (!_bOwnTabMemoValue(false)) return FALSE;
   if (!m_pclMemos->bCopyRecordMemo(source)) {
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return FALSE;
@@ -114,8 +124,35 @@ BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) {
   return TRUE;
 }
 
+BOOL CGVRecordValue::_bOwnTabMemoValue(bool keepValues) {
+  if (m_pclMemos == nullptr || m_pclMemos->nGetRefCount() == 1) return TRUE;
+  CGVRecordMemo* own = nullptr;
+  if (!keepValues && m_pclSpareMemos != nullptr && m_pclSpareMemos->nGetRefCount() == 1) {
+    // Values of this value's own, from before: every slot is written next.
+    own = m_pclSpareMemos;
+    m_pclSpareMemos = nullptr;
+  } else {
+    own = new (std::nothrow) CGVRecordMemo();
+    if (own != nullptr) own->AddRef();
+    if (own != nullptr && keepValues && !own->bCopyRecordMemo(m_pclMemos)) {
+      own->dwRelease();
+      own = nullptr;
+    }
+    if (own == nullptr) {
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return FALSE;
+    }
+  }
+  _FreeSpareMemos();
+  m_pclSpareMemos = m_pclMemos;
+  m_pclMemos = own;
+  _FollowMemos();
+  return TRUE;
+}
+
 BOOL CGVRecordValue::bShareMemoValue(int n, CGVConvertVariant* value) {
   if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
+  if (!_bOwnTabMemoValue(true)) return FALSE;
   return m_pclMemos->bShareMemoValue(n, value);
 }
 
@@ -157,6 +194,21 @@ BOOL CGVRecordValue::bCopyRecordValue(const CGVRecordValue* source, unsigned int
   return TRUE;
 }
 
+BOOL CGVRecordValue::bCopyRecordValueSharingMemos(const CGVRecordValue* source, const CGVRecordValue* memos) {
+  if (source == nullptr || memos == nullptr || memos == this) return FALSE;
+  m_eState = source->m_eState;
+  if (source->m_pclRecord != nullptr && !bCopyGVZBRecord(source->m_pclRecord)) return FALSE;
+  // Shared before the identifier is copied, which makes a record-values
+  // identifier refer to the set this value holds from now on.
+  if (memos->m_pclMemos != m_pclMemos) {
+    _FreeSpareMemos();
+    if (memos->m_pclMemos != nullptr) memos->m_pclMemos->AddRef();
+    if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
+    m_pclMemos = memos->m_pclMemos;
+  }
+  return bCopyRecordID(source->m_pclRecordId);
+}
+
 namespace {
 
 // A value of the driver's own kind held by one set alone.
@@ -187,6 +239,7 @@ BOOL CGVRecordValue::bCopyRecordValueAsNew(const CGVRecordValue* source) {
 }
 
 void CGVRecordValue::ReleaseValuesKeepingRoom() {
+  _FreeSpareMemos();
   if (m_pclRecordId != nullptr && m_pclRecordId->nGetRefCount() != 1) _FreeGVZBRecord();
   if (m_pclMemos == nullptr) return;
   if (m_pclMemos->nGetRefCount() != 1) {

@@ -7,8 +7,16 @@
 // identifier writes into them, so the blocks keep their addresses and the
 // columns bound into the current row stay valid.
 //
-// Owns its host-layout record; holds one (atomic) reference on its memo set
-// and its identifier, one internal reference on its error collector.
+// A memo set may be held by two values (bCopyRecordValueSharingMemos: a
+// row's original and the statement's copy of the same row). A value never
+// writes into a set someone else holds: before a write it takes a set of
+// its own, its spare one when nobody else holds that, else a new one, and
+// keeps the shared set as its next spare (the other holder is expected to
+// let go of it, as the next row's sharing does).
+//
+// Owns its host-layout record; holds one (atomic) reference on its memo set,
+// its spare memo set and its identifier, one internal reference on its
+// error collector.
 #pragma once
 
 #include "driver/Interf.h"
@@ -77,6 +85,12 @@ class CGVRecordValue : public CInterf {
   BOOL bEquals(const CGVRecordValue* other, int withMemos) const;
   // The state always; then the parts the flags name.
   BOOL bCopyRecordValue(const CGVRecordValue* source, unsigned int flags);
+  // bCopyRecordValue(source, COPY_ALL), except that the memo set becomes
+  // `memos`'s set itself (one more reference) rather than a copy of
+  // source's.
+  // REQUIRES: memos's set is a copy of source's memos made since they last
+  // changed (memos != this).
+  BOOL bCopyRecordValueSharingMemos(const CGVRecordValue* source, const CGVRecordValue* memos);
   // Leaves this value as a new value with this value's error collector
   // would be after bCopyRecordValue(source, COPY_ALL), success or failure:
   // the record block, the memo set, its values and the identifier are
@@ -95,10 +109,19 @@ class CGVRecordValue : public CInterf {
   // bCopyRecordValueAsNew's reuse; false when a part could not be made
   // (the caller then starts again from a new value's state).
   BOOL _bRefillAsNew(const CGVRecordValue* source);
+  // Makes the memo set, when another value holds it too, one of this
+  // value's own (see the class comment): with the same values when
+  // `keepValues`, else with any values (every slot is written next).
+  // 0 (out of memory reported) leaves the shared set in place.
+  BOOL _bOwnTabMemoValue(bool keepValues);
+  void _FreeSpareMemos();
 
   CGVError* m_pclError = nullptr;
   CGVZBRecord* m_pclRecord = nullptr;
   CGVRecordMemo* m_pclMemos = nullptr;
+  // The set this value last stopped writing into because another value
+  // held it too; taken back once nobody else does. Null mostly.
+  CGVRecordMemo* m_pclSpareMemos = nullptr;
   CGVRecordId* m_pclRecordId = nullptr;
   eGV_RECORDSTATE m_eState = GV_RECORDSTATE_NONE;
 };

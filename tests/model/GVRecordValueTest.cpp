@@ -209,6 +209,77 @@ TEST_F(RecordValueTest, MemoSetsCompareAndCopySlotBySlot) {
   for (CGVConvertVariant* value : {one, nullValue, four}) value->nRelease();
 }
 
+// A row's original and the statement's copy of the same row share one memo
+// set: neither may ever write into it while the other holds it, whichever
+// writes first and however (a whole copy, one slot, values let go).
+TEST_F(RecordValueTest, ValuesSharingAMemoSetNeverWriteIntoIt) {
+  auto record = Record(8, 2, 0x10);
+  CGVRecordValue* current = Value(*record);
+  CGVConvertVariant* seven = Memo(7);
+  CGVConvertVariant* eight = Memo(8);
+  CGVConvertVariant* nine = Memo(9);
+  ASSERT_TRUE(current->bShareMemoValue(0, seven));
+  CGVRecordValue* copy = Value(*record);
+  CGVRecordValue* original = Value(*record);
+  auto valueOf = [](const CGVRecordValue* value) { return value->pclGetTabMemoValue()->pclGetValueNoRef(0); };
+  auto idMemos = [](const CGVRecordValue* value) {
+    return static_cast<CGVRecordId_RecordValues*>(value->pclGetRecordId())->pclGetMemos();
+  };
+  // A browse: the copy copies the current row, the original shares it.
+  auto move = [&](CGVConvertVariant* memo) {
+    ASSERT_TRUE(current->bShareMemoValue(0, memo));
+    ASSERT_TRUE(copy->bCopyRecordValue(current, CGVRecordValue::COPY_ALL));
+    ASSERT_TRUE(original->bCopyRecordValueSharingMemos(current, copy));
+    EXPECT_EQ(original->pclGetTabMemoValue(), copy->pclGetTabMemoValue());
+    EXPECT_TRUE(original->bEquals(current, 1));
+    EXPECT_EQ(idMemos(original), original->pclGetTabMemoValue()) << "the identifier follows the shared set";
+    EXPECT_EQ(idMemos(copy), copy->pclGetTabMemoValue());
+  };
+
+  move(seven);
+  CGVRecordMemo* first = copy->pclGetTabMemoValue();
+  move(eight);
+  CGVRecordMemo* second = copy->pclGetTabMemoValue();
+  EXPECT_NE(second, first);
+  move(nine);
+  EXPECT_EQ(copy->pclGetTabMemoValue(), first) << "the copy takes back the set nobody else holds";
+
+  // The copy written alone (a move without a read) leaves the original's
+  // memo as it was.
+  ASSERT_TRUE(current->bShareMemoValue(0, seven));
+  ASSERT_TRUE(copy->bCopyRecordValue(current, CGVRecordValue::COPY_ALL));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), seven));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(original), nine));
+  EXPECT_EQ(idMemos(copy), copy->pclGetTabMemoValue());
+
+  // The original written alone, a whole copy or one slot: the copy keeps its
+  // memo.
+  move(eight);
+  ASSERT_TRUE(original->bCopyRecordValue(copy, CGVRecordValue::COPY_ALL)) << "a copy onto the same set";
+  EXPECT_TRUE(original->bEquals(copy, 1));
+  ASSERT_TRUE(original->bShareMemoValue(0, nine));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), eight));
+  EXPECT_EQ(valueOf(original), nine);
+  EXPECT_EQ(idMemos(original), original->pclGetTabMemoValue());
+  move(seven);
+  ASSERT_TRUE(current->bShareMemoValue(0, nine));
+  ASSERT_TRUE(original->bCopyRecordValue(current, CGVRecordValue::COPY_ALL));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), seven));
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(original), nine));
+
+  // Values let go on one side, or the set dropped: the other keeps its memo.
+  move(eight);
+  copy->ReleaseValuesKeepingRoom();
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(original), eight));
+  ASSERT_TRUE(copy->bCopyRecordValueAsNew(current));
+  move(seven);
+  original->_FreeTabMemoValue();
+  EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), seven));
+
+  for (CGVRecordValue* value : {current, copy, original}) value->nRelease();
+  for (CGVConvertVariant* value : {seven, eight, nine}) value->nRelease();
+}
+
 // A value kept to be filled again (the statement's original record from
 // one execution to the next) must end as a new value copying the same
 // source would: every source on every kind of used target, against a copy
