@@ -682,14 +682,15 @@ BOOL CGVStatement::_bSameSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS fla
       shape.completionBits != m_nCompletionBits || shape.record != m_pclCurrentRecord ||
       shape.description != m_piDescription || shape.connection != pclGetConnectionNoRef() ||
       shape.commandConnection != command->pclGetCnxNoRef() || shape.withCondition != withCondition ||
-      shape.item != (itemName != nullptr ? itemName : L""))
+      std::wcscmp(shape.item.c_str(), itemName != nullptr ? itemName : L"") != 0)
     return FALSE;
   if (!SameColumns(m_pclCurrentRecord, shape.columns)) return FALSE;
   if ((flags & GV_WPF_DISTINCT) != 0 && shape.distinct != (_bAddDistinct(flags) ? 1 : 0)) return FALSE;
-  // The data access's formatted name is compared where it stands.
+  // The data access's formatted name is compared where it stands (the kept
+  // names hold no NUL: they were taken from such texts).
   if (m_pclDataAccess != nullptr) {
     const wchar_t* name = m_pclDataAccess->pszGetFormattedTableName();
-    return name != nullptr && name[0] != 0 && shape.table == name;
+    return name != nullptr && name[0] != 0 && std::wcscmp(shape.table.c_str(), name) == 0;
   }
   CTString table;
   return _bGetFormatedTableName(&table) && shape.table == table.pszGet();

@@ -397,12 +397,12 @@ CGVConvertVariant::~CGVConvertVariant() {
   if (m_pclError != nullptr) m_pclError->nRelease();
 }
 
-void CGVConvertVariant::_SetVarType(eGVVARTYPE kind) {
+void CGVConvertVariant::_SetVarType(eGVVARTYPE kind, bool keepItems) {
   if (m_eVarType == GV_VARTYPE_BUFFER) delete[] m_pbyBuffer;
   m_pbyBuffer = nullptr;
   m_nUsedSize = 0;
   m_nBufferSize = 0;
-  SetItemDesc(nullptr, nullptr);
+  if (!keepItems) SetItemDesc(nullptr, nullptr);
   m_clValue.__SetType(KSTYPE_VIDE, 0);
   m_eVarType = kind;
   m_nDBState = (kind == GV_VARTYPE_LENT || kind == GV_VARTYPE_BUFFER) ? 1 : 0;
@@ -415,6 +415,26 @@ void CGVConvertVariant::InitTypeVariantAny(unsigned short type, unsigned long si
   m_clValue.__SetType(type, 0);
   m_nBindType = 0;
   m_nDBState = 0;
+}
+
+void CGVConvertVariant::InitTypeVariantAny(unsigned short type, unsigned long size, IGVItemDescription* host,
+                                           IGVItemDescription* database) {
+  const bool same = host == m_piZBItem && database == m_piDBItem;
+  _SetVarType(GV_VARTYPE_ANY, same);
+  m_nUsedSize = size;
+  m_nBufferSize = size;
+  m_clValue.__SetType(type, 0);
+  m_nBindType = 0;
+  m_nDBState = 0;
+  if (!same) {
+    SetItemDesc(host, database);
+    return;
+  }
+  // The host type a new host description gives (SetItemDesc).
+  if (host != nullptr) {
+    const uint16_t hostType = ConverteItemToKSType(host->eGVGetItemType());
+    if (m_clValue.nGetTypeCode() != hostType) m_clValue.__SetType(hostType, 0);
+  }
 }
 
 BOOL CGVConvertVariant::bInitTypeVariant(eGVVARTYPE kind, unsigned char* address, unsigned long size,

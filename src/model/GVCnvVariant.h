@@ -85,6 +85,11 @@ class CGVConvertVariant : public CGVVariant {
   void ResetVariant() { _SetVarType(GV_VARTYPE_UNSET); }
   // Kind 1 of host type `type`; used and buffer size `size`.
   void InitTypeVariantAny(unsigned short type, unsigned long size);
+  // InitTypeVariantAny(type, size) then SetItemDesc(host, database), for a
+  // value made again for the same column: descriptions it already holds are
+  // kept (their counts neither let go nor taken again).
+  void InitTypeVariantAny(unsigned short type, unsigned long size, IGVItemDescription* host,
+                          IGVItemDescription* database);
   // Kind `kind` of host type `type` on `size` bytes at `address` (kinds 3
   // and 4) or on an own zero-filled buffer of `size` bytes (kind 5, the
   // address ignored). 0 when the own buffer cannot be allocated.
@@ -208,7 +213,8 @@ class CGVConvertVariant : public CGVVariant {
   unsigned long nGetUsedSize() const { return m_nUsedSize; }
 
  private:
-  void _SetVarType(eGVVARTYPE kind);
+  // Kind `kind`, empty, no buffer; without descriptions unless `keepItems`.
+  void _SetVarType(eGVVARTYPE kind, bool keepItems = false);
   BOOL _bInitBufferZB(unsigned char* address, unsigned long size);
   // Kind 2 becomes kind 1.
   void _MarkRead() {

@@ -150,8 +150,8 @@ void CGVColumn::AddCompositeKey(CGVColumn* component) {
 BOOL CGVColumn::bInitVariant_NV_Any(CGVError*, CGVConvertVariant* value, unsigned short type) {
   if (value == nullptr) return FALSE;
   if (type == 0) type = ConverteItemToKSType(eGVGetItemType());
-  value->InitTypeVariantAny(type, bIsMemo() ? 0 : static_cast<unsigned long>(nGetItemSize()));
-  value->SetItemDesc(m_piItem, m_pclImported);
+  value->InitTypeVariantAny(type, bIsMemo() ? 0 : static_cast<unsigned long>(nGetItemSize()), m_piItem,
+                            m_pclImported);
   return TRUE;
 }
 

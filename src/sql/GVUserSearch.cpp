@@ -8,9 +8,12 @@
 CGVUserSearch::~CGVUserSearch() { CancelUserSearch(); }
 
 void CGVUserSearch::SetUserSearch(IGVItemDescription* item, const CAny* value, unsigned int options) {
-  if (item != nullptr) item->ExternalAddRef();
-  if (m_piItem != nullptr) m_piItem->nExternalRelease();
-  m_piItem = item;
+  // The same item again (a search repeated) keeps its count.
+  if (item != m_piItem) {
+    if (item != nullptr) item->ExternalAddRef();
+    if (m_piItem != nullptr) m_piItem->nExternalRelease();
+    m_piItem = item;
+  }
   // The value replaces the previous one in a single copy.
   if (value != nullptr) {
     m_clValue = *value;

@@ -660,6 +660,90 @@ TEST_F(ConvertVariantTest, ACopyIntoAFormerCopyEndsAsAFirstCopy) {
   item->nRelease();
 }
 
+// A value made again for a column (its type, size and two descriptions in
+// one call) ends as the two steps leave it, whatever it held before: kind,
+// host type, an emptied value, sizes, the descriptions and their counts.
+TEST_F(ConvertVariantTest, AValueMadeAgainForAColumnEndsAsTheTwoStepsLeaveIt) {
+  auto newItem = [](const wchar_t* name, int itemType) {
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(name, L"t", name, 1, 4, itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
+    return item;
+  };
+  CGVItemDescription* number = newItem(L"n", GV_IT_I4);
+  CGVItemDescription* text = newItem(L"s", GV_IT_UNICODE);
+  CGVItemDescription* none = nullptr;
+  enum class Before { Unset, AnyWithValue, OwnBuffer };
+  const struct {
+    Before before;
+    CGVItemDescription *heldHost, *heldDatabase;  // descriptions held before
+    unsigned short type;
+    unsigned long size;
+    CGVItemDescription *host, *database;  // the column's
+  } cases[] = {
+      {Before::AnyWithValue, number, number, KSTYPE_I4, 4, number, number},  // the same column again
+      {Before::AnyWithValue, number, none, KSTYPE_I4, 4, number, none},
+      {Before::AnyWithValue, none, number, KSTYPE_I8, 8, none, number},
+      {Before::AnyWithValue, none, none, KSTYPE_I4, 4, none, none},
+      {Before::AnyWithValue, number, number, KSTYPE_I8, 8, number, number},  // a type the item changes
+      {Before::AnyWithValue, number, number, KSTYPE_I4, 4, text, number},    // another host item
+      {Before::AnyWithValue, text, text, KSTYPE_DSTRW, 0, number, text},
+      {Before::AnyWithValue, number, text, KSTYPE_I4, 4, number, number},
+      {Before::Unset, none, none, KSTYPE_I4, 4, number, number},
+      {Before::OwnBuffer, number, number, KSTYPE_I4, 4, number, number},
+      {Before::OwnBuffer, none, none, KSTYPE_DSTRW, 0, text, none},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(index++);
+    CGVConvertVariant* again = NewValue();
+    if (c.before == Before::OwnBuffer) {
+      ASSERT_TRUE(again->bInitTypeVariantBuffer(KSTYPE_I4, 4));
+    } else if (c.before == Before::AnyWithValue) {
+      again->InitTypeVariantAny(KSTYPE_I4, 4);
+    }
+    again->SetItemDesc(c.heldHost, c.heldDatabase);
+    if (c.before != Before::Unset) {
+      CAny held;
+      held.SetI4(77);
+      ASSERT_TRUE(again->bSetValue(&held));
+    }
+    const int numberCount = number->nGetExternalRef(), textCount = text->nGetExternalRef();
+    again->InitTypeVariantAny(c.type, c.size, c.host, c.database);
+    CGVConvertVariant* fresh = NewValue();
+    fresh->InitTypeVariantAny(c.type, c.size);
+    fresh->SetItemDesc(c.host, c.database);
+    EXPECT_EQ(again->eGetVarType(), fresh->eGetVarType());
+    EXPECT_EQ(again->nGetKSType(), fresh->nGetKSType());
+    EXPECT_EQ(again->bIsNull(), fresh->bIsNull());
+    EXPECT_EQ(again->nGetBufferSize(), fresh->nGetBufferSize());
+    EXPECT_EQ(again->nGetUsedSize(), fresh->nGetUsedSize());
+    EXPECT_EQ(again->pbyGetBuffer(), nullptr);
+    EXPECT_EQ(again->piGetItemDescAnalyse(), c.host);
+    EXPECT_EQ(again->piGetItemDescDatabase(), c.database);
+    CAny read, made;
+    ASSERT_TRUE(again->bGetValue(&read));
+    ASSERT_TRUE(fresh->bGetValue(&made));
+    EXPECT_EQ(read.nGetTypeCode(), made.nGetTypeCode());
+    EXPECT_EQ(AnyCalcTest::TextOf(read), AnyCalcTest::TextOf(made));
+    // One count on each description it holds, as the fresh value takes.
+    auto counted = [](const CGVItemDescription* item, const CGVItemDescription* host,
+                      const CGVItemDescription* database) {
+      return (host == item ? 1 : 0) + (database == item ? 1 : 0);
+    };
+    EXPECT_EQ(number->nGetExternalRef() - numberCount,
+              counted(number, c.host, c.database) - counted(number, c.heldHost, c.heldDatabase) +
+                  counted(number, c.host, c.database));
+    EXPECT_EQ(text->nGetExternalRef() - textCount,
+              counted(text, c.host, c.database) - counted(text, c.heldHost, c.heldDatabase) +
+                  counted(text, c.host, c.database));
+    again->ResetVariant();
+    fresh->ResetVariant();
+  }
+  number->nRelease();
+  text->nRelease();
+}
+
 TEST_F(ConvertVariantTest, ChangingTheHostTypeKeepsTheValue) {
   CGVConvertVariant* value = Any(KSTYPE_I4);
   CAny number;
