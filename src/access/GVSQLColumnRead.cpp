@@ -1,5 +1,6 @@
 // How a column of the driver's factory takes its value from the row a
-// statement fetched.
+// statement fetched, and the statement's fill of its current record by the
+// record's fill plan (kept here so that each value's step runs inline).
 #include "access/GVStatement.h"
 #include "access/GVStatementSQL.h"
 #include "hostvalues/Any.h"
@@ -17,11 +18,16 @@ BOOL CGVSQLColumn::bSetValueFromDB(CGVStatement* statement, unsigned int element
   return bSetValueFromStep(statement, step);
 }
 
-BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep& step) {
-  if (m_pclValue == nullptr) return FALSE;
+namespace {
+
+// bSetValueFromStep's work, given the statement's SQL statement; inlined
+// into the fill's loop below, which runs it for every value of every row.
+[[gnu::always_inline]] inline BOOL FillFromStep(CGVColumn* column, CGVConvertVariant* target,
+                                                CGVStatement* statement, CGVStatementSQL* sql,
+                                                const SGVFillStep& step) {
   if (step.memo) {
-    SetNotModified();
-    CAny* value = m_pclValue->pclGetValue();
+    column->SetNotModified();
+    CAny* value = target->pclGetValue();
     // A wide text with flags (a NULL one) becomes the type's fresh empty
     // value, as setting the type makes it, in the buffer it holds: the text
     // read next is then written there without an allocation.
@@ -37,15 +43,49 @@ BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep&
   // The item's place among the statement's result columns, read from the
   // SQL statement itself: what the statement's bGetSQLColumnValue does,
   // without its call for every value of every row.
-  CGVStatementSQL* sql = statement->pclGetStatementSQLNoRef();
   BOOL read = FALSE;
   if (step.index >= 0 && sql != nullptr) {
-    read = sql->bGetValue(m_pclValue, static_cast<unsigned int>(step.index), 0);
+    read = sql->bGetValue(target, static_cast<unsigned int>(step.index), 0);
     if (!read) statement->CopySQLError();
   }
   if (!read && step.memo)
-    m_pclValue->SetNull();
+    target->SetNull();
   else if (step.flagged)
-    CGVZBRecord::g_SetDefinedAt(step.place, !m_pclValue->bIsNull());
+    CGVZBRecord::g_SetDefinedAt(step.place, !target->bIsNull());
   return read;
+}
+
+}  // namespace
+
+BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep& step) {
+  if (m_pclValue == nullptr) return FALSE;
+  return FillFromStep(this, m_pclValue, statement, statement->pclGetStatementSQLNoRef(), step);
+}
+
+BOOL CGVStatement::_bUpdateGVRecordFromDB() {
+  if (m_pclCurrentRecord == nullptr) return FALSE;
+  // The record's fill plan; without one (no memory for it) column by column.
+  int steps = 0;
+  if (const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps)) {
+    CGVStatementSQL* sql = m_pclStatementSQL;
+    for (int i = 0; i < steps; ++i) {
+      const SGVFillStep& step = plan[i];
+      BOOL done;
+      if (step.own) {
+        // The column's own value (bSetValueFromStep's), not a class's override.
+        CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
+        done = target != nullptr && FillFromStep(step.column, target, this, sql, step);
+      } else {
+        done = step.column->bSetValueFromDB(this, 0);
+      }
+      if (!done) return FALSE;
+    }
+    return TRUE;
+  }
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    if (!column->bSetValueFromDB(this, 0)) return FALSE;
+  }
+  return TRUE;
 }

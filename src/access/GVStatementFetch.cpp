@@ -21,7 +21,6 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
-#include "model/GVFillStep.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "runtime/TStringConcat.h"
@@ -435,26 +434,7 @@ BOOL CGVStatement::_bUpdateGVRecord(eGV_PARSEDIRECTION) {
   return _bUpdateGVRecordFromDB();
 }
 
-BOOL CGVStatement::_bUpdateGVRecordFromDB() {
-  if (m_pclCurrentRecord == nullptr) return FALSE;
-  // The record's fill plan; without one (no memory for it) column by column.
-  int steps = 0;
-  if (const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps)) {
-    for (int i = 0; i < steps; ++i) {
-      const SGVFillStep& step = plan[i];
-      const BOOL done = step.own ? static_cast<CGVSQLColumn*>(step.column)->bSetValueFromStep(this, step)
-                                 : step.column->bSetValueFromDB(this, 0);
-      if (!done) return FALSE;
-    }
-    return TRUE;
-  }
-  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
-    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
-    if (column->bIsComposedKey()) break;
-    if (!column->bSetValueFromDB(this, 0)) return FALSE;
-  }
-  return TRUE;
-}
+// _bUpdateGVRecordFromDB is with the columns' fill step (GVSQLColumnRead.cpp).
 
 // ---- Moving through the record cache ----
 

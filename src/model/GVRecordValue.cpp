@@ -106,7 +106,9 @@ BOOL CGVRecordValue::_bAllocTabMemoValue() {
   return TRUE;
 }
 
-BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) {
+BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) { return _bCopyTabMemoValue(source, true); }
+
+BOOL CGVRecordValue::_bCopyTabMemoValue(const CGVRecordMemo* source, bool follow) {
   bool sourceEmpty = source == nullptr || source->nGetCount() == 0;
   if ((m_pclMemos == nullptr || m_pclMemos->nGetCount() == 0) && sourceEmpty) {
     _FreeTabMemoValue();
@@ -116,7 +118,7 @@ BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) {
   // it was copied from).
   if (source == m_pclMemos) return TRUE;
   if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
-  if (!_bOwnTabMemoValue(false)) return FALSE;
+  if (!_bOwnTabMemoValue(false, follow)) return FALSE;
   if (!m_pclMemos->bCopyRecordMemo(source)) {
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return FALSE;
@@ -124,7 +126,7 @@ BOOL CGVRecordValue::bCopyTabMemoValue(const CGVRecordMemo* source) {
   return TRUE;
 }
 
-BOOL CGVRecordValue::_bOwnTabMemoValue(bool keepValues) {
+BOOL CGVRecordValue::_bOwnTabMemoValue(bool keepValues, bool follow) {
   if (m_pclMemos == nullptr || m_pclMemos->nGetRefCount() == 1) return TRUE;
   CGVRecordMemo* own = nullptr;
   if (!keepValues && m_pclSpareMemos != nullptr && m_pclSpareMemos->nGetRefCount() == 1) {
@@ -146,13 +148,13 @@ BOOL CGVRecordValue::_bOwnTabMemoValue(bool keepValues) {
   _FreeSpareMemos();
   m_pclSpareMemos = m_pclMemos;
   m_pclMemos = own;
-  _FollowMemos();
+  if (follow) _FollowMemos();
   return TRUE;
 }
 
 BOOL CGVRecordValue::bShareMemoValue(int n, CGVConvertVariant* value) {
   if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
-  if (!_bOwnTabMemoValue(true)) return FALSE;
+  if (!_bOwnTabMemoValue(true, true)) return FALSE;
   return m_pclMemos->bShareMemoValue(n, value);
 }
 
@@ -189,8 +191,14 @@ BOOL CGVRecordValue::bCopyRecordValue(const CGVRecordValue* source, unsigned int
   if ((flags & COPY_RECORD) != 0 && source->m_pclRecord != nullptr && !bCopyGVZBRecord(source->m_pclRecord)) {
     return FALSE;
   }
-  if ((flags & COPY_MEMOS) != 0 && !bCopyTabMemoValue(source->m_pclMemos)) return FALSE;
-  if ((flags & COPY_RECORDID) != 0) return bCopyRecordID(source->m_pclRecordId);
+  // The identifier copied next refers to the memo set this value then
+  // holds: the set need not be followed twice.
+  const bool copyId = (flags & COPY_RECORDID) != 0;
+  if ((flags & COPY_MEMOS) != 0 && !_bCopyTabMemoValue(source->m_pclMemos, !copyId)) {
+    if (copyId) _FollowMemos();
+    return FALSE;
+  }
+  if (copyId) return bCopyRecordID(source->m_pclRecordId);
   return TRUE;
 }
 

@@ -112,8 +112,12 @@ class CGVRecordValue : public CInterf {
   // Makes the memo set, when another value holds it too, one of this
   // value's own (see the class comment): with the same values when
   // `keepValues`, else with any values (every slot is written next).
-  // 0 (out of memory reported) leaves the shared set in place.
-  BOOL _bOwnTabMemoValue(bool keepValues);
+  // 0 (out of memory reported) leaves the shared set in place. Unless
+  // `follow` is false (the caller copies the identifier next), a
+  // record-values identifier is made to refer to the set taken.
+  BOOL _bOwnTabMemoValue(bool keepValues, bool follow);
+  // bCopyTabMemoValue, with _bOwnTabMemoValue's `follow`.
+  BOOL _bCopyTabMemoValue(const CGVRecordMemo* source, bool follow);
   void _FreeSpareMemos();
 
   CGVError* m_pclError = nullptr;
