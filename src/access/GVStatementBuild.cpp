@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -840,10 +841,10 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
   CGVExpression* leaf = m_pclSearch->pclGetCurrentNoRef();
   // The leaf's own holder, never the one the two share (it would have a
   // third reference): read where it stands.
-  CAny copy;
+  std::optional<CAny> copy;
   const CAny* held = g_pclHeldValue(leaf->pclGetValueNoRef());
-  if (held == nullptr && !leaf->pclGetValueNoRef()->bGetValue(&copy)) return nullptr;
-  const CAny& value = held != nullptr ? *held : copy;
+  if (held == nullptr && !leaf->pclGetValueNoRef()->bGetValue(&copy.emplace())) return nullptr;
+  const CAny& value = held != nullptr ? *held : *copy;
   // The holder the two share made again for the leaf's value, or a new one.
   // (The value is already of the column's type: only a lack of memory
   // fails either.)

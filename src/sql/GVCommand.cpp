@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "driver/GVConnectionDescription.h"
@@ -660,11 +661,12 @@ BOOL CGVCommand::_bAddIntegerLiteral(const CGVParameter* parameter) {
       (parameter->nGetKind() & (CGVParameter::KIND_FILE | CGVParameter::KIND_LIKE)) != 0 ||
       (parameter->pszGetName() != nullptr && parameter->pszGetName()[0] != 0))
     return FALSE;
-  CAny copy;
+  // A copy only of a value not held where it can be read.
+  std::optional<CAny> copy;
   const CAny* value = g_pclHeldValue(holder);
   if (value == nullptr) {
-    if (!holder->bGetValue(&copy)) return FALSE;
-    value = &copy;
+    if (!holder->bGetValue(&copy.emplace())) return FALSE;
+    value = &*copy;
   }
   const int type = value->nGetTypeCode();
   if (value->bIsNull() || (type != KSTYPE_I1 && type != KSTYPE_I2 && type != KSTYPE_I4 && type != KSTYPE_I8))
