@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "access/GVRecordPacking.h"
 #include "driver/GvDriver.h"
 #include "model/GVRecordMemo.h"
 #include "runtime/ContainerMemory.h"
@@ -32,12 +33,12 @@ void ReleaseValue(CGVRecordValue* value) {
 }  // namespace
 
 struct CGVRecordCache::STRowParts {
-  size_t nRecord = CGVBufferStore::kNoData;    // the record element's size
+  size_t nRecord = CGVBufferStore::kNoData;    // the packed record's size (in m_pbyLookup)
   size_t nRecordId = CGVBufferStore::kNoData;  // a stored identity's size
   bool bHasId = false;                         // the row will have an identity
   size_t nMemo = CGVBufferStore::kNoData;      // the serialised memo set's size
   bool bStartMemoData = false;                 // the memo table gets its entries first
-  CGVRecordMemo* pclMemos = nullptr;  // a copy of the value's memo values, one reference
+  CGVRecordMemo* pclMemos = nullptr;           // a copy of the value's memo values, one reference
 };
 
 CGVRecordCache::CGVRecordCache() = default;
@@ -104,14 +105,32 @@ bool CGVRecordCache::s_bRowEquals(const void* owner, int row, const void* key) {
   const auto* cache = static_cast<const CGVRecordCache*>(owner);
   size_t length = 0;
   if (!cache->_bStoresIds()) {
-    // The key: a record-values identity.
-    const auto* id = static_cast<const CGVRecordId_RecordValues*>(key);
+    // The key: a packed record.
+    const auto* packed = static_cast<const STPackedKey*>(key);
     const unsigned char* record = cache->m_tabRecords.pbyGetElement(row, &length);
-    return record != nullptr && length == id->nGetLength() &&
-           (length == 0 || std::memcmp(record, id->pbyGetRecord(), length) == 0);
+    return record != nullptr && length == packed->nLength &&
+           std::memcmp(record, packed->pbyBytes, length) == 0;
   }
   // The key: a serialised identity of the cache's kind.
   return cache->m_pfIdCompare(key, cache->m_tabRecordIds.pbyGetElement(row, nullptr)) == 0;
+}
+
+unsigned char* CGVRecordCache::_pbyScratch(size_t size) {
+  if (size > m_nLookupSize) {
+    void* grown = CContainerMemory::pResize(m_pbyLookup, size);
+    if (grown == nullptr) return nullptr;
+    m_pbyLookup = static_cast<unsigned char*>(grown);
+    m_nLookupSize = size;
+  }
+  return m_pbyLookup;
+}
+
+bool CGVRecordCache::_bPackKey(const unsigned char* record, size_t n, STPackedKey* key) {
+  unsigned char* scratch = _pbyScratch(nGVPackedBound(n));
+  if (scratch == nullptr) return false;
+  key->pbyBytes = scratch;
+  key->nLength = nGVPackRecord(record, n, scratch);
+  return true;
 }
 
 // ---- Storing rows ----
@@ -126,8 +145,16 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       if (m_pclWorkValue == nullptr) return 0;
       m_pclWorkValue->AddRef();
     }
-    if (value->pclGetGVZBRecord() != nullptr)
-      parts->nRecord = CTSimpleTable<CGVZBRecord>::nSizeOf(value->pclGetGVZBRecord());
+    if (CGVZBRecord* record = value->pclGetGVZBRecord()) {
+      // Packed now, so that its room can be reserved; committed from the
+      // scratch buffer.
+      STPackedKey packed;
+      if (!_bPackKey(record->pbyGetNullValuesFlags(), record->nGetBlockLength(), &packed)) {
+        CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+        return 0;
+      }
+      parts->nRecord = packed.nLength;
+    }
     // An identity of another kind than the cache's could not be compared
     // with the others: the row then has none.
     if (m_nRecordIdType == GV_RECORDID_RECORDVALUES) {
@@ -190,16 +217,19 @@ void CGVRecordCache::_ReleaseParts(STRowParts* parts) {
 }
 
 int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STRowParts* parts) {
-  const CGVZBRecord* record = value != nullptr ? value->pclGetGVZBRecord() : nullptr;
-  if (parts->nRecord == CGVBufferStore::kNoData) record = nullptr;
+  // The packed record (in the scratch buffer), or none.
+  const unsigned char* const packed = parts->nRecord != CGVBufferStore::kNoData ? m_pbyLookup : nullptr;
+  auto place = [&](unsigned char* bytes) {
+    if (bytes != nullptr) std::memcpy(bytes, packed, parts->nRecord);
+  };
   CGVRecordMemo* const noMemo = nullptr;
   _CommitMemoData(value, row, mode, parts);
   if (mode == kReplace) {
     _HashDeleteRow(row);
-    if (record == nullptr) {
+    if (packed == nullptr) {
       m_tabRecords.ClearData(row);
     } else {
-      m_tabRecords.pbyReplaceElement(row, *record);
+      place(m_tabRecords.pbyReplace(row, parts->nRecord));
     }
     if (parts->pclMemos != nullptr ||
         (parts->nMemo != CGVBufferStore::kNoData && row < m_tabMemos.nGetNbElement())) {
@@ -216,9 +246,9 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   } else {
     if (mode == kInsert) m_clHash.Renumber(row, 1);
     if (mode == kAppend) {
-      m_tabRecords.pbyAppendElement(record);
+      place(m_tabRecords.pbyAppend(parts->nRecord));
     } else {
-      m_tabRecords.pbyInsertElement(record, row);
+      place(m_tabRecords.pbyInsert(parts->nRecord, row));
     }
     if (mode == kInsert && row < m_tabMemos.nGetNbElement()) {
       m_tabMemos.Insere(&parts->pclMemos, row);
@@ -413,18 +443,15 @@ int CGVRecordCache::nGetRecordIndice(const CGVRecordId* id) {
   if (lookup->eGetRecordIdType() != m_nRecordIdType) return -1;
   if (!_bStoresIds()) {
     const auto* values = static_cast<const CGVRecordId_RecordValues*>(lookup);
-    if (values->pbyGetRecord() == nullptr || !_bSyncHash()) return -1;
-    return m_clHash.nFind(values,
-                          CGVRecordIdHash::g_nHashBytes(values->pbyGetRecord(), values->nGetLength()));
+    STPackedKey key;
+    if (values->pbyGetRecord() == nullptr || !_bSyncHash() ||
+        !_bPackKey(values->pbyGetRecord(), values->nGetLength(), &key)) {
+      return -1;
+    }
+    return m_clHash.nFind(&key, CGVRecordIdHash::g_nHashBytes(key.pbyBytes, key.nLength));
   }
   const size_t size = lookup->nGetSerializedSize();
-  if (size > m_nLookupSize) {
-    void* grown = CContainerMemory::pResize(m_pbyLookup, size);
-    if (grown == nullptr) return -1;
-    m_pbyLookup = static_cast<unsigned char*>(grown);
-    m_nLookupSize = size;
-  }
-  if (!_bSyncHash()) return -1;
+  if (_pbyScratch(size) == nullptr || !_bSyncHash()) return -1;
   lookup->Serialize(m_pbyLookup, static_cast<unsigned long>(size));
   return m_clHash.nFind(m_pbyLookup, m_pfIdHash(m_pbyLookup));
 }
@@ -441,7 +468,15 @@ int CGVRecordCache::bGetAt(CGVRecordValue* value, unsigned int row) {
       return 0;
     }
   }
-  if (!m_tabRecords.bRebuild(r, value->pclGetGVZBRecord())) return 0;
+  CGVZBRecord* record = value->pclGetGVZBRecord();
+  size_t length = 0;
+  const unsigned char* packed = m_tabRecords.pbyGetElement(r, &length);
+  // A row of another record length reads nothing.
+  size_t n = 0;
+  if (packed == nullptr || !bGVPackedRecordLength(packed, length, &n) || n != record->nGetBlockLength() ||
+      !bGVUnpackRecord(packed, length, record->pbyGetNullValuesFlags(), n)) {
+    return 0;
+  }
   if (m_nRecordIdType != 0 && m_nRecordIdType != GV_RECORDID_RECORDVALUES) {
     if (value->pclGetRecordId() == nullptr && m_pclWorkValue != nullptr &&
         !value->bCopyRecordID(m_pclWorkValue->pclGetRecordId())) {

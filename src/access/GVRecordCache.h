@@ -2,23 +2,27 @@
 // forth, return to a position and re-read a record without asking the
 // server again.
 //
-// A row is its host-layout record, serialised into the blocks of a
-// CGVBufferTable (8 bytes of entry a row), beside it its memo values and its
-// state (128: deleted). Memo values are serialised too, into a table of
-// their own (GVRecordCacheMemos.h) that exists once a row has memo values:
-// one entry per row then, an element for each row that has a memo set. A
-// memo set holding a value that cannot be serialised exactly (a value lent
-// from a buffer, an object) is kept instead as a copied set in the row's
-// memo slot (slots only up to the last row that has one).
+// A row is its host-layout record, packed (its zero runs dropped:
+// GVRecordPacking.h) into the blocks of a CGVBufferStore (8 bytes of entry
+// a row), beside it its memo values and its state (128: deleted). Packed,
+// the rows of a host query take a fraction of their host width, and so of
+// the fresh memory a fetch writes. Memo values are serialised too, into a
+// table of their own (GVRecordCacheMemos.h) that exists once a row has memo
+// values: one entry per row then, an element for each row that has a memo
+// set. A memo set holding a value that cannot be serialised exactly (a
+// value lent from a buffer, an object) is kept instead as a copied set in
+// the row's memo slot (slots only up to the last row that has one).
 // Row numbers start at 0 and are the same in all of them. A row's identity
 // is what finds it again when a change is made elsewhere (an add, a
 // modification, a delete). A record-values identity (the only kind MariaDB
 // makes) is the record's bytes themselves: it is not stored, the row's
 // stored record is its identity, so that rows with equal bytes are the same
 // record (identical rows are interchangeable and a change reaches exactly
-// one of them). Under that kind every row holding a record has its
-// identity. Identities of other kinds are stored serialised in a table of
-// their own, parallel to the rows.
+// one of them). Packing is one-to-one, so such identities are hashed and
+// compared in their packed form: a key is packed before it is looked up.
+// Under that kind every row holding a record has its identity. Identities
+// of other kinds are stored serialised in a table of their own, parallel to
+// the rows.
 //
 // The identity hash maps identities to row numbers; it holds only the row
 // numbers and asks the cache for a row's hash and for its comparison with
@@ -28,13 +32,13 @@
 //
 // Every operation that adds or replaces a row first takes all the memory it
 // needs (arrays grown geometrically, blocks, the hash slot, the memo
-// element or the memo copy, a column's memo prototype): when memory runs
-// out, every array, the hash and the blocks' contents are as they were (a
-// prototype made may stay), the row is not added (or not replaced) and the
-// value's error collector receives the out-of-memory error. Reading a row
-// whose memo set cannot be rebuilt (memory) reads nothing and reports it the
-// same way. Otherwise the cache reports no error: its failures are results
-// of 0 or -1.
+// element or the memo copy, a column's memo prototype, the room to pack the
+// record): when memory runs out, every array, the hash and the blocks'
+// contents are as they were (a prototype made may stay), the row is not
+// added (or not replaced) and the value's error collector receives the
+// out-of-memory error. Reading a row whose memo set cannot be rebuilt
+// (memory) reads nothing and reports it the same way. Otherwise the cache
+// reports no error: its failures are results of 0 or -1.
 //
 // Flags: bit 0 (kEnabled) rows are served from the cache; bit 3
 // (kFetchComplete) every row of the result is in it.
@@ -199,8 +203,19 @@ class CGVRecordCache : public CInterf {
   int _nCommit(const CGVRecordValue* value, int row, int mode, STRowParts* parts);
   void _CommitMemoData(const CGVRecordValue* value, int row, int mode, STRowParts* parts);
 
+  // The scratch buffer (m_pbyLookup) grown to `size` bytes; null when
+  // memory ran out (the buffer as it was).
+  unsigned char* _pbyScratch(size_t size);
+  // A record-values key packed into the scratch buffer: its packed bytes
+  // and length (the key s_bRowEquals takes then). False when memory ran out.
+  struct STPackedKey {
+    const unsigned char* pbyBytes;
+    size_t nLength;
+  };
+  bool _bPackKey(const unsigned char* record, size_t n, STPackedKey* key);
+
   int m_nFlags = 0;
-  CGVBufferTable<CGVZBRecord> m_tabRecords;
+  CGVBufferStore m_tabRecords;  // packed records
   // The row's memo set: rebuilt from its element, or its copied set (null
   // for a row without); null when the element cannot be rebuilt (memory).
   const CGVRecordMemo* _pclRowMemos(int row, bool* failed);
@@ -220,6 +235,8 @@ class CGVRecordCache : public CInterf {
   int (*m_pfIdCompare)(const void*, const void*) = nullptr;
   DWORD (*m_pfIdHash)(const void*) = nullptr;
   int m_nHashedRows = 0;  // rows 0 to this - 1 are reflected in the hash
+  // Scratch: a serialised identity or a packed record being looked up, or
+  // the packed record of the row being stored (from _bPrepare to _nCommit).
   unsigned char* m_pbyLookup = nullptr;
   size_t m_nLookupSize = 0;
   CGVRecordValue* m_pclWorkValue = nullptr;

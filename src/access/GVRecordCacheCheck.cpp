@@ -1,7 +1,9 @@
 // The record cache: the invariant checker.
+#include <cstring>
 #include <vector>
 
 #include "access/GVRecordCache.h"
+#include "access/GVRecordPacking.h"
 
 bool CGVRecordCache::bCheck(std::string* why) const {
   auto fail = [why](const std::string& what) {
@@ -29,6 +31,25 @@ bool CGVRecordCache::bCheck(std::string* why) const {
     if (m_tabMemos.tGetAt(row) != nullptr)
       return fail("row " + std::to_string(row) + " has memos in both forms");
     if (!m_clMemos.bCheckElement(element, length)) return fail("memo element of row " + std::to_string(row));
+  }
+  // Every record element is the packed form of a record, as the packer
+  // makes it (lookups compare packed forms).
+  std::vector<uint8_t> record;
+  std::vector<uint8_t> repacked;
+  for (int row = 0; row < rows; ++row) {
+    size_t length = 0;
+    const unsigned char* packed = m_tabRecords.pbyGetElement(row, &length);
+    if (packed == nullptr) continue;
+    size_t n = 0;
+    if (!bGVPackedRecordLength(packed, length, &n) || n > CGVBufferStore::kMaxBlockSize)
+      return fail("record of row " + std::to_string(row) + " without its length");
+    record.resize(n);
+    repacked.resize(nGVPackedBound(n));
+    if (!bGVUnpackRecord(packed, length, record.data(), n) ||
+        nGVPackRecord(record.data(), n, repacked.data()) != length ||
+        std::memcmp(repacked.data(), packed, length) != 0) {
+      return fail("record of row " + std::to_string(row) + " not packed as the packer packs it");
+    }
   }
   int deleted = 0;
   for (int row = 0; row < rows; ++row) deleted += m_tabStates.tGetAt(row) == GV_RECORDSTATE_DELETED;
@@ -78,7 +99,7 @@ bool CGVRecordCache::bFindsItsEqual(int row) const {
   }
   size_t length = 0;
   const unsigned char* record = m_tabRecords.pbyGetElement(row, &length);
-  const CGVRecordId_RecordValues key(record, static_cast<unsigned long>(length), nullptr);
+  const STPackedKey key{record, length};
   found = m_clHash.nFind(&key, CGVRecordIdHash::g_nHashBytes(record, length));
   return found >= 0 && s_bRowEquals(this, found, &key);
 }

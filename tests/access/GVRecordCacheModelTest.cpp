@@ -3,7 +3,9 @@
 // states, changes made elsewhere found by identity, emptying; rows with and
 // without memo values of every kind (serialised or kept as copied sets). Tiny blocks
 // and steps make every growth path run constantly; the checker runs after
-// every change, and every row is read back and compared.
+// every change, and every row is read back and compared. The rows are short
+// records, then wide ones whose bytes lie between runs of zeros, so that
+// their packed form holds zero runs (the cache keeps records packed).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,8 +25,28 @@ struct ModelRow {
 
 class GVRecordCacheModelTest : public RecordCacheTest {
  protected:
-  // Few distinct byte strings, so that identical rows are common.
-  std::string RandomBytes() { return std::string(1, "abc"[rng_() % 3]) + std::string(1, "xy"[rng_() % 2]); }
+  // Few distinct byte strings, so that identical rows are common: a letter
+  // and a second one, next to each other in a short record, 80 bytes apart
+  // in a wide one (zeros between them).
+  std::string Bytes(char first, char second) const {
+    if (width_ == kValueBytes) return std::string{first, second};
+    std::string bytes(width_, '\0');
+    bytes[0] = first;
+    bytes[80] = second;
+    return bytes;
+  }
+  std::string RandomBytes() { return Bytes("abc"[rng_() % 3], "xy"[rng_() % 2]); }
+  CGVRecordValue* WidthRow(const std::string& bytes, int memo = -1,
+                           eGV_RECORDSTATE state = GV_RECORDSTATE_NONE) {
+    return Row(bytes, memo, state, width_);
+  }
+  std::string WidthPadded(std::string bytes) const {
+    bytes.resize(width_, '\0');
+    return bytes;
+  }
+  // Runs the random changes on a fresh cache with records of `width` value
+  // bytes.
+  void RunRandomChanges(uint32_t width);
   eGV_RECORDSTATE RandomState() { return rng_() % 8 == 0 ? GV_RECORDSTATE_DELETED : GV_RECORDSTATE_NONE; }
   // Memo values of every kind (the number chooses it) and of two lengths.
   int RandomMemo() { return rng_() % 3 == 0 ? static_cast<int>(rng_() % 12) : -1; }
@@ -41,7 +63,7 @@ class GVRecordCacheModelTest : public RecordCacheTest {
       ASSERT_EQ(cache.bRecordInCache(static_cast<unsigned>(row)) != 0, model[i].data) << "row " << row;
       if (!model[i].data) continue;
       int memo = -2;
-      ASSERT_EQ(Read(cache, row, &memo), Padded(model[i].bytes)) << "row " << row;
+      ASSERT_EQ(Read(cache, row, &memo), WidthPadded(model[i].bytes)) << "row " << row;
       ASSERT_EQ(memo, model[i].memo) << "row " << row;
     }
     ASSERT_EQ(cache.nGetDeletedNbr(), deleted);
@@ -60,9 +82,19 @@ class GVRecordCacheModelTest : public RecordCacheTest {
   }
 
   std::mt19937 rng_{20261214};
+  uint32_t width_ = kValueBytes;
 };
 
 TEST_F(GVRecordCacheModelTest, RandomChangesKeepTheCacheEqualToTheModel) {
+  for (uint32_t width : {kValueBytes, 100u}) {
+    SCOPED_TRACE("value bytes " + std::to_string(width));
+    RunRandomChanges(width);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void GVRecordCacheModelTest::RunRandomChanges(uint32_t width) {
+  width_ = width;
   CGVRecordCache cache;
   cache.SetEnabled(1);
   cache.SetGrowStep(3, 48);
@@ -73,14 +105,14 @@ TEST_F(GVRecordCacheModelTest, RandomChangesKeepTheCacheEqualToTheModel) {
     const int row = count > 0 ? static_cast<int>(rng_() % count) : 0;
     ModelRow made{true, RandomBytes(), RandomMemo(), RandomState()};
     if (pick < 30) {  // append a row
-      ASSERT_EQ(cache.nAjoute(Row(made.bytes, made.memo, made.state)), count);
+      ASSERT_EQ(cache.nAjoute(WidthRow(made.bytes, made.memo, made.state)), count);
       model.push_back(made);
     } else if (pick < 33) {  // append a placeholder
       ASSERT_EQ(cache.nAjoute(nullptr), count);
       model.push_back(ModelRow());
     } else if (pick < 45) {  // insert inside or past the rows
       const int at = static_cast<int>(rng_() % (count + 3));
-      ASSERT_EQ(cache.Insere(Row(made.bytes, made.memo, made.state), static_cast<unsigned>(at)), at);
+      ASSERT_EQ(cache.Insere(WidthRow(made.bytes, made.memo, made.state), static_cast<unsigned>(at)), at);
       if (at >= count) {
         model.resize(static_cast<size_t>(at));
         model.push_back(made);
@@ -93,7 +125,7 @@ TEST_F(GVRecordCacheModelTest, RandomChangesKeepTheCacheEqualToTheModel) {
         model[static_cast<size_t>(row)].data = false;
         model[static_cast<size_t>(row)].state = GV_RECORDSTATE_DELETED;
       } else {
-        ASSERT_TRUE(cache.Update(static_cast<unsigned>(row), Row(made.bytes, made.memo, made.state)));
+        ASSERT_TRUE(cache.Update(static_cast<unsigned>(row), WidthRow(made.bytes, made.memo, made.state)));
         ModelRow& target = model[static_cast<size_t>(row)];
         // A value without memo values leaves the row's memo set as it was.
         if (made.memo < 0) made.memo = target.memo;
@@ -109,8 +141,9 @@ TEST_F(GVRecordCacheModelTest, RandomChangesKeepTheCacheEqualToTheModel) {
     } else if (pick < 99) {  // a change made elsewhere, found by identity
       const std::string old = RandomBytes();
       const bool update = rng_() % 2 == 0;
-      const int found = cache.nOnNotifyOperation(update ? GV_QUERYTYPE_UPDATE : GV_QUERYTYPE_DELETE,
-                                                 Row(made.bytes, made.memo, made.state), Row(old), 0, 0);
+      const int found =
+          cache.nOnNotifyOperation(update ? GV_QUERYTYPE_UPDATE : GV_QUERYTYPE_DELETE,
+                                   WidthRow(made.bytes, made.memo, made.state), WidthRow(old), 0, 0);
       ExpectFound(model, old, found);
       if (found >= 0) {
         ModelRow& target = model[static_cast<size_t>(found)];
@@ -128,9 +161,11 @@ TEST_F(GVRecordCacheModelTest, RandomChangesKeepTheCacheEqualToTheModel) {
     Compare(cache, model, step);
     if (HasFatalFailure()) return;
     // Lookups of every byte string agree with the model.
-    for (const char* bytes : {"ax", "ay", "bx", "by", "cx", "cy"}) {
-      ExpectFound(model, bytes, cache.nGetRecordIndice(Row(bytes)));
-    }
+    for (char first : {'a', 'b', 'c'})
+      for (char second : {'x', 'y'}) {
+        const std::string bytes = Bytes(first, second);
+        ExpectFound(model, bytes, cache.nGetRecordIndice(WidthRow(bytes)));
+      }
     if (HasFatalFailure()) return;
   }
 }
