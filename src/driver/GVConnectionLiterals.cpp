@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <ov/DecimalForms.h>
 #include <ov/GVItemType.h>
 #include <ov/IGVItemDescription.h>
 
@@ -25,7 +26,9 @@
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/XTime.h"
 #include "hostvalues/datetime.h"
+#include "hostvalues/monetaire.h"
 #include "model/GVItemType.h"
+#include "runtime/Int128.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
@@ -49,6 +52,15 @@ constexpr int kDialectOdbcUnlessFlag = 8;
 
 bool IsDateOrTimeHostType(int type) {
   return type == KSTYPE_DATEA || type == KSTYPE_TIMEA || type == KSTYPE_DATETIME;
+}
+
+// The cast of a value of host type `t` to a column of host type `c` keeps
+// the value as it is: the same type, a text of the same width, a date-time
+// for any date or time, a binary for anything but a date or time.
+bool CastLeavesAsIs(int t, int c) {
+  if (c == t || (c == KSTYPE_DSTRA && t == KSTYPE_PSTRA) || (c == KSTYPE_DSTRW && t == KSTYPE_PSTRW)) return true;
+  if (IsDateOrTimeHostType(c)) return t == KSTYPE_DATETIME;
+  return t == KSTYPE_BIN || t == KSTYPE_BUFFER || t == KSTYPE_MEMOIMG;
 }
 
 // The failure of a cast: the host's code, the value's and the target type.
@@ -101,6 +113,55 @@ bool DateTimeLiteral(const CAny& value, wchar_t* literal, size_t* n) {
   return true;
 }
 
+// Room for the literal of a currency amount (at most 27 characters) or of
+// a decimal number (at most 38 digits, a point, a leading 0 and a sign).
+constexpr size_t kExactNumberLength = 48;
+
+// The literal of a currency amount or a decimal number written from its
+// bytes: the host's text of it, the decimal point a point ("1.5", "-0.25";
+// a currency without trailing zeros, a decimal with as many decimals as its
+// scale). The literal's length, 0 for any other value or a decimal whose
+// bytes are not a valid packed form.
+long ExactNumberLiteral(const CAny& value, wchar_t (&literal)[kExactNumberLength]) {
+  const int t = value.nGetTypeCode();
+  if (t == KSTYPE_CY) {
+    const void* address = nullptr;
+    if (value.m_clIntern.nGetDataAdr(&address) >= 100 || address == nullptr) return 0;
+    CMoney amount;
+    std::memcpy(&amount, address, sizeof amount);
+    wchar_t text[28];
+    const wchar_t* digits = pszMonetaireVersChaineC(text, &amount);
+    const size_t n = std::wcslen(digits);
+    std::wmemcpy(literal, digits, n);
+    return static_cast<long>(n);
+  }
+  if (t != KSTYPE_DECIMAL) return 0;
+  uint8_t packed[kDecimalPackedSize];
+  if (value.m_clIntern.nFillDataBuffer(packed) >= 100) return 0;
+  const int scale = packed[0];
+  UInt128 magnitude = 0;
+  for (int i = 15; i >= 0; --i) magnitude = (magnitude << 8) | packed[2 + i];
+  UInt128 limit = 1;
+  for (int i = 0; i < kDecimalMaxDigits; ++i) limit *= 10;
+  if (scale > kDecimalMaxDigits || magnitude >= limit || (packed[1] & ~kDecimalPackedNegative) != 0) return 0;
+  const bool negative = (packed[1] & kDecimalPackedNegative) != 0 && magnitude != 0;
+  // The digits from the right, the point before the scale's last ones, at
+  // least one digit before the point.
+  wchar_t* end = literal + kExactNumberLength;
+  wchar_t* at = end;
+  int written = 0;
+  do {
+    if (written == scale && scale > 0) *--at = L'.';
+    *--at = static_cast<wchar_t>(L'0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+    ++written;
+  } while (magnitude != 0 || written <= scale);
+  if (negative) *--at = L'-';
+  const long n = static_cast<long>(end - at);
+  std::wmemmove(literal, at, static_cast<size_t>(n));
+  return n;
+}
+
 bool AllDigits(const wchar_t* text) {
   for (; *text != 0; ++text)
     if (*text < L'0' || *text > L'9') return false;
@@ -113,9 +174,8 @@ BOOL CGVConnectionDescription::bCastCAnyIntoDBType(CGVError* error, CAny* value,
                                                    eGV_ITEMTYPE item2, int exact) {
   const int t = value->nGetTypeCode();
   const int c = ConverteItemToKSType(item != GV_IT_EMPTY ? item : item2);
-  if (c == t || (c == KSTYPE_DSTRA && t == KSTYPE_PSTRA) || (c == KSTYPE_DSTRW && t == KSTYPE_PSTRW)) return TRUE;
+  if (CastLeavesAsIs(t, c)) return TRUE;
   if (IsDateOrTimeHostType(c)) {
-    if (t == KSTYPE_DATETIME) return TRUE;
     if (t == KSTYPE_TIMEW || t == KSTYPE_TIMEA) {
       if (c == KSTYPE_DATEA) value->__SetType(KSTYPE_DATEA, 0);
       return TRUE;
@@ -139,7 +199,6 @@ BOOL CGVConnectionDescription::bCastCAnyIntoDBType(CGVError* error, CAny* value,
     if (code >= 100) return CastFailed(error, this, code, t, c, kSiteCastDate);
     return TRUE;
   }
-  if (t == KSTYPE_BIN || t == KSTYPE_BUFFER || t == KSTYPE_MEMOIMG) return TRUE;
   if (!exact) {
     // The column holds the value as it is.
     const bool holds = (t == KSTYPE_I2 && c == KSTYPE_I1) ||
@@ -275,19 +334,29 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     out->AddStrCte(L"NULL", 4);
     return TRUE;
   }
-  CAny copy(*value);
-  if (item != GV_IT_EMPTY) {
+  // The value is read where it stands; a copy is made only for what changes
+  // it (a cast, a text of another form, the host's text of a number).
+  CAny copy;
+  const CAny* v = value;
+  const auto own = [&]() -> CAny* {
+    if (v != &copy) {
+      copy = *value;
+      v = &copy;
+    }
+    return &copy;
+  };
+  if (item != GV_IT_EMPTY && !CastLeavesAsIs(value->nGetTypeCode(), ConverteItemToKSType(item))) {
     // A value whose cast fails is never written as it was.
-    if (!bCastCAnyIntoDBType(error, &copy, item, item2, 1)) return FALSE;
+    if (!bCastCAnyIntoDBType(error, own(), item, item2, 1)) return FALSE;
   }
-  const int t = copy.nGetTypeCode();
+  const int t = v->nGetTypeCode();
   switch (t) {
     case KSTYPE_VIDE:
       out->AddStrCte(L"NULL", 4);
       return TRUE;
     case KSTYPE_BOOL: {
       int truth = 0;
-      copy.nGetINT(&truth);
+      v->nGetINT(&truth);
       return _bBoolToString(error, out, truth);
     }
     case KSTYPE_DATEW:
@@ -295,7 +364,7 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     case KSTYPE_DATETIME:
     case KSTYPE_DATEA:
     case KSTYPE_TIMEA:
-      return _bDateToString(error, out, &copy, item, flag);
+      return _bDateToString(error, out, v, item, flag);
     case KSTYPE_DSTRW:
     case KSTYPE_CARA:
     case KSTYPE_PSTRA:
@@ -310,10 +379,12 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       const bool wide = t == KSTYPE_DSTRW || t == KSTYPE_CARW || t == KSTYPE_PSTRW;
       const bool binary = t == KSTYPE_BIN || t == KSTYPE_BUFFER || t == KSTYPE_MEMOIMG;
       const uint16_t target = binary ? KSTYPE_BIN : wide ? KSTYPE_DSTRW : KSTYPE_DSTRA;
-      const int code = copy.__nCastTo(target, nullptr, 0);
-      if (code >= 100) return CastFailed(error, this, code, t, target, kSiteCast);
+      if (t != target) {
+        const int code = own()->__nCastTo(target, nullptr, 0);
+        if (code >= 100) return CastFailed(error, this, code, t, target, kSiteCast);
+      }
       STManipAUB data{};
-      copy.nGetManipAUB(&data);
+      v->nGetManipAUB(&data);
       // A binary without bytes is NULL; an empty text is the empty literal.
       if (data.m_pData == nullptr && binary) {
         out->AddStrCte(L"NULL", 4);
@@ -325,7 +396,7 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     }
     default: {
       int64_t whole = 0;
-      if (copy.nGetINT_64(&whole) == ANY_OK) {
+      if (v->nGetINT_64(&whole) == ANY_OK) {
         // An integer of 64 bits at most: its decimal digits, as the host's
         // text of it writes them.
         wchar_t digits[24];
@@ -339,8 +410,14 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
         out->Add(digits + n, static_cast<long>(sizeof digits / sizeof digits[0] - n));
         return TRUE;
       }
+      wchar_t exact[kExactNumberLength];
+      const long n = ExactNumberLiteral(*v, exact);
+      if (n > 0) {
+        out->Add(exact, n);
+        return TRUE;
+      }
       CXYString<wchar_t> text;
-      const int code = copy.__nFillString(&text, nullptr);
+      const int code = own()->__nFillString(&text, nullptr);
       if (code >= 100) return CastFailed(error, this, code, t, KSTYPE_DSTRW, kSiteCast);
       std::wstring number = text.pszGet() != nullptr ? text.pszGet() : L"";
       if (t >= KSTYPE_CY && t <= KSTYPE_DECIMAL)

@@ -150,14 +150,18 @@ CMoney* pstChaineVersMonetaire(CMoney* a, const wchar_t* text) {
 
 wchar_t* pszMonetaireVersChaineC(wchar_t* buffer, const CMoney* a) {
   const Int128 value = Load(a);
-  UInt128 magnitude = Magnitude(value);
+  const UInt128 magnitude = Magnitude(value);
   // Digits from the right; at least the six decimals and one integer digit.
+  // Below 2^79 millionths the whole amount and the millionths fit 64 bits.
+  auto whole = static_cast<uint64_t>(magnitude / 1000000);
+  auto millionths = static_cast<uint32_t>(magnitude % 1000000);
   wchar_t digits[32];
   int count = 0;
+  for (; count < 6; ++count, millionths /= 10) digits[count] = static_cast<wchar_t>(L'0' + millionths % 10);
   do {
-    digits[count++] = static_cast<wchar_t>(L'0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0 || count < 7);
+    digits[count++] = static_cast<wchar_t>(L'0' + static_cast<int>(whole % 10));
+    whole /= 10;
+  } while (whole != 0);
   wchar_t* p = buffer;
   if (value < 0) *p++ = L'-';
   for (int i = count - 1; i >= 6; --i) *p++ = digits[i];

@@ -101,16 +101,22 @@ bool AppendQuotedWide(CTStringConcatAW* out, const wchar_t* text, size_t n, unsi
   constexpr size_t kShort = 120;
   if (n <= kShort) {
     wchar_t literal[2 * kShort + 2];
-    size_t k = 0;
-    literal[k++] = L'\'';
+    wchar_t* at = literal;
+    *at++ = L'\'';
     for (size_t i = 0; i < n; ++i) {
       const auto c = static_cast<uint32_t>(text[i]);
+      // Printable ASCII but the quote and the backslash, the usual case,
+      // is carried as it is.
+      if (c - 0x20u < 0x5Fu && c != L'\'' && c != L'\\') {
+        *at++ = text[i];
+        continue;
+      }
       if (!carried(c)) return false;
-      literal[k++] = text[i];
-      if (c == L'\'') literal[k++] = L'\'';
+      *at++ = text[i];
+      if (c == L'\'') *at++ = L'\'';
     }
-    literal[k++] = L'\'';
-    out->Add(literal, static_cast<long>(k));
+    *at++ = L'\'';
+    out->Add(literal, static_cast<long>(at - literal));
     return true;
   }
   for (size_t i = 0; i < n; ++i)

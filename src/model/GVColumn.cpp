@@ -599,7 +599,20 @@ BOOL CGVColumn::bNullOrEquivalent() {
   if (m_csAttachedFile.nTaille() != 0) return FALSE;
   // A plain item the record defines holds a value (never NULL): only a
   // date's empty value stands for NULL, so only a date is read.
-  if (current != nullptr && !bIsMemo() && !bIsComposedKey() && !_bIsDateColumn()) return FALSE;
+  if (current != nullptr && !bIsMemo() && !bIsComposedKey()) {
+    if (!_bIsDateColumn()) return FALSE;
+    // A date-time item's value is its element's first 8 bytes: the empty
+    // date-time is 8 zero bytes, tested where they lie.
+    if (eGVGetItemType() == GV_IT_DATETIME) {
+      CGVZBRecord::SDefinedPlace place;
+      current->GetDefinedPlace(m_piItem, -1, 0, &place);
+      if (place.bytes != nullptr && place.size >= 8) {
+        for (int i = 0; i < 8; ++i)
+          if (place.bytes[i] != 0) return FALSE;
+        return TRUE;
+      }
+    }
+  }
   CAny value;
   if (!bGetCurrentValue(&value, 0)) return FALSE;
   return bNullOrEquivalent(&value);

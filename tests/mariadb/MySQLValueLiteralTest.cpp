@@ -1,5 +1,5 @@
 // Literals of host values on a MariaDB connection: NULL, booleans, numbers
-// with the point, texts and binaries through the escaping, dates, times and
+// with the point (currency and decimal values from their bytes), texts and binaries through the escaping, dates, times and
 // date-times (the zero date included), the cast to the column's type, and
 // the refusals: a value whose cast fails and a time that is not a time.
 #include <gtest/gtest.h>
@@ -103,6 +103,73 @@ TEST_F(MySQLValueLiteralTest, IntegersAreTheirHostTexts) {
     EXPECT_EQ(Literal(value), expected);
     // Cast to the item's own type first, as a column's value is.
     EXPECT_EQ(Literal(value, GV_IT_I8), expected);
+  }
+}
+
+// Currency amounts and decimal numbers are written from their bytes: the
+// literal is the host's text of the value with a point, at the limits of
+// each type, for values without decimals, with leading and trailing zeros
+// in their decimals, and for values cast from another type to the column's.
+TEST_F(MySQLValueLiteralTest, ExactNumbersAreTheirHostTexts) {
+  const ValueMaker cases[] = {
+      {KSTYPE_CY, L"0"},
+      {KSTYPE_CY, L"1"},
+      {KSTYPE_CY, L"-1"},
+      {KSTYPE_CY, L"0.000001"},
+      {KSTYPE_CY, L"-0.000001"},
+      {KSTYPE_CY, L"0.1"},
+      {KSTYPE_CY, L"1.25"},
+      {KSTYPE_CY, L"-1.5"},
+      {KSTYPE_CY, L"100"},
+      {KSTYPE_CY, L"-100"},
+      {KSTYPE_CY, L"999999.999999"},
+      {KSTYPE_CY, L"1000000"},
+      {KSTYPE_CY, L"18446744073709.551615"},
+      {KSTYPE_CY, L"18446744073709.551616"},
+      {KSTYPE_CY, L"604462909807314587.353087"},
+      {KSTYPE_CY, L"-604462909807314587.353087"},
+      {KSTYPE_CY, L"-604462909807314587.353088"},
+      {KSTYPE_DECIMAL, L"0"},
+      {KSTYPE_DECIMAL, L"0.00"},
+      {KSTYPE_DECIMAL, L"1"},
+      {KSTYPE_DECIMAL, L"-1"},
+      {KSTYPE_DECIMAL, L"1.50"},
+      {KSTYPE_DECIMAL, L"-0.05"},
+      {KSTYPE_DECIMAL, L"0.00000000000000000000000000000000000001"},
+      {KSTYPE_DECIMAL, L"-0.00000000000000000000000000000000000001"},
+      {KSTYPE_DECIMAL, L"0.99999999999999999999999999999999999999"},
+      {KSTYPE_DECIMAL, L"99999999999999999999999999999999999999"},
+      {KSTYPE_DECIMAL, L"-99999999999999999999999999999999999999"},
+      {KSTYPE_DECIMAL, L"1234567890123456789.0123456789012345678"},
+      {KSTYPE_DECIMAL, L"18446744073709551616"},
+      {KSTYPE_DECIMAL, L"-18446744073709551615.5"},
+  };
+  for (const ValueMaker& test : cases) {
+    SCOPED_TRACE(Label(test));
+    CAny value;
+    Make(value, test);
+    ASSERT_EQ(value.nGetTypeCode(), test.type);
+    // The general path: the host's text of the value, its decimal point a
+    // point.
+    CAny general(value);
+    CXYString<wchar_t> text;
+    ASSERT_LT(general.__nFillString(&text, nullptr), 100);
+    std::string expected = AsciiNarrow(text.pszGet());
+    for (char& c : expected)
+      if (c == ',') c = '.';
+    EXPECT_EQ(Literal(value), expected);
+    EXPECT_EQ(Literal(value, test.type == KSTYPE_CY ? GV_IT_MONETAIRE : GV_IT_DECIMAL), expected);
+    // A value of another type cast to the column's first.
+    CAny other;
+    Text(other, test.text);
+    CAny cast(other);
+    ASSERT_EQ(cast.__nCastTo(test.type, nullptr, 0), ANY_OK);
+    CXYString<wchar_t> castText;
+    ASSERT_LT(cast.__nFillString(&castText, nullptr), 100);
+    std::string castExpected = AsciiNarrow(castText.pszGet());
+    for (char& c : castExpected)
+      if (c == ',') c = '.';
+    EXPECT_EQ(Literal(other, test.type == KSTYPE_CY ? GV_IT_MONETAIRE : GV_IT_DECIMAL), castExpected);
   }
 }
 
