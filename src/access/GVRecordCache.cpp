@@ -471,10 +471,10 @@ int CGVRecordCache::bGetAt(CGVRecordValue* value, unsigned int row) {
   CGVZBRecord* record = value->pclGetGVZBRecord();
   size_t length = 0;
   const unsigned char* packed = m_tabRecords.pbyGetElement(r, &length);
-  // A row of another record length reads nothing.
-  size_t n = 0;
-  if (packed == nullptr || !bGVPackedRecordLength(packed, length, &n) || n != record->nGetBlockLength() ||
-      !bGVUnpackRecord(packed, length, record->pbyGetNullValuesFlags(), n)) {
+  // A row of another record length reads nothing (refused before a byte
+  // is written).
+  if (packed == nullptr ||
+      !bGVUnpackRecord(packed, length, record->pbyGetNullValuesFlags(), record->nGetBlockLength())) {
     return 0;
   }
   if (m_nRecordIdType != 0 && m_nRecordIdType != GV_RECORDID_RECORDVALUES) {

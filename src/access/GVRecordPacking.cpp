@@ -17,7 +17,7 @@ uint8_t* PutVarint(uint8_t* out, size_t value) {
 
 // Reads a varint from [*in, end); false when it runs past the end or past
 // 64 bits.
-bool GetVarint(const uint8_t** in, const uint8_t* end, size_t* value) {
+bool GetLongVarint(const uint8_t** in, const uint8_t* end, size_t* value) {
   size_t result = 0;
   for (unsigned shift = 0; shift < 64 && *in < end; shift += 7) {
     const uint8_t byte = *(*in)++;
@@ -28,6 +28,15 @@ bool GetVarint(const uint8_t** in, const uint8_t* end, size_t* value) {
     }
   }
   return false;
+}
+
+// The same, a count below 128 (nearly all of them) read at once.
+inline bool GetVarint(const uint8_t** in, const uint8_t* end, size_t* value) {
+  if (*in < end && **in < 0x80) {
+    *value = *(*in)++;
+    return true;
+  }
+  return GetLongVarint(in, end, value);
 }
 
 uint64_t Word(const uint8_t* bytes) {

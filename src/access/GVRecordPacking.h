@@ -36,8 +36,9 @@ size_t nGVPackRecord(const uint8_t* record, size_t n, uint8_t* packed);
 // the form is too short to hold it.
 bool bGVPackedRecordLength(const uint8_t* packed, size_t length, size_t* n);
 
-// Unpacks a packed form of `length` bytes into `record` (n bytes). False,
-// with `record` partly written, when the form is not one of a record of
-// exactly n bytes (another length, a count past the end of the form or of
-// the record, an empty segment, bytes left over).
+// Unpacks a packed form of `length` bytes into `record` (n bytes). False
+// when the form is not one of a record of exactly n bytes: a form of
+// another record length is refused before a byte is written; a malformed
+// one (a count past the end of the form or of the record, an empty
+// segment, bytes left over) may leave `record` partly written.
 bool bGVUnpackRecord(const uint8_t* packed, size_t length, uint8_t* record, size_t n);

@@ -126,6 +126,11 @@ TEST(GVRecordPackingTest, FormsThatAreNotARecordOfTheLengthAreRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(Unpack(c.form, c.n, &out));
   }
+  // A form of another record length is refused before a byte is written
+  // (the cache reads a row into a record of another width so).
+  Bytes untouched;
+  EXPECT_FALSE(Unpack(packed, 63, &untouched));
+  EXPECT_EQ(untouched, Bytes(63, 0xEE));
   // The empty record's form is its length alone.
   EXPECT_TRUE(Unpack(Bytes{0}, 0, &out));
 }
