@@ -124,7 +124,7 @@ class CGVRecordValue : public CInterf {
   CGVZBRecord* m_pclRecord = nullptr;
   CGVRecordMemo* m_pclMemos = nullptr;
   // The set this value last stopped writing into because another value
-  // held it too; taken back once nobody else does. Null mostly.
+  // held it too; taken back once nobody else does. Null until then.
   CGVRecordMemo* m_pclSpareMemos = nullptr;
   CGVRecordId* m_pclRecordId = nullptr;
   eGV_RECORDSTATE m_eState = GV_RECORDSTATE_NONE;
