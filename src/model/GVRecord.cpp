@@ -449,6 +449,11 @@ const SGVFillStep* CGVRecord::pGetFillPlan(int* count) {
     *count = m_nFillSteps;
     return m_pFillPlan;
   }
+  return _pMakeFillPlan(current, block, count);
+}
+
+// Out of pGetFillPlan's line, which every row's fill runs.
+const SGVFillStep* CGVRecord::_pMakeFillPlan(CGVZBRecord* current, const unsigned char* block, int* count) {
   _DropFillPlan();
   int n = 0;
   while (n < m_tabColumns.nGetNbElement() && !m_tabColumns.tGetAt(n)->bIsComposedKey()) ++n;

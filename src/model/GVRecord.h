@@ -157,6 +157,7 @@ class CGVRecord : public CInterf {
   const CGVZBRecord* m_pclFillRecord = nullptr;
   const unsigned char* m_pbyFillBlock = nullptr;
   void _DropFillPlan();
+  [[gnu::noinline]] const SGVFillStep* _pMakeFillPlan(CGVZBRecord* current, const unsigned char* block, int* count);
   // The columns found by names for items of a query, kept while the
   // columns, every item description's names and the host's locale interface
   // stay as they were when they were found; only for items of the driver's
