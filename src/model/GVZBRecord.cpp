@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
