@@ -222,8 +222,10 @@ class CGVTable : public IGVTable {
   // makes one. Sets the memo when it finds one.
   CGVDataAccess* _pclFindDataAccess(IGVContext* context);
   // The same for a caller that holds the process-wide lock already (a host
-  // call's frame).
-  CGVDataAccess* _pclFindDataAccessLocked(IGVContext* context);
+  // call's frame). The memo's answer is checked inline (GVTableCommon.h);
+  // the driver's context is asked out of line.
+  inline CGVDataAccess* _pclFindDataAccessLocked(IGVContext* context);
+  CGVDataAccess* _pclFindDataAccessInContext(IGVContext* context);
   // The same, made when missing (*created 1): registered in the driver's
   // context and in this table. Null when none can be made (the error on
   // the context's error object, or the driver's when no context exists).
@@ -296,6 +298,15 @@ class CGVTable : public IGVTable {
   // The same as a host call of its own, for the slots that check before
   // they forward.
   bool _bCheckedSQLEngine(ISQLParserInformation* parse);
+
+  // The memo: the last data access found, with the host context's context
+  // number and data number it was found for (the data number already tells
+  // one table of a context from another). Process-wide, used only under the
+  // process-wide lock. It holds no reference: whatever ends the data access
+  // clears it first.
+  static inline CGVDataAccess* g_pclLastDataAccess = nullptr;
+  static inline uint64_t g_dwLastCtxID = 0;
+  static inline uint64_t g_dwLastDataID = 0;
 
   int m_nRefCount = 0;
   int m_nExternalRefCount = 0;

@@ -4,11 +4,14 @@
 // those files includes it.
 #pragma once
 
+#include <ov/IGVContext.h>
+
 #include <utility>
 
 #include "access/GVDataAccess.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
+#include "driver/GvDriver.h"
 #include "driver/GVHostCall.h"
 #include "driver/HeldRef.h"
 #include "driver/HostEntryGuard.h"
@@ -57,6 +60,18 @@ void g_TableEntry(CGVTable* table, Work&& work) noexcept {
 
 }  // namespace gvtable
 
+// The calling context's data access: the memo's when the context's two
+// numbers are the memo's, else the one its driver context holds.
+inline CGVDataAccess* CGVTable::_pclFindDataAccessLocked(IGVContext* context) {
+  if (context == nullptr || m_pclDriver == nullptr) return nullptr;
+  if (g_pclLastDataAccess != nullptr && context->dwGetCtxID() == g_dwLastCtxID &&
+      context->dwGetDataID() == g_dwLastDataID) {
+    g_pclLastDataAccess->AddRef();
+    return g_pclLastDataAccess;
+  }
+  return _pclFindDataAccessInContext(context);
+}
+
 // The forwarding templates of the table's slots (declared in GVTable.h);
 // every file of slots instantiates them.
 
@@ -66,7 +81,7 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
     if (m_pclDriver == nullptr) return 0;
     CGVHostCall call;
     const bool reset = (how & kForwardNoReset) == 0;
-    CGVError* error = pclGetError();
+    CGVError* error = m_pclDriver->pclGetError();
     if (reset && error != nullptr) error->Reset();
     // The host call holds the process-wide lock.
     CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccessLocked(context));

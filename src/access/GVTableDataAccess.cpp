@@ -7,49 +7,31 @@
 
 #include "access/GVDataAccess.h"
 #include "access/GVTable.h"
+#include "access/GVTableCommon.h"
 #include "driver/GVContext.h"
 #include "driver/GvDriver.h"
 #include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 
-namespace {
-
-// The memo: the last data access found, with the host context's context
-// number and data number it was found for. Plain globals, used only under
-// the process-wide lock. It holds no reference: whatever ends the data
-// access clears it first.
-CGVDataAccess* gpclLastDataAccess = nullptr;
-uint64_t gdwCtxID = 0;
-uint64_t gdwDataID = 0;
-
-}  // namespace
-
 void CGVTable::g_ForgetDataAccess(const CGVDataAccess* dataAccess) {
-  if (dataAccess != nullptr && gpclLastDataAccess == dataAccess) gpclLastDataAccess = nullptr;
+  if (dataAccess != nullptr && g_pclLastDataAccess == dataAccess) g_pclLastDataAccess = nullptr;
 }
 
-const CGVDataAccess* CGVTable::g_pclGetMemoDataAccess() { return gpclLastDataAccess; }
+const CGVDataAccess* CGVTable::g_pclGetMemoDataAccess() { return g_pclLastDataAccess; }
 
 CGVDataAccess* CGVTable::_pclFindDataAccess(IGVContext* context) {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   return _pclFindDataAccessLocked(context);
 }
 
-CGVDataAccess* CGVTable::_pclFindDataAccessLocked(IGVContext* context) {
-  if (context == nullptr || m_pclDriver == nullptr) return nullptr;
-  // The memo is keyed by the two numbers only: the data number already
-  // tells one table of a context from another.
-  if (gpclLastDataAccess != nullptr && context->dwGetCtxID() == gdwCtxID && context->dwGetDataID() == gdwDataID) {
-    gpclLastDataAccess->AddRef();
-    return gpclLastDataAccess;
-  }
+CGVDataAccess* CGVTable::_pclFindDataAccessInContext(IGVContext* context) {
   CHeldRef<CGVContext> driverContext(m_pclDriver->pclFindContext(context));
   if (!driverContext) return nullptr;
   CGVDataAccess* dataAccess = driverContext->pclFindDataAccess(context);
   if (dataAccess != nullptr) {
-    gdwCtxID = context->dwGetCtxID();
-    gdwDataID = context->dwGetDataID();
-    gpclLastDataAccess = dataAccess;
+    g_dwLastCtxID = context->dwGetCtxID();
+    g_dwLastDataID = context->dwGetDataID();
+    g_pclLastDataAccess = dataAccess;
   }
   return dataAccess;
 }

@@ -10,14 +10,6 @@ namespace {
 // made where another was) ever share one.
 std::atomic<uint64_t> g_nGenerations{0};
 
-// The last object this thread was given, with its holder and generation.
-struct SThreadErrorCache {
-  const CGVThreadError* holder = nullptr;
-  uint64_t generation = 0;
-  CGVError* error = nullptr;
-};
-thread_local SThreadErrorCache t_stLastError;
-
 }  // namespace
 
 CGVThreadError::~CGVThreadError() {
@@ -50,14 +42,6 @@ void CGVThreadError::_ReleaseRetired() {
   m_aRetired.clear();
 }
 
-CGVError* CGVThreadError::pclGet() const {
-  const SThreadErrorCache& last = t_stLastError;
-  if (last.holder == this && last.generation == m_nGeneration.load(std::memory_order_acquire) &&
-      last.error != nullptr)
-    return last.error;
-  return _pclFind();
-}
-
 CGVError* CGVThreadError::_pclFind() const {
   std::lock_guard<std::mutex> guard(m_clMutex);
   const std::thread::id thread = std::this_thread::get_id();
@@ -77,6 +61,6 @@ CGVError* CGVThreadError::_pclFind() const {
       return nullptr;
     }
   }
-  t_stLastError = SThreadErrorCache{this, m_nGeneration.load(std::memory_order_relaxed), error};
+  t_stLastGiven = SLastGiven{this, m_nGeneration.load(std::memory_order_relaxed), error};
   return error;
 }

@@ -55,11 +55,25 @@ class CGVThreadError {
 
   // The calling thread's object, made at its first use; null when no factory
   // is set or it made none.
-  CGVError* pclGet() const;
+  CGVError* pclGet() const {
+    const SLastGiven& last = t_stLastGiven;
+    if (last.holder == this && last.generation == m_nGeneration.load(std::memory_order_acquire) &&
+        last.error != nullptr)
+      return last.error;
+    return _pclFind();
+  }
   operator CGVError*() const { return pclGet(); }
   CGVError* operator->() const { return pclGet(); }
 
  private:
+  // The last object this thread was given, with its holder and generation.
+  struct SLastGiven {
+    const CGVThreadError* holder;
+    uint64_t generation;
+    CGVError* error;
+  };
+  static constinit inline thread_local SLastGiven t_stLastGiven{nullptr, 0, nullptr};
+
   // The slow path of pclGet, under the lock.
   CGVError* _pclFind() const;
   // Gives back the objects that Stop set aside; the lock is held.

@@ -8,46 +8,45 @@ namespace {
 
 struct STItemTypeInfo {
   const wchar_t* m_pszName;
-  uint16_t m_wHostType;
   bool m_bNumerical;
 };
 
-// Indexed by item type; 8 has neither name nor host type.
+// Indexed by item type; 8 has no name (nor a host type, g_awItemHostTypes).
 constexpr STItemTypeInfo gstItemTypes[GV_IT_LAST + 1] = {
-    {L"GV_IT_EMPTY", KSTYPE_VIDE, false},
-    {L"GV_IT_IDAUTO", KSTYPE_I8, true},
-    {L"GV_IT_TEXTE", KSTYPE_DSTRA, false},
-    {L"GV_IT_I2", KSTYPE_I2, true},
-    {L"GV_IT_I1", KSTYPE_I1, true},
-    {L"GV_IT_I4", KSTYPE_I4, true},
-    {L"GV_IT_R4", KSTYPE_R4, true},
-    {L"GV_IT_R8", KSTYPE_R8, true},
-    {nullptr, KSTYPE_VIDE, false},
-    {L"GV_IT_UI2", KSTYPE_UI2, true},
-    {L"GV_IT_DATE6", KSTYPE_DATEA, false},
-    {L"GV_IT_HEURE", KSTYPE_TIMEA, false},
-    {L"GV_IT_UI1", KSTYPE_UI1, true},
-    {L"GV_IT_REELTURBO", KSTYPE_R8, true},
-    {L"GV_IT_DATE8", KSTYPE_DATEA, false},
-    {L"GV_IT_MEMOTEXTE", KSTYPE_DSTRA, false},
-    {L"GV_IT_MEMOBINAIRE4", KSTYPE_BIN, false},
-    {L"GV_IT_MONETAIRE", KSTYPE_CY, true},
-    {L"GV_IT_MEMOBINAIRE", KSTYPE_BIN, false},
-    {L"GV_IT_I8", KSTYPE_I8, true},
-    {L"GV_IT_UI8", KSTYPE_UI8, true},
-    {L"GV_IT_IMAGE", KSTYPE_DSTRA, false},
-    {L"GV_IT_UI4", KSTYPE_UI4, true},
-    {L"GV_IT_BINAIRE", KSTYPE_BIN, false},
-    {L"GV_IT_DATETIME", KSTYPE_DATETIME, false},
-    {L"GV_IT_TIMELENGHT", KSTYPE_DUREE, true},
-    {L"GV_IT_CHAR", KSTYPE_CARA, false},
-    {L"GV_IT_BOOLEEN", KSTYPE_BOOL, true},
-    {L"GV_IT_IDAUTO4", KSTYPE_I4, true},
-    {L"GV_IT_UNICODE", KSTYPE_DSTRW, false},
-    {L"GV_IT_MEMOUNICODE", KSTYPE_DSTRW, false},
-    {L"GV_IT_DECIMAL", KSTYPE_DECIMAL, true},
-    {L"GV_IT_ENUMERATION", KSTYPE_OBJET_135, false},
-    {L"GV_IT_COMBINAISON", KSTYPE_OBJET_136, false},
+    {L"GV_IT_EMPTY", false},
+    {L"GV_IT_IDAUTO", true},
+    {L"GV_IT_TEXTE", false},
+    {L"GV_IT_I2", true},
+    {L"GV_IT_I1", true},
+    {L"GV_IT_I4", true},
+    {L"GV_IT_R4", true},
+    {L"GV_IT_R8", true},
+    {nullptr, false},
+    {L"GV_IT_UI2", true},
+    {L"GV_IT_DATE6", false},
+    {L"GV_IT_HEURE", false},
+    {L"GV_IT_UI1", true},
+    {L"GV_IT_REELTURBO", true},
+    {L"GV_IT_DATE8", false},
+    {L"GV_IT_MEMOTEXTE", false},
+    {L"GV_IT_MEMOBINAIRE4", false},
+    {L"GV_IT_MONETAIRE", true},
+    {L"GV_IT_MEMOBINAIRE", false},
+    {L"GV_IT_I8", true},
+    {L"GV_IT_UI8", true},
+    {L"GV_IT_IMAGE", false},
+    {L"GV_IT_UI4", true},
+    {L"GV_IT_BINAIRE", false},
+    {L"GV_IT_DATETIME", false},
+    {L"GV_IT_TIMELENGHT", true},
+    {L"GV_IT_CHAR", false},
+    {L"GV_IT_BOOLEEN", true},
+    {L"GV_IT_IDAUTO4", true},
+    {L"GV_IT_UNICODE", false},
+    {L"GV_IT_MEMOUNICODE", false},
+    {L"GV_IT_DECIMAL", true},
+    {L"GV_IT_ENUMERATION", false},
+    {L"GV_IT_COMBINAISON", false},
 };
 
 bool bKnown(int type) { return type >= 0 && type <= GV_IT_LAST; }
@@ -73,11 +72,6 @@ const int mg_PToN[39] = {0,  1,  1,  2,  2,  3,  3,  4,  4,  4,  5,  5,  6,  6, 
 const wchar_t* g_pszGetGVItemTypeName(int type) {
   if (!bKnown(type) || gstItemTypes[type].m_pszName == nullptr) return L"Type inconnu";
   return gstItemTypes[type].m_pszName;
-}
-
-uint16_t ConverteItemToKSType(int type, int) {
-  if (type < 1 || type > GV_IT_LAST) return KSTYPE_VIDE;
-  return gstItemTypes[type].m_wHostType;
 }
 
 uint16_t ConverteItemToKSType(IGVItemDescription* item) { return ConverteItemToKSType(item->eGVGetItemType()); }

@@ -11,15 +11,29 @@
 
 #include <cstdint>
 
+#include "hostvalues/AnyTypes.h"
+
 class IGVItemDescription;
 
 // The item type's name ("GV_IT_TEXTE", ...); "Type inconnu" for 8 and for
 // any number outside 0 to 33.
 const wchar_t* g_pszGetGVItemTypeName(int type);
 
-// The host value type (a CAny type code) of the item type's values; 0 for a
-// type outside 1 to 33. The second argument is not looked at.
-uint16_t ConverteItemToKSType(int type, int unused = 0);
+// The host value type (a CAny type code) of each item type's values, by
+// item type 0 to 33 (8 has none).
+inline constexpr uint16_t g_awItemHostTypes[GV_IT_LAST + 1] = {
+    KSTYPE_VIDE, KSTYPE_I8, KSTYPE_DSTRA, KSTYPE_I2, KSTYPE_I1, KSTYPE_I4,
+    KSTYPE_R4, KSTYPE_R8, KSTYPE_VIDE, KSTYPE_UI2, KSTYPE_DATEA, KSTYPE_TIMEA,
+    KSTYPE_UI1, KSTYPE_R8, KSTYPE_DATEA, KSTYPE_DSTRA, KSTYPE_BIN, KSTYPE_CY,
+    KSTYPE_BIN, KSTYPE_I8, KSTYPE_UI8, KSTYPE_DSTRA, KSTYPE_UI4, KSTYPE_BIN,
+    KSTYPE_DATETIME, KSTYPE_DUREE, KSTYPE_CARA, KSTYPE_BOOL, KSTYPE_I4, KSTYPE_DSTRW,
+    KSTYPE_DSTRW, KSTYPE_DECIMAL, KSTYPE_OBJET_135, KSTYPE_OBJET_136,
+};
+// The host value type of the item type's values; 0 for a type outside 1 to
+// 33. The second argument is not looked at.
+inline uint16_t ConverteItemToKSType(int type, int = 0) {
+  return type < 1 || type > GV_IT_LAST ? KSTYPE_VIDE : g_awItemHostTypes[type];
+}
 // The same for the item type that the description answers.
 uint16_t ConverteItemToKSType(IGVItemDescription* item);
 

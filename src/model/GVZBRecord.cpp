@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -308,11 +309,11 @@ void CGVZBRecord::SetTabItemValueDefined(IGVItemDescription** items, int count, 
 
 // ---- Raw bytes by encoding ----
 
-void CGVZBRecord::_SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element) {
-  uint32_t s = 0;
-  uint8_t* target = _pbyElement(item, element, &s);
-  if (target == nullptr) return;
-  const int type = item->eGVGetItemType();
+namespace {
+
+// Writes `n` bytes into an element of `s` bytes at `target` by the encoding
+// of an item of type `type` (the flag is not touched).
+void WriteEncoded(uint8_t* target, uint32_t s, int type, const void* bytes, uint32_t n) {
   if (IsTextItem(type)) {
     size_t length = 0;
     if (bytes != nullptr && s > 0) {
@@ -342,12 +343,15 @@ void CGVZBRecord::_SetItemValue(IGVItemDescription* item, const void* bytes, uin
     const uint32_t capacity = s >= 2 ? (s - 2) / 2 : 0;
     int written = 0;
     if (characters > 0 && capacity > 0) {
-      unsigned short* units = new (std::nothrow) unsigned short[capacity]();
+      // The units are made apart (the element may be unaligned): on the
+      // stack for an item of common size.
+      unsigned short local[256];
+      unsigned short* units = capacity <= std::size(local) ? local : new (std::nothrow) unsigned short[capacity]();
       if (units == nullptr) return;
       written = WideCharToUTF16(wide, static_cast<int>(std::min<size_t>(characters, 0x7FFFFFF0)), units,
                                 static_cast<int>(capacity));
       std::memcpy(target, units, static_cast<size_t>(written) * 2);
-      delete[] units;
+      if (units != local) delete[] units;
     }
     std::memset(target + written * 2, 0, s - static_cast<uint32_t>(written) * 2);
     return;
@@ -357,9 +361,32 @@ void CGVZBRecord::_SetItemValue(IGVItemDescription* item, const void* bytes, uin
   std::memset(target + count, 0, s - count);
 }
 
+}  // namespace
+
+void CGVZBRecord::_SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element) {
+  uint32_t s = 0;
+  uint8_t* target = _pbyElement(item, element, &s);
+  if (target == nullptr) return;
+  WriteEncoded(target, s, item->eGVGetItemType(), bytes, n);
+}
+
 void CGVZBRecord::SetItemValue(IGVItemDescription* item, const void* bytes, uint32_t n, int element) {
-  _SetItemValue(item, bytes, n, element);
-  SetItemValueDefined(item, true, element);
+  CGVItemDescription* const own = g_pclOwnItem(item);
+  uint32_t s = 0;
+  uint8_t* target = _pbyElement(item, element, &s);
+  _SetItemValueAt(item, own, ItemType(item, own), target, s, bytes, n, element);
+}
+
+void CGVZBRecord::_SetItemValueAt(IGVItemDescription* item, CGVItemDescription* own, int type, uint8_t* target,
+                                  uint32_t size, const void* bytes, uint32_t n, int element) {
+  if (target != nullptr) WriteEncoded(target, size, type, bytes, n);
+  const int index = own != nullptr ? own->CGVItemDescription::nGetPhysicalIndice() : item->nGetPhysicalIndice();
+  // A memo's slot says it holds a value; any other item only gains its bit.
+  if (IsMemoItem(type)) {
+    SetItemValueDefinedAt(item, index, true, element);
+  } else if (index >= 0 && static_cast<uint32_t>(index) < m_nItemCount) {
+    m_pbyBlock[index / 8] = static_cast<uint8_t>(m_pbyBlock[index / 8] | (0x80u >> (index % 8)));
+  }
 }
 
 // ---- Host values ----
@@ -394,7 +421,8 @@ BOOL CGVZBRecord::SetItemValue(IGVItemDescription* item, const CAny* value, int 
     SetItemValueDefined(item, false, element);
     return TRUE;
   }
-  const int itemType = item->eGVGetItemType();
+  CGVItemDescription* const own = g_pclOwnItem(item);
+  const int itemType = ItemType(item, own);
   const uint16_t source = value->nGetTypeCode();
   if (itemType == GV_IT_HEURE && source == KSTYPE_DATETIME) {
     const void* address = nullptr;
@@ -410,10 +438,10 @@ BOOL CGVZBRecord::SetItemValue(IGVItemDescription* item, const CAny* value, int 
   // The host's enumeration and combination objects read the value
   // themselves.
   if (source == hostType || itemType == GV_IT_ENUMERATION || itemType == GV_IT_COMBINAISON) {
-    return _SetItemValueTyped(item, value, element, error);
+    return _SetItemValueTyped(item, own, itemType, value, element, error);
   }
   if ((itemType == GV_IT_DATE8 || itemType == GV_IT_HEURE) && g_bIsAnsiTextType(source) && source != 17) {
-    return _SetItemValueTyped(item, value, element, error);
+    return _SetItemValueTyped(item, own, itemType, value, element, error);
   }
   CAny copy(*value);
   if (itemType == GV_IT_CHAR && (source == KSTYPE_DSTRW || source == KSTYPE_PSTRW)) {
@@ -426,14 +454,15 @@ BOOL CGVZBRecord::SetItemValue(IGVItemDescription* item, const CAny* value, int 
     ReportRefused(error, value, item);
     return FALSE;
   }
-  return _SetItemValueTyped(item, &copy, element, error);
+  return _SetItemValueTyped(item, own, itemType, &copy, element, error);
 }
 
-BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value, int element, CGVError* error) {
+BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, CGVItemDescription* own, int itemType,
+                                     const CAny* value, int element, CGVError* error) {
   uint32_t size = 0;
-  uint8_t* target = _pbyElement(item, element, &size);
+  uint8_t* target = m_pbyValues != nullptr ? _pbyElementOf(item, own, element, &size) : nullptr;
   if (target == nullptr) return FALSE;
-  switch (item->eGVGetItemType()) {
+  switch (itemType) {
     case GV_IT_DECIMAL: {
       if (value->wGetType() != KSTYPE_DECIMAL) {
         ReportRefused(error, value, item);
@@ -444,7 +473,7 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value
       if (scratch == nullptr) return FALSE;
       const bool written = g_bWriteDecimal(CAny_KSDECIMAL::pDecimal(&value->m_clIntern), precision,
                                            item->nGetDecimalPart(), scratch, size);
-      if (written) SetItemValue(item, scratch, size, element);
+      if (written) _SetItemValueAt(item, own, itemType, target, size, scratch, size, element);
       delete[] scratch;
       if (!written) ReportRefused(error, value, item);
       return written ? TRUE : FALSE;
@@ -457,7 +486,7 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value
         ReportObjectError(error, objectError, item, value);
         return FALSE;
       }
-      SetItemValue(item, &number, 4, element);
+      _SetItemValueAt(item, own, itemType, target, size, &number, 4, element);
       return TRUE;
     }
     case GV_IT_COMBINAISON: {
@@ -474,7 +503,7 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value
         ReportObjectError(error, objectError, item, value);
         return FALSE;
       }
-      SetItemValue(item, buffer.pbyGet(), size, element);
+      _SetItemValueAt(item, own, itemType, target, size, buffer.pbyGet(), size, element);
       return TRUE;
     }
     default: {
@@ -483,7 +512,8 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, const CAny* value
       value->m_clIntern.nGetDataAdr(&address);
       value->m_clIntern.nGetUtilDataSize(&useful);
       if (value->nGetTypeCode() == KSTYPE_DATETIME) useful = 8;
-      SetItemValue(item, address, static_cast<uint32_t>(std::min<size_t>(useful, 0xFFFFFFFFu)), element);
+      _SetItemValueAt(item, own, itemType, target, size, address,
+                      static_cast<uint32_t>(std::min<size_t>(useful, 0xFFFFFFFFu)), element);
       return TRUE;
     }
   }

@@ -176,8 +176,16 @@ class CGVZBRecord {
   // The item's bit: its byte and mask; false when it has none.
   bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
   void _SetDefaultValue(IGVItemDescription* item);
-  // Writes a value already of the item's host type.
-  BOOL _SetItemValueTyped(IGVItemDescription* item, const CAny* value, int element, CGVError* error);
+  // Writes a value already of the item's host type; `own` is the item as
+  // the driver's own class (null for another), `itemType` its type.
+  BOOL _SetItemValueTyped(IGVItemDescription* item, CGVItemDescription* own, int itemType, const CAny* value,
+                          int element, CGVError* error);
+  // Writes `n` bytes by the encoding of type `type` into the element found
+  // at `target` (`size` bytes; null: nothing written), then marks the item
+  // not NULL: what SetItemValue(item, bytes, n, element) does, the item's
+  // answers already in hand.
+  void _SetItemValueAt(IGVItemDescription* item, CGVItemDescription* own, int type, uint8_t* target, uint32_t size,
+                       const void* bytes, uint32_t n, int element);
   void _Free();
 
   uint32_t m_nBlockLength = 0;

@@ -197,7 +197,11 @@ class CRefStringHashTable : public CRefHashTable<wchar_t*, V> {
   // The value stored under a key equal to `key`, with a reference taken for
   // the caller; null when there is none.
   V pclFindRef(const wchar_t* key) {
-    if (m_pszLastKey != nullptr && this->m_pfCompare(key, m_pszLastKey) == 0) {
+    // The same name again, character for character (a null key is the
+    // empty one), is equal under any comparison the table may use; only
+    // another spelling needs the table's own.
+    if (m_pszLastKey != nullptr &&
+        (g_bSameText(key != nullptr ? key : L"", m_pszLastKey) || this->m_pfCompare(key, m_pszLastKey) == 0)) {
       Base::_AddRef(m_pLastValue);
       return m_pLastValue;
     }
@@ -299,6 +303,15 @@ class CRefStringHashTable : public CRefHashTable<wchar_t*, V> {
       Base::_Release(static_cast<V>(value));
     }
     ForgetLastFound();
+  }
+
+  static bool g_bSameText(const wchar_t* a, const wchar_t* b) {
+    while (*a == *b) {
+      if (*a == 0) return true;
+      ++a;
+      ++b;
+    }
+    return false;
   }
 
   wchar_t* m_pszLastKey = nullptr;  // the table's own copy of the key

@@ -327,6 +327,40 @@ TEST_F(ZBRecordTest, UnicodeItemsReadLikeTheConverterIntoAReusedValue) {
   }
 }
 
+TEST_F(ZBRecordTest, UnicodeItemsOfEverySizeTakeTheTextWholeOrCutBeforeAPair) {
+  // Room for 255, 256, 257 and 600 units: either side of the units made on
+  // the stack and far above.
+  for (const int room : {255, 256, 257, 600}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    auto record = Record(static_cast<uint32_t>(2 * room + 2) + 1, 1);
+    CGVItemDescription* wide = Item(GV_IT_UNICODE, 2 * room + 2, 0, 1);
+    const std::wstring pair = L"😀";
+    struct {
+      std::wstring text;
+      std::wstring stored;
+    } cases[] = {
+        {std::wstring(static_cast<size_t>(room - 2), L'x') + pair, std::wstring(static_cast<size_t>(room - 2), L'x') + pair},
+        {std::wstring(static_cast<size_t>(room - 1), L'x') + pair + L"yy", std::wstring(static_cast<size_t>(room - 1), L'x')},
+        {std::wstring(static_cast<size_t>(room + 7), L'\u00e9'), std::wstring(static_cast<size_t>(room), L'\u00e9')},
+    };
+    for (const auto& c : cases) {
+      CAny value;
+      WideText(value, c.text.c_str());
+      ASSERT_TRUE(record->SetItemValue(wide, &value, 0, error)) << Report();
+      EXPECT_TRUE(record->bItemValueDefined(wide, 0));
+      CAny read;
+      ASSERT_TRUE(record->GetItemValue(&read, wide, 0, error)) << Report();
+      EXPECT_EQ(WideTextOf(read), c.stored);
+      // The unit after the room is the terminator; the byte before the item
+      // is untouched.
+      const uint8_t* values = record->pbyGetValues();
+      EXPECT_EQ(values[0], 0);
+      EXPECT_EQ(values[1 + 2 * room], 0);
+      EXPECT_EQ(values[2 + 2 * room], 0);
+    }
+  }
+}
+
 TEST_F(ZBRecordTest, AMemoSlotIsAllOnesWhenNullAndZeroWhenSet) {
   auto record = Record(8, 1);
   CGVItemDescription* memo = Item(GV_IT_MEMOUNICODE, 8, 0, 0);

@@ -448,6 +448,29 @@ TEST_F(RefStringHashTableTest, FindsIgnoringCaseAndAccentsWithTheLastFoundCache)
   again->dwRelease();
 }
 
+TEST_F(RefStringHashTableTest, TheLastFoundNameSpelledAlikeSkipsTheLocale) {
+  CRefStringHashTable<reftest::Shared*> table;
+  ASSERT_EQ(table.AddKeyCopy(L"Name", NewObject(1)), 1);
+  ASSERT_EQ(table.AddKeyCopy(L"", NewObject(2)), 1);
+  table.pclFindRef(L"NAME")->dwRelease();
+  const int compares = m_locale.m_nCompares;
+  reftest::Shared* same = table.pclFindRef(L"Name");
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->m_id, 1);
+  same->dwRelease();
+  EXPECT_EQ(m_locale.m_nCompares, compares) << "the stored spelling again needs no locale";
+  // Spellings that share a start with the name last found are other names.
+  for (const wchar_t* other : {L"Nam", L"Names", L"Nbme"}) EXPECT_EQ(table.pclFindRef(other), nullptr) << other;
+  // A null name is the empty one, found by either path.
+  for (int i = 0; i < 2; ++i) {
+    reftest::Shared* empty = table.pclFindRef(nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_id, 2);
+    empty->dwRelease();
+  }
+  EXPECT_EQ(std::wstring(table.pszGetLastFoundKey()), L"");
+}
+
 TEST_F(RefStringHashTableTest, NoRemovalLeavesAStaleLastFound) {
   struct {
     const char* path;
