@@ -109,4 +109,32 @@ TEST_F(GVRecordIdHashTest, ARefusedGrowthLeavesTheTableAsItWas) {
   ExpectLookups(hashed);
 }
 
+// Each row's hash is kept with it: growing the table and closing the gap
+// a removal leaves ask the owner for no row's hash again (a removal asks
+// once, for the removed row's home), and every row stays findable.
+TEST_F(GVRecordIdHashTest, GrowthAndRemovalsUseTheKeptHashes) {
+  static int asked = 0;
+  hash.SetRowKeys({&owner,
+                   [](const void* self, int row) {
+                     ++asked;
+                     return SOwner::Hash(self, row);
+                   },
+                   &SOwner::Equals});
+  std::vector<bool> hashed;
+  for (int row = 0; row < 100; ++row) {
+    owner.keys.push_back(row % 8);
+    hashed.push_back(true);
+    ASSERT_TRUE(hash.bReserveOne());
+    hash.Add(row, SOwner::Hash(&owner, row));
+  }
+  EXPECT_EQ(asked, 0) << "the table grew from 8 to 256 slots";
+  for (int row = 0; row < 100; row += 3) {
+    asked = 0;
+    ASSERT_TRUE(hash.bDeleteRow(row));
+    EXPECT_EQ(asked, 1) << "row " << row;
+    hashed[static_cast<size_t>(row)] = false;
+  }
+  ExpectLookups(hashed);
+}
+
 }  // namespace
