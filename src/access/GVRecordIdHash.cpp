@@ -7,16 +7,16 @@
 CGVRecordIdHash::~CGVRecordIdHash() { DeleteAll(); }
 
 void CGVRecordIdHash::DeleteAll() {
-  CContainerMemory::Del(m_pnSlots);
-  m_pnSlots = nullptr;
+  CContainerMemory::Del(m_pstSlots);
+  m_pstSlots = nullptr;
   m_nCapacity = 0;
   m_nCount = 0;
 }
 
-void CGVRecordIdHash::_Place(uint32_t* slots, uint32_t capacity, uint32_t row, uint32_t hash) const {
+void CGVRecordIdHash::_Place(SSlot* slots, uint32_t capacity, uint32_t entry, uint32_t hash) {
   uint32_t at = hash & (capacity - 1);
-  while (slots[at] != kEmpty) at = (at + 1) & (capacity - 1);
-  slots[at] = row + 1;
+  while (slots[at].nEntry != kEmpty) at = (at + 1) & (capacity - 1);
+  slots[at] = {entry, hash};
 }
 
 int CGVRecordIdHash::bReserve(unsigned n) {
@@ -27,34 +27,31 @@ int CGVRecordIdHash::bReserve(unsigned n) {
   uint64_t capacity = m_nCapacity != 0 ? m_nCapacity : 8;
   while (need * 4 > capacity * 3) capacity *= 2;
   if (capacity > (uint64_t{1} << 31)) return 0;
-  auto* slots =
-      static_cast<uint32_t*>(CContainerMemory::pNew(static_cast<size_t>(capacity) * sizeof(uint32_t)));
+  auto* slots = static_cast<SSlot*>(CContainerMemory::pNew(static_cast<size_t>(capacity) * sizeof(SSlot)));
   if (slots == nullptr) return 0;
-  std::memset(slots, 0, static_cast<size_t>(capacity) * sizeof(uint32_t));
+  std::memset(slots, 0, static_cast<size_t>(capacity) * sizeof(SSlot));
   for (uint32_t i = 0; i < m_nCapacity; ++i) {
-    const uint32_t entry = m_pnSlots[i];
-    if (entry != kEmpty)
-      _Place(slots, static_cast<uint32_t>(capacity), entry - 1,
-             m_stKeys.pfRowHash(m_stKeys.owner, static_cast<int>(entry - 1)));
+    const SSlot& slot = m_pstSlots[i];
+    if (slot.nEntry != kEmpty) _Place(slots, static_cast<uint32_t>(capacity), slot.nEntry, slot.nHash);
   }
-  CContainerMemory::Del(m_pnSlots);
-  m_pnSlots = slots;
+  CContainerMemory::Del(m_pstSlots);
+  m_pstSlots = slots;
   m_nCapacity = static_cast<uint32_t>(capacity);
   return 1;
 }
 
 void CGVRecordIdHash::Add(int row, uint32_t hash) {
-  _Place(m_pnSlots, m_nCapacity, static_cast<uint32_t>(row), hash);
+  _Place(m_pstSlots, m_nCapacity, static_cast<uint32_t>(row) + 1, hash);
   ++m_nCount;
 }
 
 int CGVRecordIdHash::nFind(const void* key, uint32_t hash) const {
   if (m_nCount == 0) return -1;
   for (uint32_t at = _nHome(hash);; at = (at + 1) & (m_nCapacity - 1)) {
-    const uint32_t entry = m_pnSlots[at];
-    if (entry == kEmpty) return -1;
-    if (m_stKeys.pfRowEquals(m_stKeys.owner, static_cast<int>(entry - 1), key))
-      return static_cast<int>(entry - 1);
+    const SSlot& slot = m_pstSlots[at];
+    if (slot.nEntry == kEmpty) return -1;
+    if (slot.nHash == hash && m_stKeys.pfRowEquals(m_stKeys.owner, static_cast<int>(slot.nEntry - 1), key))
+      return static_cast<int>(slot.nEntry - 1);
   }
 }
 
@@ -63,29 +60,29 @@ int CGVRecordIdHash::bDeleteRow(int row) {
   const uint32_t mask = m_nCapacity - 1;
   const uint32_t wanted = static_cast<uint32_t>(row) + 1;
   uint32_t hole = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, row));
-  while (m_pnSlots[hole] != wanted) {
-    if (m_pnSlots[hole] == kEmpty) return 0;
+  while (m_pstSlots[hole].nEntry != wanted) {
+    if (m_pstSlots[hole].nEntry == kEmpty) return 0;
     hole = (hole + 1) & mask;
   }
   // The rows after the hole in its run move back into it when their home
   // does not lie between the hole and them.
-  for (uint32_t at = (hole + 1) & mask; m_pnSlots[at] != kEmpty; at = (at + 1) & mask) {
-    const uint32_t home = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, static_cast<int>(m_pnSlots[at] - 1)));
+  for (uint32_t at = (hole + 1) & mask; m_pstSlots[at].nEntry != kEmpty; at = (at + 1) & mask) {
+    const uint32_t home = _nHome(m_pstSlots[at].nHash);
     const bool stays = ((at - home) & mask) < ((at - hole) & mask);
     if (stays) continue;
-    m_pnSlots[hole] = m_pnSlots[at];
+    m_pstSlots[hole] = m_pstSlots[at];
     hole = at;
   }
-  m_pnSlots[hole] = kEmpty;
+  m_pstSlots[hole].nEntry = kEmpty;
   --m_nCount;
   return 1;
 }
 
 void CGVRecordIdHash::Renumber(int from, int delta) {
   for (uint32_t i = 0; i < m_nCapacity; ++i) {
-    const uint32_t entry = m_pnSlots[i];
+    const uint32_t entry = m_pstSlots[i].nEntry;
     if (entry != kEmpty && static_cast<int>(entry - 1) >= from)
-      m_pnSlots[i] = static_cast<uint32_t>(static_cast<int>(entry) + delta);
+      m_pstSlots[i].nEntry = static_cast<uint32_t>(static_cast<int>(entry) + delta);
   }
 }
 
@@ -94,18 +91,19 @@ bool CGVRecordIdHash::bCheck(std::string* why) const {
     if (why != nullptr) *why = what;
     return false;
   };
-  if (m_nCapacity != 0 && ((m_nCapacity & (m_nCapacity - 1)) != 0 || m_pnSlots == nullptr))
+  if (m_nCapacity != 0 && ((m_nCapacity & (m_nCapacity - 1)) != 0 || m_pstSlots == nullptr))
     return fail("capacity not a power of two");
   if (static_cast<uint64_t>(m_nCount) * 4 > static_cast<uint64_t>(m_nCapacity) * 3)
     return fail("table too full");
   unsigned counted = 0;
   for (uint32_t i = 0; i < m_nCapacity; ++i) {
-    if (m_pnSlots[i] == kEmpty) continue;
+    if (m_pstSlots[i].nEntry == kEmpty) continue;
     ++counted;
-    const int row = static_cast<int>(m_pnSlots[i] - 1);
-    for (uint32_t at = _nHome(m_stKeys.pfRowHash(m_stKeys.owner, row)); at != i;
-         at = (at + 1) & (m_nCapacity - 1)) {
-      if (m_pnSlots[at] == kEmpty)
+    const int row = static_cast<int>(m_pstSlots[i].nEntry - 1);
+    if (m_pstSlots[i].nHash != m_stKeys.pfRowHash(m_stKeys.owner, row))
+      return fail("row " + std::to_string(row) + " kept under another hash than its own");
+    for (uint32_t at = _nHome(m_pstSlots[i].nHash); at != i; at = (at + 1) & (m_nCapacity - 1)) {
+      if (m_pstSlots[at].nEntry == kEmpty)
         return fail("row " + std::to_string(row) + " past an empty slot of its run");
     }
   }

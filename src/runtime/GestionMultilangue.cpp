@@ -9,6 +9,9 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/IconvConverterCache.h"
 #include "runtime/WideFromCodePage.h"
@@ -287,34 +290,60 @@ Outcome ConvertToWide(UINT codepage, bool failOnInvalid, const char* text, size_
 
 // --- Wide characters to code page ---------------------------------------
 
-// The run of ASCII characters at text[*i] (at least one), found 8
-// characters at a time, put as bytes: each is its own byte in UTF-8 and in
-// Windows-1252. As many as the output holds go in, as a character by
-// character conversion puts them; *i ends after them. False when the output
-// filled up before the run's end.
-bool PutAsciiRun(const wchar_t* text, size_t n, size_t* i, Sink<char>& s) {
-  size_t end = *i;
-  while (n - end >= 8) {
-    uint32_t any = 0;
-    for (size_t k = 0; k < 8; ++k) any |= static_cast<uint32_t>(text[end + k]);
-    if (any >= 0x80) break;
-    end += 8;
-  }
-  while (end < n && static_cast<uint32_t>(text[end]) < 0x80) ++end;
-  size_t count = end - *i;
-  bool full = false;
-  if (s.out != nullptr) {
-    if (s.room - s.used < count) {
-      count = s.room - s.used;
-      full = true;
+// Whether the 8 wide characters at in are all ASCII; if so and out is not
+// null, their 8 bytes are written there (nothing is written otherwise).
+bool EightWideAscii(const wchar_t* in, char* out) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(wchar_t) == 4) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4));
+    const __m128i above = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) != 0xFFFF) return false;
+    if (out != nullptr) {
+      // Every unit is below 0x80: the two narrowings keep each value.
+      const __m128i shorts = _mm_packs_epi32(low, high);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(shorts, shorts));
     }
-    char* out = s.out + s.used;
-    const wchar_t* in = text + *i;
-    for (size_t k = 0; k < count; ++k) out[k] = static_cast<char>(in[k]);
+    return true;
   }
-  s.used += count;
-  *i += count;
-  return !full;
+#endif
+  uint32_t any = 0;
+  for (size_t k = 0; k < 8; ++k) any |= static_cast<uint32_t>(in[k]);
+  if (any >= 0x80) return false;
+  if (out != nullptr) {
+    for (size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(in[k]);
+  }
+  return true;
+}
+
+// The run of ASCII characters at text[*i] (at least one) put as bytes: each
+// is its own byte in UTF-8 and in Windows-1252. Blocks of 8 characters are
+// tested and narrowed in one pass while the output has room for a whole
+// block; the rest goes one character at a time. As many as the output holds
+// go in, as a character by character conversion puts them, and nothing is
+// written past them; *i ends after them. False when the output filled up
+// before the run's end.
+bool PutAsciiRun(const wchar_t* text, size_t n, size_t* i, Sink<char>& s) {
+  size_t at = *i;
+  if (s.out == nullptr) {
+    // Counting: one byte a character.
+    while (n - at >= 8 && EightWideAscii(text + at, nullptr)) at += 8;
+    while (at < n && static_cast<uint32_t>(text[at]) < 0x80) ++at;
+    s.used += at - *i;
+    *i = at;
+    return true;
+  }
+  char* out = s.out + s.used;
+  const size_t room = s.room - s.used;
+  size_t put = 0;
+  while (n - at >= 8 && room - put >= 8 && EightWideAscii(text + at, out + put)) {
+    at += 8;
+    put += 8;
+  }
+  while (at < n && put < room && static_cast<uint32_t>(text[at]) < 0x80) out[put++] = static_cast<char>(text[at++]);
+  s.used += put;
+  *i = at;
+  return at == n || static_cast<uint32_t>(text[at]) >= 0x80;
 }
 
 Outcome WideToUtf8(const wchar_t* text, size_t n, const Replacement& replacement, Sink<char>& sink) {

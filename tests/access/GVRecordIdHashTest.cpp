@@ -55,6 +55,15 @@ class GVRecordIdHashTest : public ::testing::Test {
     }
   }
 
+  // A new row at the end holding key, hashed.
+  void AddRow(int key, std::vector<bool>* hashed) {
+    const int row = static_cast<int>(owner.keys.size());
+    owner.keys.push_back(key);
+    hashed->push_back(true);
+    ASSERT_TRUE(hash.bReserveOne());
+    hash.Add(row, SOwner::Hash(&owner, row));
+  }
+
   SOwner owner;
   CGVRecordIdHash hash;
   std::mt19937 rng{20261215};
@@ -67,10 +76,7 @@ TEST_F(GVRecordIdHashTest, RandomChangesKeepEveryRowFindable) {
     const int pick = static_cast<int>(rng() % 10);
     const int rows = static_cast<int>(owner.keys.size());
     if (pick < 5 || rows == 0) {  // a new row at the end, hashed
-      owner.keys.push_back(static_cast<int>(rng() % 8));
-      hashed.push_back(true);
-      ASSERT_TRUE(hash.bReserveOne());
-      hash.Add(rows, SOwner::Hash(&owner, rows));
+      AddRow(static_cast<int>(rng() % 8), &hashed);
     } else if (pick < 8) {  // a row leaves the hash (its own slot, not an equal row's)
       const int row = static_cast<int>(rng() % rows);
       ASSERT_EQ(hash.bDeleteRow(row), hashed[static_cast<size_t>(row)] ? 1 : 0);
@@ -94,18 +100,36 @@ TEST_F(GVRecordIdHashTest, RandomChangesKeepEveryRowFindable) {
 TEST_F(GVRecordIdHashTest, ARefusedGrowthLeavesTheTableAsItWas) {
   // Five rows: a table of 8 slots, with room for a sixth.
   std::vector<bool> hashed;
-  for (int row = 0; row < 5; ++row) {
-    owner.keys.push_back(row % 4);
-    hashed.push_back(true);
-    ASSERT_TRUE(hash.bReserveOne());
-    hash.Add(row, SOwner::Hash(&owner, row));
-  }
+  for (int row = 0; row < 5; ++row) AddRow(row % 4, &hashed);
   const size_t bytes = hash.nGetHeapBytes();
   CContainerMemory::SetFailAfter(0);
   EXPECT_FALSE(hash.bReserve(100));
   EXPECT_TRUE(hash.bReserveOne()) << "room for one more without growing";
   CContainerMemory::SetFailAfter(-1);
   EXPECT_EQ(hash.nGetHeapBytes(), bytes);
+  ExpectLookups(hashed);
+}
+
+// Each row's hash is kept with it: growing the table and closing the gap
+// a removal leaves ask the owner for no row's hash again (a removal asks
+// once, for the removed row's home), and every row stays findable.
+TEST_F(GVRecordIdHashTest, GrowthAndRemovalsUseTheKeptHashes) {
+  static int asked = 0;
+  hash.SetRowKeys({&owner,
+                   [](const void* self, int row) {
+                     ++asked;
+                     return SOwner::Hash(self, row);
+                   },
+                   &SOwner::Equals});
+  std::vector<bool> hashed;
+  for (int row = 0; row < 100; ++row) AddRow(row % 8, &hashed);
+  EXPECT_EQ(asked, 0) << "the table grew from 8 to 256 slots";
+  for (int row = 0; row < 100; row += 3) {
+    asked = 0;
+    ASSERT_TRUE(hash.bDeleteRow(row));
+    EXPECT_EQ(asked, 1) << "row " << row;
+    hashed[static_cast<size_t>(row)] = false;
+  }
   ExpectLookups(hashed);
 }
 
