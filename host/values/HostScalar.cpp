@@ -38,10 +38,31 @@ void Store(void* target, T value) {
   std::memcpy(target, &value, sizeof value);
 }
 
+CXYString<wchar_t> WidenedText(const char* bytes, int n, int codePage) {
+  if (bytes == nullptr || n <= 0) return CXYString<wchar_t>();
+  return PCASTR_To_CWString(bytes, n, codePage);
+}
+
 std::wstring Widen(const char* bytes, int n, int codePage) {
-  if (bytes == nullptr || n <= 0) return std::wstring();
-  const CXYString<wchar_t> wide = PCASTR_To_CWString(bytes, n, codePage);
+  const CXYString<wchar_t> wide = WidenedText(bytes, n, codePage);
   return std::wstring(wide.pszGet(), static_cast<size_t>(wide.nGetLongueur()));
+}
+
+// The bytes of an ANSI text value (a dynamic string, or a text pointer up to
+// its NUL; null for a null pointer); false for another type.
+bool AnsiTextOf(const void* area, uint16_t code, const char** bytes, int* length) {
+  if (code == KSTYPE_DSTRA) {
+    const auto* text = static_cast<const CXYString<char>*>(area);
+    *bytes = text->pszGet();
+    *length = text->nGetLongueur();
+    return true;
+  }
+  if (code == KSTYPE_PSTRA) {
+    *bytes = Load<const char*>(area);
+    *length = *bytes != nullptr ? static_cast<int>(std::strlen(*bytes)) : 0;
+    return true;
+  }
+  return false;
 }
 
 CXYString<char> Narrow(const std::wstring& text, int codePage) {
@@ -221,16 +242,13 @@ int ReadScalar(const void* area, uint16_t type, int codePage, HostScalar* out) {
       v.text.assign(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
       return 0;
     }
-    case KSTYPE_DSTRA: {
-      const auto* text = static_cast<const CXYString<char>*>(area);
-      v.kind = ScalarKind::kText;
-      v.text = Widen(text->pszGet(), text->nGetLongueur(), codePage);
-      return 0;
-    }
+    case KSTYPE_DSTRA:
     case KSTYPE_PSTRA: {
-      const char* text = Load<const char*>(area);
+      const char* bytes = nullptr;
+      int length = 0;
+      AnsiTextOf(area, type & 0xFF, &bytes, &length);
       v.kind = ScalarKind::kText;
-      v.text = text != nullptr ? Widen(text, static_cast<int>(std::strlen(text)), codePage) : std::wstring();
+      v.text = Widen(bytes, length, codePage);
       return 0;
     }
     case KSTYPE_PSTRW: {
@@ -605,6 +623,20 @@ int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* targ
     }
     default: return kValueErrorIncompatibleTypes;
   }
+}
+
+bool WriteWidenedAnsiText(const void* source, uint16_t sourceType, int codePage, uint16_t targetType,
+                          void* target) {
+  const uint16_t to = targetType & 0xFF;
+  if (to != KSTYPE_DSTRW && to != KSTYPE_DSTRW_148 && to != KSTYPE_DSTRW_149) return false;
+  const char* bytes = nullptr;
+  int length = 0;
+  if (!AnsiTextOf(source, sourceType & 0xFF, &bytes, &length)) return false;
+  CXYString<wchar_t> wide = WidenedText(bytes, length, codePage);
+  // An empty result is the null string, as WriteScalar's copy of an empty text is.
+  if (wide.bEstVide()) wide.ReleaseDynStr();
+  new (target) CXYString<wchar_t>(std::move(wide));
+  return true;
 }
 
 void FreeScalar(void* target, uint16_t type) {

@@ -71,6 +71,13 @@ int ToDateTime(const HostScalar& value, CDateTimeBase* out);
 // (a whole value area). The receiver owns what it points to and frees it
 // with FreeScalar. 0 or a value error; nothing is left behind on an error.
 int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* target);
+// The direct way from an ANSI text (a dynamic string or a text pointer) to a
+// wide dynamic string type: writes at `target` what ReadScalar and then
+// WriteScalar write, with one conversion and no intermediate copy, and
+// answers true (such a conversion always succeeds); false, with nothing
+// written, for any other pair of types.
+bool WriteWidenedAnsiText(const void* source, uint16_t sourceType, int codePage, uint16_t targetType,
+                          void* target);
 // Frees what WriteScalar left at `target` for `type`.
 void FreeScalar(void* target, uint16_t type);
 

@@ -25,6 +25,7 @@ extern "C" __attribute__((visibility("default"))) int nConversionDepassementExt(
                                                                                 uint16_t targetType, unsigned,
                                                                                 const STOCAW* codePage) {
   const int page = ovhost::CodePageOf(codePage);
+  if (ovhost::WriteWidenedAnsiText(source, sourceType, page, targetType, target)) return 0;
   ovhost::HostScalar value;
   const int status = ovhost::ReadScalar(source, sourceType, page, &value);
   return status != 0 ? status : ovhost::WriteScalar(value, targetType, page, target);

@@ -7,6 +7,7 @@
 #include <ovhost/HostValues.h>
 
 #include "hostvalues/AnyCalcFixture.h"
+#include "hostvalues/VMBindings.h"
 #include "support/AsciiText.h"
 
 namespace {
@@ -101,6 +102,83 @@ TEST_F(AnyCalcTest, ANullValueKeepsItsFlagThroughTheCast) {
   EXPECT_EQ(value.__nCastTo(KSTYPE_DECIMAL, nullptr, 1), 0);
   EXPECT_EQ(value.wGetType(), KSTYPE_DECIMAL | KSTYPE_FLAG_NULL);
   EXPECT_EQ(TextOf(value), L"7");
+}
+
+// An ANSI text (dynamic string or pointer) widened by the host into each
+// wide dynamic string type: the characters, the null string for an empty
+// result and a clean flags word, for every code page and byte sequence.
+TEST_F(AnyCalcTest, AnsiTextsWidenWholeIntoEveryWideType) {
+  const STOCAW western{1252}, utf8{65001}, cyrillic{1251}, unknown{54321};
+  const struct {
+    const STOCAW* page;  // null: the host's current code page
+    std::string bytes;
+    std::u32string wide;
+  } cases[] = {
+      {&western, "", U""},
+      {&western, "plain text", U"plain text"},
+      {&western, std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
+      {&western, std::string("\0", 1), std::u32string(U"\0", 1)},
+      {&western, "\x80\x81\x8D\x9F\xA0\xE9\xFF", U"\u20AC\u0081\u008D\u0178\u00A0\u00E9\u00FF"},
+      {&utf8, "", U""},
+      {&utf8, "ascii only", U"ascii only"},
+      {&utf8, std::string("x\0y", 3), std::u32string(U"x\0y", 3)},
+      {&utf8, "\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
+      {&utf8, "\xF0\x9F\x98\x80!", U"\U0001F600!"},
+      {&utf8, "a\xC3", U"a\uFFFD"},
+      {&utf8, "\xFF\xFE", U"\uFFFD\uFFFD"},
+      {&utf8, "\xC0\xAF", U"\uFFFD\uFFFD"},
+      {&utf8, "\xED\xA0\x80\xED\xB0\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {&utf8, "\xE2\x82", U"\uFFFD"},
+      {&utf8, "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {&cyrillic, "\xC0\xFF", U"\u0410\u044F"},
+      {&cyrillic, "\x98", U"\uFFFD"},
+      // A code page the host does not know is read as the western one.
+      {&unknown, "abc\x80", U"abc\u20AC"},
+      {nullptr, "host page", U"host page"},
+  };
+  auto Widened = [](const void* source, uint16_t sourceType, const STOCAW* page, uint16_t target,
+                    std::u32string* wide, uint32_t* flags) {
+    alignas(16) unsigned char area[32] = {};
+    const int status = gpfnConvDepExt(source, sourceType, area, target, 0, page);
+    if (status != 0) return status;
+    auto* text = reinterpret_cast<CXYString<wchar_t>*>(area);
+    *wide = text->pszGetBuffer() == nullptr ? U"<null>" : std::u32string();
+    for (int i = 0; i < text->nGetLongueur(); ++i) *wide += static_cast<char32_t>(text->pszGet()[i]);
+    *flags = text->dwGetFlags();
+    gpfnFinConv(area, target);
+    return 0;
+  };
+  for (const auto& c : cases) {
+    const std::u32string expected = c.wide.empty() ? U"<null>" : c.wide;
+    CXYString<char> dynamic;
+    ASSERT_EQ(dynamic.nAffecte(c.bytes.data(), static_cast<int>(c.bytes.size())), 0);
+    const std::string zeroEnded = c.bytes.substr(0, c.bytes.find('\0'));
+    const char* pointer = zeroEnded.c_str();
+    for (uint16_t target : {KSTYPE_DSTRW, KSTYPE_DSTRW_148, KSTYPE_DSTRW_149}) {
+      const std::string label = std::to_string(c.page != nullptr ? c.page->m_nCodePage : 0) + " case " +
+                                std::to_string(&c - cases) + " to " + std::to_string(target);
+      std::u32string wide;
+      uint32_t flags = 1;
+      EXPECT_EQ(Widened(&dynamic, KSTYPE_DSTRA, c.page, target, &wide, &flags), 0) << label;
+      EXPECT_EQ(wide, expected) << label;
+      EXPECT_EQ(flags, 0u) << label;
+      // A pointer text ends at its first NUL.
+      flags = 1;
+      EXPECT_EQ(Widened(&pointer, KSTYPE_PSTRA, c.page, target, &wide, &flags), 0) << label;
+      const std::u32string upToNul = expected.substr(0, expected.find(U'\0'));
+      EXPECT_EQ(wide, upToNul.empty() ? U"<null>" : upToNul) << label;
+      EXPECT_EQ(flags, 0u) << label;
+    }
+  }
+  // The search filler of an ANSI dynamic string is a plain byte here.
+  CXYString<char> filled;
+  ASSERT_EQ(filled.nAffecte("z\xFF", 2), 0);
+  filled.__SetFlags(STRMEM_FLAG_FILLER);
+  std::u32string wide;
+  uint32_t flags = 1;
+  EXPECT_EQ(Widened(&filled, KSTYPE_DSTRA, &western, KSTYPE_DSTRW, &wide, &flags), 0);
+  EXPECT_EQ(wide, U"z\u00FF");
+  EXPECT_EQ(flags, 0u);
 }
 
 }  // namespace
