@@ -61,6 +61,8 @@ TEST(GVThreadErrorTest, ThreadsReadingTheirErrorsWhileTheHolderStops) {
   std::vector<std::thread> readers;
   for (int t = 0; t < 2; ++t) {
     readers.emplace_back([&, t] {
+      // Each reader has its object before the holder may stop.
+      EXPECT_NE(holder.pclGet(), nullptr);
       ++running;
       int afterStop = 0;
       // Until the holder stopped and a thousand calls more.
