@@ -152,6 +152,13 @@ BOOL CGVRecordValue::_bOwnTabMemoValue(bool keepValues, bool follow) {
   return TRUE;
 }
 
+void CGVRecordValue::_SwapWithOwnSpare() {
+  if (m_pclSpareMemos == nullptr || m_pclSpareMemos->nGetRefCount() != 1) return;
+  CGVRecordMemo* const spare = m_pclSpareMemos;
+  m_pclSpareMemos = m_pclMemos;
+  m_pclMemos = spare;
+}
+
 BOOL CGVRecordValue::bShareMemoValue(int n, CGVConvertVariant* value) {
   if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return FALSE;
   if (!_bOwnTabMemoValue(true, true)) return FALSE;
@@ -247,13 +254,23 @@ BOOL CGVRecordValue::bCopyRecordValueAsNew(const CGVRecordValue* source) {
 }
 
 void CGVRecordValue::ReleaseValuesKeepingRoom() {
-  _FreeSpareMemos();
   if (m_pclRecordId != nullptr && m_pclRecordId->nGetRefCount() != 1) _FreeGVZBRecord();
-  if (m_pclMemos == nullptr) return;
-  if (m_pclMemos->nGetRefCount() != 1) {
-    _FreeTabMemoValue();
-    return;
+  if (m_pclMemos != nullptr && m_pclMemos->nGetRefCount() != 1) {
+    // A set another value holds too becomes the spare (taken back once
+    // nobody else holds it); the spare, when nobody else holds it, becomes
+    // the room kept.
+    CGVRecordMemo* const shared = m_pclMemos;
+    m_pclMemos = nullptr;
+    if (m_pclSpareMemos != nullptr && m_pclSpareMemos->nGetRefCount() == 1) {
+      m_pclMemos = m_pclSpareMemos;
+    } else if (m_pclSpareMemos != nullptr) {
+      m_pclSpareMemos->dwRelease();
+    }
+    m_pclSpareMemos = shared;
+  } else {
+    _FreeSpareMemos();
   }
+  if (m_pclMemos == nullptr) return;
   // The values go; an emptied one of the driver's kind held by nobody else
   // stays for the next copy into its slot.
   for (int i = 0; i < m_pclMemos->nGetCount(); ++i) {
@@ -294,6 +311,7 @@ BOOL CGVRecordValue::_bRefillAsNew(const CGVRecordValue* source) {
   if (count == 0) {
     _FreeTabMemoValue();
   } else {
+    if (m_pclMemos == nullptr || m_pclMemos->nGetRefCount() != 1) _SwapWithOwnSpare();
     if (m_pclMemos == nullptr || m_pclMemos->nGetRefCount() != 1 || m_pclMemos->nGetCount() > count) {
       auto* fresh = new (std::nothrow) CGVRecordMemo();
       if (fresh == nullptr) return FALSE;

@@ -99,7 +99,8 @@ class CGVRecordValue : public CInterf {
   BOOL bCopyRecordValueAsNew(const CGVRecordValue* source);
   // Lets the memo values go, keeping what bCopyRecordValueAsNew reuses
   // (a record block that no other identifier refers to, an unshared set
-  // and its unshared values emptied).
+  // and its unshared values emptied; a set another value holds too kept as
+  // the spare).
   void ReleaseValuesKeepingRoom();
   // A new value with this value's error collector, filled by
   // bCopyRecordValue; null on failure.
@@ -119,6 +120,8 @@ class CGVRecordValue : public CInterf {
   // bCopyTabMemoValue, with _bOwnTabMemoValue's `follow`.
   BOOL _bCopyTabMemoValue(const CGVRecordMemo* source, bool follow);
   void _FreeSpareMemos();
+  // The spare set, when nobody else holds it, and the set swap places.
+  void _SwapWithOwnSpare();
 
   CGVError* m_pclError = nullptr;
   CGVZBRecord* m_pclRecord = nullptr;

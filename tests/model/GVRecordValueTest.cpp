@@ -276,6 +276,29 @@ TEST_F(RecordValueTest, ValuesSharingAMemoSetNeverWriteIntoIt) {
   original->_FreeTabMemoValue();
   EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), seven));
 
+  // The copy let go and filled again as new while the original shares its
+  // set (a statement's copy from one execution to the next): the original
+  // keeps its memo, and the copy takes back the set nobody else holds.
+  std::vector<CGVRecordMemo*> sets;
+  CGVConvertVariant* before = nullptr;
+  for (CGVConvertVariant* memo : {nine, eight, nine, eight}) {
+    copy->ReleaseValuesKeepingRoom();
+    if (before != nullptr) {
+      EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(original), before));
+    }
+    ASSERT_TRUE(current->bShareMemoValue(0, memo));
+    ASSERT_TRUE(copy->bCopyRecordValueAsNew(current));
+    ASSERT_TRUE(original->bCopyRecordValueSharingMemos(current, copy));
+    EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), memo));
+    EXPECT_TRUE(original->bEquals(current, 1));
+    EXPECT_EQ(idMemos(copy), copy->pclGetTabMemoValue());
+    sets.push_back(copy->pclGetTabMemoValue());
+    before = memo;
+  }
+  EXPECT_NE(sets[1], sets[0]);
+  EXPECT_EQ(sets[2], sets[0]) << "no new set once two alternate";
+  EXPECT_EQ(sets[3], sets[1]);
+
   for (CGVRecordValue* value : {current, copy, original}) value->nRelease();
   for (CGVConvertVariant* value : {seven, eight, nine}) value->nRelease();
 }
