@@ -79,17 +79,22 @@ const wchar_t* CGVDataSourceDescription::pszGetDefaultDatabase() {
 // ---- Lookups ----
 
 CGVItemDescription* CGVDataSourceDescription::pclGVGetItemNoRef(const wchar_t* name, int flags) const {
-  const bool trim = (flags & GV_LOOKUP_TRIMSPACES) != 0;
-  const CTString trimmed = trim ? Trimmed(name) : CTString();
-  const wchar_t* wanted = trim ? trimmed.pszGet() : name;
-  for (int i = 0; i < m_tabItems.nGetNbElement(); ++i) {
+  const int count = m_tabItems.nGetNbElement();
+  if ((flags & GV_LOOKUP_TRIMSPACES) == 0) {
+    // A plain lookup (every search and filter asks one) makes no text.
+    for (int i = 0; i < count; ++i) {
+      CGVItemDescription* item = m_tabItems.tGetAt(i);
+      if (item == nullptr) continue;
+      const wchar_t* own = item->pszGetName();
+      // Identical names are the same without the locale's comparison.
+      if ((own != nullptr && name != nullptr && std::wcscmp(own, name) == 0) || bSameName(own, name)) return item;
+    }
+    return nullptr;
+  }
+  const CTString wanted = Trimmed(name);
+  for (int i = 0; i < count; ++i) {
     CGVItemDescription* item = m_tabItems.tGetAt(i);
-    if (item == nullptr) continue;
-    const wchar_t* own = item->pszGetName();
-    // Identical names are the same without the locale's comparison.
-    if (!trim && own != nullptr && wanted != nullptr && std::wcscmp(own, wanted) == 0) return item;
-    const bool same = trim ? bSameName(Trimmed(own).pszGet(), wanted) : bSameName(own, wanted);
-    if (same) return item;
+    if (item != nullptr && bSameName(Trimmed(item->pszGetName()).pszGet(), wanted.pszGet())) return item;
   }
   return nullptr;
 }
