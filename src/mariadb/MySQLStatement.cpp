@@ -10,7 +10,6 @@
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
-#include "hostvalues/Any.h"
 #include "mariadb/MySQLClientGuard.h"
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLStatementSQL.h"
@@ -46,13 +45,8 @@ BOOL CMySQLStatement::bUpdateRecordAfterInsert(eGVQUERYTYPE, int) {
     return FALSE;
   }
   if (value == 0) return TRUE;
-  CAny identifier;
   // An identifier above the signed range goes unsigned, never wrapped.
-  if (value > static_cast<unsigned long long>(INT64_MAX))
-    identifier.SetUI8(value);
-  else
-    identifier.SetI8(static_cast<int64_t>(value));
-  id->bSetValue(&identifier, 0);
+  id->bSetIntegerValue(value);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "model/GVColumn.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -364,14 +365,32 @@ BOOL CGVColumn::bSetValue(const CAny* value, unsigned int element) {
   if (current == nullptr || !current->SetItemValue(m_piItem, value, static_cast<int>(element), m_pclError)) {
     return FALSE;
   }
-  if (m_pclValue != nullptr) {
-    if (current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
-      m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
-    } else {
-      m_pclValue->SetNull();
-    }
-  }
+  _FollowItemDefined(current, element);
   return TRUE;
+}
+
+void CGVColumn::_FollowItemDefined(CGVZBRecord* current, unsigned int element) {
+  if (m_pclValue == nullptr) return;
+  if (current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+    m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
+  } else {
+    m_pclValue->SetNull();
+  }
+}
+
+BOOL CGVColumn::bSetIntegerValue(uint64_t value) {
+  CGVZBRecord* current = bIsMemo() ? nullptr : _pclCurrentRecord();
+  if (current != nullptr && current->bSetItemInteger(m_piItem, value, 0)) {
+    _FollowItemDefined(current, 0);
+    return TRUE;
+  }
+  CAny any;
+  if (value > static_cast<uint64_t>(INT64_MAX)) {
+    any.SetUI8(value);
+  } else {
+    any.SetI8(static_cast<int64_t>(value));
+  }
+  return bSetValue(&any, 0);
 }
 
 BOOL CGVColumn::bSetValueNULL() {

@@ -16,6 +16,8 @@
 
 #include <ov/IGVItemDescription.h>
 
+#include <cstdint>
+
 #include "driver/Interf.h"
 #include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
@@ -135,6 +137,10 @@ class CGVColumn : public CInterf {
 
   // ---- Values ----
   BOOL bSetValueNULL();
+  // What bSetValue(element 0) does with an integer given as an I8 (a UI8
+  // above the signed range); an integer item takes it without the host's
+  // cast.
+  BOOL bSetIntegerValue(uint64_t value);
   BOOL bSetValueToDB(const CAny* value, unsigned int element);
   BOOL bValueIsUnreadYet() const;
   void SetNotModified();
@@ -161,6 +167,9 @@ class CGVColumn : public CInterf {
   // The memo rule of a value to be written.
   BOOL _bSetValueMemoToDB(const CAny* value, unsigned int element);
   BOOL _bIsDateColumn() const;
+  // After a value is written into the current record: the column's value
+  // holder follows the element's NULL flag.
+  void _FollowItemDefined(CGVZBRecord* current, unsigned int element);
 
   IGVItemDescription* m_piItem = nullptr;
   CGVItemDescription* m_pclImported = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -455,6 +456,39 @@ BOOL CGVZBRecord::SetItemValue(IGVItemDescription* item, const CAny* value, int 
     return FALSE;
   }
   return _SetItemValueTyped(item, own, itemType, &copy, element, error);
+}
+
+bool CGVZBRecord::bSetItemInteger(IGVItemDescription* item, uint64_t value, int element) {
+  CGVItemDescription* const own = g_pclOwnItem(item);
+  const int itemType = ItemType(item, own);
+  uint8_t bytes[8] = {};
+  uint32_t width = 0;
+  // The value in the host type's own form, when it holds it.
+  auto as = [&](auto typed, uint64_t limit) {
+    if (value > limit) return false;
+    typed = static_cast<decltype(typed)>(value);
+    width = sizeof typed;
+    std::memcpy(bytes, &typed, width);
+    return true;
+  };
+  bool fits = false;
+  switch (ConverteItemToKSType(itemType)) {
+    case KSTYPE_I1: fits = as(int8_t{}, INT8_MAX); break;
+    case KSTYPE_I2: fits = as(int16_t{}, INT16_MAX); break;
+    case KSTYPE_I4: fits = as(int32_t{}, INT32_MAX); break;
+    case KSTYPE_I8: fits = as(int64_t{}, INT64_MAX); break;
+    case KSTYPE_UI1: fits = as(uint8_t{}, UINT8_MAX); break;
+    case KSTYPE_UI2: fits = as(uint16_t{}, UINT16_MAX); break;
+    case KSTYPE_UI4: fits = as(uint32_t{}, UINT32_MAX); break;
+    case KSTYPE_UI8: fits = as(uint64_t{}, UINT64_MAX); break;
+    default: break;
+  }
+  if (!fits) return false;
+  uint32_t size = 0;
+  uint8_t* target = m_pbyValues != nullptr ? _pbyElementOf(item, own, element, &size) : nullptr;
+  if (target == nullptr) return false;
+  _SetItemValueAt(item, own, itemType, target, size, bytes, width, element);
+  return true;
 }
 
 BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, CGVItemDescription* own, int itemType,

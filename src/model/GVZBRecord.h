@@ -136,6 +136,12 @@ class CGVZBRecord {
   // Writes a host value converted to the item's host type; a NULL value or
   // one without type marks the item NULL.
   BOOL SetItemValue(IGVItemDescription* item, const CAny* value, int element, CGVError* error = nullptr);
+  // An integer into an item whose host type is an integer one (I1 to I8,
+  // UI1 to UI8) and holds it: what SetItemValue does with the value as an I8
+  // (a UI8 above the signed range), without the host's cast. False, nothing
+  // written, for any other item, a value outside the type or an element
+  // outside the value area: SetItemValue answers those.
+  bool bSetItemInteger(IGVItemDescription* item, uint64_t value, int element);
   // Reads the element into a host value (the NULL flag is not looked at).
   BOOL GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error = nullptr) const;
 

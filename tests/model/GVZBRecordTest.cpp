@@ -6,6 +6,7 @@
 #include <ovhost/ConnectionDescription.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -513,6 +514,71 @@ TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
 }
 
 // ---- Whole records ----
+
+// An integer written straight (bSetItemInteger, then the general way when it
+// declines) leaves the record exactly as the general way with the value as
+// an I8 (a UI8 above the signed range): bytes, flag and answer, at the
+// limits of every integer host type, over a NULL item and over a held one.
+TEST_F(ZBRecordTest, IntegersWrittenStraightLeaveWhatTheHostsCastLeaves) {
+  struct IntegerItem {
+    int type;
+    int size;
+    uint64_t limit;  // the largest value the item's host type holds; 0: no integer
+  };
+  const IntegerItem items[] = {
+      {GV_IT_I1, 1, INT8_MAX},     {GV_IT_I2, 2, INT16_MAX},       {GV_IT_I4, 4, INT32_MAX},
+      {GV_IT_I8, 8, INT64_MAX},    {GV_IT_IDAUTO, 8, INT64_MAX},   {GV_IT_IDAUTO4, 4, INT32_MAX},
+      {GV_IT_UI1, 1, UINT8_MAX},   {GV_IT_UI2, 2, UINT16_MAX},     {GV_IT_UI4, 4, UINT32_MAX},
+      {GV_IT_UI8, 8, UINT64_MAX},  {GV_IT_R8, 8, 0},               {GV_IT_MONETAIRE, 10, 0},
+      {GV_IT_TEXTE, 24, 0},        {GV_IT_BOOLEEN, 1, 0},          {GV_IT_TIMELENGHT, 8, 0},
+      {GV_IT_DECIMAL, 9, 0},       {GV_IT_UNICODE, 48, 0},
+  };
+  const uint64_t values[] = {0,          1,          127,        128,        255,        256,
+                             32767,      32768,      65535,      65536,      2147483647, 2147483648u,
+                             4294967295u, 4294967296u, INT64_MAX, uint64_t{INT64_MAX} + 1, UINT64_MAX - 1,
+                             UINT64_MAX};
+  for (const IntegerItem& c : items) {
+    CGVItemDescription* item = Item(c.type, c.size, 1, 3, 1, c.type == GV_IT_DECIMAL ? 16 : 0,
+                                    c.type == GV_IT_DECIMAL ? 4 : 0);
+    for (const bool held : {false, true}) {
+      for (const uint64_t v : values) {
+        SCOPED_TRACE("item type " + std::to_string(c.type) + ", value " + std::to_string(v) +
+                     (held ? ", over a held value" : ""));
+        const uint32_t area = static_cast<uint32_t>(c.size) + 5;
+        auto general = Record(area, 3);
+        auto straight = Record(area, 3);
+        if (held) {
+          const std::string filler(area, '\x5A');
+          general->SetValues(filler.data(), area);
+          straight->SetValues(filler.data(), area);
+        }
+        CAny value;
+        if (v > static_cast<uint64_t>(INT64_MAX)) {
+          value.SetUI8(v);
+        } else {
+          value.SetI8(static_cast<int64_t>(v));
+        }
+        ClearErrors();
+        const BOOL expected = general->SetItemValue(item, &value, 0, error);
+        const std::string expectedReport = Report();
+        ClearErrors();
+        const bool direct = straight->bSetItemInteger(item, v, 0);
+        EXPECT_EQ(direct, c.limit != 0 && v <= c.limit) << "the straight way did not take what fits";
+        const BOOL answer = direct ? TRUE : straight->SetItemValue(item, &value, 0, error);
+        EXPECT_EQ(answer, expected);
+        EXPECT_EQ(Report(), expectedReport);
+        EXPECT_EQ(Bytes(straight->pbyGetValues(), area), Bytes(general->pbyGetValues(), area));
+        EXPECT_EQ(straight->pbyGetNullValuesFlags()[0], general->pbyGetNullValuesFlags()[0]);
+      }
+    }
+  }
+  // An element outside the value area is declined, nothing written.
+  auto record = Record(4, 1);
+  CGVItemDescription* beyond = Item(GV_IT_I8, 8, 0, 0);
+  EXPECT_FALSE(record->bSetItemInteger(beyond, 1, 0));
+  EXPECT_EQ(Bytes(record->pbyGetValues(), 4), std::string(4, '\0'));
+  EXPECT_EQ(record->pbyGetNullValuesFlags()[0], 0);
+}
 
 TEST_F(ZBRecordTest, SetValuesMarksEveryItemPresentAndCopiesNoMoreThanTheArea) {
   auto record = Record(4, 3);
