@@ -303,6 +303,7 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   void SetTransactionTermined();
 
   // ---- Reading (see bZLitxxx) ----
+  // Whether a browse SELECT along `item` takes a row limit.
   BOOL _bEnableRecordLimit(const wchar_t* item);
   // The row limit of a browse SELECT along `item` and, for a long move,
   // its start offset (bBuildSelect's last step).
@@ -532,6 +533,18 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   eGV_OPERATION m_eNextOperation = static_cast<eGV_OPERATION>(0);
   CGVIDAuto* m_pclIDAuto = nullptr;
   CGVStatement* m_pclCurrentStatement = nullptr;
+  // The item a key search found by its name (bZRecherche), handed on to the
+  // row limit of the SELECT its fetch opens (_bEnableRecordLimit), which
+  // would look the same name up again on the same description. Set only
+  // from the search's lookup to the end of its first fetch's opening step
+  // (_bFetch forgets it there, the search on leaving): nothing in between
+  // changes the description or runs anything on the server. Used once. The
+  // search holds the item's reference.
+  struct SFoundItem {
+    const wchar_t* pszName = nullptr;      // the name it was found by, compared by address
+    IGVItemDescription* piItem = nullptr;  // no reference of its own
+  };
+  SFoundItem m_stFoundItem;
   // The statement stored under the empty name (the writes' and queries'),
   // found once: the table's reference holds it. Forgotten whenever a
   // statement leaves the table or changes its name.

@@ -191,6 +191,8 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
         direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT || bRequeteSansCorrection() ? 1 : 0;
     if (!_bOpenStatement(statement, item, ascending, flags, &count, prepare)) return FALSE;
   }
+  // A search's item serves its first opening step only (m_stFoundItem).
+  m_stFoundItem = {};
   if (read == 0 && count == 0) return TRUE;
 
   // Lock types 2 and 3 keep the position to come back to when locking the
@@ -263,10 +265,13 @@ BOOL CGVDataAccess::_bSetSelectRowWindow(CGVCommand* command, const wchar_t* ite
 
 BOOL CGVDataAccess::_bEnableRecordLimit(const wchar_t* item) {
   if (item != nullptr && *item != 0) {
-    IGVItemDescription* described = piGetItemDescription(item);
+    // The item the running key search found by this name, or a lookup.
+    const bool handed = item == m_stFoundItem.pszName;
+    IGVItemDescription* described = handed ? m_stFoundItem.piItem : piGetItemDescription(item);
+    m_stFoundItem = {};
     if (described != nullptr) {
       const int answer = IsReal(described) ? 0 : described->bUnique() ? 1 : -1;
-      described->nExternalRelease();
+      if (!handed) described->nExternalRelease();
       if (answer >= 0) return answer;
     }
   }

@@ -201,6 +201,7 @@ class CGVStatement : public CInterf {
   // start offset back to a new command's; null otherwise (nothing changed).
   CGVCommand* pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending);
   void SetDataSource(IGVDataSourceDescription* description);
+  IGVDataSourceDescription* piGetDataSourceNoRef() const { return m_piDescription; }
   BOOL bGetQueryStructure(CGVDataSourceDescription* description);
   eGVQUERYTYPE eGetQueryType() const;
   BOOL bInvertFetch() const;
@@ -261,6 +262,11 @@ class CGVStatement : public CInterf {
   BOOL bExistUserSearch() const { return m_clUserSearch.piGetItemNoRef() != nullptr; }
   BOOL _bSetRecherche(IGVItemDescription* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
   BOOL bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
+  // The same on the item already found by its name on this statement's
+  // description (piGetDataSourceNoRef), by a caller that looked it up
+  // itself; null: no such item, and false.
+  BOOL bSetUserSearchOn(IGVItemDescription* found, const CAny* value, eGV_PARSEDIRECTION direction,
+                        int generic);
   void AnnuleRecherche();
   void AnnuleRechercheUser();
   void DesactivateRechercheUserAndInternal();

@@ -104,7 +104,11 @@ BOOL CGVStatement::_bSetRecherche(IGVItemDescription* found, const CAny* value, 
 
 BOOL CGVStatement::bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction,
                                   int generic) {
-  IGVItemDescription* found = _pclGetItem(item);
+  return bSetUserSearchOn(_pclGetItem(item), value, direction, generic);
+}
+
+BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const CAny* value,
+                                    eGV_PARSEDIRECTION direction, int generic) {
   if (found == nullptr) return FALSE;
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
   m_bInternalSearchPrepared = 0;
