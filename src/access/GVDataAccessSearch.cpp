@@ -2,6 +2,10 @@
 // generic, from the first or the last match) along a browse item, going on
 // past the matching rows with the search's continuation conditions unless
 // the host asked to stop there, its cancellation and its found state.
+#include <ov/IGVDataSourceDescription.h>
+
+#include <cwchar>
+
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
 #include "access/GVTableCache.h"
@@ -48,7 +52,22 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
     }
   }
   statement->SetStoredFlags(flags);
-  if (!statement->bSetUserSearch(searchItem, value, direction, kind)) return FALSE;
+  IGVDataSourceDescription* described = statement->piGetDataSourceNoRef();
+  if (described == nullptr || described != m_piDescription) {
+    if (!statement->bSetUserSearch(searchItem, value, direction, kind)) return FALSE;
+    return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+  }
+  // The search's item is looked up once: the statement takes it, and so
+  // does the row limit of the SELECT the fetch opens along the same item
+  // (m_stFoundItem, forgotten here on every way out).
+  struct SHandedOn {
+    CGVDataAccess* access;
+    ~SHandedOn() { access->m_stFoundItem = {}; }
+  } const handedOn{this};
+  const CHeldRef<IGVItemDescription, CHostRelease> found(described->piGVGetItem(searchItem));
+  if (!statement->bSetUserSearchOn(found.get(), value, direction, kind)) return FALSE;
+  if (browseItem == searchItem || std::wcscmp(browseItem, searchItem) == 0)
+    m_stFoundItem = {browseItem, found.get()};
   return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
 }
 

@@ -393,6 +393,80 @@ TEST_F(GVDataAccessTest, RowLimitsFollowTheItems) {
   }
 }
 
+// A key search's SELECT carries a row limit exactly when a lookup of its
+// browse item of its own says so (the search hands the item it found on):
+// along the searched item or another, on two tables in turn, an unknown
+// item refused, and after the description's items swap names between two
+// searches.
+TEST_F(GVDataAccessTest, KeySearchesLimitTheirRowsAsTheirBrowseItemSays) {
+  Exec(L"CREATE TABLE early (id INT PRIMARY KEY, r DOUBLE, d INT, KEY (r), KEY (d))");
+  Exec(L"CREATE TABLE late (r FLOAT, id INT NOT NULL, d INT, UNIQUE KEY (id), KEY (d))");
+  Exec(L"INSERT INTO early VALUES (1, 1, 1), (2, 2, 1)");
+  Exec(L"INSERT INTO late VALUES (1, 1, 1), (2, 2, 1)");
+  CGVDataAccess* early = Opened(L"early");
+  CGVDataAccess* late = Opened(L"late");
+  CAny one;
+  one.SetI4(1);
+  // Along `browse` for `searched`: whether the search ran and its SELECT's
+  // row limit is set.
+  auto search = [&](CGVDataAccess* access, const wchar_t* browse, const wchar_t* searched, bool* limited) {
+    eGV_LOCKTYPE granted = kLock;
+    const BOOL ran =
+        access->bZRecherche(browse, searched, &one, 0, 1, kLock, &granted, 1, GV_WPF_STOP_AFTER_MATCHES);
+    CGVStatement* statement = access->_pclFindStatement(browse);
+    *limited = false;
+    if (statement != nullptr) {
+      const CGVCommand* command = statement->pclGetCommandNoRef();
+      *limited = command != nullptr && command->llGetRowLimit() > 0;
+      statement->nRelease();
+    }
+    return ran != 0;
+  };
+  const struct {
+    bool late;
+    const wchar_t* browse;
+    const wchar_t* searched;
+    bool ran;
+    bool limited;
+  } cases[] = {
+      {false, L"id", L"id", true, true}, {false, L"d", L"d", true, true},
+      {false, L"r", L"r", true, false},  {true, L"id", L"id", true, true},
+      {true, L"d", L"d", true, false},   {false, L"d", L"d", true, true},
+      {true, L"d", L"id", true, false},  {false, L"r", L"id", true, false},
+      {true, L"id", L"d", true, true},   {false, L"id", L"d", true, true},
+      {true, L"r", L"r", true, false},   {true, L"id", L"nosuch", false, true},
+      {true, L"id", L"id", true, true},  {false, L"d", L"id", true, true},
+  };
+  for (const auto& c : cases) {
+    CGVDataAccess* access = c.late ? late : early;
+    const std::string label =
+        std::string(c.late ? "late " : "early ") + N(c.browse) + " for " + N(c.searched);
+    bool limited = false;
+    EXPECT_EQ(search(access, c.browse, c.searched, &limited), c.ran) << label << ContextDump();
+    ContextError()->Reset();
+    if (!c.ran) continue;
+    EXPECT_EQ(limited, c.limited) << label;
+    EXPECT_EQ(limited, access->_bEnableRecordLimit(c.browse) != 0) << label;
+  }
+  // The items named "id" and "d" of late swap names: each search looks up
+  // the names again and limits along "id" no more, along "d" now.
+  auto* described = static_cast<CGVDataSourceDescription*>(late->piGetDataSourceDescriptionNoRef());
+  CGVItemDescription* id = described->pclGVGetItemNoRef(L"id", GV_LOOKUP_PLAIN);
+  CGVItemDescription* d = described->pclGVGetItemNoRef(L"d", GV_LOOKUP_PLAIN);
+  ASSERT_NE(id, nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(id->bSetName(L"swapped"));
+  ASSERT_TRUE(d->bSetName(L"id"));
+  ASSERT_TRUE(id->bSetName(L"d"));
+  for (const wchar_t* browse : {L"id", L"d"}) {
+    bool limited = false;
+    search(late, browse, browse, &limited);
+    ContextError()->Reset();
+    EXPECT_EQ(limited, std::wstring(browse) == L"d") << N(browse);
+    EXPECT_EQ(limited, late->_bEnableRecordLimit(browse) != 0) << N(browse);
+  }
+}
+
 }  // namespace
 
 namespace {
