@@ -359,6 +359,8 @@ BOOL CGVStatement::bRemoveSavedPosition(int number) {
 }
 
 void CGVStatement::_InvalidatePositionRowIds() {
+  // Every close asks; mostly no position is saved (a walk scans the slots).
+  if (m_clSavedPositions.dwGetNumElement() == 0) return;
   unsigned cursor = 0;
   void* value = nullptr;
   while (m_clSavedPositions.bParseTable(&cursor, 0, &value, nullptr))

@@ -13,6 +13,7 @@
 #include "access/GVStatementSQL.h"
 #include "mariadb/StatementFixture.h"
 #include "runtime/UserErrors.h"
+#include "sql/GVPosition.h"
 
 namespace {
 
@@ -108,6 +109,35 @@ TEST_F(GVStatementFetchTest, BrowsesVisitEveryRowOnceInKeyOrder) {
     // Back and forth on the same result, the cache answering the moves
     // back.
     EXPECT_EQ(Walk(forward, GV_PARSE_LAST, GV_PARSE_PREVIOUS), Reversed(expected));
+  }
+}
+
+// Closing a statement (a run of a fetched one closes it first) forgets the
+// rows of the positions saved on it, however many (none included); a
+// position no longer saved keeps its row.
+TEST_F(GVStatementFetchTest, ClosingForgetsTheRowsOfSavedPositions) {
+  for (int saved : {0, 1, 3}) {
+    SCOPED_TRACE(saved);
+    CMySQLStatement* statement = Browse(L"id", 1, false);
+    std::vector<CGVPosition*> positions;
+    for (int n = 0; n < saved; ++n) {
+      auto* position = new CGVPosition();
+      position->AddRef();
+      position->bSetParameters(n + 1, -1, nullptr, 0);
+      ASSERT_TRUE(statement->bAddSavedPosition(n, position));
+      positions.push_back(position);
+    }
+    statement->Close();
+    for (CGVPosition* position : positions) EXPECT_EQ(position->nGetRow(), -1);
+    EXPECT_TRUE(statement->bExecute(0, GV_ST_PREPARE_DIRECT)) << Dump();
+    EXPECT_TRUE(statement->bFetch(GV_PARSE_FIRST, 1, 1)) << Dump();
+    for (int n = 0; n < saved; ++n) positions[n]->bSetParameters(n + 1, -1, nullptr, 0);
+    if (saved > 0) {
+      EXPECT_TRUE(statement->bRemoveSavedPosition(0));
+    }
+    EXPECT_TRUE(statement->bExecute(0, GV_ST_PREPARE_DIRECT)) << Dump();
+    for (int n = 0; n < saved; ++n) EXPECT_EQ(positions[n]->nGetRow(), n == 0 ? 1 : -1) << n;
+    for (CGVPosition* position : positions) position->nRelease();
   }
 }
 
