@@ -73,15 +73,21 @@ bool ReadDuration(const char* text, unsigned long n, long long* milliseconds) {
   return true;
 }
 
-// Two digits at `text` as a number.
-int TwoDigits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+// The eight bytes at `at` in a word, the first the least significant.
+uint64_t LoadWord(const char* at) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, at, sizeof word);
+  } else {
+    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(at[i]);
+  }
+  return word;
+}
 
-// Whether the eight bytes at `at` hold a digit in each byte that `digits`
-// selects and the bytes `separators` gives in those `separatorMask`
-// selects (bytes in memory order, the first the least significant).
-bool MatchesLayout(const char* at, uint64_t digits, uint64_t separatorMask, uint64_t separators) {
-  uint64_t word;
-  std::memcpy(&word, at, sizeof word);
+// Whether `word` holds a digit in each byte that `digits` selects and the
+// bytes `separators` gives in those `separatorMask` selects (the first byte
+// the least significant).
+bool MatchesLayout(uint64_t word, uint64_t digits, uint64_t separatorMask, uint64_t separators) {
   if ((word & separatorMask) != separators) return false;
   // A digit XOR '0' is 0 to 9: its high half is 0, and adding 6 does not
   // reach 16. No byte carries into the next: the separators are as given,
@@ -90,39 +96,59 @@ bool MatchesLayout(const char* at, uint64_t digits, uint64_t separatorMask, uint
   return (((x & 0xF0F0F0F0F0F0F0F0ull) | ((x + 0x0606060606060606ull) & 0x1010101010101010ull)) & digits) == 0;
 }
 
-// The fixed part of a server date ("YYYY-MM-DD") or date-time ("YYYY-MM-DD
-// hh:mm:ss") at `text` (at least 10 bytes, or 19 with `time`): the digits
-// and separators at their places, eight bytes at a time.
-bool FixedLayout(const char* text, bool time) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kSixDigits = 0xFFFF00FFFF00FFFFull;  // bytes 0, 1, 3, 4, 6, 7
-    if (!MatchesLayout(text, 0x00FFFF00FFFFFFFFull, 0xFF0000FF00000000ull, 0x2D00002D00000000ull) ||  // YYYY-MM-
-        !MatchesLayout(text + 2, kSixDigits, 0x0000FF0000FF0000ull, 0x00002D00002D0000ull))           // YY-MM-DD
-      return false;
-    return !time ||
-           (MatchesLayout(text + 8, kSixDigits, 0x0000FF0000FF0000ull, 0x00003A0000200000ull) &&  // DD hh:mm
-            MatchesLayout(text + 11, kSixDigits, 0x0000FF0000FF0000ull, 0x00003A00003A0000ull));  // hh:mm:ss
-  } else {
-    const auto digits = [text](unsigned long from, unsigned long to) {
-      for (unsigned long i = from; i < to; ++i) {
-        if (!IsDigit(text[i])) return false;
-      }
-      return true;
-    };
-    if (!digits(0, 4) || text[4] != '-' || !digits(5, 7) || text[7] != '-' || !digits(8, 10)) return false;
-    return !time || (text[10] == ' ' && digits(11, 13) && text[13] == ':' && digits(14, 16) && text[16] == ':' &&
-                     digits(17, 19));
-  }
+// The digits `digits` selects in `word` (each checked a digit), the others
+// 0, as pairs: byte i of the result is ten times digit i plus digit i + 1.
+// No byte exceeds 99, so none carries into the next.
+uint64_t DigitPairs(uint64_t word, uint64_t digits) {
+  const uint64_t x = (word ^ 0x3030303030303030ull) & digits;
+  return x * 10 + (x >> 8);
 }
+
+// Byte `i` of `word`.
+unsigned ByteAt(uint64_t word, unsigned i) { return static_cast<unsigned>(word >> (8 * i)) & 0xFF; }
+
+// The layouts as words, a byte a place (the first the least significant):
+// "YYYY-MM-" (bytes 0 to 7), then for a date alone "YY-MM-DD" (bytes 2 to
+// 9), else "DD hh:mm" (bytes 8 to 15) and ":ss", the last three bytes of
+// "hh:mm:ss" (bytes 11 to 18; the rest of it is checked by the word
+// before).
+constexpr uint64_t kYearMonthDigits = 0x00FFFF00FFFFFFFFull;  // bytes 0-3, 5, 6
+constexpr uint64_t kYearMonthSeparatorMask = 0xFF0000FF00000000ull;
+constexpr uint64_t kYearMonthSeparators = 0x2D00002D00000000ull;
+constexpr uint64_t kSixDigits = 0xFFFF00FFFF00FFFFull;  // bytes 0, 1, 3, 4, 6, 7
+constexpr uint64_t kMonthDaySeparatorMask = 0x0000FF0000FF0000ull;
+constexpr uint64_t kMonthDaySeparators = 0x00002D00002D0000ull;
+constexpr uint64_t kDayTimeSeparators = 0x00003A0000200000ull;
+constexpr uint64_t kSecondsDigits = 0xFFFF000000000000ull;  // bytes 6, 7
+constexpr uint64_t kSecondsSeparatorMask = 0x0000FF0000000000ull;
+constexpr uint64_t kSecondsSeparators = 0x00003A0000000000ull;
 
 // The server's own DATE, DATETIME and TIMESTAMP texts, read by position:
 // YYYY-MM-DD, then optionally " hh:mm:ss" and ".f" with 1 to 6 digits, of
 // which the first three give the milliseconds. 1 when read; 0 for a
 // fraction finer than milliseconds (digits other than 0 after the third);
-// -1 for any other text.
+// -1 for any other text. `*out` holds the fields only when 1.
 int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
   if (n != 10 && n != 19 && (n < 21 || n > 26)) return -1;
-  if (!FixedLayout(text, n >= 19)) return -1;
+  // Each word checked before its digits are read; a pair of digits is
+  // read from the byte where its first digit is.
+  const uint64_t yearMonth = LoadWord(text);
+  if (!MatchesLayout(yearMonth, kYearMonthDigits, kYearMonthSeparatorMask, kYearMonthSeparators)) return -1;
+  const uint64_t yearMonthPairs = DigitPairs(yearMonth, kYearMonthDigits);
+  out->m_wAnnee = static_cast<uint16_t>(ByteAt(yearMonthPairs, 0) * 100 + ByteAt(yearMonthPairs, 2));
+  out->m_byMois = static_cast<uint8_t>(ByteAt(yearMonthPairs, 5));
+  if (n == 10) {
+    const uint64_t monthDay = LoadWord(text + 2);
+    if (!MatchesLayout(monthDay, kSixDigits, kMonthDaySeparatorMask, kMonthDaySeparators)) return -1;
+    out->m_byJour = static_cast<uint8_t>(ByteAt(DigitPairs(monthDay, kSixDigits), 6));
+    out->m_nMilliJour = 0;
+    return 1;
+  }
+  const uint64_t dayTime = LoadWord(text + 8);
+  const uint64_t seconds = LoadWord(text + 11);
+  if (!MatchesLayout(dayTime, kSixDigits, kMonthDaySeparatorMask, kDayTimeSeparators) ||
+      !MatchesLayout(seconds, kSecondsDigits, kSecondsSeparatorMask, kSecondsSeparators))
+    return -1;
   int millis = 0;
   if (n > 19) {
     if (text[19] != '.') return -1;
@@ -134,18 +160,14 @@ int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
       if (text[i] != '0') return 0;
     }
   }
-  out->m_wAnnee = static_cast<uint16_t>(TwoDigits(text) * 100 + TwoDigits(text + 2));
-  out->m_byMois = static_cast<uint8_t>(TwoDigits(text + 5));
-  out->m_byJour = static_cast<uint8_t>(TwoDigits(text + 8));
-  out->m_nMilliJour = 0;
-  if (n >= 19) {
-    const int hours = TwoDigits(text + 11);
-    const int minutes = TwoDigits(text + 14);
-    const int seconds = TwoDigits(text + 17);
-    // A time of day the server never sends: the general route decides.
-    if (hours > 23 || minutes > 59 || seconds > 59) return -1;
-    out->m_nMilliJour = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
-  }
+  const uint64_t dayTimePairs = DigitPairs(dayTime, kSixDigits);
+  const unsigned hours = ByteAt(dayTimePairs, 3);
+  const unsigned minutes = ByteAt(dayTimePairs, 6);
+  const unsigned secondsValue = ByteAt(DigitPairs(seconds, kSecondsDigits), 6);
+  // A time of day the server never sends: the general route decides.
+  if (hours > 23 || minutes > 59 || secondsValue > 59) return -1;
+  out->m_byJour = static_cast<uint8_t>(ByteAt(dayTimePairs, 0));
+  out->m_nMilliJour = static_cast<int32_t>(((hours * 60 + minutes) * 60 + secondsValue) * 1000) + millis;
   return 1;
 }
 

@@ -74,6 +74,21 @@ size_t AsciiRun(const unsigned char* bytes, size_t n) {
   return i;
 }
 
+// Whether the `n` bytes at `bytes` are all ASCII: a text of a block and
+// more sixteen bytes at a time (the last block the text's last sixteen
+// bytes), a shorter one by its run.
+bool IsAscii(const unsigned char* bytes, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16));
+    for (size_t i = 0; i + 16 < n; i += 16)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+    return _mm_movemask_epi8(any) == 0;
+  }
+#endif
+  return AsciiRun(bytes, n) == n;
+}
+
 // Well-formed UTF-8 (as code page 65001 reads it, sequence by sequence):
 // its code points and the UTF-16 units they take. False for a text holding
 // a sequence that is not well formed: the code page's converter decides
@@ -189,6 +204,26 @@ size_t WidenAsciiBlocks(const unsigned char* bytes, size_t n, Unit* out) {
     WidenWord(word, out + done);
   }
   return done;
+}
+
+// A text of `n` ASCII bytes widened into exactly `n` units at `out`: whole
+// blocks, then the last eight bytes' word (units already written are
+// written again, the same).
+template <typename Unit>
+void WidenAscii(const unsigned char* bytes, size_t n, Unit* out) {
+  size_t done = WidenAsciiBlocks<false>(bytes, n, out);
+  if (done == n) return;
+  if (n < 8 || std::endian::native != std::endian::little) {
+    for (; done < n; ++done) out[done] = static_cast<Unit>(bytes[done]);
+    return;
+  }
+  uint64_t word;
+  for (; n - done > 8; done += 8) {
+    std::memcpy(&word, bytes + done, sizeof word);
+    WidenWord(word, out + done);
+  }
+  std::memcpy(&word, bytes + n - 8, sizeof word);
+  WidenWord(word, out + n - 8);
 }
 
 // Well-formed UTF-8 decoded in one pass into `out`, which has room for `n`
@@ -327,6 +362,16 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   if (n == 0) return false;
   if (n <= kShortText) {
+    // An ASCII text (most are) into the buffer the target holds alone, when
+    // it has the room: widened there, nothing decoded aside.
+    wchar_t* const room = target->pszGetBuffer();
+    if (room != nullptr && target->nGetRef() == 1 && target->nGetCapacite() >= static_cast<int>(n) &&
+        IsAscii(bytes, n)) {
+      WidenAscii(bytes, n, room);
+      target->SetUtilLength(static_cast<int>(n));
+      target->__SetFlags(0);
+      return true;
+    }
     wchar_t decoded[kShortText + kDecodeSlack];
     const long written = DecodeUtf8<true>(bytes, n, decoded);
     if (written <= 0) return false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,37 @@ class ServerTextTest : public ValueTest {
   // Feeds the server's text to the value as a result column does.
   BOOL Feed(CGVConvertVariant* value, const ServerText& text) {
     return value->bSetValueDB(text.text.data(), text.text.size(), 65001);
+  }
+  // A text read as a DATE and as a DATETIME column into a date-time of a
+  // record's item gives the answer, bytes and size of the general route:
+  // the text without its minus signs read by the value's layouts, a
+  // fraction finer than milliseconds refused first. The text is given in
+  // memory of its exact size, so a read past its end is caught.
+  void ExpectReadAsTheGeneralRoute(const std::string& text) {
+    const std::unique_ptr<char[]> exact(new char[text.size() + (text.empty() ? 1 : 0)]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    for (const bool date : {true, false}) {
+      SCOPED_TRACE(::testing::PrintToString(text) + " as a " + (date ? "DATE" : "DATETIME"));
+      ClearErrors();
+      CGVConvertVariant* column = Buffer(KSTYPE_DATETIME, 8);
+      std::memset(column->pbyGetBuffer(), 0x5A, 8);
+      const BOOL columnRead = g_bMySQLSetTemporal(column, date ? 10u : 12u, exact.get(), text.size(), 65001);
+      CGVConvertVariant* general = Buffer(KSTYPE_DATETIME, 8);
+      std::memset(general->pbyGetBuffer(), 0x5A, 8);
+      BOOL generalRead = FALSE;
+      const size_t point = text.find('.');
+      if (point == std::string::npos || text.find_first_not_of('0', point + 4) == std::string::npos ||
+          point + 4 >= text.size()) {
+        std::string stripped;
+        for (const char c : text) {
+          if (c != '-') stripped += c;
+        }
+        generalRead = general->bSetValueDB(stripped.data(), stripped.size(), 65001);
+      }
+      EXPECT_EQ(columnRead, generalRead);
+      EXPECT_EQ(Bytes(column), Bytes(general));
+      EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize());
+    }
   }
   static std::string Bytes(const CGVConvertVariant* value) {
     return std::string(reinterpret_cast<const char*>(value->pbyGetBuffer()), value->nGetBufferSize());
@@ -302,30 +334,43 @@ TEST_F(ServerTextTest, DateTimeTextsOutOfLayoutReadAsTheGeneralRouteReadsThem) {
       "2024-02-03 12:34:5/", "2024-02-03 12:34:5:", "2024-02-03 12:34:\xCA" "6", "\xCA" "024-02-03",
       "2024-02-03 1\xFA:34:56", "202a-02-03", "2024-0a-03", "2024-02-0:", "2024-02-03 12:34:5\x80",
       "2024-02-03x12:34:56", "2024-02-03 12:3456", "20240203", "20240203123456", "2024-02-03 12:34"};
-  for (const std::string& text : texts) {
-    for (const bool date : {true, false}) {
-      SCOPED_TRACE("\"" + text + "\" as a " + (date ? "DATE" : "DATETIME"));
-      ClearErrors();
-      CGVConvertVariant* column = Buffer(KSTYPE_DATETIME, 8);
-      std::memset(column->pbyGetBuffer(), 0x5A, 8);
-      const BOOL columnRead = g_bMySQLSetTemporal(column, date ? 10u : 12u, text.data(), text.size(), 65001);
-      CGVConvertVariant* general = Buffer(KSTYPE_DATETIME, 8);
-      std::memset(general->pbyGetBuffer(), 0x5A, 8);
-      BOOL generalRead = FALSE;
-      const size_t point = text.find('.');
-      if (point == std::string::npos || text.find_first_not_of('0', point + 4) == std::string::npos ||
-          point + 4 >= text.size()) {
-        std::string stripped;
-        for (const char c : text) {
-          if (c != '-') stripped += c;
-        }
-        generalRead = general->bSetValueDB(stripped.data(), stripped.size(), 65001);
+  for (const std::string& text : texts) ExpectReadAsTheGeneralRoute(text);
+}
+
+// The server's layouts with each byte in turn replaced by a byte of every
+// kind (a digit at the edges, each separator, a letter, NUL, bytes with the
+// high bit set), each cut at every length, fractions of every width with a
+// last digit 0 and not 0, and the limits of each field: read by the
+// column's way, each gives what the general route gives.
+TEST_F(ServerTextTest, DateTimeTextsWithEveryByteChangedReadAsTheGeneralRouteReadsThem) {
+  const std::string layouts[] = {"2024-02-03 12:34:56", "2024-02-03", "2024-02-03 12:34:56.123456"};
+  const char replacements[] = {'0', '9', '/', ':', '-', ' ', '.', 'a', '\0', '\x80', '\xFA', '\xFF'};
+  std::vector<std::string> texts;
+  for (const std::string& layout : layouts) {
+    for (size_t at = 0; at < layout.size(); ++at) {
+      for (const char replacement : replacements) {
+        std::string text = layout;
+        text[at] = replacement;
+        texts.push_back(text);
       }
-      EXPECT_EQ(columnRead, generalRead);
-      EXPECT_EQ(Bytes(column), Bytes(general));
-      EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize());
+    }
+    for (size_t length = 0; length <= layout.size() + 1; ++length)
+      texts.push_back(length <= layout.size() ? layout.substr(0, length) : layout + "0");
+  }
+  for (size_t width = 0; width <= 7; ++width) {
+    for (const char last : {'0', '7'}) {
+      std::string text = "2024-02-03 12:34:56";
+      if (width > 0) text += "." + std::string(width - 1, '4') + last;
+      texts.push_back(text);
+      texts.push_back(width > 0 ? text.substr(0, 10) + text.substr(19) : text.substr(0, 10));
     }
   }
+  for (const char* limit : {"0000-00-00 00:00:00", "0000-00-00", "0001-01-01 00:00:00.000", "9999-12-31 23:59:59.999",
+                            "9999-12-31 23:59:59.999000", "9999-12-31 23:59:59.999001", "2024-02-03 23:59:59",
+                            "2024-02-03 24:59:59", "2024-02-03 23:60:59", "2024-02-03 23:59:60", "2024-02-03 19:59:59",
+                            "2024-02-03 20:00:00", "2024-12-31", "2024-12-32", "2024-19-31", "2024-10-10 10:10:10"})
+    texts.push_back(limit);
+  for (const std::string& text : texts) ExpectReadAsTheGeneralRoute(text);
 }
 
 TEST_F(ServerTextTest, ZeroInvalidAndYearDatesAreKeptAsTheServerSendsThem) {
@@ -549,6 +594,50 @@ TEST_F(ServerTextTest, DecimalsStraightIntoCurrencyMatchTheCast) {
                             "1.2.3", " 1"})
     EXPECT_EQ(direct->nSetDecimalText(other, std::strlen(other)), -1) << other;
   EXPECT_EQ(Buffer(KSTYPE_CY, 8)->nSetDecimalText("1.5", 3), -1);
+}
+
+// Currency texts at every edge of the straight count (signs, leading
+// zeros, twelve and thirteen integer digits, each number of decimals up to
+// seven, a point without digits, bytes of every kind where a digit or the
+// point would be), each given in memory of its exact size: what the count
+// takes is the amount the cast gives, byte for byte; what it leaves (-1)
+// leaves the value as it was, for the cast to decide.
+TEST_F(ServerTextTest, CurrencyTextsAtEveryEdgeCountAsTheCastReadsThem) {
+  const struct {
+    std::string text;
+    bool counted;
+  } cases[] = {
+      {"0", true}, {"-0", true}, {"000", true}, {"0.0", true}, {"-000.000000", true}, {"1", true}, {"-1", true},
+      {"9", true}, {"10", true}, {"0.000001", true}, {"-0.000001", true}, {"0.5", true}, {"-0.5", true},
+      {"7.25", true}, {"12345678.12", true}, {"999999999999", true}, {"-999999999999", true},
+      {"999999999999.999999", true}, {"-999999999999.999999", true}, {"100000000000.000001", true},
+      {"000000000000000999999999999.5", true}, {"123456789012.5", true}, {"1.2", true}, {"1.23", true},
+      {"1.234", true}, {"1.2345", true}, {"1.23456", true}, {"1.234567", true}, {"1.2345670", false},
+      {"1.2345678", false}, {"999999999999.9999999", false}, {"1234567890123", false}, {"-1234567890123.5", false},
+      {"0001234567890123", false}, {"12.", false}, {".5", false}, {"-.5", false}, {"-", false}, {"", false},
+      {"+1", false}, {"1e5", false}, {"1.2.3", false}, {" 1", false}, {"1 ", false}, {"1.5 ", false},
+      {"1,5", false}, {std::string("1\0", 2), false}, {std::string("1.5\0", 4), false}, {"\x80", false},
+      {"1.\xFA", false}, {"12:5", false}, {"1/5", false}, {"--1", false}, {"1-", false}, {"-0-", false},
+      {"123456789012:", false}, {"1.23456/", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    const std::unique_ptr<char[]> exact(new char[c.text.size() + (c.text.empty() ? 1 : 0)]);
+    std::memcpy(exact.get(), c.text.data(), c.text.size());
+    ClearErrors();
+    CGVConvertVariant* direct = Buffer(KSTYPE_CY, 10);
+    std::memset(direct->pbyGetBuffer(), 0x5A, 10);
+    const int counted = direct->nSetDecimalText(exact.get(), c.text.size());
+    if (!c.counted) {
+      EXPECT_EQ(counted, -1);
+      EXPECT_EQ(Bytes(direct), std::string(10, 'Z'));
+      continue;
+    }
+    ASSERT_EQ(counted, 1) << Report();
+    CGVConvertVariant* cast = Buffer(KSTYPE_CY, 10);
+    ASSERT_TRUE(cast->bSetValueDB(c.text.data(), c.text.size(), 65001)) << Report();
+    EXPECT_EQ(Bytes(direct), Bytes(cast));
+    EXPECT_EQ(direct->nGetUsedSize(), cast->nGetUsedSize());
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostvalues/AnyTexts.h"
@@ -434,6 +436,86 @@ TEST_F(ConvertVariantTest, ServerTextPutStraightIntoAHostTextMatchesTheGeneralPa
     EXPECT_EQ(Shown(chainStraight), Shown(chainGeneral));
   }
   EXPECT_GT(straightTaken, 1000);
+}
+
+TEST_F(ConvertVariantTest, AsciiServerTextsOfEveryLengthGiveTheConvertersText) {
+  // A host text written in place (an ASCII text into the buffer the value
+  // holds alone, widened there) against the code page's converter: ASCII of
+  // every length up to past the short-text limit (every byte value below
+  // 0x80, NUL included), then each with a byte of another kind at every
+  // position; into a caller's text whose room is one short, exact, one
+  // more, shared with another value, or none, each text given in memory of
+  // its exact size. A text that is not well formed is left to the general
+  // path, the caller's value as it was; a shared text is never written
+  // through. One value of its
+  // own also reads them all, one after the other, as a browse reads a memo.
+  CGVConvertVariant* straight = NewValue();
+  CGVConvertVariant* own = NewValue();
+  own->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  const std::pair<std::string, bool> others[] = {
+      {"", true}, {"\x80", false}, {"\xC3\xA9", true}, {"\xFF", false}, {"\xF0\x9F\x98\x80", true}};
+  for (size_t length = 1; length <= 70; ++length) {
+    std::string ascii;
+    for (size_t i = 0; i < length; ++i) ascii += static_cast<char>((i * 37 + length) % 128);
+    for (const auto& [other, wellFormed] : others) {
+      for (size_t at = 0; at <= (other.empty() ? 0 : length); ++at) {
+        std::string text = ascii;
+        text.insert(at, other);
+        const size_t n = text.size();
+        SCOPED_TRACE(std::to_string(length) + " ASCII bytes, " + std::to_string(other.size()) +
+                     " other at " + std::to_string(at));
+        const std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), text.data(), n);
+        // The converter's reading, the oracle.
+        CXYString<wchar_t> converted;
+        const bool converts = converted.nConversion(exact.get(), static_cast<int>(n), 65001) == 0 &&
+                              converted.nGetLongueur() > 0;
+        const std::wstring expected =
+            converts ? std::wstring(converted.pszGet(), static_cast<size_t>(converted.nGetLongueur())) : L"";
+        for (const size_t held : {n - 1, n, n + 1, size_t{0}}) {
+          for (const bool shared : {false, true}) {
+            SCOPED_TRACE("caller's text of " + std::to_string(held) + (shared ? ", shared" : ""));
+            CAny target;
+            CAny sharer;
+            target.__SetType(KSTYPE_DSTRW, 0);
+            if (held > 0) ValueTest::WideText(target, std::wstring(held, L'p').c_str());
+            if (shared) sharer = target;
+            const SShown before = Shown(target);
+            const int put = straight->nPutServerText(&target, exact.get(), static_cast<unsigned long>(n));
+            if (wellFormed) {
+              ASSERT_TRUE(converts);
+              ASSERT_EQ(put, 1);
+              EXPECT_EQ(Shown(target).text, expected);
+              EXPECT_EQ(Shown(target).flags, 0u);
+            } else {
+              // The general path decides; the caller's value is as it was.
+              EXPECT_EQ(put, -1);
+              EXPECT_EQ(Shown(target), before);
+            }
+            if (shared) {
+              EXPECT_EQ(Shown(sharer), before);
+            }
+          }
+        }
+        CAny previous;
+        ASSERT_TRUE(own->bGetValue(&previous));
+        const SShown ownBefore = Shown(previous);
+        const BOOL read = own->bSetValueDB(exact.get(), static_cast<unsigned long>(n), 65001);
+        ClearErrors();
+        CAny now;
+        ASSERT_TRUE(own->bGetValue(&now));
+        if (converts) {
+          ASSERT_TRUE(read);
+          EXPECT_EQ(Shown(now).text, expected);
+        } else {
+          EXPECT_FALSE(read);
+          EXPECT_EQ(Shown(now), ownBefore);
+        }
+        // The value read earlier keeps its text.
+        EXPECT_EQ(Shown(previous), ownBefore);
+      }
+    }
+  }
 }
 
 TEST_F(ConvertVariantTest, ServerTextInARecordsWideItemHasTheConvertersUnits) {
