@@ -275,6 +275,14 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
       *out++ = static_cast<Unit>(bytes[i++]);
       continue;
     }
+    // A two-byte character (Latin, Greek, Cyrillic, ...: the most common
+    // after ASCII): a first byte C2 to DF and one continuation byte, always
+    // well formed, one unit. Any other sequence goes to the decoder.
+    if (bytes[i] - 0xC2u <= 0xDFu - 0xC2u && n - i >= 2 && utf8::IsContinuation(bytes[i + 1])) {
+      *out++ = static_cast<Unit>(((bytes[i] & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
+      i += 2;
+      continue;
+    }
     const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
     if (!step.valid) return -1;
     if constexpr (sizeof(Unit) == 4) {
