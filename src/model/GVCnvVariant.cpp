@@ -356,9 +356,11 @@ bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) 
 }
 
 // The server's UTF-8 as the wide text `target`: the characters the code
-// page's converter gives and a fresh text's flags. A short text is decoded
-// aside, then copied into the target's buffer (reused when held alone with
-// the room; the spare's when the target has none). A longer one, with a
+// page's converter gives and a fresh text's flags. A short ASCII text is
+// widened straight into the buffer the target holds alone with the room;
+// any other short text is decoded aside, then copied into the target's
+// buffer (reused when held alone with the room; the spare's when the
+// target has none). A longer one, with a
 // `spare` (room kept from an earlier value, made when it has none), is
 // decoded in one pass into room for `n` characters (and the decoder's slack) there and the two
 // change places: the target's old buffer becomes the spare when held alone,
