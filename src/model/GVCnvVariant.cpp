@@ -275,6 +275,14 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
       *out++ = static_cast<Unit>(bytes[i++]);
       continue;
     }
+    // A two-byte character (Latin, Greek, Cyrillic, ...: the most common
+    // after ASCII): a first byte C2 to DF and one continuation byte, always
+    // well formed, one unit. Any other sequence goes to the decoder.
+    if (bytes[i] - 0xC2u <= 0xDFu - 0xC2u && n - i >= 2 && utf8::IsContinuation(bytes[i + 1])) {
+      *out++ = static_cast<Unit>(((bytes[i] & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
+      i += 2;
+      continue;
+    }
     const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Strict);
     if (!step.valid) return -1;
     if constexpr (sizeof(Unit) == 4) {
@@ -348,9 +356,11 @@ bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) 
 }
 
 // The server's UTF-8 as the wide text `target`: the characters the code
-// page's converter gives and a fresh text's flags. A short text is decoded
-// aside, then copied into the target's buffer (reused when held alone with
-// the room; the spare's when the target has none). A longer one, with a
+// page's converter gives and a fresh text's flags. A short ASCII text is
+// widened straight into the buffer the target holds alone with the room;
+// any other short text is decoded aside, then copied into the target's
+// buffer (reused when held alone with the room; the spare's when the
+// target has none). A longer one, with a
 // `spare` (room kept from an earlier value, made when it has none), is
 // decoded in one pass into room for `n` characters (and the decoder's slack) there and the two
 // change places: the target's old buffer becomes the spare when held alone,

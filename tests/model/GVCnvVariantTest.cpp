@@ -304,6 +304,12 @@ std::vector<SServerText> ServerTexts() {
       {"\xF5\x80\x80\x80", false},
       {"cut \xE2\x82", false},
       {"\xC3", false},
+      {"\xC2\x80", true},
+      {"\xDF\xBF", true},
+      {"\xC1\xBF", false},
+      {"a\xC3" "b", false},
+      {"\xC3\xA9\xC3\xA9\xC3", false},
+      {"\xC3\xA9\xC3\xC3\xA9", false},
   };
   // ASCII runs of every length around the short-text limit and the
   // eight-byte steps, broken at every position by a two-, three- or
@@ -443,7 +449,9 @@ TEST_F(ConvertVariantTest, AsciiServerTextsOfEveryLengthGiveTheConvertersText) {
   // holds alone, widened there) against the code page's converter: ASCII of
   // every length up to past the short-text limit (every byte value below
   // 0x80, NUL included), then each with a byte of another kind at every
-  // position; into a caller's text whose room is one short, exact, one
+  // position (a stray continuation byte, the first and last two-byte
+  // characters, an overlong one, a first byte without its continuation,
+  // a four-byte character, 0xFF); into a caller's text whose room is one short, exact, one
   // more, shared with another value, or none, each text given in memory of
   // its exact size. A text that is not well formed is left to the general
   // path, the caller's value as it was; a shared text is never written
@@ -453,7 +461,8 @@ TEST_F(ConvertVariantTest, AsciiServerTextsOfEveryLengthGiveTheConvertersText) {
   CGVConvertVariant* own = NewValue();
   own->InitTypeVariantAny(KSTYPE_DSTRW, 0);
   const std::pair<std::string, bool> others[] = {
-      {"", true}, {"\x80", false}, {"\xC3\xA9", true}, {"\xFF", false}, {"\xF0\x9F\x98\x80", true}};
+      {"", true},          {"\x80", false},     {"\xC3\xA9", true}, {"\xFF", false}, {"\xF0\x9F\x98\x80", true},
+      {"\xC2\x80", true}, {"\xDF\xBF", true}, {"\xC1\xBF", false}, {"\xC3", false}};
   for (size_t length = 1; length <= 70; ++length) {
     std::string ascii;
     for (size_t i = 0; i < length; ++i) ascii += static_cast<char>((i * 37 + length) % 128);
