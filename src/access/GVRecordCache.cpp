@@ -39,6 +39,12 @@ struct CGVRecordCache::STRowParts {
   size_t nMemo = CGVBufferStore::kNoData;      // the serialised memo set's size
   bool bStartMemoData = false;                 // the memo table gets its entries first
   CGVRecordMemo* pclMemos = nullptr;           // a copy of the value's memo values, one reference
+  // Set by the caller between _bPrepare and _nCommit: the row replaced is
+  // known to be out of the hash (not looked for there); the new identity's
+  // hash is known (not computed again).
+  bool bOutOfHash = false;
+  bool bHashKnown = false;
+  uint32_t nHash = 0;
 };
 
 CGVRecordCache::CGVRecordCache() = default;
@@ -135,7 +141,8 @@ bool CGVRecordCache::_bPackKey(const unsigned char* record, size_t n, STPackedKe
 
 // ---- Storing rows ----
 
-int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts) {
+int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts,
+                              size_t packedLength) {
   *parts = STRowParts();
   if (value != nullptr) {
     CGVRecordId* id = IdOf(value);
@@ -145,7 +152,9 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       if (m_pclWorkValue == nullptr) return 0;
       m_pclWorkValue->AddRef();
     }
-    if (CGVZBRecord* record = value->pclGetGVZBRecord()) {
+    if (packedLength != CGVBufferStore::kNoData && value->pclGetGVZBRecord() != nullptr) {
+      parts->nRecord = packedLength;
+    } else if (CGVZBRecord* record = value->pclGetGVZBRecord()) {
       // Packed now, so that its room can be reserved; committed from the
       // scratch buffer.
       STPackedKey packed;
@@ -225,7 +234,7 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   CGVRecordMemo* const noMemo = nullptr;
   _CommitMemoData(value, row, mode, parts);
   if (mode == kReplace) {
-    _HashDeleteRow(row);
+    if (!parts->bOutOfHash) _HashDeleteRow(row);
     if (packed == nullptr) {
       m_tabRecords.ClearData(row);
     } else {
@@ -272,7 +281,8 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
       m_tabRecordIds.pbyInsertElement(id, row);
     }
   }
-  if (parts->bHasId && mode != kAppend) m_clHash.Add(row, s_nRowHash(this, row));
+  if (parts->bHasId && mode != kAppend)
+    m_clHash.Add(row, parts->bHashKnown ? parts->nHash : s_nRowHash(this, row));
   if (mode == kInsert) ++m_nHashedRows;
 
   const eGV_RECORDSTATE state = value != nullptr ? value->eGetState() : GV_RECORDSTATE_DELETED;

@@ -194,9 +194,12 @@ class CGVRecordCache : public CInterf {
   // ran out (the hash as it was).
   int _bSyncHash();
 
-  // The parts of a row being stored, all memory taken.
+  // The parts of a row being stored, all memory taken. A packedLength
+  // other than kNoData says that the scratch buffer already holds the
+  // value's record packed (_bPackKey) to that many bytes: not packed again.
   struct STRowParts;
-  int _bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts);
+  int _bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts,
+                size_t packedLength = CGVBufferStore::kNoData);
   void _ReleaseParts(STRowParts* parts);
   // Stores the record and identity elements, the hash element and the state
   // of a prepared row (appended, inserted or replacing).
