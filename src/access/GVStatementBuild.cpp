@@ -515,16 +515,16 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   const bool direct =
       itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
   CGVConvertVariant* holder = nullptr;
-  CAny held;
+  std::optional<CAny> held;  // the holder's value, only when one is made
   BOOL done = TRUE;
   int hostSideType = itemType;
   if (!direct) {
     holder = s_pclDriver->pclGetNewVariant_NV_Any(error, connection, column, value);
     if (holder == nullptr) return FALSE;
     holder->AddRef();
-    done = holder->bGetValue(&held);
+    done = holder->bGetValue(&held.emplace());
     if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
-    value = &held;
+    value = &*held;
   }
   const int codePage = static_cast<int>(connection->nGetConnectionCodePage());
   if (done && (literal == nullptr || literalCodePage != codePage)) {
