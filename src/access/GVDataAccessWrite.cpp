@@ -234,7 +234,8 @@ BOOL CGVDataAccess::_bOperation(CGVStatement* statement, eGVQUERYTYPE kind, GV_W
 BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   // Building the query closes the statement first; without a command it
   // is closed here.
-  const bool write = kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_UPDATE || kind == GV_QUERYTYPE_DELETE;
+  const bool write =
+      kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_UPDATE || kind == GV_QUERYTYPE_DELETE;
   CHeldRef<CGVCommand> command(write ? _pclWriteCommand(statement) : pclAllocCommand(m_pclError));
   if (!command) {
     statement->ResetQuery();
