@@ -329,6 +329,8 @@ void CGVDataAccess::_Close() {
   // A query prepared without running holds its statement here too.
   if (m_pclExecutionStatement != nullptr) m_pclExecutionStatement->nRelease();
   m_pclExecutionStatement = nullptr;
+  if (m_pclWriteCommand != nullptr) m_pclWriteCommand->nRelease();
+  m_pclWriteCommand = nullptr;
   m_bOpened = FALSE;
 }
 

@@ -443,6 +443,12 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Builds and runs the write of `kind` on `statement`; on success the
   // record saves, the table cache and every statement hear of it.
   BOOL _bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  // The command an INSERT, UPDATE or DELETE is built on by `statement`:
+  // the last write's, made as new (ResetAsNew), when nobody but this data
+  // access and `statement` (which lets it go as its build starts) holds it
+  // any more; else a new one, kept for the next write. No reference for the
+  // caller (as pclAllocCommand); null when memory ran out.
+  CGVCommand* _pclWriteCommand(CGVStatement* statement);
   // Another data access's write, as the table tells it: the same
   // notification without a copy of the row as it was.
   void NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement, GV_WRITEPARSEFLAGS flags);
@@ -571,6 +577,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The last modification's copy of the original value, one reference;
   // null when none is kept.
   CGVRecordValue* m_pclSpareOriginalCopy = nullptr;
+  // The last write's command, one reference (_pclWriteCommand); released
+  // when the statements close.
+  CGVCommand* m_pclWriteCommand = nullptr;
   CGVTableCache* m_pclTableCache = nullptr;
   BOOL m_bQueryFirstRead = FALSE;
   // The browse move under way is the host's first read of a query

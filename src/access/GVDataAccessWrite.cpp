@@ -234,7 +234,9 @@ BOOL CGVDataAccess::_bOperation(CGVStatement* statement, eGVQUERYTYPE kind, GV_W
 BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   // Building the query closes the statement first; without a command it
   // is closed here.
-  CHeldRef<CGVCommand> command(pclAllocCommand(m_pclError));
+  const bool write =
+      kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_UPDATE || kind == GV_QUERYTYPE_DELETE;
+  CHeldRef<CGVCommand> command(write ? _pclWriteCommand(statement) : pclAllocCommand(m_pclError));
   if (!command) {
     statement->ResetQuery();
     CGVDriver::g_SetErrorNoMemory(m_pclError);
@@ -247,6 +249,26 @@ BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE
   if (kind == GV_QUERYTYPE_UPDATE) return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
   if (kind == GV_QUERYTYPE_INSERT) return statement->bUpdateRecordAfterInsert(kind, static_cast<int>(flags));
   return TRUE;
+}
+
+CGVCommand* CGVDataAccess::_pclWriteCommand(CGVStatement* statement) {
+  CGVCommand* spare = m_pclWriteCommand;
+  if (spare != nullptr) {
+    const int held = spare->nGetRefCount() - (statement->pclGetCommandNoRef() == spare ? 1 : 0);
+    if (held == 1 && spare->nGetExternalRefCount() == 0 && spare->pclGetErrorNoRef() == m_pclError &&
+        spare->pclGetCnxNoRef() == m_pclConnection) {
+      spare->ResetAsNew();
+      return spare;
+    }
+    m_pclWriteCommand = nullptr;
+    spare->nRelease();
+  }
+  CGVCommand* fresh = pclAllocCommand(m_pclError);
+  if (fresh != nullptr) {
+    fresh->AddRef();
+    m_pclWriteCommand = fresh;
+  }
+  return fresh;
 }
 
 // ---- Notifications ----

@@ -39,6 +39,12 @@ struct CGVRecordCache::STRowParts {
   size_t nMemo = CGVBufferStore::kNoData;      // the serialised memo set's size
   bool bStartMemoData = false;                 // the memo table gets its entries first
   CGVRecordMemo* pclMemos = nullptr;           // a copy of the value's memo values, one reference
+  // Set by the caller between _bPrepare and _nCommit: the row replaced is
+  // known to be out of the hash (not looked for there); the new identity's
+  // hash is known (not computed again).
+  bool bOutOfHash = false;
+  bool bHashKnown = false;
+  uint32_t nHash = 0;
 };
 
 CGVRecordCache::CGVRecordCache() = default;
@@ -135,7 +141,8 @@ bool CGVRecordCache::_bPackKey(const unsigned char* record, size_t n, STPackedKe
 
 // ---- Storing rows ----
 
-int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts) {
+int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts,
+                              size_t packedLength) {
   *parts = STRowParts();
   if (value != nullptr) {
     CGVRecordId* id = IdOf(value);
@@ -145,7 +152,9 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
       if (m_pclWorkValue == nullptr) return 0;
       m_pclWorkValue->AddRef();
     }
-    if (CGVZBRecord* record = value->pclGetGVZBRecord()) {
+    if (packedLength != CGVBufferStore::kNoData && value->pclGetGVZBRecord() != nullptr) {
+      parts->nRecord = packedLength;
+    } else if (CGVZBRecord* record = value->pclGetGVZBRecord()) {
       // Packed now, so that its room can be reserved; committed from the
       // scratch buffer.
       STPackedKey packed;
@@ -225,7 +234,7 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   CGVRecordMemo* const noMemo = nullptr;
   _CommitMemoData(value, row, mode, parts);
   if (mode == kReplace) {
-    _HashDeleteRow(row);
+    if (!parts->bOutOfHash) _HashDeleteRow(row);
     if (packed == nullptr) {
       m_tabRecords.ClearData(row);
     } else {
@@ -272,7 +281,8 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
       m_tabRecordIds.pbyInsertElement(id, row);
     }
   }
-  if (parts->bHasId && mode != kAppend) m_clHash.Add(row, s_nRowHash(this, row));
+  if (parts->bHasId && mode != kAppend)
+    m_clHash.Add(row, parts->bHashKnown ? parts->nHash : s_nRowHash(this, row));
   if (mode == kInsert) ++m_nHashedRows;
 
   const eGV_RECORDSTATE state = value != nullptr ? value->eGetState() : GV_RECORDSTATE_DELETED;
@@ -650,25 +660,62 @@ CGVRecordCachePosition::CGVRecordCachePosition() { m_nFlags = kEnabled; }
 
 void CGVRecordCachePosition::SetGrowStep(int rows, int blockSize) {
   CGVRecordCache::SetGrowStep(rows, blockSize);
-  if (rows != 0) m_tabRefCounts.SetStep(rows);
+  if (rows != 0) {
+    m_tabRefCounts.SetStep(rows);
+    m_tabOutOfHash.SetStep(rows);
+  }
 }
 
 void CGVRecordCachePosition::SupprimeTout() {
   CGVRecordCache::SupprimeTout();
   m_tabRefCounts.SupprimeToutEtLibere();
+  m_tabOutOfHash.SupprimeToutEtLibere();
   m_nFirstFree = -1;
 }
 
 int CGVRecordCachePosition::_nAjoute(const CGVRecordValue* value) {
+  return _nStoreSave(value, -1, nullptr, 0);
+}
+
+int CGVRecordCachePosition::_nStoreSave(const CGVRecordValue* value, int slot, const STPackedKey* key,
+                                        uint32_t hash) {
+  const size_t packed = key != nullptr ? key->nLength : CGVBufferStore::kNoData;
+  STRowParts parts;
+  if (slot >= 0) {
+    if (value == nullptr) {
+      if (!Update(static_cast<unsigned int>(slot), nullptr)) return -1;
+      *m_tabOutOfHash.pGetAt(slot) = 1;
+      return slot;
+    }
+    if (!_bPrepare(value, slot, true, &parts, packed)) return -1;
+    parts.bOutOfHash = m_tabOutOfHash.tGetAt(slot) != 0;
+    parts.bHashKnown = key != nullptr;
+    parts.nHash = hash;
+    _nCommit(value, slot, kReplace, &parts);
+    *m_tabOutOfHash.pGetAt(slot) = parts.bHasId ? 0 : 1;
+    return slot;
+  }
   // Record saves enter the hash at once: a release must find its slot
   // there.
-  int row = -1;
-  if (bGVReserveRows(&m_tabRefCounts, 1) && _bSyncHash()) {
-    row = CGVRecordCache::_nAjoute(value);
-    if (row < 0) return -1;
-    if (_bSyncHash()) {
-      const int zero = 0;
-      m_tabRefCounts.Ajoute(&zero);  // room reserved above
+  if (bGVReserveRows(&m_tabRefCounts, 1) && bGVReserveRows(&m_tabOutOfHash, 1) && _bSyncHash()) {
+    const int row = nGetRecordNbr();
+    if (!_bPrepare(value, row, false, &parts, packed)) return -1;
+    _nCommit(value, row, kAppend, &parts);
+    // The rows before are all in the hash: a known hash places the new one
+    // without hashing its bytes again.
+    bool hashed;
+    if (key != nullptr) {
+      hashed = m_clHash.bReserveOne() != 0;
+      if (hashed) {
+        m_clHash.Add(row, hash);
+        m_nHashedRows = row + 1;
+      }
+    } else {
+      hashed = _bSyncHash() != 0;
+    }
+    if (hashed) {
+      m_tabRefCounts.AppendReserved(0);
+      m_tabOutOfHash.AppendReserved(0);
       return row;
     }
     CGVRecordCache::Supprime(static_cast<unsigned int>(row));
@@ -677,12 +724,32 @@ int CGVRecordCachePosition::_nAjoute(const CGVRecordValue* value) {
   return -1;
 }
 
+bool CGVRecordCachePosition::_bPackOwnIdentity(const CGVRecordValue* value, STPackedKey* key,
+                                               uint32_t* hash) {
+  if (m_nRecordIdType != GV_RECORDID_RECORDVALUES || value == nullptr) return false;
+  CGVRecordId* id = value->pclGetRecordId();
+  CGVZBRecord* record = value->pclGetGVZBRecord();
+  if (id == nullptr || record == nullptr || id->eGetRecordIdType() != GV_RECORDID_RECORDVALUES) return false;
+  const auto* values = static_cast<const CGVRecordId_RecordValues*>(id);
+  if (values->pbyGetRecord() == nullptr || values->pbyGetRecord() != record->pbyGetNullValuesFlags() ||
+      values->nGetLength() != record->nGetBlockLength() || !_bSyncHash() ||
+      !_bPackKey(values->pbyGetRecord(), values->nGetLength(), key))
+    return false;
+  *hash = CGVRecordIdHash::g_nHashBytes(key->pbyBytes, key->nLength);
+  return true;
+}
+
 int CGVRecordCachePosition::nKeepRecordSave(const CGVRecordValue* value) {
+  STPackedKey key;
+  uint32_t hash = 0;
+  if (_bPackOwnIdentity(value, &key, &hash)) {
+    const int found = m_clHash.nFind(&key, hash);
+    if (found >= 0) return found;
+    return _nStoreSave(value, _nGetFirstFreePos(), &key, hash);
+  }
   const int found = nGetRecordIndice(value);
   if (found >= 0) return found;
-  const int slot = _nGetFirstFreePos();
-  if (slot >= 0) return Update(static_cast<unsigned int>(slot), value) ? slot : -1;
-  return _nAjoute(value);
+  return _nStoreSave(value, _nGetFirstFreePos(), nullptr, 0);
 }
 
 int CGVRecordCachePosition::_nGetFirstFreePos() {
@@ -707,6 +774,9 @@ int CGVRecordCachePosition::nReleaseRecordSave(int slot) {
   if (--*count == 0) {
     if (m_nFirstFree < 0 || slot < m_nFirstFree) m_nFirstFree = slot;
     _HashDeleteRow(slot);
+    // Out of the hash from now on while the identity kind stays: once it
+    // is known it never changes (its first setting hashes every row again).
+    if (m_nRecordIdType != 0) *m_tabOutOfHash.pGetAt(slot) = 1;
   }
   return *count;
 }

@@ -194,9 +194,12 @@ class CGVRecordCache : public CInterf {
   // ran out (the hash as it was).
   int _bSyncHash();
 
-  // The parts of a row being stored, all memory taken.
+  // The parts of a row being stored, all memory taken. A packedLength
+  // other than kNoData says that the scratch buffer already holds the
+  // value's record packed (_bPackKey) to that many bytes: not packed again.
   struct STRowParts;
-  int _bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts);
+  int _bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts,
+                size_t packedLength = CGVBufferStore::kNoData);
   void _ReleaseParts(STRowParts* parts);
   // Stores the record and identity elements, the hash element and the state
   // of a prepared row (appended, inserted or replacing).
@@ -245,7 +248,10 @@ class CGVRecordCache : public CInterf {
 // The data access's saved records: rows are reusable numbered slots, each
 // with a reference count. A slot whose count drops to 0 leaves the hash (its
 // record can no longer be found) and is reused by the next new record.
-// Positions hold their slots through it.
+// Positions hold their slots through it. A slot that left the hash is marked
+// so until it is stored again, so that its reuse does not look for it
+// there; a record-values identity is packed and hashed once for the lookup
+// and the store that follows it.
 class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
  public:
   CGVRecordCachePosition();
@@ -267,14 +273,27 @@ class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
   int nReleaseRecordSave(int slot) override;
   int _nGetFirstFreePos();
   int nGetRecordSaveRefCount(int slot) const { return m_tabRefCounts.tGetAt(slot); }
-  // Also: one count per slot, none below 0, the first free slot a slot or
-  // -1.
+  // Also: one count and one mark per slot, no count below 0, no marked slot
+  // in the hash, the first free slot a slot or -1.
   bool bCheck(std::string* why) const override;
 
  protected:
   bool _bRowMustBeHashed(int row) const override;
 
  private:
+  // The value's identity packed into the scratch buffer (*key) and hashed,
+  // when it is a record-values identity of the value's own record bytes
+  // (the bytes stored); false otherwise, and when memory ran out.
+  bool _bPackOwnIdentity(const CGVRecordValue* value, STPackedKey* key, uint32_t* hash);
+  // Stores the value in `slot`, or in a new slot for -1 (entering the hash
+  // at once). A key given is the value's record packed in the scratch
+  // buffer, with its hash. The slot; -1 when memory ran out (the value's
+  // error collector told).
+  int _nStoreSave(const CGVRecordValue* value, int slot, const STPackedKey* key, uint32_t hash);
+
   CGVRowArray<int> m_tabRefCounts{500};
+  // 1: the slot is out of the hash (released and not stored since); 0: it
+  // may be in it.
+  CGVRowArray<unsigned char> m_tabOutOfHash{500};
   int m_nFirstFree = -1;
 };

@@ -111,9 +111,13 @@ bool CGVRecordCachePosition::bCheck(std::string* why) const {
     return false;
   };
   if (m_tabRefCounts.nGetNbElement() != nGetRecordNbr()) return fail("reference counts of another length");
+  if (m_tabOutOfHash.nGetNbElement() != nGetRecordNbr()) return fail("hash marks of another length");
   for (int slot = 0; slot < nGetRecordNbr(); ++slot) {
     if (m_tabRefCounts.tGetAt(slot) < 0) return fail("reference count below 0");
   }
+  bool markedInHash = false;
+  m_clHash.ForEach([&](int row) { markedInHash = markedInHash || m_tabOutOfHash.tGetAt(row) != 0; });
+  if (markedInHash) return fail("a slot marked out of the hash is in it");
   if (m_nFirstFree < -1 || m_nFirstFree >= nGetRecordNbr()) return fail("first free slot outside the slots");
   return true;
 }

@@ -515,16 +515,16 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   const bool direct =
       itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
   CGVConvertVariant* holder = nullptr;
-  CAny held;
+  std::optional<CAny> held;  // the holder's value, only when one is made
   BOOL done = TRUE;
   int hostSideType = itemType;
   if (!direct) {
     holder = s_pclDriver->pclGetNewVariant_NV_Any(error, connection, column, value);
     if (holder == nullptr) return FALSE;
     holder->AddRef();
-    done = holder->bGetValue(&held);
+    done = holder->bGetValue(&held.emplace());
     if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
-    value = &held;
+    value = &*held;
   }
   const int codePage = static_cast<int>(connection->nGetConnectionCodePage());
   if (done && (literal == nullptr || literalCodePage != codePage)) {
@@ -553,8 +553,10 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   if (shapes == nullptr) return 0;
   const InsertShape& shape = *shapes->Written(kind);
   CGVRecord* record = statement->m_pclCurrentRecord;
+  const unsigned long startLength = command->nGetOriginalLength();
   if (!shape.valid || shape.record != record || !SameColumns(record, shape.columns) ||
-      command->nGetParameterNbr() != 0 || shape.start != command->pszGetOriginalSQL())
+      command->nGetParameterNbr() != 0 || shape.start.size() != startLength ||
+      (startLength != 0 && std::wmemcmp(shape.start.data(), command->pszGetOriginalSQL(), startLength) != 0))
     return 0;
   // The columns to write, in order, must be the kept ones. Which they are
   // is asked once: writing a column's value changes no other column's
@@ -597,25 +599,27 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
+    if (writes[static_cast<size_t>(i)] == 0) {
+      if (bytes != nullptr) column->SyncItemValueDefined(nullptr);
+      continue;
+    }
     CAny value;
     bool read = false;  // `value` holds the column's current value
-    if (writes[static_cast<size_t>(i)] != 0) {
-      const std::wstring& piece = shape.pieces[k];
-      if (!literals) {
-        command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
-        if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
+    const std::wstring& piece = shape.pieces[k];
+    if (!literals) {
+      command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
+      if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
+    } else {
+      if (k == 0) {
+        values += piece;
       } else {
-        if (k == 0) {
-          values += piece;
-        } else {
-          CompleteAfterLiteral(&values, last(), piece);
-        }
-        if (!column->bGetCurrentValue(&value, 0)) return -1;
-        read = true;
-        if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
+        CompleteAfterLiteral(&values, last(), piece);
       }
-      ++k;
+      if (!column->bGetCurrentValue(&value, 0)) return -1;
+      read = true;
+      if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
     }
+    ++k;
     if (bytes != nullptr) column->SyncItemValueDefined(read ? &value : nullptr);
   }
   if (k != shape.written.size()) return -1;

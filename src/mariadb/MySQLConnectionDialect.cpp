@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <ov/IGVItemDescription.h>
 
 #include "hostvalues/AnyTypes.h"
@@ -85,6 +89,45 @@ bool SessionBytes(const wchar_t* wide, size_t n, unsigned codePage, std::string*
   return !lost;
 }
 
+// Printable ASCII but the quote and the backslash: the usual character,
+// quoted as it stands in every session.
+bool PlainInLiteral(uint32_t c) { return c - 0x20u < 0x5Fu && c != L'\'' && c != L'\\'; }
+
+// The end of the run of plain characters (PlainInLiteral) that starts at
+// `from`: `n`, or the first other character.
+size_t PlainRunEnd(const wchar_t* text, size_t from, size_t n) {
+  size_t i = from;
+#if defined(__SSE2__)
+  if constexpr (sizeof(wchar_t) == 4) {
+    // Four characters a step: c - 0x20 below 0x5F (unsigned, compared
+    // signed after a shift by 2^31), and neither the quote nor the
+    // backslash.
+    const __m128i shift = _mm_set1_epi32(0x7FFFFFE0);
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(0x8000005Fu));
+    const __m128i quote = _mm_set1_epi32(L'\'');
+    const __m128i backslash = _mm_set1_epi32(L'\\');
+    // The first other character of the four from `at`.
+    const auto step = [&](size_t at) -> size_t {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i printable = _mm_cmplt_epi32(_mm_add_epi32(c, shift), limit);
+      const __m128i special = _mm_or_si128(_mm_cmpeq_epi32(c, quote), _mm_cmpeq_epi32(c, backslash));
+      const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+      return plain == 0xFFFFu ? n : at + static_cast<size_t>(__builtin_ctz(~plain)) / 4;
+    };
+    if (n - from >= 4) {
+      for (; i + 4 <= n; i += 4) {
+        const size_t end = step(i);
+        if (end != n) return end;
+      }
+      // The last characters with the ones before them, already found plain.
+      return i == n ? n : step(n - 4);
+    }
+  }
+#endif
+  while (i < n && PlainInLiteral(static_cast<uint32_t>(text[i]))) ++i;
+  return i;
+}
+
 // A wide text the session carries character for character and that holds
 // neither a backslash nor a NUL: its literal is the text between single
 // quotes with every quote doubled, the form MySQLAppendTextLiteral gives
@@ -96,38 +139,41 @@ bool AppendQuotedWide(CTStringConcatAW* out, const wchar_t* text, size_t n, unsi
   const auto carried = [highest](uint32_t c) {
     return c != 0 && c != L'\\' && c <= highest && (c < 0xD800 || c > 0xDFFF);
   };
-  // A short text is checked and quoted in one pass on the stack, then
-  // added at once.
-  constexpr size_t kShort = 120;
-  if (n <= kShort) {
-    wchar_t literal[2 * kShort + 2];
+  // Every character is checked first, runs of plain ones at once; the
+  // quotes are counted.
+  size_t quotes = 0;
+  for (size_t i = PlainRunEnd(text, 0, n); i < n; i = PlainRunEnd(text, i + 1, n)) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    if (!carried(c)) return false;
+    quotes += c == L'\'' ? 1 : 0;
+  }
+  // A short literal is put together on the stack and added at once.
+  constexpr size_t kShort = 240;
+  if (n + quotes <= kShort) {
+    wchar_t literal[kShort + 2];
     wchar_t* at = literal;
     *at++ = L'\'';
-    for (size_t i = 0; i < n; ++i) {
-      const auto c = static_cast<uint32_t>(text[i]);
-      // Printable ASCII but the quote and the backslash, the usual case,
-      // is carried as it is.
-      if (c - 0x20u < 0x5Fu && c != L'\'' && c != L'\\') {
+    if (quotes == 0) {
+      if (n != 0) std::memcpy(at, text, n * sizeof(wchar_t));
+      at += n;
+    } else {
+      for (size_t i = 0; i < n; ++i) {
         *at++ = text[i];
-        continue;
+        if (text[i] == L'\'') *at++ = L'\'';
       }
-      if (!carried(c)) return false;
-      *at++ = text[i];
-      if (c == L'\'') *at++ = L'\'';
     }
     *at++ = L'\'';
     out->Add(literal, static_cast<long>(at - literal));
     return true;
   }
-  for (size_t i = 0; i < n; ++i)
-    if (!carried(static_cast<uint32_t>(text[i]))) return false;
   out->AddStrCte(L"'", 1);
   size_t from = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; quotes != 0 && i < n; ++i) {
     if (text[i] != L'\'') continue;
     out->Add(text + from, static_cast<long>(i + 1 - from));
     out->AddStrCte(L"'", 1);
     from = i + 1;
+    --quotes;
   }
   out->Add(text + from, static_cast<long>(n - from));
   out->AddStrCte(L"'", 1);

@@ -260,6 +260,31 @@ void CGVCommand::ResetCommand(int keepParameters) {
   m_llStartOffset = -1;
 }
 
+void CGVCommand::ResetAsNew() {
+  m_bUncorrected = 0;
+  m_eQueryType = GV_QUERYTYPE_NONE;
+  if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
+  m_pclParserInfo = nullptr;
+  m_tabParameters.SupprimeTout();
+  m_bAddParameters = 1;
+  m_nFormatOptions = m_pclCnx != nullptr && m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB ? 1 : 0;
+  m_nBindDefineFlags = 3;
+  m_tabDefines.SupprimeTout();
+  m_llRowLimit = -1;
+  m_llStartOffset = -1;
+  m_stLiteral = SLiteralPlace();
+  m_piComputedColumn = nullptr;
+  delete m_pclNullSelection;
+  m_pclNullSelection = nullptr;
+  m_bInverted = 0;
+  // The texts empty, in the form and code pages they were made with.
+  for (CTStringConcatAW* text : {&m_clSQL, &m_clAdditionalSelect, &m_clFormated, &m_clDump}) {
+    text->SetStrCte(L"", 0);
+    text->m_nCodePage = CTStringConcatAW::kWideMode;
+    text->m_nDefaultCodePage = -1;
+  }
+}
+
 const char* CGVCommand::pszGetOriginalSQLA() {
   _SyncCodePage();
   return m_clSQL.pszGetA();

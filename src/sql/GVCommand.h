@@ -110,6 +110,11 @@ class CGVCommand : public CInterf {
   // query kind, the uncorrected flag, the parse information, the NULL
   // selection and the dump stay.
   virtual void ResetCommand(int keepParameters);
+  // Back to what a command just made on the same error object and
+  // connection holds, its texts' buffers kept for the next text: every
+  // member below is reset to its initial value (a member added there is
+  // added here too).
+  void ResetAsNew();
   // Appends the parse object's text with its constants as parameters.
   virtual BOOL bComplete(ISQLParserInformation* info);
   // Appends the other command's text, parameters and definitions.

@@ -255,6 +255,30 @@ TEST_F(GVRecordCacheTest, RecordSavesAreCountedSlotsReusedOnceFree) {
   saves.Supprime(0);
   EXPECT_EQ(saves.nGetRecordNbr(), 3);
   ExpectSound(saves);
+
+  // Slots released before any identity was met enter the hash with the
+  // first one (every row is hashed then): their reuse takes them out again.
+  CGVRecordCachePosition early;
+  for (const char* bytes : {"p", "q"}) {
+    CGVRecordValue* anonymous = Empty();
+    ASSERT_TRUE(anonymous->bCopyGVZBRecord(Row(bytes)->pclGetGVZBRecord()));
+    const int slot = early.nKeepRecordSave(anonymous);
+    ASSERT_GE(slot, 0);
+    early.AddRefRecordSave(slot);
+  }
+  EXPECT_EQ(early.nReleaseRecordSave(0), 0);
+  EXPECT_EQ(early.nReleaseRecordSave(1), 0);
+  for (const char* bytes : {"r", "s", "t"}) {
+    SCOPED_TRACE(bytes);
+    const int slot = early.nKeepRecordSave(Row(bytes));
+    ASSERT_GE(slot, 0);
+    early.AddRefRecordSave(slot);
+    EXPECT_EQ(early.nGetRecordIndice(Row(bytes)), slot);
+    ExpectSound(early);
+  }
+  EXPECT_EQ(early.nGetRecordNbr(), 3);
+  EXPECT_EQ(early.nGetRecordIndice(Row("p")), -1);
+  EXPECT_EQ(early.nGetRecordIndice(Row("q")), -1);
 }
 
 TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth) {

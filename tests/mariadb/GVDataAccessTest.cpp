@@ -342,6 +342,56 @@ TEST_F(GVDataAccessTest, RecordSavesAreCountedCopiesOfTheRecord) {
   EXPECT_EQ(access->nGetAddedRecordSave(), -1);
 }
 
+// Each write is built on a command made as new, the last write's when
+// nothing else holds it any more: a command someone still holds keeps its
+// text, and every write sends its own row, a refused one included.
+TEST_F(GVDataAccessTest, AWritesCommandIsTheLastOnesOnlyWhenNobodyElseHoldsIt) {
+  CGVDataAccess* access = Opened(L"town");
+  CGVRecord* record = access->pclGetCurrentRecordNoRef();
+  CGVDataSourceDescription* description = descriptions.back();
+  const auto add = [&](int32_t id) {
+    CGVZBRecord* current = record->pclGetGVZBRecord();
+    current->SetItemValue(description->pclGetItem(0), &id, sizeof id, 0);
+    current->SetItemValueDefined(description->pclGetItem(0), true, 0);
+    return access->bZAjoute(0, static_cast<eGV_LOCKTYPE>(0));
+  };
+  CGVStatement* statement = access->_pclGetDefaultStatement();
+  ASSERT_NE(statement, nullptr);
+  const auto sent = [&]() -> std::wstring {
+    CGVCommand* command = statement->pclGetCommandNoRef();
+    const wchar_t* text = command != nullptr ? command->pszGetFormatedSQLW(GV_PARAMCONV_ALL) : nullptr;
+    return text != nullptr ? text : L"";
+  };
+  ASSERT_TRUE(add(3)) << ContextDump();
+  ASSERT_TRUE(add(4)) << ContextDump();
+  const std::wstring fourth = sent();
+  ASSERT_NE(fourth.find(L"4"), std::wstring::npos) << N(fourth);
+  CGVCommand* held = statement->pclGetCommandNoRef();
+  ASSERT_NE(held, nullptr);
+  held->AddRef();
+  const auto sentFor = [&](int32_t id) {
+    std::wstring text = fourth;
+    text.replace(text.find(L"4"), 1, std::to_wstring(id));
+    return text;
+  };
+  EXPECT_TRUE(add(5)) << ContextDump();
+  EXPECT_NE(statement->pclGetCommandNoRef(), held);
+  EXPECT_EQ(std::wstring(held->pszGetFormatedSQLW(GV_PARAMCONV_ALL)), fourth);
+  EXPECT_EQ(sent(), sentFor(5));
+  held->nRelease();
+  for (int32_t id : {6, 7}) {
+    ASSERT_TRUE(add(id)) << ContextDump();
+    EXPECT_EQ(sent(), sentFor(id));
+  }
+  EXPECT_FALSE(add(7));
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_DUPLICATE) << ContextDump();
+  ASSERT_TRUE(add(8)) << ContextDump();
+  EXPECT_EQ(sent(), sentFor(8));
+  statement->nRelease();
+  const auto rows = ServerRows(connection, "SELECT GROUP_CONCAT(id ORDER BY id) FROM town");
+  EXPECT_EQ(rows.at(0).at(0), "1,2,3,4,5,6,7,8");
+}
+
 TEST_F(GVDataAccessTest, StateQuestionsForAnItemNeverBrowsed) {
   CGVDataAccess* access = Opened(L"town");
   int out = -1;

@@ -293,6 +293,24 @@ TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
   };
   texts.push_back(std::wstring(1, static_cast<wchar_t>(0xD800)));
   texts.push_back(std::wstring(L"a") + static_cast<wchar_t>(0xDFFF));
+  // Compared only: each kind of character at each place of a run of plain
+  // ones, around the scan's steps of four and the length of the literal
+  // put together on the stack (240 with its doubled quotes).
+  std::vector<std::wstring> placed;
+  const wchar_t odd[] = {L'\'', L'\\', L'\0', L'\x1f', L'\x7f', L'\x80', L'\xe9', static_cast<wchar_t>(0xD800),
+                         static_cast<wchar_t>(0x110000), L'~', L' '};
+  for (size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 17, 239, 240, 241, 250}) {
+    for (size_t at = 0; at < length; at = length < 20 || at + 5 >= length ? at + 1 : at + 37) {
+      for (wchar_t c : odd) {
+        std::wstring text(length, L'a');
+        text[at] = c;
+        placed.push_back(text);
+      }
+    }
+  }
+  for (size_t length = 234; length <= 244; ++length)
+    for (size_t quotes = 0; quotes <= 6; ++quotes)
+      placed.push_back(std::wstring(length - quotes, L'b') + std::wstring(quotes, L'\''));
   for (bool unicode : {true, false}) {
     SCOPED_TRACE(unicode ? "UTF-8 session" : "Latin-1 session");
     CMySQLConnection& connection = Connection(Describe(false, unicode ? L"" : L"OV Unicode Support=0;"));
@@ -314,6 +332,9 @@ TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
         SCOPED_TRACE(AsciiLabel(text.c_str()));
         EXPECT_TRUE(compare(text, KSTYPE_DSTRW, builderPage));
         EXPECT_TRUE(compare(text, KSTYPE_PSTRW, builderPage));
+      }
+      for (const std::wstring& text : placed) {
+        if (!compare(text, KSTYPE_DSTRW, builderPage)) ADD_FAILURE() << AsciiLabel(text.c_str());
       }
       int differing = 0;
       for (uint32_t c = 1; c <= 0xFFFF; ++c) {

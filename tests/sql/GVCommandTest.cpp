@@ -196,6 +196,40 @@ TEST_F(GVCommandTest, ResetKeepsOrReleasesTheParameters) {
   EXPECT_EQ(command->eGetQueryType(), GV_QUERYTYPE_SELECT);
   command->ResetCommand(0);
   EXPECT_EQ(command->nGetParameterNbr(), 0);
+
+  // Made as new, a used command holds what a new one holds, and the same
+  // text written into both reads the same in both forms.
+  command->bComplete(L"UPDATE t SET a=");
+  AddParameterHere();
+  command->SetRowLimit(3);
+  command->SetStartOffset(7);
+  command->SetQueryTypeDirect(GV_QUERYTYPE_UPDATE);
+  command->SetUncorrected(1);
+  command->SetBindDefineFlags(1);
+  command->SetInverted(1);
+  command->pszGetOriginalSQLA();
+  command->pszGetCommandDump();
+  command->ResetAsNew();
+  CGVCommand fresh(nullptr, nullptr);
+  const auto text = [](const wchar_t* t) { return std::wstring(t != nullptr ? t : L""); };
+  for (CGVCommand* each : {command, &fresh}) {
+    EXPECT_TRUE(each->bIsEmpty());
+    EXPECT_EQ(each->nGetParameterNbr(), 0);
+    EXPECT_EQ(each->nGetDefineNbr(), 0);
+    EXPECT_EQ(each->llGetRowLimit(), -1);
+    EXPECT_EQ(each->llGetStartOffset(), -1);
+    EXPECT_EQ(each->eGetQueryType(), GV_QUERYTYPE_NONE);
+    EXPECT_EQ(each->bIsUncorrected(), 0);
+    EXPECT_EQ(each->nGetBindDefineFlags(), 3u);
+    EXPECT_EQ(each->bIsInverted(), 0);
+    EXPECT_EQ(each->pclGetSQLParserInfoNoRef(), nullptr);
+    EXPECT_EQ(each->pclGetNullSelectionNoRef(), nullptr);
+    EXPECT_EQ(text(each->pszGetAdditionalSelect()), L"");
+    each->bComplete(L"INSERT INTO t VALUES ('\u00e9t\u00e9')");
+  }
+  EXPECT_STREQ(command->pszGetOriginalSQL(), fresh.pszGetOriginalSQL());
+  EXPECT_STREQ(command->pszGetOriginalSQLA(), fresh.pszGetOriginalSQLA());
+  EXPECT_STREQ(command->pszGetCommandDump(), fresh.pszGetCommandDump());
 }
 
 TEST_F(GVCommandTest, VariableMarksFitTheBuffer) {
