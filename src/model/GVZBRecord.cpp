@@ -279,9 +279,11 @@ void CGVZBRecord::GetDefinedPlace(IGVItemDescription* item, int index, int eleme
     place->flags = m_pbyBlock + index / 8;
     place->mask = static_cast<uint8_t>(0x80u >> (index % 8));
   }
-  place->memo = IsMemoItem(item->eGVGetItemType());
+  CGVItemDescription* own = g_pclOwnItem(item);
+  place->memo = IsMemoItem(ItemType(item, own));
   uint32_t size = 0;
-  place->bytes = _pbyElement(item, place->memo ? 0 : element, &size);
+  place->bytes =
+      m_pbyValues != nullptr ? _pbyElementOf(item, own, place->memo ? 0 : element, &size) : nullptr;
   place->size = place->bytes != nullptr ? (place->memo ? std::min<uint32_t>(size, 8) : size) : 0;
 }
 
