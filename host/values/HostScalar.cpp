@@ -25,6 +25,10 @@ namespace {
 constexpr int kDateLength = 8;
 constexpr int kTimeLength = 9;
 constexpr int kDateTimeLength = 17;
+// Room for the texts made in a buffer: a currency's (28 characters with its
+// terminator) and a date-time's.
+constexpr int kFixedTextRoom = 28;
+static_assert(kFixedTextRoom > kDateTimeLength);
 
 template <typename T>
 T Load(const void* area) {
@@ -398,6 +402,19 @@ int ToBoolean(const HostScalar& value, bool* out) {
   return 0;
 }
 
+namespace {
+
+// The text of a currency or a date-time, made in `buffer`; null for any
+// other kind.
+const wchar_t* FixedText(const HostScalar& value, wchar_t (&buffer)[kFixedTextRoom]) {
+  if (value.kind == ScalarKind::kCurrency) return pszMonetaireVersChaineC(buffer, &value.money);
+  if (value.kind != ScalarKind::kDateTime) return nullptr;
+  value.dateTime.VersChaine(buffer, kDateTimeLength);
+  return buffer;
+}
+
+}  // namespace
+
 int ToText(const HostScalar& value, int codePage, std::wstring* out) {
   switch (value.kind) {
     case ScalarKind::kBoolean: *out = value.integer != 0 ? L"1" : L"0"; return 0;
@@ -414,21 +431,16 @@ int ToText(const HostScalar& value, int codePage, std::wstring* out) {
       out->assign(buffer, written.ptr);
       return 0;
     }
-    case ScalarKind::kCurrency: {
-      wchar_t buffer[28];
-      *out = pszMonetaireVersChaineC(buffer, &value.money);
+    case ScalarKind::kCurrency:
+    case ScalarKind::kDateTime: {
+      wchar_t buffer[kFixedTextRoom];
+      *out = FixedText(value, buffer);
       return 0;
     }
     case ScalarKind::kDecimal: *out = value.decimal.ToText(); return 0;
     case ScalarKind::kText:
     case ScalarKind::kDate:
     case ScalarKind::kTime: *out = value.text; return 0;
-    case ScalarKind::kDateTime: {
-      wchar_t buffer[kDateTimeLength + 1];
-      value.dateTime.VersChaine(buffer, kDateTimeLength);
-      *out = buffer;
-      return 0;
-    }
     case ScalarKind::kDuration: {
       CDureeBase duration{static_cast<int64_t>(value.integer)};
       wchar_t buffer[32];
@@ -542,14 +554,18 @@ int WriteScalar(const HostScalar& value, uint16_t type, int codePage, void* targ
     case KSTYPE_DSTRW:
     case KSTYPE_DSTRW_148:
     case KSTYPE_DSTRW_149: {
+      const auto place = [target](const wchar_t* text, size_t length) -> int {
+        CXYString<wchar_t> string;
+        if (string.nAffecte(text, static_cast<int>(length)) != 0) return kValueErrorOutOfMemory;
+        new (target) CXYString<wchar_t>(std::move(string));
+        return 0;
+      };
+      // A text made in a buffer of its own goes from there.
+      wchar_t buffer[kFixedTextRoom];
+      if (const wchar_t* fixed = FixedText(value, buffer)) return place(fixed, std::wcslen(fixed));
       std::wstring text;
-      int status = ToText(value, codePage, &text);
-      if (status != 0) return status;
-      CXYString<wchar_t> string;
-      status = string.nAffecte(text.data(), static_cast<int>(text.size()));
-      if (status != 0) return kValueErrorOutOfMemory;
-      new (target) CXYString<wchar_t>(std::move(string));
-      return 0;
+      const int status = ToText(value, codePage, &text);
+      return status != 0 ? status : place(text.data(), text.size());
     }
     case KSTYPE_DSTRA: {
       std::wstring text;

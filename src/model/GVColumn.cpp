@@ -18,6 +18,7 @@
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
+#include "model/GVOwnItem.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
@@ -78,7 +79,8 @@ bool UsefulBytes(const CAny& value, const unsigned char** bytes, size_t* size) {
 
 }  // namespace
 
-CGVColumn::CGVColumn(CGVError* error, IGVItemDescription* item) : m_piItem(item), m_pclError(error) {
+CGVColumn::CGVColumn(CGVError* error, IGVItemDescription* item)
+    : m_piItem(item), m_pclOwnItem(g_pclOwnItem(item)), m_pclError(error) {
   if (m_piItem != nullptr) m_piItem->ExternalAddRef();
   if (m_pclError != nullptr) m_pclError->AddRef();
 }
@@ -333,12 +335,13 @@ void CGVColumn::_SetItemValueDefinedInZBRecord(int defined, unsigned int element
 void CGVColumn::SyncItemValueDefined(const CAny* current) {
   CGVZBRecord* record = _pclCurrentRecord();
   if (record == nullptr) return;
-  if (!bIsComposedKey() && !bIsMemo()) {
+  if (!_bItemComposed() && !_bItemMemo()) {
     // An item the record leaves undefined is NULL; setting a plain item
     // defined again changes nothing, so only a date's empty value (NULL's
     // stand-in) is left to find.
-    if (!record->bItemValueDefined(m_piItem, 0)) {
-      record->SetItemValueDefined(m_piItem, false, 0);
+    const int index = _nItemIndex();
+    if (!record->bItemValueDefinedAt(index)) {
+      record->SetItemValueDefinedAt(m_piItem, index, false, 0);
       return;
     }
     if (m_csAttachedFile.nTaille() != 0 || !_bIsDateColumn()) return;
@@ -369,9 +372,9 @@ BOOL CGVColumn::bSetValue(const CAny* value, unsigned int element) {
   return TRUE;
 }
 
-void CGVColumn::_FollowItemDefined(CGVZBRecord* current, unsigned int element) {
+void CGVColumn::_FollowItemDefined(CGVZBRecord* current, unsigned int /*element: one flag per item*/) {
   if (m_pclValue == nullptr) return;
-  if (current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+  if (current->bItemValueDefinedAt(_nItemIndex())) {
     m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
   } else {
     m_pclValue->SetNull();
@@ -457,10 +460,10 @@ void CGVSQLColumn::MakeFillStep(unsigned int element, SGVFillStep* step) const {
 
 BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
   if (target == nullptr) return FALSE;
-  if (!bIsMemo()) {
-    if (bIsComposedKey()) return _bGetComposedKeyValue(target);
+  if (!_bItemMemo()) {
+    if (_bItemComposed()) return _bGetComposedKeyValue(target);
     CGVZBRecord* current = _pclCurrentRecord();
-    if (current != nullptr && current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
+    if (current != nullptr && current->bItemValueDefinedAt(_nItemIndex())) {
       return current->GetItemValue(target, m_piItem, static_cast<int>(element), m_pclError);
     }
     target->__SetType(eGetKSType(), 0);
@@ -497,13 +500,13 @@ BOOL CGVColumn::bOriginalValueDefined() {
 }
 
 BOOL CGVColumn::bValueDefined() {
-  if (bIsComposedKey()) {
+  if (_bItemComposed()) {
     for (int i = 0; m_pclComponents != nullptr && i < m_pclComponents->nGetNbElement(); ++i) {
       if (m_pclComponents->tGetAt(i)->bValueDefined()) return TRUE;
     }
     return FALSE;
   }
-  if (bIsMemo()) {
+  if (_bItemMemo()) {
     if (m_csAttachedFile.nTaille() != 0) return TRUE;
     return m_pclValue != nullptr && !m_pclValue->bIsNull() ? TRUE : FALSE;
   }
@@ -511,20 +514,22 @@ BOOL CGVColumn::bValueDefined() {
 }
 
 BOOL CGVColumn::bValueModified() {
-  if (bIsComposedKey()) {
+  if (_bItemComposed()) {
     for (int i = 0; m_pclComponents != nullptr && i < m_pclComponents->nGetNbElement(); ++i) {
       if (m_pclComponents->tGetAt(i)->bValueModified()) return TRUE;
     }
     return FALSE;
   }
-  if (bIsMemo()) return m_bMemoModified;
-  CGVZBRecord* current = _pclCurrentRecord();
-  CGVZBRecord* original = _pclOriginalRecord();
+  if (_bItemMemo()) return m_bMemoModified;
+  const CGVZBRecord* current = _pclCurrentRecord();
+  const CGVZBRecord* original = _pclOriginalRecord();
   if (current == nullptr || original == nullptr) return FALSE;
-  if (current->bItemValueDefined(m_piItem, 0) != original->bItemValueDefined(m_piItem, 0)) return TRUE;
-  const unsigned char* a = current->pbyGetItemValue(m_piItem, 0);
-  const unsigned char* b = original->pbyGetItemValue(m_piItem, 0);
-  int size = m_piItem->nGetTotalSize();
+  const int index = _nItemIndex();
+  if (current->bItemValueDefinedAt(index) != original->bItemValueDefinedAt(index)) return TRUE;
+  const unsigned char* a = current->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0);
+  const unsigned char* b = original->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0);
+  const int size =
+      m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
   if (a == nullptr || b == nullptr || size <= 0) return FALSE;
   return std::memcmp(a, b, static_cast<size_t>(size)) != 0 ? TRUE : FALSE;
 }
@@ -571,10 +576,36 @@ BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
   return equal != 0 ? TRUE : FALSE;
 }
 
+bool CGVColumn::_bItemComposed() const {
+  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey() != 0
+                                 : bIsComposedKey() != 0;
+}
+
+bool CGVColumn::_bItemMemo() const {
+  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bMemo() != 0 : bIsMemo() != 0;
+}
+
+int CGVColumn::_nItemType() const {
+  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType() : eGVGetItemType();
+}
+
+int CGVColumn::_nItemIndex() const {
+  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetPhysicalIndice()
+                                 : m_piItem->nGetPhysicalIndice();
+}
+
 BOOL CGVColumn::_bIsDateColumn() const {
-  int it = eGVGetItemType();
-  int dt = eGVGetItemTypeOnDatabase();
-  return IsDateType(it) || dt == GV_IT_DATE6 || dt == GV_IT_DATE8 || (dt == GV_IT_DATETIME && it != GV_IT_HEURE);
+  const int it = _nItemType();
+  if (IsDateType(it)) return TRUE;
+  // The type on the database is the imported item's own type, or none when
+  // the connection does not know it: the connection is asked only when
+  // that type would make a date column.
+  if (m_pclImported == nullptr) return FALSE;
+  const int imported = m_pclImported->CGVItemDescription::eGVGetItemType();
+  const auto dateOnDatabase = [it](int dt) {
+    return dt == GV_IT_DATE6 || dt == GV_IT_DATE8 || (dt == GV_IT_DATETIME && it != GV_IT_HEURE);
+  };
+  return dateOnDatabase(imported) && dateOnDatabase(eGVGetItemTypeOnDatabase());
 }
 
 BOOL CGVColumn::bNullOrEquivalent(const CAny* value) const {
@@ -614,15 +645,15 @@ BOOL CGVColumn::bNullOrEquivalent(CGVVariant* value) const {
 
 BOOL CGVColumn::bNullOrEquivalent() {
   CGVZBRecord* current = _pclCurrentRecord();
-  if (current != nullptr && !current->bItemValueDefined(m_piItem, 0)) return TRUE;
+  if (current != nullptr && !current->bItemValueDefinedAt(_nItemIndex())) return TRUE;
   if (m_csAttachedFile.nTaille() != 0) return FALSE;
   // A plain item the record defines holds a value (never NULL): only a
   // date's empty value stands for NULL, so only a date is read.
-  if (current != nullptr && !bIsMemo() && !bIsComposedKey()) {
+  if (current != nullptr && !_bItemMemo() && !_bItemComposed()) {
     if (!_bIsDateColumn()) return FALSE;
     // A date-time item's value is its element's first 8 bytes: the empty
     // date-time is 8 zero bytes, tested where they lie.
-    if (eGVGetItemType() == GV_IT_DATETIME) {
+    if (_nItemType() == GV_IT_DATETIME) {
       CGVZBRecord::SDefinedPlace place;
       current->GetDefinedPlace(m_piItem, -1, 0, &place);
       if (place.bytes != nullptr && place.size >= 8) {
@@ -638,11 +669,12 @@ BOOL CGVColumn::bNullOrEquivalent() {
 }
 
 BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
-  if (bIsComposedKey()) return TRUE;
-  if (bIsMemo()) {
+  if (_bItemComposed()) return TRUE;
+  if (_bItemMemo()) {
     CGVZBRecord* current = _pclCurrentRecord();
-    if (current != nullptr && current->bItemValueDefined(m_piItem, 0)) {
-      current->SetItemValueDefined(m_piItem, true, 0);
+    const int index = _nItemIndex();
+    if (current != nullptr && current->bItemValueDefinedAt(index)) {
+      current->SetItemValueDefinedAt(m_piItem, index, true, 0);
       return TRUE;
     }
     CAny null;

@@ -167,11 +167,21 @@ class CGVColumn : public CInterf {
   // The memo rule of a value to be written.
   BOOL _bSetValueMemoToDB(const CAny* value, unsigned int element);
   BOOL _bIsDateColumn() const;
+  // The item's answers the value checks ask for: read from the fields when
+  // the item is of the driver's own class (m_pclOwnItem), else through its
+  // slots. The same answers either way.
+  bool _bItemComposed() const;
+  bool _bItemMemo() const;
+  int _nItemType() const;
+  int _nItemIndex() const;
   // After a value is written into the current record: the column's value
   // holder follows the element's NULL flag.
   void _FollowItemDefined(CGVZBRecord* current, unsigned int element);
 
   IGVItemDescription* m_piItem = nullptr;
+  // m_piItem as the driver's own item class (g_pclOwnItem), null for any
+  // other; an object's class never changes, so it is found once.
+  CGVItemDescription* m_pclOwnItem = nullptr;
   CGVItemDescription* m_pclImported = nullptr;
   CGVError* m_pclError = nullptr;
   CTString m_csFormatedName;

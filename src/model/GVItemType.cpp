@@ -114,9 +114,6 @@ eGV_ITEMTYPE ConvertKSTypeToeItem(int hostType) {
 bool bIsTextUnicode(int type) { return type == GV_IT_UNICODE || type == GV_IT_MEMOUNICODE; }
 bool bIsTextAnsi(int type) { return type == GV_IT_TEXTE || type == GV_IT_MEMOTEXTE; }
 bool bIsTextAW(int type) { return bIsTextAnsi(type) || bIsTextUnicode(type); }
-bool g_bIsMemoType(int type) {
-  return type == GV_IT_MEMOTEXTE || type == GV_IT_MEMOBINAIRE || type == GV_IT_MEMOUNICODE;
-}
 bool g_bIsMemoTextType(int type) { return type == GV_IT_MEMOTEXTE || type == GV_IT_MEMOUNICODE; }
 bool g_bIsMemoBinaryType(int type) { return type == GV_IT_MEMOBINAIRE; }
 bool g_bIsNumericalType(int type) { return bKnown(type) && gstItemTypes[type].m_bNumerical; }

@@ -45,7 +45,9 @@ eGV_ITEMTYPE ConvertKSTypeToeItem(int hostType);
 bool bIsTextUnicode(int type);  // 29, 30
 bool bIsTextAnsi(int type);     // 2, 15
 bool bIsTextAW(int type);       // 2, 15, 29, 30
-bool g_bIsMemoType(int type);        // 15, 18, 30
+inline bool g_bIsMemoType(int type) {
+  return type == GV_IT_MEMOTEXTE || type == GV_IT_MEMOBINAIRE || type == GV_IT_MEMOUNICODE;
+}
 bool g_bIsMemoTextType(int type);    // 15, 30
 bool g_bIsMemoBinaryType(int type);  // 18
 // Integers, reals, currency, durations, booleans and decimals.

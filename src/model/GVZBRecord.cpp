@@ -244,6 +244,12 @@ const uint8_t* CGVZBRecord::pbyGetItemValue(IGVItemDescription* item, int elemen
   return _pbyElement(item, element, nullptr);
 }
 
+const uint8_t* CGVZBRecord::pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own,
+                                              int element) const {
+  if (item == nullptr || m_pbyValues == nullptr) return nullptr;
+  return _pbyElementOf(item, own, element, nullptr);
+}
+
 void CGVZBRecord::GetItemValue(void* destination, IGVItemDescription* item, int element) const {
   uint32_t size = 0;
   const uint8_t* bytes = _pbyElement(item, element, &size);
@@ -252,19 +258,8 @@ void CGVZBRecord::GetItemValue(void* destination, IGVItemDescription* item, int 
 
 // ---- NULL flags ----
 
-bool CGVZBRecord::_bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const {
-  const int index = item->nGetPhysicalIndice();
-  if (index < 0 || static_cast<uint32_t>(index) >= m_nItemCount) return false;
-  *byte = static_cast<uint32_t>(index) / 8;
-  *mask = static_cast<uint8_t>(0x80u >> (index % 8));
-  return true;
-}
-
 BOOL CGVZBRecord::bItemValueDefined(IGVItemDescription* item, int) const {
-  uint32_t byte = 0;
-  uint8_t mask = 0;
-  if (!_bFlagBit(item, &byte, &mask)) return TRUE;
-  return (m_pbyBlock[byte] & mask) != 0;
+  return bItemValueDefinedAt(item->nGetPhysicalIndice());
 }
 
 void CGVZBRecord::SetItemValueDefined(IGVItemDescription* item, bool defined, int element) {
@@ -284,9 +279,11 @@ void CGVZBRecord::GetDefinedPlace(IGVItemDescription* item, int index, int eleme
     place->flags = m_pbyBlock + index / 8;
     place->mask = static_cast<uint8_t>(0x80u >> (index % 8));
   }
-  place->memo = IsMemoItem(item->eGVGetItemType());
+  CGVItemDescription* own = g_pclOwnItem(item);
+  place->memo = IsMemoItem(ItemType(item, own));
   uint32_t size = 0;
-  place->bytes = _pbyElement(item, place->memo ? 0 : element, &size);
+  place->bytes =
+      m_pbyValues != nullptr ? _pbyElementOf(item, own, place->memo ? 0 : element, &size) : nullptr;
   place->size = place->bytes != nullptr ? (place->memo ? std::min<uint32_t>(size, 8) : size) : 0;
 }
 

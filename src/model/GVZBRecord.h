@@ -97,6 +97,11 @@ class CGVZBRecord {
 
   // ---- NULL flags (per item; the element only chooses what is zeroed) ----
   BOOL bItemValueDefined(IGVItemDescription* item, int element) const;
+  // The same for a caller that holds the item's physical index already.
+  BOOL bItemValueDefinedAt(int index) const {
+    if (index < 0 || static_cast<uint32_t>(index) >= m_nItemCount) return TRUE;
+    return (m_pbyBlock[static_cast<uint32_t>(index) / 8] & (0x80u >> (index % 8))) != 0;
+  }
   // NULL clears the item's bit and zeroes element `element` (the whole item
   // for a negative one); a memo's slot becomes all 0xFF. Not NULL sets the
   // bit; a memo's slot becomes 0; other items keep their bytes.
@@ -124,6 +129,9 @@ class CGVZBRecord {
   // the item does not lie inside the value area.
   uint8_t* pbyGetItemValue(IGVItemDescription* item, int element);
   const uint8_t* pbyGetItemValue(IGVItemDescription* item, int element) const;
+  // The same for a caller that holds the item as the driver's own class
+  // already: `own` is g_pclOwnItem(item).
+  const uint8_t* pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own, int element) const;
   // Copies the element's bytes (the whole item's for a negative element).
   void GetItemValue(void* destination, IGVItemDescription* item, int element) const;
   // Writes `n` bytes by the item's encoding (the flag is not touched).
@@ -179,8 +187,6 @@ class CGVZBRecord {
   // the item is asked through its slots). Values present.
   uint8_t* _pbyElementOf(IGVItemDescription* item, CGVItemDescription* own, int element,
                          uint32_t* size) const;
-  // The item's bit: its byte and mask; false when it has none.
-  bool _bFlagBit(IGVItemDescription* item, uint32_t* byte, uint8_t* mask) const;
   void _SetDefaultValue(IGVItemDescription* item);
   // Writes a value already of the item's host type; `own` is the item as
   // the driver's own class (null for another), `itemType` its type.

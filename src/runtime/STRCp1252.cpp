@@ -2,6 +2,8 @@
 
 #include <ov/Windows1252.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -107,7 +109,19 @@ int STR_CP1252ToWideChar(const char* source, int length, wchar_t* destination, i
   size_t units = length >= 0 ? static_cast<size_t>(length) : std::char_traits<char>::length(source) + 1;
   if (destination == nullptr || count <= 0) return static_cast<int>(units);
   if (units > static_cast<size_t>(count)) units = static_cast<size_t>(count);
-  for (size_t i = 0; i < units; ++i) destination[i] = STR_FromCP1252(static_cast<unsigned char>(source[i]));
+  // Eight bytes at a time: when all are below 0x80, each is its own
+  // character and no byte needs the table.
+  size_t i = 0;
+  for (; i + 8 <= units; i += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, source + i, 8);
+    const bool ascii = (eight & 0x8080808080808080ull) == 0;
+    for (size_t j = i; j < i + 8; ++j) {
+      const auto byte = static_cast<unsigned char>(source[j]);
+      destination[j] = ascii ? static_cast<wchar_t>(byte) : STR_FromCP1252(byte);
+    }
+  }
+  for (; i < units; ++i) destination[i] = STR_FromCP1252(static_cast<unsigned char>(source[i]));
   return static_cast<int>(units);
 }
 

@@ -111,7 +111,10 @@ class CTableauDeBuffer {
   int nGetPas() const { return m_nPas; }
   // Address of element index, null outside the array. Valid until the
   // array next changes.
-  void* pGetElement(int index) const;
+  void* pGetElement(int index) const {
+    if (index < 0 || index >= m_nNbElement) return nullptr;
+    return _pSlot(index);
+  }
 
   // Whether the fields agree with each other: 0 <= count <= capacity, and a
   // buffer exactly when the capacity is not 0.

@@ -474,7 +474,14 @@ int WideCharToUTF16(const wchar_t* wide, int n, unsigned short* out, int size) {
   }
   const size_t count = UnitsWithNul(wide, n);
   size_t written = 0;
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  if (size != 0 && out != nullptr) {
+    // A character of the basic plane is one unit, its own value.
+    const auto room = static_cast<size_t>(size);
+    while (i < count && written < room && static_cast<uint32_t>(wide[i]) <= 0xFFFF)
+      out[written++] = static_cast<unsigned short>(wide[i++]);
+  }
+  for (; i < count; ++i) {
     const auto c = static_cast<uint32_t>(wide[i]);
     if (size == 0 || out == nullptr) {
       written += static_cast<size_t>(Utf16Width(c));

@@ -7,6 +7,7 @@
 #include <ovhost/HostValues.h>
 
 #include "hostvalues/AnyCalcFixture.h"
+#include "hostvalues/AnyTexts.h"
 #include "hostvalues/VMBindings.h"
 #include "support/AsciiText.h"
 
@@ -102,6 +103,53 @@ TEST_F(AnyCalcTest, ANullValueKeepsItsFlagThroughTheCast) {
   EXPECT_EQ(value.__nCastTo(KSTYPE_DECIMAL, nullptr, 1), 0);
   EXPECT_EQ(value.wGetType(), KSTYPE_DECIMAL | KSTYPE_FLAG_NULL);
   EXPECT_EQ(TextOf(value), L"7");
+}
+
+// A currency and a date-time, written as text into each wide dynamic string
+// type straight from the host's buffer, are the characters its other text
+// casts give (ANSI text and a text pointer, made through the general text).
+TEST_F(AnyCalcTest, CurrencyAndDateTimeTextsIntoEveryWideType) {
+  const struct {
+    uint16_t type;
+    const wchar_t* text;  // null: the type's initial value
+  } cases[] = {
+      {KSTYPE_CY, L"0"},
+      {KSTYPE_CY, L"12.5"},
+      {KSTYPE_CY, L"-0.5"},
+      {KSTYPE_CY, L"0.0001"},
+      {KSTYPE_CY, L"-922337203685477.5808"},
+      {KSTYPE_CY, L"922337203685477.5807"},
+      {KSTYPE_CY, L"1000000"},
+      {KSTYPE_DATETIME, L"20240229123456789"},
+      {KSTYPE_DATETIME, L"99991231235959999"},
+      {KSTYPE_DATETIME, nullptr},
+  };
+  for (const auto& c : cases) {
+    CAny value;
+    if (c.text != nullptr) {
+      Cast(value, c.type, c.text);
+    } else {
+      value.__SetType(c.type, 0);
+    }
+    const std::string label = std::to_string(&c - cases);
+    CAny ansi(value);
+    ASSERT_EQ(ansi.__nCastTo(KSTYPE_DSTRA, nullptr, 1), 0) << label;
+    const char* bytes = nullptr;
+    ASSERT_EQ(ansi.m_clIntern.nGetPCASTR(&bytes), 0) << label;
+    const std::wstring expected(bytes, bytes + std::strlen(bytes));
+    ASSERT_FALSE(expected.empty()) << label;
+    for (uint16_t target : {KSTYPE_DSTRW, KSTYPE_DSTRW_148, KSTYPE_DSTRW_149, KSTYPE_PSTRW}) {
+      CAny wide(value);
+      ASSERT_EQ(wide.__nCastTo(target, nullptr, 1), 0) << label << " to " << target;
+      const wchar_t* characters = nullptr;
+      ASSERT_EQ(wide.m_clIntern.nGetPCWSTR(&characters), 0) << label << " to " << target;
+      EXPECT_EQ(std::wstring(characters), expected) << label << " to " << target;
+      if (target != KSTYPE_PSTRW) {
+        EXPECT_EQ(CAny_KSDSTRW::pString(&wide.m_clIntern)->nGetLongueur(), static_cast<int>(expected.size()))
+            << label << " to " << target;
+      }
+    }
+  }
 }
 
 // An ANSI text (dynamic string or pointer) widened by the host into each

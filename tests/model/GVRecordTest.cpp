@@ -18,6 +18,7 @@
 #include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
+#include "model/GVOwnItem.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
@@ -275,6 +276,187 @@ TEST_F(RecordTest, NullSelectionFindsAColumnByItsOriginalNameIgnoringCase) {
   set.bSetColumnValuesNullSelected(record->pclGetColumnNoRef(0), FALSE);
   EXPECT_FALSE(set.bColumnValuesNullSelected(L"AMOUNT"));
   EXPECT_TRUE(set.bColumnValuesNullSelected(L"other"));
+}
+
+// ---- The value checks over an item answered through its slots ----
+
+// An item of a class derived from the driver's own: a column asks it through
+// its slots, where it reads an item of exactly the driver's class from its
+// fields. Both ways must come to the same answers and the same writes.
+class CSlotAnsweredItem : public CGVItemDescription {};
+
+struct CheckedItem {
+  ItemSpec item;
+  int typeOnDatabase;    // the imported item's type
+  const wchar_t* value;  // set as a wide text (binary types: its bytes)
+  const wchar_t* other;  // another value, for a memo's write
+};
+
+// Each item alone in a record of its own class and in a twin record of slot-
+// answered items, through one state after another: NULL, a value, the value
+// kept as the original, one byte changed and restored, NULL again, zero bytes
+// marked present, then the corrections before a write. At every state both
+// columns answer alike, both records hold the same bytes and flags, and the
+// modification is what the record's general reads give.
+TEST_F(RecordTest, ValueChecksAnswerAlikeForAnItemAskedThroughItsSlots) {
+  const CheckedItem cases[] = {
+      {{L"i4", GV_IT_I4, 4}, GV_IT_I4, L"-123456", nullptr},
+      {{L"i8", GV_IT_I8, 8}, GV_IT_I8, L"9000000000", nullptr},
+      {{L"u1", GV_IT_UI1, 1}, GV_IT_UI1, L"200", nullptr},
+      {{L"r8", GV_IT_R8, 8}, GV_IT_R8, L"2.5", nullptr},
+      {{L"money", GV_IT_MONETAIRE, 10}, GV_IT_MONETAIRE, L"12.5", nullptr},
+      {{L"dec", GV_IT_DECIMAL, 16}, GV_IT_DECIMAL, L"123.45", nullptr},
+      {{L"text", GV_IT_TEXTE, 11}, GV_IT_TEXTE, L"hello", nullptr},
+      {{L"wide", GV_IT_UNICODE, 22}, GV_IT_UNICODE, L"caf\u00E9 \U0001F600", nullptr},
+      {{L"bin", GV_IT_BINAIRE, 10}, GV_IT_BINAIRE, L"ab\u0001", nullptr},
+      {{L"flag", GV_IT_BOOLEEN, 1}, GV_IT_BOOLEEN, L"1", nullptr},
+      {{L"date8", GV_IT_DATE8, 9}, GV_IT_DATE8, L"20240229", nullptr},
+      {{L"stamp", GV_IT_DATETIME, 8}, GV_IT_DATETIME, L"20240229123456789", nullptr},
+      {{L"strict", GV_IT_DATETIME, 8, 0, true}, GV_IT_DATETIME, L"20240229123456789", nullptr},
+      {{L"time", GV_IT_HEURE, 10}, GV_IT_HEURE, L"123456", nullptr},
+      // Dates only on the database, and a time the database keeps as a
+      // date-time (not a date).
+      {{L"textdate", GV_IT_TEXTE, 20}, GV_IT_DATETIME, L"2024-02-29", nullptr},
+      {{L"numdate", GV_IT_I4, 4}, GV_IT_DATE8, L"20240229", nullptr},
+      {{L"timestamp", GV_IT_HEURE, 10}, GV_IT_DATETIME, L"123456", nullptr},
+      {{L"memo", GV_IT_MEMOTEXTE, 8}, GV_IT_MEMOTEXTE, L"a long text", L"another text"},
+      {{L"memowide", GV_IT_MEMOUNICODE, 8}, GV_IT_MEMOUNICODE, L"caf\u00E9", L"the\u00E9"},
+      {{L"memobin", GV_IT_MEMOBINAIRE, 8}, GV_IT_MEMOBINAIRE, L"\u0001\u0002", L"\u0003"},
+  };
+  for (const CheckedItem& c : cases) {
+    const std::string label = AsciiNarrow(c.item.name);
+    const auto describe = [&](bool slots, int type) {
+      CGVDataSourceDescription* description = Describe({});
+      CGVItemDescription* item = slots ? new CSlotAnsweredItem() : new CGVItemDescription();
+      item->AddRef();
+      item->bInit(c.item.name, L"T", c.item.name, 1, c.item.size, type, 0, -1, 0, 0, 0, nullptr, nullptr);
+      if (c.item.notNull) item->SetNullable(false);
+      EXPECT_TRUE(description->_AddItem(item)) << label;
+      item->nRelease();
+      description->UpdateRecordSize();
+      return description;
+    };
+    CGVRecord* records[2] = {Build(describe(false, c.item.type), describe(false, c.typeOnDatabase)),
+                             Build(describe(true, c.item.type), describe(false, c.typeOnDatabase))};
+    CGVColumn* columns[2] = {records[0]->pclGetColumnNoRef(0), records[1]->pclGetColumnNoRef(0)};
+    ASSERT_NE(g_pclOwnItem(columns[0]->piGetItemNoRef()), nullptr) << label;
+    ASSERT_EQ(g_pclOwnItem(columns[1]->piGetItemNoRef()), nullptr) << label;
+    const bool memo = columns[0]->bIsMemo() != 0;
+    const bool binary = c.item.type == GV_IT_BINAIRE || c.item.type == GV_IT_MEMOBINAIRE;
+    const auto valueOf = [&](const wchar_t* text) {
+      CAny value;
+      if (binary) {
+        Bin(value, AsciiNarrow(text));
+      } else {
+        Text(value, text);
+      }
+      return value;
+    };
+    const auto bytesOf = [](CGVRecord* record) {
+      const CGVZBRecord* zb = record->pclGetGVZBRecord();
+      const uint8_t* block = const_cast<CGVZBRecord*>(zb)->pbyGetNullValuesFlags();
+      return std::vector<uint8_t>(block, block + zb->nGetBlockLength());
+    };
+    // The modification as the record's general reads give it.
+    const auto generalModified = [](CGVRecord* record, CGVColumn* column) -> bool {
+      IGVItemDescription* item = column->piGetItemNoRef();
+      const CGVZBRecord* current = record->pclGetGVZBRecord();
+      const CGVZBRecord* original = record->pclGetOriginalGVZBRecord();
+      if (current->bItemValueDefined(item, 0) != original->bItemValueDefined(item, 0)) return true;
+      const uint8_t* a = current->pbyGetItemValue(item, 0);
+      const uint8_t* b = original->pbyGetItemValue(item, 0);
+      return a != nullptr && b != nullptr &&
+             std::memcmp(a, b, static_cast<size_t>(item->nGetTotalSize())) != 0;
+    };
+    const auto same = [&](const char* state) {
+      const std::string where = label + ", " + state;
+      BOOL answers[2][4] = {};
+      for (int k = 0; k < 2; ++k) {
+        answers[k][0] = columns[k]->bValueModified();
+        answers[k][1] = columns[k]->bValueDefined();
+        answers[k][2] = columns[k]->bNullOrEquivalent();
+        answers[k][3] = columns[k]->bOriginalValueDefined();
+        if (!memo) {
+          EXPECT_EQ(answers[k][0] != 0, generalModified(records[k], columns[k])) << where << ", record " << k;
+        }
+      }
+      for (int a = 0; a < 4; ++a) EXPECT_EQ(answers[0][a], answers[1][a]) << where << ", answer " << a;
+      EXPECT_EQ(bytesOf(records[0]), bytesOf(records[1])) << where;
+      CAny read[2];
+      for (int k = 0; k < 2; ++k) ASSERT_TRUE(columns[k]->bGetCurrentValue(&read[k], 0)) << where;
+      EXPECT_EQ(read[0].bIsNull(), read[1].bIsNull()) << where;
+      if (!read[0].bIsNull() && !read[1].bIsNull()) {
+        EXPECT_EQ(TextOf(read[0]), TextOf(read[1])) << where;
+      }
+    };
+    const auto both = [&](const std::function<void(CGVRecord*, CGVColumn*)>& step) {
+      for (int k = 0; k < 2; ++k) step(records[k], columns[k]);
+    };
+    const auto element = [](CGVRecord* record, CGVColumn* column) {
+      return record->pclGetGVZBRecord()->pbyGetItemValue(column->piGetItemNoRef(), 0);
+    };
+
+    same("built");
+    both([&](CGVRecord*, CGVColumn* column) { column->SyncItemValueDefined(nullptr); });
+    same("built, flags followed");
+    both([&](CGVRecord*, CGVColumn* column) {
+      const CAny value = valueOf(c.value);
+      EXPECT_TRUE(column->bSetValue(&value, 0)) << label << Report();
+    });
+    same("a value");
+    both([&](CGVRecord* record, CGVColumn*) { EXPECT_TRUE(record->bCopyCurrentRecordToOriginalRecord()); });
+    same("the value kept as the original");
+    if (!memo) {
+      EXPECT_FALSE(columns[0]->bValueModified()) << label;
+      // One byte changed, then restored: the last byte of the element.
+      const int last = columns[0]->piGetItemNoRef()->nGetItemSize() - 1;
+      both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[last] ^= 0x01; });
+      same("the last byte changed");
+      EXPECT_TRUE(columns[0]->bValueModified()) << label;
+      both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[last] ^= 0x01; });
+      same("the last byte restored");
+      both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[0] ^= 0x80; });
+      same("the first byte changed");
+      both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[0] ^= 0x80; });
+    } else {
+      both([&](CGVRecord*, CGVColumn* column) {
+        const CAny other = valueOf(c.other);
+        EXPECT_TRUE(column->bSetValueToDB(&other, 0)) << label;
+      });
+      same("another value written");
+      EXPECT_TRUE(columns[0]->bValueModified()) << label;
+    }
+    both([&](CGVRecord*, CGVColumn* column) { EXPECT_TRUE(column->bCheckAndCorrectZBRecordValues()); });
+    same("a value corrected");
+    both([&](CGVRecord*, CGVColumn* column) { column->SyncItemValueDefined(nullptr); });
+    same("a value, flags followed");
+    both([&](CGVRecord*, CGVColumn* column) { EXPECT_TRUE(column->bSetValueNULL()); });
+    same("NULL");
+    both([&](CGVRecord*, CGVColumn* column) { column->SyncItemValueDefined(nullptr); });
+    same("NULL, flags followed");
+    both([&](CGVRecord*, CGVColumn* column) { EXPECT_TRUE(column->bCheckAndCorrectZBRecordValues()); });
+    same("NULL corrected");
+    // Zero bytes marked present: a date's empty value.
+    both([&](CGVRecord* record, CGVColumn* column) {
+      record->pclGetGVZBRecord()->SetItemValueDefined(column->piGetItemNoRef(), true, 0);
+      if (!memo) std::memset(element(record, column), 0, static_cast<size_t>(column->nGetItemSize()));
+    });
+    same("zero bytes present");
+    both([&](CGVRecord*, CGVColumn* column) { column->SyncItemValueDefined(nullptr); });
+    same("zero bytes, flags followed");
+    both([&](CGVRecord* record, CGVColumn* column) {
+      record->pclGetGVZBRecord()->SetItemValueDefined(column->piGetItemNoRef(), true, 0);
+      EXPECT_TRUE(column->bCheckAndCorrectZBRecordValues());
+    });
+    same("zero bytes corrected");
+    // The empty date-time is NULL; a number's zero is a value.
+    if (c.item.type == GV_IT_DATETIME) {
+      EXPECT_FALSE(columns[0]->bValueDefined()) << label;
+    }
+    if (c.item.type == GV_IT_I4 && c.typeOnDatabase == GV_IT_I4) {
+      EXPECT_TRUE(columns[0]->bValueDefined()) << label;
+    }
+  }
 }
 
 // ---- A query's column of an item ----

@@ -2,11 +2,12 @@
 // conversions of single characters and whole texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
-#include "support/HostLocaleTest.h"
 #include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
+#include "support/HostLocaleTest.h"
 
 namespace {
 
@@ -88,6 +89,35 @@ TEST(STRCp1252Test, NoAccentUpperTable) {
                {0xDE, 0xDE}, {0xFE, 0xDE}, {0xDF, 0xDF}, {0x8A, 'S'},  {0x9A, 'S'},  {0x8E, 'Z'},
                {0x9E, 'Z'},  {0x8C, 0x8C}, {0x9C, 0x8C}, {0x80, 0x80}, {0xB5, 0xB5}};
   for (const auto& c : cases) EXPECT_EQ(pToNoAccentUpper_Latin1[c.byte], c.expected) << int{c.byte};
+}
+
+// Texts read eight bytes at a time where all eight are below 0x80: every
+// length up to 20 with one byte at or above 0x80 at every place (and none),
+// and a room that stops the text at every place, give what the table gives
+// byte by byte, and nothing is written past the room.
+TEST(STRCp1252Test, TextsGiveTheTablesCharacterAtEveryPlace) {
+  const unsigned char others[] = {0x80, 0x9F, 0xE9, 0xFF, 0x81};
+  for (size_t length = 0; length <= 20; ++length) {
+    for (size_t place = 0; place <= length; ++place) {
+      for (const unsigned char other : others) {
+        std::string text;
+        for (size_t k = 0; k < length; ++k)
+          text += static_cast<char>(k == place ? other : 0x20 + (k * 7) % 0x5F);
+        for (size_t room = 0; room <= length + 1; ++room) {
+          std::wstring wide(length + 2, L'#');
+          const int written = STR_CP1252ToWideChar(text.data(), static_cast<int>(length), wide.data(),
+                                                   static_cast<int>(room));
+          const size_t expected = room == 0 ? length : std::min(room, length);
+          ASSERT_EQ(written, static_cast<int>(expected)) << length << " " << place << " " << room;
+          if (room == 0) continue;
+          for (size_t k = 0; k < expected; ++k)
+            ASSERT_EQ(wide[k], STR_FromCP1252(static_cast<unsigned char>(text[k])))
+                << length << " " << place << " " << k;
+          for (size_t k = expected; k < wide.size(); ++k) ASSERT_EQ(wide[k], L'#') << length << " " << room;
+        }
+      }
+    }
+  }
 }
 
 TEST(STRCp1252Test, WholeTexts) {

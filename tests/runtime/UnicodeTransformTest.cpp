@@ -168,6 +168,54 @@ TEST(Utf16Test, FromUtf8WithSurrogatePairs) {
   EXPECT_EQ(out[0], '?');
 }
 
+// Wide texts of every length up to 12 with one character of another kind
+// (a plane-0 top, a pair, one above U+10FFFF, a lone surrogate, a NUL) at
+// every place, into every room: what the per-character rule gives (a
+// character is written whole or stops the text), and nothing past it.
+TEST(Utf16Test, WideTextsGiveThePerCharacterUnitsAtEveryPlace) {
+  const wchar_t others[] = {static_cast<wchar_t>(0xFFFF), static_cast<wchar_t>(0x1F600),
+                            static_cast<wchar_t>(0x110000), static_cast<wchar_t>(0xD800), 0};
+  const auto unitsOf = [](uint32_t c) -> U16 {
+    if (c > 0xFFFF && c <= 0x10FFFF) {
+      return {static_cast<unsigned short>(0xD7C0 + (c >> 10)),
+              static_cast<unsigned short>(0xDC00 | (c & 0x3FF))};
+    }
+    return {static_cast<unsigned short>(c <= 0xFFFF ? c : 0xFFFF)};
+  };
+  for (size_t length = 0; length <= 12; ++length) {
+    for (size_t place = 0; place <= length; ++place) {
+      for (const wchar_t other : others) {
+        std::wstring wide;
+        for (size_t k = 0; k < length; ++k)
+          wide += k == place ? other : static_cast<wchar_t>(L'a' + k * 0x111);
+        U16 all;
+        for (const wchar_t c : wide) {
+          const U16 units = unitsOf(static_cast<uint32_t>(c));
+          all.insert(all.end(), units.begin(), units.end());
+        }
+        const int n = static_cast<int>(length);
+        ASSERT_EQ(WideCharToUTF16(wide.data(), n, nullptr, 0), static_cast<int>(all.size()));
+        for (size_t room = 1; room <= all.size() + 1; ++room) {
+          U16 expected;
+          for (const wchar_t c : wide) {
+            const U16 units = unitsOf(static_cast<uint32_t>(c));
+            if (expected.size() + units.size() > room) break;
+            expected.insert(expected.end(), units.begin(), units.end());
+          }
+          U16 out(room + 2, 0x5A5A);
+          ASSERT_EQ(WideCharToUTF16(wide.data(), n, out.data(), static_cast<int>(room)),
+                    static_cast<int>(expected.size()))
+              << length << " " << place << " " << room;
+          EXPECT_EQ(U16(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected)
+              << length << " " << place << " " << room;
+          for (size_t k = expected.size(); k < out.size(); ++k)
+            ASSERT_EQ(out[k], 0x5A5A) << length << " " << room;
+        }
+      }
+    }
+  }
+}
+
 TEST(Utf16Test, WideAndUtf16BothWays) {
   struct {
     std::wstring wide;
