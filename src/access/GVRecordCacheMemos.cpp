@@ -284,11 +284,18 @@ void CGVRecordCacheMemos::RemoveAll() {
 }
 
 int CGVRecordCacheMemos::_nFindPrototype(CGVConvertVariant* value) const {
+  // Looked up for every memo value stored: the arrays read in place (both
+  // always of one length).
+  CGVConvertVariant* const* prototypes = m_tabPrototypes.pGetTableau();
+  CGVError* const* errors = m_tabSourceErrors.pGetTableau();
+  CGVError* const error = value->pclGetError();
+  IGVItemDescription* const analyse = value->piGetItemDescAnalyse();
+  IGVItemDescription* const database = value->piGetItemDescDatabase();
+  CGVConnectionDescription* const connection = value->pclGetCnx();
   for (int i = 0; i < m_tabPrototypes.nGetNbElement(); ++i) {
-    CGVConvertVariant* prototype = m_tabPrototypes.tGetAt(i);
-    if (m_tabSourceErrors.tGetAt(i) == value->pclGetError() && prototype->pclGetCnx() == value->pclGetCnx() &&
-        prototype->piGetItemDescAnalyse() == value->piGetItemDescAnalyse() &&
-        prototype->piGetItemDescDatabase() == value->piGetItemDescDatabase()) {
+    CGVConvertVariant* prototype = prototypes[i];
+    if (errors[i] == error && prototype->piGetItemDescAnalyse() == analyse &&
+        prototype->piGetItemDescDatabase() == database && prototype->pclGetCnx() == connection) {
       return i;
     }
   }
