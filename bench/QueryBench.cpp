@@ -17,8 +17,10 @@
 // runs the text once and keeps every row in the query's table cache; the
 // raw side runs the same text once and stores its result.
 //
-// Each benchmark reports rows per CPU second and the peak memory one read
-// adds to the process.
+// Each benchmark reports rows per CPU second, the peak memory one read adds
+// to the process and the page faults of a read (pages the system handed
+// out at their first touch: fresh memory costs that much more than reused
+// memory).
 //
 // CacheMemory: the query sent as written, read once whole; then the heap
 // its table cache holds beside the bytes of what it holds: every row's
@@ -35,6 +37,8 @@
 #include <ov/IGVTable.h>
 #include <ovhost/Context.h>
 #include <ovhost/SQLEngine.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -209,6 +213,18 @@ long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, 
   return read;
 }
 
+// The process's page faults so far.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+void ReportFaults(benchmark::State& state, long faults) {
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
 // The table side for a query run in `mode` (0: corrected, 4: as written).
 void HostQueryTable(benchmark::State& state, unsigned mode) {
   if (!Prepare(state)) return;
@@ -218,10 +234,13 @@ void HostQueryTable(benchmark::State& state, unsigned mode) {
   error->AddRef();
   long rows = 0;
   long peakKB = 0;
+  long faults = 0;
   for (auto _ : state) {
     ResetPeak();
     const long base = StatusKB("VmRSS");
+    const long faultsBefore = PageFaults();
     const long read = ReadQuery(server, &context, error, mode);
+    faults += PageFaults() - faultsBefore;
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
     if (read != kTable200kRows) {
       state.SkipWithError("not every row was read");
@@ -231,6 +250,7 @@ void HostQueryTable(benchmark::State& state, unsigned mode) {
   }
   error->nRelease();
   Report(state, rows, peakKB);
+  ReportFaults(state, faults);
 }
 void BM_HostQuery_Table(benchmark::State& state) { HostQueryTable(state, 0); }
 BENCHMARK(BM_HostQuery_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());
@@ -270,10 +290,13 @@ void HostQueryRaw(benchmark::State& state, bool asWritten) {
   SRawRow row;
   long rows = 0;
   long peakKB = 0;
+  long faults = 0;
   for (auto _ : state) {
     ResetPeak();
     const long base = StatusKB("VmRSS");
+    const long faultsBefore = PageFaults();
     const long read = asWritten ? ReadWindow(handle, written, &row, nullptr) : ReadWindows(handle, &row);
+    faults += PageFaults() - faultsBefore;
     peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
     if (read < 0) {
       state.SkipWithError("the query failed");
@@ -283,6 +306,7 @@ void HostQueryRaw(benchmark::State& state, bool asWritten) {
     rows += read;
   }
   Report(state, rows, peakKB);
+  ReportFaults(state, faults);
 }
 void BM_HostQuery_Raw(benchmark::State& state) { HostQueryRaw(state, false); }
 BENCHMARK(BM_HostQuery_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());

@@ -34,7 +34,7 @@ bool CGVBufferStore::bReplaceNeedsSpace(int row, size_t n) const {
   return pbyGetElement(row, &length) == nullptr || length != n;
 }
 
-int CGVBufferStore::bReserve(size_t n, int newEntries) {
+int CGVBufferStore::_bReserveMore(size_t n, int newEntries) {
   if (newEntries > 0 && !bGVReserveRows(&m_tabEntries, newEntries)) return 0;
   if (n == kNoData) return 1;
   if (n > kMaxBlockSize - kLengthWord) return 0;
@@ -61,27 +61,6 @@ int CGVBufferStore::bReserve(size_t n, int newEntries) {
   m_pCurrent = info;
   if (doubling) SetGrowStep(m_nRowsStep * 2, m_nBlockSize * 2);
   return 1;
-}
-
-unsigned char* CGVBufferStore::_pbyPlace(size_t n, stENTRY* entry) {
-  if (n == kNoData) {
-    *entry = {0, 0};
-    return nullptr;
-  }
-  // REQUIRES: bReserve made room in the current block (the last one).
-  entry->nBlock = static_cast<uint32_t>(m_tabBlocks.nGetNbElement());
-  entry->nOffset = static_cast<uint32_t>(m_pCurrent->nUsed);
-  unsigned char* word = m_pCurrent->pbyData + m_pCurrent->nUsed;
-  std::memcpy(word, &n, kLengthWord);
-  m_pCurrent->nUsed += n + kLengthWord;
-  return word + kLengthWord;
-}
-
-unsigned char* CGVBufferStore::pbyAppend(size_t n) {
-  stENTRY entry;
-  unsigned char* bytes = _pbyPlace(n, &entry);
-  m_tabEntries.AppendReserved(entry);
-  return bytes;
 }
 
 unsigned char* CGVBufferStore::pbyInsert(size_t n, int row) {

@@ -112,14 +112,26 @@ class CGVBufferStore {
   // element of n bytes in the current block. 0 when memory ran out or the
   // element is too large for a block (4 GB with its length word): the
   // entries and elements are as they were (a new, still empty block may
-  // stay as the current block).
-  int bReserve(size_t n, int newEntries);
+  // stay as the current block). (The common case inline: every append of
+  // the record cache reserves.)
+  int bReserve(size_t n, int newEntries) {
+    const bool entries = newEntries <= 0 || static_cast<long long>(m_tabEntries.nGetNbElement()) + newEntries <=
+                                                 m_tabEntries.nGetNbAlloue();
+    const bool element = n == kNoData || (m_pCurrent != nullptr && n <= kMaxBlockSize - kLengthWord &&
+                                          m_pCurrent->nSize - m_pCurrent->nUsed >= n + kLengthWord);
+    return entries && element ? 1 : _bReserveMore(n, newEntries);
+  }
 
   // REQUIRE bReserve(n, 1): a new entry at the end or at `row` (later rows
   // move up) holding a new element of n bytes (none for kNoData), whose
   // length word is written; the element's bytes (null for kNoData) for the
   // caller to fill.
-  unsigned char* pbyAppend(size_t n);
+  unsigned char* pbyAppend(size_t n) {
+    stENTRY entry;
+    unsigned char* bytes = _pbyPlace(n, &entry);
+    m_tabEntries.AppendReserved(entry);
+    return bytes;
+  }
   unsigned char* pbyInsert(size_t n, int row);
   // The row's element made ready for n new bytes: in place when it has that
   // length, else a new element (REQUIRES bReserve(n, 0) then).
@@ -145,7 +157,20 @@ class CGVBufferStore {
   bool bCheck(std::string* why) const;
 
  private:
-  unsigned char* _pbyPlace(size_t n, stENTRY* entry);
+  int _bReserveMore(size_t n, int newEntries);
+  unsigned char* _pbyPlace(size_t n, stENTRY* entry) {
+    if (n == kNoData) {
+      *entry = {0, 0};
+      return nullptr;
+    }
+    // REQUIRES: bReserve made room in the current block (the last one).
+    entry->nBlock = static_cast<uint32_t>(m_tabBlocks.nGetNbElement());
+    entry->nOffset = static_cast<uint32_t>(m_pCurrent->nUsed);
+    unsigned char* word = m_pCurrent->pbyData + m_pCurrent->nUsed;
+    std::memcpy(word, &n, kLengthWord);
+    m_pCurrent->nUsed += n + kLengthWord;
+    return word + kLengthWord;
+  }
   const stENTRY* _pGetEntry(int row) const {
     return static_cast<unsigned>(row) < static_cast<unsigned>(m_tabEntries.nGetNbElement())
                ? m_tabEntries.pGetTableau() + row

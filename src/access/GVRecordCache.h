@@ -33,7 +33,7 @@
 // Every operation that adds or replaces a row first takes all the memory it
 // needs (arrays grown geometrically, blocks, the hash slot, the memo
 // element or the memo copy, a column's memo prototype, the room to pack the
-// record): when memory runs out, every array, the hash and the blocks'
+// record and to serialise the memo values): when memory runs out, every array, the hash and the blocks'
 // contents are as they were (a prototype made may stay), the row is not
 // added (or not replaced) and the value's error collector receives the
 // out-of-memory error. Reading a row whose memo set cannot be rebuilt

@@ -1,5 +1,6 @@
 #include "access/GVRecordCacheMemos.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -8,21 +9,13 @@
 #include "hostvalues/AnyObjects.h"
 #include "hostvalues/AnyTexts.h"
 #include "hostvalues/AnyTypes.h"
+#include "runtime/ContainerMemory.h"
 #include "runtime/KSBIN.h"
 #include "runtime/XYString.h"
 
 namespace {
 
-enum eTEXTFORM : unsigned { kNullText = 0, kUtf16 = 1, kWideAsIs = 2 };
-
-size_t VarintSize(uint64_t n) {
-  size_t size = 1;
-  while (n >= 0x80) {
-    n >>= 7;
-    ++size;
-  }
-  return size;
-}
+enum eTEXTFORM : unsigned { kNullText = 0, kUtf16 = 1, kWideAsIs = 2, kLatin1 = 3 };
 
 unsigned char* PutVarint(unsigned char* out, uint64_t n) {
   while (n >= 0x80) {
@@ -70,29 +63,26 @@ constexpr uint64_t kMaxLength = 0x7FFFFEFF;  // the dynamic buffers' limit
 // A text's length as its buffer states it (never below zero).
 int NonNegative(int n) { return n < 0 ? 0 : n; }
 
-// UTF-16 units of a wide text, or -1 when UTF-16 cannot give it back
-// exactly.
-int64_t Utf16Units(const wchar_t* text, int n) {
-  if constexpr (sizeof(wchar_t) == 2) {
-    return n;
-  } else {
-    // Characters below U+8000 (their bits taken together) are one unit
-    // each: most texts are answered by this first pass.
-    uint32_t bits = 0;
-    for (int i = 0; i < n; ++i) bits |= static_cast<uint32_t>(text[i]);
-    if (bits < 0x8000u) return n;
-    // Else one pass without a branch per character, which the compiler
-    // makes wide: the characters that take a pair, and whether any is a
-    // surrogate code or beyond U+10FFFF.
-    int64_t pairs = 0;
-    uint32_t unfit = 0;
-    for (int i = 0; i < n; ++i) {
-      const auto c = static_cast<uint32_t>(text[i]);
-      pairs += c > 0xFFFF ? 1 : 0;
-      unfit |= static_cast<uint32_t>(c - 0xD800u < 0x800u) | static_cast<uint32_t>(c > 0x10FFFFu);
-    }
-    return unfit != 0 ? -1 : n + pairs;
+// How a wide text is kept when one of its characters is U+0100 or above
+// (`bits`: its characters' bits taken together): its form and count.
+struct STWideForm {
+  unsigned nForm;
+  int64_t nCount;  // UTF-16 units (kUtf16), else characters
+};
+STWideForm WideForm(const wchar_t* text, int n, uint32_t bits) {
+  // Below U+8000, or any 16-bit wide text: its own UTF-16.
+  if (sizeof(wchar_t) == 2 || bits < 0x8000u) return {kUtf16, n};
+  // Else one pass without a branch per character: the characters that
+  // take a pair, and whether any is a surrogate code or beyond U+10FFFF.
+  int64_t pairs = 0;
+  uint32_t unfit = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    pairs += c > 0xFFFF ? 1 : 0;
+    unfit |= static_cast<uint32_t>(c - 0xD800u < 0x800u) | static_cast<uint32_t>(c > 0x10FFFFu);
   }
+  if (unfit != 0) return {kWideAsIs, n};
+  return {kUtf16, n + pairs};
 }
 
 // The host value's own text or binary: its type code and the dynamic
@@ -101,60 +91,65 @@ const CXYString<wchar_t>* WideOf(const CAny& value) { return CAny_KSDSTRW::pStri
 const CXYString<char>* AnsiOf(const CAny& value) { return CAny_KSDSTRA::pString(&value.m_clIntern); }
 const CKSBIN* BinOf(const CAny& value) { return CAny_KSBIN::pBin(&value.m_clIntern); }
 
-// The serialised size of a host value after its type word and buffer
-// size, or SIZE_MAX when it is not serialised. For a wide text with a
-// buffer, *units receives its UTF-16 units (-1: kept as it is).
-size_t ValueSize(const CAny& value, int64_t* units) {
+constexpr size_t kMaxVarint = 10;
+
+// The most bytes a host value's form takes after its type word and buffer
+// size, or SIZE_MAX when it is not serialised.
+size_t ValueBound(const CAny& value) {
   switch (value.nGetTypeCode()) {
     case KSTYPE_VIDE:
       return 0;
     case KSTYPE_DSTRW: {
       const CXYString<wchar_t>* text = WideOf(value);
       if (text->dwGetFlags() != 0) return SIZE_MAX;
-      const wchar_t* data = const_cast<CXYString<wchar_t>*>(text)->pszGetBuffer();
-      if (data == nullptr) return 1;
-      const int n = NonNegative(text->nGetLongueur());
-      *units = Utf16Units(data, n);
-      if (*units < 0)
-        return 1 + VarintSize(static_cast<uint64_t>(n)) + static_cast<size_t>(n) * sizeof(wchar_t);
-      return 1 + VarintSize(static_cast<uint64_t>(*units)) + static_cast<size_t>(*units) * 2;
+      if (const_cast<CXYString<wchar_t>*>(text)->pszGetBuffer() == nullptr) return 1;
+      // At most 4 bytes a character: a pair of units, or a 32-bit wchar_t.
+      static_assert(sizeof(wchar_t) <= 4);
+      return 1 + kMaxVarint + static_cast<size_t>(NonNegative(text->nGetLongueur())) * 4;
     }
     case KSTYPE_DSTRA: {
       const CXYString<char>* text = AnsiOf(value);
       if (text->dwGetFlags() != 0) return SIZE_MAX;
       if (const_cast<CXYString<char>*>(text)->pszGetBuffer() == nullptr) return 1;
-      const auto n = static_cast<size_t>(text->nGetLongueur());
-      return 1 + VarintSize(n) + n;
+      return 1 + kMaxVarint + static_cast<size_t>(NonNegative(text->nGetLongueur()));
     }
     case KSTYPE_BIN: {
       const CKSBIN* bin = BinOf(value);
       if (bin->dwGetFlags() != 0) return SIZE_MAX;
       if (bin->pbyGet() == nullptr) return 1;
-      const auto n = static_cast<size_t>(bin->nGetLongueur());
-      return 1 + VarintSize(n) + n;
+      return 1 + kMaxVarint + static_cast<size_t>(NonNegative(bin->nGetLongueur()));
     }
     default:
       return SIZE_MAX;
   }
 }
 
-// The value's serialised form; `units` is what ValueSize gave for it, or
-// kUnitsUnknown.
-constexpr int64_t kUnitsUnknown = INT64_MIN;
-unsigned char* PutValue(unsigned char* out, const CAny& value, int64_t units) {
+// The value's serialised form, its end returned. REQUIRES room for the
+// form: ValueBound bytes, or the form's exact size.
+unsigned char* PutValue(unsigned char* out, const CAny& value) {
   switch (value.nGetTypeCode()) {
     case KSTYPE_DSTRW: {
       const wchar_t* data = const_cast<CXYString<wchar_t>*>(WideOf(value))->pszGetBuffer();
       if (data == nullptr) return PutVarint(out, kNullText);
       const int n = NonNegative(WideOf(value)->nGetLongueur());
-      if (units == kUnitsUnknown) units = Utf16Units(data, n);
-      if (units < 0) {
-        out = PutVarint(PutVarint(out, kWideAsIs), static_cast<uint64_t>(n));
+      // Written one byte a character first, the characters' bits taken
+      // together in the same pass (which the compiler makes wide): most
+      // texts are that form. Those bytes lie inside the other forms' own.
+      unsigned char* latin1 = PutVarint(PutVarint(out, kLatin1), static_cast<uint64_t>(n));
+      uint32_t bits = 0;
+      for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<uint32_t>(data[i]);
+        bits |= c;
+        latin1[i] = static_cast<unsigned char>(c);
+      }
+      if (bits < 0x100u) return latin1 + n;
+      const STWideForm wide = WideForm(data, n, bits);
+      out = PutVarint(PutVarint(out, wide.nForm), static_cast<uint64_t>(wide.nCount));
+      if (wide.nForm == kWideAsIs) {
         std::memcpy(out, data, static_cast<size_t>(n) * sizeof(wchar_t));
         return out + static_cast<size_t>(n) * sizeof(wchar_t);
       }
-      out = PutVarint(PutVarint(out, kUtf16), static_cast<uint64_t>(units));
-      if (units == n) {
+      if (wide.nCount == n) {
         // No pair: each character is its unit.
         for (int i = 0; i < n; ++i) {
           const auto unit = static_cast<uint16_t>(data[i]);
@@ -208,8 +203,8 @@ bool ReadValue(CReader* in, CAny* value, bool* noMemory) {
   uint64_t n = 0;
   if (!in->bVarint(&n) || n > kMaxLength) return false;
   if (code == KSTYPE_DSTRW) {
-    if (form != kUtf16 && form != kWideAsIs) return false;
-    const size_t width = form == kUtf16 ? 2 : sizeof(wchar_t);
+    if (form != kUtf16 && form != kWideAsIs && form != kLatin1) return false;
+    const size_t width = form == kLatin1 ? 1 : form == kUtf16 ? 2 : sizeof(wchar_t);
     const unsigned char* bytes = in->pbyTake(n * width);
     if (bytes == nullptr) return false;
     // Characters: the units less the second half of each pair.
@@ -232,7 +227,9 @@ bool ReadValue(CReader* in, CAny* value, bool* noMemory) {
       return false;
     }
     wchar_t* out = text->pszGetBuffer();
-    if (form == kWideAsIs || sizeof(wchar_t) == 2) {
+    if (form == kLatin1) {
+      for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<wchar_t>(bytes[i]);
+    } else if (form == kWideAsIs || sizeof(wchar_t) == 2) {
       std::memcpy(out, bytes, static_cast<size_t>(n) * width);
     } else {
       for (uint64_t i = 0; i < n; ++i) {
@@ -273,9 +270,13 @@ bool IsSerialisedType(uint8_t code) {
 
 }  // namespace
 
-CGVRecordCacheMemos::~CGVRecordCacheMemos() { RemoveAll(); }
+CGVRecordCacheMemos::~CGVRecordCacheMemos() {
+  RemoveAll();
+  CContainerMemory::Del(m_pbyScratch);
+}
 
 void CGVRecordCacheMemos::RemoveAll() {
+  m_pclMeasured = nullptr;
   m_tabPrototypes.SupprimeTout();
   m_tabSourceErrors.SupprimeToutEtLibere();
   if (m_pclRead != nullptr) m_pclRead->dwRelease();
@@ -283,11 +284,18 @@ void CGVRecordCacheMemos::RemoveAll() {
 }
 
 int CGVRecordCacheMemos::_nFindPrototype(CGVConvertVariant* value) const {
+  // Looked up for every memo value stored: the arrays read in place (both
+  // always of one length).
+  CGVConvertVariant* const* prototypes = m_tabPrototypes.pGetTableau();
+  CGVError* const* errors = m_tabSourceErrors.pGetTableau();
+  CGVError* const error = value->pclGetError();
+  IGVItemDescription* const analyse = value->piGetItemDescAnalyse();
+  IGVItemDescription* const database = value->piGetItemDescDatabase();
+  CGVConnectionDescription* const connection = value->pclGetCnx();
   for (int i = 0; i < m_tabPrototypes.nGetNbElement(); ++i) {
-    CGVConvertVariant* prototype = m_tabPrototypes.tGetAt(i);
-    if (m_tabSourceErrors.tGetAt(i) == value->pclGetError() && prototype->pclGetCnx() == value->pclGetCnx() &&
-        prototype->piGetItemDescAnalyse() == value->piGetItemDescAnalyse() &&
-        prototype->piGetItemDescDatabase() == value->piGetItemDescDatabase()) {
+    CGVConvertVariant* prototype = prototypes[i];
+    if (errors[i] == error && prototype->piGetItemDescAnalyse() == analyse &&
+        prototype->piGetItemDescDatabase() == database && prototype->pclGetCnx() == connection) {
       return i;
     }
   }
@@ -326,14 +334,33 @@ int CGVRecordCacheMemos::_nPrototype(CGVConvertVariant* value, bool* noMemory) {
   return count;
 }
 
+bool CGVRecordCacheMemos::_bGrowScratch(size_t size) {
+  const size_t grown = std::max(size, m_nScratchSize * 2);
+  void* scratch = CContainerMemory::pResize(m_pbyScratch, grown);
+  if (scratch == nullptr) return false;
+  m_pbyScratch = static_cast<unsigned char*>(scratch);
+  m_nScratchSize = grown;
+  return true;
+}
+
+unsigned char* CGVRecordCacheMemos::s_pbyPutSlot(unsigned char* out, CGVConvertVariant* value, int prototype) {
+  out = PutVarint(out, static_cast<uint64_t>(prototype) + 1);
+  const uint16_t type = value->pclGetValue()->wGetType();
+  std::memcpy(out, &type, 2);
+  out = PutVarint(out + 2, value->nGetBufferSize());
+  return PutValue(out, *value->pclGetValue());
+}
+
 int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
   m_pclMeasured = nullptr;
   const int count = memos != nullptr ? memos->nGetCount() : 0;
-  size_t total = VarintSize(static_cast<uint64_t>(count));
+  if (!_bScratch(kMaxVarint)) return kOutOfMemory;
+  size_t at = static_cast<size_t>(PutVarint(m_pbyScratch, static_cast<uint64_t>(count)) - m_pbyScratch);
   for (int i = 0; i < count; ++i) {
     CGVConvertVariant* value = memos->pclGetValueNoRef(i);
     if (value == nullptr) {
-      total += 1;
+      if (!_bScratch(at + 1)) return kOutOfMemory;
+      m_pbyScratch[at++] = 0;
       continue;
     }
     // Only an own host value is copied as it stands (other kinds are
@@ -341,43 +368,34 @@ int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
     if (value->eGetVarType() != GV_VARTYPE_ANY) return kNotSerialisable;
     const CAny* any = value->pclGetValue();
     if (!IsSerialisedType(any->nGetTypeCode())) return kNotSerialisable;
-    int64_t units = kUnitsUnknown;
-    const size_t bytes = ValueSize(*any, &units);
-    if (bytes == SIZE_MAX) return kNotSerialisable;
+    const size_t bound = ValueBound(*any);
+    if (bound == SIZE_MAX) return kNotSerialisable;
     bool noMemory = false;
     const int prototype = _nPrototype(value, &noMemory);
     if (prototype < 0) return noMemory ? kOutOfMemory : kNotSerialisable;
-    if (i < kMeasuredSlots) {
-      m_anMeasuredPrototype[i] = prototype;
-      m_allMeasuredUnits[i] = units;
-    }
-    total +=
-        VarintSize(static_cast<uint64_t>(prototype) + 1) + 2 + VarintSize(value->nGetBufferSize()) + bytes;
+    // The prototype's and buffer size's varints, the type word, the value.
+    if (!_bScratch(at + 2 * kMaxVarint + 2 + bound)) return kOutOfMemory;
+    at = static_cast<size_t>(s_pbyPutSlot(m_pbyScratch + at, value, prototype) - m_pbyScratch);
   }
-  *size = total;
+  *size = at;
+  m_nMeasuredSize = at;
   m_pclMeasured = memos;
   return kSerialisable;
 }
 
 void CGVRecordCacheMemos::Serialize(const CGVRecordMemo* memos, unsigned char* bytes) const {
+  if (memos == m_pclMeasured) {
+    // The element nMeasure made.
+    std::memcpy(bytes, m_pbyScratch, m_nMeasuredSize);
+    m_pclMeasured = nullptr;
+    return;
+  }
   const int count = memos != nullptr ? memos->nGetCount() : 0;
   unsigned char* out = PutVarint(bytes, static_cast<uint64_t>(count));
   for (int i = 0; i < count; ++i) {
     CGVConvertVariant* value = memos->pclGetValueNoRef(i);
-    if (value == nullptr) {
-      out = PutVarint(out, 0);
-      continue;
-    }
-    // The first slots as nMeasure found them.
-    const bool measured = memos == m_pclMeasured && i < kMeasuredSlots;
-    const int prototype = measured ? m_anMeasuredPrototype[i] : _nFindPrototype(value);
-    out = PutVarint(out, static_cast<uint64_t>(prototype) + 1);
-    const uint16_t type = value->pclGetValue()->wGetType();
-    std::memcpy(out, &type, 2);
-    out = PutVarint(out + 2, value->nGetBufferSize());
-    out = PutValue(out, *value->pclGetValue(), measured ? m_allMeasuredUnits[i] : kUnitsUnknown);
+    out = value == nullptr ? PutVarint(out, 0) : s_pbyPutSlot(out, value, _nFindPrototype(value));
   }
-  m_pclMeasured = nullptr;
 }
 
 bool CGVRecordCacheMemos::bCheckElement(const unsigned char* bytes, size_t n) const {
@@ -402,9 +420,9 @@ bool CGVRecordCacheMemos::bCheckElement(const unsigned char* bytes, size_t n) co
     if (form == kNullText) continue;
     uint64_t length = 0;
     if (!in.bVarint(&length) || length > kMaxLength) return false;
-    const uint64_t width = code != KSTYPE_DSTRW ? 1 : form == kUtf16 ? 2 : sizeof(wchar_t);
-    if ((form != 1 && (code != KSTYPE_DSTRW || form != kWideAsIs)) || in.pbyTake(length * width) == nullptr)
-      return false;
+    const uint64_t width = code != KSTYPE_DSTRW || form == kLatin1 ? 1 : form == kUtf16 ? 2 : sizeof(wchar_t);
+    const bool known = form == 1 || (code == KSTYPE_DSTRW && (form == kWideAsIs || form == kLatin1));
+    if (!known || in.pbyTake(length * width) == nullptr) return false;
   }
   return in.bAtEnd();
 }

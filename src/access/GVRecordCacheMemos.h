@@ -15,11 +15,13 @@
 //   count, then per slot either 0 (an empty slot) or: prototype + 1, the
 //   type word (2 bytes, native order), the buffer size, and the value:
 //     type 0 (no value): nothing;
-//     16 (wide dynamic text): 0 for the null string; 1, a unit count and
-//       the text in UTF-16 (native order; characters above U+FFFF as
-//       surrogate pairs); 2, a character count and the platform's wide
-//       characters as they are (a text that UTF-16 cannot give back
-//       exactly: a surrogate code or a value above U+10FFFF);
+//     16 (wide dynamic text): 0 for the null string; 3, a character count
+//       and one byte a character (a text of characters below U+0100 only,
+//       the empty text too); else 1, a unit count and the text in UTF-16
+//       (native order; characters above U+FFFF as surrogate pairs); else 2,
+//       a character count and the platform's wide characters as they are (a
+//       text that UTF-16 cannot give back exactly: a surrogate code or a
+//       value above U+10FFFF);
 //     19 (ANSI dynamic text), 28 (binary): 0 for the null buffer; 1, a byte
 //       count and the bytes.
 // A value of another kind than an own host value (kind 1), of another
@@ -52,10 +54,13 @@ class CGVRecordCacheMemos {
 
   // The serialised size of the set into *size (kSerialisable), or why
   // not: a value that cannot be rebuilt exactly, or no memory for a new
-  // prototype (the prototypes kept so far stay).
+  // prototype or for the element (the prototypes kept so far stay). The
+  // element is made as it is measured, in one pass over the values, and
+  // kept for the next Serialize of that set.
   int nMeasure(const CGVRecordMemo* memos, size_t* size);
   // REQUIRES nMeasure answered kSerialisable for this set unchanged since,
-  // and that many bytes at `bytes`.
+  // and that many bytes at `bytes`. The element nMeasure made for the set
+  // measured last (then forgotten), else the set's element made anew.
   void Serialize(const CGVRecordMemo* memos, unsigned char* bytes) const;
   // The set rebuilt from an element, owned by this object and valid until
   // the next rebuild or RemoveAll; null when memory ran out or the element
@@ -73,14 +78,21 @@ class CGVRecordCacheMemos {
   // The prototype of the value's column, -1 when none is kept.
   int _nFindPrototype(CGVConvertVariant* value) const;
 
-  // What nMeasure found for the set it answered kSerialisable for last, so
-  // that the next Serialize of that set does not look it up again (that
-  // Serialize forgets it): the first slots' prototypes and their wide
-  // texts' UTF-16 units.
-  static constexpr int kMeasuredSlots = 8;
+  // A slot's form (prototype + 1, type word, buffer size, value) written
+  // at `out`; its end. REQUIRES room for it.
+  static unsigned char* s_pbyPutSlot(unsigned char* out, CGVConvertVariant* value, int prototype);
+  // The scratch buffer holding at least `size` bytes; false when memory
+  // ran out (the buffer as it was).
+  bool _bScratch(size_t size) { return size <= m_nScratchSize || _bGrowScratch(size); }
+  bool _bGrowScratch(size_t size);
+
+  // The element nMeasure made for the set it answered kSerialisable for
+  // last (m_nMeasuredSize bytes of the scratch buffer), until the next
+  // Serialize of that set, which forgets it.
   mutable const CGVRecordMemo* m_pclMeasured = nullptr;
-  int m_anMeasuredPrototype[kMeasuredSlots] = {};
-  int64_t m_allMeasuredUnits[kMeasuredSlots] = {};
+  size_t m_nMeasuredSize = 0;
+  unsigned char* m_pbyScratch = nullptr;  // CContainerMemory
+  size_t m_nScratchSize = 0;
 
   CRefArray<CGVConvertVariant> m_tabPrototypes{10};
   // The error collector each prototype's values name (null for none: the

@@ -50,6 +50,13 @@ bool IsZeroChunk(const uint8_t* bytes) {
   return (Word(bytes) | Word(bytes + 8) | Word(bytes + 16) | Word(bytes + 24)) == 0;
 }
 
+// Two chunks at once, without a branch between them.
+bool AreZeroChunks(const uint8_t* bytes) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 2 * kChunk; i += sizeof(uint64_t)) bits |= Word(bytes + i);
+  return bits == 0;
+}
+
 uint8_t* PutSegment(uint8_t* out, const uint8_t* bytes, size_t literal, size_t zeros) {
   out = PutVarint(out, literal);
   if (literal > 0) std::memcpy(out, bytes, literal);
@@ -67,7 +74,10 @@ size_t nGVPackRecord(const uint8_t* record, size_t n, uint8_t* packed) {
       at += kChunk;
       continue;
     }
+    // The zero run: two chunks a step while it lasts (a record is mostly
+    // long runs), then the last one alone.
     size_t end = at + kChunk;
+    while (end + 2 * kChunk <= n && AreZeroChunks(record + end)) end += 2 * kChunk;
     while (end + kChunk <= n && IsZeroChunk(record + end)) end += kChunk;
     out = PutSegment(out, record + start, at - start, end - at);
     start = at = end;

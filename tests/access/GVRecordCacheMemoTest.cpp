@@ -425,8 +425,8 @@ TEST_F(GVRecordCacheMemoTest, ManyRowsOfOneColumnAreAllSerialised) {
       ASSERT_EQ(cache.nAjoute(row), i);
     }
     ExpectSound(cache);
-    // 200 bytes of UTF-16 a row, in the cache's table.
-    EXPECT_GE(cache.nGetHeapBytes() - empty, size_t{kRows} * 200);
+    // 100 bytes a row (one a character), in the cache's table.
+    EXPECT_GE(cache.nGetHeapBytes() - empty, size_t{kRows} * 100);
     CGVRecordValue* read = Empty();
     ASSERT_TRUE(cache.bGetAt(read, kRows - 1u));
     CAny text;
@@ -491,15 +491,16 @@ TEST_F(GVRecordCacheMemoTest, MemoValuesFollowTheirRowsThroughChangesOfForm) {
   ExpectSound(cache);
 }
 
-// A wide text's element holds the text in UTF-16 (a character above U+FFFF
-// as its pair), or, with a 32-bit wchar_t, its characters as they are when
+// A wide text's element holds the text one byte a character when every
+// character is below U+0100; else in UTF-16 (a character above U+FFFF as
+// its pair), or, with a 32-bit wchar_t, its characters as they are when
 // UTF-16 cannot give it back (a surrogate code, a value above U+10FFFF):
-// byte for byte the form
-// the element's definition gives, for texts of every length around the
-// widths the measure reads at once, with each limit character at every
-// place; also when the set measured last was another one, and when a set
-// is serialised a second time after one measure.
-TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAre) {
+// byte for byte the form the element's definition gives, for texts of
+// every length around the widths the measure and the copies read at once,
+// with each limit character at every place; also when the set measured
+// last was another one, and when a set is serialised a second time after
+// one measure. Each element rebuilds the text it was made from.
+TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsBytesItsUtf16OrItsCharactersAsTheyAre) {
   auto varint = [](std::vector<uint8_t>* out, uint64_t n) {
     while (n >= 0x80) {
       out->push_back(static_cast<uint8_t>(n | 0x80));
@@ -519,6 +520,14 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAr
     varint(&out, 0);
     if (nullText) {
       varint(&out, 0);
+      return out;
+    }
+    bool latin1 = true;
+    for (wchar_t ch : text) latin1 = latin1 && static_cast<uint32_t>(ch) < 0x100;
+    if (latin1) {
+      varint(&out, 3);
+      varint(&out, text.size());
+      for (wchar_t ch : text) out.push_back(static_cast<uint8_t>(ch));
       return out;
     }
     bool asIs = false;
@@ -557,12 +566,12 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAr
     for (size_t i = 0; i < n; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
     texts.push_back(text);
   }
-  std::vector<uint32_t> limits = {0x7F, 0xFF, 0x7FFF, 0x8000, 0xD7FF, 0xD800, 0xDBFF, 0xDC00,
-                                  0xDFFF, 0xE000, 0xFFFF};
+  std::vector<uint32_t> limits = {0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xD7FF, 0xD800,
+                                  0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
   if (sizeof(wchar_t) == 4) {
     for (uint32_t c : {0x10000u, 0x1F600u, 0x10FFFFu, 0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) limits.push_back(c);
   }
-  for (size_t n : {1, 3, 4, 5, 8, 9, 16, 17, 33}) {
+  for (size_t n : {1, 3, 4, 5, 8, 9, 15, 16, 17, 32, 33}) {
     for (uint32_t limit : limits) {
       for (size_t at = 0; at < n; ++at) {
         std::wstring text(n, L'x');
@@ -601,6 +610,12 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsUtf16OrItsCharactersAsTheyAr
     std::vector<uint8_t> again(size, 0xEE);
     memos.Serialize(memo, again.data());
     EXPECT_EQ(Hex(again.data(), again.size()), Hex(want.data(), want.size()));
+    EXPECT_TRUE(memos.bCheckElement(got.data(), got.size()));
+    if (CGVRecordMemo* rebuilt = memos.pclRebuild(got.data(), got.size())) {
+      EXPECT_EQ(TextOf(*rebuilt->pclGetValueNoRef(0)->pclGetValue()), text);
+    } else {
+      ADD_FAILURE() << "not rebuilt";
+    }
     memo->dwRelease();
   }
   other->dwRelease();

@@ -54,6 +54,7 @@ TEST(GVRecordPackingTest, RecordsOfEveryShapeRoundTripWithinTheBound) {
       {"zero run ending in the tail", Sparse(40, {{3, 1}}), 0},
       {"host row", Sparse(517, {{0, 0xF8}, {1, 0xEA}, {3, 0x6E}, {5, 0x61}, {400, 0x20}, {516, 0xFF}}), 80},
       {"long run (two-byte counts)", Sparse(5000, {{4999, 1}}), 40},
+      {"runs of 1, 2, 3, 4 and 1 chunks", Sparse(512, {{0, 1}, {64, 2}, {160, 3}, {288, 4}, {448, 5}}), 180},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
