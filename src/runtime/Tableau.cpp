@@ -312,11 +312,6 @@ void* CTableauDeBuffer::pRechercheLineaireCriterePointeur(DWORD_PTR context, PFC
   return element;
 }
 
-void* CTableauDeBuffer::pGetElement(int index) const {
-  if (index < 0 || index >= m_nNbElement) return nullptr;
-  return _pSlot(index);
-}
-
 bool CTableauDeBuffer::bVerifieCoherence() const {
   return m_nTailleElement > 0 && m_nNbElement >= 0 && m_nNbElement <= m_nNbAlloue &&
          (m_pBuffer == nullptr) == (m_nNbAlloue == 0);

@@ -110,8 +110,12 @@ class CTableauDeBuffer {
   int nGetTailleElement() const { return m_nTailleElement; }
   int nGetPas() const { return m_nPas; }
   // Address of element index, null outside the array. Valid until the
-  // array next changes.
-  void* pGetElement(int index) const;
+  // array next changes. Inline: every typed read of an element goes
+  // through it.
+  void* pGetElement(int index) const {
+    if (index < 0 || index >= m_nNbElement) return nullptr;
+    return _pSlot(index);
+  }
 
   // Whether the fields agree with each other: 0 <= count <= capacity, and a
   // buffer exactly when the capacity is not 0.
