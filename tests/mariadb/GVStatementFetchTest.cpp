@@ -3,7 +3,8 @@
 // cache, ascending and descending, first to the end and last to the start,
 // each checked against the server's own ORDER BY; moves of several rows;
 // rows deleted through this program skipped; re-reading a row another
-// session changed or deleted; counts and single values.
+// session changed or deleted; counts and single values; the rows of saved
+// positions forgotten when the statement closes.
 #include <gtest/gtest.h>
 
 #include <string>
