@@ -37,7 +37,6 @@
 #include <ov/IGVTable.h>
 #include <ovhost/Context.h>
 #include <ovhost/SQLEngine.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>

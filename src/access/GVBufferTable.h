@@ -115,8 +115,9 @@ class CGVBufferStore {
   // stay as the current block). (The common case inline: every append of
   // the record cache reserves.)
   int bReserve(size_t n, int newEntries) {
-    const bool entries = newEntries <= 0 || static_cast<long long>(m_tabEntries.nGetNbElement()) + newEntries <=
-                                                 m_tabEntries.nGetNbAlloue();
+    const bool entries =
+        newEntries <= 0 ||
+        static_cast<long long>(m_tabEntries.nGetNbElement()) + newEntries <= m_tabEntries.nGetNbAlloue();
     const bool element = n == kNoData || (m_pCurrent != nullptr && n <= kMaxBlockSize - kLengthWord &&
                                           m_pCurrent->nSize - m_pCurrent->nUsed >= n + kLengthWord);
     return entries && element ? 1 : _bReserveMore(n, newEntries);

@@ -17,6 +17,15 @@ namespace {
 
 enum eTEXTFORM : unsigned { kNullText = 0, kUtf16 = 1, kWideAsIs = 2, kLatin1 = 3 };
 
+size_t VarintSize(uint64_t n) {
+  size_t size = 1;
+  while (n >= 0x80) {
+    n >>= 7;
+    ++size;
+  }
+  return size;
+}
+
 unsigned char* PutVarint(unsigned char* out, uint64_t n) {
   while (n >= 0x80) {
     *out++ = static_cast<unsigned char>(n | 0x80);
@@ -111,16 +120,48 @@ size_t ValueBound(const CAny& value) {
       const CXYString<char>* text = AnsiOf(value);
       if (text->dwGetFlags() != 0) return SIZE_MAX;
       if (const_cast<CXYString<char>*>(text)->pszGetBuffer() == nullptr) return 1;
-      return 1 + kMaxVarint + static_cast<size_t>(NonNegative(text->nGetLongueur()));
+      // A length below zero (no buffer states one) is left to a copy.
+      const int n = text->nGetLongueur();
+      return n < 0 ? SIZE_MAX : 1 + kMaxVarint + static_cast<size_t>(n);
     }
     case KSTYPE_BIN: {
       const CKSBIN* bin = BinOf(value);
       if (bin->dwGetFlags() != 0) return SIZE_MAX;
       if (bin->pbyGet() == nullptr) return 1;
-      return 1 + kMaxVarint + static_cast<size_t>(NonNegative(bin->nGetLongueur()));
+      const int n = bin->nGetLongueur();
+      return n < 0 ? SIZE_MAX : 1 + kMaxVarint + static_cast<size_t>(n);
     }
     default:
       return SIZE_MAX;
+  }
+}
+
+// The exact bytes of a host value's form after its type word and buffer
+// size. REQUIRES ValueBound other than SIZE_MAX.
+size_t ValueSize(const CAny& value) {
+  switch (value.nGetTypeCode()) {
+    case KSTYPE_DSTRW: {
+      const wchar_t* data = const_cast<CXYString<wchar_t>*>(WideOf(value))->pszGetBuffer();
+      if (data == nullptr) return 1;
+      const int n = NonNegative(WideOf(value)->nGetLongueur());
+      uint32_t bits = 0;
+      for (int i = 0; i < n; ++i) bits |= static_cast<uint32_t>(data[i]);
+      if (bits < 0x100u) return 1 + VarintSize(static_cast<uint64_t>(n)) + static_cast<size_t>(n);
+      const STWideForm wide = WideForm(data, n, bits);
+      const size_t width = wide.nForm == kUtf16 ? 2 : sizeof(wchar_t);
+      return 1 + VarintSize(static_cast<uint64_t>(wide.nCount)) + static_cast<size_t>(wide.nCount) * width;
+    }
+    case KSTYPE_DSTRA:
+    case KSTYPE_BIN: {
+      const bool ansi = value.nGetTypeCode() == KSTYPE_DSTRA;
+      const bool null = ansi ? const_cast<CXYString<char>*>(AnsiOf(value))->pszGetBuffer() == nullptr
+                             : BinOf(value)->pbyGet() == nullptr;
+      if (null) return 1;
+      const auto n = static_cast<size_t>(ansi ? AnsiOf(value)->nGetLongueur() : BinOf(value)->nGetLongueur());
+      return 1 + VarintSize(n) + n;
+    }
+    default:
+      return 0;
   }
 }
 
@@ -270,13 +311,13 @@ bool IsSerialisedType(uint8_t code) {
 
 }  // namespace
 
-CGVRecordCacheMemos::~CGVRecordCacheMemos() {
-  RemoveAll();
-  CContainerMemory::Del(m_pbyScratch);
-}
+CGVRecordCacheMemos::~CGVRecordCacheMemos() { RemoveAll(); }
 
 void CGVRecordCacheMemos::RemoveAll() {
   m_pclMeasured = nullptr;
+  CContainerMemory::Del(m_pbyScratch);
+  m_pbyScratch = nullptr;
+  m_nScratchSize = 0;
   m_tabPrototypes.SupprimeTout();
   m_tabSourceErrors.SupprimeToutEtLibere();
   if (m_pclRead != nullptr) m_pclRead->dwRelease();
@@ -335,7 +376,7 @@ int CGVRecordCacheMemos::_nPrototype(CGVConvertVariant* value, bool* noMemory) {
 }
 
 bool CGVRecordCacheMemos::_bGrowScratch(size_t size) {
-  const size_t grown = std::max(size, m_nScratchSize * 2);
+  const size_t grown = std::min(std::max(size, m_nScratchSize * 2), kMaxScratch);
   void* scratch = CContainerMemory::pResize(m_pbyScratch, grown);
   if (scratch == nullptr) return false;
   m_pbyScratch = static_cast<unsigned char*>(scratch);
@@ -343,7 +384,8 @@ bool CGVRecordCacheMemos::_bGrowScratch(size_t size) {
   return true;
 }
 
-unsigned char* CGVRecordCacheMemos::s_pbyPutSlot(unsigned char* out, CGVConvertVariant* value, int prototype) {
+unsigned char* CGVRecordCacheMemos::s_pbyPutSlot(unsigned char* out, CGVConvertVariant* value,
+                                                 int prototype) {
   out = PutVarint(out, static_cast<uint64_t>(prototype) + 1);
   const uint16_t type = value->pclGetValue()->wGetType();
   std::memcpy(out, &type, 2);
@@ -356,11 +398,16 @@ int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
   const int count = memos != nullptr ? memos->nGetCount() : 0;
   if (!_bScratch(kMaxVarint)) return kOutOfMemory;
   size_t at = static_cast<size_t>(PutVarint(m_pbyScratch, static_cast<uint64_t>(count)) - m_pbyScratch);
+  bool writing = true;  // the element so far is in the scratch buffer
   for (int i = 0; i < count; ++i) {
     CGVConvertVariant* value = memos->pclGetValueNoRef(i);
     if (value == nullptr) {
-      if (!_bScratch(at + 1)) return kOutOfMemory;
-      m_pbyScratch[at++] = 0;
+      if (writing && at + 1 > kMaxScratch) writing = false;
+      if (writing) {
+        if (!_bScratch(at + 1)) return kOutOfMemory;
+        m_pbyScratch[at] = 0;
+      }
+      ++at;
       continue;
     }
     // Only an own host value is copied as it stands (other kinds are
@@ -373,13 +420,22 @@ int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
     bool noMemory = false;
     const int prototype = _nPrototype(value, &noMemory);
     if (prototype < 0) return noMemory ? kOutOfMemory : kNotSerialisable;
-    // The prototype's and buffer size's varints, the type word, the value.
-    if (!_bScratch(at + 2 * kMaxVarint + 2 + bound)) return kOutOfMemory;
-    at = static_cast<size_t>(s_pbyPutSlot(m_pbyScratch + at, value, prototype) - m_pbyScratch);
+    // The prototype's and buffer size's varints, the type word, the value,
+    // written while the element stays within kMaxScratch; past that (a
+    // long text) only measured, and written by Serialize.
+    const size_t room = 2 * kMaxVarint + 2 + bound;
+    if (writing && room <= kMaxScratch - at) {
+      if (!_bScratch(at + room)) return kOutOfMemory;
+      at = static_cast<size_t>(s_pbyPutSlot(m_pbyScratch + at, value, prototype) - m_pbyScratch);
+    } else {
+      writing = false;
+      at += VarintSize(static_cast<uint64_t>(prototype) + 1) + 2 + VarintSize(value->nGetBufferSize()) +
+            ValueSize(*any);
+    }
   }
   *size = at;
   m_nMeasuredSize = at;
-  m_pclMeasured = memos;
+  if (writing) m_pclMeasured = memos;
   return kSerialisable;
 }
 

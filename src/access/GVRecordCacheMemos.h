@@ -43,6 +43,9 @@
 class CGVRecordCacheMemos {
  public:
   enum eMEASURE : int { kOutOfMemory = -1, kNotSerialisable = 0, kSerialisable = 1 };
+  // The most bytes of an element made as it is measured (the scratch
+  // buffer never holds more), so that a long memo takes no second copy.
+  static constexpr size_t kMaxScratch = 64 * 1024;
   // A prototype is made for at most this many distinct columns; later
   // ones keep copied sets.
   static constexpr int kMaxPrototypes = 256;
@@ -54,9 +57,10 @@ class CGVRecordCacheMemos {
 
   // The serialised size of the set into *size (kSerialisable), or why
   // not: a value that cannot be rebuilt exactly, or no memory for a new
-  // prototype or for the element (the prototypes kept so far stay). The
-  // element is made as it is measured, in one pass over the values, and
-  // kept for the next Serialize of that set.
+  // prototype or for the element (the prototypes kept so far stay). An
+  // element of up to about kMaxScratch bytes is made as it is measured, in
+  // one pass over the values, and kept for the next Serialize of that set;
+  // a longer one is only measured.
   int nMeasure(const CGVRecordMemo* memos, size_t* size);
   // REQUIRES nMeasure answered kSerialisable for this set unchanged since,
   // and that many bytes at `bytes`. The element nMeasure made for the set
@@ -68,7 +72,7 @@ class CGVRecordCacheMemos {
   CGVRecordMemo* pclRebuild(const unsigned char* bytes, size_t n);
   // Whether an element is well formed and names only known prototypes.
   bool bCheckElement(const unsigned char* bytes, size_t n) const;
-  // Releases the prototypes and the rebuilt set.
+  // Releases the prototypes, the rebuilt set and the scratch buffer.
   void RemoveAll();
 
  private:
@@ -81,8 +85,8 @@ class CGVRecordCacheMemos {
   // A slot's form (prototype + 1, type word, buffer size, value) written
   // at `out`; its end. REQUIRES room for it.
   static unsigned char* s_pbyPutSlot(unsigned char* out, CGVConvertVariant* value, int prototype);
-  // The scratch buffer holding at least `size` bytes; false when memory
-  // ran out (the buffer as it was).
+  // The scratch buffer holding at least `size` bytes (REQUIRES size at most
+  // kMaxScratch); false when memory ran out (the buffer as it was).
   bool _bScratch(size_t size) { return size <= m_nScratchSize || _bGrowScratch(size); }
   bool _bGrowScratch(size_t size);
 

@@ -566,10 +566,11 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsBytesItsUtf16OrItsCharacters
     for (size_t i = 0; i < n; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
     texts.push_back(text);
   }
-  std::vector<uint32_t> limits = {0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xD7FF, 0xD800,
-                                  0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+  std::vector<uint32_t> limits = {0x7F,   0x80,   0xFF,   0x100,  0x7FFF, 0x8000, 0xD7FF,
+                                  0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
   if (sizeof(wchar_t) == 4) {
-    for (uint32_t c : {0x10000u, 0x1F600u, 0x10FFFFu, 0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) limits.push_back(c);
+    for (uint32_t c : {0x10000u, 0x1F600u, 0x10FFFFu, 0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+      limits.push_back(c);
   }
   for (size_t n : {1, 3, 4, 5, 8, 9, 15, 16, 17, 32, 33}) {
     for (uint32_t limit : limits) {
@@ -580,6 +581,16 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsBytesItsUtf16OrItsCharacters
       }
     }
   }
+  // Long texts, so that the element made as measured outgrows its room:
+  // one byte a character, then wider forms after one (the room asked
+  // again), the widest character last.
+  texts.push_back(std::wstring(3000, L'\u00e9'));
+  texts.push_back(std::wstring(3000, L'q') + L'\u0100');
+  texts.push_back(std::wstring(2999, L'\u4e2d') +
+                  static_cast<wchar_t>(sizeof(wchar_t) == 4 ? 0x1F600 : 0xD83D));
+  // Texts whose element is only measured, then written by Serialize.
+  texts.push_back(std::wstring(20000, L'x'));
+  texts.push_back(std::wstring(20000, L'\u4e2d'));
   // Two kinds together: a character that takes a pair beside one above
   // U+8000, and a lone surrogate after a pair.
   if (sizeof(wchar_t) == 4) {
@@ -619,6 +630,39 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsBytesItsUtf16OrItsCharacters
     memo->dwRelease();
   }
   other->dwRelease();
+
+  // A set of several slots, an empty one among them, whose element is
+  // made as measured until a long text, and only measured from there.
+  const std::wstring parts[] = {L"short \u00e9", std::wstring(20000, L'\u4e2d'), L"after"};
+  auto* several = new CGVRecordMemo();
+  several->AddRef();
+  std::vector<uint8_t> want;
+  varint(&want, 4);
+  for (int slot = 0; slot < 4; ++slot) {
+    if (slot == 1) {
+      ASSERT_TRUE(several->bShareMemoValue(1, nullptr));
+      want.push_back(0);
+      continue;
+    }
+    const std::wstring& text = parts[slot == 0 ? 0 : slot - 1];
+    CAny any;
+    WideOf(any, text);
+    ASSERT_TRUE(several->bShareMemoValue(slot, Memo(any)));
+    const std::vector<uint8_t> one =
+        expected(text, several->pclGetValueNoRef(slot)->pclGetValue()->wGetType(), false);
+    want.insert(want.end(), one.begin() + 1, one.end());
+  }
+  size_t size = 0;
+  ASSERT_EQ(memos.nMeasure(several, &size), CGVRecordCacheMemos::kSerialisable);
+  ASSERT_EQ(size, want.size());
+  std::vector<uint8_t> got(size, 0xEE);
+  memos.Serialize(several, got.data());
+  EXPECT_EQ(Hex(got.data(), got.size()), Hex(want.data(), want.size()));
+  CGVRecordMemo* rebuilt = memos.pclRebuild(got.data(), got.size());
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(TextOf(*rebuilt->pclGetValueNoRef(2)->pclGetValue()), parts[1]);
+  EXPECT_EQ(TextOf(*rebuilt->pclGetValueNoRef(3)->pclGetValue()), parts[2]);
+  several->dwRelease();
 }
 
 }  // namespace
