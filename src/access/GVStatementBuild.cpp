@@ -1135,11 +1135,20 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
                              std::wstring* keptName, std::wstring* keptWhere, CGVColumn** keptColumn,
                              CGVConnectionDescription** keptConnection) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
-      key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()) || !key->bValueDefined())
+      key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()))
     return 0;
+  // A memo item is asked whether it holds a value before it is read.
+  const bool memo = key->bIsMemo() != 0;
+  if (memo && !key->bValueDefined()) return 0;
   const int op = CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ);
   if (command->eGetFormatExpressionColonne(3, key->eGVGetItemType(), op, nullptr) != 0) return 0;
   if (!key->bGetCurrentValue(value, 0) || value->bIsNull()) return 0;
+  // Whether any other key holds a value (bValueDefined) is told from the
+  // value just read, as the column's SyncItemValueDefined tells it: an item
+  // the record leaves undefined reads as NULL, and besides only a date's
+  // empty value (without an attached file) stands for NULL.
+  const wchar_t* attached = key->pszGetAttachedFile();
+  if (!memo && (attached == nullptr || attached[0] == 0) && key->bNullOrEquivalent(value)) return 0;
   // The key's formatted name depends on the key and the command's
   // connection alone: kept from the last condition on the same pair.
   CGVConnectionDescription* connection = command->pclGetCnxNoRef();

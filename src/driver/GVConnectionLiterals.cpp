@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -336,14 +337,14 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
   }
   // The value is read where it stands; a copy is made only for what changes
   // it (a cast, a text of another form, the host's text of a number).
-  CAny copy;
+  std::optional<CAny> copy;
   const CAny* v = value;
   const auto own = [&]() -> CAny* {
-    if (v != &copy) {
-      copy = *value;
-      v = &copy;
+    if (!copy) {
+      copy.emplace(*value);
+      v = &*copy;
     }
-    return &copy;
+    return &*copy;
   };
   if (item != GV_IT_EMPTY && !CastLeavesAsIs(value->nGetTypeCode(), ConverteItemToKSType(item))) {
     // A value whose cast fails is never written as it was.

@@ -468,7 +468,7 @@ TEST_F(GVStatementBuildTest, UpdateWritesModifiedColumnsWhereTheKeyWasRead) {
 // condition is written at once, and it is exactly the one the key search
 // writes, for every integer type to its limits; other keys (a text with
 // quotes and backslashes, a key whose values may be NULL) keep the key
-// search's condition.
+// search's condition, and a key read as NULL identifies no row.
 TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
   struct Case {
     const char* column;  // the key's SQL type
@@ -491,10 +491,14 @@ TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
       {"INT", GV_IT_IDAUTO4, 4, false, L"41"},
       {"INT", GV_IT_I4, 4, true, L"5"},
       {"VARCHAR(20)", GV_IT_TEXTE, 21, false, L"it's a \\ `b`"},
+      {"VARCHAR(20)", GV_IT_TEXTE, 21, false, L"\\'; --\\"},
+      // A key read as NULL is no key to the row.
+      {"INT", GV_IT_I4, 4, false, nullptr},
+      {"BIGINT", GV_IT_I8, 8, true, nullptr},
   };
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.column) + " " + Ascii(c.value));
+    SCOPED_TRACE(std::string(c.column) + " " + (c.value != nullptr ? Ascii(c.value) : "NULL"));
     const std::string table = "K" + std::to_string(n);
     const std::wstring wtable = L"K" + std::to_wstring(n++);
     Exec("CREATE TABLE " + table + " (k " + c.column + (c.nullable ? " NULL" : " NOT NULL") +
@@ -516,7 +520,10 @@ TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
     CGVCommand* condition = NewCommand();
     ASSERT_TRUE(search->bRechercheEnreg(record, record->pclGetColumnNoRef(L"k")->piGetItemNoRef(), 0, 1, nullptr));
     ASSERT_TRUE(search->bGetSQL(condition, nullptr, record)) << Dump();
-    EXPECT_EQ(WSql(remove), L"DELETE FROM `" + wtable + L"` WHERE " + WSql(condition));
+    // A key read as NULL: every column as read, NULL-safe, one row at most.
+    const std::wstring where =
+        c.value != nullptr ? WSql(condition) : std::wstring(L"`k` IS NULL AND `v` <=> 1 LIMIT 1");
+    EXPECT_EQ(WSql(remove), L"DELETE FROM `" + wtable + L"` WHERE " + where);
     EXPECT_TRUE(Prepares(remove));
     // The statement writes the same conditions again from what it kept.
     for (int round = 2; round <= 4; ++round) {
@@ -524,8 +531,8 @@ TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
       SetInt(record, L"v", round);
       CGVCommand* update = NewCommand();
       ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
-      EXPECT_EQ(WSql(update), L"UPDATE `" + wtable + L"` SET `v` = " + std::to_wstring(round) + L" WHERE " +
-                                  WSql(condition));
+      EXPECT_EQ(WSql(update),
+                L"UPDATE `" + wtable + L"` SET `v` = " + std::to_wstring(round) + L" WHERE " + where);
       CGVCommand* again = NewCommand();
       ASSERT_TRUE(statement->bBuildQueryDELETE(again, 0)) << Dump();
       EXPECT_EQ(WSql(again), WSql(remove));
