@@ -250,6 +250,16 @@ const uint8_t* CGVZBRecord::pbyGetItemValueOf(IGVItemDescription* item, CGVItemD
   return _pbyElementOf(item, own, element, nullptr);
 }
 
+bool CGVZBRecord::bItemBytesDiffer(const CGVZBRecord* other, IGVItemDescription* item,
+                                   CGVItemDescription* own, size_t size) const {
+  const uint8_t* a = pbyGetItemValueOf(item, own, 0);
+  if (a == nullptr) return false;
+  const uint8_t* b = other->nGetValuesSize() == nGetValuesSize() && other->m_pbyValues != nullptr
+                         ? other->m_pbyValues + (a - m_pbyValues)
+                         : other->pbyGetItemValueOf(item, own, 0);
+  return b != nullptr && std::memcmp(a, b, size) != 0;
+}
+
 void CGVZBRecord::GetItemValue(void* destination, IGVItemDescription* item, int element) const {
   uint32_t size = 0;
   const uint8_t* bytes = _pbyElement(item, element, &size);
