@@ -653,11 +653,11 @@ BOOL CGVColumn::bNullOrEquivalent() {
     // A date-time item's value is its element's first 8 bytes: the empty
     // date-time is 8 zero bytes, tested where they lie.
     if (_nItemType() == GV_IT_DATETIME) {
-      CGVZBRecord::SDefinedPlace place;
-      current->GetDefinedPlace(m_piItem, -1, 0, &place);
-      if (place.bytes != nullptr && place.size >= 8) {
+      uint32_t size = 0;
+      const uint8_t* bytes = current->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0, &size);
+      if (bytes != nullptr && size >= 8) {
         for (int i = 0; i < 8; ++i)
-          if (place.bytes[i] != 0) return FALSE;
+          if (bytes[i] != 0) return FALSE;
         return TRUE;
       }
     }

@@ -244,10 +244,10 @@ const uint8_t* CGVZBRecord::pbyGetItemValue(IGVItemDescription* item, int elemen
   return _pbyElement(item, element, nullptr);
 }
 
-const uint8_t* CGVZBRecord::pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own,
-                                              int element) const {
+const uint8_t* CGVZBRecord::pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own, int element,
+                                              uint32_t* size) const {
   if (item == nullptr || m_pbyValues == nullptr) return nullptr;
-  return _pbyElementOf(item, own, element, nullptr);
+  return _pbyElementOf(item, own, element, size);
 }
 
 bool CGVZBRecord::bItemBytesDiffer(const CGVZBRecord* other, IGVItemDescription* item,
