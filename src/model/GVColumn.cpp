@@ -526,12 +526,11 @@ BOOL CGVColumn::bValueModified() {
   if (current == nullptr || original == nullptr) return FALSE;
   const int index = _nItemIndex();
   if (current->bItemValueDefinedAt(index) != original->bItemValueDefinedAt(index)) return TRUE;
-  const unsigned char* a = current->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0);
-  const unsigned char* b = original->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0);
   const int size =
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
-  if (a == nullptr || b == nullptr || size <= 0) return FALSE;
-  return std::memcmp(a, b, static_cast<size_t>(size)) != 0 ? TRUE : FALSE;
+  if (size <= 0) return FALSE;
+  const bool differ = current->bItemBytesDiffer(original, m_piItem, m_pclOwnItem, static_cast<size_t>(size));
+  return differ ? TRUE : FALSE;
 }
 
 void CGVColumn::SetNotModified() {
@@ -654,11 +653,11 @@ BOOL CGVColumn::bNullOrEquivalent() {
     // A date-time item's value is its element's first 8 bytes: the empty
     // date-time is 8 zero bytes, tested where they lie.
     if (_nItemType() == GV_IT_DATETIME) {
-      CGVZBRecord::SDefinedPlace place;
-      current->GetDefinedPlace(m_piItem, -1, 0, &place);
-      if (place.bytes != nullptr && place.size >= 8) {
+      uint32_t size = 0;
+      const uint8_t* bytes = current->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0, &size);
+      if (bytes != nullptr && size >= 8) {
         for (int i = 0; i < 8; ++i)
-          if (place.bytes[i] != 0) return FALSE;
+          if (bytes[i] != 0) return FALSE;
         return TRUE;
       }
     }

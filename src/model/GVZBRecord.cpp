@@ -244,10 +244,20 @@ const uint8_t* CGVZBRecord::pbyGetItemValue(IGVItemDescription* item, int elemen
   return _pbyElement(item, element, nullptr);
 }
 
-const uint8_t* CGVZBRecord::pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own,
-                                              int element) const {
+const uint8_t* CGVZBRecord::pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own, int element,
+                                              uint32_t* size) const {
   if (item == nullptr || m_pbyValues == nullptr) return nullptr;
-  return _pbyElementOf(item, own, element, nullptr);
+  return _pbyElementOf(item, own, element, size);
+}
+
+bool CGVZBRecord::bItemBytesDiffer(const CGVZBRecord* other, IGVItemDescription* item,
+                                   CGVItemDescription* own, size_t size) const {
+  const uint8_t* a = pbyGetItemValueOf(item, own, 0);
+  if (a == nullptr) return false;
+  const uint8_t* b = other->nGetValuesSize() == nGetValuesSize() && other->m_pbyValues != nullptr
+                         ? other->m_pbyValues + (a - m_pbyValues)
+                         : other->pbyGetItemValueOf(item, own, 0);
+  return b != nullptr && std::memcmp(a, b, size) != 0;
 }
 
 void CGVZBRecord::GetItemValue(void* destination, IGVItemDescription* item, int element) const {

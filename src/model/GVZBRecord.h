@@ -130,8 +130,16 @@ class CGVZBRecord {
   uint8_t* pbyGetItemValue(IGVItemDescription* item, int element);
   const uint8_t* pbyGetItemValue(IGVItemDescription* item, int element) const;
   // The same for a caller that holds the item as the driver's own class
-  // already: `own` is g_pclOwnItem(item).
-  const uint8_t* pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own, int element) const;
+  // already: `own` is g_pclOwnItem(item). `size`, when not null, receives
+  // the element's size (the whole item's for a negative element).
+  const uint8_t* pbyGetItemValueOf(IGVItemDescription* item, CGVItemDescription* own, int element,
+                                   uint32_t* size = nullptr) const;
+  // Whether `size` bytes from element 0 of an item differ between this
+  // record and `other`: what comparing pbyGetItemValueOf(item, own, 0) of
+  // both gives; false when either address is null. Records of one value
+  // area size place the element alike, so it is found once.
+  bool bItemBytesDiffer(const CGVZBRecord* other, IGVItemDescription* item, CGVItemDescription* own,
+                        size_t size) const;
   // Copies the element's bytes (the whole item's for a negative element).
   void GetItemValue(void* destination, IGVItemDescription* item, int element) const;
   // Writes `n` bytes by the item's encoding (the flag is not touched).

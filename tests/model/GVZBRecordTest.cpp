@@ -19,6 +19,7 @@
 #include "hostvalues/datetime.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
+#include "model/GVOwnItem.h"
 #include "model/GVZBRecord.h"
 #include "model/ValueFixture.h"
 #include "runtime/UserErrors.h"
@@ -424,6 +425,44 @@ class DerivedItem final : public CGVItemDescription {
  private:
   int shift_;
 };
+
+// The bytes of an item compared between two records as two address reads
+// and a memcmp give it: records of one area size and of two, the item
+// inside both, ending one, past one, an element size of one to sixteen,
+// equal and unequal by the first or the last byte, for the driver's own
+// item and for one asked through its slots (both at the same offset).
+TEST_F(ZBRecordTest, AnItemsBytesDifferBetweenTwoRecordsAsTwoReadsCompare) {
+  const uint32_t areas[][2] = {{32, 32}, {32, 24}, {24, 32}, {20, 20}};
+  const int sizes[] = {1, 4, 8, 16};
+  const int offsets[] = {0, 4, 12, 16, 20};
+  for (const auto& area : areas) {
+    for (const int size : sizes) {
+      for (const int offset : offsets) {
+        CGVItemDescription* own = Item(GV_IT_BINAIRE, size, 0, offset);
+        CGVItemDescription* slots = Init(new DerivedItem(0), GV_IT_BINAIRE, size, 0, offset);
+        for (int change = -1; change < 2; ++change) {
+          auto a = Record(area[0], 1);
+          auto b = Record(area[1], 1);
+          for (uint32_t k = 0; k < area[0]; ++k) a->pbyGetValues()[k] = static_cast<uint8_t>(k * 7 + 1);
+          for (uint32_t k = 0; k < area[1]; ++k) b->pbyGetValues()[k] = static_cast<uint8_t>(k * 7 + 1);
+          // change 0: the item's first byte in b, 1: its last.
+          const int changed = change == 0 ? offset : offset + size - 1;
+          if (change >= 0 && static_cast<uint32_t>(changed) < area[1]) b->pbyGetValues()[changed] ^= 0x10;
+          for (CGVItemDescription* item : {own, slots}) {
+            const uint8_t* x = a->pbyGetItemValue(item, 0);
+            const uint8_t* y = b->pbyGetItemValue(item, 0);
+            const bool expected =
+                x != nullptr && y != nullptr && std::memcmp(x, y, static_cast<size_t>(size)) != 0;
+            EXPECT_EQ(a->bItemBytesDiffer(b.get(), item, g_pclOwnItem(item), static_cast<size_t>(size)),
+                      expected)
+                << area[0] << "/" << area[1] << " size " << size << " at " << offset << " change " << change
+                << (item == own ? " own" : " slots");
+          }
+        }
+      }
+    }
+  }
+}
 
 // All that a read left in a host value: its type word, its text and its
 // data bytes.
