@@ -335,11 +335,11 @@ void CGVColumn::_SetItemValueDefinedInZBRecord(int defined, unsigned int element
 void CGVColumn::SyncItemValueDefined(const CAny* current) {
   CGVZBRecord* record = _pclCurrentRecord();
   if (record == nullptr) return;
-  if (!_bItemComposed() && !_bItemMemo()) {
+  if (!bIsComposedKey() && !bIsMemo()) {
     // An item the record leaves undefined is NULL; setting a plain item
     // defined again changes nothing, so only a date's empty value (NULL's
     // stand-in) is left to find.
-    const int index = _nItemIndex();
+    const int index = nGetPhysicalIndice();
     if (!record->bItemValueDefinedAt(index)) {
       record->SetItemValueDefinedAt(m_piItem, index, false, 0);
       return;
@@ -374,7 +374,7 @@ BOOL CGVColumn::bSetValue(const CAny* value, unsigned int element) {
 
 void CGVColumn::_FollowItemDefined(CGVZBRecord* current, unsigned int /*element: one flag per item*/) {
   if (m_pclValue == nullptr) return;
-  if (current->bItemValueDefinedAt(_nItemIndex())) {
+  if (current->bItemValueDefinedAt(nGetPhysicalIndice())) {
     m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
   } else {
     m_pclValue->SetNull();
@@ -460,10 +460,10 @@ void CGVSQLColumn::MakeFillStep(unsigned int element, SGVFillStep* step) const {
 
 BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
   if (target == nullptr) return FALSE;
-  if (!_bItemMemo()) {
-    if (_bItemComposed()) return _bGetComposedKeyValue(target);
+  if (!bIsMemo()) {
+    if (bIsComposedKey()) return _bGetComposedKeyValue(target);
     CGVZBRecord* current = _pclCurrentRecord();
-    if (current != nullptr && current->bItemValueDefinedAt(_nItemIndex())) {
+    if (current != nullptr && current->bItemValueDefinedAt(nGetPhysicalIndice())) {
       return current->GetItemValue(target, m_piItem, static_cast<int>(element), m_pclError);
     }
     target->__SetType(eGetKSType(), 0);
@@ -500,13 +500,13 @@ BOOL CGVColumn::bOriginalValueDefined() {
 }
 
 BOOL CGVColumn::bValueDefined() {
-  if (_bItemComposed()) {
+  if (bIsComposedKey()) {
     for (int i = 0; m_pclComponents != nullptr && i < m_pclComponents->nGetNbElement(); ++i) {
       if (m_pclComponents->tGetAt(i)->bValueDefined()) return TRUE;
     }
     return FALSE;
   }
-  if (_bItemMemo()) {
+  if (bIsMemo()) {
     if (m_csAttachedFile.nTaille() != 0) return TRUE;
     return m_pclValue != nullptr && !m_pclValue->bIsNull() ? TRUE : FALSE;
   }
@@ -514,17 +514,17 @@ BOOL CGVColumn::bValueDefined() {
 }
 
 BOOL CGVColumn::bValueModified() {
-  if (_bItemComposed()) {
+  if (bIsComposedKey()) {
     for (int i = 0; m_pclComponents != nullptr && i < m_pclComponents->nGetNbElement(); ++i) {
       if (m_pclComponents->tGetAt(i)->bValueModified()) return TRUE;
     }
     return FALSE;
   }
-  if (_bItemMemo()) return m_bMemoModified;
+  if (bIsMemo()) return m_bMemoModified;
   const CGVZBRecord* current = _pclCurrentRecord();
   const CGVZBRecord* original = _pclOriginalRecord();
   if (current == nullptr || original == nullptr) return FALSE;
-  const int index = _nItemIndex();
+  const int index = nGetPhysicalIndice();
   if (current->bItemValueDefinedAt(index) != original->bItemValueDefinedAt(index)) return TRUE;
   const int size =
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
@@ -575,26 +575,27 @@ BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
   return equal != 0 ? TRUE : FALSE;
 }
 
-bool CGVColumn::_bItemComposed() const {
-  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey() != 0
-                                 : bIsComposedKey() != 0;
+BOOL CGVColumn::bIsComposedKey() const {
+  const int composed =
+      m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey() : m_piItem->bIsComposedKey();
+  return composed != 0;
 }
 
-bool CGVColumn::_bItemMemo() const {
-  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bMemo() != 0 : bIsMemo() != 0;
+BOOL CGVColumn::bIsMemo() const {
+  return (m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bMemo() : m_piItem->bMemo()) != 0;
 }
 
-int CGVColumn::_nItemType() const {
-  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType() : eGVGetItemType();
+eGV_ITEMTYPE CGVColumn::eGVGetItemType() const {
+  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType() : m_piItem->eGVGetItemType();
 }
 
-int CGVColumn::_nItemIndex() const {
+int CGVColumn::nGetPhysicalIndice() const {
   return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetPhysicalIndice()
                                  : m_piItem->nGetPhysicalIndice();
 }
 
 BOOL CGVColumn::_bIsDateColumn() const {
-  const int it = _nItemType();
+  const int it = eGVGetItemType();
   if (IsDateType(it)) return TRUE;
   // The type on the database is the imported item's own type, or none when
   // the connection does not know it: the connection is asked only when
@@ -644,15 +645,15 @@ BOOL CGVColumn::bNullOrEquivalent(CGVVariant* value) const {
 
 BOOL CGVColumn::bNullOrEquivalent() {
   CGVZBRecord* current = _pclCurrentRecord();
-  if (current != nullptr && !current->bItemValueDefinedAt(_nItemIndex())) return TRUE;
+  if (current != nullptr && !current->bItemValueDefinedAt(nGetPhysicalIndice())) return TRUE;
   if (m_csAttachedFile.nTaille() != 0) return FALSE;
   // A plain item the record defines holds a value (never NULL): only a
   // date's empty value stands for NULL, so only a date is read.
-  if (current != nullptr && !_bItemMemo() && !_bItemComposed()) {
+  if (current != nullptr && !bIsMemo() && !bIsComposedKey()) {
     if (!_bIsDateColumn()) return FALSE;
     // A date-time item's value is its element's first 8 bytes: the empty
     // date-time is 8 zero bytes, tested where they lie.
-    if (_nItemType() == GV_IT_DATETIME) {
+    if (eGVGetItemType() == GV_IT_DATETIME) {
       uint32_t size = 0;
       const uint8_t* bytes = current->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0, &size);
       if (bytes != nullptr && size >= 8) {
@@ -668,10 +669,10 @@ BOOL CGVColumn::bNullOrEquivalent() {
 }
 
 BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
-  if (_bItemComposed()) return TRUE;
-  if (_bItemMemo()) {
+  if (bIsComposedKey()) return TRUE;
+  if (bIsMemo()) {
     CGVZBRecord* current = _pclCurrentRecord();
-    const int index = _nItemIndex();
+    const int index = nGetPhysicalIndice();
     if (current != nullptr && current->bItemValueDefinedAt(index)) {
       current->SetItemValueDefinedAt(m_piItem, index, true, 0);
       return TRUE;

@@ -98,13 +98,13 @@ class CGVColumn : public CInterf {
   const wchar_t* pszGetFormatedOriginalName() const { return m_csFormatedOriginalName.pszGet(); }
   // The SELECT-list name, built on the first request and kept.
   const wchar_t* pszGetFormatedSelectName(int byName);
-  int nGetPhysicalIndice() const { return m_piItem->nGetPhysicalIndice(); }
+  int nGetPhysicalIndice() const;
   int nGetItemSize() const { return m_piItem->nGetItemSize(); }
   int nGetValueSize() const { return m_piItem->nGetItemSize(); }
   int nGetLogicalSize() const { return m_piItem->nGetLogicalSize(-1); }
   int nGetIntegerPart() const { return m_piItem->nGetIntegerPart(); }
   int nGetDecimalPart() const { return m_piItem->nGetDecimalPart(); }
-  eGV_ITEMTYPE eGVGetItemType() const { return m_piItem->eGVGetItemType(); }
+  eGV_ITEMTYPE eGVGetItemType() const;
   int eGVGetItemTypeOnDatabase() const;
   unsigned short eGetKSType() const;
   int eGetTypeColonne() const;
@@ -116,13 +116,13 @@ class CGVColumn : public CInterf {
   CGVRecord* pclGetRecordNoRef() const { return m_pclRecord; }
 
   // ---- Predicates ----
-  BOOL bIsComposedKey() const { return m_piItem->bIsComposedKey() != 0; }
+  BOOL bIsComposedKey() const;
   BOOL bIsComposedKeyComponent(const CGVColumn* other) const;
   BOOL bIsIdAuto() const;
   BOOL bUnique() const;
   BOOL bIsUnique() const { return bUnique(); }
   BOOL bUniqueNotNull() const;
-  BOOL bIsMemo() const { return m_piItem->bMemo() != 0; }
+  BOOL bIsMemo() const;
   BOOL bIsMemoDB() const;
   BOOL bBinaryString() const { return eGVGetItemType() == GV_IT_BINAIRE; }
   BOOL bGetDescendantComponent(unsigned int n) const { return m_piItem->bGetDescendant(static_cast<int>(n)) != 0; }
@@ -167,20 +167,15 @@ class CGVColumn : public CInterf {
   // The memo rule of a value to be written.
   BOOL _bSetValueMemoToDB(const CAny* value, unsigned int element);
   BOOL _bIsDateColumn() const;
-  // The item's answers the value checks ask for: read from the fields when
-  // the item is of the driver's own class (m_pclOwnItem), else through its
-  // slots. The same answers either way.
-  bool _bItemComposed() const;
-  bool _bItemMemo() const;
-  int _nItemType() const;
-  int _nItemIndex() const;
   // After a value is written into the current record: the column's value
   // holder follows the element's NULL flag.
   void _FollowItemDefined(CGVZBRecord* current, unsigned int element);
 
   IGVItemDescription* m_piItem = nullptr;
   // m_piItem as the driver's own item class (g_pclOwnItem), null for any
-  // other; an object's class never changes, so it is found once.
+  // other; an object's class never changes, so it is found once. The
+  // item's answers above (type, index, memo, composed key) are read from
+  // its fields then, else asked through its slots: the same answers.
   CGVItemDescription* m_pclOwnItem = nullptr;
   CGVItemDescription* m_pclImported = nullptr;
   CGVError* m_pclError = nullptr;
