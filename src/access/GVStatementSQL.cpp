@@ -142,6 +142,11 @@ BOOL CGVStatementSQL::bExecuteDirect(const char* text, GV_WRITEPARSEFLAGS flags)
   return _bExecuteDirect(text, nullptr, flags);
 }
 
+bool CGVStatementSQL::bSendsAsciiAsItself() const {
+  const int codePage = m_pclCnx->nGetConnectionCodePage();
+  return codePage == 65001 || codePage == 1252;
+}
+
 BOOL CGVStatementSQL::_bGetParameter(const CTabValParser* parameters, unsigned int index, CAny* loaded,
                                      const CAny** value, uint64_t* start, uint64_t* length) {
   const STTabValParserValue& entry = parameters->pValues[index];

@@ -118,6 +118,11 @@ class CGVStatementSQL : public CInterf {
   // Resets, then runs `text` (already in the connection's code page) as it
   // stands.
   BOOL bExecuteDirect(const char* text, GV_WRITEPARSEFLAGS flags);
+  // Whether the connection's code page writes every ASCII character as its
+  // own byte (UTF-8, the server's latin1): a wide text of ASCII alone then
+  // goes as those bytes through bExecuteDirect(const char*), the same
+  // statement bExecuteDirect(const wchar_t*) would send.
+  bool bSendsAsciiAsItself() const;
   // Runs `text`, fetches once and reads `column` of the row into `value`;
   // resets in every case. A query without rows succeeds and leaves the
   // value unchanged.
