@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <new>
 #include <optional>
@@ -91,16 +92,17 @@ bool PlainSelect(const wchar_t* text) {
 
 // Writes a number's decimal digits at out[n], a minus sign before them
 // when it is negative (room for 21 and a terminator); the new length.
-size_t AppendDecimal(wchar_t* out, size_t n, int64_t value) {
-  wchar_t digits[24];
+template <class Char>
+size_t AppendDecimal(Char* out, size_t n, int64_t value) {
+  Char digits[24];
   size_t count = 0;
   uint64_t rest = static_cast<uint64_t>(value);
   if (value < 0) {
-    out[n++] = L'-';
+    out[n++] = '-';
     rest = 0 - rest;
   }
   do {
-    digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
+    digits[count++] = static_cast<Char>('0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
   while (count > 0) out[n++] = digits[--count];
@@ -657,16 +659,49 @@ void CGVCommand::_KeepLiteralPlace(unsigned long start, unsigned long end) {
   m_stLiteral.rowLimit = m_llRowLimit;
   m_stLiteral.startOffset = m_llStartOffset;
   m_stLiteral.tail.assign(text + end, length - end);
+  // The text around the literal in single bytes, when it is ASCII.
+  wchar_t seen = 0;
+  for (unsigned long i = 0; i < length; ++i)
+    if (i < start || i >= end) seen |= text[i];
+  if (seen >= 0x80) return;
+  m_stLiteral.asciiText.assign(text, text + start);
+  m_stLiteral.asciiTail.assign(text + end, text + length);
+  m_stLiteral.asciiKept = true;
 }
 
-int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
+CGVParameter* CGVCommand::_pclKeptLiteralParameter() const {
   const SLiteralPlace& place = m_stLiteral;
   CGVParameter* parameter = m_tabParameters.nGetNbElement() == 1 ? m_tabParameters.tGetAt(0) : nullptr;
   if (!place.kept || m_bUncorrected || parameter == nullptr || parameter != place.parameter ||
       parameter->nGetPosition() != place.position || m_clSQL.nGetLength() != place.sourceLength ||
       m_llRowLimit != place.rowLimit || m_llStartOffset != place.startOffset ||
       m_clFormated.nGetLength() != place.end + place.tail.size())
-    return 0;
+    return nullptr;
+  return parameter;
+}
+
+const char* CGVCommand::pszGetRewrittenSQLAscii() {
+  if (!m_stLiteral.valuesChanged || !m_stLiteral.asciiKept) return nullptr;
+  const CGVParameter* parameter = _pclKeptLiteralParameter();
+  int64_t whole = 0;
+  if (parameter == nullptr || !_bGetIntegerLiteralValue(parameter, &whole)) return nullptr;
+  // The same bytes as the wide text _nRewriteLiteral writes, narrowed: the
+  // text before the literal stays where it is.
+  char digits[24];
+  const size_t n = AppendDecimal(digits, 0, whole);
+  std::string& text = m_stLiteral.asciiText;
+  const std::string& tail = m_stLiteral.asciiTail;
+  text.resize(m_stLiteral.start + n + tail.size());
+  char* at = text.data() + m_stLiteral.start;
+  std::memcpy(at, digits, n);
+  std::memcpy(at + n, tail.data(), tail.size());
+  return text.c_str();
+}
+
+int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
+  const SLiteralPlace& place = m_stLiteral;
+  CGVParameter* parameter = _pclKeptLiteralParameter();
+  if (parameter == nullptr) return 0;
   m_clFormated.Tronque(static_cast<long>(place.start));
   unsigned long offset = place.position;
   if (!_bAddIntegerLiteral(parameter) && !_bAddParameterFormated(parameter, mask, &offset)) return -1;
@@ -678,6 +713,14 @@ int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
 }
 
 BOOL CGVCommand::_bAddIntegerLiteral(const CGVParameter* parameter) {
+  int64_t whole = 0;
+  if (!_bGetIntegerLiteralValue(parameter, &whole)) return FALSE;
+  wchar_t digits[24];
+  m_clFormated.Add(digits, static_cast<long>(AppendDecimal(digits, 0, whole)));
+  return TRUE;
+}
+
+BOOL CGVCommand::_bGetIntegerLiteralValue(const CGVParameter* parameter, int64_t* whole) const {
   // A plain parameter whose value is a signed integer of 64 bits at most,
   // of the very type its column takes (or for no column type): the
   // connection's literal of it casts nothing and is its decimal digits.
@@ -698,12 +741,8 @@ BOOL CGVCommand::_bAddIntegerLiteral(const CGVParameter* parameter) {
     return FALSE;
   int databaseType = 0, hostSideType = 0;
   parameter->bGetKSTypeInfo(&databaseType, &hostSideType);
-  int64_t whole = 0;
-  if ((databaseType != 0 && ConverteItemToKSType(databaseType) != type) || value->nGetINT_64(&whole) != ANY_OK)
-    return FALSE;
-  wchar_t digits[24];
-  m_clFormated.Add(digits, static_cast<long>(AppendDecimal(digits, 0, whole)));
-  return TRUE;
+  return (databaseType == 0 || ConverteItemToKSType(databaseType) == type) &&
+         value->nGetINT_64(whole) == ANY_OK;
 }
 
 BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV mask, unsigned long* position) {

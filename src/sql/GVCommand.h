@@ -199,6 +199,13 @@ class CGVCommand : public CInterf {
   const wchar_t* pszGetFormatedSQL(ePARAMTYPECONV mask) { return pszGetFormatedSQLW(mask); }
   const wchar_t* pszGetFormatedSQLW(ePARAMTYPECONV mask);
   const char* pszGetFormatedSQLA(ePARAMTYPECONV mask);
+  // After ParameterValuesChanged, on a command whose kept literal can take
+  // the parameter's new integer and whose text around it is ASCII: the
+  // formatted text with the new literal, one byte a character, the text a
+  // session whose code page writes ASCII as itself is sent. The wide
+  // formatted text is left to be written on request. Null otherwise (the
+  // text then comes from pszGetFormatedSQLW).
+  const char* pszGetRewrittenSQLAscii();
   BOOL bAddReturning(const wchar_t* columns);
   BOOL bAddRecordLock();
   BOOL bFormatEndOfQuery();
@@ -331,10 +338,15 @@ class CGVCommand : public CInterf {
   // The formatted text with the parameter's new literal in place of the old
   // one: 1 written, 0 to be built anew, -1 the literal cannot be written.
   int _nRewriteLiteral(ePARAMTYPECONV mask);
+  // Whether the kept literal's place still fits the command (the same one
+  // parameter, source text, row window and formatted text); the parameter.
+  CGVParameter* _pclKeptLiteralParameter() const;
   // Writes the literal of a parameter holding an integer that its column
   // takes as it is, without the connection's general conversion (the same
   // text); 0 and nothing written for any other parameter.
   BOOL _bAddIntegerLiteral(const CGVParameter* parameter);
+  // The integer such a parameter holds; 0 for any other parameter.
+  BOOL _bGetIntegerLiteralValue(const CGVParameter* parameter, int64_t* whole) const;
   void _SyncCodePage();
   void _ReportNoMemory();
   // Holds the new definition with a reference; 0 (reported) when it is
@@ -413,6 +425,12 @@ class CGVCommand : public CInterf {
     int64_t rowLimit = -1;
     int64_t startOffset = -1;
     std::wstring tail;  // the formatted text after the literal
+    // When every character of the formatted text around the literal is
+    // ASCII (asciiKept): the text after the literal, one byte a character,
+    // and the last text written, which starts with the text before it.
+    bool asciiKept = false;
+    std::string asciiTail;
+    std::string asciiText;
   };
   SLiteralPlace m_stLiteral;
   CTStringConcatAW m_clDump;

@@ -649,8 +649,25 @@ TEST_F(GVCommandClausesTest, AConditionTreeWritesAConditionTheHostParsed) {
 // its parameter is the text a command built anew for that value writes:
 // integers of every width at their limits, and values of other types
 // (written by the general conversion) in between.
+// A command whose one parameter changed value writes its new integer
+// literal in place of the old one; when the text around it is ASCII, it
+// also gives that text as bytes without writing the wide one. Either is the
+// text of a command built anew with the value; a value that cannot be
+// written so (not a signed integer, or after a literal that was not an
+// integer's) gives no bytes, and the wide text is built anew.
 TEST_F(GVCommandClausesTest, AnIntegerLiteralWrittenAgainIsTheOneOfACommandBuiltAnew) {
-  const std::wstring text = L"SELECT `Id` FROM `crm_client` WHERE `Id`=";
+  struct TextCase {
+    const wchar_t* head;  // before the parameter
+    const wchar_t* tail;  // after it
+    int64_t rowLimit;
+    bool ascii;
+  };
+  const TextCase texts[] = {
+      {L"SELECT `Id` FROM `crm_client` WHERE `Id`=", L"", -1, true},
+      {L"SELECT `Id` FROM `crm_client` WHERE `Id`=", L" ORDER BY 1", 100, true},
+      {L"SELECT `Id` AS `\u00e9` FROM `crm_client` WHERE `Id`=", L"", 100, false},
+      {L"SELECT `Id` FROM `crm_client` WHERE `Id`=", L" AND `Name`<>'\U0001D11E'", -1, false},
+  };
   auto value = [](auto set) {
     CAny any;
     set(any);
@@ -660,32 +677,63 @@ TEST_F(GVCommandClausesTest, AnIntegerLiteralWrittenAgainIsTheOneOfACommandBuilt
   wide.__SetType(KSTYPE_DSTRW, 0);
   CXYString<wchar_t> seven(L"7");
   wide.m_clIntern.SetValue(&seven);
-  const CAny values[] = {
-      value([](CAny& a) { a.SetI8(INT64_MIN); }), value([](CAny& a) { a.SetI8(INT64_MAX); }),
-      value([](CAny& a) { a.SetI4(INT32_MIN); }), value([](CAny& a) { a.SetI4(0); }),
-      value([](CAny& a) { a.SetI2(INT16_MIN); }), value([](CAny& a) { a.SetI8(-1); }),
-      value([](CAny& a) { a.SetUI4(4000000000u); }), value([](CAny& a) { a.SetI4(12); }),
-      value([](CAny& a) { a.SetR8(2.5); }), value([](CAny& a) { a.SetI4(-3); }),
-      wide, value([](CAny& a) { a.SetI4(INT32_MAX); }),
+  // In turn; bytes: the value is a signed integer and the literal before
+  // it was an integer's.
+  const struct {
+    CAny value;
+    bool bytes;
+  } values[] = {
+      {value([](CAny& a) { a.SetI8(INT64_MIN); }), true},
+      {value([](CAny& a) { a.SetI8(INT64_MAX); }), true},
+      {value([](CAny& a) { a.SetI4(INT32_MIN); }), true},
+      {value([](CAny& a) { a.SetI4(0); }), true},
+      {value([](CAny& a) { a.SetI2(INT16_MIN); }), true},
+      {value([](CAny& a) { a.SetI8(-1); }), true},
+      {value([](CAny& a) { a.SetUI4(4000000000u); }), false},
+      {value([](CAny& a) { a.SetI4(12); }), true},
+      {value([](CAny& a) { a.SetR8(2.5); }), false},
+      {value([](CAny& a) { a.SetI4(-3); }), false},
+      {wide, false},
+      {value([](CAny& a) { a.SetI4(INT32_MAX); }), false},
+      {value([](CAny& a) { a.SetI1(-128); }), true},
   };
-  auto built = [&](const CAny& any) {
-    CGVCommand* command = NewCommand();
-    command->bComplete(text.c_str());
-    EXPECT_TRUE(command->bAddParameter(&any, OPEXP_EQUAL, 0, nullptr, 0, CGVParameter::PARAM_IN));
-    return command;
-  };
-  CGVCommand* again = built(value([](CAny& a) { a.SetI4(1); }));
-  ASSERT_EQ(Formatted(again), text + L"1");
-  for (const CAny& any : values) {
-    // The holder takes the new value's type, as a holder made for it.
-    CGVConvertVariant* holder = again->pclGetParameterNoRef(0)->pclGetValueNoRef();
-    holder->InitTypeVariantAny(KSTYPE_VIDE, 0);
-    ASSERT_TRUE(holder->bSetValue(&any));
-    again->ParameterValuesChanged();
-    const std::wstring written = Formatted(again);
-    SCOPED_TRACE(AsciiLabel(written.c_str()));
-    EXPECT_EQ(written, Formatted(built(any)));
-    EXPECT_TRUE(Prepares(written));
+  for (const TextCase& t : texts) {
+    SCOPED_TRACE(AsciiLabel(t.head) + AsciiLabel(t.tail));
+    auto built = [&](const CAny& any) {
+      CGVCommand* command = NewCommand();
+      command->bComplete(t.head);
+      EXPECT_TRUE(command->bAddParameter(&any, OPEXP_EQUAL, 0, nullptr, 0, CGVParameter::PARAM_IN));
+      command->bComplete(t.tail);
+      command->SetRowLimit(t.rowLimit);
+      return command;
+    };
+    CGVCommand* again = built(value([](CAny& a) { a.SetI4(1); }));
+    ASSERT_EQ(Formatted(again), Formatted(built(value([](CAny& a) { a.SetI4(1); }))));
+    for (const auto& v : values) {
+      // The holder takes the new value's type, as a holder made for it.
+      CGVConvertVariant* holder = again->pclGetParameterNoRef(0)->pclGetValueNoRef();
+      holder->InitTypeVariantAny(KSTYPE_VIDE, 0);
+      ASSERT_TRUE(holder->bSetValue(&v.value));
+      again->ParameterValuesChanged();
+      const std::wstring expected = Formatted(built(v.value));
+      SCOPED_TRACE(AsciiLabel(expected.c_str()));
+      const char* bytes = again->pszGetRewrittenSQLAscii();
+      ASSERT_EQ(bytes != nullptr, t.ascii && v.bytes);
+      if (bytes != nullptr) {
+        const std::string first = bytes;
+        EXPECT_EQ(std::wstring(first.begin(), first.end()), expected);
+        // Asked again, the same text.
+        EXPECT_STREQ(again->pszGetRewrittenSQLAscii(), first.c_str());
+      }
+      // The wide text, written on request after the bytes or instead of
+      // them.
+      const std::wstring written = Formatted(again);
+      EXPECT_EQ(written, expected);
+      // (The server is handed ASCII texts alone.)
+      if (t.ascii) EXPECT_TRUE(Prepares(written));
+      // Nothing changed since the wide text: no bytes.
+      EXPECT_EQ(again->pszGetRewrittenSQLAscii(), nullptr);
+    }
   }
 }
 
