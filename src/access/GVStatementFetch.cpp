@@ -129,15 +129,22 @@ BOOL CGVStatement::bExecuteDirectNewCommand(CGVCommand* command, GV_WRITEPARSEFL
 
 BOOL CGVStatement::bExecuteDirect(GV_WRITEPARSEFLAGS, eGV_ST_PREPARE) {
   if (m_pclCommand == nullptr) return FALSE;
-  // The wide text goes to the SQL statement, which refuses a character the
-  // session cannot carry rather than send it changed.
-  const wchar_t* text = m_pclCommand->pszGetFormatedSQLW(GV_PARAMCONV_ALL);
-  if (text == nullptr) return FALSE;
+  // A command run again with only its integer literal changed (a key
+  // search) gives its ASCII text as bytes, to a session that sends them as
+  // they are. Any other: the wide text goes to the SQL statement, which
+  // refuses a character the session cannot carry rather than send it
+  // changed.
+  const char* ascii = m_pclStatementSQL != nullptr && m_pclStatementSQL->bSendsAsciiAsItself()
+                          ? m_pclCommand->pszGetRewrittenSQLAscii()
+                          : nullptr;
+  const wchar_t* text = ascii == nullptr ? m_pclCommand->pszGetFormatedSQLW(GV_PARAMCONV_ALL) : nullptr;
+  if (ascii == nullptr && text == nullptr) return FALSE;
   BOOL ran = TRUE;
-  if (text[0] != 0) {
+  if (ascii != nullptr || text[0] != 0) {
     // The SQL statement resets itself before it runs a text.
     if (m_pclStatementSQL == nullptr && !_bAllocStatementSQL()) return FALSE;
-    ran = m_pclStatementSQL->bExecuteDirect(text, nullptr, 0);
+    ran = ascii != nullptr ? m_pclStatementSQL->bExecuteDirect(ascii, 0)
+                           : m_pclStatementSQL->bExecuteDirect(text, nullptr, 0);
     if (!ran) _CopySQLError();
     if (ran && m_pclCommand->eGetQueryType() == GV_QUERYTYPE_UPDATE) {
       unsigned long affected = 0;

@@ -590,10 +590,11 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
   }
 
   // Opens `many` on a connection whose option text asks for `cacheSize`
-  // rows a window (none: automatic).
-  void OpenMany(const wchar_t* cacheSize, bool descending = false) {
+  // rows a window (none: automatic), with `options` after it.
+  void OpenMany(const wchar_t* cacheSize, bool descending = false, const wchar_t* options = L"") {
     host.extendedInfo = L"Unix Socket=" + AsciiWiden(ovtest::TestServer::Get().socket) + L";" +
-                        (cacheSize != nullptr ? L"OV Cache Size=" + std::wstring(cacheSize) + L";" : L"");
+                        (cacheSize != nullptr ? L"OV Cache Size=" + std::wstring(cacheSize) + L";" : L"") +
+                        options;
     RemakeConnection();
     ASSERT_TRUE(connection->bOpen(error)) << Dump();
     access = Access(L"many");
@@ -920,222 +921,230 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
 // held elsewhere (it keeps its value) and a browse past the matches make
 // the next search build its SELECT anew.
 TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
-  OpenMany(nullptr);
-  auto integer = [](int n) {
-    CAny value;
-    value.SetI4(n);
-    return value;
-  };
-  CAny wide, small, large, negative, text, null;
-  wide.SetI8(5);
-  small.SetUI1(255);
-  large.SetUI4(4000000000u);
-  negative.SetI2(-7);
-  text.__SetType(KSTYPE_DSTRW, 0);
-  CXYString<wchar_t> twelve(L"12");
-  text.m_clIntern.SetValue(&twelve);
-  null = integer(6);
-  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
-  struct Case {
-    const char* label;
-    CAny value;
-    GV_WRITEPARSEFLAGS flags;
-    uint64_t longestRow;  // told to the data access before the search (0: nothing)
-    bool holdClone;       // a clone of the search held through the search
-    bool walk;            // the browse goes on past the matches both ways after it
-    bool again;           // the SELECT last run is run again
-  };
-  // Most searches stop after their matches: one that finds nothing then
-  // leaves its own SELECT, not a continuation's.
-  const GV_WRITEPARSEFLAGS stop = GV_WPF_STOP_AFTER_MATCHES;
-  const Case cases[] = {
-      {"1", integer(1), stop, 0, false, false, false},
-      {"75", integer(75), stop, 0, false, false, false},
-      {"38", integer(38), stop, 0, false, false, true},
-      {"0 absent", integer(0), stop, 0, false, false, true},
-      {"INT_MIN", integer(INT32_MIN), stop, 0, false, false, true},
-      {"INT_MAX", integer(INT32_MAX), stop, 0, false, false, true},
-      {"-1", integer(-1), stop, 0, false, false, true},
-      {"I8 5", wide, stop, 0, false, false, true},
-      {"UI1 255", small, stop, 0, false, false, true},
-      {"UI4 4000000000", large, stop, 0, false, false, false},
-      {"I2 -7", negative, stop, 0, false, false, false},
-      {"20, window of 34 rows", integer(20), stop, 30000, false, false, true},
-      {"21", integer(21), stop, 0, false, false, true},
-      {"22, window of 20 rows", integer(22), stop, 52429, false, false, true},
-      {"40, going on past the matches", integer(40), 0, 0, false, false, false},
-      {"41, walked", integer(41), 0, 0, false, true, true},
-      {"42 after a walk", integer(42), 0, 0, false, false, false},
-      {"43", integer(43), 0, 0, false, false, true},
-      {"44, clone held", integer(44), 0, 0, true, false, false},
-      {"45", integer(45), 0, 0, false, false, true},
-      {"text 12", text, 0, 0, false, false, false},
-      {"13 after a text", integer(13), 0, 0, false, false, false},
-      {"14", integer(14), 0, 0, false, false, true},
-      {"NULL", null, stop, 0, false, false, false},
-      {"15 after NULL", integer(15), stop, 0, false, false, false},
-      {"16", integer(16), stop, 0, false, false, true},
-      {"0 absent", integer(0), stop, 0, false, false, true},
-      {"75", integer(75), stop, 0, false, false, true},
-  };
-  struct Outcome {
-    std::wstring sql;
-    int64_t limit = 0;
-    int64_t offset = 0;
-    int parameters = 0;
-    int out = -1;
-    int found = -1;
-    int id = -1;
-    std::vector<int> walked;
-    const CGVCommand* ran = nullptr;  // the statement's command after the search
-  };
-  // The id of the record of `on` (same layout as the fixture's).
-  auto idOf = [&](CGVDataAccess* on) {
-    int32_t value = 0;
-    on->pclGetCurrentRecordNoRef()->pclGetGVZBRecord()->GetItemValue(&value, description->pclGetItem(0), 0);
-    return static_cast<int>(value);
-  };
-  // One search on `on` and what it leaves; the walk goes next, next, then
-  // previous three times.
-  auto search = [&](CGVDataAccess* on, const Case& c, Outcome* outcome) {
-    eGV_LOCKTYPE granted = kLock;
-    if (c.value.nGetTypeCode() == large.nGetTypeCode()) {
-      // No INT holds it: the search is refused, never run without its
-      // condition (which found the first row).
-      EXPECT_FALSE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags));
-      EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorConversion) << ContextDump();
-      EXPECT_NE(ContextDump().find("4000000000"), std::string::npos) << ContextDump();
-      return;
-    }
-    ASSERT_TRUE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
-    CGVStatement* statement = on->_pclFindStatement(L"id");
-    ASSERT_NE(statement, nullptr);
-    CGVCommand* command = statement->pclGetCommandNoRef();
-    ASSERT_NE(command, nullptr);
-    const wchar_t* sql = command->pszGetFormatedSQLW(GV_PARAMCONV_ALL);
-    outcome->sql = sql != nullptr ? sql : L"(none)";
-    outcome->limit = command->llGetRowLimit();
-    outcome->offset = command->llGetStartOffset();
-    outcome->parameters = command->nGetParameterNbr();
-    outcome->ran = command;
-    statement->nRelease();
-    EXPECT_TRUE(on->bZEndehors(L"id", &outcome->out));
-    EXPECT_TRUE(on->bEvalZTrouve(L"id", &outcome->found, nullptr));
-    outcome->id = outcome->out ? 0 : idOf(on);
-    if (!c.walk) return;
-    for (eGV_PARSEDIRECTION step : {GV_PARSE_NEXT, GV_PARSE_NEXT, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS,
-                                    GV_PARSE_PREVIOUS}) {
-      if (!on->bZLitxxx(L"id", step, 1, kLock, &granted, c.flags)) {
-        outcome->walked.push_back(-1);
-        continue;
-      }
-      int out = 1;
-      on->bZEndehors(L"id", &out);
-      outcome->walked.push_back(out ? 0 : idOf(on));
-    }
-  };
-  auto searchOf = [](CGVDataAccess* on) {
-    CGVStatement* statement = on->_pclFindStatement(L"id");
-    CGVRecherche* found = statement != nullptr ? statement->pclGetRecherche() : nullptr;
-    if (statement != nullptr) statement->nRelease();
-    return found;
-  };
-  CGVDataAccess* warm = access;
-  const CGVCommand* previous = nullptr;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    if (c.longestRow != 0) warm->UpdateLargestRowLength(c.longestRow);
-    CGVRecherche* clone = nullptr;
-    CAny cloneValue;
-    if (c.holdClone) {
-      CGVRecherche* held = searchOf(warm);
-      ASSERT_NE(held, nullptr);
-      clone = held->pclClone();
-      held->nRelease();
-      ASSERT_NE(clone, nullptr);
-      clone->AddRef();
-      ASSERT_EQ(clone->nGetNbParameter(), 1);
-      ASSERT_TRUE(clone->pclGetParameterNoRef(0)->pclGetValueNoRef()->bGetValue(&cloneValue));
-    }
-    Outcome again;
-    ASSERT_NO_FATAL_FAILURE(search(warm, c, &again));
-    EXPECT_EQ(again.ran == previous, c.again) << "the SELECT last run runs again";
-    CGVStatement* statement = warm->_pclFindStatement(L"id");
-    previous = statement->pclGetCommandNoRef();
-    statement->nRelease();
-    // A data access that never searched, with the same row window.
-    CGVDataAccess* cold = Access(L"many");
-    ASSERT_TRUE(cold->bZOuvre(kAccess, nullptr)) << ContextDump();
-    cold->UpdateLargestRowLength(warm->llGetLargestRowLength());
-    Outcome anew;
-    ASSERT_NO_FATAL_FAILURE(search(cold, c, &anew));
-    EXPECT_EQ(N(again.sql.c_str()), N(anew.sql.c_str()));
-    EXPECT_EQ(again.limit, anew.limit);
-    EXPECT_EQ(again.offset, anew.offset);
-    EXPECT_EQ(again.parameters, anew.parameters);
-    EXPECT_EQ(again.out, anew.out);
-    EXPECT_EQ(again.found, anew.found);
-    EXPECT_EQ(again.id, anew.id);
-    EXPECT_EQ(again.walked, anew.walked);
-    // (Two searches for NULL never compare equal.)
-    if (!c.value.bIsNull() && !c.walk) {
-      CGVRecherche* mine = searchOf(warm);
-      CGVRecherche* theirs = searchOf(cold);
-      ASSERT_NE(mine, nullptr);
-      ASSERT_NE(theirs, nullptr);
-      EXPECT_EQ(mine->eGetState(), theirs->eGetState());
-      if (mine->eGetState() != CGVRecherche::STATE_INACTIVE) {
-        EXPECT_TRUE(mine->bEqualsSearch(theirs));
-      }
-      mine->nRelease();
-      theirs->nRelease();
-    }
-    // The value holders left: the command's parameter's and the search's
-    // current leaf's (the same kind, type, value and sharing either way).
-    auto holdersOf = [&](CGVDataAccess* on) {
-      std::vector<CGVConvertVariant*> holders;
-      CGVStatement* statement = on->_pclFindStatement(L"id");
-      CGVCommand* command = statement->pclGetCommandNoRef();
-      if (command != nullptr && command->nGetParameterNbr() == 1)
-        holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
-      CGVRecherche* current = statement->pclGetRecherche();
-      if (current != nullptr && current->pclGetCurrentNoRef() != nullptr)
-        holders.push_back(current->pclGetCurrentNoRef()->pclGetValueNoRef());
-      if (current != nullptr) current->nRelease();
-      statement->nRelease();
-      return holders;
+  // In a UTF-8 session and in a Latin-1 one (Unicode off): the texts go
+  // out as their bytes alike.
+  for (const wchar_t* mode : {L"", L"OV Unicode Support=0;"}) {
+    SCOPED_TRACE(AsciiLabel(mode));
+    OpenMany(nullptr, false, mode);
+    ASSERT_EQ(connection->nGetConnectionCodePage(), mode[0] == 0 ? 65001 : 1252);
+    auto integer = [](int n) {
+      CAny value;
+      value.SetI4(n);
+      return value;
     };
-    // (A refused search runs nothing: the warm side keeps its last command.)
-    const bool ran = again.ran != nullptr && anew.ran != nullptr;
-    const std::vector<CGVConvertVariant*> mineHeld = ran ? holdersOf(warm) : std::vector<CGVConvertVariant*>{};
-    const std::vector<CGVConvertVariant*> theirsHeld = ran ? holdersOf(cold) : std::vector<CGVConvertVariant*>{};
-    ASSERT_EQ(mineHeld.size(), theirsHeld.size());
-    for (size_t i = 0; i < mineHeld.size(); ++i) {
-      SCOPED_TRACE(i == 0 && again.parameters == 1 ? "the parameter's value" : "the leaf's value");
-      CGVConvertVariant* mine = mineHeld[i];
-      CGVConvertVariant* theirs = theirsHeld[i];
-      ASSERT_EQ(mine == nullptr, theirs == nullptr);
-      if (mine == nullptr) continue;
-      EXPECT_EQ(mine->eGetVarType(), theirs->eGetVarType());
-      EXPECT_EQ(mine->nGetKSType(), theirs->nGetKSType());
-      EXPECT_EQ(mine->bIsNull(), theirs->bIsNull());
-      EXPECT_EQ(mine->eGVGetItemTypeValue(), theirs->eGVGetItemTypeValue());
-      EXPECT_EQ(mine->nGetRefCount(), theirs->nGetRefCount());
-      EXPECT_EQ(mine->piGetItemDescAnalyse() == nullptr, theirs->piGetItemDescAnalyse() == nullptr);
-      EXPECT_EQ(mine->pclGetCnx(), theirs->pclGetCnx());
-      if (!theirs->bIsNull()) {
-        EXPECT_TRUE(mine->bEqualsGVVariant(theirs));
+    CAny wide, small, large, negative, text, null;
+    wide.SetI8(5);
+    small.SetUI1(255);
+    large.SetUI4(4000000000u);
+    negative.SetI2(-7);
+    text.__SetType(KSTYPE_DSTRW, 0);
+    CXYString<wchar_t> twelve(L"12");
+    text.m_clIntern.SetValue(&twelve);
+    null = integer(6);
+    null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    struct Case {
+      const char* label;
+      CAny value;
+      GV_WRITEPARSEFLAGS flags;
+      uint64_t longestRow;  // told to the data access before the search (0: nothing)
+      bool holdClone;       // a clone of the search held through the search
+      bool walk;            // the browse goes on past the matches both ways after it
+      bool again;           // the SELECT last run is run again
+    };
+    // Most searches stop after their matches: one that finds nothing then
+    // leaves its own SELECT, not a continuation's.
+    const GV_WRITEPARSEFLAGS stop = GV_WPF_STOP_AFTER_MATCHES;
+    const Case cases[] = {
+        {"1", integer(1), stop, 0, false, false, false},
+        {"75", integer(75), stop, 0, false, false, false},
+        {"38", integer(38), stop, 0, false, false, true},
+        {"0 absent", integer(0), stop, 0, false, false, true},
+        {"INT_MIN", integer(INT32_MIN), stop, 0, false, false, true},
+        {"INT_MAX", integer(INT32_MAX), stop, 0, false, false, true},
+        {"-1", integer(-1), stop, 0, false, false, true},
+        {"I8 5", wide, stop, 0, false, false, true},
+        {"UI1 255", small, stop, 0, false, false, true},
+        {"UI4 4000000000", large, stop, 0, false, false, false},
+        {"I2 -7", negative, stop, 0, false, false, false},
+        {"20, window of 34 rows", integer(20), stop, 30000, false, false, true},
+        {"21", integer(21), stop, 0, false, false, true},
+        {"22, window of 20 rows", integer(22), stop, 52429, false, false, true},
+        {"40, going on past the matches", integer(40), 0, 0, false, false, false},
+        {"41, walked", integer(41), 0, 0, false, true, true},
+        {"42 after a walk", integer(42), 0, 0, false, false, false},
+        {"43", integer(43), 0, 0, false, false, true},
+        {"44, clone held", integer(44), 0, 0, true, false, false},
+        {"45", integer(45), 0, 0, false, false, true},
+        {"text 12", text, 0, 0, false, false, false},
+        {"13 after a text", integer(13), 0, 0, false, false, false},
+        {"14", integer(14), 0, 0, false, false, true},
+        {"NULL", null, stop, 0, false, false, false},
+        {"15 after NULL", integer(15), stop, 0, false, false, false},
+        {"16", integer(16), stop, 0, false, false, true},
+        {"0 absent", integer(0), stop, 0, false, false, true},
+        {"75", integer(75), stop, 0, false, false, true},
+    };
+    struct Outcome {
+      std::wstring sql;
+      int64_t limit = 0;
+      int64_t offset = 0;
+      int parameters = 0;
+      int out = -1;
+      int found = -1;
+      int id = -1;
+      std::vector<int> walked;
+      const CGVCommand* ran = nullptr;  // the statement's command after the search
+    };
+    // The id of the record of `on` (same layout as the fixture's).
+    auto idOf = [&](CGVDataAccess* on) {
+      int32_t value = 0;
+      on->pclGetCurrentRecordNoRef()->pclGetGVZBRecord()->GetItemValue(&value, description->pclGetItem(0), 0);
+      return static_cast<int>(value);
+    };
+    // One search on `on` and what it leaves; the walk goes next, next, then
+    // previous three times.
+    auto search = [&](CGVDataAccess* on, const Case& c, Outcome* outcome) {
+      eGV_LOCKTYPE granted = kLock;
+      if (c.value.nGetTypeCode() == large.nGetTypeCode()) {
+        // No INT holds it: the search is refused, never run without its
+        // condition (which found the first row).
+        EXPECT_FALSE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags));
+        EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorConversion) << ContextDump();
+        EXPECT_NE(ContextDump().find("4000000000"), std::string::npos) << ContextDump();
+        return;
       }
+      ASSERT_TRUE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
+      CGVStatement* statement = on->_pclFindStatement(L"id");
+      ASSERT_NE(statement, nullptr);
+      CGVCommand* command = statement->pclGetCommandNoRef();
+      ASSERT_NE(command, nullptr);
+      const wchar_t* sql = command->pszGetFormatedSQLW(GV_PARAMCONV_ALL);
+      outcome->sql = sql != nullptr ? sql : L"(none)";
+      outcome->limit = command->llGetRowLimit();
+      outcome->offset = command->llGetStartOffset();
+      outcome->parameters = command->nGetParameterNbr();
+      outcome->ran = command;
+      statement->nRelease();
+      EXPECT_TRUE(on->bZEndehors(L"id", &outcome->out));
+      EXPECT_TRUE(on->bEvalZTrouve(L"id", &outcome->found, nullptr));
+      outcome->id = outcome->out ? 0 : idOf(on);
+      if (!c.walk) return;
+      for (eGV_PARSEDIRECTION step :
+           {GV_PARSE_NEXT, GV_PARSE_NEXT, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS}) {
+        if (!on->bZLitxxx(L"id", step, 1, kLock, &granted, c.flags)) {
+          outcome->walked.push_back(-1);
+          continue;
+        }
+        int out = 1;
+        on->bZEndehors(L"id", &out);
+        outcome->walked.push_back(out ? 0 : idOf(on));
+      }
+    };
+    auto searchOf = [](CGVDataAccess* on) {
+      CGVStatement* statement = on->_pclFindStatement(L"id");
+      CGVRecherche* found = statement != nullptr ? statement->pclGetRecherche() : nullptr;
+      if (statement != nullptr) statement->nRelease();
+      return found;
+    };
+    CGVDataAccess* warm = access;
+    const CGVCommand* previous = nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      if (c.longestRow != 0) warm->UpdateLargestRowLength(c.longestRow);
+      CGVRecherche* clone = nullptr;
+      CAny cloneValue;
+      if (c.holdClone) {
+        CGVRecherche* held = searchOf(warm);
+        ASSERT_NE(held, nullptr);
+        clone = held->pclClone();
+        held->nRelease();
+        ASSERT_NE(clone, nullptr);
+        clone->AddRef();
+        ASSERT_EQ(clone->nGetNbParameter(), 1);
+        ASSERT_TRUE(clone->pclGetParameterNoRef(0)->pclGetValueNoRef()->bGetValue(&cloneValue));
+      }
+      Outcome again;
+      ASSERT_NO_FATAL_FAILURE(search(warm, c, &again));
+      EXPECT_EQ(again.ran == previous, c.again) << "the SELECT last run runs again";
+      CGVStatement* statement = warm->_pclFindStatement(L"id");
+      previous = statement->pclGetCommandNoRef();
+      statement->nRelease();
+      // A data access that never searched, with the same row window.
+      CGVDataAccess* cold = Access(L"many");
+      ASSERT_TRUE(cold->bZOuvre(kAccess, nullptr)) << ContextDump();
+      cold->UpdateLargestRowLength(warm->llGetLargestRowLength());
+      Outcome anew;
+      ASSERT_NO_FATAL_FAILURE(search(cold, c, &anew));
+      EXPECT_EQ(N(again.sql.c_str()), N(anew.sql.c_str()));
+      EXPECT_EQ(again.limit, anew.limit);
+      EXPECT_EQ(again.offset, anew.offset);
+      EXPECT_EQ(again.parameters, anew.parameters);
+      EXPECT_EQ(again.out, anew.out);
+      EXPECT_EQ(again.found, anew.found);
+      EXPECT_EQ(again.id, anew.id);
+      EXPECT_EQ(again.walked, anew.walked);
+      // (Two searches for NULL never compare equal.)
+      if (!c.value.bIsNull() && !c.walk) {
+        CGVRecherche* mine = searchOf(warm);
+        CGVRecherche* theirs = searchOf(cold);
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(mine->eGetState(), theirs->eGetState());
+        if (mine->eGetState() != CGVRecherche::STATE_INACTIVE) {
+          EXPECT_TRUE(mine->bEqualsSearch(theirs));
+        }
+        mine->nRelease();
+        theirs->nRelease();
+      }
+      // The value holders left: the command's parameter's and the search's
+      // current leaf's (the same kind, type, value and sharing either way).
+      auto holdersOf = [&](CGVDataAccess* on) {
+        std::vector<CGVConvertVariant*> holders;
+        CGVStatement* statement = on->_pclFindStatement(L"id");
+        CGVCommand* command = statement->pclGetCommandNoRef();
+        if (command != nullptr && command->nGetParameterNbr() == 1)
+          holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
+        CGVRecherche* current = statement->pclGetRecherche();
+        if (current != nullptr && current->pclGetCurrentNoRef() != nullptr)
+          holders.push_back(current->pclGetCurrentNoRef()->pclGetValueNoRef());
+        if (current != nullptr) current->nRelease();
+        statement->nRelease();
+        return holders;
+      };
+      // (A refused search runs nothing: the warm side keeps its last command.)
+      const bool ran = again.ran != nullptr && anew.ran != nullptr;
+      const std::vector<CGVConvertVariant*> mineHeld =
+          ran ? holdersOf(warm) : std::vector<CGVConvertVariant*>{};
+      const std::vector<CGVConvertVariant*> theirsHeld =
+          ran ? holdersOf(cold) : std::vector<CGVConvertVariant*>{};
+      ASSERT_EQ(mineHeld.size(), theirsHeld.size());
+      for (size_t i = 0; i < mineHeld.size(); ++i) {
+        SCOPED_TRACE(i == 0 && again.parameters == 1 ? "the parameter's value" : "the leaf's value");
+        CGVConvertVariant* mine = mineHeld[i];
+        CGVConvertVariant* theirs = theirsHeld[i];
+        ASSERT_EQ(mine == nullptr, theirs == nullptr);
+        if (mine == nullptr) continue;
+        EXPECT_EQ(mine->eGetVarType(), theirs->eGetVarType());
+        EXPECT_EQ(mine->nGetKSType(), theirs->nGetKSType());
+        EXPECT_EQ(mine->bIsNull(), theirs->bIsNull());
+        EXPECT_EQ(mine->eGVGetItemTypeValue(), theirs->eGVGetItemTypeValue());
+        EXPECT_EQ(mine->nGetRefCount(), theirs->nGetRefCount());
+        EXPECT_EQ(mine->piGetItemDescAnalyse() == nullptr, theirs->piGetItemDescAnalyse() == nullptr);
+        EXPECT_EQ(mine->pclGetCnx(), theirs->pclGetCnx());
+        if (!theirs->bIsNull()) {
+          EXPECT_TRUE(mine->bEqualsGVVariant(theirs));
+        }
+      }
+      if (clone != nullptr) {
+        CAny kept;
+        ASSERT_TRUE(clone->pclGetParameterNoRef(0)->pclGetValueNoRef()->bGetValue(&kept));
+        int same = 0;
+        EXPECT_TRUE(nEgalite(kept, cloneValue, &same, 0) < 100 && same) << "the clone keeps its value";
+        clone->nRelease();
+      }
+      accesses.pop_back();
+      EXPECT_EQ(cold->nRelease(), 0);
     }
-    if (clone != nullptr) {
-      CAny kept;
-      ASSERT_TRUE(clone->pclGetParameterNoRef(0)->pclGetValueNoRef()->bGetValue(&kept));
-      int same = 0;
-      EXPECT_TRUE(nEgalite(kept, cloneValue, &same, 0) < 100 && same) << "the clone keeps its value";
-      clone->nRelease();
-    }
-    accesses.pop_back();
-    EXPECT_EQ(cold->nRelease(), 0);
   }
 }
 
