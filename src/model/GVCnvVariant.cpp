@@ -492,6 +492,21 @@ void CGVConvertVariant::InitTypeVariantAny(unsigned short type, unsigned long si
   }
 }
 
+BOOL CGVConvertVariant::bRefillAny(unsigned short type, unsigned long size, IGVItemDescription* host,
+                                   IGVItemDescription* database, const CAny& value) {
+  // The state InitTypeVariantAny leaves with the same descriptions, but for
+  // the value: of the host description's type (else `type`), emptied.
+  const bool shaped = m_eVarType == GV_VARTYPE_ANY && m_pbyBuffer == nullptr && m_nUsedSize == size &&
+                      m_nBufferSize == size && m_nBindType == 0 && m_nDBState == 0 && host == m_piZBItem &&
+                      database == m_piDBItem;
+  // A value of that very type replaces whatever the holder holds.
+  const unsigned short held = m_clValue.nGetTypeCode();
+  const bool replaced = shaped && !value.bIsNull() && held != KSTYPE_VIDE && value.nGetTypeCode() == held &&
+                        held == (host != nullptr ? ConverteItemToKSType(host->eGVGetItemType()) : type);
+  if (!replaced) InitTypeVariantAny(type, size, host, database);
+  return bSetValue(&value);
+}
+
 BOOL CGVConvertVariant::bInitTypeVariant(eGVVARTYPE kind, unsigned char* address, unsigned long size,
                                          unsigned short type) {
   _SetVarType(kind);

@@ -90,6 +90,13 @@ class CGVConvertVariant : public CGVVariant {
   // kept (their counts neither let go nor taken again).
   void InitTypeVariantAny(unsigned short type, unsigned long size, IGVItemDescription* host,
                           IGVItemDescription* database);
+  // InitTypeVariantAny(type, size, host, database) then bSetValue(&value).
+  // The first step is left out when it would change nothing but empty the
+  // value the second replaces: the holder is of kind 1 with those sizes
+  // and descriptions, no buffer and no database side, and holds a value of
+  // the host type that step gives, which is `value`'s (not NULL).
+  BOOL bRefillAny(unsigned short type, unsigned long size, IGVItemDescription* host,
+                  IGVItemDescription* database, const CAny& value);
   // Kind `kind` of host type `type` on `size` bytes at `address` (kinds 3
   // and 4) or on an own zero-filled buffer of `size` bytes (kind 5, the
   // address ignored). 0 when the own buffer cannot be allocated.

@@ -158,6 +158,13 @@ BOOL CGVColumn::bInitVariant_NV_Any(CGVError*, CGVConvertVariant* value, unsigne
   return TRUE;
 }
 
+BOOL CGVColumn::bRefillVariant_NV_Any(CGVError*, CGVConvertVariant* value, const CAny& source) {
+  if (value == nullptr) return FALSE;
+  return value->bRefillAny(ConverteItemToKSType(eGVGetItemType()),
+                           bIsMemo() ? 0 : static_cast<unsigned long>(nGetItemSize()), m_piItem,
+                           m_pclImported, source);
+}
+
 // ---- Names and descriptions ----
 
 IGVItemDescription* CGVColumn::piGetItem() {

@@ -82,6 +82,10 @@ class CGVColumn : public CInterf {
   // Prepares another value to hold this column's value in its own host
   // value (type 0: the item's host type).
   BOOL bInitVariant_NV_Any(CGVError* error, CGVConvertVariant* value, unsigned short type);
+  // bInitVariant_NV_Any(error, value, 0), then `source` set into the value
+  // (CGVConvertVariant::bRefillAny: the first step left out where it would
+  // only empty the value).
+  BOOL bRefillVariant_NV_Any(CGVError* error, CGVConvertVariant* value, const CAny& source);
   void SetAliasNomTable(const wchar_t* alias, const wchar_t* formatted) {
     m_csAliasNomTable.Set(alias);
     m_csFormatedAliasNomTable.Set(formatted);

@@ -835,6 +835,111 @@ TEST_F(ConvertVariantTest, AValueMadeAgainForAColumnEndsAsTheTwoStepsLeaveIt) {
   text->nRelease();
 }
 
+// A value refilled for a column (made again for it, then given a value)
+// ends as the two steps leave a new value, whatever it held before: one
+// the same refill left (where the emptying step is left out), holding
+// NULL, with its database side made, its own buffer, other descriptions,
+// sizes or host type; and whatever the value (another type, NULL, none).
+TEST_F(ConvertVariantTest, AValueRefilledForAColumnEndsAsTheTwoStepsLeave) {
+  auto newItem = [](const wchar_t* name, int itemType) {
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(name, L"t", name, 1, 4, itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
+    return item;
+  };
+  CGVItemDescription* number = newItem(L"n", GV_IT_I4);
+  CGVItemDescription* text = newItem(L"s", GV_IT_UNICODE);
+  CGVItemDescription* none = nullptr;
+  auto value = [](auto set) {
+    CAny any;
+    set(any);
+    return any;
+  };
+  const CAny four = value([](CAny& a) { a.SetI4(4); });
+  const CAny wide = value([](CAny& a) { a.SetI8(-9); });
+  const CAny null = value([](CAny& a) {
+    a.SetI4(6);
+    a.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  });
+  CAny empty;
+  empty.__SetType(KSTYPE_VIDE, 0);
+  enum class Before { Refilled, RefilledNull, DatabaseSide, OwnBuffer, Unset };
+  const struct {
+    Before before;
+    CGVItemDescription *heldHost, *heldDatabase;  // descriptions held before
+    unsigned long heldSize;
+    unsigned short type;  // the column's
+    unsigned long size;
+    CGVItemDescription *host, *database;
+    const CAny* value;
+  } cases[] = {
+      {Before::Refilled, number, number, 4, KSTYPE_I4, 4, number, number, &four},  // the search's case
+      {Before::Refilled, none, none, 4, KSTYPE_I4, 4, none, none, &four},
+      {Before::Refilled, number, none, 4, KSTYPE_I4, 4, number, none, &four},
+      {Before::RefilledNull, number, number, 4, KSTYPE_I4, 4, number, number, &four},
+      {Before::Refilled, number, number, 4, KSTYPE_I4, 4, number, number, &wide},
+      {Before::Refilled, number, number, 4, KSTYPE_I4, 4, number, number, &null},
+      {Before::Refilled, number, number, 4, KSTYPE_I4, 4, number, number, &empty},
+      {Before::DatabaseSide, number, number, 4, KSTYPE_I4, 4, number, number, &four},
+      {Before::OwnBuffer, number, number, 4, KSTYPE_I4, 4, number, number, &four},
+      {Before::Unset, none, none, 0, KSTYPE_I4, 4, number, number, &four},
+      {Before::Refilled, text, number, 4, KSTYPE_I4, 4, number, number, &four},
+      {Before::Refilled, number, text, 4, KSTYPE_I4, 4, number, number, &four},
+      {Before::Refilled, number, number, 8, KSTYPE_I4, 4, number, number, &four},
+      {Before::Refilled, none, none, 4, KSTYPE_I8, 4, none, none, &four},
+      {Before::Refilled, text, text, 4, KSTYPE_I4, 4, text, text, &four},  // the host item says text
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(index++);
+    CGVConvertVariant* again = NewValue();
+    switch (c.before) {
+      case Before::Refilled:
+      case Before::RefilledNull:
+      case Before::DatabaseSide: {
+        const CAny held = value([](CAny& a) { a.SetI4(77); });
+        ASSERT_TRUE(again->bRefillAny(KSTYPE_I4, c.heldSize, c.heldHost, c.heldDatabase, held));
+        if (c.before == Before::RefilledNull) again->SetNull();
+        if (c.before == Before::DatabaseSide) ASSERT_TRUE(again->bInitBufferDB());
+        break;
+      }
+      case Before::OwnBuffer:
+        ASSERT_TRUE(again->bInitTypeVariantBuffer(KSTYPE_I4, c.heldSize));
+        again->SetItemDesc(c.heldHost, c.heldDatabase);
+        break;
+      case Before::Unset:
+        break;
+    }
+    const BOOL refilled = again->bRefillAny(c.type, c.size, c.host, c.database, *c.value);
+    CGVConvertVariant* fresh = NewValue();
+    fresh->InitTypeVariantAny(c.type, c.size);
+    fresh->SetItemDesc(c.host, c.database);
+    EXPECT_EQ(refilled, fresh->bSetValue(c.value));
+    EXPECT_EQ(again->eGetVarType(), fresh->eGetVarType());
+    EXPECT_EQ(again->nGetKSType(), fresh->nGetKSType());
+    EXPECT_EQ(again->bIsNull(), fresh->bIsNull());
+    EXPECT_EQ(again->nGetBufferSize(), fresh->nGetBufferSize());
+    EXPECT_EQ(again->nGetUsedSize(), fresh->nGetUsedSize());
+    EXPECT_EQ(again->pbyGetBuffer(), nullptr);
+    EXPECT_EQ(again->piGetItemDescAnalyse(), c.host);
+    EXPECT_EQ(again->piGetItemDescDatabase(), c.database);
+    CAny read, made;
+    ASSERT_TRUE(again->bGetValue(&read));
+    ASSERT_TRUE(fresh->bGetValue(&made));
+    EXPECT_EQ(read.m_clIntern.m_wType, made.m_clIntern.m_wType);
+    EXPECT_EQ(AnyCalcTest::TextOf(read), AnyCalcTest::TextOf(made));
+    // The database side both make from there.
+    ASSERT_TRUE(again->bInitBufferDB());
+    ASSERT_TRUE(fresh->bInitBufferDB());
+    EXPECT_EQ(again->nGetBufferSize(), fresh->nGetBufferSize());
+    EXPECT_EQ(again->pbyGetBuffer() == nullptr, fresh->pbyGetBuffer() == nullptr);
+    again->ResetVariant();
+    fresh->ResetVariant();
+  }
+  number->nRelease();
+  text->nRelease();
+}
+
 TEST_F(ConvertVariantTest, ChangingTheHostTypeKeepsTheValue) {
   CGVConvertVariant* value = Any(KSTYPE_I4);
   CAny number;
