@@ -637,8 +637,7 @@ BOOL CGVExpression::g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* c
       holder->eGetVarType() != GV_VARTYPE_ANY || holder->pclGetError() != error ||
       holder->pclGetCnx() != column->pclGetCnx())
     return FALSE;
-  column->bInitVariant_NV_Any(error, holder, 0);
-  return holder->bSetValue(&value);
+  return column->bRefillVariant_NV_Any(error, holder, value);
 }
 
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {
