@@ -54,6 +54,32 @@ class ConvertVariantTest : public ValueTest {
     EXPECT_TRUE(value->bGetValue(&read));
     return AnyCalcTest::TextOf(read);
   }
+  // A column's item description of `itemType`, held by the caller.
+  static CGVItemDescription* ColumnItem(const wchar_t* name, int itemType) {
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(name, L"t", name, 1, 4, itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
+    return item;
+  }
+  // A value made again for a column (the descriptions `host` and
+  // `database`) is as `fresh`, a new value made for it: kind, host type,
+  // NULL, sizes, no buffer, the descriptions, the value read.
+  static void ExpectMadeAsNew(CGVConvertVariant* again, CGVConvertVariant* fresh,
+                              const IGVItemDescription* host, const IGVItemDescription* database) {
+    EXPECT_EQ(again->eGetVarType(), fresh->eGetVarType());
+    EXPECT_EQ(again->nGetKSType(), fresh->nGetKSType());
+    EXPECT_EQ(again->bIsNull(), fresh->bIsNull());
+    EXPECT_EQ(again->nGetBufferSize(), fresh->nGetBufferSize());
+    EXPECT_EQ(again->nGetUsedSize(), fresh->nGetUsedSize());
+    EXPECT_EQ(again->pbyGetBuffer(), nullptr);
+    EXPECT_EQ(again->piGetItemDescAnalyse(), host);
+    EXPECT_EQ(again->piGetItemDescDatabase(), database);
+    CAny read, made;
+    ASSERT_TRUE(again->bGetValue(&read));
+    ASSERT_TRUE(fresh->bGetValue(&made));
+    EXPECT_EQ(read.m_clIntern.m_wType, made.m_clIntern.m_wType);
+    EXPECT_EQ(AnyCalcTest::TextOf(read), AnyCalcTest::TextOf(made));
+  }
   static std::vector<uint16_t> Units(const CGVConvertVariant* value) {
     std::vector<uint16_t> units(value->nGetBufferSize() / 2);
     std::memcpy(units.data(), value->pbyGetBuffer(), units.size() * 2);
@@ -755,14 +781,8 @@ TEST_F(ConvertVariantTest, ACopyIntoAFormerCopyEndsAsAFirstCopy) {
 // one call) ends as the two steps leave it, whatever it held before: kind,
 // host type, an emptied value, sizes, the descriptions and their counts.
 TEST_F(ConvertVariantTest, AValueMadeAgainForAColumnEndsAsTheTwoStepsLeaveIt) {
-  auto newItem = [](const wchar_t* name, int itemType) {
-    auto* item = new CGVItemDescription();
-    item->AddRef();
-    item->bInit(name, L"t", name, 1, 4, itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
-    return item;
-  };
-  CGVItemDescription* number = newItem(L"n", GV_IT_I4);
-  CGVItemDescription* text = newItem(L"s", GV_IT_UNICODE);
+  CGVItemDescription* number = ColumnItem(L"n", GV_IT_I4);
+  CGVItemDescription* text = ColumnItem(L"s", GV_IT_UNICODE);
   CGVItemDescription* none = nullptr;
   enum class Before { Unset, AnyWithValue, OwnBuffer };
   const struct {
@@ -804,19 +824,7 @@ TEST_F(ConvertVariantTest, AValueMadeAgainForAColumnEndsAsTheTwoStepsLeaveIt) {
     CGVConvertVariant* fresh = NewValue();
     fresh->InitTypeVariantAny(c.type, c.size);
     fresh->SetItemDesc(c.host, c.database);
-    EXPECT_EQ(again->eGetVarType(), fresh->eGetVarType());
-    EXPECT_EQ(again->nGetKSType(), fresh->nGetKSType());
-    EXPECT_EQ(again->bIsNull(), fresh->bIsNull());
-    EXPECT_EQ(again->nGetBufferSize(), fresh->nGetBufferSize());
-    EXPECT_EQ(again->nGetUsedSize(), fresh->nGetUsedSize());
-    EXPECT_EQ(again->pbyGetBuffer(), nullptr);
-    EXPECT_EQ(again->piGetItemDescAnalyse(), c.host);
-    EXPECT_EQ(again->piGetItemDescDatabase(), c.database);
-    CAny read, made;
-    ASSERT_TRUE(again->bGetValue(&read));
-    ASSERT_TRUE(fresh->bGetValue(&made));
-    EXPECT_EQ(read.nGetTypeCode(), made.nGetTypeCode());
-    EXPECT_EQ(AnyCalcTest::TextOf(read), AnyCalcTest::TextOf(made));
+    ExpectMadeAsNew(again, fresh, c.host, c.database);
     // One count on each description it holds, as the fresh value takes.
     auto counted = [](const CGVItemDescription* item, const CGVItemDescription* host,
                       const CGVItemDescription* database) {
@@ -841,14 +849,8 @@ TEST_F(ConvertVariantTest, AValueMadeAgainForAColumnEndsAsTheTwoStepsLeaveIt) {
 // NULL, with its database side made, its own buffer, other descriptions,
 // sizes or host type; and whatever the value (another type, NULL, none).
 TEST_F(ConvertVariantTest, AValueRefilledForAColumnEndsAsTheTwoStepsLeave) {
-  auto newItem = [](const wchar_t* name, int itemType) {
-    auto* item = new CGVItemDescription();
-    item->AddRef();
-    item->bInit(name, L"t", name, 1, 4, itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
-    return item;
-  };
-  CGVItemDescription* number = newItem(L"n", GV_IT_I4);
-  CGVItemDescription* text = newItem(L"s", GV_IT_UNICODE);
+  CGVItemDescription* number = ColumnItem(L"n", GV_IT_I4);
+  CGVItemDescription* text = ColumnItem(L"s", GV_IT_UNICODE);
   CGVItemDescription* none = nullptr;
   auto value = [](auto set) {
     CAny any;
@@ -900,7 +902,9 @@ TEST_F(ConvertVariantTest, AValueRefilledForAColumnEndsAsTheTwoStepsLeave) {
         const CAny held = value([](CAny& a) { a.SetI4(77); });
         ASSERT_TRUE(again->bRefillAny(KSTYPE_I4, c.heldSize, c.heldHost, c.heldDatabase, held));
         if (c.before == Before::RefilledNull) again->SetNull();
-        if (c.before == Before::DatabaseSide) ASSERT_TRUE(again->bInitBufferDB());
+        if (c.before == Before::DatabaseSide) {
+          ASSERT_TRUE(again->bInitBufferDB());
+        }
         break;
       }
       case Before::OwnBuffer:
@@ -915,19 +919,7 @@ TEST_F(ConvertVariantTest, AValueRefilledForAColumnEndsAsTheTwoStepsLeave) {
     fresh->InitTypeVariantAny(c.type, c.size);
     fresh->SetItemDesc(c.host, c.database);
     EXPECT_EQ(refilled, fresh->bSetValue(c.value));
-    EXPECT_EQ(again->eGetVarType(), fresh->eGetVarType());
-    EXPECT_EQ(again->nGetKSType(), fresh->nGetKSType());
-    EXPECT_EQ(again->bIsNull(), fresh->bIsNull());
-    EXPECT_EQ(again->nGetBufferSize(), fresh->nGetBufferSize());
-    EXPECT_EQ(again->nGetUsedSize(), fresh->nGetUsedSize());
-    EXPECT_EQ(again->pbyGetBuffer(), nullptr);
-    EXPECT_EQ(again->piGetItemDescAnalyse(), c.host);
-    EXPECT_EQ(again->piGetItemDescDatabase(), c.database);
-    CAny read, made;
-    ASSERT_TRUE(again->bGetValue(&read));
-    ASSERT_TRUE(fresh->bGetValue(&made));
-    EXPECT_EQ(read.m_clIntern.m_wType, made.m_clIntern.m_wType);
-    EXPECT_EQ(AnyCalcTest::TextOf(read), AnyCalcTest::TextOf(made));
+    ExpectMadeAsNew(again, fresh, c.host, c.database);
     // The database side both make from there.
     ASSERT_TRUE(again->bInitBufferDB());
     ASSERT_TRUE(fresh->bInitBufferDB());

@@ -730,7 +730,9 @@ TEST_F(GVCommandClausesTest, AnIntegerLiteralWrittenAgainIsTheOneOfACommandBuilt
       const std::wstring written = Formatted(again);
       EXPECT_EQ(written, expected);
       // (The server is handed ASCII texts alone.)
-      if (t.ascii) EXPECT_TRUE(Prepares(written));
+      if (t.ascii) {
+        EXPECT_TRUE(Prepares(written));
+      }
       // Nothing changed since the wide text: no bytes.
       EXPECT_EQ(again->pszGetRewrittenSQLAscii(), nullptr);
     }
