@@ -228,8 +228,8 @@ TEST_F(DriverTableTest, RefusedArgumentsWriteNothing) {
   EXPECT_EQ(Slot<int>(ts::kTableFerme, c), 1);
 }
 
-// Two threads, each with its own host context, open, ask and close the same
-// table many times at once: every call answers as if alone.
+// Two threads, each with its own host context, open, ask, move, read and
+// close the same table many times at once: every call answers as if alone.
 TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
   auto work = [this](uint64_t number, int* failures) {
     ovhost::Context context(100 + number, 1);
@@ -238,6 +238,16 @@ TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
       int version = -1;
       if (Open(&context) != 1) ++*failures;
       if (Slot<int>(ts::kTableVersion, c, &version) != 1) ++*failures;
+      // A move (which waits on the server without the lock) and the reads
+      // after it, while the other thread does the same.
+      eGV_LOCKTYPE granted{};
+      if (Slot<int>(ts::kTableLitxxx, c, L"id", round % 2 == 0 ? GV_PARSE_FIRST : GV_PARSE_LAST, 1,
+                    static_cast<eGV_LOCKTYPE>(0), &granted, 0u) != 1)
+        ++*failures;
+      int outside = 1;
+      CGVZBRecord* record = nullptr;
+      if (Slot<int>(ts::kTableEnDehors, c, L"id", &outside) != 1 || outside != 0) ++*failures;
+      if (Slot<int>(ts::kTableGetRecord, c, &record) != 1 || record == nullptr) ++*failures;
       if (Slot<int>(ts::kTableFerme, c) != 1) ++*failures;
     }
   };
