@@ -225,6 +225,10 @@ class CGVTable : public IGVTable {
   // call's frame). The memo's answer is checked inline (GVTableCommon.h);
   // the driver's context is asked out of line.
   inline CGVDataAccess* _pclFindDataAccessLocked(IGVContext* context);
+  // The same without a reference for the caller: valid only while the
+  // caller keeps the process-wide lock without giving it up (no wait on
+  // the server), as whatever ends a data access takes that lock.
+  inline CGVDataAccess* _pclFindDataAccessLockedNoRef(IGVContext* context);
   CGVDataAccess* _pclFindDataAccessInContext(IGVContext* context);
   // The same, made when missing (*created 1): registered in the driver's
   // context and in this table. Null when none can be made (the error on
@@ -257,12 +261,16 @@ class CGVTable : public IGVTable {
     kForwardPlain = 0,
     kForwardNoReset = 1,      // resets no error object (llGetRecNum)
     kForwardNoneIsDone = 2,  // without a data access: 1, no error
+    kForwardNoWait = 4,      // the work never waits on the server: no reference taken
   };
 
   // The plain forward of a slot: under the lock (as a host call), the
   // table's error object reset, the context's data access found and its
   // error object reset, then `work(dataAccess)`. Without a data access user
-  // error 19 and 0. `Result` is the slot's result type.
+  // error 19 and 0. `Result` is the slot's result type. The data access is
+  // held by a reference for the work, which may give the lock up while it
+  // waits on the server; work that never waits (kForwardNoWait) is kept
+  // safe by the lock alone.
   template <class Result, class Work>
   Result _Forward(IGVContext* context, unsigned how, Work&& work);
   // A slot that works on the context itself (open, close, mode, indexes):

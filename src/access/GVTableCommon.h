@@ -61,15 +61,24 @@ void g_TableEntry(CGVTable* table, Work&& work) noexcept {
 }  // namespace gvtable
 
 // The calling context's data access: the memo's when the context's two
-// numbers are the memo's, else the one its driver context holds.
-inline CGVDataAccess* CGVTable::_pclFindDataAccessLocked(IGVContext* context) {
+// numbers are the memo's, else the one its driver context holds (whose
+// registry keeps its own reference, so that none is needed here while the
+// lock is kept).
+inline CGVDataAccess* CGVTable::_pclFindDataAccessLockedNoRef(IGVContext* context) {
   if (context == nullptr || m_pclDriver == nullptr) return nullptr;
   if (g_pclLastDataAccess != nullptr && context->dwGetCtxID() == g_dwLastCtxID &&
-      context->dwGetDataID() == g_dwLastDataID) {
-    g_pclLastDataAccess->AddRef();
+      context->dwGetDataID() == g_dwLastDataID)
     return g_pclLastDataAccess;
-  }
-  return _pclFindDataAccessInContext(context);
+  CGVDataAccess* dataAccess = _pclFindDataAccessInContext(context);
+  if (dataAccess != nullptr) dataAccess->nRelease();
+  return dataAccess;
+}
+
+// The same with one reference for the caller.
+inline CGVDataAccess* CGVTable::_pclFindDataAccessLocked(IGVContext* context) {
+  CGVDataAccess* dataAccess = _pclFindDataAccessLockedNoRef(context);
+  if (dataAccess != nullptr) dataAccess->AddRef();
+  return dataAccess;
 }
 
 // The forwarding templates of the table's slots (declared in GVTable.h);
@@ -84,8 +93,11 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
     CGVError* error = m_pclDriver->pclGetError();
     if (reset && error != nullptr) error->Reset();
     // The host call holds the process-wide lock.
-    CHeldRef<CGVDataAccess> dataAccess(_pclFindDataAccessLocked(context));
-    if (!dataAccess) {
+    const bool noWait = (how & kForwardNoWait) != 0;
+    CGVDataAccess* const dataAccess =
+        noWait ? _pclFindDataAccessLockedNoRef(context) : _pclFindDataAccessLocked(context);
+    CHeldRef<CGVDataAccess> held(noWait ? nullptr : dataAccess);
+    if (dataAccess == nullptr) {
       if (context != nullptr && (how & kForwardNoneIsDone) != 0) return 1;
       if (reset)
         _AddNoDataAccess(gvtable::kSiteNoDataAccess, false);
@@ -94,7 +106,7 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
       return 0;
     }
     if (reset) dataAccess->pclGetErrorNoRef()->Reset();
-    return work(dataAccess.get());
+    return work(dataAccess);
   });
 }
 

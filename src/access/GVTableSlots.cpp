@@ -93,7 +93,7 @@ int CGVTable::bZDebloqueNumEnr(IGVContext* context, long record) {
 }
 
 int CGVTable::bZEnDehors(IGVContext* context, const wchar_t* item, int* outside) {
-  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+  return _Forward<int>(context, kForwardNoWait, [&](CGVDataAccess* dataAccess) {
     if (outside == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bZEndehors(item, outside);
   });
@@ -148,7 +148,7 @@ int CGVTable::bGetBLOB(IGVContext* context, unsigned int item, CAny* value) {
 }
 
 int CGVTable::bGetRecord(IGVContext* context, CGVZBRecord** record) {
-  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+  return _Forward<int>(context, kForwardNoWait, [&](CGVDataAccess* dataAccess) {
     if (record == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bGetRecord(record);
   });

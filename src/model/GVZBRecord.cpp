@@ -560,18 +560,15 @@ BOOL CGVZBRecord::_SetItemValueTyped(IGVItemDescription* item, CGVItemDescriptio
   }
 }
 
-BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
-  if (item == nullptr || m_pbyValues == nullptr) return FALSE;
-  // The driver's own item class answers the layout slots (element size,
-  // dimension, offset, type) straight from its fields: an item of exactly
-  // that class is read without the slot calls, any other through its slots.
-  CGVItemDescription* const own = g_pclOwnItem(item);
-  uint32_t s = 0;
-  const uint8_t* bytes = own != nullptr
-                             ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)
-                             : _pbyElementOf(item, nullptr, element, &s);
-  if (bytes == nullptr) return FALSE;
-  const int type = ItemType(item, own);
+namespace {
+
+// An element's value of the item types that GetItemValue does not read
+// itself (binary, decimal, the host's enumerations and combinations, a
+// Unicode text with a surrogate standing alone), and the host value's
+// flags cleared after it; false, with the value as the host object left
+// it, on a refusal. Apart so that the common reads stay a short call.
+[[gnu::noinline]] BOOL GetOtherItemValue(CAny* value, IGVItemDescription* item, int type, const uint8_t* bytes,
+                                         uint32_t s, CGVError* error) {
   switch (type) {
     case GV_IT_BINAIRE: {
       uint16_t length = 0;
@@ -608,17 +605,11 @@ BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int elemen
       }
       return TRUE;
     }
-    case GV_IT_UNICODE:
-    case GV_IT_MEMOUNICODE: {
-      // A text value the reader read before, NULL or not, keeps its text
-      // object (and its buffer) for this one.
-      if ((value->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
-        value->m_clIntern.m_wType = KSTYPE_DSTRW;
-      else
-        value->__SetType(KSTYPE_DSTRW, 0);
-      if (ReadUnitsIntoWide(bytes, s / 2, CAny_KSDSTRW::pString(&value->m_clIntern))) break;
+    default: {
+      // A Unicode text that ReadUnitsIntoWide left to the general
+      // conversion. The units are read where they lie; the area may be
+      // unaligned.
       const auto* units = reinterpret_cast<const unsigned short*>(bytes);
-      // The units are read where they lie; the area may be unaligned.
       unsigned short* aligned = new (std::nothrow) unsigned short[s / 2 + 1]();
       if (aligned == nullptr) return FALSE;
       std::memcpy(aligned, units, (s / 2) * 2);
@@ -629,9 +620,48 @@ BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int elemen
       value->m_clIntern.SetValue(&text);
       break;
     }
+  }
+  value->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
+  if (item == nullptr || m_pbyValues == nullptr) return FALSE;
+  // The driver's own item class answers the layout slots (element size,
+  // dimension, offset, type) straight from its fields: an item of exactly
+  // that class is read without the slot calls, any other through its slots.
+  CGVItemDescription* const own = g_pclOwnItem(item);
+  uint32_t s = 0;
+  const uint8_t* bytes = own != nullptr
+                             ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)
+                             : _pbyElementOf(item, nullptr, element, &s);
+  if (bytes == nullptr) return FALSE;
+  const int type = ItemType(item, own);
+  switch (type) {
+    case GV_IT_BINAIRE:
+    case GV_IT_DECIMAL:
+    case GV_IT_ENUMERATION:
+    case GV_IT_COMBINAISON:
+      return GetOtherItemValue(value, item, type, bytes, s, error);
+    case GV_IT_UNICODE:
+    case GV_IT_MEMOUNICODE: {
+      // A text value the reader read before, NULL or not, keeps its text
+      // object (and its buffer) for this one.
+      if ((value->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
+        value->m_clIntern.m_wType = KSTYPE_DSTRW;
+      else
+        value->__SetType(KSTYPE_DSTRW, 0);
+      if (!ReadUnitsIntoWide(bytes, s / 2, CAny_KSDSTRW::pString(&value->m_clIntern)))
+        return GetOtherItemValue(value, item, type, bytes, s, error);
+      break;
+    }
     default: {
       const uint16_t hostType = ConverteItemToKSType(type);
-      value->__SetType(hostType, 0);
+      // A value of this very type (the reader's value of the row before)
+      // is written over as it stands.
+      if (value->m_clIntern.m_wType != hostType) value->__SetType(hostType, 0);
       if (g_bIsAnsiTextType(hostType) && hostType != KSTYPE_CARA) {
         const size_t length = strnlen(reinterpret_cast<const char*>(bytes), s);
         value->m_clIntern.SetValueFromANSI(reinterpret_cast<const char*>(bytes), static_cast<intptr_t>(length));

@@ -36,10 +36,6 @@ void CBaseStrMem::s_Move(void** ppData, void** ppOther) {
   s_ReleaseStrMem(old);
 }
 
-int CBaseStrMem::s_nGetRef(const void* data) {
-  return data == nullptr ? 0 : s_pHeader(data)->refCount.load(std::memory_order_acquire);
-}
-
 int CBaseStrMem::s_nAllocate(void** ppData, size_t bytes) {
   void* fresh = nullptr;
   int result = CInformationModule::ms_piStrMemAlloc->nAllocate(&fresh, bytes, 0);
@@ -84,14 +80,6 @@ int CBaseStrMem::s_nReplaceByCopy(void** ppData, const void* source, size_t byte
   *ppData = copy;
   s_ReleaseStrMem(old);
   return STRMEM_OK;
-}
-
-void CBaseStrMem::s_SetLength(void* data, size_t bytes, bool terminate) {
-  s_pHeader(data)->length = static_cast<int32_t>(bytes);
-  if (terminate) {
-    const uint32_t zero = 0;
-    std::memcpy(static_cast<char*>(data) + bytes, &zero, sizeof zero);
-  }
 }
 
 bool CBaseStrMem::s_bInside(const void* data, const void* p) {

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 enum : int {
   STRMEM_OK = 0,
@@ -58,7 +59,9 @@ class CBaseStrMem {
   static STStrMemHeader* s_pHeader(const void* data) { return StrMemHeaderOf(const_cast<void*>(data)); }
   static void s_AddRef(void* data);
   // The reference count; 0 for no buffer.
-  static int s_nGetRef(const void* data);
+  static int s_nGetRef(const void* data) {
+    return data == nullptr ? 0 : s_pHeader(data)->refCount.load(std::memory_order_acquire);
+  }
   // True when no other string shares the buffer (a null buffer included).
   static bool s_bExclusive(const void* data) { return s_nGetRef(data) <= 1; }
   static size_t s_nLength(const void* data) {
@@ -87,7 +90,13 @@ class CBaseStrMem {
 
   // Sets the used length of an exclusive buffer and, for a text, writes
   // the 32-bit zero right after the last used byte.
-  static void s_SetLength(void* data, size_t bytes, bool terminate);
+  static void s_SetLength(void* data, size_t bytes, bool terminate) {
+    s_pHeader(data)->length = static_cast<int32_t>(bytes);
+    if (terminate) {
+      const uint32_t zero = 0;
+      std::memcpy(static_cast<char*>(data) + bytes, &zero, sizeof zero);
+    }
+  }
 
   // *ppData shares `other` (one more reference), dropping its old buffer.
   static void s_Share(void** ppData, void* other);

@@ -65,13 +65,13 @@ int CXYString<T>::__nPrepareModification(int n) {
 }
 
 template <typename T>
-int CXYString<T>::nSetLength(int n) {
+int CXYString<T>::_nSetLengthElsewhere(int n) {
   if (_psz() == nullptr) return __nNew(n, nullptr, 0, 0);
   return __nPrepareModification(n);
 }
 
 template <typename T>
-void CXYString<T>::SetUtilLength(int n) {
+void CXYString<T>::_SetUtilLengthElsewhere(int n) {
   if (_psz() == nullptr || n < 0) return;
   if (n == 0) {
     ReleaseDynStr();
@@ -80,14 +80,6 @@ void CXYString<T>::SetUtilLength(int n) {
   if (!s_bExclusive(_psz()) && __nPrepareModification(n) != 0) return;
   if (_psz() == nullptr) return;
   _SetLength(static_cast<size_t>(std::min(n, nGetCapacite())));
-}
-
-template <typename T>
-void CXYString<T>::__FillDynStr(const T* src, int n, int pos) {
-  if (src == nullptr || _psz() == nullptr || n < 0 || pos < 0) return;
-  if (!s_bExclusive(_psz()) || static_cast<int64_t>(pos) + n > nGetCapacite()) return;
-  std::memmove(_psz() + pos, src, static_cast<size_t>(n) * sizeof(T));
-  _SetLength(static_cast<size_t>(pos) + static_cast<size_t>(n));
 }
 
 template <typename T>

@@ -21,9 +21,11 @@
 // A string object is not thread-safe; a buffer shared between threads is.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/BaseStrMem.h"
 #include "runtime/WinTypes.h"
@@ -82,15 +84,32 @@ class CXYString : public CBaseStrMem {
   // most n characters and the flags word. Nothing changes on failure.
   int __nPrepareModification(int n);
   // Room for n characters: the null string gets a buffer of that capacity,
-  // another is prepared as above. The used length does not change.
-  int nSetLength(int n);
+  // another is prepared as above. The used length does not change. A
+  // buffer held alone with the room (a reader's text refilled row after
+  // row) is answered here, inline.
+  int nSetLength(int n) {
+    if (n >= 0 && _bHeldAloneWithRoom(static_cast<size_t>(n))) return STRMEM_OK;
+    return _nSetLengthElsewhere(n);
+  }
   // The used length after the caller wrote into the room: n > 0 sets it and
   // terminates (at most the capacity; a shared buffer is made exclusive
   // first), 0 drops the buffer, a negative n or the null string is ignored.
-  void SetUtilLength(int n);
+  void SetUtilLength(int n) {
+    if (n > 0 && _psz() != nullptr && s_bExclusive(_psz())) {
+      _SetLength(std::min(static_cast<size_t>(n), s_nCapacity(_psz()) / sizeof(T)));
+      return;
+    }
+    _SetUtilLengthElsewhere(n);
+  }
   // Copies n characters at pos and ends the text after them. REQUIRES: the
   // buffer is held alone and has the room; otherwise nothing is written.
-  void __FillDynStr(const T* src, int n, int pos);
+  void __FillDynStr(const T* src, int n, int pos) {
+    if (src == nullptr || n < 0 || pos < 0 ||
+        !_bHeldAloneWithRoom(static_cast<size_t>(pos) + static_cast<size_t>(n)))
+      return;
+    std::memmove(_psz() + pos, src, static_cast<size_t>(n) * sizeof(T));
+    _SetLength(static_cast<size_t>(pos) + static_cast<size_t>(n));
+  }
   // Drops the reference; the string is null afterwards.
   void ReleaseDynStr() { s_Drop(&m_pData); }
 
@@ -188,6 +207,13 @@ class CXYString : public CBaseStrMem {
   T* _psz() const { return static_cast<T*>(m_pData); }
   // Ends the text after `n` characters.
   void _SetLength(size_t n) { s_SetLength(_psz(), n * sizeof(T), true); }
+  // A buffer that this string alone holds, with room for n characters.
+  bool _bHeldAloneWithRoom(size_t n) const {
+    return _psz() != nullptr && s_bExclusive(_psz()) && s_nCapacity(_psz()) / sizeof(T) >= n;
+  }
+  // nSetLength and SetUtilLength for every other case.
+  int _nSetLengthElsewhere(int n);
+  void _SetUtilLengthElsewhere(int n);
   // Allocates `room` characters, lets `convert(data, room - 1)` write into
   // them and keeps what it wrote; nothing written answers 105.
   template <typename Convert>

@@ -11,8 +11,10 @@
 #include <ovhost/TableSlots.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DriverSQLFixture.h"
@@ -226,8 +228,8 @@ TEST_F(DriverTableTest, RefusedArgumentsWriteNothing) {
   EXPECT_EQ(Slot<int>(ts::kTableFerme, c), 1);
 }
 
-// Two threads, each with its own host context, open, ask and close the same
-// table many times at once: every call answers as if alone.
+// Two threads, each with its own host context, open, ask, move, read and
+// close the same table many times at once: every call answers as if alone.
 TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
   auto work = [this](uint64_t number, int* failures) {
     ovhost::Context context(100 + number, 1);
@@ -236,6 +238,16 @@ TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
       int version = -1;
       if (Open(&context) != 1) ++*failures;
       if (Slot<int>(ts::kTableVersion, c, &version) != 1) ++*failures;
+      // A move (which waits on the server without the lock) and the reads
+      // after it, while the other thread does the same.
+      eGV_LOCKTYPE granted{};
+      if (Slot<int>(ts::kTableLitxxx, c, L"id", round % 2 == 0 ? GV_PARSE_FIRST : GV_PARSE_LAST, 1,
+                    static_cast<eGV_LOCKTYPE>(0), &granted, 0u) != 1)
+        ++*failures;
+      int outside = 1;
+      CGVZBRecord* record = nullptr;
+      if (Slot<int>(ts::kTableEnDehors, c, L"id", &outside) != 1 || outside != 0) ++*failures;
+      if (Slot<int>(ts::kTableGetRecord, c, &record) != 1 || record == nullptr) ++*failures;
       if (Slot<int>(ts::kTableFerme, c) != 1) ++*failures;
     }
   };
@@ -343,6 +355,38 @@ class DriverTableBrowseTest : public DriverSQLFixture {
                       .pszGet());
   }
 
+  // A move along the key in `context`: the record's id, 0 out of the
+  // file, -1 when the slot failed.
+  int MoveIn(ovhost::Context* context, eGV_PARSEDIRECTION direction) {
+    eGV_LOCKTYPE granted{};
+    IGVContext* c = context;
+    if (CallSlot<int>(table, ts::kTableLitxxx, c, L"id", direction, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 0u) !=
+        1)
+      return -1;
+    return ReadIn(context, nullptr);
+  }
+  // What the host reads in `context` without moving: the current record's
+  // id (and its memo into *memo), 0 out of the file, -1 without a current
+  // record, -19 when the context has no data access of the table (user
+  // error 19).
+  int ReadIn(ovhost::Context* context, std::wstring* memo) {
+    IGVContext* c = context;
+    int outside = 1;
+    if (CallSlot<int>(table, ts::kTableEnDehors, c, L"id", &outside) != 1)
+      return driver->pclGetError()->nGetUserErrorCode() == kUserErrorNotOpenInContext ? -19 : -1;
+    if (outside) return 0;
+    CGVZBRecord* record = nullptr;
+    if (CallSlot<int>(table, ts::kTableGetRecord, c, &record) != 1 || record == nullptr) return -1;
+    int32_t id = 0;
+    record->vGetItemValue(&id, items[0], 0);
+    if (memo != nullptr) {
+      CAny value;
+      EXPECT_EQ(CallSlot<int>(table, ts::kTableGetBLOB, c, 0u, &value), 1) << TableError();
+      *memo = Text(value);
+    }
+    return id;
+  }
+
   ovhost::Context context{7, 1};
   IGVTable* table = nullptr;
   std::vector<IGVItemDescription*> items;
@@ -390,6 +434,84 @@ TEST_F(DriverTableBrowseTest, SkipsCountsAndAKeyChangeInTheMiddle) {
   EXPECT_EQ(Move(GV_PARSE_NEXT, L"id"), id + 1) << TableError();
   EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"id"), id) << TableError();
   EXPECT_EQ(Move(GV_PARSE_PREVIOUS, L"id"), id - 1) << TableError();
+}
+
+// The data access a call finds for its host context (through the memo of
+// the last one found or the driver's context) is never one that the context
+// no longer has: after each change below, the host's reads without a move
+// (bGetRecord, the id, bGetBLOB's memo) in the context that read row 3 and
+// in another that read row 5 answer that context's own row, nothing (no
+// row read yet in a data access opened again: 0, no error), or user error
+// 19 (no data access any more). The memo names the first context's data
+// access before each change.
+TEST_F(DriverTableBrowseTest, EachReadFindsItsContextsDataAccessWhateverChangedBefore) {
+  constexpr int kNoRow = -1;
+  constexpr int kNoDataAccess = -19;
+  const std::vector<int> order = ServerOrder("id");
+  struct Case {
+    const char* what;
+    int first;  // what the first context reads afterwards
+    int other;  // and the other
+    std::function<void(ovhost::Context&, ovhost::Context&)> change;
+  };
+  auto close = [this](ovhost::Context& c) {
+    EXPECT_EQ(CallSlot<int>(table, ts::kTableFerme, static_cast<IGVContext*>(&c)), 1);
+  };
+  auto open = [this](ovhost::Context& c) {
+    EXPECT_EQ(CallSlot<int>(table, ts::kTableOuvre, static_cast<IGVContext*>(&c), static_cast<eGV_ACCESS>(0), L""), 1)
+        << TableError();
+  };
+  const Case cases[] = {
+      {"nothing", 3, 5, [](ovhost::Context&, ovhost::Context&) {}},
+      {"the other context asked last", 3, 5,
+       [this](ovhost::Context&, ovhost::Context& other) { EXPECT_EQ(ReadIn(&other, nullptr), 5); }},
+      {"the same context number with another data number", 3, 5,
+       [&](ovhost::Context& first, ovhost::Context&) {
+         ovhost::Context sibling(first.dwGetCtxID(), 2);
+         open(sibling);
+         EXPECT_EQ(MoveIn(&sibling, GV_PARSE_LAST), order.back());
+         close(sibling);
+       }},
+      {"the first context's data access closed", kNoDataAccess, 5,
+       [&](ovhost::Context& first, ovhost::Context&) { close(first); }},
+      {"closed and opened again", kNoRow, 5,
+       [&](ovhost::Context& first, ovhost::Context&) {
+         close(first);
+         open(first);
+       }},
+      {"the other closed", 3, kNoDataAccess, [&](ovhost::Context&, ovhost::Context& other) { close(other); }},
+      {"the first host context closed through the driver", kNoDataAccess, 5,
+       [this](ovhost::Context& first, ovhost::Context&) {
+         EXPECT_EQ(CallSlot<int>(static_cast<IGVDriver*>(driver), ds::kCloseContext, static_cast<IGVContext*>(&first)),
+                   1);
+       }},
+  };
+  uint64_t number = 30;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ovhost::Context first(number++, 1), other(number++, 1);
+    open(first);
+    open(other);
+    EXPECT_EQ(MoveIn(&other, GV_PARSE_FIRST), order[0]);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(MoveIn(&other, GV_PARSE_NEXT), order[i]);
+    EXPECT_EQ(MoveIn(&first, GV_PARSE_FIRST), order[0]);
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(MoveIn(&first, GV_PARSE_NEXT), order[i]);
+    k.change(first, other);
+    for (auto [context, expected] : {std::pair{&first, k.first}, std::pair{&other, k.other}}) {
+      std::wstring memo;
+      driver->pclGetError()->Reset();
+      EXPECT_EQ(ReadIn(context, &memo), expected) << TableError();
+      if (expected > 0) {
+        EXPECT_EQ(memo, L"memo of " + std::to_wstring(expected));
+      }
+      EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(),
+                expected == kNoDataAccess ? kUserErrorNotOpenInContext : 0u)
+          << TableError();
+    }
+    close(first);
+    close(other);
+  }
+  EXPECT_EQ(static_cast<CGVTable*>(table)->dwGetNumDataAccess(), 1u) << "the fixture's own context's only";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // CXYString buffer management: sharing, copy-on-write, size limits, the
 // terminator, the filler flag and every allocator failure path.
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -314,6 +315,93 @@ TEST_F(XYStringTest, SetUtilLengthZeroDropsTheBuffer) {
   EXPECT_EQ(s.nGetRef(), 0);
   s.SetUtilLength(5);
   EXPECT_EQ(s.nGetRef(), 0) << "a null string stays null";
+}
+
+// nSetLength, SetUtilLength and __FillDynStr on every kind of buffer a
+// reader refills (none, held alone with room to spare, exactly or too
+// little, shared with another copy) and every kind of length (negative,
+// zero, within, at and past the capacity): the answer, the buffer kept or
+// replaced, the capacity, the text, its terminator and flags word, and the
+// other copy of a shared buffer untouched.
+TEST_F(XYStringTest, LengthSettersOnEveryKindOfBuffer) {
+  using namespace std::literals;
+  enum Kind { kNull, kAloneRoomy, kAloneShort, kShared };
+  enum Op { kSetLength, kSetUtilLength, kFill };
+  struct Case {
+    const char* what;
+    Kind kind;
+    Op op;
+    int n;
+    int result;           // nSetLength's answer
+    int sameBuffer;       // the buffer held before: 1 kept, 0 replaced, -1 either (a resize)
+    int capacityAtLeast;  // -1: no buffer afterwards
+    std::wstring_view text;  // afterwards (past a terminator the filling 0x5A: Z)
+  } const cases[] = {
+      {"room on none", kNull, kSetLength, 5, 0, 0, 5, L""},
+      {"no room on none", kNull, kSetLength, 0, 0, 1, -1, L""},
+      {"negative room on none", kNull, kSetLength, -1, 108, 1, -1, L""},
+      {"room within", kAloneRoomy, kSetLength, 4, 0, 1, 8, L"abc"},
+      {"room at the capacity", kAloneRoomy, kSetLength, 8, 0, 1, 8, L"abc"},
+      {"room past the capacity", kAloneRoomy, kSetLength, 9, 0, -1, 9, L"abc"},
+      {"no room, held alone", kAloneRoomy, kSetLength, 0, 0, 1, 8, L"abc"},
+      {"negative room, held alone", kAloneRoomy, kSetLength, -3, 108, 1, 8, L"abc"},
+      {"room past a short one", kAloneShort, kSetLength, 4, 0, -1, 4, L"abc"},
+      {"room on a shared one", kShared, kSetLength, 3, 0, 0, 3, L"abc"},
+      {"room on a shared one, shorter", kShared, kSetLength, 2, 0, 0, 2, L"ab"},
+      {"length on none", kNull, kSetUtilLength, 3, 0, 1, -1, L""},
+      {"length within", kAloneRoomy, kSetUtilLength, 2, 0, 1, 8, L"ab"},
+      {"length at the capacity", kAloneRoomy, kSetUtilLength, 8, 0, 1, 8, L"abc\0ZZZZ"sv},
+      {"length past the capacity", kAloneRoomy, kSetUtilLength, 20, 0, 1, 8, L"abc\0ZZZZ"sv},
+      {"length 0 drops the buffer", kAloneRoomy, kSetUtilLength, 0, 0, 0, -1, L""},
+      {"negative length", kAloneRoomy, kSetUtilLength, -1, 0, 1, 8, L"abc"},
+      {"length on a shared one", kShared, kSetUtilLength, 2, 0, 0, 2, L"ab"},
+      {"fill within", kAloneRoomy, kFill, 5, 0, 1, 8, L"vwxyz"},
+      {"fill at the capacity", kAloneRoomy, kFill, 8, 0, 1, 8, L"vwxyzvwx"},
+      {"fill past the capacity", kAloneRoomy, kFill, 9, 0, 1, 8, L"abc"},
+      {"fill nothing", kAloneRoomy, kFill, 0, 0, 1, 8, L""},
+      {"fill a negative count", kAloneRoomy, kFill, -1, 0, 1, 8, L"abc"},
+      {"fill none", kNull, kFill, 2, 0, 1, -1, L""},
+      {"fill a shared one", kShared, kFill, 2, 0, 1, 3, L"abc"},
+  };
+  const wchar_t* const source = L"vwxyzvwxyz";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    WString s;
+    WString other;
+    if (k.kind != kNull) {
+      ASSERT_EQ(s.nSetLength(k.kind == kAloneShort ? 3 : 8), 0);
+      // What lies past the text shows whether a length took it in.
+      std::wmemset(s.pszGetBuffer(), 0x5A, static_cast<size_t>(s.nGetCapacite()));
+      std::wmemcpy(s.pszGetBuffer(), L"abc", 3);
+      s.SetUtilLength(3);
+      SetFlags(s.pszGet(), 0x100);
+      if (k.kind == kShared) other = s;
+    }
+    const wchar_t* before = s.pszGetBuffer();
+    switch (k.op) {
+      case kSetLength: EXPECT_EQ(s.nSetLength(k.n), k.result); break;
+      case kSetUtilLength: s.SetUtilLength(k.n); break;
+      case kFill: s.__FillDynStr(source, k.n, 0); break;
+    }
+    if (k.sameBuffer >= 0) {
+      EXPECT_EQ(s.pszGetBuffer() == before, k.sameBuffer == 1);
+    }
+    if (k.capacityAtLeast < 0) {
+      EXPECT_EQ(s.pszGetBuffer(), nullptr);
+    } else {
+      ASSERT_NE(s.pszGetBuffer(), nullptr);
+      EXPECT_GE(s.nGetCapacite(), k.capacityAtLeast);
+      EXPECT_EQ(WordAfterText(s), 0u);
+      EXPECT_EQ(s.dwGetFlags(), k.kind == kNull ? 0u : 0x100u) << "the flags word stays with the text";
+      EXPECT_EQ(s.nGetRef(), k.kind == kShared && s.pszGetBuffer() == before ? 2 : 1);
+    }
+    EXPECT_EQ(Text(s), k.text);
+    if (k.kind == kShared) {
+      EXPECT_EQ(Text(other), L"abc") << "the other copy never changes";
+      EXPECT_EQ(WordAfterText(other), 0u);
+    }
+  }
+  EXPECT_EQ(LiveBlocks(), 0);
 }
 
 TEST_F(XYStringTest, TextFromThisVeryStringSurvivesTheChange) {
