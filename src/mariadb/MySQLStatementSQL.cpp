@@ -20,7 +20,10 @@
 #include "mariadb/MySQLTemporalText.h"
 #include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
 #include "model/GVColumnSQL.h"
+#include "model/GVFillStep.h"
+#include "model/GVFillStepRun.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 
@@ -428,16 +431,12 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
   return TRUE;
 }
 
-BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int) {
-  if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
-  const char* text = m_pRow[column];
-  if (text == nullptr) {
-    value->SetNull();
-    return TRUE;
-  }
-  const unsigned long n = m_pLengths[column];
-  if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
-  const CGVColumnSQL& description = m_pclTabColumn[column];
+// The value of a column's non-NULL text: by the column's type and
+// collation, into the value's host type. Inline in bGetValue and in the
+// fill of a whole row.
+[[gnu::always_inline]] inline BOOL CMySQLStatementSQL::_bSetValueFromText(CGVConvertVariant* value,
+                                                                        const CGVColumnSQL& description,
+                                                                        const char* text, unsigned long n) {
   const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
   switch (description.m_nNativeType) {
     case 7:
@@ -489,6 +488,48 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       return value->bSetValueDB(text, n, codePage);
     }
   }
+}
+
+
+BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int) {
+  if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
+  const char* text = m_pRow[column];
+  if (text == nullptr) {
+    value->SetNull();
+    return TRUE;
+  }
+  const unsigned long n = m_pLengths[column];
+  if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
+  return _bSetValueFromText(value, m_pclTabColumn[column], text, n);
+}
+
+int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed) {
+  *failed = false;
+  // Without a row or the result's descriptions, bGetValue decides.
+  if (m_pRow == nullptr || m_pLengths == nullptr || m_pclTabColumn == nullptr) return from;
+  const unsigned columns = static_cast<unsigned>(m_nColumnCount);
+  int i = from;
+  for (; i < steps; ++i) {
+    const SGVFillStep& step = plan[i];
+    if (!step.own || step.index < 0 || static_cast<unsigned>(step.index) >= columns) break;
+    // The column's own value (bSetValueFromStep's), not a class's override.
+    CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
+    if (target == nullptr) break;
+    g_BeginFillStep(step.column, step, target);
+    const unsigned column = static_cast<unsigned>(step.index);
+    const char* text = m_pRow[column];
+    BOOL read = TRUE;
+    if (text == nullptr)
+      target->SetNull();
+    else
+      read = _bSetValueFromText(target, m_pclTabColumn[column], text, m_pLengths[column]);
+    g_EndFillStep(step, target, read);
+    if (!read) {
+      *failed = true;
+      return i;
+    }
+  }
+  return i;
 }
 
 BOOL CMySQLStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned int options) {
