@@ -71,7 +71,8 @@ constexpr int kHandedRoomCharacters = 4096;
 // general path must decide (another host type, a text this reading does
 // not take whole, a number the host type cannot hold: the general path
 // refuses it).
-int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n) {
+[[gnu::always_inline]] inline int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* text,
+                                                 unsigned long n) {
   const unsigned short type = value->nGetKSType();
   const bool integerColumn = nativeType == 1 || nativeType == 2 || nativeType == 3 || nativeType == 8 ||
                              nativeType == 9;
