@@ -437,8 +437,8 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
 // fill of a whole row.
 [[gnu::always_inline]] inline BOOL CMySQLStatementSQL::_bSetValueFromText(CGVConvertVariant* value,
                                                                         const CGVColumnSQL& description,
-                                                                        const char* text, unsigned long n) {
-  const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
+                                                                        const char* text, unsigned long n,
+                                                                        unsigned codePage) {
   switch (description.m_nNativeType) {
     case 7:
     case 10:
@@ -501,7 +501,8 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
   }
   const unsigned long n = m_pLengths[column];
   if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
-  return _bSetValueFromText(value, m_pclTabColumn[column], text, n);
+  return _bSetValueFromText(value, m_pclTabColumn[column], text, n,
+                            static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage()));
 }
 
 int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed) {
@@ -509,6 +510,11 @@ int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps,
   // Without a row or the result's descriptions, bGetValue decides.
   if (m_pRow == nullptr || m_pLengths == nullptr || m_pclTabColumn == nullptr) return from;
   const unsigned columns = static_cast<unsigned>(m_nColumnCount);
+  // The row's own, read once: the conversions change none of them.
+  const MYSQL_ROW row = m_pRow;
+  const unsigned long* lengths = m_pLengths;
+  const CGVColumnSQL* descriptions = m_pclTabColumn;
+  const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
   int i = from;
   for (; i < steps; ++i) {
     const SGVFillStep& step = plan[i];
@@ -518,12 +524,12 @@ int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps,
     if (target == nullptr) break;
     g_BeginFillStep(step.column, step, target);
     const unsigned column = static_cast<unsigned>(step.index);
-    const char* text = m_pRow[column];
+    const char* text = row[column];
     BOOL read = TRUE;
     if (text == nullptr)
       target->SetNull();
     else
-      read = _bSetValueFromText(target, m_pclTabColumn[column], text, m_pLengths[column]);
+      read = _bSetValueFromText(target, descriptions[column], text, lengths[column], codePage);
     g_EndFillStep(step, target, read);
     if (!read) {
       *failed = true;

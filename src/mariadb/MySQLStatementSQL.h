@@ -140,9 +140,10 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // Keeps the handle's count of changed rows for bGetAffected_rows.
   void _KeepAffectedRows();
   // bGetValue's conversion of the non-NULL text of `n` bytes at `text`,
-  // a value of the column described by `description`.
+  // a value of the column described by `description`, in the connection's
+  // code page `codePage`.
   BOOL _bSetValueFromText(CGVConvertVariant* value, const CGVColumnSQL& description, const char* text,
-                          unsigned long n);
+                          unsigned long n, unsigned codePage);
   // Runs `call` in the guard at `site` of this class.
   template <class Call>
   BOOL _bGuarded(int site, Call&& call);
