@@ -491,7 +491,6 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
   }
 }
 
-
 BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int) {
   if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
   const char* text = m_pRow[column];

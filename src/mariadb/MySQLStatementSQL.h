@@ -110,8 +110,8 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // plan fills it, without a call of bGetValue for each value. Stops
   // before the first step it leaves to that fill (a column of another
   // class, no result column, no value), or at a value it could not read
-  // (*failed set, the error on this statement's error object, the step
-  // done as that fill does a failed one). Answers the step where it
+  // (*failed set, the error left where bGetValue leaves it, the step
+  // ended as that fill ends a failed one). Answers the step where it
   // stopped (`steps` when it filled them all); `from` without a current
   // row or before the result's columns are described.
   int nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed);
