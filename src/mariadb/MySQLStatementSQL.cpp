@@ -517,7 +517,8 @@ int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps,
   int i = from;
   for (; i < steps; ++i) {
     const SGVFillStep& step = plan[i];
-    if (!step.own || step.index < 0 || static_cast<unsigned>(step.index) >= columns) break;
+    // A negative index, as unsigned, is past every column too.
+    if (!step.own || static_cast<unsigned>(step.index) >= columns) break;
     // The column's own value (bSetValueFromStep's), not a class's override.
     CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
     if (target == nullptr) break;
