@@ -525,16 +525,14 @@ int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps,
     g_BeginFillStep(step.column, step, target);
     const unsigned column = static_cast<unsigned>(step.index);
     const char* text = row[column];
-    BOOL read = TRUE;
-    if (text == nullptr)
+    if (text == nullptr) {
       target->SetNull();
-    else
-      read = _bSetValueFromText(target, descriptions[column], text, lengths[column], codePage);
-    g_EndFillStep(step, target, read);
-    if (!read) {
+    } else if (!_bSetValueFromText(target, descriptions[column], text, lengths[column], codePage)) {
+      g_EndFillStep(step, target, FALSE);
       *failed = true;
       return i;
     }
+    g_EndFillStep(step, target, TRUE);
   }
   return i;
 }
