@@ -212,7 +212,10 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
     statement->ZEndehors(&out);
     if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
       statement->bSetPosition(saved, GV_POSITION_NONE);
-    _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, &result);
+    // A move that reached a record has nothing to continue.
+    statement->ZEndehors(&out);
+    if (out != 0)
+      _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, &result);
   }
   if (saved != nullptr) saved->nRelease();
   return result;

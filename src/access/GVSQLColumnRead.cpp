@@ -8,6 +8,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVFillStep.h"
+#include "model/GVFillStepRun.h"
 #include "model/GVRecord.h"
 #include "model/GVZBRecord.h"
 
@@ -25,21 +26,7 @@ namespace {
 [[gnu::always_inline]] inline BOOL FillFromStep(CGVColumn* column, CGVConvertVariant* target,
                                                 CGVStatement* statement, CGVStatementSQL* sql,
                                                 const SGVFillStep& step) {
-  if (step.memo) {
-    column->SetNotModified();
-    CAny* value = target->pclGetValue();
-    // A wide text with flags (a NULL one) becomes the type's fresh empty
-    // value, as setting the type makes it, in the buffer it holds: the text
-    // read next is then written there without an allocation.
-    const uint16_t held = value->m_clIntern.m_wType;
-    if (step.ksType == KSTYPE_DSTRW && held != KSTYPE_DSTRW &&
-        (held & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-      g_EmptyWideText(CAny_KSDSTRW::pString(&value->m_clIntern));
-      value->m_clIntern.m_wType = KSTYPE_DSTRW;
-    } else {
-      value->__SetType(step.ksType, 0);
-    }
-  }
+  g_BeginFillStep(column, step, target);
   // The item's place among the statement's result columns, read from the
   // SQL statement itself: what the statement's bGetSQLColumnValue does,
   // without its call for every value of every row.
@@ -48,10 +35,7 @@ namespace {
     read = sql->bGetValue(target, static_cast<unsigned int>(step.index), 0);
     if (!read) statement->CopySQLError();
   }
-  if (!read && step.memo)
-    target->SetNull();
-  else if (step.flagged)
-    CGVZBRecord::g_SetDefinedAt(step.place, !target->bIsNull());
+  g_EndFillStep(step, target, read);
   return read;
 }
 
@@ -62,24 +46,20 @@ BOOL CGVSQLColumn::bSetValueFromStep(CGVStatement* statement, const SGVFillStep&
   return FillFromStep(this, m_pclValue, statement, statement->pclGetStatementSQLNoRef(), step);
 }
 
+BOOL CGVStatement::_bFillStep(const SGVFillStep& step) {
+  if (!step.own) return step.column->bSetValueFromDB(this, 0);
+  // The column's own value (bSetValueFromStep's), not a class's override.
+  CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
+  return target != nullptr && FillFromStep(step.column, target, this, m_pclStatementSQL, step);
+}
+
 BOOL CGVStatement::_bUpdateGVRecordFromDB() {
   if (m_pclCurrentRecord == nullptr) return FALSE;
   // The record's fill plan; without one (no memory for it) column by column.
   int steps = 0;
   if (const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps)) {
-    CGVStatementSQL* sql = m_pclStatementSQL;
-    for (int i = 0; i < steps; ++i) {
-      const SGVFillStep& step = plan[i];
-      BOOL done;
-      if (step.own) {
-        // The column's own value (bSetValueFromStep's), not a class's override.
-        CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
-        done = target != nullptr && FillFromStep(step.column, target, this, sql, step);
-      } else {
-        done = step.column->bSetValueFromDB(this, 0);
-      }
-      if (!done) return FALSE;
-    }
+    for (int i = 0; i < steps; ++i)
+      if (!_bFillStep(plan[i])) return FALSE;
     return TRUE;
   }
   for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {

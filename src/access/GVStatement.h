@@ -67,6 +67,7 @@ class CGVRecordValue;
 class CGVStatementSQL;
 class CGVTableCacheIndex;
 class CColumnList;
+struct SGVFillStep;
 class CSQLParserInfo;
 class IGVDataSourceDescription;
 class IGVItemDescription;
@@ -399,6 +400,11 @@ class CGVStatement : public CInterf {
   BOOL _bFetchCacheEnabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
   BOOL _bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
   BOOL _bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count);
+  // One step of the current record's fill plan from the current row
+  // (GVSQLColumnRead.cpp): a column of the driver's factory by the step,
+  // any other by its own bSetValueFromDB; a value the SQL statement could
+  // not read leaves its error on the statement's.
+  BOOL _bFillStep(const SGVFillStep& step);
 
   // ---- What the statement knows of its source (GVStatementBuild.cpp) ----
   BOOL _bIsQuery() const;

@@ -594,7 +594,10 @@ BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, lo
     if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) m_nDuplicateCount = 0;
     direction = Swapped(direction);
   }
-  if (!_bFindPlaceInTableCache(direction, &count)) return FALSE;
+  // A browse started and up to date stands where it is: nothing to find
+  // again in a table cache (_bFindPlaceInTableCache's first answer).
+  if ((!m_bStarted || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE) && !_bFindPlaceInTableCache(direction, &count))
+    return FALSE;
   m_nLastDirection = direction;
   m_bFromCache = 0;
   m_bFetched = 0;

@@ -14,6 +14,7 @@
 #include "mariadb/MySQLConnection.h"
 #include "mariadb/MySQLStatementSQL.h"
 #include "model/GVColumn.h"
+#include "model/GVFillStep.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
 
@@ -77,6 +78,27 @@ BOOL CMySQLStatement::bGetNbEnr(long* count, unsigned int flags, int withFilter)
   }
   command->nRelease();
   return done;
+}
+
+BOOL CMySQLStatement::_bUpdateGVRecordFromDB() {
+  if (m_pclCurrentRecord == nullptr) return FALSE;
+  int steps = 0;
+  const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
+  if (plan == nullptr) return CGVStatement::_bUpdateGVRecordFromDB();
+  auto* sql = static_cast<CMySQLStatementSQL*>(m_pclStatementSQL);
+  for (int i = 0; i < steps; ++i) {
+    if (sql != nullptr) {
+      bool failed = false;
+      i = sql->nFillSteps(plan, i, steps, &failed);
+      if (failed) {
+        _CopySQLError();
+        return FALSE;
+      }
+      if (i == steps) break;
+    }
+    if (!_bFillStep(plan[i])) return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL CMySQLStatement::_vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_t>* text) {

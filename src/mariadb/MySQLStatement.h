@@ -23,6 +23,10 @@ class CMySQLStatement : public CGVStatement {
   // A corrected query's rows counted by streaming its SELECT; otherwise the
   // base's count.
   BOOL bGetNbEnr(long* count, unsigned int flags, int withFilter) override;             // 27
+  // The base's fill by the record's fill plan, the steps of the driver's
+  // own columns filled by the SQL statement over the whole row
+  // (CMySQLStatementSQL::nFillSteps), each other step as the base fills it.
+  BOOL _bUpdateGVRecordFromDB() override;                                               // 51
   // " NOT NULL AUTO_INCREMENT, PRIMARY KEY (name)" for an automatic
   // identifier, ", PRIMARY KEY (name)" for a primary key, else the base's.
   BOOL _vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_t>* text) override;    // 42

@@ -20,7 +20,10 @@
 #include "mariadb/MySQLTemporalText.h"
 #include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVColumn.h"
 #include "model/GVColumnSQL.h"
+#include "model/GVFillStep.h"
+#include "model/GVFillStepRun.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 
@@ -68,7 +71,8 @@ constexpr int kHandedRoomCharacters = 4096;
 // general path must decide (another host type, a text this reading does
 // not take whole, a number the host type cannot hold: the general path
 // refuses it).
-int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n) {
+[[gnu::always_inline]] inline int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* text,
+                                                 unsigned long n) {
   const unsigned short type = value->nGetKSType();
   const bool integerColumn = nativeType == 1 || nativeType == 2 || nativeType == 3 || nativeType == 8 ||
                              nativeType == 9;
@@ -428,17 +432,13 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
   return TRUE;
 }
 
-BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int) {
-  if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
-  const char* text = m_pRow[column];
-  if (text == nullptr) {
-    value->SetNull();
-    return TRUE;
-  }
-  const unsigned long n = m_pLengths[column];
-  if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
-  const CGVColumnSQL& description = m_pclTabColumn[column];
-  const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
+// The value of a column's non-NULL text: by the column's type and
+// collation, into the value's host type. Inline in bGetValue and in the
+// fill of a whole row.
+[[gnu::always_inline]] inline BOOL CMySQLStatementSQL::_bSetValueFromText(CGVConvertVariant* value,
+                                                                        const CGVColumnSQL& description,
+                                                                        const char* text, unsigned long n,
+                                                                        unsigned codePage) {
   switch (description.m_nNativeType) {
     case 7:
     case 10:
@@ -489,6 +489,52 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
       return value->bSetValueDB(text, n, codePage);
     }
   }
+}
+
+BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column, unsigned int) {
+  if (m_pRow == nullptr || m_pLengths == nullptr || column >= static_cast<unsigned>(m_nColumnCount)) return FALSE;
+  const char* text = m_pRow[column];
+  if (text == nullptr) {
+    value->SetNull();
+    return TRUE;
+  }
+  const unsigned long n = m_pLengths[column];
+  if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
+  return _bSetValueFromText(value, m_pclTabColumn[column], text, n,
+                            static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage()));
+}
+
+int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed) {
+  *failed = false;
+  // Without a row or the result's descriptions, bGetValue decides.
+  if (m_pRow == nullptr || m_pLengths == nullptr || m_pclTabColumn == nullptr) return from;
+  const unsigned columns = static_cast<unsigned>(m_nColumnCount);
+  // The row's own, read once: the conversions change none of them.
+  const MYSQL_ROW row = m_pRow;
+  const unsigned long* lengths = m_pLengths;
+  const CGVColumnSQL* descriptions = m_pclTabColumn;
+  const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
+  int i = from;
+  for (; i < steps; ++i) {
+    const SGVFillStep& step = plan[i];
+    // A negative index, as unsigned, is past every column too.
+    if (!step.own || static_cast<unsigned>(step.index) >= columns) break;
+    // The column's own value (bSetValueFromStep's), not a class's override.
+    CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
+    if (target == nullptr) break;
+    g_BeginFillStep(step.column, step, target);
+    const unsigned column = static_cast<unsigned>(step.index);
+    const char* text = row[column];
+    if (text == nullptr) {
+      target->SetNull();
+    } else if (!_bSetValueFromText(target, descriptions[column], text, lengths[column], codePage)) {
+      g_EndFillStep(step, target, FALSE);
+      *failed = true;
+      return i;
+    }
+    g_EndFillStep(step, target, TRUE);
+  }
+  return i;
 }
 
 BOOL CMySQLStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned int options) {

@@ -43,6 +43,7 @@
 #include "runtime/XYString.h"
 
 class CMySQLConnection;
+struct SGVFillStep;
 
 // The debug class of the MariaDB statement.
 constexpr int MYSQL_CLASS_STATEMENT = 100;
@@ -104,6 +105,16 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // The current row's raw value of `column` and its length in bytes (data
   // null for NULL); 0 without a current row or for a column out of range.
   BOOL bGetValue(unsigned char** data, unsigned int* length, unsigned int column);
+  // The current row's values into the targets of a record's fill plan,
+  // from step `from` on: each step filled as CGVStatement's fill by the
+  // plan fills it, without a call of bGetValue for each value. Stops
+  // before the first step it leaves to that fill (a column of another
+  // class, no result column, no value), or at a value it could not read
+  // (*failed set, the error left where bGetValue leaves it, the step
+  // ended as that fill ends a failed one). Answers the step where it
+  // stopped (`steps` when it filled them all); `from` without a current
+  // row or before the result's columns are described.
+  int nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed);
   // 1: results are stored in the client (the default); 0: streamed.
   void SetStoreMode(int store) { m_bStoreMode = store; }
   int nGetStoreMode() const { return m_bStoreMode; }
@@ -128,6 +139,11 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   BOOL _bAskPacketLimit(CGVError* error, CAny* limit);
   // Keeps the handle's count of changed rows for bGetAffected_rows.
   void _KeepAffectedRows();
+  // bGetValue's conversion of the non-NULL text of `n` bytes at `text`,
+  // a value of the column described by `description`, in the connection's
+  // code page `codePage`.
+  BOOL _bSetValueFromText(CGVConvertVariant* value, const CGVColumnSQL& description, const char* text,
+                          unsigned long n, unsigned codePage);
   // Runs `call` in the guard at `site` of this class.
   template <class Call>
   BOOL _bGuarded(int site, Call&& call);

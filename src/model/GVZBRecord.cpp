@@ -297,18 +297,6 @@ void CGVZBRecord::GetDefinedPlace(IGVItemDescription* item, int index, int eleme
   place->size = place->bytes != nullptr ? (place->memo ? std::min<uint32_t>(size, 8) : size) : 0;
 }
 
-void CGVZBRecord::g_SetDefinedAt(const SDefinedPlace& place, bool defined) {
-  if (place.flags != nullptr)
-    *place.flags = static_cast<uint8_t>(defined ? (*place.flags | place.mask) : (*place.flags & ~place.mask));
-  if (place.bytes == nullptr) return;
-  // A memo's slot tells whether it holds a value; other items keep their
-  // bytes unless NULL.
-  if (place.memo)
-    std::memset(place.bytes, defined ? 0 : 0xFF, place.size);
-  else if (!defined)
-    std::memset(place.bytes, 0, place.size);
-}
-
 void CGVZBRecord::SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
                                          const bool* defined) {
   for (int i = 0; i < count; ++i)

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/WinTypes.h"
 
@@ -119,7 +120,18 @@ class CGVZBRecord {
     uint32_t size = 0;
   };
   void GetDefinedPlace(IGVItemDescription* item, int index, int element, SDefinedPlace* place) const;
-  static void g_SetDefinedAt(const SDefinedPlace& place, bool defined);
+  // Inline: every value of every fetched row sets its item's state.
+  static void g_SetDefinedAt(const SDefinedPlace& place, bool defined) {
+    if (place.flags != nullptr)
+      *place.flags = static_cast<uint8_t>(defined ? (*place.flags | place.mask) : (*place.flags & ~place.mask));
+    if (place.bytes == nullptr) return;
+    // A memo's slot tells whether it holds a value; other items keep their
+    // bytes unless NULL.
+    if (place.memo)
+      std::memset(place.bytes, defined ? 0 : 0xFF, place.size);
+    else if (!defined)
+      std::memset(place.bytes, 0, place.size);
+  }
   // Items[i] NULL or not by defined[i], with the given physical indexes.
   void SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
                               const bool* defined);

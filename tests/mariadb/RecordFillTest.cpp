@@ -161,4 +161,37 @@ TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
   EXPECT_EQ(rows, 5);
 }
 
+// A row that cannot be read whole: a column changed on the server after the
+// record was described holds a text its integer item cannot take. The fill
+// of the whole row stops at that value as the plan's fill step by step
+// does: the same answer and the same record (the values before it filled,
+// the ones after it as they were), wherever the value lies in the row.
+TEST_F(RecordFillTest, AValueThatCannotBeReadEndsTheWholeRowFillAsTheStepsDo) {
+  for (const wchar_t* changed : {L"a", L"b", L"c"}) {
+    SCOPED_TRACE(AsciiNarrow(changed));
+    const std::wstring table = std::wstring(L"unread_") + changed;
+    Exec(L"CREATE TABLE " + table + L" (id INT PRIMARY KEY, a INT, b INT, c INT, m TEXT)");
+    Exec(L"INSERT INTO " + table + L" VALUES (1, 10, 20, 30, 'memo')");
+    access = Opened(table);
+    record = access->pclGetCurrentRecordNoRef();
+    ASSERT_NE(record, nullptr);
+    Exec(L"ALTER TABLE " + table + L" MODIFY " + changed + L" VARCHAR(10)");
+    Exec(L"UPDATE " + table + L" SET " + changed + L" = 'x'");
+    eGV_LOCKTYPE granted = kLock;
+    EXPECT_FALSE(access->bZLitxxx(L"id", GV_PARSE_FIRST, 1, kLock, &granted, 0));
+    CGVStatement* statement = access->_pclFindStatement(L"id");
+    ASSERT_NE(statement, nullptr);
+    for (int state = 0; state < 2; ++state) {
+      SCOPED_TRACE(state);
+      Prior(state);
+      EXPECT_FALSE(statement->CGVStatement::_bUpdateGVRecordFromDB());
+      const Snapshot steps = Take();
+      Prior(state);
+      EXPECT_FALSE(statement->_bUpdateGVRecordFromDB());
+      EXPECT_TRUE(Take() == steps);
+    }
+    statement->nRelease();
+  }
+}
+
 }  // namespace
