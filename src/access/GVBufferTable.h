@@ -134,6 +134,17 @@ class CGVBufferStore {
     return bytes;
   }
   unsigned char* pbyInsert(size_t n, int row);
+  // Where the bytes of the next element appended or inserted will lie in
+  // the current block, and into *n the most bytes it has room for there
+  // (null and 0 without room). Nothing is reserved: a caller may build an
+  // element of at most *n bytes there first, and its bReserve and placing
+  // find it in place (no other change of this table may come between).
+  unsigned char* pbyFreeRoom(size_t* n) const {
+    *n = 0;
+    if (m_pCurrent == nullptr || m_pCurrent->nSize - m_pCurrent->nUsed <= kLengthWord) return nullptr;
+    *n = m_pCurrent->nSize - m_pCurrent->nUsed - kLengthWord;
+    return m_pCurrent->pbyData + m_pCurrent->nUsed + kLengthWord;
+  }
   // The row's element made ready for n new bytes: in place when it has that
   // length, else a new element (REQUIRES bReserve(n, 0) then).
   unsigned char* pbyReplace(int row, size_t n);

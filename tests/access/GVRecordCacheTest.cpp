@@ -4,7 +4,9 @@
 // blocks of its tables; and what an out-of-memory failure leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "access/GVBufferTable.h"
 #include "access/RecordCacheFixture.h"
@@ -319,6 +321,55 @@ TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth)
   std::string why;
   EXPECT_TRUE(table.bCheck(&why)) << why;
   EXPECT_EQ(table.nGetCount(), 36);
+}
+
+// The free room of the current block: where the next element appended or
+// inserted lies. An element built there first is placed where it lies (its
+// bytes not copied), and reads back; without room there is none.
+TEST_F(GVRecordCacheTest, AnElementBuiltInTheFreeRoomIsPlacedWhereItLies) {
+  CGVBufferStore table;
+  table.SetGrowStep(1000, 64);
+  size_t room = 99;
+  EXPECT_EQ(table.pbyFreeRoom(&room), nullptr) << "no block yet";
+  EXPECT_EQ(room, 0u);
+  struct SCase {
+    const char* name;
+    const char* bytes;
+    bool insert;      // at row 0, else appended
+    size_t roomLeft;  // the room before the element (a 64-byte block)
+  };
+  // A 7-byte element takes 15 bytes with its length word.
+  const SCase cases[] = {
+      {"first after the block is made", "abcdefg", false, 64 - 8},
+      {"appended after one", "hijklmn", false, 64 - 15 - 8},
+      {"inserted first", "opqrstu", true, 64 - 30 - 8},
+      {"the last that fits", "vwxyzAB", false, 64 - 45 - 8},
+  };
+  ASSERT_TRUE(table.bReserve(7, 1));  // makes the first block
+  std::vector<std::string> rows;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned char* at = table.pbyFreeRoom(&room);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(room, c.roomLeft);
+    std::memcpy(at, c.bytes, 7);
+    ASSERT_TRUE(table.bReserve(7, 1));
+    EXPECT_EQ(table.nGetBlockCount(), 1) << "no new block for an element that fits";
+    unsigned char* placed = c.insert ? table.pbyInsert(7, 0) : table.pbyAppend(7);
+    EXPECT_EQ(placed, at);
+    rows.insert(c.insert ? rows.begin() : rows.end(), c.bytes);
+    for (size_t row = 0; row < rows.size(); ++row) {
+      size_t length = 0;
+      const unsigned char* element = table.pbyGetElement(static_cast<int>(row), &length);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(element), length), rows[row]) << row;
+    }
+  }
+  // 4 bytes left: no more than the length word, so no room.
+  EXPECT_EQ(table.pbyFreeRoom(&room), nullptr);
+  EXPECT_EQ(room, 0u);
+  std::string why;
+  EXPECT_TRUE(table.bCheck(&why)) << why;
 }
 
 // Every allocation an add, an insert or a replacement makes is refused in
