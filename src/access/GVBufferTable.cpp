@@ -128,8 +128,7 @@ bool CGVBufferStore::bCheck(std::string* why) const {
     const stBUFFERINFO* block = m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1));
     const size_t offset = entry->nOffset;
     if (offset + kLengthWord > block->nUsed) return fail("length word past the used bytes");
-    size_t length;
-    std::memcpy(&length, block->pbyData + offset, kLengthWord);
+    const size_t length = s_nLengthWord(block->pbyData + offset);
     if (length > block->nUsed - offset - kLengthWord) return fail("element past the used bytes");
   }
   return true;

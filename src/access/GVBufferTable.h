@@ -3,7 +3,7 @@
 // rows cost a few hundred allocations instead of a million.
 //
 // CGVBufferStore is the byte storage. An element is stored as an unsigned
-// length word n (size_t, native byte order) followed by its n bytes; a row's
+// 32-bit length word n (native byte order) followed by its n bytes; a row's
 // entry (8 bytes) gives the block's number (counted from 1; 0: the row has
 // no data) and the offset of the element's length word in it, so that no
 // block can reach 4 GB and no element be larger than that. A new block is
@@ -70,7 +70,8 @@ class CGVBufferStore {
     uint32_t nOffset;  // of the length word in the block
   };
 
-  static constexpr size_t kLengthWord = sizeof(size_t);
+  // An element's length word: 32 bits, since no element reaches 4 GB.
+  static constexpr size_t kLengthWord = sizeof(uint32_t);
   static constexpr int kDefaultRowsStep = 500;
   static constexpr int kDefaultBlockSize = 2097152;
   // The element size that stands for "an entry without data".
@@ -94,7 +95,7 @@ class CGVBufferStore {
     const stENTRY* entry = _pGetEntry(row);
     if (entry == nullptr || entry->nBlock == 0) return nullptr;
     const unsigned char* word = m_tabBlocks.pGetTableau()[entry->nBlock - 1]->pbyData + entry->nOffset;
-    if (length != nullptr) std::memcpy(length, word, kLengthWord);
+    if (length != nullptr) *length = s_nLengthWord(word);
     return word + kLengthWord;
   }
   unsigned char* pbyGetElement(int row, size_t* length) {
@@ -134,6 +135,17 @@ class CGVBufferStore {
     return bytes;
   }
   unsigned char* pbyInsert(size_t n, int row);
+  // Where the bytes of the next element appended or inserted will lie in
+  // the current block, and into *n the most bytes it has room for there
+  // (null and 0 without room). Nothing is reserved: a caller may build an
+  // element of at most *n bytes there first, and its bReserve and placing
+  // find it in place (no other change of this table may come between).
+  unsigned char* pbyFreeRoom(size_t* n) const {
+    *n = 0;
+    if (m_pCurrent == nullptr || m_pCurrent->nSize - m_pCurrent->nUsed <= kLengthWord) return nullptr;
+    *n = m_pCurrent->nSize - m_pCurrent->nUsed - kLengthWord;
+    return m_pCurrent->pbyData + m_pCurrent->nUsed + kLengthWord;
+  }
   // The row's element made ready for n new bytes: in place when it has that
   // length, else a new element (REQUIRES bReserve(n, 0) then).
   unsigned char* pbyReplace(int row, size_t n);
@@ -168,9 +180,16 @@ class CGVBufferStore {
     entry->nBlock = static_cast<uint32_t>(m_tabBlocks.nGetNbElement());
     entry->nOffset = static_cast<uint32_t>(m_pCurrent->nUsed);
     unsigned char* word = m_pCurrent->pbyData + m_pCurrent->nUsed;
-    std::memcpy(word, &n, kLengthWord);
+    const auto length = static_cast<uint32_t>(n);  // below 4 GB (bReserve)
+    std::memcpy(word, &length, kLengthWord);
     m_pCurrent->nUsed += n + kLengthWord;
     return word + kLengthWord;
+  }
+  // The length an element's length word states.
+  static size_t s_nLengthWord(const unsigned char* word) {
+    uint32_t length;
+    std::memcpy(&length, word, kLengthWord);
+    return length;
   }
   const stENTRY* _pGetEntry(int row) const {
     return static_cast<unsigned>(row) < static_cast<unsigned>(m_tabEntries.nGetNbElement())

@@ -33,7 +33,10 @@ void ReleaseValue(CGVRecordValue* value) {
 }  // namespace
 
 struct CGVRecordCache::STRowParts {
-  size_t nRecord = CGVBufferStore::kNoData;    // the packed record's size (in m_pbyLookup)
+  size_t nRecord = CGVBufferStore::kNoData;  // the packed record's size
+  // Where the packed record is: the scratch buffer, or already where the
+  // record table will place it (an append or an insert).
+  const unsigned char* pbyPacked = nullptr;
   size_t nRecordId = CGVBufferStore::kNoData;  // a stored identity's size
   bool bHasId = false;                         // the row will have an identity
   size_t nMemo = CGVBufferStore::kNoData;      // the serialised memo set's size
@@ -141,8 +144,12 @@ bool CGVRecordCache::_bPackKey(const unsigned char* record, size_t n, STPackedKe
 
 // ---- Storing rows ----
 
-int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replacing, STRowParts* parts,
-                              size_t packedLength) {
+// _bPrepare, _nCommit and _CommitMemoData are inlined into each of their
+// few callers, so that every row a fetch appends runs only the append's
+// steps (not the branches of an insert or a replacement, nor their calls).
+[[gnu::always_inline]] inline int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row,
+                                                            bool replacing, STRowParts* parts,
+                                                            size_t packedLength) {
   *parts = STRowParts();
   if (value != nullptr) {
     CGVRecordId* id = IdOf(value);
@@ -154,15 +161,27 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
     }
     if (packedLength != CGVBufferStore::kNoData && value->pclGetGVZBRecord() != nullptr) {
       parts->nRecord = packedLength;
+      parts->pbyPacked = m_pbyLookup;
     } else if (CGVZBRecord* record = value->pclGetGVZBRecord()) {
-      // Packed now, so that its room can be reserved; committed from the
-      // scratch buffer.
-      STPackedKey packed;
-      if (!_bPackKey(record->pbyGetNullValuesFlags(), record->nGetBlockLength(), &packed)) {
-        CGVDriver::g_SetErrorNoMemory(value->pclGetError());
-        return 0;
+      // Packed now, so that its room can be reserved: a new row's straight
+      // into the record table's current block when it has room for the
+      // longest packed form (placed there, it is not copied), else into the
+      // scratch buffer, from which it is committed.
+      const size_t n = record->nGetBlockLength();
+      size_t free = 0;
+      unsigned char* room = replacing ? nullptr : m_tabRecords.pbyFreeRoom(&free);
+      if (room != nullptr && free >= nGVPackedBound(n)) {
+        parts->nRecord = nGVPackRecord(record->pbyGetNullValuesFlags(), n, room);
+        parts->pbyPacked = room;
+      } else {
+        STPackedKey packed;
+        if (!_bPackKey(record->pbyGetNullValuesFlags(), n, &packed)) {
+          CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+          return 0;
+        }
+        parts->nRecord = packed.nLength;
+        parts->pbyPacked = packed.pbyBytes;
       }
-      parts->nRecord = packed.nLength;
     }
     // An identity of another kind than the cache's could not be compared
     // with the others: the row then has none.
@@ -185,7 +204,11 @@ int CGVRecordCache::_bPrepare(const CGVRecordValue* value, int row, bool replaci
   const bool memoValues = HasMemoValues(value);
   int memoForm = CGVRecordCacheMemos::kNotSerialisable;
   if (ok && memoValues) {
-    memoForm = m_clMemos.nMeasure(value->pclGetTabMemoValue(), &parts->nMemo);
+    // A new row's element is made where the memo table will place it, when
+    // it fits there (the table holds an entry a row already).
+    size_t free = 0;
+    unsigned char* room = !replacing && _bMemoDataActive() ? m_tabMemoData.pbyFreeRoom(&free) : nullptr;
+    memoForm = m_clMemos.nMeasure(value->pclGetTabMemoValue(), &parts->nMemo, room, free);
     ok = memoForm != CGVRecordCacheMemos::kOutOfMemory;
   }
   if (ok && memoForm == CGVRecordCacheMemos::kSerialisable) {
@@ -225,11 +248,12 @@ void CGVRecordCache::_ReleaseParts(STRowParts* parts) {
   parts->pclMemos = nullptr;
 }
 
-int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STRowParts* parts) {
-  // The packed record (in the scratch buffer), or none.
-  const unsigned char* const packed = parts->nRecord != CGVBufferStore::kNoData ? m_pbyLookup : nullptr;
+[[gnu::always_inline]] inline int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode,
+                                                           STRowParts* parts) {
+  // The packed record, or none; packed in place, it is there already.
+  const unsigned char* const packed = parts->nRecord != CGVBufferStore::kNoData ? parts->pbyPacked : nullptr;
   auto place = [&](unsigned char* bytes) {
-    if (bytes != nullptr) std::memcpy(bytes, packed, parts->nRecord);
+    if (bytes != nullptr && bytes != packed) std::memcpy(bytes, packed, parts->nRecord);
   };
   CGVRecordMemo* const noMemo = nullptr;
   _CommitMemoData(value, row, mode, parts);
@@ -299,7 +323,8 @@ int CGVRecordCache::_nCommit(const CGVRecordValue* value, int row, int mode, STR
   return row;
 }
 
-void CGVRecordCache::_CommitMemoData(const CGVRecordValue* value, int row, int mode, STRowParts* parts) {
+[[gnu::always_inline]] inline void CGVRecordCache::_CommitMemoData(const CGVRecordValue* value, int row,
+                                                                   int mode, STRowParts* parts) {
   if (parts->bStartMemoData) {
     for (int i = m_tabMemoData.nGetCount(); i < nGetRecordNbr(); ++i)
       m_tabMemoData.pbyAppend(CGVBufferStore::kNoData);

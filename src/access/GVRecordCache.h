@@ -239,7 +239,8 @@ class CGVRecordCache : public CInterf {
   DWORD (*m_pfIdHash)(const void*) = nullptr;
   int m_nHashedRows = 0;  // rows 0 to this - 1 are reflected in the hash
   // Scratch: a serialised identity or a packed record being looked up, or
-  // the packed record of the row being stored (from _bPrepare to _nCommit).
+  // the packed record of the row being stored (from _bPrepare to _nCommit)
+  // when it is not packed in place.
   unsigned char* m_pbyLookup = nullptr;
   size_t m_nLookupSize = 0;
   CGVRecordValue* m_pclWorkValue = nullptr;

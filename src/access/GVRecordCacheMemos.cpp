@@ -315,6 +315,8 @@ CGVRecordCacheMemos::~CGVRecordCacheMemos() { RemoveAll(); }
 
 void CGVRecordCacheMemos::RemoveAll() {
   m_pclMeasured = nullptr;
+  m_pbyMeasured = nullptr;
+  std::fill(std::begin(m_anSlotPrototype), std::end(m_anSlotPrototype), -1);
   CContainerMemory::Del(m_pbyScratch);
   m_pbyScratch = nullptr;
   m_nScratchSize = 0;
@@ -324,22 +326,18 @@ void CGVRecordCacheMemos::RemoveAll() {
   m_pclRead = nullptr;
 }
 
+bool CGVRecordCacheMemos::_bIsPrototypeOf(int prototype, CGVConvertVariant* value) const {
+  // The arrays read in place (both always of one length).
+  CGVConvertVariant* const candidate = m_tabPrototypes.pGetTableau()[prototype];
+  return m_tabSourceErrors.pGetTableau()[prototype] == value->pclGetError() &&
+         candidate->piGetItemDescAnalyse() == value->piGetItemDescAnalyse() &&
+         candidate->piGetItemDescDatabase() == value->piGetItemDescDatabase() &&
+         candidate->pclGetCnx() == value->pclGetCnx();
+}
+
 int CGVRecordCacheMemos::_nFindPrototype(CGVConvertVariant* value) const {
-  // Looked up for every memo value stored: the arrays read in place (both
-  // always of one length).
-  CGVConvertVariant* const* prototypes = m_tabPrototypes.pGetTableau();
-  CGVError* const* errors = m_tabSourceErrors.pGetTableau();
-  CGVError* const error = value->pclGetError();
-  IGVItemDescription* const analyse = value->piGetItemDescAnalyse();
-  IGVItemDescription* const database = value->piGetItemDescDatabase();
-  CGVConnectionDescription* const connection = value->pclGetCnx();
-  for (int i = 0; i < m_tabPrototypes.nGetNbElement(); ++i) {
-    CGVConvertVariant* prototype = prototypes[i];
-    if (errors[i] == error && prototype->piGetItemDescAnalyse() == analyse &&
-        prototype->piGetItemDescDatabase() == database && prototype->pclGetCnx() == connection) {
-      return i;
-    }
-  }
+  for (int i = 0; i < m_tabPrototypes.nGetNbElement(); ++i)
+    if (_bIsPrototypeOf(i, value)) return i;
   return -1;
 }
 
@@ -393,19 +391,29 @@ unsigned char* CGVRecordCacheMemos::s_pbyPutSlot(unsigned char* out, CGVConvertV
   return PutValue(out, *value->pclGetValue());
 }
 
-int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
+int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size, unsigned char* room,
+                                  size_t roomSize) {
   m_pclMeasured = nullptr;
   const int count = memos != nullptr ? memos->nGetCount() : 0;
-  if (!_bScratch(kMaxVarint)) return kOutOfMemory;
-  size_t at = static_cast<size_t>(PutVarint(m_pbyScratch, static_cast<uint64_t>(count)) - m_pbyScratch);
-  bool writing = true;  // the element so far is in the scratch buffer
+  // The element is made in the room given, else in the scratch buffer
+  // (grown as it goes), while it stays within `limit` bytes.
+  const bool inRoom = room != nullptr && roomSize >= kMaxVarint;
+  const size_t limit = inRoom ? std::min(roomSize, kMaxScratch) : kMaxScratch;
+  auto buffer = [&](size_t need) -> unsigned char* {
+    if (inRoom) return room;
+    return _bScratch(need) ? m_pbyScratch : nullptr;
+  };
+  unsigned char* out = buffer(kMaxVarint);
+  if (out == nullptr) return kOutOfMemory;
+  size_t at = static_cast<size_t>(PutVarint(out, static_cast<uint64_t>(count)) - out);
+  bool writing = true;  // the element so far is made
   for (int i = 0; i < count; ++i) {
     CGVConvertVariant* value = memos->pclGetValueNoRef(i);
     if (value == nullptr) {
-      if (writing && at + 1 > kMaxScratch) writing = false;
+      if (writing && at + 1 > limit) writing = false;
       if (writing) {
-        if (!_bScratch(at + 1)) return kOutOfMemory;
-        m_pbyScratch[at] = 0;
+        if ((out = buffer(at + 1)) == nullptr) return kOutOfMemory;
+        out[at] = 0;
       }
       ++at;
       continue;
@@ -417,16 +425,20 @@ int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
     if (!IsSerialisedType(any->nGetTypeCode())) return kNotSerialisable;
     const size_t bound = ValueBound(*any);
     if (bound == SIZE_MAX) return kNotSerialisable;
-    bool noMemory = false;
-    const int prototype = _nPrototype(value, &noMemory);
-    if (prototype < 0) return noMemory ? kOutOfMemory : kNotSerialisable;
+    int prototype = i < kRememberedSlots ? m_anSlotPrototype[i] : -1;
+    if (prototype < 0 || !_bIsPrototypeOf(prototype, value)) {
+      bool noMemory = false;
+      prototype = _nPrototype(value, &noMemory);
+      if (prototype < 0) return noMemory ? kOutOfMemory : kNotSerialisable;
+      if (i < kRememberedSlots) m_anSlotPrototype[i] = prototype;
+    }
     // The prototype's and buffer size's varints, the type word, the value,
-    // written while the element stays within kMaxScratch; past that (a
-    // long text) only measured, and written by Serialize.
-    const size_t room = 2 * kMaxVarint + 2 + bound;
-    if (writing && room <= kMaxScratch - at) {
-      if (!_bScratch(at + room)) return kOutOfMemory;
-      at = static_cast<size_t>(s_pbyPutSlot(m_pbyScratch + at, value, prototype) - m_pbyScratch);
+    // written while the element stays within the limit; past that (a long
+    // text, or more than the room) only measured, and written by Serialize.
+    const size_t most = 2 * kMaxVarint + 2 + bound;
+    if (writing && most <= limit - at) {
+      if ((out = buffer(at + most)) == nullptr) return kOutOfMemory;
+      at = static_cast<size_t>(s_pbyPutSlot(out + at, value, prototype) - out);
     } else {
       writing = false;
       at += VarintSize(static_cast<uint64_t>(prototype) + 1) + 2 + VarintSize(value->nGetBufferSize()) +
@@ -435,14 +447,17 @@ int CGVRecordCacheMemos::nMeasure(const CGVRecordMemo* memos, size_t* size) {
   }
   *size = at;
   m_nMeasuredSize = at;
-  if (writing) m_pclMeasured = memos;
+  if (writing) {
+    m_pclMeasured = memos;
+    m_pbyMeasured = out;
+  }
   return kSerialisable;
 }
 
 void CGVRecordCacheMemos::Serialize(const CGVRecordMemo* memos, unsigned char* bytes) const {
   if (memos == m_pclMeasured) {
-    // The element nMeasure made.
-    std::memcpy(bytes, m_pbyScratch, m_nMeasuredSize);
+    // The element nMeasure made, where it was made.
+    if (bytes != m_pbyMeasured) std::memcpy(bytes, m_pbyMeasured, m_nMeasuredSize);
     m_pclMeasured = nullptr;
     return;
   }

@@ -60,11 +60,14 @@ class CGVRecordCacheMemos {
   // prototype or for the element (the prototypes kept so far stay). An
   // element of up to about kMaxScratch bytes is made as it is measured, in
   // one pass over the values, and kept for the next Serialize of that set;
-  // a longer one is only measured.
-  int nMeasure(const CGVRecordMemo* memos, size_t* size);
+  // a longer one is only measured. Given `room` (roomSize free bytes where
+  // the element will be stored), the element is made there instead when
+  // it stays within them (its bytes may be written there either way).
+  int nMeasure(const CGVRecordMemo* memos, size_t* size, unsigned char* room = nullptr, size_t roomSize = 0);
   // REQUIRES nMeasure answered kSerialisable for this set unchanged since,
   // and that many bytes at `bytes`. The element nMeasure made for the set
-  // measured last (then forgotten), else the set's element made anew.
+  // measured last (then forgotten; already in place when it was made at
+  // `bytes`), else the set's element made anew.
   void Serialize(const CGVRecordMemo* memos, unsigned char* bytes) const;
   // The set rebuilt from an element, owned by this object and valid until
   // the next rebuild or RemoveAll; null when memory ran out or the element
@@ -81,6 +84,8 @@ class CGVRecordCacheMemos {
   int _nPrototype(CGVConvertVariant* value, bool* noMemory);
   // The prototype of the value's column, -1 when none is kept.
   int _nFindPrototype(CGVConvertVariant* value) const;
+  // Whether a kept prototype is the one of the value's column.
+  bool _bIsPrototypeOf(int prototype, CGVConvertVariant* value) const;
 
   // A slot's form (prototype + 1, type word, buffer size, value) written
   // at `out`; its end. REQUIRES room for it.
@@ -91,10 +96,16 @@ class CGVRecordCacheMemos {
   bool _bGrowScratch(size_t size);
 
   // The element nMeasure made for the set it answered kSerialisable for
-  // last (m_nMeasuredSize bytes of the scratch buffer), until the next
-  // Serialize of that set, which forgets it.
+  // last (m_nMeasuredSize bytes at m_pbyMeasured: the scratch buffer or
+  // the room it was given), until the next Serialize of that set, which
+  // forgets it.
   mutable const CGVRecordMemo* m_pclMeasured = nullptr;
+  const unsigned char* m_pbyMeasured = nullptr;
   size_t m_nMeasuredSize = 0;
+  // The prototype a slot's value had last (slots below kRememberedSlots;
+  // -1: none), tried first: a column's values keep theirs.
+  static constexpr int kRememberedSlots = 8;
+  int m_anSlotPrototype[kRememberedSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
   unsigned char* m_pbyScratch = nullptr;  // CContainerMemory
   size_t m_nScratchSize = 0;
 

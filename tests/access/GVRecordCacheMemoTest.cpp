@@ -6,6 +6,7 @@
 // without memo values and into one holding others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -663,6 +664,96 @@ TEST_F(GVRecordCacheMemoTest, AWideTextsElementIsItsBytesItsUtf16OrItsCharacters
   EXPECT_EQ(TextOf(*rebuilt->pclGetValueNoRef(2)->pclGetValue()), parts[1]);
   EXPECT_EQ(TextOf(*rebuilt->pclGetValueNoRef(3)->pclGetValue()), parts[2]);
   several->dwRelease();
+}
+
+// Given the room where the element will be stored, nMeasure makes it there
+// when it fits within the room (Serialize then finds it in place, or copies
+// it elsewhere), else in its scratch buffer or only measured; every case
+// gives the same element.
+TEST_F(GVRecordCacheMemoTest, AnElementIsMadeInTheRoomGivenWhenItFits) {
+  CAny any;
+  WideOf(any, L"a note of some length \u00e9t\u00e9");
+  auto* memo = new CGVRecordMemo();
+  memo->AddRef();
+  ASSERT_TRUE(memo->bShareMemoValue(0, Memo(any)));
+  CGVRecordCacheMemos memos;
+  size_t size = 0;
+  ASSERT_EQ(memos.nMeasure(memo, &size), CGVRecordCacheMemos::kSerialisable);
+  std::vector<uint8_t> want(size);
+  memos.Serialize(memo, want.data());
+  struct SCase {
+    const char* name;
+    size_t room;
+    bool inPlace;  // made in the room
+  };
+  const SCase cases[] = {
+      {"no room", 0, false},
+      {"room below a count's most bytes", 5, false},
+      {"room for the element, not for its most bytes", want.size(), false},
+      {"room enough", 4096, true},
+  };
+  for (const SCase& c : cases) {
+    for (bool elsewhere : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (elsewhere ? ", serialised elsewhere" : ", serialised in the room"));
+      std::vector<uint8_t> room(std::max<size_t>(c.room, want.size()), 0xEE);
+      size_t measured = 0;
+      ASSERT_EQ(memos.nMeasure(memo, &measured, c.room > 0 ? room.data() : nullptr, c.room),
+                CGVRecordCacheMemos::kSerialisable);
+      ASSERT_EQ(measured, want.size());
+      if (c.inPlace) {
+        EXPECT_EQ(Hex(room.data(), measured), Hex(want.data(), want.size()));
+      }
+      std::vector<uint8_t> other(measured, 0xEE);
+      uint8_t* to = elsewhere ? other.data() : room.data();
+      memos.Serialize(memo, to);
+      EXPECT_EQ(Hex(to, measured), Hex(want.data(), want.size()));
+    }
+  }
+  memo->dwRelease();
+}
+
+// The prototype a slot's value had last is tried first, never kept for a
+// value of another column: values of two columns in turn in one slot each
+// name their own prototype, and read back with their own descriptions.
+TEST_F(GVRecordCacheMemoTest, ASlotWhoseColumnChangesNamesEachColumnsPrototype) {
+  CGVItemDescription* columns[] = {Item(), Item()};
+  CGVRecordCacheMemos memos;
+  std::vector<uint8_t> firstElement[2];
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const int column = row % 3 == 2 ? 0 : row % 2;  // 0, 1, 0, 1, 0, 0
+    CAny any;
+    WideOf(any, L"text " + std::to_wstring(row));
+    auto* memo = new CGVRecordMemo();
+    memo->AddRef();
+    ASSERT_TRUE(memo->bShareMemoValue(0, Memo(any, 0, nullptr, columns[column], nullptr)));
+    size_t size = 0;
+    ASSERT_EQ(memos.nMeasure(memo, &size), CGVRecordCacheMemos::kSerialisable);
+    std::vector<uint8_t> element(size);
+    memos.Serialize(memo, element.data());
+    // The element: the slot count, then the slot's prototype + 1.
+    ASSERT_GE(element.size(), 2u);
+    EXPECT_EQ(element[1], column + 1);
+    CGVRecordMemo* rebuilt = memos.pclRebuild(element.data(), element.size());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->pclGetValueNoRef(0)->piGetItemDescAnalyse(), columns[column]);
+    EXPECT_EQ(TextOf(*rebuilt->pclGetValueNoRef(0)->pclGetValue()), L"text " + std::to_wstring(row));
+    memo->dwRelease();
+  }
+  // Emptied, the prototypes go: the next values make them anew.
+  memos.RemoveAll();
+  CAny any;
+  WideOf(any, L"again");
+  auto* memo = new CGVRecordMemo();
+  memo->AddRef();
+  ASSERT_TRUE(memo->bShareMemoValue(0, Memo(any, 0, nullptr, columns[1], nullptr)));
+  size_t size = 0;
+  ASSERT_EQ(memos.nMeasure(memo, &size), CGVRecordCacheMemos::kSerialisable);
+  std::vector<uint8_t> element(size);
+  memos.Serialize(memo, element.data());
+  EXPECT_EQ(element[1], 1);
+  EXPECT_TRUE(memos.bCheckElement(element.data(), element.size()));
+  memo->dwRelease();
 }
 
 }  // namespace

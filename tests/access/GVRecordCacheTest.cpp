@@ -4,7 +4,9 @@
 // blocks of its tables; and what an out-of-memory failure leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "access/GVBufferTable.h"
 #include "access/RecordCacheFixture.h"
@@ -285,8 +287,8 @@ TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth)
   CGVBufferTable<CGVZBRecord> table;
   EXPECT_EQ(table.nGetBlockSize(), 2097152);
   EXPECT_EQ(table.nGetRowsStep(), 500);
-  // Elements of 7 bytes take 15 with their length word: blocks of 64 bytes
-  // hold 4 of them.
+  // Elements of 7 bytes take 11 with their length word: blocks of 64 bytes
+  // hold 5 of them.
   table.SetGrowStep(1000, 64);
   CGVRecordValue* value = Row("abcdef");
   const CGVZBRecord* record = value->pclGetGVZBRecord();
@@ -298,7 +300,8 @@ TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth)
   for (int i = 0; i < 5; ++i) EXPECT_EQ(table.pGetBlock(i)->nSize, 64u) << i;
   EXPECT_EQ(table.pGetBlock(5)->nSize, 128u);
   EXPECT_EQ(table.nGetRowsStep(), 2000);
-  for (int i = 0; i < 8; ++i) {
+  // The sixth block holds 11: three so far, nine more.
+  for (int i = 0; i < 9; ++i) {
     ASSERT_TRUE(table.bReserve(CTSimpleTable<CGVZBRecord>::nSizeOf(record), 1));
     table.pbyAppendElement(record);
   }
@@ -310,15 +313,71 @@ TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth)
   small.SetGrowStep(2, 0);
   ASSERT_TRUE(small.bReserve(7, 1));
   small.pbyAppendElement(record);
-  EXPECT_EQ(small.pGetBlock(0)->nSize, 30u);
+  EXPECT_EQ(small.pGetBlock(0)->nSize, 22u);
   CGVBufferTable<CGVZBRecord> tight;
   tight.SetGrowStep(0, 8);
   ASSERT_TRUE(tight.bReserve(7, 1));
   tight.pbyAppendElement(record);
-  EXPECT_EQ(tight.pGetBlock(0)->nSize, 15u);
+  EXPECT_EQ(tight.pGetBlock(0)->nSize, 11u);
   std::string why;
   EXPECT_TRUE(table.bCheck(&why)) << why;
-  EXPECT_EQ(table.nGetCount(), 36);
+  EXPECT_EQ(table.nGetCount(), 37);
+}
+
+// The free room of the current block: where the next element appended or
+// inserted lies. An element built there first is placed where it lies (its
+// bytes not copied), and reads back; without room there is none.
+TEST_F(GVRecordCacheTest, AnElementBuiltInTheFreeRoomIsPlacedWhereItLies) {
+  constexpr size_t kWord = CGVBufferStore::kLengthWord;
+  CGVBufferStore table;
+  table.SetGrowStep(1000, 64);
+  size_t room = 99;
+  EXPECT_EQ(table.pbyFreeRoom(&room), nullptr) << "no block yet";
+  EXPECT_EQ(room, 0u);
+  struct SCase {
+    const char* name;
+    size_t length;  // bytes of the element, all `fill`
+    char fill;
+    bool insert;  // at row 0, else appended
+  };
+  // Elements of 7 bytes in a 64-byte block, then one that fills it to its
+  // end.
+  const SCase cases[] = {
+      {"first after the block is made", 7, 'a', false},
+      {"appended after one", 7, 'b', false},
+      {"inserted first", 7, 'c', true},
+      {"appended among others", 7, 'd', false},
+      {"inserted among others", 7, 'e', true},
+      {"the last, to the block's end", 64 - 5 * (7 + kWord) - kWord, 'f', false},
+  };
+  ASSERT_TRUE(table.bReserve(7, 1));  // makes the first block
+  std::vector<std::string> rows;
+  size_t used = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes(c.length, c.fill);
+    unsigned char* at = table.pbyFreeRoom(&room);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(room, 64 - used - kWord);
+    std::memcpy(at, bytes.data(), bytes.size());
+    ASSERT_TRUE(table.bReserve(bytes.size(), 1));
+    EXPECT_EQ(table.nGetBlockCount(), 1) << "no new block for an element that fits";
+    unsigned char* placed = c.insert ? table.pbyInsert(bytes.size(), 0) : table.pbyAppend(bytes.size());
+    EXPECT_EQ(placed, at);
+    used += bytes.size() + kWord;
+    rows.insert(c.insert ? rows.begin() : rows.end(), bytes);
+    for (size_t row = 0; row < rows.size(); ++row) {
+      size_t length = 0;
+      const unsigned char* element = table.pbyGetElement(static_cast<int>(row), &length);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(element), length), rows[row]) << row;
+    }
+  }
+  EXPECT_EQ(used, 64u);
+  EXPECT_EQ(table.pbyFreeRoom(&room), nullptr) << "the block is full";
+  EXPECT_EQ(room, 0u);
+  std::string why;
+  EXPECT_TRUE(table.bCheck(&why)) << why;
 }
 
 // Every allocation an add, an insert or a replacement makes is refused in
