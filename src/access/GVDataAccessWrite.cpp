@@ -95,41 +95,15 @@ BOOL CGVDataAccess::bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYP
   if (!_bIsValidRecordNumber(record)) return FALSE;
   if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
   if (record == 0 && m_nAddedRecordSave != -1 && !bRestoreOriginalRecordSave(m_nAddedRecordSave)) return FALSE;
-  CGVRecordValue* copy = _pclCopyOriginalRecordValue();
-  if (copy == nullptr) return FALSE;
-  BOOL result = _bZModifie(record, flags, lockType, copy);
+  // The row the write starts from is the record's original value itself:
+  // nothing the write runs before the record is marked read changes it
+  // (the UPDATE's condition borrows the current bytes, not the original's;
+  // the caches, the record saves and the statements only read it), so no
+  // copy of it is made.
+  BOOL result = _bZModifie(record, flags, lockType, m_pclRecord->pclGetOriginalRecordValue());
   if (result && (flags & GV_WPF_NO_RECORD_SAVE) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bRecordRead())
     result = bSetCurrentRecordRead(0);
-  _ReleaseOriginalRecordValueCopy(copy);
   return result;
-}
-
-CGVRecordValue* CGVDataAccess::_pclCopyOriginalRecordValue() {
-  const CGVRecordValue* original = m_pclRecord->pclGetOriginalRecordValue();
-  CGVRecordValue* copy = m_pclSpareOriginalCopy;
-  m_pclSpareOriginalCopy = nullptr;
-  // A new copy carries the original's error collector: the spare serves
-  // only with the same one.
-  if (copy != nullptr) {
-    if (copy->pclGetError() == original->pclGetError() && copy->bCopyRecordValueAsNew(original)) return copy;
-    copy->nRelease();
-  }
-  copy = original->pclGetClone(CGVRecordValue::COPY_ALL);
-  if (copy == nullptr) {
-    CGVDriver::g_SetErrorNoMemory(m_pclError);
-    return nullptr;
-  }
-  copy->AddRef();
-  return copy;
-}
-
-void CGVDataAccess::_ReleaseOriginalRecordValueCopy(CGVRecordValue* copy) {
-  if (m_pclSpareOriginalCopy == nullptr && copy->nGetRefCount() == 1 && copy->nGetExternalRefCount() == 0) {
-    copy->ReleaseValuesKeepingRoom();
-    m_pclSpareOriginalCopy = copy;
-    return;
-  }
-  copy->nRelease();
 }
 
 BOOL CGVDataAccess::_bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType,
