@@ -32,6 +32,22 @@ constexpr int kSiteUnknownMemo = 30;
 // The filter option that compares an item with the record's own value.
 constexpr unsigned kFilterCurrentValues = 8;
 
+// Marks the data access's record checked for the time of one write
+// (CGVDataAccess::pclCheckedRecordNoRef), and no longer afterwards.
+class CCheckedRecord {
+ public:
+  CCheckedRecord(const CGVRecord** mark, const CGVRecord* record) : m_ppMark(mark), m_pKept(*mark) {
+    *mark = record;
+  }
+  ~CCheckedRecord() { *m_ppMark = m_pKept; }
+  CCheckedRecord(const CCheckedRecord&) = delete;
+  CCheckedRecord& operator=(const CCheckedRecord&) = delete;
+
+ private:
+  const CGVRecord** m_ppMark;
+  const CGVRecord* m_pKept;
+};
+
 }  // namespace
 
 // ---- Add ----
@@ -51,7 +67,10 @@ BOOL CGVDataAccess::_bCheckAndCorrectZBRecordValues() {
 
 BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
   if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
-  if (!_bZAjoute(flags, lockType)) return FALSE;
+  {
+    const CCheckedRecord checked(&m_pclCheckedRecord, m_pclRecord);
+    if (!_bZAjoute(flags, lockType)) return FALSE;
+  }
   if (bRequeteSansCorrection()) return TRUE;
   if ((flags & GV_WPF_NO_RECORD_SAVE) != 0) return bSetCurrentRecordRead(0);
   if (!m_pclRecord->bRecordRead() && !bSetCurrentRecordRead(0)) return FALSE;
@@ -94,6 +113,8 @@ BOOL CGVDataAccess::bZEcrit(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE 
 BOOL CGVDataAccess::bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
   if (!_bIsValidRecordNumber(record)) return FALSE;
   if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
+  const CCheckedRecord checked(&m_pclCheckedRecord, m_pclRecord);
+  // Restoring the original values leaves the current ones as checked.
   if (record == 0 && m_nAddedRecordSave != -1 && !bRestoreOriginalRecordSave(m_nAddedRecordSave)) return FALSE;
   // The row the write starts from is the record's original value itself:
   // nothing the write runs before the record is marked read changes it

@@ -587,6 +587,16 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   // Literals and the text between them are put together first and go to
   // the command in one piece: the text after the start is theirs alone.
   CGVZBRecord* bytes = record->pclGetGVZBRecord();
+  // Each item's defined mark follows the value written. Right after the
+  // data access checked the record, a plain item's mark is already that
+  // (the check made NULL each item without a value, a date's empty value
+  // included): only a memo's is brought in line. Literals only read the
+  // record; the parameter way may set an identifier.
+  const bool checked = literals && bytes != nullptr && statement->m_pclDataAccess != nullptr &&
+                       statement->m_pclDataAccess->pclCheckedRecordNoRef() == record;
+  const auto sync = [bytes, checked](CGVColumn* column, const CAny* value) {
+    if (bytes != nullptr && !(checked && !column->bIsMemo())) column->SyncItemValueDefined(value);
+  };
   std::wstring& values = shapes->values;
   values.clear();
   // The last character of the command's text with `values` after it.
@@ -600,7 +610,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
     if (writes[static_cast<size_t>(i)] == 0) {
-      if (bytes != nullptr) column->SyncItemValueDefined(nullptr);
+      sync(column, nullptr);
       continue;
     }
     CAny value;
@@ -620,7 +630,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
       if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
     }
     ++k;
-    if (bytes != nullptr) column->SyncItemValueDefined(read ? &value : nullptr);
+    sync(column, read ? &value : nullptr);
   }
   if (k != shape.written.size()) return -1;
   const std::wstring& tail = shape.pieces.back();
