@@ -235,6 +235,34 @@ TEST_F(PeopleTest, ModifyAndDeleteTheRecordRead) {
   EXPECT_EQ(Query(L"SELECT id, name FROM people ORDER BY id"), L"42|Anna;43|Bob");
 }
 
+// The server numbers the automatic identifier: a modification leaves it to
+// the row read, and the record shows the row's own again, whether the host
+// left it alone, changed it or unmarked it.
+TEST_F(PeopleTest, AModificationGivesTheRecordTheIdentifierOfTheRowRead) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann')"));
+  struct Case {
+    const char* label;
+    const wchar_t* id;  // set by the host before the modification; null: unmarked
+    bool set;
+  } const cases[] = {
+      {"left alone", nullptr, false},
+      {"changed", L"999", true},
+      {"unmarked", nullptr, true},
+      {"left alone again", nullptr, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    if (c.set) SetText(L"id", c.id);
+    const std::wstring name = L"Ann" + std::to_wstring(n++);
+    SetText(L"name", name.c_str());
+    ASSERT_EQ(Modify(), 1) << ErrorText();
+    EXPECT_EQ(Text(Get(L"id")), L"42");
+    EXPECT_EQ(Query(L"SELECT id, name FROM people"), L"42|" + name);
+  }
+}
+
 // A record another session deleted is inserted again by a modification
 // that finds no row; one that another session holds locked is not: the
 // lock conflict (type 2) is the answer and nothing is inserted.
