@@ -1217,8 +1217,10 @@ int CGVStatement::SBuildShapes::IntegerKeyCondition(CGVStatement* statement, CGV
   KeyName* kept = shapes != nullptr ? &shapes->keyName : nullptr;
   CGVColumn* key = statement->_pclUnsafeGetBestColumn();
   CAny value;
-  if (WriteIntegerKeyCondition(command, withWhere, key, original, &value, kept != nullptr ? &kept->text : nullptr,
-                               kept != nullptr ? &kept->where : nullptr, kept != nullptr ? &kept->column : nullptr,
+  if (WriteIntegerKeyCondition(command, withWhere, key, original, &value,
+                               kept != nullptr ? &kept->text : nullptr,
+                               kept != nullptr ? &kept->where : nullptr,
+                               kept != nullptr ? &kept->column : nullptr,
                                kept != nullptr ? &kept->connection : nullptr) == 0)
     return 0;
   // The value as its literal at once when asked; when that fails, as a

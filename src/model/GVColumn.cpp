@@ -575,6 +575,37 @@ BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
   return equal != 0 ? TRUE : FALSE;
 }
 
+BOOL CGVColumn::bKeepsIntegerOriginalValue() {
+  if (bIsComposedKey() || bIsMemo() || m_pclValue == nullptr) return FALSE;
+  switch (eGVGetItemType()) {
+    case GV_IT_I1:
+    case GV_IT_I2:
+    case GV_IT_I4:
+    case GV_IT_I8:
+    case GV_IT_UI1:
+    case GV_IT_UI2:
+    case GV_IT_UI4:
+    case GV_IT_UI8:
+    case GV_IT_IDAUTO:
+    case GV_IT_IDAUTO4:
+      break;
+    default:
+      return FALSE;
+  }
+  const CGVZBRecord* current = _pclCurrentRecord();
+  const CGVZBRecord* original = _pclOriginalRecord();
+  if (current == nullptr || original == nullptr) return FALSE;
+  const int index = nGetPhysicalIndice();
+  if (!current->bItemValueDefinedAt(index) || !original->bItemValueDefinedAt(index)) return FALSE;
+  // Equal bytes read as equal integers of the item's type, which compare
+  // byte for byte.
+  const int size =
+      m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
+  if (size <= 0) return FALSE;
+  const bool differ = current->bItemBytesDiffer(original, m_piItem, m_pclOwnItem, static_cast<size_t>(size));
+  return differ ? FALSE : TRUE;
+}
+
 BOOL CGVColumn::bIsComposedKey() const {
   const int composed =
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey() : m_piItem->bIsComposedKey();

@@ -64,6 +64,11 @@ class CGVColumn : public CInterf {
   virtual BOOL bValueDefined();
   virtual BOOL bOriginalValueDefined();
   virtual BOOL bSameValue(const CAny* value, unsigned int flags);
+  // An integer item (not a memo nor a composite key, with its value
+  // holder) that the current and the original record both mark present
+  // with the same bytes: bSameValue of its original value would answer 1.
+  // 0 says nothing either way.
+  BOOL bKeepsIntegerOriginalValue();
   virtual BOOL bCheckAndCorrectZBRecordValues();
   // Not a reading column: 0.
   virtual BOOL bSetValueFromDB(CGVStatement* statement, unsigned int element);
