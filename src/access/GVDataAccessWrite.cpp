@@ -57,11 +57,9 @@ BOOL CGVDataAccess::_bCheckAndCorrectZBRecordValues() {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoRecord, kUserErrorNoCurrentRecord, nullptr, pszGetLogicalName());
     return FALSE;
   }
-  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
-    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
-    if (column->bIsComposedKey()) continue;
-    if (!column->bCheckAndCorrectZBRecordValues()) return FALSE;
-  }
+  // A composite key's column has nothing of its own to check: it answers 1.
+  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i)
+    if (!m_pclRecord->pclGetColumnNoRef(i)->bCheckAndCorrectZBRecordValues()) return FALSE;
   return TRUE;
 }
 

@@ -674,13 +674,15 @@ BOOL CGVColumn::bNullOrEquivalent(CGVVariant* value) const {
   return bNullOrEquivalent(any);
 }
 
-BOOL CGVColumn::bNullOrEquivalent() {
+BOOL CGVColumn::bNullOrEquivalent() { return _bNullOrEquivalent(!bIsMemo() && !bIsComposedKey()); }
+
+BOOL CGVColumn::_bNullOrEquivalent(bool plain) {
   CGVZBRecord* current = _pclCurrentRecord();
   if (current != nullptr && !current->bItemValueDefinedAt(nGetPhysicalIndice())) return TRUE;
   if (m_csAttachedFile.nTaille() != 0) return FALSE;
   // A plain item the record defines holds a value (never NULL): only a
   // date's empty value stands for NULL, so only a date is read.
-  if (current != nullptr && !bIsMemo() && !bIsComposedKey()) {
+  if (current != nullptr && plain) {
     if (!_bIsDateColumn()) return FALSE;
     // A date-time item's value is its element's first 8 bytes: the empty
     // date-time is 8 zero bytes, tested where they lie.
@@ -712,7 +714,8 @@ BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
     null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
     return _bSetValueMemoToDB(&null, 0);
   }
-  if (!bValueDefined()) return bSetValueNULL();
+  // Holds no value (bValueDefined of a plain item): NULL.
+  if (_bNullOrEquivalent(true)) return bSetValueNULL();
   if (m_pclValue != nullptr && m_pclValue->eGetVarType() == GV_VARTYPE_ZBRECORD) {
     m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
   }

@@ -172,6 +172,9 @@ class CGVColumn : public CInterf {
   // The memo rule of a value to be written.
   BOOL _bSetValueMemoToDB(const CAny* value, unsigned int element);
   BOOL _bIsDateColumn() const;
+  // bNullOrEquivalent, told whether the item is plain (neither a memo nor a
+  // composite key).
+  BOOL _bNullOrEquivalent(bool plain);
   // After a value is written into the current record: the column's value
   // holder follows the element's NULL flag.
   void _FollowItemDefined(CGVZBRecord* current, unsigned int element);
