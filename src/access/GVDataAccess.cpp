@@ -340,8 +340,6 @@ void CGVDataAccess::_ResetDataAccess() {
   SetLatestFilter(nullptr);
   if (m_pclRecordSaves != nullptr) m_pclRecordSaves->SupprimeTout();
   m_nAddedRecordSave = -1;
-  if (m_pclSpareOriginalCopy != nullptr) m_pclSpareOriginalCopy->nRelease();
-  m_pclSpareOriginalCopy = nullptr;
   if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
   m_pclParserInfo = nullptr;
   if (m_pclRecord != nullptr) m_pclRecord->nRelease();

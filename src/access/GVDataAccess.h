@@ -355,13 +355,12 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bRecordDeleted(int save);
   CGVRecordCachePosition* pclGetRecordSavesNoRef() const { return m_pclRecordSaves; }
   int nGetAddedRecordSave() const { return m_nAddedRecordSave; }
-  // A copy of the record's original value for a modification, with one
-  // reference for the caller: the spare filled again as a new copy would
-  // be, or a new copy; null (out of memory reported) when none can be made.
-  CGVRecordValue* _pclCopyOriginalRecordValue();
-  // Gives back a copy from _pclCopyOriginalRecordValue: kept as the spare
-  // (its values let go) when nobody else holds it, else released.
-  void _ReleaseOriginalRecordValueCopy(CGVRecordValue* copy);
+  // The record whose values an add or a modification has just checked and
+  // corrected (_bCheckAndCorrectZBRecordValues), for the time it reads its
+  // memos, builds and runs its SQL: nothing writes that record meanwhile,
+  // so every plain item's defined mark already says what the check found.
+  // Null outside such a write.
+  const CGVRecord* pclCheckedRecordNoRef() const { return m_pclCheckedRecord; }
 
   // ---- Queries, filters and positions served by the next pieces ----
   BOOL bRequeteSansCorrection() const { return m_bQuery && (m_eQueryMode & GV_QUERYMODE_UNCORRECTED) != 0; }
@@ -574,12 +573,11 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   CRefHashTable<int, CGVPosition*> m_clPositions{7};
   CGVRecordCachePosition* m_pclRecordSaves = nullptr;
   int m_nAddedRecordSave = -1;
-  // The last modification's copy of the original value, one reference;
-  // null when none is kept.
-  CGVRecordValue* m_pclSpareOriginalCopy = nullptr;
   // The last write's command, one reference (_pclWriteCommand); released
   // when the statements close.
   CGVCommand* m_pclWriteCommand = nullptr;
+  // See pclCheckedRecordNoRef; no reference (the record outlives the write).
+  const CGVRecord* m_pclCheckedRecord = nullptr;
   CGVTableCache* m_pclTableCache = nullptr;
   BOOL m_bQueryFirstRead = FALSE;
   // The browse move under way is the host's first read of a query

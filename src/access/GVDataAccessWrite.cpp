@@ -32,6 +32,22 @@ constexpr int kSiteUnknownMemo = 30;
 // The filter option that compares an item with the record's own value.
 constexpr unsigned kFilterCurrentValues = 8;
 
+// Marks the data access's record checked for the time of one write
+// (CGVDataAccess::pclCheckedRecordNoRef), and no longer afterwards.
+class CCheckedRecord {
+ public:
+  CCheckedRecord(const CGVRecord** mark, const CGVRecord* record) : m_ppMark(mark), m_pKept(*mark) {
+    *mark = record;
+  }
+  ~CCheckedRecord() { *m_ppMark = m_pKept; }
+  CCheckedRecord(const CCheckedRecord&) = delete;
+  CCheckedRecord& operator=(const CCheckedRecord&) = delete;
+
+ private:
+  const CGVRecord** m_ppMark;
+  const CGVRecord* m_pKept;
+};
+
 }  // namespace
 
 // ---- Add ----
@@ -41,17 +57,18 @@ BOOL CGVDataAccess::_bCheckAndCorrectZBRecordValues() {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoRecord, kUserErrorNoCurrentRecord, nullptr, pszGetLogicalName());
     return FALSE;
   }
-  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
-    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
-    if (column->bIsComposedKey()) continue;
-    if (!column->bCheckAndCorrectZBRecordValues()) return FALSE;
-  }
+  // A composite key's column has nothing of its own to check: it answers 1.
+  for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i)
+    if (!m_pclRecord->pclGetColumnNoRef(i)->bCheckAndCorrectZBRecordValues()) return FALSE;
   return TRUE;
 }
 
 BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
   if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
-  if (!_bZAjoute(flags, lockType)) return FALSE;
+  {
+    const CCheckedRecord checked(&m_pclCheckedRecord, m_pclRecord);
+    if (!_bZAjoute(flags, lockType)) return FALSE;
+  }
   if (bRequeteSansCorrection()) return TRUE;
   if ((flags & GV_WPF_NO_RECORD_SAVE) != 0) return bSetCurrentRecordRead(0);
   if (!m_pclRecord->bRecordRead() && !bSetCurrentRecordRead(0)) return FALSE;
@@ -94,42 +111,18 @@ BOOL CGVDataAccess::bZEcrit(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE 
 BOOL CGVDataAccess::bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
   if (!_bIsValidRecordNumber(record)) return FALSE;
   if (!_bCheckAndCorrectZBRecordValues()) return FALSE;
+  const CCheckedRecord checked(&m_pclCheckedRecord, m_pclRecord);
+  // Restoring the original values leaves the current ones as checked.
   if (record == 0 && m_nAddedRecordSave != -1 && !bRestoreOriginalRecordSave(m_nAddedRecordSave)) return FALSE;
-  CGVRecordValue* copy = _pclCopyOriginalRecordValue();
-  if (copy == nullptr) return FALSE;
-  BOOL result = _bZModifie(record, flags, lockType, copy);
+  // The row the write starts from is the record's original value itself:
+  // nothing the write runs before the record is marked read changes it
+  // (the UPDATE's condition borrows the current bytes, not the original's;
+  // the caches, the record saves and the statements only read it), so no
+  // copy of it is made.
+  BOOL result = _bZModifie(record, flags, lockType, m_pclRecord->pclGetOriginalRecordValue());
   if (result && (flags & GV_WPF_NO_RECORD_SAVE) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bRecordRead())
     result = bSetCurrentRecordRead(0);
-  _ReleaseOriginalRecordValueCopy(copy);
   return result;
-}
-
-CGVRecordValue* CGVDataAccess::_pclCopyOriginalRecordValue() {
-  const CGVRecordValue* original = m_pclRecord->pclGetOriginalRecordValue();
-  CGVRecordValue* copy = m_pclSpareOriginalCopy;
-  m_pclSpareOriginalCopy = nullptr;
-  // A new copy carries the original's error collector: the spare serves
-  // only with the same one.
-  if (copy != nullptr) {
-    if (copy->pclGetError() == original->pclGetError() && copy->bCopyRecordValueAsNew(original)) return copy;
-    copy->nRelease();
-  }
-  copy = original->pclGetClone(CGVRecordValue::COPY_ALL);
-  if (copy == nullptr) {
-    CGVDriver::g_SetErrorNoMemory(m_pclError);
-    return nullptr;
-  }
-  copy->AddRef();
-  return copy;
-}
-
-void CGVDataAccess::_ReleaseOriginalRecordValueCopy(CGVRecordValue* copy) {
-  if (m_pclSpareOriginalCopy == nullptr && copy->nGetRefCount() == 1 && copy->nGetExternalRefCount() == 0) {
-    copy->ReleaseValuesKeepingRoom();
-    m_pclSpareOriginalCopy = copy;
-    return;
-  }
-  copy->nRelease();
 }
 
 BOOL CGVDataAccess::_bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType,

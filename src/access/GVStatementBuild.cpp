@@ -409,6 +409,12 @@ struct CGVStatement::SBuildShapes {
   // was `startLength` characters long.
   static void KeepInsert(CGVStatement* statement, CGVCommand* command, eGVQUERYTYPE kind,
                          unsigned long startLength);
+  // The condition on the table's integer key (never NULL, unique) that the
+  // key search would write, from the key's value in the current record or
+  // (`original`) in the original record: 1 written, -1 failed (part
+  // written), 0 when the key is no such key or holds no value (nothing
+  // written).
+  static int IntegerKeyCondition(CGVStatement* statement, CGVCommand* command, BOOL withWhere, bool original);
   // An UPDATE's condition after its values: the row last read, one row at
   // most when it may match several; an integer key's value goes into it at
   // once as its literal.
@@ -587,6 +593,16 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   // Literals and the text between them are put together first and go to
   // the command in one piece: the text after the start is theirs alone.
   CGVZBRecord* bytes = record->pclGetGVZBRecord();
+  // Each item's defined mark follows the value written. Right after the
+  // data access checked the record, a plain item's mark is already that
+  // (the check made NULL each item without a value, a date's empty value
+  // included): only a memo's is brought in line. Literals only read the
+  // record; the parameter way may set an identifier.
+  const bool checked = literals && bytes != nullptr && statement->m_pclDataAccess != nullptr &&
+                       statement->m_pclDataAccess->pclCheckedRecordNoRef() == record;
+  const auto sync = [bytes, checked](CGVColumn* column, const CAny* value) {
+    if (bytes != nullptr && !(checked && !column->bIsMemo())) column->SyncItemValueDefined(value);
+  };
   std::wstring& values = shapes->values;
   values.clear();
   // The last character of the command's text with `values` after it.
@@ -600,7 +616,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
     if (writes[static_cast<size_t>(i)] == 0) {
-      if (bytes != nullptr) column->SyncItemValueDefined(nullptr);
+      sync(column, nullptr);
       continue;
     }
     CAny value;
@@ -620,7 +636,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
       if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
     }
     ++k;
-    if (bytes != nullptr) column->SyncItemValueDefined(read ? &value : nullptr);
+    sync(column, read ? &value : nullptr);
   }
   if (k != shape.written.size()) return -1;
   const std::wstring& tail = shape.pieces.back();
@@ -1062,10 +1078,15 @@ BOOL CGVStatement::_bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGV
   CGVZBRecord* current = m_pclCurrentRecord->pclGetGVZBRecord();
   CGVZBRecord* read = original->pclGetGVZBRecord();
   if (current == nullptr || read == nullptr) return FALSE;
-  // The condition is written from the values as they were read: the
+  if (read->nGetBlockLength() != current->nGetBlockLength()) return FALSE;
+  // An integer key is read where it stands in the original record.
+  if (columns == nullptr) {
+    const int key = SBuildShapes::IntegerKeyCondition(this, command, withWhere, true);
+    if (key != 0) return key > 0;
+  }
+  // Any other condition is written from the values as they were read: the
   // current bytes are swapped for the original's for the time of the call
   // and put back on every path.
-  if (read->nGetBlockLength() != current->nGetBlockLength()) return FALSE;
   // A small block is kept on the stack.
   const size_t length = current->nGetBlockLength();
   uint8_t local[512];
@@ -1131,18 +1152,22 @@ bool IsIntegerItemType(int type) {
 // NULL, holding a value: the key search writes its condition as
 // `item`=value, and so is it written here at once up to the value, which
 // `value` gets (1; 0 when the column is not such a key, nothing written).
-int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, CAny* value,
+int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, bool original, CAny* value,
                              std::wstring* keptName, std::wstring* keptWhere, CGVColumn** keptColumn,
                              CGVConnectionDescription** keptConnection) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
       key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()))
     return 0;
-  // A memo item is asked whether it holds a value before it is read.
+  // A memo item is asked whether it holds a value before it is read (in
+  // the current record only: its value is the column's).
   const bool memo = key->bIsMemo() != 0;
-  if (memo && !key->bValueDefined()) return 0;
+  if (memo && (original || !key->bValueDefined())) return 0;
   const int op = CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ);
   if (command->eGetFormatExpressionColonne(3, key->eGVGetItemType(), op, nullptr) != 0) return 0;
-  if (!key->bGetCurrentValue(value, 0) || value->bIsNull()) return 0;
+  // An item of the original record reads as the same item of the current
+  // record holding the original's bytes and mark.
+  const BOOL read = original ? key->bGetOriginalValue(value, 0) : key->bGetCurrentValue(value, 0);
+  if (!read || value->bIsNull()) return 0;
   // Whether any other key holds a value (bValueDefined) is told from the
   // value just read, as the column's SyncItemValueDefined tells it: an item
   // the record leaves undefined reads as NULL, and besides only a date's
@@ -1186,24 +1211,30 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
 
 }  // namespace
 
+int CGVStatement::SBuildShapes::IntegerKeyCondition(CGVStatement* statement, CGVCommand* command,
+                                                    BOOL withWhere, bool original) {
+  SBuildShapes* shapes = statement->m_pBuildShapes;
+  KeyName* kept = shapes != nullptr ? &shapes->keyName : nullptr;
+  CGVColumn* key = statement->_pclUnsafeGetBestColumn();
+  CAny value;
+  if (WriteIntegerKeyCondition(command, withWhere, key, original, &value,
+                               kept != nullptr ? &kept->text : nullptr,
+                               kept != nullptr ? &kept->where : nullptr,
+                               kept != nullptr ? &kept->column : nullptr,
+                               kept != nullptr ? &kept->connection : nullptr) == 0)
+    return 0;
+  // The value as its literal at once when asked; when that fails, as a
+  // parameter, whose formatting then fails the same way.
+  if (shapes != nullptr && shapes->keyLiteral && shapes->AppendLiteral(command, key, &value)) return 1;
+  const auto op = static_cast<eOPEXPRESSION>(CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ));
+  return command->bAddParameter(&value, op, 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
+}
+
 BOOL CGVStatement::_bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                            BOOL* limitOne) {
   if (columns == nullptr) {
-    SBuildShapes::KeyName* kept = m_pBuildShapes != nullptr ? &m_pBuildShapes->keyName : nullptr;
-    CGVColumn* key = _pclUnsafeGetBestColumn();
-    CAny value;
-    if (WriteIntegerKeyCondition(command, withWhere, key, &value, kept != nullptr ? &kept->text : nullptr,
-                                 kept != nullptr ? &kept->where : nullptr, kept != nullptr ? &kept->column : nullptr,
-                                 kept != nullptr ? &kept->connection : nullptr) != 0) {
-      // The value as its literal at once when asked; when that fails, as a
-      // parameter, whose formatting then fails the same way.
-      if (m_pBuildShapes != nullptr && m_pBuildShapes->keyLiteral &&
-          m_pBuildShapes->AppendLiteral(command, key, &value))
-        return TRUE;
-      const auto op =
-          static_cast<eOPEXPRESSION>(CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ));
-      return command->bAddParameter(&value, op, 0, key, 0, CGVParameter::PARAM_IN);
-    }
+    const int key = SBuildShapes::IntegerKeyCondition(this, command, withWhere, false);
+    if (key != 0) return key > 0;
   }
   CHeldRef<CGVCommand> condition(_pclNewCommand());
   if (condition.get() == nullptr) return FALSE;

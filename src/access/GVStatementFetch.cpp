@@ -841,6 +841,10 @@ BOOL CGVStatement::bUpdateRecordAfterUpdate(eGVQUERYTYPE, int flags) {
   if (flags & (GV_WPF_RECREATE | GV_WPF_KEEP_AUTO_ID)) return TRUE;
   CGVColumn* id = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnIDAutoNoRef() : nullptr;
   if (id == nullptr) return TRUE;
+  // An identifier that kept its mark and its bytes would be written back
+  // as it stands (its value read then set again gives the same bytes, NULL
+  // zeroed bytes).
+  if (!id->bValueModified()) return TRUE;
   CAny value;
   if (!id->bGetOriginalValue(&value, 0)) return FALSE;
   return id->bSetValue(&value, 0);

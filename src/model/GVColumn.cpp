@@ -582,6 +582,37 @@ BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
   return equal != 0 ? TRUE : FALSE;
 }
 
+BOOL CGVColumn::bKeepsIntegerOriginalValue() {
+  if (bIsComposedKey() || bIsMemo() || m_pclValue == nullptr) return FALSE;
+  switch (eGVGetItemType()) {
+    case GV_IT_I1:
+    case GV_IT_I2:
+    case GV_IT_I4:
+    case GV_IT_I8:
+    case GV_IT_UI1:
+    case GV_IT_UI2:
+    case GV_IT_UI4:
+    case GV_IT_UI8:
+    case GV_IT_IDAUTO:
+    case GV_IT_IDAUTO4:
+      break;
+    default:
+      return FALSE;
+  }
+  const CGVZBRecord* current = _pclCurrentRecord();
+  const CGVZBRecord* original = _pclOriginalRecord();
+  if (current == nullptr || original == nullptr) return FALSE;
+  const int index = nGetPhysicalIndice();
+  if (!current->bItemValueDefinedAt(index) || !original->bItemValueDefinedAt(index)) return FALSE;
+  // Equal bytes read as equal integers of the item's type, which compare
+  // byte for byte.
+  const int size =
+      m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
+  if (size <= 0) return FALSE;
+  const bool differ = current->bItemBytesDiffer(original, m_piItem, m_pclOwnItem, static_cast<size_t>(size));
+  return differ ? FALSE : TRUE;
+}
+
 BOOL CGVColumn::bIsComposedKey() const {
   const int composed =
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey() : m_piItem->bIsComposedKey();
@@ -650,13 +681,15 @@ BOOL CGVColumn::bNullOrEquivalent(CGVVariant* value) const {
   return bNullOrEquivalent(any);
 }
 
-BOOL CGVColumn::bNullOrEquivalent() {
+BOOL CGVColumn::bNullOrEquivalent() { return _bNullOrEquivalent(!bIsMemo() && !bIsComposedKey()); }
+
+BOOL CGVColumn::_bNullOrEquivalent(bool plain) {
   CGVZBRecord* current = _pclCurrentRecord();
   if (current != nullptr && !current->bItemValueDefinedAt(nGetPhysicalIndice())) return TRUE;
   if (m_csAttachedFile.nTaille() != 0) return FALSE;
   // A plain item the record defines holds a value (never NULL): only a
   // date's empty value stands for NULL, so only a date is read.
-  if (current != nullptr && !bIsMemo() && !bIsComposedKey()) {
+  if (current != nullptr && plain) {
     if (!_bIsDateColumn()) return FALSE;
     // A date-time item's value is its element's first 8 bytes: the empty
     // date-time is 8 zero bytes, tested where they lie.
@@ -688,7 +721,8 @@ BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
     null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
     return _bSetValueMemoToDB(&null, 0);
   }
-  if (!bValueDefined()) return bSetValueNULL();
+  // Holds no value (bValueDefined of a plain item): NULL.
+  if (_bNullOrEquivalent(true)) return bSetValueNULL();
   if (m_pclValue != nullptr && m_pclValue->eGetVarType() == GV_VARTYPE_ZBRECORD) {
     m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
   }

@@ -64,6 +64,11 @@ class CGVColumn : public CInterf {
   virtual BOOL bValueDefined();
   virtual BOOL bOriginalValueDefined();
   virtual BOOL bSameValue(const CAny* value, unsigned int flags);
+  // An integer item (not a memo nor a composite key, with its value
+  // holder) that the current and the original record both mark present
+  // with the same bytes: bSameValue of its original value would answer 1.
+  // 0 says nothing either way.
+  BOOL bKeepsIntegerOriginalValue();
   virtual BOOL bCheckAndCorrectZBRecordValues();
   // Not a reading column: 0.
   virtual BOOL bSetValueFromDB(CGVStatement* statement, unsigned int element);
@@ -171,6 +176,9 @@ class CGVColumn : public CInterf {
   // The memo rule of a value to be written.
   BOOL _bSetValueMemoToDB(const CAny* value, unsigned int element);
   BOOL _bIsDateColumn() const;
+  // bNullOrEquivalent, told whether the item is plain (neither a memo nor a
+  // composite key).
+  BOOL _bNullOrEquivalent(bool plain);
   // After a value is written into the current record: the column's value
   // holder follows the element's NULL flag.
   void _FollowItemDefined(CGVZBRecord* current, unsigned int element);

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
 #include "mariadb/ServerRows.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVZBRecord.h"
@@ -231,6 +233,34 @@ TEST_F(PeopleTest, ModifyAndDeleteTheRecordRead) {
   // Written again after its delete, the record is inserted again.
   ASSERT_EQ(Modify(), 1) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, name FROM people ORDER BY id"), L"42|Anna;43|Bob");
+}
+
+// The server numbers the automatic identifier: a modification leaves it to
+// the row read, and the record shows the row's own again, whether the host
+// left it alone, changed it or unmarked it.
+TEST_F(PeopleTest, AModificationGivesTheRecordTheIdentifierOfTheRowRead) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann')"));
+  struct Case {
+    const char* label;
+    const wchar_t* id;  // set by the host before the modification; null: unmarked
+    bool set;
+  } const cases[] = {
+      {"left alone", nullptr, false},
+      {"changed", L"999", true},
+      {"unmarked", nullptr, true},
+      {"left alone again", nullptr, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    if (c.set) SetText(L"id", c.id);
+    const std::wstring name = L"Ann" + std::to_wstring(n++);
+    SetText(L"name", name.c_str());
+    ASSERT_EQ(Modify(), 1) << ErrorText();
+    EXPECT_EQ(Text(Get(L"id")), L"42");
+    EXPECT_EQ(Query(L"SELECT id, name FROM people"), L"42|" + name);
+  }
 }
 
 // A record another session deleted is inserted again by a modification
@@ -548,6 +578,78 @@ TEST_F(TableWriteTest, AWriteReachesOneOfIdenticalRows) {
   ASSERT_EQ(Delete(), 1) << ErrorText();
   EXPECT_EQ(Query(L"SELECT grp, v, COUNT(*) FROM twins GROUP BY grp, v ORDER BY grp, v"),
             L"1|a|1;1|changed|1;2|b|1");
+}
+
+// The record's defined marks after each add and modification, the first
+// built anew and the next from the kept shape: an item the host left
+// unmarked (its bytes not cleared) and a date-time's empty value go as
+// NULL and leave the record saying NULL
+// (the item's bytes cleared); a value set keeps its mark. A memo given
+// NULL and then marked by the host goes as NULL, its mark cleared.
+TEST_F(TableWriteTest, TheRecordsMarksAfterAWriteSayWhatWasWritten) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".marks (id BIGINT AUTO_INCREMENT PRIMARY KEY, n INT NULL, t VARCHAR(20) NULL, "
+                  L"w DATETIME NULL, note LONGTEXT NULL) ENGINE=InnoDB"));
+  OpenTable(L"marks");
+  CDateTime moment{};
+  moment.m_wAnnee = 2024;
+  moment.m_byMois = 2;
+  moment.m_byJour = 29;
+  moment.m_nMilliJour = 3723000;
+  enum Date { kDateEmpty, kDateSet };
+  struct Case {
+    const char* label;
+    bool modify;
+    Date date;
+    const wchar_t* row;  // the row on the server afterwards: n, t, w, note
+  } const cases[] = {
+      {"add, built anew", false, kDateEmpty, L"NULL|add 0|NULL|NULL"},
+      {"add, from the shape", false, kDateSet, L"NULL|add 1|2024-02-29 01:02:03|NULL"},
+      {"add, from the shape again", false, kDateEmpty, L"NULL|add 2|NULL|NULL"},
+      {"modify, built anew", true, kDateEmpty, L"NULL|modify 3|NULL|NULL"},
+      {"modify, from the shape", true, kDateSet, L"NULL|modify 4|2024-02-29 01:02:03|NULL"},
+      {"modify, from the shape again", true, kDateEmpty, L"NULL|modify 5|NULL|NULL"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.modify) {
+      ASSERT_EQ(Read(L"id", GV_PARSE_LAST), 1) << ErrorText();
+    }
+    CGVZBRecord* record = Record();
+    // n: unmarked, its bytes left as a host may leave them.
+    record->vSetItemValueDefined(Item(L"n"), false, 0);
+    uint8_t* bytes = record->vpbyGetItemValue(Item(L"n"), 0);
+    ASSERT_NE(bytes, nullptr);
+    std::memset(bytes, 0x5A, 4);
+    const std::wstring text = (c.modify ? L"modify " : L"add ") + std::to_wstring(n++);
+    SetText(L"t", text.c_str());
+    if (c.date == kDateSet) {
+      CAny value;
+      value.SetDATETIME(moment);
+      Set(L"w", value);
+    } else {
+      record->vSetItemValueDefined(Item(L"w"), true, 0);
+      uint8_t* date = record->vpbyGetItemValue(Item(L"w"), 0);
+      ASSERT_NE(date, nullptr);
+      std::memset(date, 0, 8);
+    }
+    // The memo given NULL, then marked present by the host.
+    CAny null;
+    null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &null), 1) << ErrorText();
+    record->vSetItemValueDefined(Item(L"note"), true, 0);
+    ASSERT_EQ(c.modify ? Modify() : Add(), 1) << ErrorText();
+    EXPECT_FALSE(record->vbItemValueDefined(Item(L"n"), 0));
+    EXPECT_EQ(std::memcmp(bytes, "\0\0\0\0", 4), 0) << "an unmarked item's bytes are cleared";
+    EXPECT_TRUE(record->vbItemValueDefined(Item(L"t"), 0));
+    EXPECT_EQ(record->vbItemValueDefined(Item(L"w"), 0) != 0, c.date == kDateSet);
+    EXPECT_FALSE(record->vbItemValueDefined(Item(L"note"), 0)) << "the memo's value is NULL";
+    EXPECT_EQ(Query(L"SELECT IFNULL(n,'NULL'), t, IFNULL(w,'NULL'), IFNULL(note,'NULL') FROM marks "
+                    L"ORDER BY id DESC LIMIT 1"),
+              c.row);
+  }
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM marks"), L"3");
 }
 
 // ---- Automatic identifiers the driver computes ----

@@ -24,6 +24,7 @@
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
 #include "runtime/TStringConcat.h"
+#include "support/AsciiText.h"
 #include "runtime/UserErrors.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "support/AsciiText.h"
@@ -221,6 +222,68 @@ TEST_F(RecordTest, RowsCopyBetweenCurrentAndOriginalAndModificationsShow) {
   EXPECT_TRUE(text->bSameValue(&ab, 0));
   record->SetDeleted();
   EXPECT_EQ(record->pclGetCurrentRecordValue()->eGetState(), GV_RECORDSTATE_DELETED);
+}
+
+// An integer item that kept its original bytes and marks is told at once;
+// whenever that answer is 1, comparing the original value read gives the
+// same, and anything else (another type, a changed value, an item unmarked
+// in either record) answers 0.
+TEST_F(RecordTest, AnIntegerItemThatKeptItsOriginalValueIsToldAtOnce) {
+  CGVRecord* record =
+      Build(Describe({{L"i1", GV_IT_I1, 1}, {L"i2", GV_IT_I2, 2}, {L"i4", GV_IT_I4, 4}, {L"i8", GV_IT_I8, 8},
+                      {L"u1", GV_IT_UI1, 1}, {L"u2", GV_IT_UI2, 2}, {L"u4", GV_IT_UI4, 4}, {L"u8", GV_IT_UI8, 8},
+                      {L"id", GV_IT_IDAUTO, 8}, {L"id4", GV_IT_IDAUTO4, 4}, {L"r", GV_IT_R8, 8},
+                      {L"t", GV_IT_TEXTE, 11}}));
+  enum Change { kKept, kFirstByte, kLastByte, kUnmarkedNow, kUnmarkedBefore, kUnmarkedBoth };
+  struct Case {
+    const char* label;
+    Change change;
+  } const cases[] = {{"kept", kKept},
+                     {"first byte changed", kFirstByte},
+                     {"last byte changed", kLastByte},
+                     {"unmarked now", kUnmarkedNow},
+                     {"unmarked before", kUnmarkedBefore},
+                     {"unmarked in both", kUnmarkedBoth}};
+  CGVZBRecord* current = record->pclGetGVZBRecord();
+  for (const Case& c : cases) {
+    for (int i = 0; i < record->nGetColumnCount(); ++i) {
+      CGVColumn* column = record->pclGetColumnNoRef(i);
+      SCOPED_TRACE(std::string(c.label) + " " + AsciiLabel(column->pszGetName()));
+      const bool integer = i < 10;
+      CAny value;
+      if (integer) {
+        value.SetI4(0x41 + i);
+      } else if (column->eGVGetItemType() == GV_IT_R8) {
+        value.SetR8(2.5);
+      } else {
+        Ansi(value, "ab");
+      }
+      ASSERT_TRUE(column->bSetValue(&value, 0));
+      if (c.change == kUnmarkedBefore || c.change == kUnmarkedBoth) {
+        ASSERT_TRUE(column->bSetValueNULL());
+      }
+      ASSERT_TRUE(record->bCopyCurrentRecordToOriginalRecord());
+      IGVItemDescription* item = column->piGetItemNoRef();
+      uint8_t* bytes = current->pbyGetItemValue(item, 0);
+      ASSERT_NE(bytes, nullptr);
+      const int size = item->nGetTotalSize();
+      switch (c.change) {
+        case kFirstByte: bytes[0] ^= 1; break;
+        case kLastByte: bytes[size - 1] ^= 0x80; break;
+        case kUnmarkedNow:
+        case kUnmarkedBoth: ASSERT_TRUE(column->bSetValueNULL()); break;
+        case kUnmarkedBefore: ASSERT_TRUE(column->bSetValue(&value, 0)); break;
+        case kKept: break;
+      }
+      const bool told = column->bKeepsIntegerOriginalValue() != 0;
+      EXPECT_EQ(told, integer && c.change == kKept);
+      CAny original;
+      ASSERT_TRUE(column->bGetOriginalValue(&original, 0));
+      if (told) {
+        EXPECT_TRUE(column->bSameValue(&original, 0));
+      }
+    }
+  }
 }
 
 TEST_F(RecordTest, DateColumnsTreatEmptyAndZeroAsNull) {
