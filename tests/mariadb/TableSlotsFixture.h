@@ -183,12 +183,14 @@ class TableSlotsFixture : public DriverSQLFixture {
   std::vector<IGVItemDescription*> catalogItems;
 };
 
-// The table `people` open in one host context for the whole test.
-class PeopleTableFixture : public TableSlotsFixture {
+// A table the test makes (MakeTable) open in one host context for the
+// whole test.
+class OpenTableFixture : public TableSlotsFixture {
  protected:
+  virtual IGVTable* MakeTable() = 0;
   void SetUp() override {
     TableSlotsFixture::SetUp();
-    table = People();
+    table = MakeTable();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
   }
@@ -201,4 +203,10 @@ class PeopleTableFixture : public TableSlotsFixture {
 
   ovhost::Context context{31, 1};
   IGVTable* table = nullptr;
+};
+
+// The table `people` open in one host context for the whole test.
+class PeopleTableFixture : public OpenTableFixture {
+ protected:
+  IGVTable* MakeTable() override { return People(); }
 };

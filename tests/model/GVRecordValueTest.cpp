@@ -104,6 +104,29 @@ TEST_F(RecordValueTest, RowsDifferingOnlyInANullBitAreDifferentRows) {
   for (CGVRecordValue* value : {a, b, c}) value->nRelease();
 }
 
+// Rows compare by the NULL flags of their items and their value bytes: a
+// flag bit past the last item never makes two rows differ, every other
+// bit and value byte does (item counts across several flag bytes).
+TEST_F(RecordValueTest, OnlyTheFlagBitsOfItemsMakeRowsDiffer) {
+  for (uint32_t items = 1; items <= 25; ++items) {
+    SCOPED_TRACE(items);
+    const uint32_t flags = (items + 7) / 8;
+    auto a = Record(5, items, 0x33);
+    auto b = Record(5, items, 0x33);
+    ASSERT_TRUE(a->bEquals(b.get()));
+    for (uint32_t byte = 0; byte < flags + 5; ++byte) {
+      for (int bit = 0; bit < 8; ++bit) {
+        b->pbyGetNullValuesFlags()[byte] ^= static_cast<uint8_t>(1u << bit);
+        const bool flagOfAnItem = byte < flags && byte * 8 + (7 - bit) < items;
+        const bool differ = byte >= flags || flagOfAnItem;
+        EXPECT_EQ(a->bEquals(b.get()), differ ? FALSE : TRUE) << "byte " << byte << " bit " << bit;
+        EXPECT_EQ(b->bEquals(a.get()), a->bEquals(b.get()));
+        b->pbyGetNullValuesFlags()[byte] ^= static_cast<uint8_t>(1u << bit);
+      }
+    }
+  }
+}
+
 TEST_F(RecordValueTest, ComparisonsNeverReadPastTheShorterRecord) {
   auto shortRecord = Record(4, 1, 0x22);
   auto longRecord = Record(12, 1, 0x22);
