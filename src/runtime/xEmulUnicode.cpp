@@ -64,6 +64,10 @@ uint32_t CombineSurrogates(uint32_t high, uint32_t low) {
 // Units of one character in UTF-16.
 int Utf16Width(uint32_t c) { return c > 0xFFFF && c <= utf8::kMaxCodePoint ? 2 : 1; }
 
+// Of the basic plane (a function, so that a 16-bit wchar_t's unit, always
+// of it, is tested without a comparison the compiler finds always true).
+bool InBasicPlane(uint32_t c) { return c <= 0xFFFF; }
+
 int WriteUtf16(uint32_t c, unsigned short* out) {
   if (Utf16Width(c) == 2) {
     out[0] = static_cast<unsigned short>(0xD7C0 + (c >> 10));
@@ -478,7 +482,7 @@ int WideCharToUTF16(const wchar_t* wide, int n, unsigned short* out, int size) {
   if (size != 0 && out != nullptr) {
     // A character of the basic plane is one unit, its own value.
     const auto room = static_cast<size_t>(size);
-    while (i < count && written < room && static_cast<uint32_t>(wide[i]) <= 0xFFFF)
+    while (i < count && written < room && InBasicPlane(static_cast<uint32_t>(wide[i])))
       out[written++] = static_cast<unsigned short>(wide[i++]);
   }
   for (; i < count; ++i) {
