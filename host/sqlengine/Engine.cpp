@@ -53,7 +53,8 @@ bool NumberBindMarkers(SourceText* source, std::map<int, std::wstring>* names, s
     int number = found != numbers.end() ? found->second : static_cast<int>(numbers.size()) + 1;
     numbers.emplace(text, number);
     (*names)[number] = text;
-    std::string marker = "$" + std::to_string(number);
+    std::string marker = "$";
+    marker += std::to_string(number);
     size_t bytes = 1;
     for (size_t c = name.start; c < name.end; ++c) {
       wchar_t w = source->Wide()[c];

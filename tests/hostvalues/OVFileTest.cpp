@@ -166,7 +166,9 @@ std::string MessageModule(uint32_t version, const std::string& skip,
   std::string index;
   for (const auto& [id, text] : texts) {
     index += U32(id) + U64(data.size());
-    data += "#" + U32(static_cast<uint32_t>(text.size())) + text;
+    data += "#";
+    data += U32(static_cast<uint32_t>(text.size()));
+    data += text;
   }
   return Header(0x50001) + U32(version) + U32(static_cast<uint32_t>(skip.size())) + skip +
          U32(static_cast<uint32_t>(texts.size())) + index + data;

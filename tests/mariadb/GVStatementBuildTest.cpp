@@ -499,7 +499,8 @@ TEST_F(GVStatementBuildTest, TheConditionOfAnIntegerKeyIsTheKeySearchs) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + (c.value != nullptr ? Ascii(c.value) : "NULL"));
-    const std::string table = "K" + std::to_string(n);
+    std::string table = "K";
+    table += std::to_string(n);
     const std::wstring wtable = L"K" + std::to_wstring(n++);
     Exec("CREATE TABLE " + table + " (k " + c.column + (c.nullable ? " NULL" : " NOT NULL") +
          " UNIQUE, v INT NULL)");
