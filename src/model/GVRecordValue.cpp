@@ -218,7 +218,15 @@ BOOL CGVRecordValue::bCopyRecordValueSharingMemos(const CGVRecordValue* source, 
   if (memos->m_pclMemos != m_pclMemos) {
     _FreeSpareMemos();
     if (memos->m_pclMemos != nullptr) memos->m_pclMemos->AddRef();
-    if (m_pclMemos != nullptr) m_pclMemos->dwRelease();
+    // A set of its own, held by nobody else, stays as the spare: the next
+    // write into this value (a record marked read after a write) takes it
+    // back and copies into its values rather than making a set and cloning
+    // every value.
+    if (m_pclMemos != nullptr && m_pclMemos->nGetRefCount() == 1) {
+      m_pclSpareMemos = m_pclMemos;
+    } else if (m_pclMemos != nullptr) {
+      m_pclMemos->dwRelease();
+    }
     m_pclMemos = memos->m_pclMemos;
   }
   return bCopyRecordID(source->m_pclRecordId);

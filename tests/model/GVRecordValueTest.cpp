@@ -326,6 +326,61 @@ TEST_F(RecordValueTest, ValuesSharingAMemoSetNeverWriteIntoIt) {
   for (CGVConvertVariant* value : {seven, eight, nine}) value->nRelease();
 }
 
+// A browse that writes every row: the original shares the statement's copy
+// of the row read, then is written alone from the current row (the record
+// marked read after the write). The original's own set must come back for
+// each write without ever being one the copy still holds, and neither may
+// see the other's values; a set someone else took from the original is
+// never written into.
+TEST_F(RecordValueTest, ARecordWrittenAfterEachMoveTakesBackItsOwnSet) {
+  auto record = Record(8, 2, 0x20);
+  CGVRecordValue* current = Value(*record);
+  CGVRecordValue* copy = Value(*record);
+  CGVRecordValue* original = Value(*record);
+  CGVRecordValue* other = Value(*record);
+  CGVConvertVariant* read[] = {Memo(11), Memo(12), Memo(13, true), Memo(14), Memo(15)};
+  CGVConvertVariant* written[] = {Memo(21), Memo(22), Memo(23), Memo(24, true), Memo(25)};
+  auto valueOf = [](const CGVRecordValue* value) { return value->pclGetTabMemoValue()->pclGetValueNoRef(0); };
+  auto idMemos = [](const CGVRecordValue* value) {
+    return static_cast<CGVRecordId_RecordValues*>(value->pclGetRecordId())->pclGetMemos();
+  };
+  std::vector<CGVRecordMemo*> sets;  // the original's set after each write
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    // The move: the copy copies the row read, the original shares it.
+    ASSERT_TRUE(current->bShareMemoValue(0, read[row]));
+    ASSERT_TRUE(copy->bCopyRecordValue(current, CGVRecordValue::COPY_ALL));
+    ASSERT_TRUE(original->bCopyRecordValueSharingMemos(current, copy));
+    EXPECT_EQ(original->pclGetTabMemoValue(), copy->pclGetTabMemoValue());
+    EXPECT_EQ(idMemos(original), original->pclGetTabMemoValue());
+    // The write, then the record marked read.
+    ASSERT_TRUE(current->bShareMemoValue(0, written[row]));
+    ASSERT_TRUE(original->bCopyRecordValue(current, CGVRecordValue::COPY_ALL));
+    EXPECT_TRUE(original->bEquals(current, 1));
+    EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(original), written[row]));
+    EXPECT_NE(valueOf(original), written[row]) << "the original holds a copy, not the current's value";
+    EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(copy), read[row])) << "the copy keeps the row read";
+    EXPECT_NE(original->pclGetTabMemoValue(), copy->pclGetTabMemoValue());
+    EXPECT_EQ(idMemos(original), original->pclGetTabMemoValue());
+    if (row == 2) {
+      // Another value takes the set just written: the original's next
+      // write goes into a set of its own, which stays out of the other's.
+      ASSERT_TRUE(other->bCopyRecordValueSharingMemos(current, original));
+    } else if (row > 2) {
+      EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(valueOf(other), written[2]));
+      EXPECT_NE(original->pclGetTabMemoValue(), other->pclGetTabMemoValue());
+    }
+    sets.push_back(original->pclGetTabMemoValue());
+  }
+  EXPECT_EQ(sets[2], sets[1]) << "the set written last time comes back for the next write";
+  EXPECT_EQ(sets[4], sets[3]);
+  EXPECT_NE(sets[3], sets[2]) << "not the set the other value took";
+
+  for (CGVRecordValue* value : {current, copy, original, other}) value->nRelease();
+  for (CGVConvertVariant* value : read) value->nRelease();
+  for (CGVConvertVariant* value : written) value->nRelease();
+}
+
 // A value kept to be filled again (the statement's original record from
 // one execution to the next) must end as a new value copying the same
 // source would: every source on every kind of used target, against a copy
