@@ -87,7 +87,7 @@ class CGVRecordValue : public CInterf {
   BOOL bCopyRecordValue(const CGVRecordValue* source, unsigned int flags);
   // bCopyRecordValue(source, COPY_ALL), except that the memo set becomes
   // `memos`'s set itself (one more reference) rather than a copy of
-  // source's.
+  // source's. The set let go, when nobody else holds it, becomes the spare.
   // REQUIRES: memos's set is a copy of source's memos made since they last
   // changed (memos != this).
   BOOL bCopyRecordValueSharingMemos(const CGVRecordValue* source, const CGVRecordValue* memos);
@@ -127,7 +127,8 @@ class CGVRecordValue : public CInterf {
   CGVZBRecord* m_pclRecord = nullptr;
   CGVRecordMemo* m_pclMemos = nullptr;
   // The set this value last stopped writing into because another value
-  // held it too; taken back once nobody else does. Null until then.
+  // held it too, or its own set let go for a shared one; taken back once
+  // nobody else holds it. Null until then.
   CGVRecordMemo* m_pclSpareMemos = nullptr;
   CGVRecordId* m_pclRecordId = nullptr;
   eGV_RECORDSTATE m_eState = GV_RECORDSTATE_NONE;
