@@ -1270,6 +1270,29 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
   }
   if (other == this) return TRUE;
   auto* source = const_cast<CGVConvertVariant*>(other);
+  // A row's memo text copied over the previous row's copy (for every row
+  // read): what the own-values case below does when the descriptions are
+  // those held already, all checked before anything is written.
+  if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
+      m_piZBItem == source->m_piZBItem && m_piDBItem == source->m_piDBItem && HoldsWideText(m_clValue) &&
+      HoldsWideText(source->m_clValue)) {
+    const CXYString<wchar_t>* from = CAny_KSDSTRW::pString(&source->m_clValue.m_clIntern);
+    CXYString<wchar_t>* into = CAny_KSDSTRW::pString(&m_clValue.m_clIntern);
+    const int n = from->nGetLongueur();
+    wchar_t* const room = into->pszGetBuffer();
+    if (n > 0 && room != nullptr && room != from->pszGet() && into->nGetRef() == 1 && into->nGetCapacite() >= n) {
+      m_pclCnx = source->m_pclCnx;
+      m_nUsedSize = source->m_nBufferSize;
+      m_nBufferSize = source->m_nBufferSize;
+      m_nBindType = 0;
+      std::memcpy(room, from->pszGet(), static_cast<size_t>(n) * sizeof(wchar_t));
+      into->SetUtilLength(n);
+      into->__SetFlags(from->dwGetFlags());
+      m_clValue.m_clIntern.m_wType = source->m_clValue.m_clIntern.m_wType;
+      m_nDBLength = source->m_nDBLength;
+      return TRUE;
+    }
+  }
   m_pclCnx = source->m_pclCnx;
   if (m_nDBState != 0 && nGetKSType() == source->nGetKSType()) {
     if (source->m_eVarType == GV_VARTYPE_UNREAD) {

@@ -178,8 +178,14 @@ class CGVZBRecord {
   // item present.
   void SetValues(const void* bytes, uint32_t n);
   // Copies another record of the same block length over this one; false
-  // (nothing copied) for another layout.
-  BOOL Copy(const CGVZBRecord* other);
+  // (nothing copied) for another layout. Inline: every row read is copied.
+  BOOL Copy(const CGVZBRecord* other) {
+    if (other == nullptr || other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize) {
+      return FALSE;
+    }
+    if (other != this && m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
+    return TRUE;
+  }
   // A new record with a copy of the block; null when it cannot be made.
   CGVZBRecord* pclGetClone() const;
   // Same lengths, same values, same flags of the items (unused flag bits
