@@ -343,7 +343,7 @@ constexpr int kSpareCharacters = 1 << 20;
 // the buffer it holds alone when that has the room (the characters, then
 // the length), else into one made for them. False, with `target` as it
 // was, when no room can be made.
-bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) {
+[[gnu::always_inline]] inline bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) {
   if (target->pszGetBuffer() != nullptr && target->nGetRef() == 1 && target->nGetCapacite() >= n &&
       target->pszGetBuffer() != characters) {
     std::memcpy(target->pszGetBuffer(), characters, static_cast<size_t>(n) * sizeof(wchar_t));
@@ -1270,29 +1270,6 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
   }
   if (other == this) return TRUE;
   auto* source = const_cast<CGVConvertVariant*>(other);
-  // A row's memo text copied over the previous row's copy (for every row
-  // read): what the own-values case below does when the descriptions are
-  // those held already, all checked before anything is written.
-  if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
-      m_piZBItem == source->m_piZBItem && m_piDBItem == source->m_piDBItem && HoldsWideText(m_clValue) &&
-      HoldsWideText(source->m_clValue)) {
-    const CXYString<wchar_t>* from = CAny_KSDSTRW::pString(&source->m_clValue.m_clIntern);
-    CXYString<wchar_t>* into = CAny_KSDSTRW::pString(&m_clValue.m_clIntern);
-    const int n = from->nGetLongueur();
-    wchar_t* const room = into->pszGetBuffer();
-    if (n > 0 && room != nullptr && room != from->pszGet() && into->nGetRef() == 1 && into->nGetCapacite() >= n) {
-      m_pclCnx = source->m_pclCnx;
-      m_nUsedSize = source->m_nBufferSize;
-      m_nBufferSize = source->m_nBufferSize;
-      m_nBindType = 0;
-      std::memcpy(room, from->pszGet(), static_cast<size_t>(n) * sizeof(wchar_t));
-      into->SetUtilLength(n);
-      into->__SetFlags(from->dwGetFlags());
-      m_clValue.m_clIntern.m_wType = source->m_clValue.m_clIntern.m_wType;
-      m_nDBLength = source->m_nDBLength;
-      return TRUE;
-    }
-  }
   m_pclCnx = source->m_pclCnx;
   if (m_nDBState != 0 && nGetKSType() == source->nGetKSType()) {
     if (source->m_eVarType == GV_VARTYPE_UNREAD) {
@@ -1320,7 +1297,10 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
   // read).
   if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
       nGetKSType() == source->nGetKSType()) {
-    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    // A row's memo copied over the previous row's copy holds its
+    // descriptions already.
+    if (m_piZBItem != source->m_piZBItem || m_piDBItem != source->m_piDBItem)
+      SetItemDesc(source->m_piZBItem, source->m_piDBItem);
     m_nUsedSize = source->m_nBufferSize;
     m_nBufferSize = source->m_nBufferSize;
     m_nBindType = 0;
