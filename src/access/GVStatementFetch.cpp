@@ -252,7 +252,10 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction, bool* copied) {
   } else if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) {
     m_nDuplicateCount = 0;
   } else if (direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS) {
-    m_nDuplicateCount = m_pclCurrentRecord->bEquals(m_pclStmtOriginalRecord, 0) ? m_nDuplicateCount + 1 : 0;
+    // The current row against the row read before (what the record's
+    // bEquals asks of its current row).
+    const bool same = current != nullptr && current->bEquals(m_pclStmtOriginalRecord, 0);
+    m_nDuplicateCount = same ? m_nDuplicateCount + 1 : 0;
   }
   if (current == nullptr) return FALSE;
   if (reused ? !m_pclStmtOriginalRecord->bCopyRecordValueAsNew(current)

@@ -343,7 +343,7 @@ constexpr int kSpareCharacters = 1 << 20;
 // the buffer it holds alone when that has the room (the characters, then
 // the length), else into one made for them. False, with `target` as it
 // was, when no room can be made.
-bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) {
+[[gnu::always_inline]] inline bool FillWideText(CXYString<wchar_t>* target, const wchar_t* characters, int n) {
   if (target->pszGetBuffer() != nullptr && target->nGetRef() == 1 && target->nGetCapacite() >= n &&
       target->pszGetBuffer() != characters) {
     std::memcpy(target->pszGetBuffer(), characters, static_cast<size_t>(n) * sizeof(wchar_t));
@@ -1297,7 +1297,10 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
   // read).
   if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
       nGetKSType() == source->nGetKSType()) {
-    SetItemDesc(source->m_piZBItem, source->m_piDBItem);
+    // A row's memo copied over the previous row's copy holds its
+    // descriptions already.
+    if (m_piZBItem != source->m_piZBItem || m_piDBItem != source->m_piDBItem)
+      SetItemDesc(source->m_piZBItem, source->m_piDBItem);
     m_nUsedSize = source->m_nBufferSize;
     m_nBufferSize = source->m_nBufferSize;
     m_nBindType = 0;

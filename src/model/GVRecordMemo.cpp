@@ -95,23 +95,3 @@ BOOL CGVRecordMemo::bCopyMemoValue(int n, const CGVConvertVariant* value) {
 }
 
 BOOL CGVRecordMemo::bShareMemoValue(int n, CGVConvertVariant* value) { return _bSetSlot(n, value); }
-
-BOOL CGVRecordMemo::bCopyRecordMemo(const CGVRecordMemo* other) {
-  const int count = other != nullptr ? other->nGetCount() : 0;
-  const CGVConvertVariant* const* from = count > 0 ? other->m_tabValues.pGetTableau() : nullptr;
-  for (int i = 0; i < count; ++i) {
-    // A slot that holds a value takes the copy in place (the common case:
-    // a row's memos copied over the previous row's).
-    CGVConvertVariant* into = i < nGetCount() ? m_tabValues.pGetTableau()[i] : nullptr;
-    if (into != nullptr && from[i] != nullptr) {
-      if (!into->bCopyVariant(from[i])) return FALSE;
-    } else if (!bCopyMemoValue(i, from[i])) {
-      return FALSE;
-    }
-  }
-  CGVConvertVariant* const* values = m_tabValues.pGetTableau();
-  for (int i = count; i < nGetCount(); ++i) {
-    if (values[i] != nullptr) values[i]->SetNull();
-  }
-  return TRUE;
-}

@@ -30,8 +30,27 @@ class CGVRecordMemo : public COVUnknown {
   BOOL bShareMemoValue(int n, CGVConvertVariant* value);
   // Slots 0 .. other's count - 1 copied in order (stopping at the first
   // failure); this set's further values become NULL; no set: every value
-  // becomes NULL. 0 on a failed copy.
-  BOOL bCopyRecordMemo(const CGVRecordMemo* other);
+  // becomes NULL. 0 on a failed copy. Inline: a row's memos are copied
+  // for every row read.
+  BOOL bCopyRecordMemo(const CGVRecordMemo* other) {
+    const int count = other != nullptr ? other->nGetCount() : 0;
+    const CGVConvertVariant* const* from = count > 0 ? other->m_tabValues.pGetTableau() : nullptr;
+    for (int i = 0; i < count; ++i) {
+      // A slot that holds a value takes the copy in place (the common case:
+      // a row's memos copied over the previous row's).
+      CGVConvertVariant* into = i < nGetCount() ? m_tabValues.pGetTableau()[i] : nullptr;
+      if (into != nullptr && from[i] != nullptr) {
+        if (!into->bCopyVariant(from[i])) return FALSE;
+      } else if (!bCopyMemoValue(i, from[i])) {
+        return FALSE;
+      }
+    }
+    CGVConvertVariant* const* values = m_tabValues.pGetTableau();
+    for (int i = count; i < nGetCount(); ++i) {
+      if (values[i] != nullptr) values[i]->SetNull();
+    }
+    return TRUE;
+  }
 
  private:
   BOOL _bSetSlot(int n, CGVConvertVariant* value);

@@ -24,14 +24,6 @@ CGVRecordValue::~CGVRecordValue() {
   if (m_pclError != nullptr) m_pclError->nRelease();
 }
 
-const unsigned char* CGVRecordValue::pbyGetRecordBytes() const {
-  return m_pclRecord != nullptr ? m_pclRecord->pbyGetNullValuesFlags() : nullptr;
-}
-
-unsigned long CGVRecordValue::nGetRecordLength() const {
-  return m_pclRecord != nullptr ? m_pclRecord->nGetBlockLength() : 0;
-}
-
 BOOL CGVRecordValue::bCopyGVZBRecord(const CGVZBRecord* record) {
   if (record == nullptr) return FALSE;
   if (m_pclRecord != nullptr) return m_pclRecord->Copy(record);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "driver/Interf.h"
+#include "model/GVZBRecord.h"
 #include "runtime/WinTypes.h"
 
 class CAny;
@@ -27,7 +28,6 @@ class CGVConvertVariant;
 class CGVError;
 class CGVRecordId;
 class CGVRecordMemo;
-class CGVZBRecord;
 class IGVItemDescription;
 
 enum eGV_RECORDSTATE : int {
@@ -56,8 +56,11 @@ class CGVRecordValue : public CInterf {
   CGVError* pclGetError() const { return m_pclError; }
 
   // The block and its length in bytes; null and 0 without a record.
-  const unsigned char* pbyGetRecordBytes() const;
-  unsigned long nGetRecordLength() const;
+  // Inline: a record-values identifier reads both at every copy of a row.
+  const unsigned char* pbyGetRecordBytes() const {
+    return m_pclRecord != nullptr ? m_pclRecord->pbyGetNullValuesFlags() : nullptr;
+  }
+  unsigned long nGetRecordLength() const { return m_pclRecord != nullptr ? m_pclRecord->nGetBlockLength() : 0; }
 
   // Copies the block into its own record (same layout), or keeps a clone
   // of the given record; 0 (out of memory reported) when no clone can be

@@ -672,14 +672,6 @@ void CGVZBRecord::SetValues(const void* bytes, uint32_t n) {
   std::memset(m_pbyBlock, 0xFF, m_nFlagFieldSize);
 }
 
-BOOL CGVZBRecord::Copy(const CGVZBRecord* other) {
-  if (other == nullptr || other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize) {
-    return FALSE;
-  }
-  if (other != this && m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
-  return TRUE;
-}
-
 CGVZBRecord* CGVZBRecord::pclGetClone() const {
   auto* clone = new (std::nothrow) CGVZBRecord();
   if (clone == nullptr) return nullptr;

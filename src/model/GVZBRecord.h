@@ -125,12 +125,16 @@ class CGVZBRecord {
     if (place.flags != nullptr)
       *place.flags = static_cast<uint8_t>(defined ? (*place.flags | place.mask) : (*place.flags & ~place.mask));
     if (place.bytes == nullptr) return;
-    // A memo's slot tells whether it holds a value; other items keep their
-    // bytes unless NULL.
-    if (place.memo)
+    // A memo's slot tells whether it holds a value (a slot of the full 8
+    // bytes in one store); other items keep their bytes unless NULL.
+    if (place.memo && place.size == 8) {
+      const uint64_t slot = defined ? 0 : ~uint64_t{0};
+      std::memcpy(place.bytes, &slot, sizeof slot);
+    } else if (place.memo) {
       std::memset(place.bytes, defined ? 0 : 0xFF, place.size);
-    else if (!defined)
+    } else if (!defined) {
       std::memset(place.bytes, 0, place.size);
+    }
   }
   // Items[i] NULL or not by defined[i], with the given physical indexes.
   void SetTabItemValueDefined(IGVItemDescription** items, int count, const int* physicalIndexes,
@@ -178,8 +182,14 @@ class CGVZBRecord {
   // item present.
   void SetValues(const void* bytes, uint32_t n);
   // Copies another record of the same block length over this one; false
-  // (nothing copied) for another layout.
-  BOOL Copy(const CGVZBRecord* other);
+  // (nothing copied) for another layout. Inline: every row read is copied.
+  BOOL Copy(const CGVZBRecord* other) {
+    if (other == nullptr || other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize) {
+      return FALSE;
+    }
+    if (other != this && m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
+    return TRUE;
+  }
   // A new record with a copy of the block; null when it cannot be made.
   CGVZBRecord* pclGetClone() const;
   // Same lengths, same values, same flags of the items (unused flag bits

@@ -721,58 +721,70 @@ TEST_F(ConvertVariantTest, ACopyOfABufferValueHasItsOwnBufferAndTheSameBytes) {
 
 // A value copied again into the copy it made before (the way a row's memos
 // are copied for every row) ends as a first copy does: value, NULL, the
-// unread state, descriptions and sizes.
+// unread state, descriptions, sizes and the text's flags word. The
+// descriptions either change from one copy to the next or stay those the
+// copy holds (a column's memo row after row, written in place).
 TEST_F(ConvertVariantTest, ACopyIntoAFormerCopyEndsAsAFirstCopy) {
   auto* item = new CGVItemDescription();
   item->AddRef();
   item->bInit(L"note", L"t", L"note", 1, 0, GV_IT_MEMOUNICODE, 0, -1, 0, 0, 0, nullptr, nullptr);
   // Texts shorter and longer than the room the copy holds from before, a
   // NULL and an empty text between them; before some copies the copy's
-  // text is shared with a host value, which must keep it.
+  // text is shared with a host value, which must keep it; some texts end
+  // with the host's search filler (flags bit 0).
   struct SStep {
     const wchar_t* text;  // null: NULL
     bool shared;
+    bool filler;
   };
   const std::wstring longer(300, L'y');
   const SStep steps[] = {
-      {L"a note \U0001F600", false}, {nullptr, false},       {L"", false},          {L"last", false},
-      {longer.c_str(), false},        {L"short again", false}, {L"shared", true},     {L"after it", false},
-      {longer.c_str(), true},         {L"x", false},
+      {L"a note \U0001F600", false, false}, {nullptr, false, false},        {L"", false, false},
+      {L"last", false, true},                {longer.c_str(), false, false}, {L"short again", false, false},
+      {L"shared", true, false},              {L"after it", false, true},     {L"after", false, false},
+      {longer.c_str(), true, false},         {L"x", false, false},
   };
-  CGVConvertVariant* again = Any(KSTYPE_DSTRW);
-  for (int step = 0; step < static_cast<int>(std::size(steps)); ++step) {
-    SCOPED_TRACE(step);
-    CGVConvertVariant* source = Any(KSTYPE_DSTRW);
-    source->SetItemDesc(step % 2 == 0 ? item : nullptr, item);
-    if (steps[step].text == nullptr)
-      source->SetNull();
-    else
-      source->bSetValue(steps[step].text, CGVConvertVariant::kToTerminator);
-    CAny holder;
-    std::wstring held;
-    if (steps[step].shared) {
-      ASSERT_TRUE(again->bGetValue(&holder));
-      held = AnyCalcTest::TextOf(holder);
+  for (const bool sameItems : {false, true}) {
+    SCOPED_TRACE(sameItems ? "same descriptions" : "descriptions changing");
+    CGVConvertVariant* again = Any(KSTYPE_DSTRW);
+    for (int step = 0; step < static_cast<int>(std::size(steps)); ++step) {
+      SCOPED_TRACE(step);
+      CGVConvertVariant* source = Any(KSTYPE_DSTRW);
+      source->SetItemDesc(sameItems || step % 2 == 0 ? item : nullptr, item);
+      if (steps[step].text == nullptr)
+        source->SetNull();
+      else
+        source->bSetValue(steps[step].text, CGVConvertVariant::kToTerminator);
+      CXYString<wchar_t>* sourceText = CAny_KSDSTRW::pString(&source->pclGetValue()->m_clIntern);
+      if (steps[step].filler) sourceText->__SetFlags(STRMEM_FLAG_FILLER);
+      CAny holder;
+      std::wstring held;
+      if (steps[step].shared) {
+        ASSERT_TRUE(again->bGetValue(&holder));
+        held = AnyCalcTest::TextOf(holder);
+      }
+      CGVConvertVariant* fresh = NewValue();
+      ASSERT_TRUE(fresh->bCopyVariant(source));
+      ASSERT_TRUE(again->bCopyVariant(source));
+      if (steps[step].shared) {
+        EXPECT_EQ(AnyCalcTest::TextOf(holder), held);
+      }
+      for (CGVConvertVariant* copy : {fresh, again}) {
+        EXPECT_EQ(copy->eGetVarType(), source->eGetVarType());
+        EXPECT_EQ(copy->nGetKSType(), source->nGetKSType());
+        EXPECT_EQ(copy->bIsNull(), source->bIsNull());
+        EXPECT_EQ(copy->piGetItemDescAnalyse(), source->piGetItemDescAnalyse());
+        EXPECT_EQ(copy->piGetItemDescDatabase(), source->piGetItemDescDatabase());
+        EXPECT_EQ(copy->nGetBufferSize(), source->nGetBufferSize());
+        EXPECT_EQ(copy->pclGetValue()->m_clIntern.m_wType, source->pclGetValue()->m_clIntern.m_wType);
+        EXPECT_EQ(CAny_KSDSTRW::pString(&copy->pclGetValue()->m_clIntern)->dwGetFlags(), sourceText->dwGetFlags());
+        EXPECT_EQ(TextOf(copy), TextOf(source));
+        EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(copy, source));
+      }
+      // The source may change afterwards: the copy keeps its own value.
+      source->bSetValue(L"changed", CGVConvertVariant::kToTerminator);
+      EXPECT_NE(TextOf(again), L"changed");
     }
-    CGVConvertVariant* fresh = NewValue();
-    ASSERT_TRUE(fresh->bCopyVariant(source));
-    ASSERT_TRUE(again->bCopyVariant(source));
-    if (steps[step].shared) {
-      EXPECT_EQ(AnyCalcTest::TextOf(holder), held);
-    }
-    for (CGVConvertVariant* copy : {fresh, again}) {
-      EXPECT_EQ(copy->eGetVarType(), source->eGetVarType());
-      EXPECT_EQ(copy->nGetKSType(), source->nGetKSType());
-      EXPECT_EQ(copy->bIsNull(), source->bIsNull());
-      EXPECT_EQ(copy->piGetItemDescAnalyse(), source->piGetItemDescAnalyse());
-      EXPECT_EQ(copy->piGetItemDescDatabase(), source->piGetItemDescDatabase());
-      EXPECT_EQ(copy->nGetBufferSize(), source->nGetBufferSize());
-      EXPECT_EQ(TextOf(copy), TextOf(source));
-      EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(copy, source));
-    }
-    // The source may change afterwards: the copy keeps its own value.
-    source->bSetValue(L"changed", CGVConvertVariant::kToTerminator);
-    EXPECT_NE(TextOf(again), L"changed");
   }
   item->nRelease();
 }
