@@ -526,6 +526,21 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   const unsigned short type = value->nGetTypeCode();
   const bool direct =
       itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
+  const auto databaseType = static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase());
+  if (direct) {
+    // A literal the connection writes from the value alone goes in at
+    // once.
+    wchar_t plain[CGVConnectionDescription::kPlainLiteralMost];
+    const size_t n = connection->nPlainLiteral(value, databaseType, 0, plain);
+    if (n != 0) {
+      if (text != nullptr) {
+        text->append(plain, n);
+      } else {
+        command->bComplete(plain, static_cast<unsigned long>(n));
+      }
+      return TRUE;
+    }
+  }
   CGVConvertVariant* holder = nullptr;
   std::optional<CAny> held;  // the holder's value, only when one is made
   BOOL done = TRUE;
@@ -546,8 +561,7 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   }
   if (done) {
     literal->Tronque(0);
-    done = connection->bConvertValueToString(error, literal.get(), value,
-                                             static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase()),
+    done = connection->bConvertValueToString(error, literal.get(), value, databaseType,
                                              static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0);
   }
   if (done && text != nullptr) {
