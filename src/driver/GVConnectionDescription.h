@@ -165,8 +165,8 @@ class CGVConnectionDescription : public CInterf {
   static constexpr size_t kPlainLiteralMost = 64;
   // The literal bConvertValueToString(.., value, item, .., flag, ..)
   // writes, when it is written without the connection's literal slots
-  // (NULL, an integer, a currency amount or a decimal number) or by
-  // _bDateToString from a date-time's fields: its length, the literal in
+  // (NULL, a number's integer digits, a currency's or decimal's bytes) or
+  // by _bDateToString from a date-time's fields: its length, the literal in
   // `out` (no terminator). 0 for any other value (the general path).
   // bConvertValueToString and _bDateToString must keep writing these
   // literals for these values in every connection.

@@ -447,54 +447,36 @@ size_t CGVConnectionDescription::nPlainLiteral(const CAny* value, eGV_ITEMTYPE i
                                               wchar_t (&out)[kPlainLiteralMost]) const {
   static_assert(kPlainLiteralMost >= kExactNumberLength && kPlainLiteralMost >= kIntegerLength &&
                 kPlainLiteralMost >= 26);
-  if (value->bIsNull()) {
+  // The same steps as bConvertValueToString, for the values no slot writes
+  // (or, for a date-time, that _bDateToString writes from its fields).
+  const int t = value->nGetTypeCode();
+  const bool null = value->bIsNull();
+  if (!null && item != GV_IT_EMPTY && !CastLeavesAsIs(t, ConverteItemToKSType(item))) return 0;
+  if (null || t == KSTYPE_VIDE) {
     std::wmemcpy(out, L"NULL", 4);
     return 4;
   }
-  const int t = value->nGetTypeCode();
-  // The same steps as bConvertValueToString, for the values no slot writes
-  // (or, for a date-time, that _bDateToString writes from its fields).
-  if (item != GV_IT_EMPTY && !CastLeavesAsIs(t, ConverteItemToKSType(item))) return 0;
-  switch (t) {
-    case KSTYPE_VIDE:
-      std::wmemcpy(out, L"NULL", 4);
-      return 4;
-    case KSTYPE_DATETIME: {
-      size_t n = 0;
-      if (item == GV_IT_HEURE || _bOdbcDateForm(flag) || !DateTimeLiteral(*value, out, &n)) return 0;
-      return n;
-    }
-    case KSTYPE_BOOL:
-    case KSTYPE_DATEW:
-    case KSTYPE_TIMEW:
-    case KSTYPE_DATEA:
-    case KSTYPE_TIMEA:
-    case KSTYPE_DSTRW:
-    case KSTYPE_CARA:
-    case KSTYPE_PSTRA:
-    case KSTYPE_DSTRA:
-    case KSTYPE_BIN:
-    case KSTYPE_BUFFER:
-    case KSTYPE_MEMOIMG:
-    case KSTYPE_CARW:
-    case KSTYPE_PSTRW:
-      return 0;
-    default: {
-      int64_t whole = 0;
-      if (value->nGetINT_64(&whole) == ANY_OK) {
-        wchar_t digits[kIntegerLength];
-        const wchar_t* first = IntegerDigits(whole, digits);
-        const auto n = static_cast<size_t>(digits + kIntegerLength - first);
-        std::wmemcpy(out, first, n);
-        return n;
-      }
-      wchar_t exact[kExactNumberLength];
-      const long n = ExactNumberLiteral(*value, exact);
-      if (n <= 0) return 0;
-      std::wmemcpy(out, exact, static_cast<size_t>(n));
-      return static_cast<size_t>(n);
-    }
+  if (t == KSTYPE_DATETIME) {
+    size_t n = 0;
+    if (item == GV_IT_HEURE || _bOdbcDateForm(flag) || !DateTimeLiteral(*value, out, &n)) return 0;
+    return n;
   }
+  // The numbers (from KSTYPE_UI1 to KSTYPE_DECIMAL) are written by the
+  // general path's last step; every other type is left to it.
+  if (t < KSTYPE_UI1 || t > KSTYPE_DECIMAL) return 0;
+  int64_t whole = 0;
+  if (value->nGetINT_64(&whole) == ANY_OK) {
+    wchar_t digits[kIntegerLength];
+    const wchar_t* first = IntegerDigits(whole, digits);
+    const auto n = static_cast<size_t>(digits + kIntegerLength - first);
+    std::wmemcpy(out, first, n);
+    return n;
+  }
+  wchar_t exact[kExactNumberLength];
+  const long n = ExactNumberLiteral(*value, exact);
+  if (n <= 0) return 0;
+  std::wmemcpy(out, exact, static_cast<size_t>(n));
+  return static_cast<size_t>(n);
 }
 
 BOOL CGVConnectionDescription::_bBoolToString(CGVError*, CTStringConcatAW* out, int value) {
