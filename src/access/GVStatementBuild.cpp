@@ -401,6 +401,12 @@ struct CGVStatement::SBuildShapes {
   std::wstring values;
   // Which columns of the record the write in progress writes (by index).
   std::vector<unsigned char> writes;
+  // The values of the plain columns a write with literals read (by
+  // index), kept for the next: a value read over one of its own type keeps
+  // its storage (a text its buffer). A memo's value is never kept (it has
+  // no bound on its size).
+  std::unique_ptr<CAny[]> read;
+  size_t readCount = 0;
   // The builder of one literal, kept for the next (emptied before each),
   // with the code page it was made for.
   std::unique_ptr<CTStringConcatAW> literal;
@@ -520,6 +526,21 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   const unsigned short type = value->nGetTypeCode();
   const bool direct =
       itemType != 0 && (value->bIsNull() || (type != KSTYPE_VIDE && type == column->eGetKSType()));
+  const auto databaseType = static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase());
+  if (direct) {
+    // A literal the connection writes from the value alone goes in at
+    // once.
+    wchar_t plain[CGVConnectionDescription::kPlainLiteralMost];
+    const size_t n = connection->nPlainLiteral(value, databaseType, 0, plain);
+    if (n != 0) {
+      if (text != nullptr) {
+        text->append(plain, n);
+      } else {
+        command->bComplete(plain, static_cast<unsigned long>(n));
+      }
+      return TRUE;
+    }
+  }
   CGVConvertVariant* holder = nullptr;
   std::optional<CAny> held;  // the holder's value, only when one is made
   BOOL done = TRUE;
@@ -540,8 +561,7 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   }
   if (done) {
     literal->Tronque(0);
-    done = connection->bConvertValueToString(error, literal.get(), value,
-                                             static_cast<eGV_ITEMTYPE>(column->eGVGetItemTypeOnDatabase()),
+    done = connection->bConvertValueToString(error, literal.get(), value, databaseType,
                                              static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0);
   }
   if (done && text != nullptr) {
@@ -589,6 +609,12 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   for (size_t p = 1; literals && p + 1 < shape.pieces.size(); ++p)
     if (shape.pieces[p].empty()) literals = false;
   if (command->pclGetCnxNoRef() == nullptr) literals = false;
+  const auto columns = static_cast<size_t>(record->nGetColumnCount());
+  if (literals && shapes->readCount < columns) {
+    shapes->read.reset(new (std::nothrow) CAny[columns]);
+    shapes->readCount = shapes->read != nullptr ? columns : 0;
+    if (shapes->read == nullptr) literals = false;
+  }
   // The same steps as the general build, each value at once in place.
   // Literals and the text between them are put together first and go to
   // the command in one piece: the text after the start is theirs alone.
@@ -619,24 +645,31 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
       sync(column, nullptr);
       continue;
     }
-    CAny value;
-    bool read = false;  // `value` holds the column's current value
     const std::wstring& piece = shape.pieces[k];
     if (!literals) {
       command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
       if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
-    } else {
-      if (k == 0) {
-        values += piece;
-      } else {
-        CompleteAfterLiteral(&values, last(), piece);
-      }
-      if (!column->bGetCurrentValue(&value, 0)) return -1;
-      read = true;
-      if (!shapes->AppendLiteral(command, column, &value, &values)) return -2;
+      ++k;
+      sync(column, nullptr);
+      continue;
     }
+    if (k == 0) {
+      values += piece;
+    } else {
+      CompleteAfterLiteral(&values, last(), piece);
+    }
+    // A memo held as a host value is read where it stands; any other
+    // memo into a value of its own for this write.
+    std::optional<CAny> memo;
+    const CAny* value = column->pclGetHeldMemoValue();
+    if (value == nullptr) {
+      CAny* into = column->bIsMemo() ? &memo.emplace() : &shapes->read[static_cast<size_t>(i)];
+      if (!column->bGetCurrentValue(into, 0)) return -1;
+      value = into;
+    }
+    if (!shapes->AppendLiteral(command, column, value, &values)) return -2;
     ++k;
-    sync(column, read ? &value : nullptr);
+    sync(column, value);
   }
   if (k != shape.written.size()) return -1;
   const std::wstring& tail = shape.pieces.back();

@@ -33,6 +33,7 @@
 #include <ov/IGVError.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -158,6 +159,18 @@ class CGVConnectionDescription : public CInterf {
   virtual void _InitZB2NativeType() = 0;                         // 43
   // Splits the server version text into major, minor and revision.
   virtual BOOL _bDecomposeServerVersion(CGVError* error);       // 44
+
+  // ---- Literals written at once ----
+  // Room for a literal nPlainLiteral writes.
+  static constexpr size_t kPlainLiteralMost = 64;
+  // The literal bConvertValueToString(.., value, item, .., flag, ..)
+  // writes, when it is written without the connection's literal slots
+  // (NULL, a number's integer digits, a currency's or decimal's bytes) or
+  // by _bDateToString from a date-time's fields: its length, the literal in
+  // `out` (no terminator). 0 for any other value (the general path).
+  // bConvertValueToString and _bDateToString must keep writing these
+  // literals for these values in every connection.
+  size_t nPlainLiteral(const CAny* value, eGV_ITEMTYPE item, int flag, wchar_t (&out)[kPlainLiteralMost]) const;
 
   // ---- Dialect answers that are not slots ----
   BOOL bSupportSubQuery() const;
@@ -516,6 +529,8 @@ class CGVConnectionDescription : public CInterf {
   std::recursive_mutex m_clConnectionMutex;
 
  private:
+  // Whether a date or time literal is written in its ODBC form ({ts ...}).
+  bool _bOdbcDateForm(int flag) const;
   // User error 9 naming the lost transaction, with the reason; clears the
   // lost state. Always 0.
   BOOL _bReportLostTransaction(CGVError* error);

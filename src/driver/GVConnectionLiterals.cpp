@@ -163,6 +163,22 @@ long ExactNumberLiteral(const CAny& value, wchar_t (&literal)[kExactNumberLength
   return n;
 }
 
+// Room for the literal of an integer of 64 bits at most.
+constexpr size_t kIntegerLength = 24;
+
+// The decimal digits of `whole` (its sign first), as the host's text of it
+// writes them, at the end of `digits`: where they start.
+wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
+  wchar_t* at = digits + kIntegerLength;
+  uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+  do {
+    *--at = static_cast<wchar_t>(L'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (whole < 0) *--at = L'-';
+  return at;
+}
+
 bool AllDigits(const wchar_t* text) {
   for (; *text != 0; ++text)
     if (*text < L'0' || *text > L'9') return false;
@@ -318,7 +334,7 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
     if (!DateTextLiteral(this, error, out, value, time, literal, &n)) return FALSE;
     if (n == 0) return TRUE;
   }
-  const bool odbc = m_eDataSource == kDialectOdbcAlways || (m_eDataSource == kDialectOdbcUnlessFlag && flag == 0);
+  const bool odbc = _bOdbcDateForm(flag);
   if (odbc) {
     const wchar_t* open = time ? L"{t " : (t == KSTYPE_DATEW || t == KSTYPE_DATEA) ? L"{d " : L"{ts ";
     out->AddStrCte(open, static_cast<long>(std::wcslen(open)));
@@ -398,17 +414,10 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     default: {
       int64_t whole = 0;
       if (v->nGetINT_64(&whole) == ANY_OK) {
-        // An integer of 64 bits at most: its decimal digits, as the host's
-        // text of it writes them.
-        wchar_t digits[24];
-        size_t n = sizeof digits / sizeof digits[0];
-        uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
-        do {
-          digits[--n] = static_cast<wchar_t>(L'0' + rest % 10);
-          rest /= 10;
-        } while (rest != 0);
-        if (whole < 0) digits[--n] = L'-';
-        out->Add(digits + n, static_cast<long>(sizeof digits / sizeof digits[0] - n));
+        // An integer of 64 bits at most: its decimal digits.
+        wchar_t digits[kIntegerLength];
+        const wchar_t* first = IntegerDigits(whole, digits);
+        out->Add(first, static_cast<long>(digits + kIntegerLength - first));
         return TRUE;
       }
       wchar_t exact[kExactNumberLength];
@@ -428,6 +437,46 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       return TRUE;
     }
   }
+}
+
+bool CGVConnectionDescription::_bOdbcDateForm(int flag) const {
+  return m_eDataSource == kDialectOdbcAlways || (m_eDataSource == kDialectOdbcUnlessFlag && flag == 0);
+}
+
+size_t CGVConnectionDescription::nPlainLiteral(const CAny* value, eGV_ITEMTYPE item, int flag,
+                                              wchar_t (&out)[kPlainLiteralMost]) const {
+  static_assert(kPlainLiteralMost >= kExactNumberLength && kPlainLiteralMost >= kIntegerLength &&
+                kPlainLiteralMost >= 26);
+  // The same steps as bConvertValueToString, for the values no slot writes
+  // (or, for a date-time, that _bDateToString writes from its fields).
+  const int t = value->nGetTypeCode();
+  const bool null = value->bIsNull();
+  if (!null && item != GV_IT_EMPTY && !CastLeavesAsIs(t, ConverteItemToKSType(item))) return 0;
+  if (null || t == KSTYPE_VIDE) {
+    std::wmemcpy(out, L"NULL", 4);
+    return 4;
+  }
+  if (t == KSTYPE_DATETIME) {
+    size_t n = 0;
+    if (item == GV_IT_HEURE || _bOdbcDateForm(flag) || !DateTimeLiteral(*value, out, &n)) return 0;
+    return n;
+  }
+  // The numbers (from KSTYPE_UI1 to KSTYPE_DECIMAL) are written by the
+  // general path's last step; every other type is left to it.
+  if (t < KSTYPE_UI1 || t > KSTYPE_DECIMAL) return 0;
+  int64_t whole = 0;
+  if (value->nGetINT_64(&whole) == ANY_OK) {
+    wchar_t digits[kIntegerLength];
+    const wchar_t* first = IntegerDigits(whole, digits);
+    const auto n = static_cast<size_t>(digits + kIntegerLength - first);
+    std::wmemcpy(out, first, n);
+    return n;
+  }
+  wchar_t exact[kExactNumberLength];
+  const long n = ExactNumberLiteral(*value, exact);
+  if (n <= 0) return 0;
+  std::wmemcpy(out, exact, static_cast<size_t>(n));
+  return static_cast<size_t>(n);
 }
 
 BOOL CGVConnectionDescription::_bBoolToString(CGVError*, CTStringConcatAW* out, int value) {

@@ -486,6 +486,12 @@ BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
   return m_pclValue->bGetValue(target);
 }
 
+const CAny* CGVColumn::pclGetHeldMemoValue() const {
+  if (!bIsMemo() || m_pclValue == nullptr || m_pclValue->eGetVarType() != GV_VARTYPE_ANY) return nullptr;
+  if (m_csAttachedFile.nTaille() != 0 && m_pclValue->bIsNull()) return nullptr;
+  return m_pclValue->pclGetValue();
+}
+
 BOOL CGVColumn::bGetOriginalValue(CAny* target, unsigned int element) {
   if (target == nullptr) return FALSE;
   CGVZBRecord* original = _pclOriginalRecord();

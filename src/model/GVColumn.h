@@ -57,6 +57,11 @@ class CGVColumn : public CInterf {
   virtual const wchar_t* pszGetAliasNomTable() { return m_csAliasNomTable.pszGet(); }
   virtual const wchar_t* pszGetFormatedAliasNomTable() { return m_csFormatedAliasNomTable.pszGet(); }
   virtual BOOL bGetCurrentValue(CAny* target, unsigned int element);
+  // A memo's current value where it stands, when it is held as a host
+  // value with no file to load first: the value bGetCurrentValue(.., 0)
+  // copies out. Null for any other column or state (read it with
+  // bGetCurrentValue). Valid until the memo's value next changes.
+  const CAny* pclGetHeldMemoValue() const;
   virtual BOOL bGetOriginalValue(CAny* target, unsigned int element);
   virtual BOOL bCurrentValueToString(CXYStringConcat<wchar_t>* text, int withName);
   virtual BOOL bSetValue(const CAny* value, unsigned int element);

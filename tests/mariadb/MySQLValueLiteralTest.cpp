@@ -248,6 +248,88 @@ TEST_F(MySQLValueLiteralTest, DateTimesAreTheLiteralsOfTheirHostTexts) {
   }
 }
 
+// The literal written at once for a value the connection writes from the
+// value alone (NULL, integers, exact numbers, date-times from their fields)
+// is the general path's, for a column of the value's own type, of none, or
+// of another type (a cast: the general path); every other value is left to
+// the general path.
+TEST_F(MySQLValueLiteralTest, LiteralsWrittenAtOnceAreTheGeneralOnes) {
+  struct Case {
+    ValueMaker value;  // type 0: a date-time from `moment`
+    int moment[4];     // year, month, day, milliseconds of the day
+    bool null;
+    eGV_ITEMTYPE item;
+    bool atOnce;  // written at once (else the general path)
+  };
+  const Case cases[] = {
+      {{KSTYPE_I4, L"-12"}, {}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_I4, L"2147483647"}, {}, false, GV_IT_I4, true},
+      {{KSTYPE_I4, L"-2147483648"}, {}, false, GV_IT_I4, true},
+      {{KSTYPE_I4, L"7"}, {}, false, GV_IT_I8, false},
+      {{KSTYPE_I8, L"-9223372036854775808"}, {}, false, GV_IT_I8, true},
+      {{KSTYPE_I8, L"9223372036854775807"}, {}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_I2, L"-32768"}, {}, false, GV_IT_I2, true},
+      {{KSTYPE_I1, L"-128"}, {}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_UI1, L"255"}, {}, false, GV_IT_UI1, true},
+      {{KSTYPE_UI4, L"4294967295"}, {}, false, GV_IT_UI4, true},
+      {{KSTYPE_UI8, L"18446744073709551615"}, {}, false, GV_IT_UI8, false},
+      {{KSTYPE_UI8, L"42"}, {}, false, GV_IT_UI8, false},
+      {{KSTYPE_R8, L"3.5"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_R8, L"3.5"}, {}, false, GV_IT_R8, false},
+      {{KSTYPE_R8, L"-1.25"}, {}, false, GV_IT_MONETAIRE, false},
+      {{KSTYPE_CY, L"-1.25"}, {}, false, GV_IT_MONETAIRE, true},
+      {{KSTYPE_CY, L"0.000001"}, {}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_CY, L"604462909807314587.353087"}, {}, false, GV_IT_MONETAIRE, true},
+      {{KSTYPE_CY, L"12"}, {}, false, GV_IT_DECIMAL, false},
+      {{KSTYPE_DECIMAL, L"-0.05"}, {}, false, GV_IT_DECIMAL, true},
+      {{KSTYPE_DECIMAL, L"99999999999999999999999999999999999999"}, {}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_DECIMAL, L"1.50"}, {}, false, GV_IT_MONETAIRE, false},
+      {{0, nullptr}, {2024, 1, 31, 45296789}, false, GV_IT_DATETIME, true},
+      {{0, nullptr}, {9999, 12, 31, 86399999}, false, GV_IT_EMPTY, true},
+      {{0, nullptr}, {1, 1, 1, 0}, false, GV_IT_DATETIME, true},
+      {{0, nullptr}, {2024, 2, 29, 0}, false, GV_IT_DATETIME, false},
+      {{0, nullptr}, {2021, 4, 31, 0}, false, GV_IT_DATETIME, false},
+      {{0, nullptr}, {0, 0, 0, 0}, false, GV_IT_DATETIME, false},
+      {{0, nullptr}, {2021, 1, 1, 86400000}, false, GV_IT_DATETIME, false},
+      {{0, nullptr}, {2024, 1, 31, 45296789}, false, GV_IT_HEURE, false},
+      {{0, nullptr}, {2024, 1, 31, 45296789}, false, GV_IT_DATE8, true},
+      {{KSTYPE_DATEW, L"20240131"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_TIMEW, L"1230"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_BOOL, L"1"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_DSTRW, L"12"}, {}, false, GV_IT_I4, false},
+      {{KSTYPE_DSTRW, L"it's"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_DSTRA, L"1"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_BIN, L"1"}, {}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_DSTRW, L"x"}, {}, true, GV_IT_EMPTY, true},
+      {{KSTYPE_I4, L"1"}, {}, true, GV_IT_UNICODE, true},
+      {{0, nullptr}, {2024, 1, 31, 0}, true, GV_IT_HEURE, true},
+  };
+  for (const Case& test : cases) {
+    CAny value;
+    std::string label;
+    if (test.value.text != nullptr) {
+      Make(value, test.value);
+      label = Label(test.value);
+    } else {
+      CDateTime moment;
+      moment.Set(test.moment[0], test.moment[1], test.moment[2], 0, 0, 0, 0);
+      moment.m_nMilliJour = test.moment[3];
+      value.SetDATETIME(moment);
+      label = "date-time " + std::to_string(test.moment[0]) + "-" + std::to_string(test.moment[1]) + "-" +
+              std::to_string(test.moment[2]) + " " + std::to_string(test.moment[3]);
+    }
+    if (test.null) MakeNull(value);
+    SCOPED_TRACE(label + (test.null ? " NULL" : "") + " item " + std::to_string(static_cast<int>(test.item)));
+    wchar_t plain[CGVConnectionDescription::kPlainLiteralMost];
+    const size_t n = connection->nPlainLiteral(&value, test.item, 0, plain);
+    EXPECT_EQ(n != 0, test.atOnce);
+    if (n != 0) {
+      EXPECT_EQ(AsciiNarrow(std::wstring(plain, n).c_str()), Literal(value, test.item));
+    }
+    error.Reset();
+  }
+}
+
 TEST_F(MySQLValueLiteralTest, NullAndBinaryValues) {
   CAny value;
   Text(value, L"anything");
