@@ -642,6 +642,15 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
 BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
                                   unsigned int options, CGVRefArray<CGVColumn>* columns) {
   if (_bRefillTrees(record, item, value, direction, options, columns)) return TRUE;
+  // The match it replaces, held (with its column) until the new one can
+  // take the column name it formatted.
+  struct SReplaced {
+    CGVExpression* match;
+    ~SReplaced() {
+      if (match != nullptr) match->nRelease();
+    }
+  } const replaced{m_pclMatch};
+  if (replaced.match != nullptr) replaced.match->AddRef();
   _ReleaseTrees();
   if (value != nullptr) m_clValue = *value;
   m_nDirection = direction;
@@ -676,6 +685,7 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
     return TRUE;
   }
   _Set(&m_pclMatch, match);
+  if (replaced.match != nullptr) match->TakeFormattedName(*replaced.match);
   if (!(options & OPT_NO_CONTINUATION)) {
     // The rows after and before follow the order of the searched item: a
     // unique key that stood in for it identifies the matching row only.
