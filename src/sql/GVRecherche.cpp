@@ -589,9 +589,11 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
       m_pclBefore == nullptr || s_pclDriver == nullptr)
     return FALSE;
   CGVColumn* column = record->pclGetColumnNoRef(item);
-  // On a unique column that never holds NULL, an integer value writes the
-  // same text whatever it is: never folded, no NULL rows added.
-  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey() || !column->bUniqueNotNull() ||
+  // On one column, a value search for an integer builds the same three
+  // leaves whatever the integer (unique or not, nullable or not: what
+  // depends on the value, NULL rows included, is written from the leaves'
+  // value each time).
+  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey() ||
       !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
     return FALSE;
   // Three leaves on the column sharing one value, held by this search
