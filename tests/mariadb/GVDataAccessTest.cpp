@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -919,12 +920,22 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
 // matches alike: values at the limits, absent ones, other integer types,
 // row windows that change. A text or NULL value, a clone of the search
 // held elsewhere (it keeps its value) and a browse past the matches make
-// the next search build its SELECT anew.
+// the next search build its SELECT anew. On a key with duplicates and NULLs
+// every search builds its SELECT anew, with the same outcomes.
 TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
   // In a UTF-8 session and in a Latin-1 one (Unicode off): the texts go
-  // out as their bytes alike.
-  for (const wchar_t* mode : {L"", L"OV Unicode Support=0;"}) {
-    SCOPED_TRACE(AsciiLabel(mode));
+  // out as their bytes alike. On the unique key, then on `grp` (duplicates
+  // and NULLs: its SELECT is built anew every time).
+  struct Run {
+    const wchar_t* mode;
+    const wchar_t* item;
+  };
+  for (const Run run : {Run{L"", L"id"}, Run{L"OV Unicode Support=0;", L"id"}, Run{L"", L"grp"},
+                        Run{L"OV Unicode Support=0;", L"grp"}}) {
+    const wchar_t* mode = run.mode;
+    const wchar_t* item = run.item;
+    const bool unique = std::wcscmp(item, L"id") == 0;
+    SCOPED_TRACE(AsciiLabel(mode) + AsciiLabel(item));
     OpenMany(nullptr, false, mode);
     ASSERT_EQ(connection->nGetConnectionCodePage(), mode[0] == 0 ? 65001 : 1252);
     auto integer = [](int n) {
@@ -1008,13 +1019,13 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       if (c.value.nGetTypeCode() == large.nGetTypeCode()) {
         // No INT holds it: the search is refused, never run without its
         // condition (which found the first row).
-        EXPECT_FALSE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags));
+        EXPECT_FALSE(on->bZRecherche(item, &c.value, 0, 1, kLock, &granted, 1, c.flags));
         EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorConversion) << ContextDump();
         EXPECT_NE(ContextDump().find("4000000000"), std::string::npos) << ContextDump();
         return;
       }
-      ASSERT_TRUE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
-      CGVStatement* statement = on->_pclFindStatement(L"id");
+      ASSERT_TRUE(on->bZRecherche(item, &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
+      CGVStatement* statement = on->_pclFindStatement(item);
       ASSERT_NE(statement, nullptr);
       CGVCommand* command = statement->pclGetCommandNoRef();
       ASSERT_NE(command, nullptr);
@@ -1025,23 +1036,23 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       outcome->parameters = command->nGetParameterNbr();
       outcome->ran = command;
       statement->nRelease();
-      EXPECT_TRUE(on->bZEndehors(L"id", &outcome->out));
-      EXPECT_TRUE(on->bEvalZTrouve(L"id", &outcome->found, nullptr));
+      EXPECT_TRUE(on->bZEndehors(item, &outcome->out));
+      EXPECT_TRUE(on->bEvalZTrouve(item, &outcome->found, nullptr));
       outcome->id = outcome->out ? 0 : idOf(on);
       if (!c.walk) return;
       for (eGV_PARSEDIRECTION step :
            {GV_PARSE_NEXT, GV_PARSE_NEXT, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS}) {
-        if (!on->bZLitxxx(L"id", step, 1, kLock, &granted, c.flags)) {
+        if (!on->bZLitxxx(item, step, 1, kLock, &granted, c.flags)) {
           outcome->walked.push_back(-1);
           continue;
         }
         int out = 1;
-        on->bZEndehors(L"id", &out);
+        on->bZEndehors(item, &out);
         outcome->walked.push_back(out ? 0 : idOf(on));
       }
     };
-    auto searchOf = [](CGVDataAccess* on) {
-      CGVStatement* statement = on->_pclFindStatement(L"id");
+    auto searchOf = [item](CGVDataAccess* on) {
+      CGVStatement* statement = on->_pclFindStatement(item);
       CGVRecherche* found = statement != nullptr ? statement->pclGetRecherche() : nullptr;
       if (statement != nullptr) statement->nRelease();
       return found;
@@ -1065,8 +1076,8 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       }
       Outcome again;
       ASSERT_NO_FATAL_FAILURE(search(warm, c, &again));
-      EXPECT_EQ(again.ran == previous, c.again) << "the SELECT last run runs again";
-      CGVStatement* statement = warm->_pclFindStatement(L"id");
+      EXPECT_EQ(again.ran == previous, c.again && unique) << "the SELECT last run runs again";
+      CGVStatement* statement = warm->_pclFindStatement(item);
       previous = statement->pclGetCommandNoRef();
       statement->nRelease();
       // A data access that never searched, with the same row window.
@@ -1100,7 +1111,7 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       // current leaf's (the same kind, type, value and sharing either way).
       auto holdersOf = [&](CGVDataAccess* on) {
         std::vector<CGVConvertVariant*> holders;
-        CGVStatement* statement = on->_pclFindStatement(L"id");
+        CGVStatement* statement = on->_pclFindStatement(item);
         CGVCommand* command = statement->pclGetCommandNoRef();
         if (command != nullptr && command->nGetParameterNbr() == 1)
           holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
