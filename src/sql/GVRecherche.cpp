@@ -633,7 +633,7 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
     return nullptr;
   CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
   CGVConvertVariant* holder = m_pclMatch->pclGetValueNoRef();
-  if (column == nullptr || holder == nullptr || column->bIsComposedKey() || !column->bUniqueNotNull() ||
+  if (column == nullptr || holder == nullptr || column->bIsComposedKey() ||
       !IsIntegerItem(column->eGVGetItemType()) || holder->vbIsEmpty())
     return nullptr;
   if (const CAny* held = g_pclHeldValue(holder)) return IsIntegerValue(*held) ? column : nullptr;

@@ -920,12 +920,12 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
 // matches alike: values at the limits, absent ones, other integer types,
 // row windows that change. A text or NULL value, a clone of the search
 // held elsewhere (it keeps its value) and a browse past the matches make
-// the next search build its SELECT anew. On a key with duplicates and NULLs
-// every search builds its SELECT anew, with the same outcomes.
+// the next search build its SELECT anew. The same on a key with duplicates
+// and NULLs.
 TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
   // In a UTF-8 session and in a Latin-1 one (Unicode off): the texts go
   // out as their bytes alike. On the unique key, then on `grp` (duplicates
-  // and NULLs: its SELECT is built anew every time).
+  // and NULLs).
   struct Run {
     const wchar_t* mode;
     const wchar_t* item;
@@ -961,39 +961,44 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       bool holdClone;       // a clone of the search held through the search
       bool walk;            // the browse goes on past the matches both ways after it
       bool again;           // the SELECT last run is run again
+      bool againOnGroup;    // the same on grp (where the value may be absent)
     };
     // Most searches stop after their matches: one that finds nothing then
-    // leaves its own SELECT, not a continuation's.
+    // leaves its own SELECT, not a continuation's (on grp, which holds 0 to
+    // 4 and NULL, 41, 43, 45 and 14 find nothing and go on).
     const GV_WRITEPARSEFLAGS stop = GV_WPF_STOP_AFTER_MATCHES;
     const Case cases[] = {
-        {"1", integer(1), stop, 0, false, false, false},
-        {"75", integer(75), stop, 0, false, false, false},
-        {"38", integer(38), stop, 0, false, false, true},
-        {"0 absent", integer(0), stop, 0, false, false, true},
-        {"INT_MIN", integer(INT32_MIN), stop, 0, false, false, true},
-        {"INT_MAX", integer(INT32_MAX), stop, 0, false, false, true},
-        {"-1", integer(-1), stop, 0, false, false, true},
-        {"I8 5", wide, stop, 0, false, false, true},
-        {"UI1 255", small, stop, 0, false, false, true},
-        {"UI4 4000000000", large, stop, 0, false, false, false},
-        {"I2 -7", negative, stop, 0, false, false, false},
-        {"20, window of 34 rows", integer(20), stop, 30000, false, false, true},
-        {"21", integer(21), stop, 0, false, false, true},
-        {"22, window of 20 rows", integer(22), stop, 52429, false, false, true},
-        {"40, going on past the matches", integer(40), 0, 0, false, false, false},
-        {"41, walked", integer(41), 0, 0, false, true, true},
-        {"42 after a walk", integer(42), 0, 0, false, false, false},
-        {"43", integer(43), 0, 0, false, false, true},
-        {"44, clone held", integer(44), 0, 0, true, false, false},
-        {"45", integer(45), 0, 0, false, false, true},
-        {"text 12", text, 0, 0, false, false, false},
-        {"13 after a text", integer(13), 0, 0, false, false, false},
-        {"14", integer(14), 0, 0, false, false, true},
-        {"NULL", null, stop, 0, false, false, false},
-        {"15 after NULL", integer(15), stop, 0, false, false, false},
-        {"16", integer(16), stop, 0, false, false, true},
-        {"0 absent", integer(0), stop, 0, false, false, true},
-        {"75", integer(75), stop, 0, false, false, true},
+        {"1", integer(1), stop, 0, false, false, false, false},
+        {"75", integer(75), stop, 0, false, false, false, false},
+        {"38", integer(38), stop, 0, false, false, true, true},
+        {"0 absent", integer(0), stop, 0, false, false, true, true},
+        {"INT_MIN", integer(INT32_MIN), stop, 0, false, false, true, true},
+        {"INT_MAX", integer(INT32_MAX), stop, 0, false, false, true, true},
+        {"-1", integer(-1), stop, 0, false, false, true, true},
+        {"I8 5", wide, stop, 0, false, false, true, true},
+        {"UI1 255", small, stop, 0, false, false, true, true},
+        {"UI4 4000000000", large, stop, 0, false, false, false, false},
+        {"I2 -7", negative, stop, 0, false, false, false, false},
+        {"20, window of 34 rows", integer(20), stop, 30000, false, false, true, true},
+        {"21", integer(21), stop, 0, false, false, true, true},
+        {"22, window of 20 rows", integer(22), stop, 52429, false, false, true, true},
+        {"40, going on past the matches", integer(40), 0, 0, false, false, false, false},
+        {"41, walked", integer(41), 0, 0, false, true, true, false},
+        {"42 after a walk", integer(42), 0, 0, false, false, false, false},
+        {"43", integer(43), 0, 0, false, false, true, false},
+        {"44, clone held", integer(44), 0, 0, true, false, false, false},
+        {"45", integer(45), 0, 0, false, false, true, false},
+        {"text 12", text, 0, 0, false, false, false, false},
+        {"13 after a text", integer(13), 0, 0, false, false, false, false},
+        {"14", integer(14), 0, 0, false, false, true, false},
+        {"3, walked", integer(3), 0, 0, false, true, true, false},
+        {"4 after a walk", integer(4), 0, 0, false, false, false, false},
+        {"2", integer(2), 0, 0, false, false, true, true},
+        {"NULL", null, stop, 0, false, false, false, false},
+        {"15 after NULL", integer(15), stop, 0, false, false, false, false},
+        {"16", integer(16), stop, 0, false, false, true, true},
+        {"0 absent", integer(0), stop, 0, false, false, true, true},
+        {"75", integer(75), stop, 0, false, false, true, true},
     };
     struct Outcome {
       std::wstring sql;
@@ -1076,7 +1081,7 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       }
       Outcome again;
       ASSERT_NO_FATAL_FAILURE(search(warm, c, &again));
-      EXPECT_EQ(again.ran == previous, c.again && unique) << "the SELECT last run runs again";
+      EXPECT_EQ(again.ran == previous, unique ? c.again : c.againOnGroup) << "the SELECT last run runs again";
       CGVStatement* statement = warm->_pclFindStatement(item);
       previous = statement->pclGetCommandNoRef();
       statement->nRelease();
