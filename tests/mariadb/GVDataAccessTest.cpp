@@ -11,6 +11,7 @@
 #include <string>
 
 #include "access/GVStatement.h"
+#include "hostvalues/AnyCalc.h"
 #include "mariadb/DataAccessFixture.h"
 #include "mariadb/MySQLDataAccess.h"
 #include "mariadb/ServerRows.h"
@@ -20,7 +21,6 @@
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
-#include "hostvalues/AnyCalc.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
