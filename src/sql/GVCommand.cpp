@@ -629,12 +629,14 @@ BOOL CGVCommand::_bBuildFormatedSQL(ePARAMTYPECONV mask) {
     m_clFormated.Add(text + position, static_cast<long>(length - position));
   }
   // Whether the text around one integer literal can be kept: a plain
-  // SELECT before its LIMIT clause is added.
-  const bool keep = m_tabParameters.nGetNbElement() == 1 && literalStart < literalEnd &&
-                    IntegerLiteral(m_clFormated.pszGetW() + literalStart, literalEnd - literalStart) &&
-                    PlainSelect(m_clFormated.pszGetW());
-  if (m_pclCnx != nullptr && m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB) _RemplaceTopParLimit();
-  if (keep && m_llRowLimit == rowLimit) _KeepLiteralPlace(literalStart, literalEnd);
+  // SELECT before its LIMIT clause is added. The one scan for TOP and
+  // LIMIT also tells the LIMIT clause whether the text needs the scanner.
+  const bool literal = m_tabParameters.nGetNbElement() == 1 && literalStart < literalEnd &&
+                       IntegerLiteral(m_clFormated.pszGetW() + literalStart, literalEnd - literalStart);
+  const bool limited = m_pclCnx != nullptr && m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB;
+  const bool plain = (literal || (limited && !m_bUncorrected)) && PlainSelect(m_clFormated.pszGetW());
+  if (limited) _RemplaceTopParLimit(plain);
+  if (literal && plain && m_llRowLimit == rowLimit) _KeepLiteralPlace(literalStart, literalEnd);
   return TRUE;
 }
 
@@ -659,14 +661,24 @@ void CGVCommand::_KeepLiteralPlace(unsigned long start, unsigned long end) {
   m_stLiteral.rowLimit = m_llRowLimit;
   m_stLiteral.startOffset = m_llStartOffset;
   m_stLiteral.tail.assign(text + end, length - end);
-  // The text around the literal in single bytes, when it is ASCII.
+}
+
+// The text around the literal in single bytes, when it is ASCII: made on
+// the first rewrite only (most commands are never written again). The text
+// before the literal is where every rewrite leaves it, and the text after
+// it is the one kept.
+void CGVCommand::_KeepLiteralPlaceAscii() {
+  SLiteralPlace& place = m_stLiteral;
+  place.asciiChecked = true;
+  const wchar_t* text = m_clFormated.pszGetW();
+  if (text == nullptr || m_clFormated.nGetLength() < place.start) return;
   wchar_t seen = 0;
-  for (unsigned long i = 0; i < length; ++i)
-    if (i < start || i >= end) seen |= text[i];
+  for (unsigned long i = 0; i < place.start; ++i) seen |= text[i];
+  for (const wchar_t c : place.tail) seen |= c;
   if (seen >= 0x80) return;
-  m_stLiteral.asciiText.assign(text, text + start);
-  m_stLiteral.asciiTail.assign(text + end, text + length);
-  m_stLiteral.asciiKept = true;
+  place.asciiText.assign(text, text + place.start);
+  place.asciiTail.assign(place.tail.begin(), place.tail.end());
+  place.asciiKept = true;
 }
 
 CGVParameter* CGVCommand::_pclKeptLiteralParameter() const {
@@ -681,8 +693,10 @@ CGVParameter* CGVCommand::_pclKeptLiteralParameter() const {
 }
 
 const char* CGVCommand::pszGetRewrittenSQLAscii() {
-  if (!m_stLiteral.valuesChanged || !m_stLiteral.asciiKept) return nullptr;
+  if (!m_stLiteral.valuesChanged) return nullptr;
   const CGVParameter* parameter = _pclKeptLiteralParameter();
+  if (parameter != nullptr && !m_stLiteral.asciiChecked) _KeepLiteralPlaceAscii();
+  if (!m_stLiteral.asciiKept) return nullptr;
   int64_t whole = 0;
   if (parameter == nullptr || !_bGetIntegerLiteralValue(parameter, &whole)) return nullptr;
   // The same bytes as the wide text _nRewriteLiteral writes, narrowed: the
@@ -833,10 +847,9 @@ void CGVCommand::vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* 
   if (clauseText != nullptr && clauseText[0] != 0) m_clFormated.Add(clauseText, static_cast<long>(wcslen(clauseText)));
 }
 
-void CGVCommand::_RemplaceTopParLimit() {
+void CGVCommand::_RemplaceTopParLimit(bool plain) {
   if (m_bUncorrected) return;
   const wchar_t* text = m_clFormated.pszGetW();
-  const bool plain = PlainSelect(text);
   std::vector<STSQLToken> tokens;
   if (!plain && !StartsWithSelect(text, &tokens)) return;
   int64_t limit = m_llRowLimit;

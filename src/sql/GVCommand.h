@@ -329,12 +329,15 @@ class CGVCommand : public CInterf {
 
  private:
   void _AddSpaceBetween(wchar_t next);
-  void _RemplaceTopParLimit();
+  // plain: the formatted text is a SELECT without TOP or LIMIT anywhere
+  // (PlainSelect); false sends it to the scanner.
+  void _RemplaceTopParLimit(bool plain);
   BOOL _bRefreshUserParameter(CGVParameter* parameter, IGVQueryParametersValue* values);
   BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType);
   // Notes where the one parameter's literal lies in the formatted text just
   // built, when ParameterValuesChanged can write another in its place.
   void _KeepLiteralPlace(unsigned long start, unsigned long end);
+  void _KeepLiteralPlaceAscii();
   // The formatted text with the parameter's new literal in place of the old
   // one: 1 written, 0 to be built anew, -1 the literal cannot be written.
   int _nRewriteLiteral(ePARAMTYPECONV mask);
@@ -428,6 +431,8 @@ class CGVCommand : public CInterf {
     // When every character of the formatted text around the literal is
     // ASCII (asciiKept): the text after the literal, one byte a character,
     // and the last text written, which starts with the text before it.
+    // Looked at on the first rewrite in bytes (asciiChecked).
+    bool asciiChecked = false;
     bool asciiKept = false;
     std::string asciiTail;
     std::string asciiText;

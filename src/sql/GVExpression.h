@@ -107,6 +107,10 @@ class CGVExpression : public CInterf {
   eGVOperator InfoSupToInfEqualSupEqual();
   // A leaf takes `value` (one reference) in place of its own value.
   void ReplaceValue(CGVConvertVariant* value);
+  // Takes the column name `from` formatted last, when `from` is a leaf on
+  // the same column: a tree built again for another value writes it as
+  // the one it replaces did.
+  void TakeFormattedName(const CGVExpression& from);
   // A new holder of `value` as a parameter written for this leaf holds it
   // (made as a value of the leaf's column; no reference taken); null when
   // it cannot be made.

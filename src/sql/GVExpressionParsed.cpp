@@ -35,6 +35,19 @@ BOOL CGVExpression::_bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRe
   return result;
 }
 
+void CGVExpression::TakeFormattedName(const CGVExpression& from) {
+  // The name is checked against the connection and operator where it is
+  // used (_FormatItemName); the column is the one thing it is not.
+  if (&from == this || m_pclColumn == nullptr || from.m_pclColumn != m_pclColumn ||
+      from.m_pclNameConnection == nullptr)
+    return;
+  from.m_pclNameConnection->AddRef();
+  if (m_pclNameConnection != nullptr) m_pclNameConnection->nRelease();
+  m_pclNameConnection = from.m_pclNameConnection;
+  m_eNameOperator = from.m_eNameOperator;
+  m_strFormattedName = from.m_strFormattedName;
+}
+
 std::wstring CGVExpression::_FormatItemName(CGVCommand* command) const {
   // The name depends on the column, the operator and the command's
   // connection only: a leaf written again (a search refilled with a new

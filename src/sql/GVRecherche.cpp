@@ -589,9 +589,11 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
       m_pclBefore == nullptr || s_pclDriver == nullptr)
     return FALSE;
   CGVColumn* column = record->pclGetColumnNoRef(item);
-  // On a unique column that never holds NULL, an integer value writes the
-  // same text whatever it is: never folded, no NULL rows added.
-  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey() || !column->bUniqueNotNull() ||
+  // On one column, a value search for an integer builds the same three
+  // leaves whatever the integer (unique or not, nullable or not: what
+  // depends on the value, NULL rows included, is written from the leaves'
+  // value each time).
+  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey() ||
       !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
     return FALSE;
   // Three leaves on the column sharing one value, held by this search
@@ -631,7 +633,7 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
     return nullptr;
   CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
   CGVConvertVariant* holder = m_pclMatch->pclGetValueNoRef();
-  if (column == nullptr || holder == nullptr || column->bIsComposedKey() || !column->bUniqueNotNull() ||
+  if (column == nullptr || holder == nullptr || column->bIsComposedKey() ||
       !IsIntegerItem(column->eGVGetItemType()) || holder->vbIsEmpty())
     return nullptr;
   if (const CAny* held = g_pclHeldValue(holder)) return IsIntegerValue(*held) ? column : nullptr;
@@ -642,6 +644,15 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
 BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
                                   unsigned int options, CGVRefArray<CGVColumn>* columns) {
   if (_bRefillTrees(record, item, value, direction, options, columns)) return TRUE;
+  // The match it replaces, held (with its column) until the new one can
+  // take the column name it formatted.
+  struct SReplaced {
+    CGVExpression* match;
+    ~SReplaced() {
+      if (match != nullptr) match->nRelease();
+    }
+  } const replaced{m_pclMatch};
+  if (replaced.match != nullptr) replaced.match->AddRef();
   _ReleaseTrees();
   if (value != nullptr) m_clValue = *value;
   m_nDirection = direction;
@@ -676,6 +687,7 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
     return TRUE;
   }
   _Set(&m_pclMatch, match);
+  if (replaced.match != nullptr) match->TakeFormattedName(*replaced.match);
   if (!(options & OPT_NO_CONTINUATION)) {
     // The rows after and before follow the order of the searched item: a
     // unique key that stood in for it identifies the matching row only.

@@ -103,8 +103,8 @@ class CGVRecherche : public CInterf {
   // search set again that only took a new value into its trees keeps it.
   unsigned int nGetTreesSerial() const { return m_nTreesSerial; }
   // The column of the current tree when it is the match of an exact search
-  // for an integer on a unique, never-NULL integer column (one leaf,
-  // `column`=value, whatever the value); null otherwise.
+  // for an integer on one integer column (one leaf, `column`=value, whatever
+  // the value: no NULL rows are added to an equality); null otherwise.
   CGVColumn* pclGetIntegerKeyMatchNoRef(CGVRecord* record) const;
   // Adopts the command's parameters from index `from` on.
   void GetParameterFromQuery(CGVCommand* command, int from);
@@ -147,9 +147,9 @@ class CGVRecherche : public CInterf {
 
  private:
   CGVColumn* _pclGetUniqueKeyNotNullNoRef(CGVRecord* record, CGVRefArray<CGVColumn>* columns) const;
-  // An exact search for a new integer value on the unique, never-NULL
-  // integer column the search's own trees were built for: the trees would
-  // be built again alike but for their value, which they take instead.
+  // An exact search for a new integer value on the integer column the
+  // search's own trees were built for: the trees would be built again alike
+  // but for their value, which they take instead.
   // False (nothing changed) when the search is not of that form or its
   // trees are held elsewhere too (a clone, a saved position).
   BOOL _bRefillTrees(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "access/GVStatement.h"
+#include "hostvalues/AnyCalc.h"
 #include "mariadb/DataAccessFixture.h"
 #include "mariadb/MySQLDataAccess.h"
 #include "mariadb/ServerRows.h"
@@ -19,7 +21,6 @@
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
-#include "hostvalues/AnyCalc.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
@@ -919,12 +920,22 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
 // matches alike: values at the limits, absent ones, other integer types,
 // row windows that change. A text or NULL value, a clone of the search
 // held elsewhere (it keeps its value) and a browse past the matches make
-// the next search build its SELECT anew.
+// the next search build its SELECT anew. The same on a key with duplicates
+// and NULLs.
 TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
   // In a UTF-8 session and in a Latin-1 one (Unicode off): the texts go
-  // out as their bytes alike.
-  for (const wchar_t* mode : {L"", L"OV Unicode Support=0;"}) {
-    SCOPED_TRACE(AsciiLabel(mode));
+  // out as their bytes alike. On the unique key, then on `grp` (duplicates
+  // and NULLs).
+  struct Run {
+    const wchar_t* mode;
+    const wchar_t* item;
+  };
+  for (const Run run : {Run{L"", L"id"}, Run{L"OV Unicode Support=0;", L"id"}, Run{L"", L"grp"},
+                        Run{L"OV Unicode Support=0;", L"grp"}}) {
+    const wchar_t* mode = run.mode;
+    const wchar_t* item = run.item;
+    const bool unique = std::wcscmp(item, L"id") == 0;
+    SCOPED_TRACE(AsciiLabel(mode) + AsciiLabel(item));
     OpenMany(nullptr, false, mode);
     ASSERT_EQ(connection->nGetConnectionCodePage(), mode[0] == 0 ? 65001 : 1252);
     auto integer = [](int n) {
@@ -950,39 +961,44 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       bool holdClone;       // a clone of the search held through the search
       bool walk;            // the browse goes on past the matches both ways after it
       bool again;           // the SELECT last run is run again
+      bool againOnGroup;    // the same on grp (where the value may be absent)
     };
     // Most searches stop after their matches: one that finds nothing then
-    // leaves its own SELECT, not a continuation's.
+    // leaves its own SELECT, not a continuation's (on grp, which holds 0 to
+    // 4 and NULL, 41, 43, 45 and 14 find nothing and go on).
     const GV_WRITEPARSEFLAGS stop = GV_WPF_STOP_AFTER_MATCHES;
     const Case cases[] = {
-        {"1", integer(1), stop, 0, false, false, false},
-        {"75", integer(75), stop, 0, false, false, false},
-        {"38", integer(38), stop, 0, false, false, true},
-        {"0 absent", integer(0), stop, 0, false, false, true},
-        {"INT_MIN", integer(INT32_MIN), stop, 0, false, false, true},
-        {"INT_MAX", integer(INT32_MAX), stop, 0, false, false, true},
-        {"-1", integer(-1), stop, 0, false, false, true},
-        {"I8 5", wide, stop, 0, false, false, true},
-        {"UI1 255", small, stop, 0, false, false, true},
-        {"UI4 4000000000", large, stop, 0, false, false, false},
-        {"I2 -7", negative, stop, 0, false, false, false},
-        {"20, window of 34 rows", integer(20), stop, 30000, false, false, true},
-        {"21", integer(21), stop, 0, false, false, true},
-        {"22, window of 20 rows", integer(22), stop, 52429, false, false, true},
-        {"40, going on past the matches", integer(40), 0, 0, false, false, false},
-        {"41, walked", integer(41), 0, 0, false, true, true},
-        {"42 after a walk", integer(42), 0, 0, false, false, false},
-        {"43", integer(43), 0, 0, false, false, true},
-        {"44, clone held", integer(44), 0, 0, true, false, false},
-        {"45", integer(45), 0, 0, false, false, true},
-        {"text 12", text, 0, 0, false, false, false},
-        {"13 after a text", integer(13), 0, 0, false, false, false},
-        {"14", integer(14), 0, 0, false, false, true},
-        {"NULL", null, stop, 0, false, false, false},
-        {"15 after NULL", integer(15), stop, 0, false, false, false},
-        {"16", integer(16), stop, 0, false, false, true},
-        {"0 absent", integer(0), stop, 0, false, false, true},
-        {"75", integer(75), stop, 0, false, false, true},
+        {"1", integer(1), stop, 0, false, false, false, false},
+        {"75", integer(75), stop, 0, false, false, false, false},
+        {"38", integer(38), stop, 0, false, false, true, true},
+        {"0 absent", integer(0), stop, 0, false, false, true, true},
+        {"INT_MIN", integer(INT32_MIN), stop, 0, false, false, true, true},
+        {"INT_MAX", integer(INT32_MAX), stop, 0, false, false, true, true},
+        {"-1", integer(-1), stop, 0, false, false, true, true},
+        {"I8 5", wide, stop, 0, false, false, true, true},
+        {"UI1 255", small, stop, 0, false, false, true, true},
+        {"UI4 4000000000", large, stop, 0, false, false, false, false},
+        {"I2 -7", negative, stop, 0, false, false, false, false},
+        {"20, window of 34 rows", integer(20), stop, 30000, false, false, true, true},
+        {"21", integer(21), stop, 0, false, false, true, true},
+        {"22, window of 20 rows", integer(22), stop, 52429, false, false, true, true},
+        {"40, going on past the matches", integer(40), 0, 0, false, false, false, false},
+        {"41, walked", integer(41), 0, 0, false, true, true, false},
+        {"42 after a walk", integer(42), 0, 0, false, false, false, false},
+        {"43", integer(43), 0, 0, false, false, true, false},
+        {"44, clone held", integer(44), 0, 0, true, false, false, false},
+        {"45", integer(45), 0, 0, false, false, true, false},
+        {"text 12", text, 0, 0, false, false, false, false},
+        {"13 after a text", integer(13), 0, 0, false, false, false, false},
+        {"14", integer(14), 0, 0, false, false, true, false},
+        {"3, walked", integer(3), 0, 0, false, true, true, false},
+        {"4 after a walk", integer(4), 0, 0, false, false, false, false},
+        {"2", integer(2), 0, 0, false, false, true, true},
+        {"NULL", null, stop, 0, false, false, false, false},
+        {"15 after NULL", integer(15), stop, 0, false, false, false, false},
+        {"16", integer(16), stop, 0, false, false, true, true},
+        {"0 absent", integer(0), stop, 0, false, false, true, true},
+        {"75", integer(75), stop, 0, false, false, true, true},
     };
     struct Outcome {
       std::wstring sql;
@@ -1008,13 +1024,13 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       if (c.value.nGetTypeCode() == large.nGetTypeCode()) {
         // No INT holds it: the search is refused, never run without its
         // condition (which found the first row).
-        EXPECT_FALSE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags));
+        EXPECT_FALSE(on->bZRecherche(item, &c.value, 0, 1, kLock, &granted, 1, c.flags));
         EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorConversion) << ContextDump();
         EXPECT_NE(ContextDump().find("4000000000"), std::string::npos) << ContextDump();
         return;
       }
-      ASSERT_TRUE(on->bZRecherche(L"id", &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
-      CGVStatement* statement = on->_pclFindStatement(L"id");
+      ASSERT_TRUE(on->bZRecherche(item, &c.value, 0, 1, kLock, &granted, 1, c.flags)) << ContextDump();
+      CGVStatement* statement = on->_pclFindStatement(item);
       ASSERT_NE(statement, nullptr);
       CGVCommand* command = statement->pclGetCommandNoRef();
       ASSERT_NE(command, nullptr);
@@ -1025,23 +1041,23 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       outcome->parameters = command->nGetParameterNbr();
       outcome->ran = command;
       statement->nRelease();
-      EXPECT_TRUE(on->bZEndehors(L"id", &outcome->out));
-      EXPECT_TRUE(on->bEvalZTrouve(L"id", &outcome->found, nullptr));
+      EXPECT_TRUE(on->bZEndehors(item, &outcome->out));
+      EXPECT_TRUE(on->bEvalZTrouve(item, &outcome->found, nullptr));
       outcome->id = outcome->out ? 0 : idOf(on);
       if (!c.walk) return;
       for (eGV_PARSEDIRECTION step :
            {GV_PARSE_NEXT, GV_PARSE_NEXT, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS}) {
-        if (!on->bZLitxxx(L"id", step, 1, kLock, &granted, c.flags)) {
+        if (!on->bZLitxxx(item, step, 1, kLock, &granted, c.flags)) {
           outcome->walked.push_back(-1);
           continue;
         }
         int out = 1;
-        on->bZEndehors(L"id", &out);
+        on->bZEndehors(item, &out);
         outcome->walked.push_back(out ? 0 : idOf(on));
       }
     };
-    auto searchOf = [](CGVDataAccess* on) {
-      CGVStatement* statement = on->_pclFindStatement(L"id");
+    auto searchOf = [item](CGVDataAccess* on) {
+      CGVStatement* statement = on->_pclFindStatement(item);
       CGVRecherche* found = statement != nullptr ? statement->pclGetRecherche() : nullptr;
       if (statement != nullptr) statement->nRelease();
       return found;
@@ -1065,8 +1081,8 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       }
       Outcome again;
       ASSERT_NO_FATAL_FAILURE(search(warm, c, &again));
-      EXPECT_EQ(again.ran == previous, c.again) << "the SELECT last run runs again";
-      CGVStatement* statement = warm->_pclFindStatement(L"id");
+      EXPECT_EQ(again.ran == previous, unique ? c.again : c.againOnGroup) << "the SELECT last run runs again";
+      CGVStatement* statement = warm->_pclFindStatement(item);
       previous = statement->pclGetCommandNoRef();
       statement->nRelease();
       // A data access that never searched, with the same row window.
@@ -1100,7 +1116,7 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       // current leaf's (the same kind, type, value and sharing either way).
       auto holdersOf = [&](CGVDataAccess* on) {
         std::vector<CGVConvertVariant*> holders;
-        CGVStatement* statement = on->_pclFindStatement(L"id");
+        CGVStatement* statement = on->_pclFindStatement(item);
         CGVCommand* command = statement->pclGetCommandNoRef();
         if (command != nullptr && command->nGetParameterNbr() == 1)
           holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());

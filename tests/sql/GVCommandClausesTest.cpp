@@ -736,6 +736,29 @@ TEST_F(GVCommandClausesTest, AnIntegerLiteralWrittenAgainIsTheOneOfACommandBuilt
       // Nothing changed since the wide text: no bytes.
       EXPECT_EQ(again->pszGetRewrittenSQLAscii(), nullptr);
     }
+    // Written wide on the first change, the bytes of the next one are
+    // still the text of a command built anew.
+    CGVCommand* wideFirst = built(value([](CAny& a) { a.SetI4(1); }));
+    ASSERT_FALSE(Formatted(wideFirst).empty());
+    for (const int next : {42, -7}) {
+      const CAny any = value([next](CAny& a) { a.SetI4(next); });
+      CGVConvertVariant* holder = wideFirst->pclGetParameterNoRef(0)->pclGetValueNoRef();
+      holder->InitTypeVariantAny(KSTYPE_VIDE, 0);
+      ASSERT_TRUE(holder->bSetValue(&any));
+      wideFirst->ParameterValuesChanged();
+      const std::wstring expected = Formatted(built(any));
+      if (next == 42) {
+        EXPECT_EQ(Formatted(wideFirst), expected);
+        continue;
+      }
+      const char* bytes = wideFirst->pszGetRewrittenSQLAscii();
+      ASSERT_EQ(bytes != nullptr, t.ascii);
+      if (bytes != nullptr) {
+        const std::string text = bytes;
+        EXPECT_EQ(std::wstring(text.begin(), text.end()), expected);
+      }
+      EXPECT_EQ(Formatted(wideFirst), expected);
+    }
   }
 }
 

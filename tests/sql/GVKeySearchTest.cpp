@@ -738,13 +738,15 @@ TEST_F(GVKeySearchTest, AddedExpressionsAndEquality) {
   EXPECT_EQ(cloned, text);
 }
 
-// An exact search set again on a unique, never-NULL integer key takes the
-// new value into the trees it has: every state of it (its text and values,
-// the conditions of the rows after and before, the found state, equality)
-// is the one of a search built anew for the value, for values at the
-// limits and of other integer types, with writes and continuations in
-// between. A clone sharing the trees keeps its value. A nullable or
-// non-unique key, a text or NULL value are built anew as before.
+// An exact search set again on an integer key (unique, nullable or with
+// duplicates) takes the new value into the trees it has: every state of it
+// (its text and values, the conditions of the rows after and before, the
+// found state, equality) is the one of a search built anew for the value,
+// for values at the limits and of other integer types, with writes and
+// continuations in between. A clone sharing the trees keeps its value. A
+// text or NULL value is built anew as before, and writes what a search
+// built anew writes (the column's name too, until the search is set on
+// another item).
 TEST_F(GVKeySearchTest, ASearchSetAgainOnAnIntegerKeyIsTheSearchBuiltAnew) {
   struct Key {
     const char* label;
@@ -828,11 +830,14 @@ TEST_F(GVKeySearchTest, ASearchSetAgainOnAnIntegerKeyIsTheSearchBuiltAnew) {
     }
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(states(clone), cloneStates) << "the clone keeps its own value";
-    if (key.flags == GV_KEY_UNIQUE && !key.nullable) {
-      EXPECT_GT(kept, 0) << "the search's trees take the new values";
-    } else {
-      EXPECT_EQ(kept, 0);
-    }
+    // Set on another item, the search writes that item's name.
+    CGVRecherche* other = Keep(new CGVRecherche(&error, connection));
+    const CAny three = Int(3);
+    ASSERT_TRUE(warm->bSetRecherche(record, Item(record, L"k1"), &three, 1, 1, 0));
+    ASSERT_TRUE(other->bSetRecherche(record, Item(record, L"k1"), &three, 1, 1, 0));
+    EXPECT_EQ(states(warm), states(other));
+    EXPECT_NE(Condition(warm, record).find("`k1`"), std::string::npos) << Condition(warm, record);
+    EXPECT_GT(kept, 0) << "the search's trees take the new values";
   }
 }
 
