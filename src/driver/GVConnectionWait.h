@@ -8,7 +8,9 @@
 // savepoints, locks, lists, close) runs its wait in such a scope:
 // - it gives up every level of the process-wide lock that the thread holds,
 //   when the host call above allows it (CRecursiveLockReleaseAllowed, set by
-//   CGVHostCall);
+//   CGVHostCall), counted as a running host call meanwhile
+//   (CGVHostCall::CUnlocked), so that the driver's and the module's ends wait
+//   until it took the lock back;
 // - then it takes the connection's own lock, which keeps the other threads
 //   that use the same connection waiting, so that two threads sharing one
 //   connection still run one at a time on it;
@@ -30,19 +32,20 @@
 #include <mutex>
 
 #include "driver/GVConnectionDescription.h"
+#include "driver/GVHostCall.h"
 #include "driver/LibraryEntry.h"
 #include "driver/RecursiveLock.h"
 
 class CGVConnectionWait {
  public:
   explicit CGVConnectionWait(CGVConnectionDescription* connection)
-      : m_clUnlocked(m_gstDriverCriticalSection), m_clConnection(connection->rclGetConnectionMutex()) {}
+      : m_clConnection(connection->rclGetConnectionMutex()) {}
   CGVConnectionWait(const CGVConnectionWait&) = delete;
   CGVConnectionWait& operator=(const CGVConnectionWait&) = delete;
 
  private:
   // Declared in this order: the process-wide lock is given up before the
   // connection's is taken, and taken back after the connection's is gone.
-  CRecursiveLockRelease m_clUnlocked;
+  CGVHostCall::CUnlocked m_clUnlocked;
   std::lock_guard<std::recursive_mutex> m_clConnection;
 };

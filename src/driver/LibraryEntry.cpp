@@ -70,9 +70,8 @@ int CGVDriver::g_GVInitModule(HINSTANCE module) {
 
 int CGVDriver::g_GVTermModule() {
   // The lock goes only once no call of another thread still waits on the
-  // server and would take it back.
-  CGVHostCall::g_WaitForNoHostCall();
-  m_gstDriverCriticalSection.Destroy();
+  // server and would take it back, and no thread holds it.
+  CGVHostCall::g_EndLockAfterHostCalls();
   CGVFunctionLoader::g_Term();
   CMainCommun76::bTermLibraryCommon();
   return 1;

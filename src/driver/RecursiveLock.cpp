@@ -28,18 +28,36 @@ void SpinPause() {
 CRecursiveLock::~CRecursiveLock() { Destroy(); }
 
 bool CRecursiveLock::bCreate() {
-  if (m_bExists) return true;
+  if (bExists()) return true;
   // Nobody holds a lock that does not exist.
   m_nState.store(kFree, std::memory_order_relaxed);
   m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
   m_nLevels = 0;
-  m_bExists = true;
+  m_bExists.store(true, std::memory_order_relaxed);
   return true;
 }
 
-void CRecursiveLock::Destroy() { m_bExists = false; }
+void CRecursiveLock::Destroy() {
+  if (!bExists()) return;
+  if (bHeldByThisThread()) {
+    m_nLevels = 0;
+    m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
+  }
+  m_bExists.store(false, std::memory_order_relaxed);
+  // Never free again until made anew: a thread still waiting for it finds
+  // it ended and goes on without it.
+  m_nState.store(kEnded, std::memory_order_release);
+  m_nState.notify_all();
+}
 
-void CRecursiveLock::_LockTaken() {
+bool CRecursiveLock::LockBusy() {
+  if (!_bTakeState()) return false;
+  m_nLevels = 1;
+  m_idOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  return true;
+}
+
+bool CRecursiveLock::_bTakeState() {
   if (g_nSpinning.fetch_add(1, std::memory_order_relaxed) < kMostSpinning) {
     for (int i = 0; i < kSpins; ++i) {
       SpinPause();
@@ -47,7 +65,7 @@ void CRecursiveLock::_LockTaken() {
       if (m_nState.load(std::memory_order_relaxed) == kFree &&
           m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) {
         g_nSpinning.fetch_sub(1, std::memory_order_relaxed);
-        return;
+        return true;
       }
     }
   }
@@ -55,14 +73,24 @@ void CRecursiveLock::_LockTaken() {
   // Marked as slept on, so that the holder's last Unlock wakes a sleeper; a
   // thread that takes it this way leaves it so marked, which at worst costs
   // its own Unlock one wake-up that finds nobody.
-  while (m_nState.exchange(kWaited, std::memory_order_acquire) != kFree) m_nState.wait(kWaited);
+  int state = m_nState.load(std::memory_order_relaxed);
+  for (;;) {
+    if (state == kEnded) return false;
+    if (state == kFree) {
+      if (m_nState.compare_exchange_weak(state, kWaited, std::memory_order_acquire)) return true;
+      continue;
+    }
+    if (state == kTaken && !m_nState.compare_exchange_weak(state, kWaited, std::memory_order_relaxed)) continue;
+    m_nState.wait(kWaited, std::memory_order_relaxed);
+    state = m_nState.load(std::memory_order_relaxed);
+  }
 }
 
 void CRecursiveLock::_WakeOne() { m_nState.notify_one(); }
 
 bool CRecursiveLock::bHeldByThisThread() const {
   // Only the holder itself ever finds its own identifier here.
-  return m_bExists && m_idOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  return bExists() && m_idOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 int CRecursiveLock::nUnlockAll() {

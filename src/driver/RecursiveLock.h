@@ -8,17 +8,20 @@
 // instead of touching a dead lock.
 //
 // A thread that holds the lock may give up all its levels for a while
-// (CRecursiveLockRelease) when the operation above it allows that
+// (nUnlockAll, then Relock) when the operation above it allows that
 // (CRecursiveLockReleaseAllowed): a host call lets its waits on the server
-// run without the lock (CGVHostCall, CGVConnectionWait), so that other
-// threads go on with their own connections meanwhile.
+// run without the lock (CGVHostCall::CUnlocked, CGVConnectionWait), so that
+// other threads go on with their own connections meanwhile.
 //
 // Every host call takes the lock, nearly always free and from one thread, so
 // the free path is kept to a compare-and-exchange to take it and an
 // exchange to give it back: the lock is a word of its own (free, taken,
 // taken with a thread asleep on it) with the holder and its levels beside
 // it. A thread that finds it taken spins a while, then sleeps on the word
-// (C++20 atomic wait) until the holder's last Unlock wakes it.
+// (C++20 atomic wait) until the holder's last Unlock wakes it. The take is
+// split in two (eTryLock, then LockBusy when it answered kBusy) so that a
+// caller can do something of its own only when it must wait (CGVHostCall
+// counts itself then).
 #pragma once
 
 #include <atomic>
@@ -33,32 +36,47 @@ class CRecursiveLock {
   ~CRecursiveLock();
 
   // Makes the lock exist; true when it exists afterwards (also when it
-  // already did).
+  // already did). No other thread may use the lock meanwhile.
   bool bCreate();
-  // Ends the lock when it exists; a second call does nothing. No thread may
-  // hold it.
+  // Ends the lock when it exists; a second call does nothing. No other
+  // thread may hold it; the calling thread may (every level goes with the
+  // lock). A thread still waiting to take it then goes on without it, as a
+  // call after the end does.
   void Destroy();
-  bool bExists() const { return m_bExists; }
+  bool bExists() const { return m_bExists.load(std::memory_order_relaxed); }
 
-  // Both return whether the lock existed, that is whether they acted. Their
-  // common paths (a free lock, a further level) are here, inline: every host
-  // call runs them.
-  bool Lock() {
-    if (!m_bExists) return false;
+  // What eTryLock did.
+  enum class ETake {
+    kNoLock,  // the lock does not exist: nothing taken
+    kTaken,   // taken (free, or a further level of the holder)
+    kBusy,    // another thread holds it: nothing taken, LockBusy waits
+  };
+  // Takes the lock where that needs no wait. Inline: every host call runs it.
+  ETake eTryLock() {
+    if (!bExists()) return ETake::kNoLock;
     const std::thread::id self = std::this_thread::get_id();
     // A further level of the holder touches nothing shared.
     if (m_idOwner.load(std::memory_order_relaxed) == self) {
       ++m_nLevels;
-      return true;
+      return ETake::kTaken;
     }
     int expected = kFree;
-    if (!m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) _LockTaken();
+    if (!m_nState.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) return ETake::kBusy;
     m_nLevels = 1;
     m_idOwner.store(self, std::memory_order_relaxed);
-    return true;
+    return ETake::kTaken;
+  }
+  // Takes the lock, which eTryLock found busy, waiting for its holder.
+  // False when the lock ended meanwhile (nothing taken).
+  bool LockBusy();
+
+  // Both return whether the lock existed, that is whether they acted.
+  bool Lock() {
+    const ETake took = eTryLock();
+    return took == ETake::kTaken || (took == ETake::kBusy && LockBusy());
   }
   bool Unlock() {
-    if (!m_bExists) return false;
+    if (!bExists()) return false;
     if (--m_nLevels > 0) return true;
     m_idOwner.store(std::thread::id(), std::memory_order_relaxed);
     if (m_nState.exchange(kFree, std::memory_order_release) == kWaited) _WakeOne();
@@ -73,18 +91,22 @@ class CRecursiveLock {
   void Relock(int levels);
 
  private:
-  // Takes the lock, which a first try found taken.
-  void _LockTaken();
+  // Takes the state word, which a first try found taken; false when the
+  // lock ended meanwhile (kEnded).
+  bool _bTakeState();
   // Wakes one thread asleep on the lock, which was just given back.
   void _WakeOne();
 
   static constexpr int kFree = 0;
   static constexpr int kTaken = 1;   // taken, no thread asleep on it
   static constexpr int kWaited = 2;  // taken, a thread may sleep on it
+  static constexpr int kEnded = 3;   // ended by Destroy: never taken
   // The lock itself: taken with acquire, given back with release, so that
   // what one holder wrote under it is seen by the next.
   std::atomic<int> m_nState{kFree};
-  bool m_bExists = false;
+  // Written only by bCreate and Destroy; atomic (relaxed, a plain load) so
+  // that a thread waiting for the lock when its holder ends it reads it.
+  std::atomic<bool> m_bExists{false};
   // The holder and its number of levels; the holder writes both while it
   // holds the lock, and clears the holder before it gives the lock back. A
   // thread finds its own identifier here only while it holds the lock, so
@@ -109,26 +131,6 @@ class CRecursiveLockReleaseAllowed {
   // reached without a thread-local initialisation check.
   static constinit thread_local bool s_bAllowed;
   bool m_bOuter;
-};
-
-// Gives up every level of `lock` that the calling thread holds for its
-// scope, when the thread is allowed to (above), and takes them back at the
-// end. Without the permission it does nothing. Whatever the scope touches
-// must not need the lock: its own objects only, under their own locks, which
-// must never be held while the lock is taken back.
-class CRecursiveLockRelease {
- public:
-  explicit CRecursiveLockRelease(CRecursiveLock& lock)
-      : m_rclLock(lock), m_nLevels(CRecursiveLockReleaseAllowed::bAllowed() ? lock.nUnlockAll() : 0) {}
-  ~CRecursiveLockRelease() { m_rclLock.Relock(m_nLevels); }
-  CRecursiveLockRelease(const CRecursiveLockRelease&) = delete;
-  CRecursiveLockRelease& operator=(const CRecursiveLockRelease&) = delete;
-  // Whether the lock was given up.
-  bool bReleased() const { return m_nLevels > 0; }
-
- private:
-  CRecursiveLock& m_rclLock;
-  int m_nLevels;
 };
 
 // Holds a lock for its scope: every way out of the scope, an exception

@@ -2,6 +2,8 @@
 // way out of a guarded scope.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -126,6 +128,37 @@ TEST(RecursiveLockTest, ContendingThreadsTakeItOneAtATime) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(counted, static_cast<long>(kThreads) * kRounds);
   EXPECT_EQ(overlaps, 0);
+  EXPECT_TRUE(bOtherThreadTakes(lock));
+}
+
+// The holder ends the lock while threads wait to take it (spinning or
+// asleep): each goes on without it, none is left waiting, and the lock made
+// again is free.
+TEST(RecursiveLockTest, EndedByItsHolderLetsEveryWaiterGoOn) {
+  CRecursiveLock lock;
+  ASSERT_TRUE(lock.bCreate());
+  constexpr int kThreads = 12;  // more than spin at once
+  ASSERT_TRUE(lock.Lock());
+  ASSERT_TRUE(lock.Lock());
+  std::atomic<int> took{0};
+  std::atomic<int> returned{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      if (lock.Lock()) ++took;
+      ++returned;
+    });
+  }
+  // A while for them to start spinning and go to sleep.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(returned.load(), 0) << "a thread took the held lock";
+  lock.Destroy();
+  EXPECT_FALSE(lock.bExists());
+  EXPECT_FALSE(lock.bHeldByThisThread());
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(took.load(), 0) << "a thread took an ended lock";
+  EXPECT_FALSE(lock.Unlock()) << "the holder's levels went with the lock";
+  ASSERT_TRUE(lock.bCreate());
   EXPECT_TRUE(bOtherThreadTakes(lock));
 }
 

@@ -78,6 +78,43 @@ TEST_F(DriverHostThreadsTest, AnOpenWaitingOnTheNetworkHoldsUpNoOtherThread) {
   EXPECT_EQ(loader_->EndDriver(driver), 1);
 }
 
+// The host ends the driver and the library while another thread's open
+// waits on a server that never answers: the ends wait for that open, which
+// takes the lock back, fails when the server goes and returns; then they end.
+TEST_F(DriverHostThreadsTest, EndingTheLibraryWaitsForAnOpenOnTheNetwork) {
+  IGVDriver* driver = loader_->StartDriver();
+  ASSERT_NE(driver, nullptr);
+  ovtest::LoopbackServer::Options silent;
+  silent.kind = ovtest::LoopbackServer::Kind::kSilent;
+  silent.lifetimeSeconds = 60;
+  auto server = std::make_unique<ovtest::LoopbackServer>(silent);
+  ASSERT_NE(server->Port(), 0u);
+  ovhost::ConnectionDescription waiting;
+  Describe(waiting, L"Waiting", L"");
+  waiting.dataSource = L"127.0.0.1";
+  waiting.extendedInfo = L"Server Port=" + std::to_wstring(server->Port()) + L";OV Connection Timeout=50;";
+  std::atomic<bool> endsEnded{false};
+  int waitingResult = -1;
+  std::thread opener([&] {
+    waitingResult = CallSlot<int>(driver, kDriverOpenConnection, &waiting);
+  });
+  EXPECT_TRUE(server->WaitForAccepted(1));
+  int endResult = -1;
+  std::thread ender([&] {
+    endResult = loader_->EndDriver(driver);
+    endsEnded = true;
+  });
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(endsEnded.load()) << "the ends went on under an open on the network";
+  }
+  server.reset();
+  opener.join();
+  ender.join();
+  EXPECT_EQ(waitingResult, 0);
+  EXPECT_EQ(endResult, 1);
+}
+
 // A second thread opens the same connection while the first one's open
 // waits on a server that never answers. The first open fails; the second,
 // which then reaches the real server, leaves an open connection that the

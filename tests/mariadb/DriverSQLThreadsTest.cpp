@@ -56,18 +56,20 @@ class DriverSQLThreadsTest : public DriverSQLFixture {
 
   std::wstring SessionId(int connection) { return Value(connection, L"SELECT CONNECTION_ID()"); }
 
-  // Whether the session runs a statement now, as `observer` sees it in the
-  // server's process list.
-  bool Running(int observer, const std::wstring& session) {
+  // Whether the session runs the statement that begins with `statement`
+  // now, as `observer` sees it in the server's process list. The text is
+  // part of the question: a session that has just answered its previous
+  // statement may still show it as running for a moment.
+  bool Running(int observer, const std::wstring& session, const std::wstring& statement) {
     return Value(observer, L"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + session +
-                               L" AND COMMAND = 'Query'") == L"1";
+                               L" AND COMMAND = 'Query' AND INFO LIKE '" + statement + L"%'") == L"1";
   }
 
-  // Asks until the session runs a statement (at most about 30 s: a bound on
-  // a condition, not a measure).
-  bool WaitUntilRunning(int observer, const std::wstring& session) {
+  // Asks until the session runs that statement (at most about 30 s: a bound
+  // on a condition, not a measure).
+  bool WaitUntilRunning(int observer, const std::wstring& session, const std::wstring& statement) {
     for (int i = 0; i < 600; ++i) {
-      if (Running(observer, session)) return true;
+      if (Running(observer, session, statement)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -88,20 +90,24 @@ class DriverSQLThreadsTest : public DriverSQLFixture {
     CGVHostCall call;
     CGVConnectionDescription* connection = driver->pclGetConnectionByID(handle);
     if (connection == nullptr) return -1;
-    int rows = -1;
-    {
-      CGVError own;
-      own.AddRef();
-      auto* statement = new CMySQLStatementSQL(connection, &own);
-      statement->AddRef();
-      statement->SetStoreMode(0);
-      if (statement->bExecuteDirect(text, nullptr, static_cast<GV_WRITEPARSEFLAGS>(0))) {
-        rows = 0;
-        while (statement->bFetch(0) && !statement->bNoCurrentRow()) ++rows;
-      }
-      statement->nRelease();
-    }
+    const int rows = StreamedRows(connection, text);
     driver->nReleaseConnection(connection);
+    return rows;
+  }
+
+  // The same on a connection the caller holds, inside its host call.
+  static int StreamedRows(CGVConnectionDescription* connection, const wchar_t* text) {
+    int rows = -1;
+    CGVError own;
+    own.AddRef();
+    auto* statement = new CMySQLStatementSQL(connection, &own);
+    statement->AddRef();
+    statement->SetStoreMode(0);
+    if (statement->bExecuteDirect(text, nullptr, static_cast<GV_WRITEPARSEFLAGS>(0))) {
+      rows = 0;
+      while (statement->bFetch(0) && !statement->bNoCurrentRow()) ++rows;
+    }
+    statement->nRelease();
     return rows;
   }
 };
@@ -114,6 +120,7 @@ TEST_F(DriverSQLThreadsTest, AWaitOnTheServerHoldsUpNoOtherConnection) {
     // Starts the wait on A (in A's thread); its result is not looked at.
     std::function<void(int)> wait;
     bool rowLock;  // the wait is on a row that a third session holds
+    const wchar_t* statement;  // the beginning of the statement that waits
   };
   const std::vector<SWaitCase> waits = {
       {"a long statement",
@@ -121,21 +128,21 @@ TEST_F(DriverSQLThreadsTest, AWaitOnTheServerHoldsUpNoOtherConnection) {
          const int statement = Execute(a, L"SELECT SLEEP(60)");
          if (statement > 0) Call<int>(kSqlFreeStmt, 0, statement, 0u);
        },
-       false},
+       false, L"SELECT SLEEP"},
       {"a row lock",
        [this](int a) {
          Call<int>(kSqlTrsBegin, static_cast<int*>(nullptr), a, 0u);
          Execute(a, L"UPDATE t SET v = v + 1 WHERE id = 1");
          Call<int>(kSqlTrsRollBack, a, 0, 0u);
        },
-       true},
+       true, L"UPDATE t"},
       {"an SQL lock",
        [this](int a) {
          Call<int>(kSqlTrsBegin, static_cast<int*>(nullptr), a, 0u);
          Call<int>(kSqlLockTable, a, L"t", 0u);
          Call<int>(kSqlTrsRollBack, a, 0, 0u);
        },
-       true},
+       true, L"SELECT COUNT(*) FROM"},
   };
   struct SOperation {
     const char* name;
@@ -171,10 +178,10 @@ TEST_F(DriverSQLThreadsTest, AWaitOnTheServerHoldsUpNoOtherConnection) {
       ASSERT_EQ(Value(holder, L"SELECT v FROM t WHERE id = 1 FOR UPDATE"), L"0");
     }
     std::thread waiter(waitCase.wait, a);
-    ASSERT_TRUE(WaitUntilRunning(b, sessionA)) << "A's wait never reached the server";
+    ASSERT_TRUE(WaitUntilRunning(b, sessionA, waitCase.statement)) << "A's wait never reached the server";
     for (const SOperation& operation : operations) {
       EXPECT_TRUE(operation.run(b)) << operation.name << ": " << LastError();
-      EXPECT_TRUE(Running(b, sessionA)) << operation.name << " waited for A";
+      EXPECT_TRUE(Running(b, sessionA, waitCase.statement)) << operation.name << " waited for A";
     }
     // A's wait ends: its statement is cut short, or the row is let go.
     if (waitCase.rowLock) {
@@ -244,9 +251,9 @@ TEST_F(DriverSQLThreadsTest, ClosingAConnectionThatAnotherThreadWaitsOn) {
   ASSERT_EQ(Value(b, L"SELECT v FROM t WHERE id = 1 FOR UPDATE"), L"0");
   int statement = -1;
   std::thread waiter([&] { statement = Execute(a, L"SELECT v FROM t WHERE id = 1 FOR UPDATE"); });
-  ASSERT_TRUE(WaitUntilRunning(b, sessionA));
+  ASSERT_TRUE(WaitUntilRunning(b, sessionA, L"SELECT v FROM t"));
   EXPECT_EQ(Call<int>(kSqlCloseConnection, a), 1);
-  EXPECT_TRUE(Running(b, sessionA)) << "the close ended the wait";
+  EXPECT_TRUE(Running(b, sessionA, L"SELECT v FROM t")) << "the close ended the wait";
   EXPECT_EQ(Call<int>(kSqlTrsRollBack, b, 0, 0u), 1) << LastError();
   waiter.join();
   ASSERT_GT(statement, 0) << "the waiting statement did not end normally";
@@ -289,7 +296,7 @@ TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallOnTheServer) {
     ovhost::CallSlot<int>(endingSql, kSqlExecute, &statement, a, L"SELECT SLEEP(60)",
                           static_cast<CTabValParser*>(nullptr), 0u);
   });
-  ASSERT_TRUE(WaitUntilRunning(observer, sessionA));
+  ASSERT_TRUE(WaitUntilRunning(observer, sessionA, L"SELECT SLEEP"));
   std::atomic<bool> ending{false};
   std::atomic<bool> ended{false};
   std::thread end([&] {
@@ -301,7 +308,7 @@ TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallOnTheServer) {
   while (!ending.load()) std::this_thread::yield();
   // However long the end has had, it has not ended while the call runs.
   for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(Running(observer, sessionA));
+    ASSERT_TRUE(Running(observer, sessionA, L"SELECT SLEEP"));
     EXPECT_FALSE(ended.load()) << "the driver ended under a running call";
   }
   Execute(observer, L"KILL QUERY " + sessionA);
@@ -310,6 +317,62 @@ TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallOnTheServer) {
   EXPECT_TRUE(ended.load());
   EXPECT_TRUE(Gone(observer, sessionA)) << "the driver's end left its connection open";
   EXPECT_EQ(Call<int>(kSqlCloseConnection, observer), 1);
+}
+
+// The host ends a driver while another thread's call holds the lock, between
+// two reads on the driver's connection (whose waits on the server give the
+// lock up): the end waits for the whole call, which finds its connection
+// still there for the second read; then the end frees everything.
+TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallThatHoldsTheLock) {
+  CMySQLDriver* doomed = new CMySQLDriver();
+  doomed->ExternalAddRef();
+  doomed->bInitDriver();
+  void* endingSql = ovhost::CallSlot<void*>(doomed, kDriverGetInterface, 1);
+  ASSERT_NE(endingSql, nullptr);
+  int a = 0;
+  ASSERT_EQ(ovhost::CallSlot<int>(endingSql, kSqlOpenConnection, &a, &Host()), 1);
+  std::atomic<bool> inCall{false};
+  std::atomic<bool> goOn{false};
+  std::atomic<bool> callLeft{false};
+  std::atomic<bool> ending{false};
+  std::atomic<bool> endedAfterCall{false};
+  int first = -1;
+  int second = -1;
+  std::thread caller([&] {
+    {
+      CGVHostCall call;
+      CGVConnectionDescription* connection = doomed->pclGetConnectionByID(a);
+      if (connection != nullptr) {
+        first = StreamedRows(connection, L"SELECT seq FROM seq_1_to_500");
+        inCall = true;
+        while (!goOn.load()) std::this_thread::yield();
+        second = StreamedRows(connection, L"SELECT seq FROM seq_1_to_500");
+        doomed->nReleaseConnection(connection);
+      }
+      inCall = true;
+      callLeft = true;  // its last step under the frame
+    }
+  });
+  while (!inCall.load()) std::this_thread::yield();
+  std::atomic<bool> ended{false};
+  std::thread end([&] {
+    ovhost::CallSlot<int>(endingSql, kSqlExternalRelease);
+    ending = true;
+    doomed->nExternalRelease();
+    endedAfterCall = callLeft.load();
+    ended = true;
+  });
+  while (!ending.load()) std::this_thread::yield();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(ended.load()) << "the driver ended under a call that holds the lock";
+  }
+  goOn = true;
+  caller.join();
+  end.join();
+  EXPECT_EQ(first, 500);
+  EXPECT_EQ(second, 500) << "the call's connection went under it";
+  EXPECT_TRUE(endedAfterCall.load());
 }
 
 // 64 threads of mixed work on their own connections: queries, streamed
