@@ -357,7 +357,7 @@ std::vector<SServerText> ServerTexts() {
   texts.push_back({runs, true});
   for (size_t at : {size_t{3}, runs.size() / 2, runs.size() - 1}) {
     std::string bad = runs;
-    bad.insert(at, "\xFF");
+    bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(0xFF));
     texts.push_back({bad, false});
   }
   return texts;
