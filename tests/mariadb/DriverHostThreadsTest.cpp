@@ -36,6 +36,19 @@ class DriverHostThreadsTest : public ovtest::FreshDriverLibraryTest {
     host.dataSource = L"localhost";
     host.extendedInfo = L"Unix Socket=" + AsciiWiden(server.socket) + L";" + options;
   }
+  // A server that accepts and never answers, for a minute.
+  static std::unique_ptr<ovtest::LoopbackServer> SilentServer() {
+    ovtest::LoopbackServer::Options silent;
+    silent.kind = ovtest::LoopbackServer::Kind::kSilent;
+    silent.lifetimeSeconds = 60;
+    return std::make_unique<ovtest::LoopbackServer>(silent);
+  }
+  // Through the silent `server`, whose open waits up to 50 seconds.
+  static void DescribeSilent(ovhost::ConnectionDescription& host, const ovtest::LoopbackServer& server) {
+    Describe(host, L"Waiting", L"");
+    host.dataSource = L"127.0.0.1";
+    host.extendedInfo = L"Server Port=" + std::to_wstring(server.Port()) + L";OV Connection Timeout=50;";
+  }
   // Through `loopback`, each network wait of the open bounded to 2 seconds.
   static void DescribeThrough(ovhost::ConnectionDescription& host, const std::wstring& name,
                               const ovtest::LoopbackServer& loopback) {
@@ -52,15 +65,10 @@ TEST_F(DriverHostThreadsTest, AnOpenWaitingOnTheNetworkHoldsUpNoOtherThread) {
   ASSERT_NE(driver, nullptr);
   std::atomic<bool> waitingOpenEnded{false};
   int waitingResult = -1;
-  ovtest::LoopbackServer::Options silent;
-  silent.kind = ovtest::LoopbackServer::Kind::kSilent;
-  silent.lifetimeSeconds = 60;
-  auto server = std::make_unique<ovtest::LoopbackServer>(silent);
+  auto server = SilentServer();
   ASSERT_NE(server->Port(), 0u);
   ovhost::ConnectionDescription waiting;
-  Describe(waiting, L"Waiting", L"");
-  waiting.dataSource = L"127.0.0.1";
-  waiting.extendedInfo = L"Server Port=" + std::to_wstring(server->Port()) + L";OV Connection Timeout=50;";
+  DescribeSilent(waiting, *server);
   std::thread opener([&] {
     waitingResult = CallSlot<int>(driver, kDriverOpenConnection, &waiting);
     waitingOpenEnded = true;
@@ -84,15 +92,10 @@ TEST_F(DriverHostThreadsTest, AnOpenWaitingOnTheNetworkHoldsUpNoOtherThread) {
 TEST_F(DriverHostThreadsTest, EndingTheLibraryWaitsForAnOpenOnTheNetwork) {
   IGVDriver* driver = loader_->StartDriver();
   ASSERT_NE(driver, nullptr);
-  ovtest::LoopbackServer::Options silent;
-  silent.kind = ovtest::LoopbackServer::Kind::kSilent;
-  silent.lifetimeSeconds = 60;
-  auto server = std::make_unique<ovtest::LoopbackServer>(silent);
+  auto server = SilentServer();
   ASSERT_NE(server->Port(), 0u);
   ovhost::ConnectionDescription waiting;
-  Describe(waiting, L"Waiting", L"");
-  waiting.dataSource = L"127.0.0.1";
-  waiting.extendedInfo = L"Server Port=" + std::to_wstring(server->Port()) + L";OV Connection Timeout=50;";
+  DescribeSilent(waiting, *server);
   std::atomic<bool> endsEnded{false};
   int waitingResult = -1;
   std::thread opener([&] {

@@ -84,6 +84,18 @@ class DriverSQLThreadsTest : public DriverSQLFixture {
     return false;
   }
 
+  // A driver of the test's own, which the test ends, with its SQL-function
+  // interface (a host reference) and a connection open on it.
+  void StartDoomed(CMySQLDriver** driverOut, void** sqlOut, int* connectionOut) {
+    CMySQLDriver* doomed = new CMySQLDriver();
+    doomed->ExternalAddRef();
+    doomed->bInitDriver();
+    *driverOut = doomed;
+    *sqlOut = ovhost::CallSlot<void*>(doomed, kDriverGetInterface, 1);
+    ASSERT_NE(*sqlOut, nullptr);
+    ASSERT_EQ(ovhost::CallSlot<int>(*sqlOut, kSqlOpenConnection, connectionOut, &Host()), 1);
+  }
+
   // The rows of a streamed result read on the connection of `handle`, the
   // way a host call reads one; -1 when the statement failed.
   int StreamedRows(int handle, const wchar_t* text) {
@@ -267,13 +279,10 @@ TEST_F(DriverSQLThreadsTest, ClosingAConnectionThatAnotherThreadWaitsOn) {
 // The host ends a driver while another thread's call waits on the server
 // through it: the end waits for that call, then frees everything.
 TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallOnTheServer) {
-  CMySQLDriver* doomed = new CMySQLDriver();
-  doomed->ExternalAddRef();
-  doomed->bInitDriver();
-  void* endingSql = ovhost::CallSlot<void*>(doomed, kDriverGetInterface, 1);
-  ASSERT_NE(endingSql, nullptr);
+  CMySQLDriver* doomed = nullptr;
+  void* endingSql = nullptr;
   int a = 0;
-  ASSERT_EQ(ovhost::CallSlot<int>(endingSql, kSqlOpenConnection, &a, &Host()), 1);
+  ASSERT_NO_FATAL_FAILURE(StartDoomed(&doomed, &endingSql, &a));
   const int observer = Open(Host());
   ASSERT_GT(observer, 0);
   int statement = -1;
@@ -322,15 +331,12 @@ TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallOnTheServer) {
 // The host ends a driver while another thread's call holds the lock, between
 // two reads on the driver's connection (whose waits on the server give the
 // lock up): the end waits for the whole call, which finds its connection
-// still there for the second read; then the end frees everything.
+// still there for the second read.
 TEST_F(DriverSQLThreadsTest, EndingTheDriverWaitsForACallThatHoldsTheLock) {
-  CMySQLDriver* doomed = new CMySQLDriver();
-  doomed->ExternalAddRef();
-  doomed->bInitDriver();
-  void* endingSql = ovhost::CallSlot<void*>(doomed, kDriverGetInterface, 1);
-  ASSERT_NE(endingSql, nullptr);
+  CMySQLDriver* doomed = nullptr;
+  void* endingSql = nullptr;
   int a = 0;
-  ASSERT_EQ(ovhost::CallSlot<int>(endingSql, kSqlOpenConnection, &a, &Host()), 1);
+  ASSERT_NO_FATAL_FAILURE(StartDoomed(&doomed, &endingSql, &a));
   std::atomic<bool> inCall{false};
   std::atomic<bool> goOn{false};
   std::atomic<bool> callLeft{false};
