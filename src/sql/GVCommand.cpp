@@ -1,6 +1,7 @@
 #include "sql/GVCommand.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -124,11 +125,17 @@ long ClauseStart(const wchar_t* text, const std::vector<STSQLToken>& tokens, con
   return found;
 }
 
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> s_nLast{0};
+  return s_nLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 CGVCommand::CGVCommand(CGVError* error, CGVConnectionDescription* connection)
     : m_pclError(error),
       m_pclCnx(connection),
+      m_nSerial(NextSerial()),
       m_clSQL(CTStringConcatAW::kWideMode, -1, kTextStep),
       m_clAdditionalSelect(CTStringConcatAW::kWideMode, -1, kTextStep),
       m_clFormated(CTStringConcatAW::kWideMode, -1, kTextStep),
@@ -263,6 +270,7 @@ void CGVCommand::ResetCommand(int keepParameters) {
 }
 
 void CGVCommand::ResetAsNew() {
+  m_nSerial = NextSerial();
   m_bUncorrected = 0;
   m_eQueryType = GV_QUERYTYPE_NONE;
   if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();

@@ -115,6 +115,10 @@ class CGVCommand : public CInterf {
   // member below is reset to its initial value (a member added there is
   // added here too).
   void ResetAsNew();
+  // A number no command of the process had before it, taken when it is made
+  // and when it is made as new: tells a command built anew from the one it
+  // replaced even where it took the same address.
+  uint64_t nGetSerial() const { return m_nSerial; }
   // Appends the parse object's text with its constants as parameters.
   virtual BOOL bComplete(ISQLParserInformation* info);
   // Appends the other command's text, parameters and definitions.
@@ -402,6 +406,7 @@ class CGVCommand : public CInterf {
 
   CGVError* m_pclError = nullptr;
   CGVConnectionDescription* m_pclCnx = nullptr;
+  uint64_t m_nSerial;
   int m_bUncorrected = 0;
   eGVQUERYTYPE m_eQueryType = GV_QUERYTYPE_NONE;
   CSQLParserInfo* m_pclParserInfo = nullptr;

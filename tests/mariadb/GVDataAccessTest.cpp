@@ -1010,6 +1010,7 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       int id = -1;
       std::vector<int> walked;
       const CGVCommand* ran = nullptr;  // the statement's command after the search
+      uint64_t ranSerial = 0;           // and its serial (a new command may take an old one's address)
     };
     // The id of the record of `on` (same layout as the fixture's).
     auto idOf = [&](CGVDataAccess* on) {
@@ -1040,6 +1041,7 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       outcome->offset = command->llGetStartOffset();
       outcome->parameters = command->nGetParameterNbr();
       outcome->ran = command;
+      outcome->ranSerial = command->nGetSerial();
       statement->nRelease();
       EXPECT_TRUE(on->bZEndehors(item, &outcome->out));
       EXPECT_TRUE(on->bEvalZTrouve(item, &outcome->found, nullptr));
@@ -1063,7 +1065,7 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       return found;
     };
     CGVDataAccess* warm = access;
-    const CGVCommand* previous = nullptr;
+    uint64_t previous = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
       if (c.longestRow != 0) warm->UpdateLargestRowLength(c.longestRow);
@@ -1081,9 +1083,9 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       }
       Outcome again;
       ASSERT_NO_FATAL_FAILURE(search(warm, c, &again));
-      EXPECT_EQ(again.ran == previous, unique ? c.again : c.againOnGroup) << "the SELECT last run runs again";
+      EXPECT_EQ(again.ranSerial == previous, unique ? c.again : c.againOnGroup) << "the SELECT last run runs again";
       CGVStatement* statement = warm->_pclFindStatement(item);
-      previous = statement->pclGetCommandNoRef();
+      previous = statement->pclGetCommandNoRef() != nullptr ? statement->pclGetCommandNoRef()->nGetSerial() : 0;
       statement->nRelease();
       // A data access that never searched, with the same row window.
       CGVDataAccess* cold = Access(L"many");

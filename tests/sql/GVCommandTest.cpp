@@ -209,8 +209,12 @@ TEST_F(GVCommandTest, ResetKeepsOrReleasesTheParameters) {
   command->SetInverted(1);
   command->pszGetOriginalSQLA();
   command->pszGetCommandDump();
+  const uint64_t used = command->nGetSerial();
   command->ResetAsNew();
   CGVCommand fresh(nullptr, nullptr);
+  // Each takes a serial no command had before it.
+  EXPECT_GT(command->nGetSerial(), used);
+  EXPECT_GT(fresh.nGetSerial(), command->nGetSerial());
   const auto text = [](const wchar_t* t) { return std::wstring(t != nullptr ? t : L""); };
   for (CGVCommand* each : {command, &fresh}) {
     EXPECT_TRUE(each->bIsEmpty());
