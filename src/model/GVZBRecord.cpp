@@ -615,13 +615,9 @@ namespace {
   return TRUE;
 }
 
-}  // namespace
-
-namespace {
-
-// The item types whose host type has a fixed size (the numbers, currency,
-// date-time, duration): such a host value holds the value in its value
-// area, and its SetValue copies exactly that many bytes from the element.
+// How an item type whose host type has a fixed size (the numbers, currency,
+// date-time, duration) is read: such a host value holds the value in its
+// value area, and its SetValue copies exactly `size` bytes from the element.
 struct SFixedRead {
   uint16_t hostType = 0;
   uint8_t size = 0;
@@ -641,6 +637,8 @@ constexpr SFixedRead FixedRead() {
           &AnyVTable<Behaviour>::kTable};
 }
 
+// The read of a host type: none (null table) for a type that is not one of
+// the fixed-size ones.
 constexpr SFixedRead FixedReadOf(uint16_t hostType) {
   switch (hostType) {
     case KSTYPE_I1: return FixedRead<CAny_KSI1>();
@@ -660,6 +658,7 @@ constexpr SFixedRead FixedReadOf(uint16_t hostType) {
   }
 }
 
+// By item type: made once at compile time from the host-type table.
 constexpr std::array<SFixedRead, GV_IT_LAST + 1> kFixedRead = [] {
   std::array<SFixedRead, GV_IT_LAST + 1> reads{};
   for (size_t type = 0; type < reads.size(); ++type) reads[type] = FixedReadOf(g_awItemHostTypes[type]);
