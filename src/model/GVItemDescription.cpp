@@ -8,6 +8,7 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVDataSourceDescription.h"
+#include "model/GVOwnItem.h"
 
 namespace {
 
@@ -19,7 +20,12 @@ unsigned long long CGVItemDescription::g_nNameChanges() { return g_nameChanges.l
 
 void CGVItemDescription::_NoteNameChange() { g_nameChanges.fetch_add(1, std::memory_order_relaxed); }
 
-CGVItemDescription::CGVItemDescription() = default;
+std::atomic<const void*> g_pvOwnItemSlotTable{nullptr};
+
+// The slot table here is this class's, whatever class the item is of.
+CGVItemDescription::CGVItemDescription() {
+  g_pvOwnItemSlotTable.store(g_pvSlotTableOf(this), std::memory_order_relaxed);
+}
 
 CGVItemDescription::~CGVItemDescription() {
   // Another item may be made at this address: whatever was found for this

@@ -5,6 +5,7 @@
 #include <ov/IGVItemDescription.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyDump.h"
+#include "hostvalues/AnyNumbers.h"
 #include "hostvalues/AnyObjects.h"
 #include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
@@ -61,8 +63,8 @@ struct SOwnLayout {
 
 // Element `element` (the whole item for a negative one) in a value area of
 // `area` bytes: its bytes and size, or null when it does not lie inside.
-template <class Layout>
-uint8_t* ElementIn(uint8_t* values, uint32_t area, const Layout& layout, int element, uint32_t* size) {
+template <class Bytes, class Layout>
+Bytes* ElementIn(Bytes* values, uint32_t area, const Layout& layout, int element, uint32_t* size) {
   const int64_t elementSize = layout.nSize();
   // The dimension counts only for the whole item (a negative element).
   int64_t bytes = elementSize;
@@ -613,20 +615,76 @@ namespace {
   return TRUE;
 }
 
-}  // namespace
+// How an item type whose host type has a fixed size (the numbers, currency,
+// date-time, duration) is read: such a host value holds the value in its
+// value area, and its SetValue copies exactly `size` bytes from the element.
+struct SFixedRead {
+  uint16_t hostType = 0;
+  uint8_t size = 0;
+  // The behaviour that type's values have (null: not a fixed-size type).
+  const CAny_Intern::STVTable* table = nullptr;
+};
 
-BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
-  if (item == nullptr || m_pbyValues == nullptr) return FALSE;
-  // The driver's own item class answers the layout slots (element size,
-  // dimension, offset, type) straight from its fields: an item of exactly
-  // that class is read without the slot calls, any other through its slots.
-  CGVItemDescription* const own = g_pclOwnItem(item);
-  uint32_t s = 0;
-  const uint8_t* bytes = own != nullptr
-                             ? ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s)
-                             : _pbyElementOf(item, nullptr, element, &s);
-  if (bytes == nullptr) return FALSE;
-  const int type = ItemType(item, own);
+// The size a fixed-size behaviour class holds (its base's third argument).
+template <typename T, uint16_t kCode, size_t kSize>
+constexpr size_t FixedSizeOf(const CAny_KSFixe<T, kCode, kSize>*) {
+  return kSize;
+}
+
+template <class Behaviour>
+constexpr SFixedRead FixedRead() {
+  return {Behaviour::kType, static_cast<uint8_t>(FixedSizeOf(static_cast<const Behaviour*>(nullptr))),
+          &AnyVTable<Behaviour>::kTable};
+}
+
+// The read of a host type: none (null table) for a type that is not one of
+// the fixed-size ones.
+constexpr SFixedRead FixedReadOf(uint16_t hostType) {
+  switch (hostType) {
+    case KSTYPE_I1: return FixedRead<CAny_KSI1>();
+    case KSTYPE_I2: return FixedRead<CAny_KSI2>();
+    case KSTYPE_I4: return FixedRead<CAny_KSI4>();
+    case KSTYPE_I8: return FixedRead<CAny_KSI8>();
+    case KSTYPE_UI1: return FixedRead<CAny_KSUI1>();
+    case KSTYPE_UI2: return FixedRead<CAny_KSUI2>();
+    case KSTYPE_UI4: return FixedRead<CAny_KSUI4>();
+    case KSTYPE_UI8: return FixedRead<CAny_KSUI8>();
+    case KSTYPE_R4: return FixedRead<CAny_KSR4>();
+    case KSTYPE_R8: return FixedRead<CAny_KSR8>();
+    case KSTYPE_CY: return FixedRead<CAny_KSCY>();
+    case KSTYPE_DATETIME: return FixedRead<CAny_KSDATETIME>();
+    case KSTYPE_DUREE: return FixedRead<CAny_KSDUREE>();
+    default: return {};
+  }
+}
+
+// By item type: made once at compile time from the host-type table.
+constexpr std::array<SFixedRead, GV_IT_LAST + 1> kFixedRead = [] {
+  std::array<SFixedRead, GV_IT_LAST + 1> reads{};
+  for (size_t type = 0; type < reads.size(); ++type) reads[type] = FixedReadOf(g_awItemHostTypes[type]);
+  return reads;
+}();
+
+// The `n` bytes of a fixed-size value, as one store for the usual sizes.
+inline void StoreFixed(uint8_t* to, const uint8_t* from, uint32_t n) {
+  switch (n) {
+    case 1: std::memcpy(to, from, 1); break;
+    case 2: std::memcpy(to, from, 2); break;
+    case 4: std::memcpy(to, from, 4); break;
+    case 8: std::memcpy(to, from, 8); break;
+    case 10:
+      std::memcpy(to, from, 8);
+      std::memcpy(to + 8, from + 8, 2);
+      break;
+    default: std::memcpy(to, from, n); break;
+  }
+}
+
+// Reads the element's `s` bytes at `bytes`, of an item of type `type`, into
+// `value`, and clears the value's flags; false, with the value as a host
+// object left it, on a refusal.
+[[gnu::noinline]] BOOL ReadElement(CAny* value, IGVItemDescription* item, int type, const uint8_t* bytes,
+                                   uint32_t s, CGVError* error) {
   switch (type) {
     case GV_IT_BINAIRE:
     case GV_IT_DECIMAL:
@@ -661,6 +719,44 @@ BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int elemen
   }
   value->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS);
   return TRUE;
+}
+
+// GetItemValue for an item asked through its slots (any class but exactly
+// the driver's own). Apart so that the own items' reads stay a short call.
+[[gnu::noinline]] BOOL ReadItemBySlots(const CGVZBRecord& record, CAny* value, IGVItemDescription* item,
+                                       int element, CGVError* error) {
+  if (item == nullptr || record.pbyGetValues() == nullptr) return FALSE;
+  uint32_t s = 0;
+  const uint8_t* bytes =
+      ElementIn(record.pbyGetValues(), record.nGetValuesSize(), SSlotLayout{item}, element, &s);
+  if (bytes == nullptr) return FALSE;
+  return ReadElement(value, item, item->eGVGetItemType(), bytes, s, error);
+}
+
+}  // namespace
+
+BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
+  // The driver's own item class answers the layout slots (element size,
+  // dimension, offset, type) straight from its fields: an item of exactly
+  // that class is read without the slot calls, any other through its slots.
+  CGVItemDescription* const own = g_pclOwnItem(item);
+  if (own == nullptr || m_pbyValues == nullptr) return ReadItemBySlots(*this, value, item, element, error);
+  uint32_t s = 0;
+  const uint8_t* const bytes = ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s);
+  if (bytes == nullptr) return FALSE;
+  const int type = own->CGVItemDescription::eGVGetItemType();
+  // The reader's value of the row before, of the item's fixed-size host
+  // type, without flags and of that type's own behaviour, takes the bytes
+  // that its SetValue would copy (all that ReadElement does then).
+  if (type >= 0 && type <= GV_IT_LAST) {
+    const SFixedRead& fixed = kFixedRead[static_cast<size_t>(type)];
+    if (fixed.table != nullptr && value->m_clIntern.m_wType == fixed.hostType &&
+        value->m_clIntern.pGetVTable() == fixed.table && s >= fixed.size) {
+      StoreFixed(value->m_clIntern.pbyValue(), bytes, fixed.size);
+      return TRUE;
+    }
+  }
+  return ReadElement(value, item, type, bytes, s, error);
 }
 
 // ---- Whole record ----

@@ -464,6 +464,14 @@ TEST_F(ZBRecordTest, AnItemsBytesDifferBetweenTwoRecordsAsTwoReadsCompare) {
   }
 }
 
+// An item to read: its type, element size and, for a decimal, its digits.
+struct Kind {
+  int type;
+  int size;
+  int integer;
+  int decimal;
+};
+
 // All that a read left in a host value: its type word, its text and its
 // data bytes.
 std::string FormOf(const CAny& value) {
@@ -487,12 +495,6 @@ std::string FormOf(const CAny& value) {
 // The items are laid out anew between reads, as when the host changes its
 // layout mid-browse; a derived class answering another offset is followed.
 TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
-  struct Kind {
-    int type;
-    int size;
-    int integer;
-    int decimal;
-  };
   const Kind kinds[] = {{GV_IT_I4, 4, 0, 0},       {GV_IT_I8, 8, 0, 0},          {GV_IT_UI8, 8, 0, 0},
                         {GV_IT_R8, 8, 0, 0},       {GV_IT_MONETAIRE, 10, 0, 0},  {GV_IT_DATETIME, 8, 0, 0},
                         {GV_IT_UNICODE, 12, 0, 0}, {GV_IT_TEXTE, 6, 0, 0},       {GV_IT_BINAIRE, 8, 0, 0},
@@ -550,6 +552,68 @@ TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
   ASSERT_TRUE(record->GetItemValue(&a, shifted, 0, error));
   ASSERT_TRUE(record->GetItemValue(&b, there, 0, error));
   EXPECT_EQ(FormOf(a), FormOf(b));
+}
+
+// A host value that held something before is read into through the
+// driver's own item exactly as through the slots: every item type (each
+// size the host gives it, and a size other than its host type's), into a
+// fresh value, a value of the item's host type holding other bytes, the same
+// NULL or with the host's flag, a wide text and an integer.
+TEST_F(ZBRecordTest, OwnItemsReadIntoAValueReadBeforeAsTheSlotsDo) {
+  const Kind kinds[] = {
+      {GV_IT_IDAUTO, 8, 0, 0},       {GV_IT_TEXTE, 6, 0, 0},        {GV_IT_I2, 2, 0, 0},
+      {GV_IT_I1, 1, 0, 0},           {GV_IT_I4, 4, 0, 0},           {GV_IT_I4, 8, 0, 0},
+      {GV_IT_I4, 2, 0, 0},           {GV_IT_R4, 4, 0, 0},           {GV_IT_R8, 8, 0, 0},
+      {GV_IT_UI2, 2, 0, 0},          {GV_IT_DATE6, 9, 0, 0},        {GV_IT_HEURE, 10, 0, 0},
+      {GV_IT_UI1, 1, 0, 0},          {GV_IT_REELTURBO, 8, 0, 0},    {GV_IT_DATE8, 9, 0, 0},
+      {GV_IT_MEMOTEXTE, 8, 0, 0},    {GV_IT_MEMOBINAIRE4, 8, 0, 0}, {GV_IT_MONETAIRE, 10, 0, 0},
+      {GV_IT_MONETAIRE, 8, 0, 0},    {GV_IT_MEMOBINAIRE, 8, 0, 0},  {GV_IT_I8, 8, 0, 0},
+      {GV_IT_UI8, 8, 0, 0},          {GV_IT_IMAGE, 12, 0, 0},       {GV_IT_UI4, 4, 0, 0},
+      {GV_IT_BINAIRE, 8, 0, 0},      {GV_IT_DATETIME, 8, 0, 0},     {GV_IT_TIMELENGHT, 8, 0, 0},
+      {GV_IT_CHAR, 1, 0, 0},         {GV_IT_CHAR, 3, 0, 0},         {GV_IT_BOOLEEN, 1, 0, 0},
+      {GV_IT_BOOLEEN, 4, 0, 0},      {GV_IT_IDAUTO4, 4, 0, 0},      {GV_IT_UNICODE, 12, 0, 0},
+      {GV_IT_MEMOUNICODE, 8, 0, 0},  {GV_IT_DECIMAL, 9, 16, 4},     {GV_IT_ENUMERATION, 4, 0, 0},
+      {GV_IT_COMBINAISON, 2, 0, 0},
+  };
+  enum Before { kFresh, kOtherBytes, kOtherBytesNull, kOtherBytesHostFlag, kWideText, kInteger };
+  constexpr uint32_t kArea = 40;
+  constexpr int kOffset = 3;
+  // The row read: patterned bytes (surrogate halves, zeros and a known
+  // enumeration number among them); the row before: all ones but for the
+  // enumeration's number.
+  auto record = Record(kArea, 2);
+  auto before = Record(kArea, 2);
+  for (uint32_t i = 0; i < kArea; ++i) {
+    record->pbyGetValues()[i] = static_cast<uint8_t>(i % 5 == 1 ? 0xD8 : (i * 37 + 11) & 0xFF);
+    before->pbyGetValues()[i] = 0xFF;
+  }
+  const uint32_t two = 2;
+  const uint32_t three = 3;
+  std::memcpy(record->pbyGetValues() + kOffset, &two, 4);
+  std::memcpy(before->pbyGetValues() + kOffset, &three, 4);
+  for (const Kind& kind : kinds) {
+    CGVItemDescription* own = Item(kind.type, kind.size, 1, kOffset, 1, kind.integer, kind.decimal);
+    CGVItemDescription* slots =
+        Init(new DerivedItem(0), kind.type, kind.size, 1, kOffset, 1, kind.integer, kind.decimal);
+    for (const Before state : {kFresh, kOtherBytes, kOtherBytesNull, kOtherBytesHostFlag, kWideText, kInteger}) {
+      SCOPED_TRACE("type " + std::to_string(kind.type) + " size " + std::to_string(kind.size) + " before " +
+                   std::to_string(state));
+      CAny values[2];
+      for (int i = 0; i < 2; ++i) {
+        CGVItemDescription* item = i == 0 ? own : slots;
+        CAny& value = values[i];
+        if (state == kWideText) WideText(value, L"a text read before");
+        if (state == kInteger) value.SetI4(-7);
+        if (state == kOtherBytes || state == kOtherBytesNull || state == kOtherBytesHostFlag) {
+          before->GetItemValue(&value, item, 0, error);
+          if (state == kOtherBytesNull) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+          if (state == kOtherBytesHostFlag) value.m_clIntern.m_wType |= KSTYPE_FLAG_HOST;
+        }
+      }
+      EXPECT_EQ(record->GetItemValue(&values[0], own, 0, error), record->GetItemValue(&values[1], slots, 0, error));
+      EXPECT_EQ(FormOf(values[0]), FormOf(values[1]));
+    }
+  }
 }
 
 // ---- Whole records ----
