@@ -144,6 +144,18 @@ bool DecimalFitsReal(unsigned short type, const char* text, unsigned long n) {
   return first < 0 || last - first + 1 <= kept;
 }
 
+// A text column's value (not bytes) in the connection's code page: the
+// server's UTF-8 straight into a wide text where the value takes it so,
+// else through the conversion variant's reading of server text.
+[[gnu::always_inline]] inline BOOL SetServerText(CGVConvertVariant* value, const char* text, unsigned long n,
+                                                 unsigned codePage) {
+  if (codePage == 65001) {
+    const int put = value->nPutUtf8Text(text, n);
+    if (put >= 0) return put;
+  }
+  return value->bSetValueDB(text, n, codePage);
+}
+
 bool IsBinaryItem(int itemType) { return itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE; }
 bool IsUnicodeItem(int itemType) { return itemType == GV_IT_UNICODE || itemType == GV_IT_MEMOUNICODE; }
 
@@ -454,7 +466,7 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
     case 255:
       // Binary strings, bits and geometries (binary collation) hold bytes:
       // they are read as blobs are.
-      if (description.m_nCollation != kCollationBinary) return value->bSetValueDB(text, n, codePage);
+      if (description.m_nCollation != kCollationBinary) return SetServerText(value, text, n, codePage);
       [[fallthrough]];
     case 249:
     case 250:
@@ -473,7 +485,7 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
         }
         return value->bSetValueDB(text, n, static_cast<unsigned>(m_pclCnx->nGetHostCodePage()));
       }
-      return value->bSetValueDB(text, n, codePage);
+      return SetServerText(value, text, n, codePage);
     }
     case 0:
     case 246: {

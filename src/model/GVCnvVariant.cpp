@@ -692,6 +692,42 @@ void CGVConvertVariant::_PutBytes(const void* bytes, unsigned long n, unsigned l
 
 // ---- Algorithm 1: text of a code page ----
 
+// The server's UTF-8 straight into the text the value holds, in the room
+// kept from a previous value when it has none.
+[[gnu::always_inline]] inline bool CGVConvertVariant::_bPutUtf8InHeldText(const char* text, int count) {
+  if (!HoldsWideText(m_clValue) ||
+      !Utf8IntoWideText(text, static_cast<size_t>(count), CAny_KSDSTRW::pString(&m_clValue.m_clIntern), &m_strSpare))
+    return false;
+  _ClearFlags();
+  return true;
+}
+
+// Straight into the buffer when the text is well formed and fits: its
+// UTF-16 units, then zeros to the buffer's end.
+[[gnu::always_inline]] inline bool CGVConvertVariant::_bPutUtf8InBuffer(const char* text, int count) {
+  const unsigned long capacity = m_nBufferSize / 2 > 0 ? m_nBufferSize / 2 - 1 : 0;
+  const long direct = Utf8IntoUtf16(text, static_cast<size_t>(count), m_pbyBuffer, capacity);
+  if (direct < 0) return false;
+  const unsigned long used = static_cast<unsigned long>(direct) * 2;
+  std::memset(m_pbyBuffer + used, 0, m_nBufferSize - used);
+  m_nUsedSize = used;
+  _ClearFlags();
+  return true;
+}
+
+int CGVConvertVariant::nPutUtf8Text(const char* text, unsigned long n) {
+  // bSetValueDB's way to _bSetValue, where it ends in one of the two above.
+  if (m_nDBState == 0 || text == nullptr || n == 0 || n > 0x7FFFFFF0ul) return -1;
+  const unsigned short type = nGetKSType();
+  const int count = static_cast<int>(n);
+  if (m_eVarType == GV_VARTYPE_ANY) return type == KSTYPE_DSTRW && _bPutUtf8InHeldText(text, count) ? 1 : -1;
+  // The text types bSetValueDB hands to _bSetValue, and of them the ones
+  // _bSetValue writes as UTF-16.
+  const bool setter = (type >= 16 && type <= 23) || type == KSTYPE_CARW || type == KSTYPE_PSTRW || type == 134;
+  const bool wide = setter && !g_bIsAnsiTextType(type);
+  return wide && _bHoldsBuffer() && m_pbyBuffer != nullptr && _bPutUtf8InBuffer(text, count) ? 1 : -1;
+}
+
 BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned int codePage) {
   if (text == nullptr) n = 0;
   if (n == kToTerminator) n = std::strlen(text);
@@ -718,14 +754,7 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
         m_clValue.m_clIntern.SetValueFromANSI(text, count);
       }
     } else {
-      // The server's UTF-8 straight into the text the value holds, in the
-      // room kept from a previous value when it has none.
-      if (type == KSTYPE_DSTRW && codePage == 65001 && count > 0 && HoldsWideText(m_clValue) &&
-          Utf8IntoWideText(text, static_cast<size_t>(count), CAny_KSDSTRW::pString(&m_clValue.m_clIntern),
-                           &m_strSpare)) {
-        _ClearFlags();
-        return TRUE;
-      }
+      if (type == KSTYPE_DSTRW && codePage == 65001 && count > 0 && _bPutUtf8InHeldText(text, count)) return TRUE;
       CXYString<wchar_t> converted;
       const int made = count > 0 ? converted.nConversion(text, count, codePage) : STRMEM_OK;
       if (count > 0 && (made != 0 || converted.bEstVide())) return _bTextNotMade(made, text, count, 1);
@@ -778,18 +807,8 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
     return TRUE;
   }
   // Wide: UTF-16 units into the buffer, a zero unit kept after them.
+  if (codePage == 65001 && _bPutUtf8InBuffer(text, count)) return TRUE;
   const unsigned long capacity = m_nBufferSize / 2 > 0 ? m_nBufferSize / 2 - 1 : 0;
-  if (codePage == 65001) {
-    // Straight into the buffer when the text is well formed and fits.
-    const long direct = Utf8IntoUtf16(text, static_cast<size_t>(count), m_pbyBuffer, capacity);
-    if (direct >= 0) {
-      const unsigned long used = static_cast<unsigned long>(direct) * 2;
-      std::memset(m_pbyBuffer + used, 0, m_nBufferSize - used);
-      m_nUsedSize = used;
-      _ClearFlags();
-      return TRUE;
-    }
-  }
   unsigned short* units = new (std::nothrow) unsigned short[capacity + 1]();
   if (units == nullptr) return FALSE;
   const int written =

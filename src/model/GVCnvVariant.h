@@ -37,11 +37,27 @@
 
 class IGVItemDescription;
 
+// g_bReadIntegerText's reading of a text it does not read by its loop.
+bool g_bReadLongIntegerText(const char* text, unsigned long n, long long* out);
+
 // A decimal integer's text read whole as std::from_chars reads it into a
 // long long ([-]digits, nothing else): up to 18 digits (no overflow
 // possible) by a plain loop, a longer one by from_chars. False for any
-// other text or a number beyond 64 bits.
-bool g_bReadIntegerText(const char* text, unsigned long n, long long* out);
+// other text or a number beyond 64 bits. Inline: every integer of every
+// fetched row is read so.
+inline bool g_bReadIntegerText(const char* text, unsigned long n, long long* out) {
+  const bool negative = n > 0 && text[0] == '-';
+  const unsigned long from = negative ? 1 : 0;
+  if (n == from || n - from > 18) return g_bReadLongIntegerText(text, n, out);
+  long long read = 0;
+  for (unsigned long i = from; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    read = read * 10 + digit;
+  }
+  *out = negative ? -read : read;
+  return true;
+}
 
 // Where a conversion variant's bytes live.
 enum eGVVARTYPE : int {
@@ -131,6 +147,14 @@ class CGVConvertVariant : public CGVVariant {
   BOOL bSetValueFromDB(const wchar_t* text, unsigned long n);
   // Dates, times and date-times from the server's text, by its layout.
   BOOL _bSetValueDB_AndConvertToDate(const char* text, unsigned long n, unsigned int codePage);
+  // The server's UTF-8 text of `n` bytes of a column read as text: what
+  // bSetValueDB(text, n, 65001) gives where it takes the text without the
+  // code page's converter (a value of host type 16 that holds its own text,
+  // or a buffer of a wide text type, whose database side is ready; a
+  // well-formed text that fits): 1 when set; -1, the value as it was, where
+  // bSetValueDB must decide (another kind, type or state, NULL or an empty
+  // text, a text that is not well formed or does not fit).
+  int nPutUtf8Text(const char* text, unsigned long n);
   // A decimal number's text [-]digits[.digits] into a value of host type 13
   // or 10 (own value or buffer) without a host text or a cast
   // (GVCnvVariantDecimalText.cpp): 1 when set; 0 when the number needs more
@@ -236,6 +260,12 @@ class CGVConvertVariant : public CGVVariant {
   // Stores `n` bytes in the buffer, zeros after them; `room` bytes are
   // kept for a terminator.
   void _PutBytes(const void* bytes, unsigned long n, unsigned long room);
+  // _bSetValue's two ways for the server's UTF-8 (`count` bytes, at least
+  // 1) into a wide text: into the text the value holds (host type 16, kind
+  // 1), into the buffer's UTF-16 units. True when set; false, the value as
+  // it was, for a text that is not well formed or does not fit.
+  bool _bPutUtf8InHeldText(const char* text, int count);
+  bool _bPutUtf8InBuffer(const char* text, int count);
   // nSetDecimalText for host type 10: the amount counted from the digits.
   int _nSetMoneyText(const char* text, unsigned long n);
   // Host-value side of Algorithm 2, step 5, once types differ.

@@ -338,21 +338,9 @@ BOOL CGVConvertVariant::bSetValueDB(const wchar_t* text, unsigned long n) {
   return bSetValueFromDB(text, n);
 }
 
-bool g_bReadIntegerText(const char* text, unsigned long n, long long* out) {
-  const bool negative = n > 0 && text[0] == '-';
-  const unsigned long from = negative ? 1 : 0;
-  if (n == from || n - from > 18) {
-    const std::from_chars_result end = std::from_chars(text, text + n, *out);
-    return end.ec == std::errc() && end.ptr == text + n;
-  }
-  long long read = 0;
-  for (unsigned long i = from; i < n; ++i) {
-    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
-    if (digit > 9) return false;
-    read = read * 10 + digit;
-  }
-  *out = negative ? -read : read;
-  return true;
+bool g_bReadLongIntegerText(const char* text, unsigned long n, long long* out) {
+  const std::from_chars_result end = std::from_chars(text, text + n, *out);
+  return end.ec == std::errc() && end.ptr == text + n;
 }
 
 BOOL CGVConvertVariant::bSetValueFromDB(const wchar_t* text, unsigned long n) {

@@ -470,6 +470,125 @@ TEST_F(ConvertVariantTest, ServerTextPutStraightIntoAHostTextMatchesTheGeneralPa
   EXPECT_GT(straightTaken, 1000);
 }
 
+// All a value shows after a read: its kind, type word, used size, the
+// bytes of its buffer and, for a value of its own, the host value.
+struct SValueState {
+  int kind = 0;
+  uint16_t typeWord = 0;
+  unsigned long used = 0;
+  std::vector<unsigned char> bytes;
+  SShown held;
+  bool operator==(const SValueState&) const = default;
+};
+
+SValueState StateOf(CGVConvertVariant* value) {
+  SValueState state;
+  state.kind = value->eGetVarType();
+  state.typeWord = value->pclGetValue()->m_clIntern.m_wType;
+  state.used = value->nGetUsedSize();
+  if (value->pbyGetBuffer() != nullptr && value->eGetVarType() != GV_VARTYPE_ANY)
+    state.bytes.assign(value->pbyGetBuffer(), value->pbyGetBuffer() + value->nGetBufferSize());
+  if (value->eGetVarType() == GV_VARTYPE_ANY) state.held = Shown(*value->pclGetValue());
+  return state;
+}
+
+TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
+  // A pair of values for each target, one read by bSetValueDB, the other by
+  // nPutUtf8Text (bSetValueDB where it answers -1), text after text: the
+  // same answer, error and state every time, the kept room included.
+  struct STarget {
+    const char* label;
+    // 1: a value of its own; 2: one not read yet; 3, 4: bytes lent (a
+    // record's item, a caller's); 5: an own buffer
+    int kind;
+    unsigned short type;
+    unsigned long size;
+    bool straight;  // whether nPutUtf8Text may set it
+  };
+  const STarget targets[] = {
+      {"own wide text", 1, KSTYPE_DSTRW, 0, true},
+      {"own ANSI text", 1, KSTYPE_DSTRA, 0, false},
+      {"own wide Pascal text", 1, KSTYPE_PSTRW, 0, false},
+      {"own integer", 1, KSTYPE_I4, 0, false},
+      {"own wide text not read yet", 2, KSTYPE_DSTRW, 0, true},
+      {"wide buffer of 2 bytes (room for none)", 5, KSTYPE_DSTRW, 2, false},
+      {"wide buffer of 4 bytes", 5, KSTYPE_DSTRW, 4, true},
+      {"wide buffer of 22 bytes", 5, KSTYPE_DSTRW, 22, true},
+      {"wide buffer of 130 bytes", 5, KSTYPE_DSTRW, 130, true},
+      {"wide Pascal buffer", 5, KSTYPE_PSTRW, 22, true},
+      {"record's wide item", 3, KSTYPE_DSTRW, 22, true},
+      {"caller's wide bytes", 4, KSTYPE_DSTRW, 22, true},
+      {"record's ANSI item", 3, KSTYPE_DSTRA, 22, false},
+      {"wide character buffer", 5, KSTYPE_CARW, 4, true},
+      {"ANSI buffer", 5, KSTYPE_DSTRA, 22, false},
+      {"integer buffer", 5, KSTYPE_I4, 4, false},
+      {"date-time buffer", 5, KSTYPE_DATETIME, 8, false},
+  };
+  for (const STarget& target : targets) {
+    SCOPED_TRACE(target.label);
+    std::vector<unsigned char> lent[2] = {std::vector<unsigned char>(target.size, 0x5A),
+                                          std::vector<unsigned char>(target.size, 0x5A)};
+    const auto lend = [&](CGVConvertVariant* value, int which) {
+      EXPECT_TRUE(value->bInitTypeVariant(static_cast<eGVVARTYPE>(target.kind), lent[which].data(), target.size,
+                                          target.type));
+      // A record's item is made ready for the server's texts as a column's is.
+      if (target.kind == 3) {
+        EXPECT_TRUE(value->bInitBufferDB());
+      }
+    };
+    const auto make = [&](int which) {
+      if (target.kind == 1) return Any(target.type);
+      if (target.kind == 5) return Buffer(target.type, target.size);
+      CGVConvertVariant* value = NewValue();
+      lend(value, which);
+      return value;
+    };
+    CGVConvertVariant* general = make(0);
+    CGVConvertVariant* straight = make(1);
+    int taken = 0;
+    int step = 0;
+    for (const SServerText& text : ServerTexts()) {
+      const char* bytes = text.null ? nullptr : text.bytes.data();
+      const auto n = static_cast<unsigned long>(text.bytes.size());
+      SCOPED_TRACE("text of " + std::to_string(n) + " bytes" + (text.null ? " (NULL)" : ""));
+      // Bytes lent again once an empty text has taken them back.
+      if (target.kind == 4 && general->pbyGetBuffer() == nullptr) {
+        lend(general, 0);
+        lend(straight, 1);
+      }
+      // Now and then a NULL between two texts, as rows bring them.
+      if (++step % 7 == 0) {
+        general->SetNull();
+        straight->SetNull();
+      }
+      ClearErrors();
+      const BOOL read = general->bSetValueDB(bytes, n, 65001);
+      const unsigned generalError = UserError();
+      ClearErrors();
+      const SValueState before = StateOf(straight);
+      const int put = straight->nPutUtf8Text(bytes, n);
+      if (put < 0) {
+        EXPECT_EQ(StateOf(straight), before);
+        EXPECT_EQ(UserError(), 0u);
+        EXPECT_EQ(straight->bSetValueDB(bytes, n, 65001), read);
+      } else {
+        ASSERT_TRUE(target.straight);
+        EXPECT_EQ(put, 1);
+        EXPECT_TRUE(read);
+        ++taken;
+      }
+      EXPECT_EQ(UserError(), generalError);
+      EXPECT_EQ(StateOf(straight), StateOf(general));
+    }
+    // A target it may set takes the well-formed texts that fit.
+    if (target.straight) {
+      EXPECT_GT(taken, 0);
+    } else {
+      EXPECT_EQ(taken, 0);
+    }
+  }
+}
+
 TEST_F(ConvertVariantTest, AsciiServerTextsOfEveryLengthGiveTheConvertersText) {
   // A host text written in place (an ASCII text into the buffer the value
   // holds alone, widened there) against the code page's converter: ASCII of
