@@ -23,6 +23,7 @@
 #include "runtime/TStringConcat.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
+#include "runtime/WideUtf8.h"
 #include "runtime/XYString.h"
 
 namespace {
@@ -204,25 +205,19 @@ BOOL CGVStatementSQL::_bExecuteDirect(const wchar_t* text, CTabValParser* parame
   }
   const size_t length = std::wcslen(text);
   if (codePage == 65001 && length < kShortUtf8Text / kUtf8BytesPerCharacter) {
-    // A short text is encoded into the stack in one pass: its longest UTF-8
-    // form fits there. The conversion is the general one; a text it turned
-    // down would take the general path below and be turned down there.
+    // A short text is encoded into the stack: its longest UTF-8 form fits
+    // there. A text of Unicode scalar values (the usual one, the empty one
+    // too) in one pass; any other by the general conversion, and a text it
+    // turned down takes the general path below and is turned down there.
     char shortText[kShortUtf8Text];
-    // ASCII characters are their own UTF-8 bytes: a text of them alone
-    // (the usual SELECT) is narrowed as it is copied.
-    uint32_t seen = 0;
-    for (size_t i = 0; i < length; ++i) {
-      seen |= static_cast<uint32_t>(text[i]);
-      shortText[i] = static_cast<char>(text[i]);
-    }
-    if (seen < 0x80) {
-      shortText[length] = 0;
+    const long encoded = WideScalarsToUtf8(text, length, shortText);
+    if (encoded >= 0) {
+      shortText[encoded] = 0;
       return _bExecuteDirect(shortText, parameters, flags);
     }
-    const int written = length == 0 ? 0
-                                    : WideCharToMultiByte(65001, 0, text, static_cast<int>(length), shortText,
-                                                          static_cast<int>(sizeof shortText - 1), nullptr, nullptr);
-    if (written > 0 || length == 0) {
+    const int written = WideCharToMultiByte(65001, 0, text, static_cast<int>(length), shortText,
+                                            static_cast<int>(sizeof shortText - 1), nullptr, nullptr);
+    if (written > 0) {
       shortText[written] = 0;
       return _bExecuteDirect(shortText, parameters, flags);
     }

@@ -9,13 +9,11 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/IconvConverterCache.h"
 #include "runtime/WideFromCodePage.h"
 #include "runtime/Utf8Sequence.h"
+#include "runtime/WideUtf8.h"
 
 namespace {
 
@@ -289,32 +287,6 @@ Outcome ConvertToWide(UINT codepage, bool failOnInvalid, const char* text, size_
 }
 
 // --- Wide characters to code page ---------------------------------------
-
-// Whether the 8 wide characters at in are all ASCII; if so and out is not
-// null, their 8 bytes are written there (nothing is written otherwise).
-bool EightWideAscii(const wchar_t* in, char* out) {
-#if defined(__SSE2__)
-  if constexpr (sizeof(wchar_t) == 4) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4));
-    const __m128i above = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi32(~0x7F));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) != 0xFFFF) return false;
-    if (out != nullptr) {
-      // Every unit is below 0x80: the two narrowings keep each value.
-      const __m128i shorts = _mm_packs_epi32(low, high);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(shorts, shorts));
-    }
-    return true;
-  }
-#endif
-  uint32_t any = 0;
-  for (size_t k = 0; k < 8; ++k) any |= static_cast<uint32_t>(in[k]);
-  if (any >= 0x80) return false;
-  if (out != nullptr) {
-    for (size_t k = 0; k < 8; ++k) out[k] = static_cast<char>(in[k]);
-  }
-  return true;
-}
 
 // The run of ASCII characters at text[*i] (at least one) put as bytes: each
 // is its own byte in UTF-8 and in Windows-1252. Blocks of 8 characters are

@@ -249,7 +249,9 @@ void CGVCommand::CutBack(unsigned long length, int parameterCount) {
 
 void CGVCommand::ResetFormatedSQL() {
   m_clFormated.Tronque(0);
-  m_stLiteral = SLiteralPlace();
+  // Every member of the place leaves its initial value only once the
+  // place is kept.
+  if (m_stLiteral.kept) m_stLiteral = SLiteralPlace();
 }
 
 void CGVCommand::ParameterValuesChanged() {
@@ -282,7 +284,7 @@ void CGVCommand::ResetAsNew() {
   m_tabDefines.SupprimeTout();
   m_llRowLimit = -1;
   m_llStartOffset = -1;
-  m_stLiteral = SLiteralPlace();
+  if (m_stLiteral.kept) m_stLiteral = SLiteralPlace();
   m_piComputedColumn = nullptr;
   delete m_pclNullSelection;
   m_pclNullSelection = nullptr;
@@ -312,7 +314,18 @@ CTStringConcatAW* CGVCommand::pclGetFormatedSQL(ePARAMTYPECONV mask) {
   return &m_clFormated;
 }
 
+bool CGVCommand::_bFormatedIsOriginal() {
+  if (m_tabParameters.nGetNbElement() != 0 || m_clFormated.nGetLength() != 0) return false;
+  // The build then copies the text and changes only a SELECT's row limit
+  // or TOP (_RemplaceTopParLimit): none on another server's command, on an
+  // uncorrected one, or on a text whose first word is another one.
+  const wchar_t* after = nullptr;
+  return m_pclCnx == nullptr || m_pclCnx->eGetDataSource() != GV_DATASOURCE_MARIADB || m_bUncorrected ||
+         FirstWordSelect(m_clSQL.pszGetW(), &after) == 0;
+}
+
 const wchar_t* CGVCommand::pszGetFormatedSQLW(ePARAMTYPECONV mask) {
+  if (_bFormatedIsOriginal()) return m_clSQL.pszGetW();
   CTStringConcatAW* text = pclGetFormatedSQL(mask);
   return text != nullptr ? text->pszGetW() : nullptr;
 }

@@ -201,6 +201,8 @@ class CGVCommand : public CInterf {
   // The formatted text, built when absent; null when it cannot be built.
   CTStringConcatAW* pclGetFormatedSQL(ePARAMTYPECONV mask);
   const wchar_t* pszGetFormatedSQL(ePARAMTYPECONV mask) { return pszGetFormatedSQLW(mask); }
+  // The same text; a command without parameters whose build would copy
+  // its original text unchanged hands that out, building nothing.
   const wchar_t* pszGetFormatedSQLW(ePARAMTYPECONV mask);
   const char* pszGetFormatedSQLA(ePARAMTYPECONV mask);
   // After ParameterValuesChanged, on a command whose kept literal can take
@@ -355,6 +357,9 @@ class CGVCommand : public CInterf {
   // The integer such a parameter holds; 0 for any other parameter.
   BOOL _bGetIntegerLiteralValue(const CGVParameter* parameter, int64_t* whole) const;
   void _SyncCodePage();
+  // Whether the formatted text, not built yet, would be the original text
+  // as it stands (no parameter, no row limit or TOP to rewrite).
+  bool _bFormatedIsOriginal();
   void _ReportNoMemory();
   // Holds the new definition with a reference; 0 (reported) when it is
   // null or cannot be added.
@@ -421,7 +426,9 @@ class CGVCommand : public CInterf {
   int64_t m_llStartOffset = -1;
   CTStringConcatAW m_clFormated;
   // Where the literal of the one parameter lies in the formatted text, with
-  // what the text around it was built from (ParameterValuesChanged).
+  // what the text around it was built from (ParameterValuesChanged). No
+  // member leaves its initial value before `kept` is set: a place not kept
+  // needs no reset (ResetFormatedSQL).
   struct SLiteralPlace {
     bool kept = false;
     bool valuesChanged = false;

@@ -13,6 +13,7 @@
 #include "DynStrFixture.h"
 #include "runtime/GestionMultilangue.h"
 #include "runtime/Utf8Sequence.h"
+#include "runtime/WideUtf8.h"
 #include "runtime/XYString.h"
 
 namespace {
@@ -504,5 +505,48 @@ TEST(CodePageConversionTest, WideAsciiRunsBrokenAtEveryPosition) {
         EXPECT_EQ(out.substr(room), std::string(expected.size() - room, '#'));
       }
     }
+  }
+}
+
+// A text of Unicode scalar values is encoded in one pass into the bytes the
+// converter writes, whatever ASCII runs lie around a character of each
+// length; a text holding any other unit (a lone or paired surrogate, a
+// value above U+10FFFF) is handed back for the converter. Nothing is
+// written past the bytes of the text, nor past four bytes a character.
+TEST(CodePageConversionTest, ScalarTextsEncodedInOnePassAreTheConvertersBytes) {
+  const std::vector<std::wstring> breaks = {L"\u00e9",
+                                            L"\u07ff",
+                                            L"\u0800",
+                                            L"\u20ac",
+                                            L"\ud7ff",
+                                            L"\ue000",
+                                            L"\uffff",
+                                            L"\U00010000",
+                                            L"\U0001F600",
+                                            L"\U0010FFFF",
+                                            L"\u0080",
+                                            L"\x7f",
+                                            std::wstring(1, L'\0'),
+                                            L"\u00e9\u65e5\U0001F600",
+                                            std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                            std::wstring(1, static_cast<wchar_t>(0xDFFF)),
+                                            {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)},
+                                            std::wstring(1, static_cast<wchar_t>(0x110000)),
+                                            std::wstring(1, static_cast<wchar_t>(-1))};
+  for (const std::wstring& text : RunsBrokenEverywhere(breaks, 600)) {
+    SCOPED_TRACE("length " + std::to_string(text.size()));
+    bool scalar = true;
+    for (wchar_t c : text) scalar = scalar && utf8::IsScalarValue(static_cast<uint32_t>(c));
+    const size_t room = text.size() * 4;
+    std::string out(room + 8, '#');
+    const long n = WideScalarsToUtf8(text.data(), text.size(), out.data());
+    EXPECT_EQ(out.substr(room), std::string(8, '#'));
+    if (!scalar) {
+      EXPECT_EQ(n, -1);
+      continue;
+    }
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(out.substr(0, static_cast<size_t>(n)), FromWide(65001, text));
+    EXPECT_EQ(out.substr(static_cast<size_t>(n)), std::string(room + 8 - static_cast<size_t>(n), '#'));
   }
 }

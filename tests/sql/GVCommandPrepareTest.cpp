@@ -94,6 +94,10 @@ TEST_F(GVCommandPrepareTest, RowWindowsBecomeLimitClauses) {
       {L"/* first */ SELECT a FROM t", 4, -1, L"/* first */ SELECT a FROM t LIMIT 4", 4},
       {L"SELECT a FROM t WHERE b = 'top'", 4, -1, L"SELECT a FROM t WHERE b = 'top' LIMIT 4", 4},
       {L"INSERT INTO t (b) VALUES ('SELECT')", 4, -1, L"INSERT INTO t (b) VALUES ('SELECT')", 4},
+      {L"DELETE FROM t WHERE b = 'TOP 3'", 4, 2, L"DELETE FROM t WHERE b = 'TOP 3'", 4},
+      {L"(SELECT a FROM t)", 4, -1, L"(SELECT a FROM t)", 4},
+      {L"selecT a FROM t", 4, -1, L"selecT a FROM t LIMIT 4", 4},
+      {L"\tSELECT TOP 2 a FROM t", -1, -1, L"\tSELECT  a FROM t LIMIT 2", -1},
   };
   for (const WindowCase& c : cases) {
     CGVCommand* command = NewCommand(c.text);
