@@ -215,11 +215,12 @@ TEST_F(TableRowReadTest, AcrossWindowsEachRowIsMetAsReadAndWrittenToItsOwnRow) {
 }
 
 // Exact searches along id one after another, each a new query of the
-// browse (whose copy of the row read is filled again for each): every row
-// found is met as read, its note NULL, longer than the one before or
-// shorter; the host's change then a write goes to the row found, a change
-// left unwritten goes nowhere; a value no row has finds nothing; the browse
-// goes on from the row found last.
+// browse (whose copy of the row read is filled again for each), and
+// re-reads of the row found (a new query too): every row found is met as
+// read, its note NULL, longer than the one before or shorter; the host's
+// change then a write goes to the row found, a change left unwritten goes
+// nowhere and a re-read brings back the row the server holds; a value no row
+// has finds nothing; the browse goes on from the row found last, and back.
 TEST_F(TableRowReadTest, EachSearchMeetsItsRowAsReadAndWritesGoToIt) {
   const std::wstring longer(300, L'l');
   ASSERT_TRUE(Run(L"UPDATE " + database + L".notes SET note = '" + longer + L"' WHERE id = 5"));
@@ -228,7 +229,9 @@ TEST_F(TableRowReadTest, EachSearchMeetsItsRowAsReadAndWritesGoToIt) {
   const struct {
     int id;
     bool write;
-  } steps[] = {{3, false}, {4, true}, {5, false}, {1, true}, {kRows + 10, false}, {5, true}, {2, false}, {7, false}};
+    bool reread;
+  } steps[] = {{3, false, true}, {4, true, true},  {5, false, false}, {1, true, false},
+               {kRows + 10, false, false}, {5, true, false}, {2, false, true}, {7, false, false}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.id);
     CAny value;
@@ -246,12 +249,26 @@ TEST_F(TableRowReadTest, EachSearchMeetsItsRowAsReadAndWritesGoToIt) {
       ASSERT_EQ(Modify(), 1) << ErrorDump(table, &context);
       server[step.id - 1] = Row(step.id, mark, L"changed " + mark);
     }
+    if (step.reread) {
+      eGV_LOCKTYPE granted{};
+      ASSERT_EQ(Slot<int>(table, ts::kTableLit, static_cast<IGVContext*>(&context), 0L, static_cast<eGV_LOCKTYPE>(0),
+                          &granted),
+                1)
+          << ErrorDump(table, &context);
+      EXPECT_EQ(Current(), server[step.id - 1]) << "the re-read row is the server's";
+    }
   }
   ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
   EXPECT_EQ(Current(), server[7]);
   std::wstring expected;
   for (const std::wstring& row : server) expected += (expected.empty() ? L"" : L";") + row;
   EXPECT_EQ(ServerRows(), expected);
+  std::wstring walked;
+  while (Outside(table, &context, L"id") == 0 && walked.size() < 10000) {
+    walked = Current() + (walked.empty() ? L"" : L";") + walked;
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+  }
+  EXPECT_EQ(walked, expected) << "walked back from the row after the last found";
 }
 
 // A move that does not read (the host's read flag 0) fills the current
