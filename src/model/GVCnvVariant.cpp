@@ -1314,8 +1314,7 @@ BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
   // that is the value, the source's descriptions and sizes: the value is
   // copied once, straight (a row's memos are copied this way for every row
   // read).
-  if (m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
-      nGetKSType() == source->nGetKSType()) {
+  if (bCopiesOverInPlace(source)) {
     // A row's memo copied over the previous row's copy holds its
     // descriptions already.
     if (m_piZBItem != source->m_piZBItem || m_piDBItem != source->m_piDBItem)

@@ -224,6 +224,14 @@ class CGVConvertVariant : public CGVVariant {
   int nCmp(const CGVConvertVariant* other);
   BOOL bEqualsGVVariant(const CGVConvertVariant* other);
   BOOL bCopyVariant(const CGVConvertVariant* other);
+  // Whether bCopyVariant(source) writes over the value this one holds (kind 1
+  // without a database side, of source's host type, from a source of kind
+  // 1). Such a copy ends as a copy into an emptied value does, so a value
+  // kept for copies need not be emptied before the next one.
+  bool bCopiesOverInPlace(const CGVConvertVariant* source) const {
+    return m_eVarType == GV_VARTYPE_ANY && source->m_eVarType == GV_VARTYPE_ANY && m_nDBState == 0 &&
+           nGetKSType() == source->nGetKSType();
+  }
   CGVConvertVariant* pclGetCloneVariant();
 
   // Records user error 53 for `source` (its host type, the value's item

@@ -271,14 +271,12 @@ void CGVRecordValue::ReleaseValuesKeepingRoom() {
     _FreeSpareMemos();
   }
   if (m_pclMemos == nullptr) return;
-  // The values go; an emptied one of the driver's kind held by nobody else
-  // stays for the next copy into its slot.
+  // A value of the driver's kind held by nobody else stays as it is for the
+  // next copy into its slot, which writes over it in place or empties it
+  // first (_bRefillAsNew); the others go.
   for (int i = 0; i < m_pclMemos->nGetCount(); ++i) {
     CGVConvertVariant* value = m_pclMemos->pclGetValueNoRef(i);
-    if (value != nullptr && g_bOwnDriverValue(value))
-      value->ResetVariant();
-    else
-      m_pclMemos->bShareMemoValue(i, nullptr);
+    if (value != nullptr && !g_bOwnDriverValue(value)) m_pclMemos->bShareMemoValue(i, nullptr);
   }
 }
 
@@ -326,7 +324,9 @@ BOOL CGVRecordValue::_bRefillAsNew(const CGVRecordValue* source) {
       const CGVConvertVariant* from = memos->pclGetValueNoRef(i);
       CGVConvertVariant* into = m_pclMemos->pclGetValueNoRef(i);
       if (into != nullptr && from != nullptr && g_bTakesACloneInPlace(into, from)) {
-        into->ResetVariant();
+        // A copy written over the value in place ends as one into the
+        // emptied value.
+        if (!into->bCopiesOverInPlace(from)) into->ResetVariant();
         if (!into->bCopyVariant(from)) return FALSE;
         continue;
       }

@@ -100,10 +100,11 @@ class CGVRecordValue : public CInterf {
   // reused where no one else holds them and the shapes match. For a value
   // kept to be filled again.
   BOOL bCopyRecordValueAsNew(const CGVRecordValue* source);
-  // Lets the memo values go, keeping what bCopyRecordValueAsNew reuses
-  // (a record block that no other identifier refers to, an unshared set
-  // and its unshared values emptied; a set another value holds too kept as
-  // the spare).
+  // Lets go of the parts others hold too, keeping what
+  // bCopyRecordValueAsNew reuses: a record block that no other identifier
+  // refers to, an unshared set and its unshared values of the driver's kind
+  // (as they are: the next fill writes over them), a set another value
+  // holds too as the spare. Other memo values go.
   void ReleaseValuesKeepingRoom();
   // A new value with this value's error collector, filled by
   // bCopyRecordValue; null on failure.

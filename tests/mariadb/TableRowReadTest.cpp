@@ -2,10 +2,12 @@
 // changes the current record (its items in the lent record, a memo through
 // bSetBLOB), what a write, a saved position, a key change and the browse's
 // next move see is the row as it was read, whichever of two browses of the
-// table read it last; the host's own changes go only where it writes them.
+// table read it last or whichever search found it; the host's own changes go
+// only where it writes them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TableSlotsFixture.h"
 
@@ -210,6 +212,63 @@ TEST_F(TableRowReadTest, AcrossWindowsEachRowIsMetAsReadAndWrittenToItsOwnRow) {
     expected += (id == 1 ? L"" : L";") + (written(id) ? Row(id, mark, L"changed " + mark) : AsRead(id));
   }
   EXPECT_EQ(ServerRows(), expected);
+}
+
+// Exact searches along id one after another, each a new query of the
+// browse (whose copy of the row read is filled again for each), and
+// re-reads of the row found (a new query too): every row found is met as
+// read, its note NULL, longer than the one before or shorter; the host's
+// change then a write goes to the row found, a change left unwritten goes
+// nowhere and a re-read brings back the row the server holds; a value no row
+// has finds nothing; the browse goes on from the row found last, and back.
+TEST_F(TableRowReadTest, EachSearchMeetsItsRowAsReadAndWritesGoToIt) {
+  const std::wstring longer(300, L'l');
+  ASSERT_TRUE(Run(L"UPDATE " + database + L".notes SET note = '" + longer + L"' WHERE id = 5"));
+  std::vector<std::wstring> server;  // the rows the server holds, by id - 1
+  for (int id = 1; id <= kRows; ++id) server.push_back(id == 5 ? Row(5, L"n5", longer) : AsRead(id));
+  const struct {
+    int id;
+    bool write;
+    bool reread;
+  } steps[] = {{3, false, true}, {4, true, true},  {5, false, false}, {1, true, false},
+               {kRows + 10, false, false}, {5, true, false}, {2, false, true}, {7, false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.id);
+    CAny value;
+    value.SetI4(step.id);
+    ASSERT_EQ(Search(table, &context, L"id", value, 0, 1), 1) << ErrorDump(table, &context);
+    if (step.id > kRows) {
+      EXPECT_EQ(Outside(table, &context, L"id"), 1);
+      continue;
+    }
+    ASSERT_EQ(Outside(table, &context, L"id"), 0);
+    EXPECT_EQ(Current(), server[step.id - 1]);
+    const std::wstring mark = L"s" + std::to_wstring(step.id);
+    ChangeAll(mark);
+    if (step.write) {
+      ASSERT_EQ(Modify(), 1) << ErrorDump(table, &context);
+      server[step.id - 1] = Row(step.id, mark, L"changed " + mark);
+    }
+    if (step.reread) {
+      eGV_LOCKTYPE granted{};
+      ASSERT_EQ(Slot<int>(table, ts::kTableLit, static_cast<IGVContext*>(&context), 0L, static_cast<eGV_LOCKTYPE>(0),
+                          &granted),
+                1)
+          << ErrorDump(table, &context);
+      EXPECT_EQ(Current(), server[step.id - 1]) << "the re-read row is the server's";
+    }
+  }
+  ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Current(), server[7]);
+  std::wstring expected;
+  for (const std::wstring& row : server) expected += (expected.empty() ? L"" : L";") + row;
+  EXPECT_EQ(ServerRows(), expected);
+  std::wstring walked;
+  while (Outside(table, &context, L"id") == 0 && walked.size() < 10000) {
+    walked = Current() + (walked.empty() ? L"" : L";") + walked;
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+  }
+  EXPECT_EQ(walked, expected) << "walked back from the row after the last found";
 }
 
 // A move that does not read (the host's read flag 0) fills the current

@@ -22,9 +22,7 @@ namespace ts = ovhost::slots;
 class TableSearchTest : public PeopleTableFixture {
  protected:
   int Search(const wchar_t* item, const CAny& value, int generic, int forward, unsigned flags = 0) {
-    eGV_LOCKTYPE granted{};
-    return Slot<int>(table, ts::kTableRecherche, static_cast<IGVContext*>(&context), item, &value, generic, 1,
-                     static_cast<eGV_LOCKTYPE>(0), &granted, forward, flags);
+    return PeopleTableFixture::Search(table, &context, item, value, generic, forward, flags);
   }
   int Found(const wchar_t* item) {
     int found = -1;

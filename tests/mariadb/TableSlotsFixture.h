@@ -102,6 +102,14 @@ class TableSlotsFixture : public DriverSQLFixture {
     return Slot<int>(table, ovhost::slots::kTableLitxxx, static_cast<IGVContext*>(context), item, direction, 1,
                      static_cast<eGV_LOCKTYPE>(0), &granted, flags);
   }
+  // The host's key search along `item` for `value`: exact (generic 0) or
+  // generic, from the first match (forward 1) or the last.
+  static int Search(IGVTable* table, ovhost::Context* context, const wchar_t* item, const CAny& value, int generic,
+                    int forward, unsigned flags = 0) {
+    eGV_LOCKTYPE granted{};
+    return Slot<int>(table, ovhost::slots::kTableRecherche, static_cast<IGVContext*>(context), item, &value, generic,
+                     1, static_cast<eGV_LOCKTYPE>(0), &granted, forward, flags);
+  }
   static int Outside(IGVTable* table, ovhost::Context* context, const wchar_t* item) {
     int outside = -1;
     EXPECT_EQ(Slot<int>(table, ovhost::slots::kTableEnDehors, static_cast<IGVContext*>(context), item, &outside), 1);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
@@ -408,6 +410,22 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
     value->AddRef();
     return value;
   };
+  // Item descriptions a memo value may hold (a column's).
+  std::vector<CGVItemDescription*> items;
+  auto item = [&](const wchar_t* name) {
+    auto* made = new CGVItemDescription();
+    made->AddRef();
+    made->bInit(name, L"t", name, 1, 0, GV_IT_MEMOUNICODE, 0, -1, 0, 0, 0, nullptr, nullptr);
+    items.push_back(made);
+    return made;
+  };
+  CGVItemDescription* note = item(L"note");
+  CGVItemDescription* other = item(L"other");
+  auto described = [&](const wchar_t* characters, CGVItemDescription* host, CGVItemDescription* database) {
+    CGVConvertVariant* value = text(characters);
+    value->SetItemDesc(host, database);
+    return value;
+  };
   auto withRecord = [&](uint32_t values, uint32_t items, uint8_t fill, bool id) {
     auto record = Record(values, items, fill);
     if (id) return Value(*record);
@@ -479,6 +497,17 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
          EXPECT_TRUE(value->bShareMemoValue(1, memo(5)));
          return value;
        }},
+      {"memos: a column's texts, short, NULL, longer, and a number",
+       [&] {
+         CGVRecordValue* value = withRecord(8, 2, 0x39, true);
+         EXPECT_TRUE(value->bShareMemoValue(0, described(L"a column's note", note, note)));
+         CGVConvertVariant* null = described(L"", note, nullptr);
+         null->SetNull();
+         EXPECT_TRUE(value->bShareMemoValue(1, null));
+         EXPECT_TRUE(value->bShareMemoValue(2, described(std::wstring(300, L'w').c_str(), note, note)));
+         EXPECT_TRUE(value->bShareMemoValue(3, memo(6)));
+         return value;
+       }},
   };
 
   // Other holders of a target's parts: what they hold must not change.
@@ -525,6 +554,20 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
          heldId->AddRef();
          return value;
        }},
+      {"same layout, values of the driver's kind held alone: texts of another column, a number with its "
+       "database side, a number",
+       [&] {
+         CGVRecordValue* value = withMemosAlone(0x55, 4, L"a text held before");
+         CGVRecordMemo* set = value->pclGetTabMemoValue();
+         set->pclGetValueNoRef(0)->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+         CAny held;
+         WideText(held, L"another column's text, longer than the next");
+         EXPECT_TRUE(set->pclGetValueNoRef(0)->bSetValue(&held));
+         set->pclGetValueNoRef(0)->SetItemDesc(other, other);
+         EXPECT_TRUE(set->pclGetValueNoRef(1)->bInitBufferDB());
+         set->pclGetValueNoRef(3)->SetItemDesc(other, nullptr);
+         return value;
+       }},
       {"a row id, deleted, no record",
        [&] {
          CGVRecordValue* value = bare();
@@ -567,6 +610,18 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
         EXPECT_EQ(value->bIsNull(), wantedValue->bIsNull());
         EXPECT_EQ(value->pclGetError(), wantedValue->pclGetError());
         EXPECT_EQ(value->pclGetCnx(), wantedValue->pclGetCnx());
+        EXPECT_EQ(value->piGetItemDescAnalyse(), wantedValue->piGetItemDescAnalyse());
+        EXPECT_EQ(value->piGetItemDescDatabase(), wantedValue->piGetItemDescDatabase());
+        EXPECT_EQ(value->nGetBufferSize(), wantedValue->nGetBufferSize());
+        EXPECT_EQ(value->nGetUsedSize(), wantedValue->nGetUsedSize());
+        EXPECT_EQ(value->pbyGetBuffer() == nullptr, wantedValue->pbyGetBuffer() == nullptr);
+        const CAny* held = value->pclGetValue();
+        const CAny* wantedHeld = wantedValue->pclGetValue();
+        EXPECT_EQ(held->m_clIntern.m_wType, wantedHeld->m_clIntern.m_wType);
+        if (value->nGetKSType() == KSTYPE_DSTRW && wantedValue->nGetKSType() == KSTYPE_DSTRW) {
+          EXPECT_EQ(CAny_KSDSTRW::pString(&held->m_clIntern)->dwGetFlags(),
+                    CAny_KSDSTRW::pString(&wantedHeld->m_clIntern)->dwGetFlags());
+        }
         EXPECT_TRUE(CGVRecordMemo::g_bEqualValues(value, wantedValue));
       }
     }
@@ -623,6 +678,7 @@ TEST_F(RecordValueTest, AValueFilledAgainAsNewEqualsACopyIntoANewValue) {
     }
   }
   for (CGVConvertVariant* value : memos) value->nRelease();
+  for (CGVItemDescription* made : items) made->nRelease();
 }
 
 TEST_F(RecordValueTest, RowIdsCompareByValueAndNeverReadPastTheirLength) {
