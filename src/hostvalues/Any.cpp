@@ -128,9 +128,59 @@ void CAny::swap(CAny& other) {
 
 int CAny::__nCastTo(uint16_t type, const STOCAW* codePage, unsigned option) {
   if (nGetTypeCode() == type) return ANY_OK;
+  return _nConvertFrom(*this, type, codePage, option);
+}
+
+namespace {
+
+// Whether a copy of a value of this type word has the same type word: the
+// numbers' and date-times' fixed forms and the two dynamic texts keep their
+// code and their flags (a text of codes 148 and 149 is copied as 16, the
+// objects drop the 0x400 flag).
+bool CopyKeepsTypeWord(uint16_t word) {
+  switch (word & KSTYPE_MASK_CODE) {
+    case KSTYPE_BOOL:
+    case KSTYPE_UI1:
+    case KSTYPE_UI2:
+    case KSTYPE_UI4:
+    case KSTYPE_UI8:
+    case KSTYPE_I1:
+    case KSTYPE_I2:
+    case KSTYPE_I4:
+    case KSTYPE_I8:
+    case KSTYPE_CY:
+    case KSTYPE_R4:
+    case KSTYPE_R8:
+    case KSTYPE_UIX:
+    case KSTYPE_DATETIME:
+    case KSTYPE_DUREE:
+    case KSTYPE_DSTRW:
+    case KSTYPE_DSTRA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int CAny::__nCastFrom(const CAny& source, uint16_t type, const STOCAW* codePage, unsigned option) {
+  if (&source == this || source.nGetTypeCode() == type || !CopyKeepsTypeWord(source.m_clIntern.m_wType)) {
+    *this = source;
+    return __nCastTo(type, codePage, option);
+  }
+  const int result = _nConvertFrom(source, type, codePage, option);
+  // Refused, the value is the source's copy, as the cast of a copy leaves it.
+  if (result >= 100) *this = source;
+  return result;
+}
+
+int CAny::_nConvertFrom(const CAny& source, uint16_t type, const STOCAW* codePage, unsigned option) {
   if (gpfnConvDepExt == nullptr) return ANY_ERR_NOT_BOUND;
   STScratch scratch;
-  const int result = gpfnConvDepExt(m_clIntern.m_abyValue, nGetTypeCode(), scratch.m_aby, type, option, codePage);
+  // The host reads the source's value area: it never writes there.
+  auto* area = const_cast<BYTE*>(source.m_clIntern.m_abyValue);
+  const int result = gpfnConvDepExt(area, source.nGetTypeCode(), scratch.m_aby, type, option, codePage);
   if (result >= 100) return result;
   // The host's clean-up runs once whatever happens below, a throwing type
   // switch (the decimal factory) included.
@@ -141,7 +191,7 @@ int CAny::__nCastTo(uint16_t type, const STOCAW* codePage, unsigned option) {
       if (gpfnFinConv != nullptr) gpfnFinConv(scratch.m_aby, type);
     }
   } finConversion{scratch, type};
-  const uint16_t oldWord = m_clIntern.m_wType;
+  const uint16_t oldWord = source.m_clIntern.m_wType;
   __SetType(type, 0);
   // The host leaves a decimal object or a text pointer for these types, the
   // representation itself for the others.

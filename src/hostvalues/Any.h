@@ -76,6 +76,11 @@ class alignas(8) CAny {
   // host's error, value unchanged. Otherwise the value is of `type` and
   // keeps its NULL and 0x400 flags. A null record: the current code page.
   int __nCastTo(uint16_t type, const STOCAW* codePage, unsigned option);
+  // What `*this = source` followed by __nCastTo(type, codePage, option)
+  // gives (the result, the value, its flags, the host's clean-up), without
+  // the copy where a copy keeps the source's type word: the host converts
+  // the source where it lies, and the source is left as it was.
+  int __nCastFrom(const CAny& source, uint16_t type, const STOCAW* codePage, unsigned option);
   // Converts a wide text into the raw representation of `type` at
   // `destination`, which must hold a whole value area. The host's result.
   static int __s_nCastTo(void* destination, const wchar_t* text, uint16_t type, const STOCAW* codePage);
@@ -155,6 +160,10 @@ class alignas(8) CAny {
   void _SetTyped(uint16_t type, const void* source);
   void _ClearFlags() { m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAGS); }
   int _nCastFromBin(uint16_t type);
+  // The host's conversion of source's value (this value itself, or another)
+  // into this value as `type`, with the NULL and 0x400 flags of source's
+  // type word; 100 or more: the host's error, this value unchanged.
+  int _nConvertFrom(const CAny& source, uint16_t type, const STOCAW* codePage, unsigned option);
 };
 
 // The host's offsets of each build.

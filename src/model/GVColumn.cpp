@@ -77,6 +77,55 @@ bool UsefulBytes(const CAny& value, const unsigned char** bytes, size_t* size) {
   return true;
 }
 
+// Whether `size` bytes at `a` and `b` differ. The short elements of a row
+// (integers, currency, dates: up to 16 bytes) are compared a word at a time
+// without a call: the first and the last word of the widest width that
+// fits, overlapping where the size is not a multiple of it.
+bool BytesDiffer(const uint8_t* a, const uint8_t* b, size_t size) {
+  const auto differ = [a, b, size](auto word) {
+    decltype(word) x, y, u, v;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    std::memcpy(&u, a + size - sizeof u, sizeof u);
+    std::memcpy(&v, b + size - sizeof v, sizeof v);
+    return ((x ^ y) | (u ^ v)) != 0;
+  };
+  if (size > 16) return std::memcmp(a, b, size) != 0;
+  if (size >= 8) return differ(uint64_t{});
+  if (size >= 4) return differ(uint32_t{});
+  if (size >= 2) return differ(uint16_t{});
+  return size == 1 && *a != *b;
+}
+
+// Element 0 of the driver's own item in `record`, placed from the item's
+// fields as the record places it (CGVZBRecord::pbyGetItemValueOf), and its
+// offset in the value area; null where it does not lie inside the area or
+// the record has none. The checks before a write ask for it column after
+// column.
+const uint8_t* OwnElement(const CGVZBRecord* record, CGVItemDescription* own, int64_t* offset) {
+  const uint8_t* values = record->pbyGetValues();
+  const int64_t elementSize = own->CGVItemDescription::nGetItemSize();
+  *offset = own->nGetOwnOffset(0);
+  if (values == nullptr || elementSize <= 0 || *offset < 0 ||
+      *offset + elementSize > static_cast<int64_t>(record->nGetValuesSize()))
+    return nullptr;
+  return values + *offset;
+}
+
+// What current->bItemBytesDiffer(original, item, own, size) answers: for
+// the driver's own item in records of one value area size (where the
+// element lies alike in both) without the record's call; anything else
+// asks the record.
+bool ItemBytesDiffer(const CGVZBRecord* current, const CGVZBRecord* original, IGVItemDescription* item,
+                     CGVItemDescription* own, size_t size) {
+  const uint8_t* others = original->pbyGetValues();
+  if (own == nullptr || others == nullptr || original->nGetValuesSize() != current->nGetValuesSize())
+    return current->bItemBytesDiffer(original, item, own, size);
+  int64_t offset = 0;
+  const uint8_t* element = OwnElement(current, own, &offset);
+  return element != nullptr && BytesDiffer(element, others + offset, size);
+}
+
 }  // namespace
 
 CGVColumn::CGVColumn(CGVError* error, IGVItemDescription* item)
@@ -542,8 +591,7 @@ BOOL CGVColumn::bValueModified() {
   const int size =
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
   if (size <= 0) return FALSE;
-  const bool differ = current->bItemBytesDiffer(original, m_piItem, m_pclOwnItem, static_cast<size_t>(size));
-  return differ ? TRUE : FALSE;
+  return ItemBytesDiffer(current, original, m_piItem, m_pclOwnItem, static_cast<size_t>(size)) ? TRUE : FALSE;
 }
 
 void CGVColumn::SetNotModified() {
@@ -615,8 +663,7 @@ BOOL CGVColumn::bKeepsIntegerOriginalValue() {
   const int size =
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
   if (size <= 0) return FALSE;
-  const bool differ = current->bItemBytesDiffer(original, m_piItem, m_pclOwnItem, static_cast<size_t>(size));
-  return differ ? FALSE : TRUE;
+  return ItemBytesDiffer(current, original, m_piItem, m_pclOwnItem, static_cast<size_t>(size)) ? FALSE : TRUE;
 }
 
 BOOL CGVColumn::bIsComposedKey() const {
@@ -720,7 +767,13 @@ BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
     CGVZBRecord* current = _pclCurrentRecord();
     const int index = nGetPhysicalIndice();
     if (current != nullptr && current->bItemValueDefinedAt(index)) {
-      current->SetItemValueDefinedAt(m_piItem, index, true, 0);
+      // Marked and its slot (up to 8 bytes) zero already, as a memo with a
+      // value has it: marking it again would change nothing.
+      int64_t offset = 0;
+      const uint8_t* slot = m_pclOwnItem != nullptr ? OwnElement(current, m_pclOwnItem, &offset) : nullptr;
+      const auto size = slot != nullptr ? static_cast<size_t>(m_pclOwnItem->CGVItemDescription::nGetItemSize()) : 0;
+      if (slot == nullptr || std::any_of(slot, slot + std::min<size_t>(size, 8), [](uint8_t b) { return b != 0; }))
+        current->SetItemValueDefinedAt(m_piItem, index, true, 0);
       return TRUE;
     }
     CAny null;

@@ -441,18 +441,23 @@ BOOL CGVZBRecord::SetItemValue(IGVItemDescription* item, const CAny* value, int 
   if ((itemType == GV_IT_DATE8 || itemType == GV_IT_HEURE) && g_bIsAnsiTextType(source) && source != 17) {
     return _SetItemValueTyped(item, own, itemType, value, element, error);
   }
-  CAny copy(*value);
+  // The value cast into a value of its own (the host's stays as it is).
+  CAny cast;
+  int result = 0;
   if (itemType == GV_IT_CHAR && (source == KSTYPE_DSTRW || source == KSTYPE_PSTRW)) {
-    if (copy.__nCastTo(KSTYPE_PSTRA, nullptr, 1) >= 100) {
+    if (cast.__nCastFrom(*value, KSTYPE_PSTRA, nullptr, 1) >= 100) {
       ReportRefused(error, value, item);
       return FALSE;
     }
+    result = cast.__nCastTo(hostType, nullptr, 1);
+  } else {
+    result = cast.__nCastFrom(*value, hostType, nullptr, 1);
   }
-  if (copy.__nCastTo(hostType, nullptr, 1) >= 100 || copy.nGetTypeCode() != hostType) {
+  if (result >= 100 || cast.nGetTypeCode() != hostType) {
     ReportRefused(error, value, item);
     return FALSE;
   }
-  return _SetItemValueTyped(item, own, itemType, &copy, element, error);
+  return _SetItemValueTyped(item, own, itemType, &cast, element, error);
 }
 
 bool CGVZBRecord::bSetItemInteger(IGVItemDescription* item, uint64_t value, int element) {

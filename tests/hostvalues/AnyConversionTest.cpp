@@ -17,6 +17,32 @@ constexpr int kNotReadable = ovhost::kValueErrorNotReadable;
 constexpr int kOverflow = ovhost::kValueErrorOverflow;
 constexpr int kIncompatible = ovhost::kValueErrorIncompatibleTypes;
 
+// A cast from `source` into a value of its own (empty, or holding a text
+// before) against the cast of a copy: the same result, type word (flags
+// included), value and clean-up calls, and the source left as it was. The
+// fixture gives the value's text and the text setter.
+using TextReader = std::wstring (*)(const CAny&);
+using TextWriter = void (*)(CAny&, const wchar_t*);
+void ExpectCastFromAsCopyCast(const CAny& source, uint16_t target, const std::string& label, TextReader textOf,
+                              TextWriter text) {
+  const std::wstring sourceText = textOf(source);
+  CAny copy(source);
+  long before = ovhost::FinConversionCalls();
+  const int status = copy.__nCastTo(target, nullptr, 1);
+  const long copyCalls = ovhost::FinConversionCalls() - before;
+  for (const bool held : {false, true}) {
+    const std::string where = label + (held ? ", into a text" : ", into an empty value");
+    CAny cast;
+    if (held) text(cast, L"held before");
+    before = ovhost::FinConversionCalls();
+    EXPECT_EQ(cast.__nCastFrom(source, target, nullptr, 1), status) << where;
+    EXPECT_EQ(ovhost::FinConversionCalls() - before, copyCalls) << where;
+    EXPECT_EQ(cast.wGetType(), copy.wGetType()) << where;
+    EXPECT_EQ(textOf(cast), textOf(copy)) << where;
+    EXPECT_EQ(textOf(source), sourceText) << where;
+  }
+}
+
 TEST_F(AnyCalcTest, CastsBetweenTypesCleanUpOnceEach) {
   const struct {
     ValueMaker source;
@@ -69,6 +95,41 @@ TEST_F(AnyCalcTest, CastsBetweenTypesCleanUpOnceEach) {
     EXPECT_EQ(ovhost::FinConversionCalls() - before, c.status == 0 ? 1 : 0) << label;
     EXPECT_EQ(value.nGetTypeCode(), c.status == 0 ? c.target : c.source.type) << label;
     EXPECT_EQ(AsciiNarrow(TextOf(value)), AsciiNarrow(c.text)) << label;
+    CAny source;
+    Make(source, c.source);
+    ExpectCastFromAsCopyCast(source, c.target, label, &TextOf, &Text);
+  }
+}
+
+// The cast from a value where it lies, for sources whose copy changes their
+// type word (a wide text of code 148, a text pointer, a decimal) or carries
+// flags, and for a source already of the type: the cast of a copy each time.
+TEST_F(AnyCalcTest, ACastFromAValueIsTheCastOfItsCopy) {
+  constexpr uint16_t kHostFlag = 0x400;
+  const struct {
+    ValueMaker source;
+    uint16_t flags;  // added to the source's type word
+    uint16_t target;
+  } cases[] = {
+      {{KSTYPE_DSTRW, L"7"}, KSTYPE_FLAG_NULL, KSTYPE_DECIMAL},
+      {{KSTYPE_I4, L"42"}, kHostFlag, KSTYPE_DSTRW},
+      {{KSTYPE_R8, L"2.5"}, kHostFlag | KSTYPE_FLAG_NULL, KSTYPE_CY},
+      {{KSTYPE_DSTRA, L"plain"}, kHostFlag, KSTYPE_DSTRW},
+      {{KSTYPE_DSTRW_148, L"12"}, 0, KSTYPE_I4},
+      {{KSTYPE_DSTRW_149, L"x"}, kHostFlag, KSTYPE_DSTRA},
+      {{KSTYPE_PSTRW, L"pointer"}, 0, KSTYPE_DSTRA},
+      {{KSTYPE_DECIMAL, L"1.5"}, kHostFlag, KSTYPE_CY},
+      {{KSTYPE_R8, L"2.5"}, kHostFlag, KSTYPE_R8},
+      {{KSTYPE_DSTRW, L"abc"}, kHostFlag, KSTYPE_I4},
+      {{KSTYPE_DATETIME, L"20240305120000000"}, 0, KSTYPE_DATEA},
+  };
+  for (const auto& c : cases) {
+    CAny source;
+    Make(source, c.source);
+    source.m_clIntern.m_wType |= c.flags;
+    const std::string label =
+        Label(c.source) + "|" + std::to_string(c.flags) + " to " + std::to_string(c.target);
+    ExpectCastFromAsCopyCast(source, c.target, label, &TextOf, &Text);
   }
 }
 

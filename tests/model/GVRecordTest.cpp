@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ovhost/ConnectionDescription.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -366,10 +367,16 @@ TEST_F(RecordTest, ValueChecksAnswerAlikeForAnItemAskedThroughItsSlots) {
       {{L"i4", GV_IT_I4, 4}, GV_IT_I4, L"-123456", nullptr},
       {{L"i8", GV_IT_I8, 8}, GV_IT_I8, L"9000000000", nullptr},
       {{L"u1", GV_IT_UI1, 1}, GV_IT_UI1, L"200", nullptr},
+      {{L"i2", GV_IT_I2, 2}, GV_IT_I2, L"-1234", nullptr},
       {{L"r8", GV_IT_R8, 8}, GV_IT_R8, L"2.5", nullptr},
       {{L"money", GV_IT_MONETAIRE, 10}, GV_IT_MONETAIRE, L"12.5", nullptr},
       {{L"dec", GV_IT_DECIMAL, 16}, GV_IT_DECIMAL, L"123.45", nullptr},
       {{L"text", GV_IT_TEXTE, 11}, GV_IT_TEXTE, L"hello", nullptr},
+      // Elements of each width the comparison of bytes takes apart.
+      {{L"t3", GV_IT_TEXTE, 3}, GV_IT_TEXTE, L"ab", nullptr},
+      {{L"t5", GV_IT_TEXTE, 5}, GV_IT_TEXTE, L"abcd", nullptr},
+      {{L"t16", GV_IT_TEXTE, 16}, GV_IT_TEXTE, L"0123456789abcde", nullptr},
+      {{L"t17", GV_IT_TEXTE, 17}, GV_IT_TEXTE, L"0123456789abcdef", nullptr},
       {{L"wide", GV_IT_UNICODE, 22}, GV_IT_UNICODE, L"caf\u00E9 \U0001F600", nullptr},
       {{L"bin", GV_IT_BINAIRE, 10}, GV_IT_BINAIRE, L"ab\u0001", nullptr},
       {{L"flag", GV_IT_BOOLEEN, 1}, GV_IT_BOOLEEN, L"1", nullptr},
@@ -481,6 +488,14 @@ TEST_F(RecordTest, ValueChecksAnswerAlikeForAnItemAskedThroughItsSlots) {
       both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[0] ^= 0x80; });
       same("the first byte changed");
       both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[0] ^= 0x80; });
+      // Every byte of the element in turn.
+      for (int at = 0; at <= last; ++at) {
+        both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[at] ^= 0x10; });
+        same(("byte " + std::to_string(at) + " changed").c_str());
+        EXPECT_TRUE(columns[0]->bValueModified()) << label << ", byte " << at;
+        both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[at] ^= 0x10; });
+        EXPECT_FALSE(columns[0]->bValueModified()) << label << ", byte " << at;
+      }
     } else {
       both([&](CGVRecord*, CGVColumn* column) {
         const CAny other = valueOf(c.other);
@@ -491,6 +506,17 @@ TEST_F(RecordTest, ValueChecksAnswerAlikeForAnItemAskedThroughItsSlots) {
     }
     both([&](CGVRecord*, CGVColumn* column) { EXPECT_TRUE(column->bCheckAndCorrectZBRecordValues()); });
     same("a value corrected");
+    if (memo) {
+      // A memo marked present whose slot holds a stray byte: the check
+      // writes its slot again.
+      const int size = std::min(columns[0]->piGetItemNoRef()->nGetItemSize(), 8);
+      for (int at = 0; at < size; ++at) {
+        both([&](CGVRecord* record, CGVColumn* column) { element(record, column)[at] = 0x5A; });
+        both([&](CGVRecord*, CGVColumn* column) { EXPECT_TRUE(column->bCheckAndCorrectZBRecordValues()); });
+        same(("a stray slot byte " + std::to_string(at) + " corrected").c_str());
+        EXPECT_EQ(element(records[0], columns[0])[at], 0) << label << ", slot byte " << at;
+      }
+    }
     both([&](CGVRecord*, CGVColumn* column) { column->SyncItemValueDefined(nullptr); });
     same("a value, flags followed");
     both([&](CGVRecord*, CGVColumn* column) { EXPECT_TRUE(column->bSetValueNULL()); });
