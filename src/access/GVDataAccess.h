@@ -308,6 +308,20 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The row limit of a browse SELECT along `item` and, for a long move,
   // its start offset (bBuildSelect's last step).
   BOOL _bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow);
+  // What follows a statement's move in _bFetch: the record reached locked
+  // as asked (a failed lock goes back to `saved` when given), a move that
+  // reached none handed to _bContinueSearch, which may change *result.
+  void _AfterMove(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                  long moved, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                  GV_WRITEPARSEFLAGS flags, CGVPosition* saved, BOOL* result);
+  // A next or previous move of bZLitxxx that `statement` (the current one,
+  // found by the move's item) makes as one plain step along its rows at
+  // hand (CGVStatement::bPlainStepAtHand): no position to save for the
+  // lock, no table cache, a move against the fetch order it can make.
+  BOOL _bPlainStepAtHand(CGVStatement* statement, eGV_PARSEDIRECTION direction, eGV_LOCKTYPE lockType);
+  // REQUIRES: _bPlainStepAtHand. The move, as bZLitxxx makes it otherwise.
+  BOOL _bPlainStep(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, int read,
+                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL bMove(long record, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);
   BOOL bZEndehors(const wchar_t* item, int* out);
   BOOL bEvalZTrouve(const wchar_t* item, int* found, int* other);

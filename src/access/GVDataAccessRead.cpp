@@ -51,6 +51,14 @@ bool IsReal(IGVItemDescription* item) {
 BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, int read, eGV_LOCKTYPE lockType,
                              eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags) {
   if (item == nullptr) item = _pszGetDefaultParseItem();
+  if (!m_bQueryFirstRead && !IsEnd(direction)) {
+    // One row on along the rows at hand, on the statement the last move
+    // found by this same name (what _pclGetNewItemStatement would answer).
+    CGVStatement* current = m_pclCurrentStatement;
+    if (current != nullptr && m_clStatements.pclPeekLastFound(item) == current &&
+        _bPlainStepAtHand(current, direction, lockType))
+      return _bPlainStep(current, item, direction, read, lockType, lockTypeOut, flags);
+  }
   CGVStatement* statement = nullptr;
   if (m_bQueryFirstRead) {
     // The host's first read of a query continues the browse its run began.
@@ -207,17 +215,54 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
   }
   long moved = 0;
   BOOL result = statement->bFetch(direction, read, count, &moved);
-  if (result) {
-    int out = 1;
-    statement->ZEndehors(&out);
-    if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
-      statement->bSetPosition(saved, GV_POSITION_NONE);
-    // A move that reached a record has nothing to continue.
-    statement->ZEndehors(&out);
-    if (out != 0)
-      _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, &result);
-  }
+  if (result)
+    _AfterMove(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, saved, &result);
   if (saved != nullptr) saved->nRelease();
+  return result;
+}
+
+void CGVDataAccess::_AfterMove(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
+                               long count, long moved, int read, eGV_LOCKTYPE lockType,
+                               eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags, CGVPosition* saved,
+                               BOOL* result) {
+  int out = 1;
+  statement->ZEndehors(&out);
+  if (out == 0 && !bLockUnlockRecord(statement, lockType, 0, lockTypeOut) && saved != nullptr)
+    statement->bSetPosition(saved, GV_POSITION_NONE);
+  // A move that reached a record has nothing to continue.
+  statement->ZEndehors(&out);
+  if (out != 0)
+    _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, result);
+}
+
+// ---- One row on along the rows at hand ----
+
+BOOL CGVDataAccess::_bPlainStepAtHand(CGVStatement* statement, eGV_PARSEDIRECTION direction,
+                                      eGV_LOCKTYPE lockType) {
+  // Lock types 2 and 3 save the position first; a table cache has its own
+  // rows.
+  return lockType != 2 && lockType != 3 && m_pclTableCache == nullptr &&
+         statement->bPlainStepAtHand(direction);
+}
+
+// What bZLitxxx does for the move (through _pclGetNewItemStatement and
+// _bFetch with a count of 1) when _bPlainStepAtHand holds: the same
+// statement, no filter change, nothing to re-read or re-run.
+BOOL CGVDataAccess::_bPlainStep(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
+                                int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                                GV_WRITEPARSEFLAGS flags) {
+  m_bQueryFirstReadMove = FALSE;
+  statement->AddRef();
+  BOOL result = statement->bSetLockType(lockType);
+  if (result) {
+    m_stFoundItem = {};
+    long moved = 0;
+    result = statement->bFetchPlainStep(direction, read, &moved);
+    if (result)
+      _AfterMove(statement, item, direction, 1, moved, read, lockType, lockTypeOut, flags, nullptr, &result);
+  }
+  if (!result) _bRepriseErreurParcours(statement, item, direction);
+  statement->nRelease();
   return result;
 }
 

@@ -218,6 +218,17 @@ class CGVStatement : public CInterf {
   // The browse move: `count` rows in the direction (first and last from
   // the ends); the row found fills the data access's current record.
   BOOL bFetch(eGV_PARSEDIRECTION direction, int read, long count, long* moved = nullptr);
+  // A move of one row, next or previous, that bFetchPlainStep can make: the
+  // browse started and up to date (no re-read cause, no end reached, the
+  // filter it started with), no record cache, table cache index or row
+  // marks (rows modified or deleted through this program), and the row it
+  // goes to inside the SQL statement's result at hand. Changes nothing.
+  BOOL bPlainStepAtHand(eGV_PARSEDIRECTION direction);
+  // REQUIRES: bPlainStepAtHand(direction). What bFetch(direction, read, 1,
+  // moved) does then (the same answer, state and record), without the
+  // choices only other moves need: one row along the result, filled from
+  // the server's values.
+  BOOL bFetchPlainStep(eGV_PARSEDIRECTION direction, int read, long* moved);
   BOOL bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAny* values, int max);
   // Reads the row last read again from the server.
   BOOL bMove(long unused, int read);
@@ -284,7 +295,14 @@ class CGVStatement : public CInterf {
   void _SetFilter(const CGVFilterSave* save);
   BOOL bSetFilter(const wchar_t* item, const CAny* low, int lowIncluded, const CAny* high, int highIncluded,
                   ISQLParserInformation* condition);
-  void SetParseStarted();
+  void SetParseStarted() {
+    m_bStarted = 1;
+    // The filter kept already (or none, saved inactive) stays as saved, as
+    // SetFilter would leave it.
+    if (m_pclFilter != m_clFilterSave.pclGetFilterNoRef() ||
+        (m_pclFilter == nullptr && m_clFilterSave.bGetActive()))
+      m_clFilterSave.SetFilter(m_pclFilter);
+  }
   BOOL bParseStarted() const { return m_bStarted; }
   // The filter is no longer the one saved when the browse started.
   BOOL bFilterChanged() const;
@@ -400,6 +418,12 @@ class CGVStatement : public CInterf {
   BOOL _bFetchCacheEnabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
   BOOL _bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, long count, long* moved, int* outOfRange);
   BOOL _bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count);
+  // The two ends of every browse move, direction already the SQL result's:
+  // the move's marks before it; after it, the row reached copied into the
+  // original records, the out-of-range and found states, the browse
+  // started. Answers `done`.
+  void _StartMove(eGV_PARSEDIRECTION direction);
+  BOOL _bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange);
   // One step of the current record's fill plan from the current row
   // (GVSQLColumnRead.cpp): a column of the driver's factory by the step,
   // any other by its own bSetValueFromDB; a value the SQL statement could

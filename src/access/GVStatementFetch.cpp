@@ -601,17 +601,27 @@ BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, lo
   // again in a table cache (_bFindPlaceInTableCache's first answer).
   if ((!m_bStarted || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE) && !_bFindPlaceInTableCache(direction, &count))
     return FALSE;
+  _StartMove(direction);
+  int outOfRange = 1;
+  BOOL done = bCacheEnabled() ? _bFetchCacheEnabled(direction, read, count, moved, &outOfRange)
+                              : _bFetchCacheDisabled(direction, read, count, moved, &outOfRange);
+  return _bEndMove(direction, read, done, outOfRange);
+}
+
+void CGVStatement::_StartMove(eGV_PARSEDIRECTION direction) {
   m_nLastDirection = direction;
   m_bFromCache = 0;
   m_bFetched = 0;
   m_bOutOfRange = 1;
   m_bFound = m_bRawFound;
-  int outOfRange = 1;
-  BOOL done = bCacheEnabled() ? _bFetchCacheEnabled(direction, read, count, moved, &outOfRange)
-                              : _bFetchCacheDisabled(direction, read, count, moved, &outOfRange);
+}
+
+BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange) {
   if (done) {
     if (!outOfRange) {
-      m_bRawFound = bExistRechercheObject() ? m_pclSearch->bZTrouve() : 1;
+      const bool searching =
+          m_pclSearch != nullptr && m_pclSearch->eGetState() != CGVRecherche::STATE_INACTIVE;
+      m_bRawFound = searching ? m_pclSearch->bZTrouve() : 1;
       bool copied = false;
       bSetStmtOriginalRecord(direction, &copied);
       // The record's original and the statement's are copies of the same
@@ -627,11 +637,67 @@ BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, lo
     m_bRawFound = 0;
   }
   m_bOutOfRange = outOfRange;
-  m_bFound = (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr)
-                 ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord)
-                 : m_bRawFound;
+  // The user search finds every row while it has no item (bGetZTrouve).
+  if (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr)
+    m_bFound = bExistUserSearch() ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord) : TRUE;
+  else
+    m_bFound = m_bRawFound;
   SetParseStarted();
   return done;
+}
+
+BOOL CGVStatement::bPlainStepAtHand(eGV_PARSEDIRECTION direction) {
+  if (!m_bStarted || m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE || m_bEndReached || m_bFetchingNextBlock)
+    return FALSE;
+  if (m_pclTableCacheIndex != nullptr || m_pnRecordSaveTab != nullptr || m_pclCurrentRecord == nullptr ||
+      m_pclDataAccess == nullptr)
+    return FALSE;
+  if (m_pclRecordCache != nullptr && (m_pclRecordCache->nGetFlags() & CGVRecordCache::kEnabled) != 0)
+    return FALSE;
+  // The filter saved when the browse started (bFilterChanged; a null
+  // filter is an inactive one).
+  if (m_pclFilter != nullptr ? !m_clFilterSave.bFilterEquals(m_pclFilter)
+                             : m_clFilterSave.bGetActive() != FALSE)
+    return FALSE;
+  const CGVStatementSQL* sql = m_pclStatementSQL;
+  if (sql == nullptr || !sql->bResultOpen()) return FALSE;
+  const bool inverted = m_pclCommand != nullptr && m_pclCommand->bIsInverted();
+  const bool forward = (direction == GV_PARSE_NEXT) != inverted;
+  const int64_t target = sql->llGetCurrentRow() + (forward ? 1 : -1);
+  if (target < 0 || target >= sql->llGetRowCount()) return FALSE;
+  // Against the fetch order: a statement that cannot read backward places
+  // its browse again (the data access's _bFetch).
+  return forward || bCanFetchBackward();
+}
+
+BOOL CGVStatement::bFetchPlainStep(eGV_PARSEDIRECTION direction, int read, long* moved) {
+  m_bRawFound = 0;
+  if (m_pclCommand != nullptr && m_pclCommand->bIsInverted()) direction = Swapped(direction);
+  _StartMove(direction);
+  // _bFetchCacheDisabled's move of one row (_bFetch, _bMove): no row is
+  // marked, the target is a row of the result.
+  CGVStatementSQL* sql = m_pclStatementSQL;
+  const int64_t current = sql->llGetCurrentRow();
+  const int64_t target = direction == GV_PARSE_NEXT ? current + 1 : current - 1;
+  if (moved != nullptr) *moved = 1;
+  int outOfRange = 1;
+  BOOL done = TRUE;
+  if ((target != current + 1 && !sql->bDataSeek(static_cast<long>(target))) || !sql->bFetch(0)) {
+    _CopySQLError();
+    done = FALSE;
+  }
+  if (done) {
+    outOfRange = sql->bNoCurrentRow() ? 1 : 0;
+    m_llCurrentRow = m_llWindowOffset + sql->llGetCurrentRow();
+    m_bCurrentRowDeleted = 0;
+    // No record save names the row: it is filled from the server's values.
+    if (!outOfRange) done = _bUpdateGVRecordFromDB();
+    if (done && outOfRange && _bMustReadNextBloc(direction))
+      done = _bFetchNextBloc(direction, read, &outOfRange, 1);
+    if (done)
+      m_bFetched = !outOfRange && m_pclStatementSQL != nullptr && !m_pclStatementSQL->bNoCurrentRow() ? 1 : 0;
+  }
+  return _bEndMove(direction, read, done, outOfRange);
 }
 
 BOOL CGVStatement::bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAny* values, int max) {

@@ -211,11 +211,6 @@ BOOL CGVStatement::bSetFilter(const wchar_t* item, const CAny* low, int lowInclu
 
 BOOL CGVStatement::bFilterChanged() const { return m_clFilterSave.bFilterEquals(m_pclFilter) ? FALSE : TRUE; }
 
-void CGVStatement::SetParseStarted() {
-  m_bStarted = 1;
-  m_clFilterSave.SetFilter(m_pclFilter);
-}
-
 // ---- Positions ----
 
 BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {

@@ -214,6 +214,14 @@ class CRefStringHashTable : public CRefHashTable<wchar_t*, V> {
     return m_pLastValue;
   }
 
+  // The value pclFindRef answers at once for `key` (the element last
+  // found, its key the same text character for character), without a
+  // reference; null when pclFindRef would look further.
+  V pclPeekLastFound(const wchar_t* key) const {
+    return m_pszLastKey != nullptr && g_bSameText(key != nullptr ? key : L"", m_pszLastKey) ? m_pLastValue
+                                                                                            : nullptr;
+  }
+
   // Stores a copy of key with value, taking a reference on the value. The
   // caller looks the key up first. 0 when memory ran out (no reference
   // taken, nothing stored).

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
@@ -582,6 +585,11 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
   void SetUp() override {
     GVDataAccessTest::SetUp();
     Exec(L"CREATE TABLE many (id INT PRIMARY KEY, grp INT, label VARCHAR(10), KEY (grp))");
+    FillMany();
+  }
+
+  // `many`'s 75 rows: grp i % 5, NULL for every 7th.
+  void FillMany() {
     std::wstring insert = L"INSERT INTO many VALUES ";
     for (int i = 1; i <= 75; ++i) {
       insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," +
@@ -592,13 +600,14 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
 
   // Opens `many` on a connection whose option text asks for `cacheSize`
   // rows a window (none: automatic), with `options` after it.
-  void OpenMany(const wchar_t* cacheSize, bool descending = false, const wchar_t* options = L"") {
+  void OpenMany(const wchar_t* cacheSize, bool descending = false, const wchar_t* options = L"",
+                const wchar_t* table = L"many") {
     host.extendedInfo = L"Unix Socket=" + AsciiWiden(ovtest::TestServer::Get().socket) + L";" +
                         (cacheSize != nullptr ? L"OV Cache Size=" + std::wstring(cacheSize) + L";" : L"") +
                         options;
     RemakeConnection();
     ASSERT_TRUE(connection->bOpen(error)) << Dump();
-    access = Access(L"many");
+    access = Access(table);
     description = descriptions.back();
     if (descending) description->pclGetItem(1)->SetSensTri(1);
     ASSERT_TRUE(access->bZOuvre(kAccess, nullptr)) << ContextDump();
@@ -647,6 +656,37 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
     std::vector<int> ids;
     for (int id = Move(start); id > 0 && ids.size() < 200; id = Move(step)) ids.push_back(id);
     return ids;
+  }
+
+  // What the host can see after a move along `item`: the out-of-range and
+  // found states, the error, the record's state and duplicate count, its
+  // current and original rows (host layout: NULL flags and bytes).
+  std::string Seen(const wchar_t* item) {
+    int out = -5;
+    int found = -5;
+    int inRange = -5;
+    unsigned state = 99;
+    const BOOL ends = access->bZEndehors(item, &out);
+    const BOOL evaluated = access->bEvalZTrouve(item, &found, &inRange);
+    const BOOL stated = access->bGetRecNumState(0, &state);
+    std::string text = "ends=" + std::to_string(ends) + " out=" + std::to_string(out) +
+                       " found=" + std::to_string(evaluated) + " " + std::to_string(found) + " " +
+                       std::to_string(inRange) + " error=" + std::to_string(ContextError()->dwGetErrorId()) +
+                       " state=" + std::to_string(stated) + " " + std::to_string(state);
+    CGVRecord* record = access->pclGetCurrentRecordNoRef();
+    text += " duplicates=" + std::to_string(record->nGetDuplicateCount());
+    for (CGVRecordValue* value : {record->pclGetCurrentRecordValue(), record->pclGetOriginalRecordValue()}) {
+      text += " |";
+      CGVZBRecord* bytes = value != nullptr ? value->pclGetGVZBRecord() : nullptr;
+      if (bytes == nullptr) continue;
+      const uint8_t* block = bytes->pbyGetNullValuesFlags();
+      char hex[3];
+      for (uint32_t i = 0; i < bytes->nGetBlockLength(); ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", block[i]);
+        text += hex;
+      }
+    }
+    return text;
   }
 
   CGVDataAccess* access = nullptr;
@@ -911,6 +951,135 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
   accesses.clear();
   RemakeConnection();
   ASSERT_TRUE(connection->bOpen(error)) << Dump();
+}
+
+// A move of one row next or previous along the rows at hand takes a
+// shorter way than other moves; bSkipRecord of one row always takes the
+// long one. Both walk `many` from fresh opens through the same scripts:
+// across window edges both ways (inside runs of duplicates and of NULLs,
+// ascending and descending), past either end and back, with re-reads,
+// counts, proportional positions, saved positions, rows deleted through
+// the data access and a session lost in the middle of a window; and along
+// a table of identical rows (counted as duplicates). After every step both
+// leave the same answer, out-of-range and found states, error, record
+// state, duplicate count, and current and original records (bytes and
+// NULL flags).
+TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
+  Exec(L"CREATE TABLE twins (grp INT, v INT, KEY (grp))");
+  auto fill = [&](const std::wstring& table) {
+    Exec(L"DELETE FROM " + table);
+    if (table == L"many") return FillMany();
+    Exec(
+        L"INSERT INTO twins VALUES "
+        L"(1,1),(1,1),(1,1),(1,1),(1,1),(NULL,NULL),(NULL,NULL),(NULL,NULL),(NULL,2),"
+        L"(NULL,2),(2,1),(2,1),(2,1),(2,1),(1,2),(3,3),(3,3),(3,3)");
+  };
+  // Steps: F first, L last, n next, p previous (a count repeats them),
+  // R re-read (bZLit 0), C count, P proportional position, S save the
+  // position, B back to it, D delete the current row, K kill the session.
+  const struct {
+    const wchar_t* table;
+    const wchar_t* cacheSize;  // rows a window (null: automatic)
+    bool descending;
+    const wchar_t* item;
+    const char* script;
+  } cases[] = {
+      {L"many", L"20", false, L"grp", "F n25 p8 n60 p3 L p30 n5 p3 R n2 C n1 P n4 F p1 n1"},
+      {L"many", L"7", true, L"grp", "F n15 p9 n3 p1 n1 S n20 B n3 p2 L p20 n1 p1"},
+      {L"many", L"20", false, L"id", "F n19 n1 p1 n1 n1 p2 n21 p1 n40 p1 L n1 p21 n1"},
+      {L"many", nullptr, false, L"grp", "F n40 p5 n40 p1 L p80 n2"},
+      {L"many", L"20", false, L"grp", "F n5 D n3 p2 D p1 n20 D n1 p2 L p4 D n2 p3 C n1"},
+      {L"many", L"20", true, L"id", "F n5 K n14 p3 n3 n1 p1 n1"},
+      {L"many", L"7", false, L"id", "L p5 K p1 n2 p20 n1"},
+      {L"twins", L"7", false, L"grp", "F n6 p3 n20 p1 L p8 n2 R n1 D n2 p2 n1"},
+      {L"twins", L"7", true, L"grp", "L p10 n3 p1 F n4 p1 n20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(N(c.table) + " " + (c.cacheSize != nullptr ? N(c.cacheSize) : "auto") +
+                 (c.descending ? " descending " : " ") + N(c.item) + ": " + c.script);
+    std::vector<std::string> seen[2];
+    for (const bool plain : {true, false}) {
+      OpenMany(c.cacheSize, c.descending, L"", c.table);
+      fill(c.table);
+      std::vector<std::string>& steps = seen[plain ? 0 : 1];
+      int saved = 0;
+      for (const char* at = c.script; *at != 0;) {
+        const char kind = *at++;
+        int times = 1;
+        if (std::isdigit(static_cast<unsigned char>(*at)))
+          times = static_cast<int>(std::strtol(at, nullptr, 10));
+        while (*at != 0 && *at != ' ') ++at;
+        while (*at == ' ') ++at;
+        for (int i = 0; i < times; ++i) {
+          ContextError()->Reset();
+          eGV_LOCKTYPE granted = kLock;
+          std::string answer(1, kind);
+          const eGV_PARSEDIRECTION direction = kind == 'n' ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS;
+          long count = -5;
+          int position = -5;
+          switch (kind) {
+            case 'F':
+            case 'L':
+              answer += std::to_string(access->bZLitxxx(c.item, kind == 'F' ? GV_PARSE_FIRST : GV_PARSE_LAST,
+                                                        1, kLock, &granted, 0));
+              break;
+            case 'n':
+            case 'p':
+              answer +=
+                  std::to_string(plain ? access->bZLitxxx(c.item, direction, 1, kLock, &granted, 0)
+                                       : access->bSkipRecord(c.item, direction, 1, 1, kLock, &granted, 0));
+              break;
+            case 'R':
+              answer += std::to_string(access->bZLit(0, kLock, &granted));
+              break;
+            case 'C':
+              answer += std::to_string(access->bZNbEnr(&count, 0x10, 0)) + " " + std::to_string(count);
+              break;
+            case 'P':
+              answer += std::to_string(
+                            access->bZPositionCourante(&position, c.item, static_cast<eGV_PRECISION>(0))) +
+                        " " + std::to_string(position);
+              break;
+            case 'S':
+              answer += std::to_string(access->bZSauvePosition(&saved, c.item, GV_POSITION_NONE));
+              break;
+            case 'B':
+              answer += std::to_string(access->bZRetourPosition(saved, nullptr, 0, GV_POSITION_NONE));
+              break;
+            case 'D':
+              answer += std::to_string(access->bZSupprime(0, kLock));
+              break;
+            case 'K': {
+              const std::string session = ServerRows(connection, "SELECT CONNECTION_ID()").at(0).at(0);
+              CMySQLConnection* killer = new CMySQLConnection(L"killer", &host);
+              killer->AddRef();
+              ASSERT_TRUE(killer->bOpen(error)) << Dump();
+              ServerRows(killer, "KILL " + session);
+              killer->nRelease();
+              break;
+            }
+            default:
+              FAIL() << "unknown step " << kind;
+          }
+          steps.push_back(answer + " " + Seen(c.item));
+        }
+      }
+      // The session may be gone: the fixture drops its database on a new one.
+      for (CGVDataAccess* held : accesses) EXPECT_EQ(held->nRelease(), 0);
+      accesses.clear();
+      RemakeConnection();
+      ASSERT_TRUE(connection->bOpen(error)) << Dump();
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) EXPECT_EQ(seen[0][i], seen[1][i]) << "step " << i;
+    // The walks did move: rows were reached (and identical ones counted).
+    auto count = [&](const char* part) {
+      return std::count_if(seen[0].begin(), seen[0].end(),
+                           [&](const std::string& step) { return step.find(part) != std::string::npos; });
+    };
+    EXPECT_GT(count(" out=0 "), 5);
+    if (std::wstring(c.table) == L"twins") EXPECT_GT(count(" duplicates=2 "), 0);
+  }
 }
 
 // A key search asked again with another integer on the same key runs the

@@ -459,6 +459,11 @@ TEST_F(RefStringHashTableTest, TheLastFoundNameSpelledAlikeSkipsTheLocale) {
   EXPECT_EQ(same->m_id, 1);
   same->dwRelease();
   EXPECT_EQ(m_locale.m_nCompares, compares) << "the stored spelling again needs no locale";
+  // The peek answers the stored spelling only, and takes no reference.
+  EXPECT_EQ(table.pclPeekLastFound(L"Name"), same);
+  EXPECT_EQ(same->nGetRefCount(), 1);
+  for (const wchar_t* other : {L"NAME", L"Nam", L"Names", L"", static_cast<const wchar_t*>(nullptr)})
+    EXPECT_EQ(table.pclPeekLastFound(other), nullptr) << (other != nullptr ? other : L"(null)");
   // Spellings that share a start with the name last found are other names.
   for (const wchar_t* other : {L"Nam", L"Names", L"Nbme"}) EXPECT_EQ(table.pclFindRef(other), nullptr) << other;
   // A null name is the empty one, found by either path.
@@ -469,6 +474,9 @@ TEST_F(RefStringHashTableTest, TheLastFoundNameSpelledAlikeSkipsTheLocale) {
     empty->dwRelease();
   }
   EXPECT_EQ(std::wstring(table.pszGetLastFoundKey()), L"");
+  // The empty name last found: a null name peeks at it too.
+  for (const wchar_t* empty : {L"", static_cast<const wchar_t*>(nullptr)})
+    EXPECT_NE(table.pclPeekLastFound(empty), nullptr);
 }
 
 TEST_F(RefStringHashTableTest, NoRemovalLeavesAStaleLastFound) {
@@ -516,6 +524,7 @@ TEST_F(RefStringHashTableTest, NoRemovalLeavesAStaleLastFound) {
     ASSERT_NE(table.pszGetLastFoundKey(), nullptr);
     c.remove(&table);
     EXPECT_EQ(table.pszGetLastFoundKey(), nullptr) << c.path;
+    EXPECT_EQ(table.pclPeekLastFound(L"Key"), nullptr) << c.path;
     EXPECT_TRUE(table.bVerifieCoherence());
     reftest::Shared* found = table.pclFindRef(L"key");
     if (found != nullptr) found->dwRelease();
