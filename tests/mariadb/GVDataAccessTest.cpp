@@ -954,16 +954,17 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
 }
 
 // A move of one row next or previous along the rows at hand takes a
-// shorter way than other moves; bSkipRecord of one row always takes the
-// long one. Both walk `many` from fresh opens through the same scripts:
-// across window edges both ways (inside runs of duplicates and of NULLs,
-// ascending and descending), past either end and back, with re-reads,
-// counts, proportional positions, saved positions, rows deleted through
-// the data access and a session lost in the middle of a window; and along
-// a table of identical rows (counted as duplicates). After every step both
-// leave the same answer, out-of-range and found states, error, record
-// state, duplicate count, and current and original records (bytes and
-// NULL flags).
+// shorter way than other moves; bSkipRecord of one row, the same move
+// while no filter changes (bZLitxxx alone re-places a browse whose filter
+// changed), always takes the long one. Both walk `many` from fresh opens
+// through the same scripts: across window edges both ways (inside runs of
+// duplicates and of NULLs, ascending and descending), past either end and
+// back, with re-reads, counts, proportional positions, saved positions,
+// rows deleted through the data access and a session lost in the middle
+// of a window; and along a table of identical rows (counted as
+// duplicates). After every step both leave the same answer, out-of-range
+// and found states, error, record state, duplicate count, and current and
+// original records (bytes and NULL flags).
 TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
   Exec(L"CREATE TABLE twins (grp INT, v INT, KEY (grp))");
   auto fill = [&](const std::wstring& table) {
@@ -1078,7 +1079,9 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
                            [&](const std::string& step) { return step.find(part) != std::string::npos; });
     };
     EXPECT_GT(count(" out=0 "), 5);
-    if (std::wstring(c.table) == L"twins") EXPECT_GT(count(" duplicates=2 "), 0);
+    if (std::wstring(c.table) == L"twins") {
+      EXPECT_GT(count(" duplicates=2 "), 0);
+    }
   }
 }
 
