@@ -2,6 +2,7 @@
 
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -120,22 +121,27 @@ BOOL CGVRecordValue::_bCopyTabMemoValue(const CGVRecordMemo* source, bool follow
 
 BOOL CGVRecordValue::_bOwnTabMemoValue(bool keepValues, bool follow) {
   if (m_pclMemos == nullptr || m_pclMemos->nGetRefCount() == 1) return TRUE;
-  CGVRecordMemo* own = nullptr;
   if (!keepValues && m_pclSpareMemos != nullptr && m_pclSpareMemos->nGetRefCount() == 1) {
     // Values of this value's own, from before: every slot is written next.
-    own = m_pclSpareMemos;
-    m_pclSpareMemos = nullptr;
-  } else {
-    own = new (std::nothrow) CGVRecordMemo();
-    if (own != nullptr) own->AddRef();
-    if (own != nullptr && keepValues && !own->bCopyRecordMemo(m_pclMemos)) {
-      own->dwRelease();
-      own = nullptr;
-    }
-    if (own == nullptr) {
-      CGVDriver::g_SetErrorNoMemory(m_pclError);
-      return FALSE;
-    }
+    // (A row copied over the row before while the record's original shares
+    // its set: every row read.)
+    std::swap(m_pclMemos, m_pclSpareMemos);
+    if (follow) _FollowMemos();
+    return TRUE;
+  }
+  return _bOwnNewTabMemoValue(keepValues, follow);
+}
+
+BOOL CGVRecordValue::_bOwnNewTabMemoValue(bool keepValues, bool follow) {
+  auto* own = new (std::nothrow) CGVRecordMemo();
+  if (own != nullptr) own->AddRef();
+  if (own != nullptr && keepValues && !own->bCopyRecordMemo(m_pclMemos)) {
+    own->dwRelease();
+    own = nullptr;
+  }
+  if (own == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
   }
   _FreeSpareMemos();
   m_pclSpareMemos = m_pclMemos;

@@ -121,6 +121,8 @@ class CGVRecordValue : public CInterf {
   // `follow` is false (the caller copies the identifier next), a
   // record-values identifier is made to refer to the set taken.
   BOOL _bOwnTabMemoValue(bool keepValues, bool follow);
+  // _bOwnTabMemoValue with a new set (no spare to take).
+  BOOL _bOwnNewTabMemoValue(bool keepValues, bool follow);
   // bCopyTabMemoValue, with _bOwnTabMemoValue's `follow`.
   BOOL _bCopyTabMemoValue(const CGVRecordMemo* source, bool follow);
   void _FreeSpareMemos();
