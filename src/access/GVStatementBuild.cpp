@@ -540,6 +540,9 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
       }
       return TRUE;
     }
+    // A wide text the connection quotes without its literal builder goes
+    // straight into the values.
+    if (text != nullptr && connection->bAppendTextLiteral(value, databaseType, text)) return TRUE;
   }
   CGVConvertVariant* holder = nullptr;
   std::optional<CAny> held;  // the holder's value, only when one is made

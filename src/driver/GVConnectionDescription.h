@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "driver/Interf.h"
@@ -159,6 +160,12 @@ class CGVConnectionDescription : public CInterf {
   virtual void _InitZB2NativeType() = 0;                         // 43
   // Splits the server version text into major, minor and revision.
   virtual BOOL _bDecomposeServerVersion(CGVError* error);       // 44
+  // The literal _bEscapeString writes for the `n` wide characters at
+  // `text` (a wide text's bytes, host type KSTYPE_DSTRW), appended to
+  // *out, when the connection writes it without a builder: true. False and
+  // nothing appended otherwise (the general path writes it); the base:
+  // always false.
+  virtual bool _bAppendWideTextLiteral(const wchar_t* text, size_t n, std::wstring* out);  // 45
 
   // ---- Literals written at once ----
   // Room for a literal nPlainLiteral writes.
@@ -171,6 +178,13 @@ class CGVConnectionDescription : public CInterf {
   // bConvertValueToString and _bDateToString must keep writing these
   // literals for these values in every connection.
   size_t nPlainLiteral(const CAny* value, eGV_ITEMTYPE item, int flag, wchar_t (&out)[kPlainLiteralMost]) const;
+  // The literal bConvertValueToString(.., value, item, ..) writes for a
+  // wide text (not NULL, not empty) that needs no cast to `item`,
+  // appended to *out, when _bAppendWideTextLiteral writes it: true. False
+  // and nothing appended for any other value. A connection that writes
+  // wide texts there must not write them otherwise in
+  // bConvertValueToString.
+  bool bAppendTextLiteral(const CAny* value, eGV_ITEMTYPE item, std::wstring* out);
 
   // ---- Dialect answers that are not slots ----
   BOOL bSupportSubQuery() const;

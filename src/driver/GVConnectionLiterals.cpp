@@ -479,6 +479,23 @@ size_t CGVConnectionDescription::nPlainLiteral(const CAny* value, eGV_ITEMTYPE i
   return static_cast<size_t>(n);
 }
 
+bool CGVConnectionDescription::bAppendTextLiteral(const CAny* value, eGV_ITEMTYPE item, std::wstring* out) {
+  // The same steps as bConvertValueToString up to the escaping of a wide
+  // text's bytes.
+  const int t = value->nGetTypeCode();
+  if (t != KSTYPE_DSTRW || value->bIsNull() ||
+      (item != GV_IT_EMPTY && !CastLeavesAsIs(t, ConverteItemToKSType(item))))
+    return false;
+  STManipAUB data{};
+  value->nGetManipAUB(&data);
+  size_t size = 0;
+  const BYTE* bytes = data.pbyGetContenuUtile(&size);
+  if (bytes == nullptr || size == 0) return false;
+  return _bAppendWideTextLiteral(reinterpret_cast<const wchar_t*>(bytes), size / sizeof(wchar_t), out);
+}
+
+bool CGVConnectionDescription::_bAppendWideTextLiteral(const wchar_t*, size_t, std::wstring*) { return false; }
+
 BOOL CGVConnectionDescription::_bBoolToString(CGVError*, CTStringConcatAW* out, int value) {
   out->SetStrCte(value ? L"1" : L"0", 1);
   return TRUE;

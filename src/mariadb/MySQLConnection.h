@@ -102,6 +102,9 @@ class CMySQLConnection : public CGVConnectionDescription {
   // page.
   BOOL _bEscapeString(CGVError* error, CTStringConcatAW* out, unsigned short hostType, const unsigned char* data,
                       unsigned long size) override;
+  // The quoted wide text _bEscapeString writes at once for a text the
+  // session carries as it stands; false for any other.
+  bool _bAppendWideTextLiteral(const wchar_t* text, size_t n, std::wstring* out) override;
   // The same literal, always made from the value's bytes in the session's
   // character set (the path every value can take; _bEscapeString writes a
   // quoted wide text at once when the session carries it as it stands).

@@ -133,8 +133,10 @@ size_t PlainRunEnd(const wchar_t* text, size_t from, size_t n) {
 // quotes with every quote doubled, the form MySQLAppendTextLiteral gives
 // its bytes. UTF-8 carries every character of the basic plane but the
 // surrogates; the 1252 session is taken here for ASCII only. False (and
-// nothing written) for any other text.
-bool AppendQuotedWide(CTStringConcatAW* out, const wchar_t* text, size_t n, unsigned codePage) {
+// nothing written) for any other text. `add(characters, count)` appends to
+// the literal.
+template <class Add>
+bool AppendQuotedWide(const Add& add, const wchar_t* text, size_t n, unsigned codePage) {
   const uint32_t highest = codePage == 65001 ? 0xFFFFu : 0x7Fu;
   const auto carried = [highest](uint32_t c) {
     return c != 0 && c != L'\\' && c <= highest && (c < 0xD800 || c > 0xDFFF);
@@ -163,20 +165,20 @@ bool AppendQuotedWide(CTStringConcatAW* out, const wchar_t* text, size_t n, unsi
       }
     }
     *at++ = L'\'';
-    out->Add(literal, static_cast<long>(at - literal));
+    add(literal, static_cast<size_t>(at - literal));
     return true;
   }
-  out->AddStrCte(L"'", 1);
+  add(L"'", 1);
   size_t from = 0;
   for (size_t i = 0; quotes != 0 && i < n; ++i) {
     if (text[i] != L'\'') continue;
-    out->Add(text + from, static_cast<long>(i + 1 - from));
-    out->AddStrCte(L"'", 1);
+    add(text + from, i + 1 - from);
+    add(L"'", 1);
     from = i + 1;
     --quotes;
   }
-  out->Add(text + from, static_cast<long>(n - from));
-  out->AddStrCte(L"'", 1);
+  add(text + from, n - from);
+  add(L"'", 1);
   return true;
 }
 
@@ -186,11 +188,19 @@ BOOL CMySQLConnection::_bEscapeString(CGVError*, CTStringConcatAW* out, unsigned
                                       const unsigned char* data, unsigned long size) {
   if ((hostType == KSTYPE_DSTRW || hostType == KSTYPE_PSTRW) && size != 0 && data != nullptr) {
     out->SetStrCte(L"", 0);
-    if (AppendQuotedWide(out, reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t),
+    const auto add = [out](const wchar_t* characters, size_t count) {
+      out->Add(characters, static_cast<long>(count));
+    };
+    if (AppendQuotedWide(add, reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t),
                          m_nConnectionCodePage == 65001 ? 65001u : 1252u))
       return TRUE;
   }
   return bEscapeStringFromBytes(out, hostType, data, size);
+}
+
+bool CMySQLConnection::_bAppendWideTextLiteral(const wchar_t* text, size_t n, std::wstring* out) {
+  const auto add = [out](const wchar_t* characters, size_t count) { out->append(characters, count); };
+  return AppendQuotedWide(add, text, n, m_nConnectionCodePage == 65001 ? 65001u : 1252u);
 }
 
 BOOL CMySQLConnection::bEscapeStringFromBytes(CTStringConcatAW* out, unsigned short hostType,

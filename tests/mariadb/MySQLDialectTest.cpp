@@ -97,6 +97,7 @@ TEST_F(MySQLDialectTest, ConnectionSlotsSitWhereTheBackEndExpectsThem) {
   EXPECT_EQ(Slot(&C::_bDateToString), 41u);
   EXPECT_EQ(Slot(&C::_InitZB2NativeType), 43u);
   EXPECT_EQ(Slot(&C::_bDecomposeServerVersion), 44u);
+  EXPECT_EQ(Slot(&C::_bAppendWideTextLiteral), 45u);
 }
 
 TEST_F(MySQLDialectTest, CapabilityAnswersOfTheMariaDBDialect) {
@@ -282,9 +283,10 @@ TEST_F(MySQLDialectTest, HostileTextsAndBinariesReadBackUnchangedInEverySQLMode)
 
 // A wide text the session carries as it stands is quoted at once; its
 // literal is the one made from its bytes, in a UTF-8 and a Latin-1 session,
-// in the command's wide builder and in a byte builder, for hostile texts
-// and for every character of the basic plane; the texts read back whole in
-// both SQL modes.
+// in the command's wide builder and in a byte builder, and appended to a
+// text by itself where it goes without a builder (nothing appended where
+// not), for hostile texts and for every character of the basic plane; the
+// texts read back whole in both SQL modes.
 TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
   std::vector<std::wstring> texts = {
       L"", L"plain", L"it's", L"'", L"''", L"\\", L"a\\'b", std::wstring(L"ab\0cd", 5), std::wstring(L"\0", 1),
@@ -316,6 +318,7 @@ TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
     CMySQLConnection& connection = Connection(Describe(false, unicode ? L"" : L"OV Unicode Support=0;"));
     ASSERT_TRUE(connection.bOpen(&error)) << Dump();
     ASSERT_EQ(connection.nGetConnectionCodePage(), unicode ? 65001 : 1252);
+    int appendedAtOnce = 0;
     auto compare = [&](const std::wstring& text, unsigned short type, int builderPage) {
       const auto* data = reinterpret_cast<const unsigned char*>(text.data());
       const unsigned long size = static_cast<unsigned long>(text.size() * sizeof(wchar_t));
@@ -324,7 +327,16 @@ TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
       quoted.SetStrCte(L"left over", 9);
       EXPECT_TRUE(connection._bEscapeString(&error, &quoted, type, data, size));
       EXPECT_TRUE(connection.bEscapeStringFromBytes(&bytes, type, data, size));
-      if (builderPage == CTStringConcatAW::kWideMode) return std::wstring(quoted.pszGetW()) == bytes.pszGetW();
+      if (builderPage == CTStringConcatAW::kWideMode) {
+        std::wstring appended = L"before ";
+        if (type == KSTYPE_DSTRW && connection._bAppendWideTextLiteral(text.data(), text.size(), &appended)) {
+          ++appendedAtOnce;
+          if (appended != L"before " + std::wstring(bytes.pszGetW())) return false;
+        } else if (appended != L"before ") {
+          return false;
+        }
+        return std::wstring(quoted.pszGetW()) == bytes.pszGetW();
+      }
       return std::string(quoted.pszGetA()) == bytes.pszGetA();
     };
     for (int builderPage : {static_cast<int>(CTStringConcatAW::kWideMode), connection.nGetConnectionCodePage()}) {
@@ -343,6 +355,9 @@ TEST_F(MySQLDialectTest, QuotedWideTextsAreTheLiteralsOfTheirBytes) {
       }
       EXPECT_EQ(differing, 0);
     }
+    // The texts of nearly every character the session carries as itself
+    // went at once: the comparisons above did meet that way.
+    EXPECT_GT(appendedAtOnce, unicode ? 0xD000 : 0x60);
     for (const wchar_t* mode : {L"SET SESSION sql_mode = DEFAULT", L"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"}) {
       SCOPED_TRACE(AsciiLabel(mode));
       ASSERT_TRUE(connection.bExecuteQueryNoResult(&error, mode)) << Dump();

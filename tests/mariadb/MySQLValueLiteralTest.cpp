@@ -330,6 +330,62 @@ TEST_F(MySQLValueLiteralTest, LiteralsWrittenAtOnceAreTheGeneralOnes) {
   }
 }
 
+// A wide text that needs no cast to its column and that the session (here
+// a connection not opened: Latin-1, ASCII at once) carries as it stands is
+// appended by itself, the literal the general path writes; any other value
+// appends nothing and is left to the general path.
+TEST_F(MySQLValueLiteralTest, TextsAppendedAtOnceAreTheGeneralLiterals) {
+  struct Case {
+    ValueMaker value;
+    bool null;
+    eGV_ITEMTYPE item;
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {{KSTYPE_DSTRW, L"it's"}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_DSTRW, L"it's"}, false, GV_IT_UNICODE, true},
+      {{KSTYPE_DSTRW, L"a memo's text"}, false, GV_IT_MEMOUNICODE, true},
+      {{KSTYPE_DSTRW, L"'; DROP TABLE t; -- ''"}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_DSTRW, L"\x01\t\r\n\x7f`\"%_"}, false, GV_IT_EMPTY, true},
+      {{KSTYPE_DSTRW, L"it's"}, false, GV_IT_TEXTE, false},
+      {{KSTYPE_DSTRW, L"12"}, false, GV_IT_I4, false},
+      {{KSTYPE_DSTRW, L"20240131"}, false, GV_IT_DATETIME, false},
+      {{KSTYPE_DSTRW, L"ab"}, false, GV_IT_BINAIRE, false},
+      {{KSTYPE_DSTRW, L"a\\'b"}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_DSTRW, L"\u00e9t\u00e9"}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_DSTRW, L"\U0001F600'"}, false, GV_IT_UNICODE, false},
+      {{KSTYPE_DSTRW, L""}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_DSTRW, L"x"}, true, GV_IT_UNICODE, false},
+      {{KSTYPE_DSTRA, L"x'y"}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_BIN, L"xy"}, false, GV_IT_EMPTY, false},
+      {{KSTYPE_I4, L"7"}, false, GV_IT_EMPTY, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(Label(test.value) + (test.null ? " NULL" : "") + " item " +
+                 std::to_string(static_cast<int>(test.item)));
+    CAny value;
+    Make(value, test.value);
+    if (test.null) MakeNull(value);
+    std::wstring appended = L"before ";
+    EXPECT_EQ(connection->bAppendTextLiteral(&value, test.item, &appended), test.atOnce);
+    if (!test.atOnce) {
+      EXPECT_EQ(appended, L"before ");
+      continue;
+    }
+    CTStringConcatAW general(CTStringConcatAW::kWideMode, 1252);
+    ASSERT_TRUE(connection->bConvertValueToString(&error, &general, &value, test.item, GV_IT_EMPTY, 0, 0));
+    EXPECT_EQ(appended, L"before " + std::wstring(general.pszGetW()));
+  }
+  // A text with a NUL inside is never cut there.
+  CAny value;
+  value.__SetType(KSTYPE_DSTRW, 0);
+  const wchar_t withNul[] = L"ab\0cd";
+  value.pclGetIntern()->SetValue(withNul, static_cast<intptr_t>((std::size(withNul) - 1) * sizeof(wchar_t)));
+  std::wstring appended;
+  EXPECT_FALSE(connection->bAppendTextLiteral(&value, GV_IT_EMPTY, &appended));
+  EXPECT_EQ(appended, L"");
+}
+
 TEST_F(MySQLValueLiteralTest, NullAndBinaryValues) {
   CAny value;
   Text(value, L"anything");
