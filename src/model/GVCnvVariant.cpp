@@ -1109,8 +1109,11 @@ BOOL CGVConvertVariant::vbGetValue(CAny* target) {
     return TRUE;
   }
   target->__SetType(type, 0);
-  const unsigned char* buffer = m_pbyBuffer;
-  const unsigned long size = buffer != nullptr ? m_nBufferSize : 0;
+  const unsigned long size = m_pbyBuffer != nullptr ? m_nBufferSize : 0;
+  // A buffer narrower than what such a value takes gives its bytes, then
+  // zeros: nothing past it is read.
+  uint8_t room[kHostTypeReadMost];
+  const unsigned char* buffer = g_pbyReadableAs(g_nHostTypeReadSize(type), m_pbyBuffer, size, room);
   switch (type) {
     case KSTYPE_DECIMAL: {
       IVMDecimal* decimal = CAny_KSDECIMAL::pDecimal(&target->m_clIntern);

@@ -46,6 +46,15 @@ int ItemType(IGVItemDescription* item, CGVItemDescription* own) {
   return own != nullptr ? own->CGVItemDescription::eGVGetItemType() : item->eGVGetItemType();
 }
 
+// What a value of each item type's host type takes from an element
+// (g_nHostTypeReadSize), by item type.
+constexpr std::array<uint8_t, GV_IT_LAST + 1> kItemReadSize = [] {
+  std::array<uint8_t, GV_IT_LAST + 1> sizes{};
+  for (size_t type = 1; type < sizes.size(); ++type)
+    sizes[type] = static_cast<uint8_t>(g_nHostTypeReadSize(g_awItemHostTypes[type]));
+  return sizes;
+}();
+
 // An item's layout answers, through its slots or from the driver's own
 // class's fields.
 struct SSlotLayout {
@@ -713,6 +722,11 @@ inline void StoreFixed(uint8_t* to, const uint8_t* from, uint32_t n) {
       // A value of this very type (the reader's value of the row before)
       // is written over as it stands.
       if (value->m_clIntern.m_wType != hostType) value->__SetType(hostType, 0);
+      // An element narrower than what such a value takes gives its bytes,
+      // then zeros: nothing past the element is read.
+      uint8_t room[kHostTypeReadMost];
+      if (type >= 1 && type <= GV_IT_LAST)
+        bytes = g_pbyReadableAs(kItemReadSize[static_cast<size_t>(type)], bytes, s, room);
       if (g_bIsAnsiTextType(hostType) && hostType != KSTYPE_CARA) {
         const size_t length = strnlen(reinterpret_cast<const char*>(bytes), s);
         value->m_clIntern.SetValueFromANSI(reinterpret_cast<const char*>(bytes), static_cast<intptr_t>(length));

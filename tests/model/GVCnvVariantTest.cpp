@@ -1111,4 +1111,50 @@ TEST_F(ConvertVariantTest, AColumnOfARecordTakesTheLayoutOfItsHostItem) {
   }
 }
 
+// Kind 3 on an item narrower than what a value of its host type holds (a
+// 16-bit auto-increment identifier, a host's item of a size of its own),
+// the last bytes of its record: read as its bytes then zeros, never past.
+TEST_F(ConvertVariantTest, AColumnNarrowerThanItsTypeIsReadAsItsBytesThenZeros) {
+  const struct {
+    int itemType;
+    int size;
+    size_t held;  // the host value's bytes; 0 for a date or time text
+  } cases[] = {
+      {GV_IT_IDAUTO, 2, 8},    {GV_IT_I2, 1, 2},          {GV_IT_UI4, 3, 4},   {GV_IT_R4, 2, 4},
+      {GV_IT_UI8, 7, 8},       {GV_IT_R8, 4, 8},          {GV_IT_TIMELENGHT, 6, 8}, {GV_IT_MONETAIRE, 8, 10},
+      {GV_IT_BOOLEEN, 1, 4},   {GV_IT_CHAR, 0, 1},        {GV_IT_DATE8, 7, 0}, {GV_IT_HEURE, 8, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("item type " + std::to_string(c.itemType) + " of " + std::to_string(c.size));
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(L"c", L"t", L"c", 1, c.size, c.itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
+    // Digits without a terminator, the record's last bytes.
+    std::vector<unsigned char> record(static_cast<size_t>(c.size) + 1, 0x77);
+    std::string element;
+    for (int i = 0; i < c.size; ++i) element += static_cast<char>('1' + i);
+    std::memcpy(record.data() + 1, element.data(), element.size());
+    CGVConvertVariant* value = NewValue();
+    ASSERT_TRUE(value->bInitTypeVariant(GV_VARTYPE_ZBRECORD, record.data() + 1, static_cast<unsigned long>(c.size),
+                                        0));
+    value->SetItemDesc(item, nullptr);
+    value->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
+    CAny read;
+    ASSERT_TRUE(value->bGetValue(&read));
+    ASSERT_EQ(read.nGetTypeCode(), ConverteItemToKSType(c.itemType));
+    if (c.held == 0) {
+      EXPECT_EQ(AsciiNarrow(AnyCalcTest::TextOf(read)), element);
+    } else {
+      const void* address = nullptr;
+      read.m_clIntern.nGetDataAdr(&address);
+      ASSERT_NE(address, nullptr);
+      std::string expected = element;
+      expected.resize(c.held, '\0');
+      EXPECT_EQ(std::string(static_cast<const char*>(address), c.held), expected);
+    }
+    value->ResetVariant();
+    item->nRelease();
+  }
+}
+
 }  // namespace

@@ -426,6 +426,71 @@ class DerivedItem final : public CGVItemDescription {
   int shift_;
 };
 
+// An element narrower than what a value of its item's host type holds (a
+// 16-bit auto-increment identifier, a host's item of a size of its own),
+// laid out last in the record: read as its bytes then zeros, never past the
+// record, into a fresh value and into one of that type holding other bytes,
+// for the driver's own item and for one asked through its slots. A number
+// read so writes back the same bytes, and nothing outside the element.
+TEST_F(ZBRecordTest, AnElementNarrowerThanItsTypeIsReadAsItsBytesThenZeros) {
+  struct Case {
+    int type;
+    int size;
+    size_t held;  // the host value's bytes; 0 for a date or time text
+  };
+  const Case cases[] = {
+      {GV_IT_IDAUTO, 1, 8},     {GV_IT_IDAUTO, 2, 8},     {GV_IT_I2, 1, 2},         {GV_IT_UI2, 1, 2},
+      {GV_IT_I4, 2, 4},         {GV_IT_UI4, 3, 4},        {GV_IT_IDAUTO4, 2, 4},    {GV_IT_R4, 3, 4},
+      {GV_IT_BOOLEEN, 1, 4},    {GV_IT_I8, 4, 8},         {GV_IT_UI8, 7, 8},        {GV_IT_R8, 4, 8},
+      {GV_IT_REELTURBO, 5, 8},  {GV_IT_TIMELENGHT, 6, 8}, {GV_IT_DATETIME, 4, 8},   {GV_IT_MONETAIRE, 8, 10},
+      {GV_IT_DATE8, 7, 0},      {GV_IT_DATE6, 5, 0},      {GV_IT_HEURE, 8, 0},
+  };
+  constexpr uint32_t kBefore = 3;
+  for (const Case& c : cases) {
+    const auto size = static_cast<uint32_t>(c.size);
+    auto record = Record(kBefore + size, 2);
+    CGVItemDescription* own = Item(c.type, c.size, 1, kBefore);
+    CGVItemDescription* asked = Init(new DerivedItem(0), c.type, c.size, 1, kBefore);
+    // Digits without a terminator (they make a date or time text and
+    // nonzero bytes of a number).
+    std::string element;
+    for (uint32_t i = 0; i < size; ++i) element += static_cast<char>('1' + i);
+    const uint16_t hostType = ConverteItemToKSType(c.type);
+    for (CGVItemDescription* item : {own, asked}) {
+      for (const bool reused : {false, true}) {
+        SCOPED_TRACE("item type " + std::to_string(c.type) + " of " + std::to_string(c.size) +
+                     (item == own ? " (own)" : " (slots)") + (reused ? " into a held value" : ""));
+        std::memcpy(record->pbyGetValues(), "abc", kBefore);
+        std::memcpy(record->pbyGetValues() + kBefore, element.data(), size);
+        record->SetItemValueDefined(item, true, 0);
+        CAny read;
+        if (reused) {
+          read.__SetType(hostType, 0);
+          const void* address = nullptr;
+          read.m_clIntern.nGetDataAdr(&address);
+          std::memset(const_cast<void*>(address), c.held > 0 ? 0xEE : '7', std::max<size_t>(c.held, 1));
+        }
+        ClearErrors();
+        ASSERT_TRUE(record->GetItemValue(&read, item, 0, error)) << Report();
+        ASSERT_EQ(read.nGetTypeCode(), hostType);
+        if (c.held == 0) {
+          EXPECT_EQ(AsciiNarrow(TextOf(read)), element);
+          continue;
+        }
+        const void* address = nullptr;
+        read.m_clIntern.nGetDataAdr(&address);
+        ASSERT_NE(address, nullptr);
+        std::string expected = element;
+        expected.resize(c.held, '\0');
+        EXPECT_EQ(Bytes(static_cast<const uint8_t*>(address), c.held), expected);
+        std::memset(record->pbyGetValues() + kBefore, 0, size);
+        ASSERT_TRUE(record->SetItemValue(item, &read, 0, error)) << Report();
+        EXPECT_EQ(Bytes(record->pbyGetValues(), kBefore + size), "abc" + element);
+      }
+    }
+  }
+}
+
 // The bytes of an item compared between two records as two address reads
 // and a memcmp give it: records of one area size and of two, the item
 // inside both, ending one, past one, an element size of one to sixteen,
