@@ -30,8 +30,8 @@ void CGVBufferStore::SetGrowStep(int rows, int blockSize) {
 }
 
 bool CGVBufferStore::bReplaceNeedsSpace(int row, size_t n) const {
-  size_t length = 0;
-  return pbyGetElement(row, &length) == nullptr || length != n;
+  const stENTRY* entry = _pGetEntry(row);
+  return entry == nullptr || entry->nBlock == 0 || n > entry->nRoom;
 }
 
 int CGVBufferStore::_bReserveMore(size_t n, int newEntries) {
@@ -71,14 +71,19 @@ unsigned char* CGVBufferStore::pbyInsert(size_t n, int row) {
 }
 
 unsigned char* CGVBufferStore::pbyReplace(int row, size_t n) {
-  if (!bReplaceNeedsSpace(row, n)) return pbyGetElement(row, nullptr);
+  if (!bReplaceNeedsSpace(row, n)) {
+    unsigned char* bytes = pbyGetElement(row, nullptr);
+    const auto length = static_cast<uint32_t>(n);  // within the room
+    std::memcpy(bytes - kLengthWord, &length, kLengthWord);
+    return bytes;
+  }
   stENTRY* entry = m_tabEntries.pGetAt(row);
   if (entry == nullptr) return nullptr;
   return _pbyPlace(n, entry);
 }
 
 void CGVBufferStore::ClearData(int row) {
-  if (stENTRY* entry = m_tabEntries.pGetAt(row)) *entry = {0, 0};
+  if (stENTRY* entry = m_tabEntries.pGetAt(row)) *entry = {0, 0, 0};
 }
 
 void CGVBufferStore::Remove(int row) { m_tabEntries.Supprime(row, 1); }
@@ -92,6 +97,12 @@ void CGVBufferStore::RemoveAll() {
   m_tabBlocks.SupprimeToutEtLibere();
   m_tabEntries.SupprimeToutEtLibere();
   m_pCurrent = nullptr;
+}
+
+size_t CGVBufferStore::nGetUsedBytes() const {
+  size_t total = 0;
+  for (int i = 0; i < m_tabBlocks.nGetNbElement(); ++i) total += m_tabBlocks.tGetAt(i)->nUsed;
+  return total;
 }
 
 size_t CGVBufferStore::nGetHeapBytes() const {
@@ -121,15 +132,16 @@ bool CGVBufferStore::bCheck(std::string* why) const {
   for (int row = 0; row < m_tabEntries.nGetNbElement(); ++row) {
     const stENTRY* entry = m_tabEntries.pGetAt(row);
     if (entry->nBlock == 0) {
-      if (entry->nOffset != 0) return fail("entry without data keeps a place");
+      if (entry->nOffset != 0 || entry->nRoom != 0) return fail("entry without data keeps a place");
       continue;
     }
     if (entry->nBlock > static_cast<uint32_t>(blocks)) return fail("entry in a block of no table");
     const stBUFFERINFO* block = m_tabBlocks.tGetAt(static_cast<int>(entry->nBlock - 1));
     const size_t offset = entry->nOffset;
     if (offset + kLengthWord > block->nUsed) return fail("length word past the used bytes");
+    if (entry->nRoom > block->nUsed - offset - kLengthWord) return fail("room past the used bytes");
     const size_t length = s_nLengthWord(block->pbyData + offset);
-    if (length > block->nUsed - offset - kLengthWord) return fail("element past the used bytes");
+    if (length > entry->nRoom) return fail("element past its room");
   }
   return true;
 }

@@ -4,14 +4,19 @@
 //
 // CGVBufferStore is the byte storage. An element is stored as an unsigned
 // 32-bit length word n (native byte order) followed by its n bytes; a row's
-// entry (8 bytes) gives the block's number (counted from 1; 0: the row has
-// no data) and the offset of the element's length word in it, so that no
-// block can reach 4 GB and no element be larger than that. A new block is
+// entry (12 bytes) gives the block's number (counted from 1; 0: the row has
+// no data), the offset of the element's length word in it and the element's
+// room (the bytes it was placed with), so that no block can reach 4 GB and
+// no element be larger than that. A replacement that fits the room is made
+// in place (a shorter one leaves the rest of the room unused, for a later
+// longer one), so that a row replaced over and over takes new bytes only
+// when it grows past the longest element it has held. A new block is
 // sized for `rows grow step` elements of the size being stored, at most the
 // block size, never less than one element; when the sixth block is made
 // the block size and the rows grow step double once (later blocks up to
 // 4 MB, rows by 1000). Blocks never move and are never compacted: an
-// element's bytes stay where they are until RemoveAll.
+// element's bytes stay where they are until RemoveAll (the room a replaced
+// element leaves when it moves, or a cleared one, is not reused).
 //
 // Every change comes in two steps so that the record cache can keep its
 // parallel arrays in step: bReserve takes whatever memory the change needs
@@ -68,6 +73,7 @@ class CGVBufferStore {
   struct stENTRY {
     uint32_t nBlock;   // the block's number from 1; 0: no data
     uint32_t nOffset;  // of the length word in the block
+    uint32_t nRoom;    // the bytes the element may take in place; 0: no data
   };
 
   // An element's length word: 32 bits, since no element reaches 4 GB.
@@ -106,7 +112,7 @@ class CGVBufferStore {
     return entry != nullptr && entry->nBlock != 0;
   }
   // Whether replacing the row's element by one of n bytes takes new space
-  // (the row has no data, or its element is of another length).
+  // (the row has no data, or n is more than its element's room).
   bool bReplaceNeedsSpace(int row, size_t n) const;
 
   // Room for `newEntries` more entries and, unless n is kNoData, for an
@@ -146,8 +152,9 @@ class CGVBufferStore {
     *n = m_pCurrent->nSize - m_pCurrent->nUsed - kLengthWord;
     return m_pCurrent->pbyData + m_pCurrent->nUsed + kLengthWord;
   }
-  // The row's element made ready for n new bytes: in place when it has that
-  // length, else a new element (REQUIRES bReserve(n, 0) then).
+  // The row's element made ready for n new bytes, its length word written:
+  // in place when they fit its room, else a new element with a room of n
+  // (REQUIRES bReserve(n, 0) then).
   unsigned char* pbyReplace(int row, size_t n);
   // The row keeps its entry without data (its bytes stay in their block).
   void ClearData(int row);
@@ -163,17 +170,21 @@ class CGVBufferStore {
   int nGetBlockSize() const { return m_nBlockSize; }
   // Heap bytes the blocks and arrays hold.
   size_t nGetHeapBytes() const;
+  // The bytes of the blocks that elements have taken so far (their length
+  // words and rooms, including rooms no entry points to any more).
+  size_t nGetUsedBytes() const;
 
   // Whether every entry lies inside the used part of a block of this table,
-  // its length word fitting, the current block being the last one and no
-  // block over its size. On failure *why (optional) says what broke.
+  // its length word and room fitting and its element within its room, the
+  // current block being the last one and no block over its size. On failure
+  // *why (optional) says what broke.
   bool bCheck(std::string* why) const;
 
  private:
   int _bReserveMore(size_t n, int newEntries);
   unsigned char* _pbyPlace(size_t n, stENTRY* entry) {
     if (n == kNoData) {
-      *entry = {0, 0};
+      *entry = {0, 0, 0};
       return nullptr;
     }
     // REQUIRES: bReserve made room in the current block (the last one).
@@ -181,6 +192,7 @@ class CGVBufferStore {
     entry->nOffset = static_cast<uint32_t>(m_pCurrent->nUsed);
     unsigned char* word = m_pCurrent->pbyData + m_pCurrent->nUsed;
     const auto length = static_cast<uint32_t>(n);  // below 4 GB (bReserve)
+    entry->nRoom = length;
     std::memcpy(word, &length, kLengthWord);
     m_pCurrent->nUsed += n + kLengthWord;
     return word + kLengthWord;

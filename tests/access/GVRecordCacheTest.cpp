@@ -4,6 +4,7 @@
 // blocks of its tables; and what an out-of-memory failure leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,6 +186,128 @@ TEST_F(GVRecordCacheTest, ReplacementsKeepTheRowAndItsPlaceOrTakeNewSpace) {
   EXPECT_EQ(cache.nGetDeletedNbr(), 0);
   EXPECT_FALSE(cache.Update(3, Row("none")));
   ExpectSound(cache);
+}
+
+// A row replaced over and over keeps the room of the longest element it
+// has held: a replacement that fits is made there, whatever its length, and
+// only one longer than every earlier one takes new bytes. The rows around it
+// stay as they were.
+TEST_F(GVRecordCacheTest, ReplacementsReuseTheRoomOfTheLongestElementHeld) {
+  constexpr size_t kWord = CGVBufferStore::kLengthWord;
+  struct SCase {
+    const char* name;
+    std::vector<size_t> lengths;  // the middle row's elements, round after round
+  };
+  const SCase cases[] = {
+      {"shorter each time", {40, 30, 20, 10, 1, 0}},
+      {"the same length", {17, 17, 17}},
+      {"longer each time", {0, 1, 5, 12, 33}},
+      {"back and forth", {8, 24, 8, 24, 3, 24}},
+      {"up, down, up past the top", {10, 2, 10, 11, 0, 11}},
+      {"empty and full", {0, 50, 0, 50}},
+  };
+  constexpr int kRounds = 40;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGVBufferStore table;
+    table.SetGrowStep(4, 256);
+    const std::string before(9, 'b'), after(6, 'a');
+    auto append = [&](const std::string& bytes) {
+      ASSERT_TRUE(table.bReserve(bytes.size(), 1));
+      std::memcpy(table.pbyAppend(bytes.size()), bytes.data(), bytes.size());
+    };
+    append(before);
+    append(std::string(1, 'm'));
+    append(after);
+    size_t top = 1;  // the longest element the middle row has held
+    size_t usedAfterFirstRound = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      for (size_t i = 0; i < c.lengths.size(); ++i) {
+        const size_t n = c.lengths[i];
+        SCOPED_TRACE("round " + std::to_string(round) + ", length " + std::to_string(n));
+        const size_t usedBefore = table.nGetUsedBytes();
+        EXPECT_EQ(table.bReplaceNeedsSpace(1, n), n > top);
+        ASSERT_TRUE(table.bReserve(table.bReplaceNeedsSpace(1, n) ? n : CGVBufferStore::kNoData, 0));
+        const std::string bytes(n, static_cast<char>('c' + (round + i) % 20));
+        unsigned char* at = table.pbyReplace(1, n);
+        ASSERT_NE(at, nullptr);
+        if (n > 0) std::memcpy(at, bytes.data(), n);
+        EXPECT_EQ(table.nGetUsedBytes() - usedBefore, n > top ? n + kWord : 0);
+        top = std::max(top, n);
+        const std::string expected[] = {before, bytes, after};
+        for (int row = 0; row < 3; ++row) {
+          size_t length = 0;
+          const unsigned char* element = table.pbyGetElement(row, &length);
+          ASSERT_NE(element, nullptr) << row;
+          EXPECT_EQ(std::string(reinterpret_cast<const char*>(element), length), expected[row]) << row;
+        }
+        std::string why;
+        ASSERT_TRUE(table.bCheck(&why)) << why;
+      }
+      if (round == 0) usedAfterFirstRound = table.nGetUsedBytes();
+    }
+    EXPECT_EQ(table.nGetUsedBytes(), usedAfterFirstRound) << "later rounds took no new bytes";
+    // Only each new longest element of the first round took room of its own.
+    size_t grown = 0, seen = 1;
+    for (size_t n : c.lengths) {
+      if (n > seen) grown += n + kWord;
+      seen = std::max(seen, n);
+    }
+    EXPECT_EQ(table.nGetUsedBytes(), before.size() + 1 + after.size() + 3 * kWord + grown);
+    // A row cleared and given an element again starts a new room.
+    table.ClearData(1);
+    EXPECT_TRUE(table.bReplaceNeedsSpace(1, 0));
+    std::string why;
+    EXPECT_TRUE(table.bCheck(&why)) << why;
+  }
+}
+
+// Record saves of rows whose packed records and memo elements change length
+// take a slot freed before, round after round: every save reads back as it
+// was kept and is found by its identity, and the saves' memory stops growing
+// once every length has been met.
+TEST_F(GVRecordCacheTest, RecordSavesOfChangingLengthsKeepTheirMemoryBounded) {
+  struct SCase {
+    const char* bytes;
+    int memo;  // a binary memo (serialised with the row), of changing length
+  };
+  const SCase cases[] = {
+      {"abcdef", 2}, {"a", 6}, {"abc", 10002}, {"abcdef", 102}, {"", 2}, {"ab", 1000002}, {"abcde", 10},
+  };
+  CGVRecordCachePosition saves;
+  saves.SetGrowStep(2, 64);
+  const int held = saves.nKeepRecordSave(Row("held", 6));
+  ASSERT_GE(held, 0);
+  saves.AddRefRecordSave(held);
+  constexpr int kRounds = 30;
+  size_t heapAfterFirstRound = 0;
+  int slot = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + c.bytes + ", memo " + std::to_string(c.memo));
+      // The save before is released: its slot takes the next one.
+      if (slot >= 0) {
+        ASSERT_EQ(saves.nReleaseRecordSave(slot), 0);
+      }
+      const int kept = saves.nKeepRecordSave(Row(c.bytes, c.memo));
+      ASSERT_GE(kept, 0);
+      if (slot >= 0) {
+        EXPECT_EQ(kept, slot);
+      }
+      slot = kept;
+      saves.AddRefRecordSave(slot);
+      int memo = 0;
+      EXPECT_EQ(Read(saves, slot, &memo), Padded(c.bytes));
+      EXPECT_EQ(memo, c.memo);
+      EXPECT_EQ(saves.nGetRecordIndice(Row(c.bytes, c.memo)), slot);
+      EXPECT_EQ(Read(saves, held, &memo), Padded("held"));
+      EXPECT_EQ(memo, 6);
+      ExpectSound(saves);
+    }
+    if (round == 0) heapAfterFirstRound = saves.nGetHeapBytes();
+  }
+  EXPECT_EQ(saves.nGetRecordNbr(), 2);
+  EXPECT_EQ(saves.nGetHeapBytes(), heapAfterFirstRound);
 }
 
 TEST_F(GVRecordCacheTest, RemovalsRenumberTheRowsAfterThem) {
