@@ -429,7 +429,10 @@ struct CGVStatement::SBuildShapes {
     SBuildShapes* shapes = statement->m_pBuildShapes;
     if (shapes != nullptr) shapes->keyLiteral = true;
     const BOOL written = statement->_bAddWHERELatestRead(command, TRUE, nullptr, &limitOne);
-    if (shapes != nullptr) shapes->keyLiteral = false;
+    if (shapes != nullptr) {
+      shapes->keyLiteral = false;
+      shapes->PutPending(command);
+    }
     if (!written) return FALSE;
     if (limitOne) command->bComplete(L" LIMIT 1");
     return TRUE;
@@ -437,6 +440,17 @@ struct CGVStatement::SBuildShapes {
   // Set while an UPDATE's condition is written: an integer key's value is
   // written as its literal (the text formatting gives is the same).
   bool keyLiteral = false;
+  // Set by an UPDATE put together from the kept shape with literals until
+  // its condition is written: its values, not yet on the command. An
+  // integer key's condition joins them and the whole goes to the command
+  // in one piece; before anything else is written on the command they go
+  // there as they are (PutPending).
+  std::wstring* pending = nullptr;
+  void PutPending(CGVCommand* command) {
+    if (pending == nullptr) return;
+    command->bComplete(pending->c_str(), static_cast<unsigned long>(pending->size()));
+    pending = nullptr;
+  }
   // Where the SELECT under construction holds its condition.
   unsigned long conditionAt = 0;
   unsigned long conditionEnd = 0;
@@ -590,10 +604,14 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   // The columns to write, in order, must be the kept ones. Which they are
   // is asked once: writing a column's value changes no other column's
   // answer.
+  // The columns before the first composite key's are the ones written or
+  // synchronised (`end` of them).
   std::vector<unsigned char>& writes = shapes->writes;
   writes.assign(static_cast<size_t>(record->nGetColumnCount()), 0);
   size_t k = 0;
-  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+  int end = 0;
+  for (; end < record->nGetColumnCount(); ++end) {
+    const int i = end;
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
     if (!statement->_bNeedToUpdate(column, kind, flags)) continue;
@@ -629,8 +647,8 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
   // record; the parameter way may set an identifier.
   const bool checked = literals && bytes != nullptr && statement->m_pclDataAccess != nullptr &&
                        statement->m_pclDataAccess->pclCheckedRecordNoRef() == record;
-  const auto sync = [bytes, checked](CGVColumn* column, const CAny* value) {
-    if (bytes != nullptr && !(checked && !column->bIsMemo())) column->SyncItemValueDefined(value);
+  const auto sync = [bytes, checked](CGVColumn* column, bool memo, const CAny* value) {
+    if (bytes != nullptr && !(checked && !memo)) column->SyncItemValueDefined(value);
   };
   std::wstring& values = shapes->values;
   values.clear();
@@ -641,11 +659,11 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     return length != 0 ? command->pszGetOriginalSQL()[length - 1] : 0;
   };
   k = 0;
-  for (int i = 0; i < record->nGetColumnCount(); ++i) {
+  for (int i = 0; i < end; ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
-    if (column->bIsComposedKey()) break;
+    const bool memo = column->bIsMemo() != 0;
     if (writes[static_cast<size_t>(i)] == 0) {
-      sync(column, nullptr);
+      sync(column, memo, nullptr);
       continue;
     }
     const std::wstring& piece = shape.pieces[k];
@@ -653,7 +671,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
       command->bComplete(piece.c_str(), static_cast<unsigned long>(piece.size()));
       if (!statement->_bAddColumnValue(command, column, kind, flags)) return -1;
       ++k;
-      sync(column, nullptr);
+      sync(column, memo, nullptr);
       continue;
     }
     if (k == 0) {
@@ -663,24 +681,28 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     }
     // A memo held as a host value is read where it stands; any other
     // memo into a value of its own for this write.
-    std::optional<CAny> memo;
-    const CAny* value = column->pclGetHeldMemoValue();
+    std::optional<CAny> memoValue;
+    const CAny* value = memo ? column->pclGetHeldMemoValue() : nullptr;
     if (value == nullptr) {
-      CAny* into = column->bIsMemo() ? &memo.emplace() : &shapes->read[static_cast<size_t>(i)];
+      CAny* into = memo ? &memoValue.emplace() : &shapes->read[static_cast<size_t>(i)];
       if (!column->bGetCurrentValue(into, 0)) return -1;
       value = into;
     }
     if (!shapes->AppendLiteral(command, column, value, &values)) return -2;
     ++k;
-    sync(column, value);
+    sync(column, memo, value);
   }
   if (k != shape.written.size()) return -1;
   const std::wstring& tail = shape.pieces.back();
   if (literals) {
     // An UPDATE's tail is empty: its condition follows, from " WHERE ",
-    // where formatting puts no space either.
+    // where formatting puts no space either; the values wait for it.
     CompleteAfterLiteral(&values, last(), tail);
-    command->bComplete(values.c_str(), static_cast<unsigned long>(values.size()));
+    if (kind == GV_QUERYTYPE_UPDATE) {
+      shapes->pending = &values;
+    } else {
+      command->bComplete(values.c_str(), static_cast<unsigned long>(values.size()));
+    }
   } else {
     command->bComplete(tail.c_str(), static_cast<unsigned long>(tail.size()));
   }
@@ -1188,9 +1210,11 @@ bool IsIntegerItemType(int type) {
 // NULL, holding a value: the key search writes its condition as
 // `item`=value, and so is it written here at once up to the value, which
 // `value` gets (1; 0 when the column is not such a key, nothing written).
+// The text goes at the end of `into` when it is not null, else on the
+// command.
 int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key, bool original, CAny* value,
                              std::wstring* keptName, std::wstring* keptWhere, CGVColumn** keptColumn,
-                             CGVConnectionDescription** keptConnection) {
+                             CGVConnectionDescription** keptConnection, std::wstring* into) {
   if (key == nullptr || !key->bUnique() || key->bIsComposedKey() || !key->bUniqueNotNull() ||
       key->bSourceIsQuery() || !IsIntegerItemType(key->eGVGetItemType()))
     return 0;
@@ -1214,11 +1238,18 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
   // connection alone: kept from the last condition on the same pair.
   CGVConnectionDescription* connection = command->pclGetCnxNoRef();
   const bool keep = keptName != nullptr && connection != nullptr;
+  const auto put = [command, into](const std::wstring& text) {
+    if (into != nullptr) {
+      *into += text;
+    } else {
+      command->bComplete(text.c_str(), static_cast<unsigned long>(text.size()));
+    }
+  };
   std::wstring fresh;
   const std::wstring* name = &fresh;
   if (keep && *keptColumn == key && *keptConnection == connection) {
     if (withWhere) {
-      command->bComplete(keptWhere->c_str(), static_cast<unsigned long>(keptWhere->size()));
+      put(*keptWhere);
       return 1;
     }
     name = keptName;
@@ -1239,9 +1270,7 @@ int WriteIntegerKeyCondition(CGVCommand* command, BOOL withWhere, CGVColumn* key
       *keptWhere = L" WHERE " + fresh + L"=";
     }
   }
-  if (withWhere) command->bComplete(L" WHERE ");
-  command->bComplete(name->c_str(), static_cast<unsigned long>(name->size()));
-  command->bComplete(L"=");
+  put((withWhere ? L" WHERE " : L"") + *name + L"=");
   return 1;
 }
 
@@ -1252,16 +1281,21 @@ int CGVStatement::SBuildShapes::IntegerKeyCondition(CGVStatement* statement, CGV
   SBuildShapes* shapes = statement->m_pBuildShapes;
   KeyName* kept = shapes != nullptr ? &shapes->keyName : nullptr;
   CGVColumn* key = statement->_pclUnsafeGetBestColumn();
+  // Values waiting for the condition take it at their end, literal and all.
+  std::wstring* into = shapes != nullptr && shapes->keyLiteral ? shapes->pending : nullptr;
   CAny value;
   if (WriteIntegerKeyCondition(command, withWhere, key, original, &value,
                                kept != nullptr ? &kept->text : nullptr,
                                kept != nullptr ? &kept->where : nullptr,
                                kept != nullptr ? &kept->column : nullptr,
-                               kept != nullptr ? &kept->connection : nullptr) == 0)
+                               kept != nullptr ? &kept->connection : nullptr, into) == 0) {
+    if (shapes != nullptr) shapes->PutPending(command);
     return 0;
+  }
   // The value as its literal at once when asked; when that fails, as a
   // parameter, whose formatting then fails the same way.
-  if (shapes != nullptr && shapes->keyLiteral && shapes->AppendLiteral(command, key, &value)) return 1;
+  if (shapes != nullptr && shapes->keyLiteral && shapes->AppendLiteral(command, key, &value, into)) return 1;
+  if (shapes != nullptr) shapes->PutPending(command);
   const auto op = static_cast<eOPEXPRESSION>(CGVExpression::Convert_eGVOperator_To_eOPEXPRESSION(GV_OP_EQ));
   return command->bAddParameter(&value, op, 0, key, 0, CGVParameter::PARAM_IN) ? 1 : -1;
 }
