@@ -253,7 +253,6 @@ int CGVColumn::eGVGetItemTypeOnDatabase() const {
   return m_pclImported != nullptr ? m_pclImported->eGVGetDBType(pclGetCnx()) : 0;
 }
 
-unsigned short CGVColumn::eGetKSType() const { return ConverteItemToKSType(eGVGetItemType()); }
 
 int CGVColumn::eGetTypeColonne() const {
   if (!bSourceIsQuery()) return 0;
@@ -306,11 +305,6 @@ BOOL CGVColumn::bIsComposedKeyComponent(const CGVColumn* other) const {
     if (column == other) return TRUE;
   }
   return FALSE;
-}
-
-BOOL CGVColumn::bIsIdAuto() const {
-  int type = eGVGetItemType();
-  return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4 ? TRUE : FALSE;
 }
 
 BOOL CGVColumn::bIsAutoIncrementOnDataBase() {
@@ -664,25 +658,6 @@ BOOL CGVColumn::bKeepsIntegerOriginalValue() {
       m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
   if (size <= 0) return FALSE;
   return ItemBytesDiffer(current, original, m_piItem, m_pclOwnItem, static_cast<size_t>(size)) ? FALSE : TRUE;
-}
-
-BOOL CGVColumn::bIsComposedKey() const {
-  const int composed =
-      m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey() : m_piItem->bIsComposedKey();
-  return composed != 0;
-}
-
-BOOL CGVColumn::bIsMemo() const {
-  return (m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bMemo() : m_piItem->bMemo()) != 0;
-}
-
-eGV_ITEMTYPE CGVColumn::eGVGetItemType() const {
-  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType() : m_piItem->eGVGetItemType();
-}
-
-int CGVColumn::nGetPhysicalIndice() const {
-  return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetPhysicalIndice()
-                                 : m_piItem->nGetPhysicalIndice();
 }
 
 BOOL CGVColumn::_bIsDateColumn() const {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "driver/Interf.h"
+#include "model/GVItemDescription.h"
 #include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
@@ -112,15 +113,22 @@ class CGVColumn : public CInterf {
   const wchar_t* pszGetFormatedOriginalName() const { return m_csFormatedOriginalName.pszGet(); }
   // The SELECT-list name, built on the first request and kept.
   const wchar_t* pszGetFormatedSelectName(int byName);
-  int nGetPhysicalIndice() const;
+  // The item's own answers (inline: asked column after column by every
+  // write and read).
+  int nGetPhysicalIndice() const {
+    return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetPhysicalIndice()
+                                   : m_piItem->nGetPhysicalIndice();
+  }
   int nGetItemSize() const { return m_piItem->nGetItemSize(); }
   int nGetValueSize() const { return m_piItem->nGetItemSize(); }
   int nGetLogicalSize() const { return m_piItem->nGetLogicalSize(-1); }
   int nGetIntegerPart() const { return m_piItem->nGetIntegerPart(); }
   int nGetDecimalPart() const { return m_piItem->nGetDecimalPart(); }
-  eGV_ITEMTYPE eGVGetItemType() const;
+  eGV_ITEMTYPE eGVGetItemType() const {
+    return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType() : m_piItem->eGVGetItemType();
+  }
   int eGVGetItemTypeOnDatabase() const;
-  unsigned short eGetKSType() const;
+  unsigned short eGetKSType() const { return ConverteItemToKSType(eGVGetItemType()); }
   int eGetTypeColonne() const;
   CGVConnectionDescription* pclGetCnx() const;
   BOOL bSourceIsQuery() const;
@@ -130,13 +138,21 @@ class CGVColumn : public CInterf {
   CGVRecord* pclGetRecordNoRef() const { return m_pclRecord; }
 
   // ---- Predicates ----
-  BOOL bIsComposedKey() const;
+  BOOL bIsComposedKey() const {
+    return (m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bIsComposedKey()
+                                    : m_piItem->bIsComposedKey()) != 0;
+  }
   BOOL bIsComposedKeyComponent(const CGVColumn* other) const;
-  BOOL bIsIdAuto() const;
+  BOOL bIsIdAuto() const {
+    const int type = eGVGetItemType();
+    return type == GV_IT_IDAUTO || type == GV_IT_IDAUTO4 ? TRUE : FALSE;
+  }
   BOOL bUnique() const;
   BOOL bIsUnique() const { return bUnique(); }
   BOOL bUniqueNotNull() const;
-  BOOL bIsMemo() const;
+  BOOL bIsMemo() const {
+    return (m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::bMemo() : m_piItem->bMemo()) != 0;
+  }
   BOOL bIsMemoDB() const;
   BOOL bBinaryString() const { return eGVGetItemType() == GV_IT_BINAIRE; }
   BOOL bGetDescendantComponent(unsigned int n) const { return m_piItem->bGetDescendant(static_cast<int>(n)) != 0; }
