@@ -250,12 +250,13 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
         CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
         if (column != nullptr && !column->bIsMemo() && !column->bIsComposedKey()) {
           // The record's own original value: an integer item that kept its
-          // bytes is told at once.
-          CAny value;
+          // bytes is told at once; any other is read and compared.
           const bool own = oldValue == m_pclCurrentRecord->pclGetOriginalRecordValue();
-          const bool kept = (own && column->bKeepsIntegerOriginalValue()) ||
-                            (oldValue->bGetItemValue(&value, column->piGetItemNoRef()) &&
-                             column->bSameValue(&value, 0));
+          bool kept = own && column->bKeepsIntegerOriginalValue();
+          if (!kept) {
+            CAny value;
+            kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bSameValue(&value, 0);
+          }
           if (kept && m_pclDataAccess != nullptr) {
             const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
             if (slot != -1 && bKeepModifiedRecordSave(-1, slot)) reread = FALSE;
