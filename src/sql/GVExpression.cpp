@@ -665,12 +665,17 @@ BOOL CGVExpression::bSetLikePattern(CGVConvertVariant* holder, const CAny& value
   CXYString<wchar_t> pattern;
   if (text != nullptr && text[0] != 0 && !bEscapeLIKEParamAsZBParam(&pattern, text, 0, m_pclError))
     return FALSE;
-  CXYStringConcat<wchar_t> full(64);
-  const wchar_t* escaped = pattern.pszGet();
-  if (escaped != nullptr) full.Add(escaped, wcslen(escaped));
-  if (bIsGenerique()) full.Add(L"%", 1);
+  // The escaped text leaves room for the % after it (at most twice the
+  // text and its terminator are written in it).
+  wchar_t* escaped = pattern.pszGetBuffer();
+  size_t length = escaped != nullptr ? wcslen(escaped) : 0;
   holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
-  return holder->bSetValue(full.m_nLength != 0 ? full.m_pszBuffer : L"", full.m_nLength);
+  if (escaped == nullptr) return bIsGenerique() ? holder->bSetValue(L"%", 1) : holder->bSetValue(L"", 0);
+  if (bIsGenerique()) {
+    escaped[length++] = L'%';
+    escaped[length] = 0;
+  }
+  return holder->bSetValue(length != 0 ? escaped : L"", length);
 }
 
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {
