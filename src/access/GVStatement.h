@@ -195,11 +195,12 @@ class CGVStatement : public CInterf {
   void _SetQuery(CGVCommand* command);
   // A key search asked again with only its value changed: the SELECT this
   // statement last ran for it, when building it anew would give the same
-  // command but for the value (an exact search for an integer on a unique,
-  // never-NULL integer key, the same trees, no filter, a SELECT of the kept
-  // shape). The statement is then closed as a new build closes it and the
-  // command (held for the caller) takes the new value, its row limit and
-  // start offset back to a new command's; null otherwise (nothing changed).
+  // command but for the value (an exact search for an integer on an integer
+  // key or a search for the beginning of a text on a text key, the same
+  // trees, no filter, a SELECT of the kept shape). The statement is then
+  // closed as a new build closes it and the command (held for the caller)
+  // takes the new value, its row limit and start offset back to a new
+  // command's; null otherwise (nothing changed).
   CGVCommand* pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending);
   void SetDataSource(IGVDataSourceDescription* description);
   IGVDataSourceDescription* piGetDataSourceNoRef() const { return m_piDescription; }

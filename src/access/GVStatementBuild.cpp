@@ -869,11 +869,28 @@ void CGVStatement::_KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flag
 
 // ---- A key search run again ----
 //
-// A search set again on the same integer key with another value keeps its
-// trees (CGVRecherche) and writes the same condition but for its value.
-// Its SELECT from the kept shape is then the command the statement ran
-// last with another value in its one parameter: the statement runs that
-// command again with the new value, as its condition would write it.
+// A search set again on the same integer key with another value, or for
+// the beginning of another text on the same text key, keeps its trees
+// (CGVRecherche) and writes the same condition but for its value. Its
+// SELECT from the kept shape is then the command the statement ran last
+// with another value in its one parameter: the statement runs that command
+// again with the new value, as its condition would write it (for a prefix,
+// its LIKE pattern; the literal, and the ESCAPE clause the pattern may
+// need, are written from it as for any command).
+
+namespace {
+
+// The column of the search's current match when its condition writes the
+// same text for any value but its one parameter's (see above); `like` tells
+// a prefix's LIKE parameter.
+CGVColumn* RunAgainColumn(const CGVRecherche* search, CGVRecord* record, bool* like) {
+  *like = false;
+  if (CGVColumn* column = search->pclGetIntegerKeyMatchNoRef(record)) return column;
+  *like = true;
+  return search->pclGetPrefixMatchNoRef(record);
+}
+
+}  // namespace
 
 void CGVStatement::_NoteKeySearchRun(CGVCommand* command, CGVCommand* condition) {
   if (m_pBuildShapes == nullptr) return;
@@ -882,13 +899,15 @@ void CGVStatement::_NoteKeySearchRun(CGVCommand* command, CGVCommand* condition)
   if (!m_pBuildShapes->select.valid || condition == nullptr || m_pclSearch == nullptr || bExistFilter() ||
       condition->nGetParameterNbr() != 1 || command->nGetParameterNbr() != 1 || m_pclSearch->nGetNbParameter() != 1)
     return;
-  CGVColumn* column = m_pclSearch->pclGetIntegerKeyMatchNoRef(m_pclCurrentRecord);
+  bool like = false;
+  CGVColumn* column = RunAgainColumn(m_pclSearch, m_pclCurrentRecord, &like);
   CGVParameter* own = command->pclGetParameterNoRef(0);
   CGVParameter* searchs = m_pclSearch->pclGetParameterNoRef(0);
   // The condition is the one the search wrote: its parameter is the
   // search's, whose value the command's copy shares.
-  if (column == nullptr || condition->pclGetParameterNoRef(0) != searchs || own->pclGetValueNoRef() == nullptr ||
-      own->pclGetValueNoRef() != searchs->pclGetValueNoRef() || own->pclGetColumnNoRef() != column)
+  if (column == nullptr || condition->pclGetParameterNoRef(0) != searchs ||
+      own->pclGetValueNoRef() == nullptr || own->pclGetValueNoRef() != searchs->pclGetValueNoRef() ||
+      own->pclGetColumnNoRef() != column || ((own->nGetKind() & CGVParameter::KIND_LIKE) != 0) != like)
     return;
   run.command = command;
   command->AddRef();
@@ -906,7 +925,8 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
       m_pclSearch == nullptr || run.search != m_pclSearch || m_pclSearch->nGetTreesSerial() != run.serial ||
       bExistFilter() || _bIsQuery() || command->nGetParameterNbr() != 1 || m_pclSearch->nGetNbParameter() != 1)
     return nullptr;
-  CGVColumn* column = m_pclSearch->pclGetIntegerKeyMatchNoRef(m_pclCurrentRecord);
+  bool like = false;
+  CGVColumn* column = RunAgainColumn(m_pclSearch, m_pclCurrentRecord, &like);
   if (column == nullptr || !_bSameSelectShape(command, flags, itemName, ascending, true)) return nullptr;
   // The value is held by the command's parameter and the search's alone
   // (no clone of the search, no saved position shares them).
@@ -914,7 +934,8 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
   CGVParameter* searchs = m_pclSearch->pclGetParameterNoRef(0);
   CGVConvertVariant* previous = own->pclGetValueNoRef();
   if (own->nGetRefCount() != 1 || searchs->nGetRefCount() != 1 || previous == nullptr ||
-      searchs->pclGetValueNoRef() != previous || previous->nGetRefCount() != 2 || own->pclGetColumnNoRef() != column)
+      searchs->pclGetValueNoRef() != previous || previous->nGetRefCount() != 2 ||
+      own->pclGetColumnNoRef() != column || ((own->nGetKind() & CGVParameter::KIND_LIKE) != 0) != like)
     return nullptr;
   CGVExpression* leaf = m_pclSearch->pclGetCurrentNoRef();
   // The leaf's own holder, never the one the two share (it would have a
@@ -925,7 +946,7 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
   const CAny& value = held != nullptr ? *held : *copy;
   // The holder the two share made again for the leaf's value, or a new one.
   // (The value is already of the column's type: only a lack of memory
-  // fails either.)
+  // fails either.) A prefix's holder then takes its LIKE pattern.
   if (!leaf->bRefillParameterValue(previous, value)) {
     CGVConvertVariant* holder = leaf->pclNewParameterValue(value);
     if (holder == nullptr) return nullptr;
@@ -934,6 +955,7 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
     searchs->SetValueHolder(holder);
     holder->nRelease();
   }
+  if (like && !leaf->bSetLikePattern(own->pclGetValueNoRef(), value)) return nullptr;
   // As a new build starts: the statement closed, the command's text built
   // again on request, no row window yet.
   Close();

@@ -74,21 +74,28 @@ bool StartsWithSelect(const wchar_t* text, std::vector<STSQLToken>* tokens) {
 // Whether the text's first word is SELECT and neither TOP nor LIMIT appears
 // anywhere in it, in any case: it then has neither clause and needs no
 // scan. Anything else is left to the scanner.
+// Whether TOP or LIMIT appears, in any case, in the n characters of text
+// (whole, within them).
+bool NamesTopOrLimit(const wchar_t* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    // Only T and L (either case: they differ from t and l by bit 0x20
+    // alone) can start either word.
+    const wchar_t folded = static_cast<wchar_t>(text[i] | 0x20);
+    if (folded != L't' && folded != L'l') continue;
+    const wchar_t* p = text + i;
+    const wchar_t c = SQLAsciiUpper(*p);
+    if (c == L'T' && n - i >= 3 && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return true;
+    if (c == L'L' && n - i >= 5 && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&
+        SQLAsciiUpper(p[3]) == L'I' && SQLAsciiUpper(p[4]) == L'T')
+      return true;
+  }
+  return false;
+}
+
 bool PlainSelect(const wchar_t* text) {
   const wchar_t* after = nullptr;
   if (FirstWordSelect(text, &after) != 1 || !IsBlank(*after)) return false;
-  for (const wchar_t* p = after; *p != 0; ++p) {
-    // Only T and L (either case: they differ from t and l by bit 0x20
-    // alone) can start either word.
-    const wchar_t folded = static_cast<wchar_t>(*p | 0x20);
-    if (folded != L't' && folded != L'l') continue;
-    const wchar_t c = SQLAsciiUpper(*p);
-    if (c == L'T' && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return false;
-    if (c == L'L' && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&
-        SQLAsciiUpper(p[3]) == L'I' && SQLAsciiUpper(p[4]) == L'T')
-      return false;
-  }
-  return true;
+  return !NamesTopOrLimit(after, wcslen(after));
 }
 
 // Writes a number's decimal digits at out[n], a minus sign before them
@@ -652,28 +659,37 @@ BOOL CGVCommand::_bBuildFormatedSQL(ePARAMTYPECONV mask) {
   // Whether the text around one integer literal can be kept: a plain
   // SELECT before its LIMIT clause is added. The one scan for TOP and
   // LIMIT also tells the LIMIT clause whether the text needs the scanner.
-  const bool literal = m_tabParameters.nGetNbElement() == 1 && literalStart < literalEnd &&
-                       IntegerLiteral(m_clFormated.pszGetW() + literalStart, literalEnd - literalStart);
+  const bool one = m_tabParameters.nGetNbElement() == 1 && literalStart < literalEnd;
+  const bool literal =
+      one && IntegerLiteral(m_clFormated.pszGetW() + literalStart, literalEnd - literalStart);
+  const bool like = one && (m_tabParameters.tGetAt(0)->nGetKind() & CGVParameter::KIND_LIKE) != 0;
   const bool limited = m_pclCnx != nullptr && m_pclCnx->eGetDataSource() == GV_DATASOURCE_MARIADB;
   const bool plain = (literal || (limited && !m_bUncorrected)) && PlainSelect(m_clFormated.pszGetW());
   if (limited) _RemplaceTopParLimit(plain);
-  if (literal && plain && m_llRowLimit == rowLimit) _KeepLiteralPlace(literalStart, literalEnd);
+  if ((literal || like) && plain && m_llRowLimit == rowLimit) _KeepLiteralPlace(literalStart, literalEnd);
   return TRUE;
 }
 
 // The text around an integer literal does not depend on its digits: the
 // space written after a parameter follows its last character (a digit
 // either way), and a plain SELECT (neither TOP nor LIMIT in it; digits
-// bring neither) gets the same LIMIT clause for the same row window.
+// bring neither) gets the same LIMIT clause for the same row window. The
+// same around a LIKE parameter's literal (with the ESCAPE clause it may
+// take) that ends with the same character and names neither TOP nor LIMIT
+// (the text before it ends with a space, the literal with a quote: no word
+// runs across either end).
 void CGVCommand::_KeepLiteralPlace(unsigned long start, unsigned long end) {
   const CGVParameter* parameter = m_tabParameters.tGetAt(0);
   const wchar_t* text = m_clFormated.pszGetW();
   const unsigned long length = static_cast<unsigned long>(m_clFormated.nGetLength());
+  const bool like = (parameter->nGetKind() & CGVParameter::KIND_LIKE) != 0;
   if (m_bUncorrected || start >= end || end > length || text == nullptr ||
-      (parameter->nGetKind() & (CGVParameter::KIND_FILE | CGVParameter::KIND_LIKE)) != 0 ||
-      (parameter->pszGetName() != nullptr && parameter->pszGetName()[0] != 0))
+      (parameter->nGetKind() & CGVParameter::KIND_FILE) != 0 ||
+      (parameter->pszGetName() != nullptr && parameter->pszGetName()[0] != 0) ||
+      (like && (start == 0 || text[start - 1] != L' ' || text[end - 1] != L'\'')))
     return;
   m_stLiteral.kept = true;
+  m_stLiteral.like = like;
   m_stLiteral.start = start;
   m_stLiteral.end = end;
   m_stLiteral.parameter = parameter;
@@ -714,7 +730,7 @@ CGVParameter* CGVCommand::_pclKeptLiteralParameter() const {
 }
 
 const char* CGVCommand::pszGetRewrittenSQLAscii() {
-  if (!m_stLiteral.valuesChanged) return nullptr;
+  if (!m_stLiteral.valuesChanged || m_stLiteral.like) return nullptr;
   const CGVParameter* parameter = _pclKeptLiteralParameter();
   if (parameter != nullptr && !m_stLiteral.asciiChecked) _KeepLiteralPlaceAscii();
   if (!m_stLiteral.asciiKept) return nullptr;
@@ -741,7 +757,11 @@ int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
   unsigned long offset = place.position;
   if (!_bAddIntegerLiteral(parameter) && !_bAddParameterFormated(parameter, mask, &offset)) return -1;
   const unsigned long end = static_cast<unsigned long>(m_clFormated.nGetLength());
-  if (end <= place.start || !IntegerLiteral(m_clFormated.pszGetW() + place.start, end - place.start)) return 0;
+  if (end <= place.start || offset != place.position) return 0;
+  const wchar_t* literal = m_clFormated.pszGetW() + place.start;
+  if (place.like ? literal[end - place.start - 1] != L'\'' || NamesTopOrLimit(literal, end - place.start)
+                 : !IntegerLiteral(literal, end - place.start))
+    return 0;
   m_clFormated.Add(place.tail.c_str(), static_cast<long>(place.tail.size()));
   m_stLiteral.end = end;
   return 1;

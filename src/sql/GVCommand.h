@@ -432,6 +432,7 @@ class CGVCommand : public CInterf {
   struct SLiteralPlace {
     bool kept = false;
     bool valuesChanged = false;
+    bool like = false;  // a LIKE parameter's literal, else an integer's
     unsigned long start = 0;
     unsigned long end = 0;
     const CGVParameter* parameter = nullptr;

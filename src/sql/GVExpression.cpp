@@ -585,20 +585,38 @@ BOOL CGVExpression::_bWriteNull(CGVCommand* command, const wchar_t* name, int* f
   }
 }
 
+bool CGVExpression::_bWritesEmptyText() const {
+  CAny value;
+  if (m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value)) return true;
+  bool empty = false;
+  bool filler = false;
+  CAny text(value);
+  if (!g_bIsWideTextType(text.nGetTypeCode()) && !g_bIsTextTargetType(text.nGetTypeCode())) {
+    const wchar_t* wide = nullptr;
+    empty = !TextOf(text, &wide) || wide[0] == 0;
+  } else {
+    TextShape(&text, &empty, &filler);
+  }
+  return empty;
+}
+
+BOOL CGVExpression::bWritesLikeParameter() const {
+  // (With NULL rows for an empty value, whether they are added depends on
+  // the value.)
+  if (!_bIsLeaf() || m_eOperator != GV_OP_EQ || !bIsGenerique() || (m_nFlags & FLAG_NULL_WITH_EMPTY) != 0 ||
+      m_pclValue == nullptr || m_pclValue->vbIsEmpty())
+    return FALSE;
+  CAny value;
+  if (!m_pclValue->bGetValue(&value) || value.bIsNull()) return FALSE;
+  const int itemType = m_pclColumn->eGVGetItemType();
+  // Not an empty text either: on a text of 8-bit characters it writes no
+  // parameter.
+  return IsTextItem(itemType) && (IsUnicodeItem(itemType) || !_bWritesEmptyText());
+}
+
 BOOL CGVExpression::_bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull) {
   const int itemType = m_pclColumn->eGVGetItemType();
-  CAny value;
-  bool empty = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value);
-  if (!empty) {
-    bool filler = false;
-    CAny text(value);
-    if (!g_bIsWideTextType(text.nGetTypeCode()) && !g_bIsTextTargetType(text.nGetTypeCode())) {
-      const wchar_t* wide = nullptr;
-      empty = !TextOf(text, &wide) || wide[0] == 0;
-    } else {
-      TextShape(&text, &empty, &filler);
-    }
-  }
+  const bool empty = _bWritesEmptyText();
   if (empty && !IsUnicodeItem(itemType)) {
     if (includeNull) _Write(command, L"(");
     _Write(command, name);
@@ -640,6 +658,26 @@ BOOL CGVExpression::g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* c
   return column->bRefillVariant_NV_Any(error, holder, value);
 }
 
+BOOL CGVExpression::bSetLikePattern(CGVConvertVariant* holder, const CAny& value) const {
+  CAny wide(value);
+  const wchar_t* text = nullptr;
+  TextOf(wide, &text);
+  CXYString<wchar_t> pattern;
+  if (text != nullptr && text[0] != 0 && !bEscapeLIKEParamAsZBParam(&pattern, text, 0, m_pclError))
+    return FALSE;
+  // The escaped text leaves room for the % after it (at most twice the
+  // text and its terminator are written in it).
+  wchar_t* escaped = pattern.pszGetBuffer();
+  size_t length = escaped != nullptr ? wcslen(escaped) : 0;
+  holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+  if (escaped == nullptr) return bIsGenerique() ? holder->bSetValue(L"%", 1) : holder->bSetValue(L"", 0);
+  if (bIsGenerique()) {
+    escaped[length++] = L'%';
+    escaped[length] = 0;
+  }
+  return holder->bSetValue(length != 0 ? escaped : L"", length);
+}
+
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {
   if (s_pclDriver == nullptr) return FALSE;
   if (includeNull) _Write(command, L"(");
@@ -662,20 +700,7 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   }
   if (like) {
     _Write(command, m_eOperator == GV_OP_EQ ? L" LIKE " : L" NOT LIKE ");
-    CAny wide(value);
-    const wchar_t* text = nullptr;
-    TextOf(wide, &text);
-    CXYString<wchar_t> pattern;
-    if (text != nullptr && text[0] != 0)
-      result = bEscapeLIKEParamAsZBParam(&pattern, text, 0, m_pclError);
-    if (result) {
-      CXYStringConcat<wchar_t> full(64);
-      const wchar_t* escaped = pattern.pszGet();
-      if (escaped != nullptr) full.Add(escaped, wcslen(escaped));
-      if (bIsGenerique()) full.Add(L"%", 1);
-      holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
-      result = holder->bSetValue(full.m_nLength != 0 ? full.m_pszBuffer : L"", full.m_nLength);
-    }
+    result = bSetLikePattern(holder, value);
   } else {
     _Write(command, s_pszDumpOp(m_eOperator));
   }

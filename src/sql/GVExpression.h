@@ -119,6 +119,14 @@ class CGVExpression : public CInterf {
   // as a new one would; false when it is no such holder or the value cannot
   // be set (the holder is then to be dropped).
   BOOL bRefillParameterValue(CGVConvertVariant* holder, const CAny& value) const;
+  // The LIKE pattern of `value` (the leaf's value as its column holds it)
+  // into a holder pclNewParameterValue made of it, as a generic = or <>
+  // writes it: the text escaped, then a % for a prefix. 0 without memory.
+  BOOL bSetLikePattern(CGVConvertVariant* holder, const CAny& value) const;
+  // A leaf of a generic = on a text column whose value writes one LIKE
+  // parameter (neither NULL nor, on 8-bit text, empty): its text, its
+  // NULL selection and its one parameter are the same for any such value.
+  BOOL bWritesLikeParameter() const;
   // The same for a holder made by the driver's pclGetNewVariant_NV_Any for
   // `error`, the column's connection and the column.
   static BOOL g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* column, CGVError* error,
@@ -156,6 +164,8 @@ class CGVExpression : public CInterf {
   BOOL _bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRecherche* search, CGVRecord* record);
   std::wstring _FormatItemName(CGVCommand* command) const;
   BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
+  // Whether the leaf's value writes as the empty text.
+  bool _bWritesEmptyText() const;
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);

@@ -567,6 +567,19 @@ bool IsIntegerItem(int type) {
   }
 }
 
+// The text items whose prefix search goes on past its matches through
+// NOT (prefix) AND > (see CGVExpression::pclTransformEqualTo).
+bool IsPrefixItem(int type) {
+  return type == GV_IT_TEXTE || type == GV_IT_MEMOTEXTE || type == GV_IT_UNICODE || type == GV_IT_MEMOUNICODE;
+}
+
+// A text of either width whose trees keep the prefix form: not NULL, and
+// not ending with a character 0 (a whole value, searched exactly).
+bool IsPrefixValue(const CAny& value) {
+  const unsigned type = value.nGetTypeCode();
+  return !value.bIsNull() && (type == KSTYPE_DSTRW || type == KSTYPE_DSTRA) && !EndsWithCharacter0(value);
+}
+
 bool IsIntegerValue(const CAny& value) {
   if (value.bIsNull()) return false;
   switch (value.nGetTypeCode()) {
@@ -582,41 +595,38 @@ bool IsIntegerValue(const CAny& value) {
 
 BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
                                  unsigned int options, CGVRefArray<CGVColumn>* columns) {
-  // Only an exact search for a value, as the last one was: no record
-  // values, no bounds, no prefix, with its continuation trees.
-  if (options != 0 || m_nOptions != 0 || columns != nullptr || value == nullptr || record == nullptr ||
-      item == nullptr || item != m_piItem || m_pclMatch == nullptr || m_pclAfter == nullptr ||
-      m_pclBefore == nullptr || s_pclDriver == nullptr)
+  // Only a search for a value, exact or of a prefix as the last one was: no
+  // record values, no bounds, with its continuation trees.
+  if ((options != 0 && options != OPT_GENERIC) || m_nOptions != options || columns != nullptr ||
+      value == nullptr || record == nullptr || item == nullptr || item != m_piItem || m_pclMatch == nullptr ||
+      m_pclAfter == nullptr || m_pclBefore == nullptr || s_pclDriver == nullptr)
     return FALSE;
   CGVColumn* column = record->pclGetColumnNoRef(item);
+  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey()) return FALSE;
+  const bool prefix = options == OPT_GENERIC;
   // On one column, a value search for an integer builds the same three
   // leaves whatever the integer (unique or not, nullable or not: what
   // depends on the value, NULL rows included, is written from the leaves'
-  // value each time).
-  if (column == nullptr || column->bIsComposedKey() || item->bIsComposedKey() ||
-      !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
+  // value each time); a prefix search for a text the same four leaves
+  // whatever the text.
+  if (prefix
+          ? !IsPrefixItem(column->eGVGetItemType()) || !IsPrefixValue(*value) || !IsPrefixValue(m_clValue)
+          : !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
     return FALSE;
-  // Three leaves on the column sharing one value, held by this search
-  // alone (the current tree is one of them).
-  CGVExpression* const trees[3] = {m_pclMatch, m_pclAfter, m_pclBefore};
-  CGVConvertVariant* shared = m_pclMatch->pclGetValueNoRef();
-  if (shared == nullptr || shared->nGetRefCount() != 3) return FALSE;
-  for (CGVExpression* tree : trees) {
-    if (tree->pclGetColumnNoRef() != column || tree->pclGetValueNoRef() != shared || tree->nGetFlags() != 0 ||
-        tree->nGetRefCount() != (tree == m_pclCurrent ? 2 : 1))
-      return FALSE;
-  }
   const bool descending = !record->bSourceIsQuery() && item->bIsKey() && item->bGetDescendant(-1);
-  if (m_pclMatch->eGetOperator() != GV_OP_EQ || m_pclAfter->eGetOperator() != (descending ? GV_OP_LT : GV_OP_GT) ||
-      m_pclBefore->eGetOperator() != (descending ? GV_OP_GT : GV_OP_LT))
-    return FALSE;
+  CGVExpression* leaves[4] = {};
+  const int count =
+      prefix ? _nPrefixLeaves(column, descending, leaves) : _nIntegerLeaves(column, descending, leaves);
+  // The leaves share one value, held by them alone.
+  CGVConvertVariant* shared = m_pclMatch->pclGetValueNoRef();
+  if (count == 0 || shared == nullptr || shared->nGetRefCount() != count) return FALSE;
   // The value as a new leaf would hold it: the shared holder made again
   // (nobody else holds it), or a new one.
   if (!CGVExpression::g_bRefillColumnValue(shared, column, m_pclError, *value)) {
     CGVConvertVariant* holder = s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, column->pclGetCnx(), column, value);
     if (holder == nullptr) return FALSE;
     holder->AddRef();
-    for (CGVExpression* tree : trees) tree->ReplaceValue(holder);
+    for (int i = 0; i < count; ++i) leaves[i]->ReplaceValue(holder);
     holder->nRelease();
   }
   m_clValue = *value;
@@ -625,6 +635,71 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
   m_bFound = 0;
   _Set(&m_pclCurrent, m_pclMatch);
   return TRUE;
+}
+
+// A tree of this search is held by it alone (twice when current).
+bool CGVRecherche::_bHeldAlone(const CGVExpression* tree) const {
+  return tree->nGetRefCount() == (tree == m_pclCurrent ? 2 : 1);
+}
+
+namespace {
+
+// A leaf on `column` comparing by `op` with `value` under `flags`.
+bool IsLeafOn(const CGVExpression* tree, CGVColumn* column, eGVOperator op, const CGVConvertVariant* value,
+              unsigned int flags) {
+  return tree->pclGetColumnNoRef() == column && tree->pclGetValueNoRef() == value &&
+         tree->eGetOperator() == op && tree->nGetFlags() == flags && tree->pclGetLeftNoRef() == nullptr &&
+         tree->pclGetRightNoRef() == nullptr;
+}
+
+// An inner node (no column, no value) of `op` under `flags`.
+bool IsNode(const CGVExpression* tree, eGVOperator op, unsigned int flags) {
+  return tree != nullptr && tree->pclGetColumnNoRef() == nullptr && tree->pclGetValueNoRef() == nullptr &&
+         tree->eGetOperator() == op && tree->nGetFlags() == flags;
+}
+
+}  // namespace
+
+int CGVRecherche::_nIntegerLeaves(CGVColumn* column, bool descending, CGVExpression* leaves[4]) const {
+  // Three leaves on the column: =, then > and < (turned around on a
+  // descending key).
+  CGVConvertVariant* shared = m_pclMatch->pclGetValueNoRef();
+  const CGVExpression* trees[3] = {m_pclMatch, m_pclAfter, m_pclBefore};
+  const eGVOperator ops[3] = {GV_OP_EQ, descending ? GV_OP_LT : GV_OP_GT, descending ? GV_OP_GT : GV_OP_LT};
+  for (int i = 0; i < 3; ++i) {
+    if (!IsLeafOn(trees[i], column, ops[i], shared, 0) || !_bHeldAlone(trees[i])) return 0;
+  }
+  leaves[0] = m_pclMatch;
+  leaves[1] = m_pclAfter;
+  leaves[2] = m_pclBefore;
+  return 3;
+}
+
+int CGVRecherche::_nPrefixLeaves(CGVColumn* column, bool descending, CGVExpression* leaves[4]) const {
+  // The match: the column begins with the value. The rows on the greater
+  // side: NOT (the same) AND the column > the value; on the lesser side:
+  // the column < the value. (After and before swap on a descending key.)
+  constexpr unsigned int kGeneric = CGVExpression::FLAG_GENERIC;
+  CGVConvertVariant* shared = m_pclMatch->pclGetValueNoRef();
+  CGVExpression* greater = descending ? m_pclBefore : m_pclAfter;
+  CGVExpression* lesser = descending ? m_pclAfter : m_pclBefore;
+  if (!IsLeafOn(m_pclMatch, column, GV_OP_EQ, shared, kGeneric) || !_bHeldAlone(m_pclMatch) ||
+      !IsLeafOn(lesser, column, GV_OP_LT, shared, kGeneric) || !_bHeldAlone(lesser) ||
+      !IsNode(greater, GV_OP_AND, kGeneric) || !_bHeldAlone(greater))
+    return 0;
+  CGVExpression* notMatch = greater->pclGetLeftNoRef();
+  CGVExpression* above = greater->pclGetRightNoRef();
+  if (!IsNode(notMatch, GV_OP_NOT, kGeneric) || notMatch->nGetRefCount() != 1 ||
+      notMatch->pclGetRightNoRef() != nullptr || notMatch->pclGetLeftNoRef() == nullptr || above == nullptr ||
+      !IsLeafOn(notMatch->pclGetLeftNoRef(), column, GV_OP_EQ, shared, kGeneric) ||
+      notMatch->pclGetLeftNoRef()->nGetRefCount() != 1 ||
+      !IsLeafOn(above, column, GV_OP_GT, shared, kGeneric) || above->nGetRefCount() != 1)
+    return 0;
+  leaves[0] = m_pclMatch;
+  leaves[1] = notMatch->pclGetLeftNoRef();
+  leaves[2] = above;
+  leaves[3] = lesser;
+  return 4;
 }
 
 CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
@@ -639,6 +714,18 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
   if (const CAny* held = g_pclHeldValue(holder)) return IsIntegerValue(*held) ? column : nullptr;
   CAny value;
   return holder->bGetValue(&value) && IsIntegerValue(value) ? column : nullptr;
+}
+
+CGVColumn* CGVRecherche::pclGetPrefixMatchNoRef(CGVRecord* record) const {
+  if (m_eState != STATE_ACTIVE || m_pclCurrent == nullptr || m_pclCurrent != m_pclMatch ||
+      record == nullptr || m_nOptions != OPT_GENERIC ||
+      m_pclMatch->nGetFlags() != CGVExpression::FLAG_GENERIC)
+    return nullptr;
+  CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
+  if (column == nullptr || column->bIsComposedKey() || !IsPrefixItem(column->eGVGetItemType()) ||
+      !m_pclMatch->bWritesLikeParameter())
+    return nullptr;
+  return column;
 }
 
 BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,

@@ -106,6 +106,10 @@ class CGVRecherche : public CInterf {
   // for an integer on one integer column (one leaf, `column`=value, whatever
   // the value: no NULL rows are added to an equality); null otherwise.
   CGVColumn* pclGetIntegerKeyMatchNoRef(CGVRecord* record) const;
+  // The column of the current tree when it is the match of a prefix search
+  // for a text on one text column that writes one LIKE parameter (the same
+  // text and NULL selection whatever the text); null otherwise.
+  CGVColumn* pclGetPrefixMatchNoRef(CGVRecord* record) const;
   // Adopts the command's parameters from index `from` on.
   void GetParameterFromQuery(CGVCommand* command, int from);
   // Removes, from the end, every parameter at or after the position.
@@ -148,12 +152,19 @@ class CGVRecherche : public CInterf {
  private:
   CGVColumn* _pclGetUniqueKeyNotNullNoRef(CGVRecord* record, CGVRefArray<CGVColumn>* columns) const;
   // An exact search for a new integer value on the integer column the
-  // search's own trees were built for: the trees would be built again alike
-  // but for their value, which they take instead.
+  // search's own trees were built for, or a prefix search for a new text on
+  // the text column they were built for: the trees would be built again
+  // alike but for their value, which they take instead.
   // False (nothing changed) when the search is not of that form or its
   // trees are held elsewhere too (a clone, a saved position).
   BOOL _bRefillTrees(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,
                      unsigned int options, CGVRefArray<CGVColumn>* columns);
+  // The leaves of the trees of an exact integer search / a prefix search on
+  // `column`, each held by this search alone, into `leaves`: their count,
+  // 0 when the trees are not of that form.
+  int _nIntegerLeaves(CGVColumn* column, bool descending, CGVExpression* leaves[4]) const;
+  int _nPrefixLeaves(CGVColumn* column, bool descending, CGVExpression* leaves[4]) const;
+  bool _bHeldAlone(const CGVExpression* tree) const;
   CGVExpression* _pclAddOneColumn(CGVRecord* record, CGVColumn* column, eGVOperator op, const CAny* value,
                                   unsigned int options);
   BOOL _bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned int options, const CAny* value,

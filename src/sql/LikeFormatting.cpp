@@ -1,14 +1,15 @@
 #include "sql/LikeFormatting.h"
-#include "runtime/CrtCompat.h"
 
 #include <ov/Windows1252.h>
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "runtime/CrtCompat.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
@@ -93,13 +94,17 @@ int bPrepareLikeValue(CAny* value, wchar_t escape, UINT codePage, CGVError* erro
       return 0;
     }
     PurgeQuote(copy.pszGetBuffer(), TRUE);
-    wchar_t* escaped = pszEscape(copy.pszGet(), kLikeValueFlags, L'\'', escape);
-    if (escaped == nullptr) {
+    // Escaped straight into the value's text (at most twice as long).
+    // (Quotes purged in pairs leave one of the two: never an empty text.)
+    const size_t length = std::wcslen(copy.pszGet());
+    CXYString<wchar_t> result;
+    if (length == 0 || 2 * length + 2 > static_cast<size_t>(INT32_MAX) ||
+        result.nSetLength(static_cast<int>(2 * length + 2)) != 0 || result.pszGetBuffer() == nullptr) {
       ReportNoMemory(error);
       return 0;
     }
-    CXYString<wchar_t> result(escaped);
-    XMALLOC_Del_(escaped);
+    Escape(copy.pszGet(), result.pszGetBuffer(), kLikeValueFlags, L'\'', escape);
+    result.SetUtilLength(static_cast<int>(std::wcslen(result.pszGetBuffer())));
     value->__SetType(KSTYPE_DSTRW, 0);
     value->m_clIntern.SetValue(&result);
     return 1;

@@ -20,6 +20,7 @@
 #include "mariadb/ServerRows.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "model/GVHostTypeGroups.h"
 #include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
@@ -1335,6 +1336,343 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       accesses.pop_back();
       EXPECT_EQ(cold->nRelease(), 0);
     }
+  }
+}
+
+// A search for the beginning of a text asked again on the same item with
+// the same options runs the SELECT it ran last with the new text's LIKE
+// pattern in place. Whichever way it ran, each search sends the text a data
+// access that never searched sends (the LIKE literal and its ESCAPE clause
+// byte for byte), finds the same record, leaves the same states, errors
+// and value holders, and goes on past the matches alike; the row found is
+// the server's first row beginning with the text. Texts with the
+// characters LIKE and SQL literals treat apart, characters above U+FFFF,
+// empty, long and 8-bit texts, NULs; in a UTF-8 session and a Latin-1
+// one, with and without NO_BACKSLASH_ESCAPES. An exact search, another
+// item, other flags or direction, a walk past the matches, a filter and
+// writes come between them.
+TEST_F(GVDataAccessBrowseTest, APrefixSearchAskedAgainIsTheSearchBuiltAnew) {
+  const wchar_t* const item = L"word";
+  struct Run {
+    const wchar_t* mode;
+    bool noBackslashEscapes;
+  };
+  for (const Run run : {Run{L"", false}, Run{L"", true}, Run{L"OV Unicode Support=0;", false},
+                        Run{L"OV Unicode Support=0;", true}}) {
+    SCOPED_TRACE(AsciiLabel(run.mode) + (run.noBackslashEscapes ? " NO_BACKSLASH_ESCAPES" : ""));
+    // The rows, made again for each run (writes change them): hexadecimal
+    // literals carry them whole over either session.
+    Exec(L"DROP TABLE IF EXISTS words");
+    Exec(
+        L"CREATE TABLE words (id INT PRIMARY KEY, word VARCHAR(40) NULL, tag VARCHAR(20) NULL, KEY (word), "
+        L"KEY (tag)) CHARACTER SET utf8mb4");
+    const std::wstring words[] = {
+        L"alpha",      L"alp%ha",    L"al_pha",           L"a\\b",          L"it's",
+        L"say \"hi\"", L"back`tick", L"\U0001F600 smile", L"\u00e9t\u00e9", L"zeta",
+        L"",           L"alpha",     L"Alphabet",         L"a%b_c\\d",      std::wstring(40, L'w'),
+        L"back\\",     L"\\'",       L"al\u00e9"};
+    auto hex = [](const std::wstring& text) {
+      std::string bytes;
+      for (wchar_t c : text) {
+        const auto u = static_cast<uint32_t>(c);
+        if (u < 0x80) {
+          bytes += static_cast<char>(u);
+        } else if (u < 0x800) {
+          bytes += static_cast<char>(0xC0 | (u >> 6));
+          bytes += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+          bytes += static_cast<char>(0xE0 | (u >> 12));
+          bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+          bytes += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+          bytes += static_cast<char>(0xF0 | (u >> 18));
+          bytes += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+          bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+          bytes += static_cast<char>(0x80 | (u & 0x3F));
+        }
+      }
+      std::string out = "CONVERT(X'";
+      char digits[3];
+      for (char b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(b));
+        out += digits;
+      }
+      return out + "' USING utf8mb4)";
+    };
+    std::string insert = "INSERT INTO words VALUES (19, NULL, 'y')";
+    for (size_t i = 0; i < std::size(words); ++i)
+      insert += ",(" + std::to_string(i + 1) + "," + hex(words[i]) + ",'" + (i % 2 ? "x" : "y") + "')";
+    ServerRows(connection, insert);
+    OpenMany(nullptr, false, run.mode, L"words");
+    if (run.noBackslashEscapes) Exec(L"SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+
+    auto text = [](const std::wstring& value) {
+      CAny any;
+      any.__SetType(KSTYPE_DSTRW, 0);
+      CXYString<wchar_t> whole;
+      whole.nAffecte(value.data(), static_cast<int>(value.size()));
+      any.m_clIntern.SetValue(&whole);
+      return any;
+    };
+    // The host's text setter makes an 8-bit text of it.
+    auto hostText = [](const std::wstring& value) {
+      CAny any;
+      any.__nSetString(value.data(), static_cast<int>(value.size()), nullptr);
+      return any;
+    };
+    CAny narrow, null, number;
+    narrow.__SetType(KSTYPE_DSTRA, 0);
+    narrow.m_clIntern.SetValueFromANSI("it'", 3);
+    null = text(L"al");
+    null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    number.SetI4(12);
+    const GV_WRITEPARSEFLAGS stop = GV_WPF_STOP_AFTER_MATCHES;
+    // What comes before a search: nothing, a filter on `word` (on both
+    // sides), the filter switched off, a row added by SQL, the record found
+    // last deleted through the data access.
+    enum Before { kNothing, kFilter, kFilterOff, kInsert, kDelete };
+    struct Case {
+      const char* label;
+      CAny value;
+      int generic;  // 0: exact
+      int forward;
+      GV_WRITEPARSEFLAGS flags;
+      const wchar_t* on;  // the item searched
+      Before before;
+      bool walk;  // the browse goes on past the matches both ways after it
+      int again;  // the SELECT last run is run again: 1 yes, 0 no, -1 either
+    };
+    const Case cases[] = {
+        {"alp", text(L"alp"), 1, 1, stop, item, kNothing, false, 0},
+        {"alpha (the SELECT's shape is kept from here on)", text(L"alpha"), 1, 1, stop, item, kNothing, false,
+         -1},
+        {"alp%", text(L"alp%"), 1, 1, stop, item, kNothing, false, 1},
+        {"al_", text(L"al_"), 1, 1, stop, item, kNothing, false, 1},
+        {"a\\", text(L"a\\"), 1, 1, stop, item, kNothing, false, 1},
+        {"a%b_c\\", text(L"a%b_c\\"), 1, 1, stop, item, kNothing, false, 1},
+        {"back\\", text(L"back\\"), 1, 1, stop, item, kNothing, false, 1},
+        {"\\'", text(L"\\'"), 1, 1, stop, item, kNothing, false, 1},
+        {"it's", text(L"it's"), 1, 1, stop, item, kNothing, false, 1},
+        {"say \"", text(L"say \""), 1, 1, stop, item, kNothing, false, 1},
+        {"back`", text(L"back`"), 1, 1, stop, item, kNothing, false, 1},
+        {"U+1F600", text(L"\U0001F600"), 1, 1, stop, item, kNothing, false, -1},
+        {"e acute", text(L"\u00e9t"), 1, 1, stop, item, kNothing, false, -1},
+        {"8-bit it'", narrow, 1, 1, stop, item, kNothing, false, -1},
+        {"set by the host: al", hostText(L"al"), 1, 1, stop, item, kNothing, false, -1},
+        {"set by the host: alp", hostText(L"alp"), 1, 1, stop, item, kNothing, false, 1},
+        {"absent", text(L"zz"), 1, 1, stop, item, kNothing, false, 1},
+        {"longer than the column", text(std::wstring(45, L'w')), 1, 1, stop, item, kNothing, false, -1},
+        {"40 w", text(std::wstring(40, L'w')), 1, 1, stop, item, kNothing, false, -1},
+        {"empty", text(L""), 1, 1, stop, item, kNothing, false, -1},
+        {"a after empty", text(L"a"), 1, 1, stop, item, kNothing, false, -1},
+        {"NUL inside", text(std::wstring(L"al\0p", 4)), 1, 1, stop, item, kNothing, false, -1},
+        {"al after a NUL", text(L"al"), 1, 1, stop, item, kNothing, false, -1},
+        {"ending with NUL", text(std::wstring(L"alpha\0", 6)), 1, 1, stop, item, kNothing, false, -1},
+        {"NULL", null, 1, 1, stop, item, kNothing, false, -1},
+        {"a after NULL", text(L"a"), 1, 1, stop, item, kNothing, false, -1},
+        {"integer", number, 1, 1, stop, item, kNothing, false, -1},
+        {"al after an integer", text(L"al"), 1, 1, stop, item, kNothing, false, -1},
+        {"al again", text(L"al"), 1, 1, stop, item, kNothing, false, 1},
+        {"exact alpha", text(L"alpha"), 0, 1, stop, item, kNothing, false, 0},
+        {"alp after exact", text(L"alp"), 1, 1, stop, item, kNothing, false, 0},
+        {"al, going on past the matches", text(L"al"), 1, 1, 0, item, kNothing, false, 0},
+        {"alp, walked", text(L"alp"), 1, 1, 0, item, kNothing, true, 1},
+        {"a after a walk", text(L"a"), 1, 1, 0, item, kNothing, false, -1},
+        {"b", text(L"b"), 1, 1, 0, item, kNothing, false, -1},
+        {"absent, going on", text(L"bz"), 1, 1, 0, item, kNothing, true, -1},
+        {"backward al", text(L"al"), 1, 0, stop, item, kNothing, false, 0},
+        {"backward a", text(L"a"), 1, 0, stop, item, kNothing, true, -1},
+        {"backward back", text(L"back"), 1, 0, stop, item, kNothing, false, -1},
+        {"forward al", text(L"al"), 1, 1, stop, item, kNothing, false, -1},
+        {"tag x", text(L"x"), 1, 1, stop, L"tag", kNothing, false, -1},
+        {"al after another item", text(L"al"), 1, 1, stop, item, kNothing, false, -1},
+        {"alp after an added row", text(L"alp"), 1, 1, stop, item, kInsert, false, 1},
+        {"alph", text(L"alph"), 1, 1, stop, item, kNothing, false, 1},
+        {"alp after a delete", text(L"alp"), 1, 1, stop, item, kDelete, false, -1},
+        {"al filtered", text(L"al"), 1, 1, stop, item, kFilter, false, 0},
+        {"alp filtered", text(L"alp"), 1, 1, stop, item, kNothing, false, 0},
+        {"alp, filter off", text(L"alp"), 1, 1, stop, item, kFilterOff, false, -1},
+        {"al, filter off", text(L"al"), 1, 1, stop, item, kNothing, false, -1},
+        {"back`t", text(L"back`t"), 1, 1, stop, item, kNothing, false, -1},
+    };
+    struct Outcome {
+      BOOL searched = FALSE;
+      std::wstring sql;
+      int64_t limit = 0;
+      int64_t offset = 0;
+      int parameters = 0;
+      std::string seen;
+      std::string error;
+      std::vector<std::string> walked;
+      uint64_t ranSerial = 0;
+    };
+    bool filtered = false;
+    CAny low = text(L"a"), high = text(L"alpha");
+    // One search on `on` and what it leaves.
+    auto search = [&](CGVDataAccess* on, const Case& c, Outcome* outcome) {
+      CGVDataAccess* const kept = access;
+      access = on;
+      ContextError()->Reset();
+      eGV_LOCKTYPE granted = kLock;
+      outcome->searched = on->bZRecherche(c.on, &c.value, c.generic, 1, kLock, &granted, c.forward, c.flags);
+      outcome->error = std::to_string(ContextError()->dwGetErrorId()) + " " + ContextDump();
+      CGVStatement* statement = on->_pclFindStatement(c.on);
+      CGVCommand* command = statement != nullptr ? statement->pclGetCommandNoRef() : nullptr;
+      if (command != nullptr && outcome->searched) {
+        const wchar_t* sql = command->pszGetFormatedSQLW(GV_PARAMCONV_ALL);
+        outcome->sql = sql != nullptr ? sql : L"(none)";
+        outcome->limit = command->llGetRowLimit();
+        outcome->offset = command->llGetStartOffset();
+        outcome->parameters = command->nGetParameterNbr();
+        outcome->ranSerial = command->nGetSerial();
+      }
+      if (statement != nullptr) statement->nRelease();
+      // (Out of the file, the record holds what it was last read with: not
+      // compared.)
+      auto seen = [&] {
+        const std::string all = Seen(c.on);
+        return all.find(" out=1 ") != std::string::npos ? all.substr(0, all.find(" |")) : all;
+      };
+      outcome->seen = seen();
+      for (eGV_PARSEDIRECTION step :
+           {GV_PARSE_NEXT, GV_PARSE_NEXT, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS, GV_PARSE_PREVIOUS}) {
+        if (!c.walk) break;
+        outcome->walked.push_back(std::to_string(on->bZLitxxx(c.on, step, 1, kLock, &granted, c.flags)) +
+                                  " " + seen());
+      }
+      access = kept;
+    };
+    CGVDataAccess* warm = access;
+    uint64_t previous = 0;
+    int again = 0;
+    int checked = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      switch (c.before) {
+        case kFilter:
+          ASSERT_TRUE(warm->bZFiltre(item, &low, 1, &high, 1, nullptr)) << ContextDump();
+          filtered = true;
+          break;
+        case kFilterOff:
+          ASSERT_TRUE(warm->bZDesactiveFiltre(item));
+          filtered = false;
+          break;
+        case kInsert:
+          Exec(L"INSERT INTO words VALUES (40, 'alpine', 'x')");
+          break;
+        case kDelete:
+          ASSERT_TRUE(warm->bZSupprime(0, kLock)) << ContextDump();
+          break;
+        case kNothing:
+          break;
+      }
+      Outcome warmed;
+      ASSERT_NO_FATAL_FAILURE(search(warm, c, &warmed));
+      const bool ranAgain = warmed.searched && warmed.ranSerial == previous;
+      if (c.again >= 0) {
+        EXPECT_EQ(ranAgain, c.again == 1) << "the SELECT last run runs again";
+      }
+      if (ranAgain) ++again;
+      CGVStatement* statement = warm->_pclFindStatement(item);
+      if (statement != nullptr) {
+        previous =
+            statement->pclGetCommandNoRef() != nullptr ? statement->pclGetCommandNoRef()->nGetSerial() : 0;
+        statement->nRelease();
+      }
+      if (c.on != item) previous = 0;
+      // A data access that never searched, with the same row window and
+      // filter.
+      CGVDataAccess* cold = Access(L"words");
+      ASSERT_TRUE(cold->bZOuvre(kAccess, nullptr)) << ContextDump();
+      cold->UpdateLargestRowLength(warm->llGetLargestRowLength());
+      if (filtered) {
+        ASSERT_TRUE(cold->bZFiltre(item, &low, 1, &high, 1, nullptr)) << ContextDump();
+      }
+      Outcome anew;
+      ASSERT_NO_FATAL_FAILURE(search(cold, c, &anew));
+      EXPECT_EQ(warmed.searched, anew.searched);
+      EXPECT_EQ(warmed.sql, anew.sql) << AsciiLabel(warmed.sql) << "\n" << AsciiLabel(anew.sql);
+      EXPECT_EQ(warmed.limit, anew.limit);
+      EXPECT_EQ(warmed.offset, anew.offset);
+      EXPECT_EQ(warmed.parameters, anew.parameters);
+      EXPECT_EQ(warmed.seen, anew.seen);
+      EXPECT_EQ(warmed.error, anew.error);
+      EXPECT_EQ(warmed.walked, anew.walked);
+      // The search's state, and the value holders left: the command's
+      // parameter's and the current leaf's.
+      auto searchOf = [&](CGVDataAccess* on) {
+        CGVStatement* held = on->_pclFindStatement(c.on);
+        CGVRecherche* found = held != nullptr ? held->pclGetRecherche() : nullptr;
+        if (held != nullptr) held->nRelease();
+        return found;
+      };
+      CGVRecherche* mine = searchOf(warm);
+      CGVRecherche* theirs = searchOf(cold);
+      ASSERT_EQ(mine == nullptr, theirs == nullptr);
+      if (mine != nullptr) {
+        EXPECT_EQ(mine->eGetState(), theirs->eGetState());
+        if (!c.value.bIsNull() && !c.walk && mine->eGetState() != CGVRecherche::STATE_INACTIVE) {
+          EXPECT_TRUE(mine->bEqualsSearch(theirs));
+        }
+        auto holders = [&](CGVDataAccess* on, CGVRecherche* found) {
+          std::vector<CGVConvertVariant*> out;
+          CGVStatement* held = on->_pclFindStatement(c.on);
+          CGVCommand* command = held->pclGetCommandNoRef();
+          if (command != nullptr && command->nGetParameterNbr() == 1)
+            out.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
+          if (found->pclGetCurrentNoRef() != nullptr)
+            out.push_back(found->pclGetCurrentNoRef()->pclGetValueNoRef());
+          held->nRelease();
+          return out;
+        };
+        if (warmed.searched && anew.searched) {
+          const std::vector<CGVConvertVariant*> minesHeld = holders(warm, mine);
+          const std::vector<CGVConvertVariant*> theirsHeld = holders(cold, theirs);
+          ASSERT_EQ(minesHeld.size(), theirsHeld.size());
+          for (size_t i = 0; i < minesHeld.size(); ++i) {
+            CGVConvertVariant* a = minesHeld[i];
+            CGVConvertVariant* b = theirsHeld[i];
+            ASSERT_EQ(a == nullptr, b == nullptr);
+            if (a == nullptr) continue;
+            EXPECT_EQ(a->eGetVarType(), b->eGetVarType());
+            EXPECT_EQ(a->nGetKSType(), b->nGetKSType());
+            EXPECT_EQ(a->bIsNull(), b->bIsNull());
+            EXPECT_EQ(a->eGVGetItemTypeValue(), b->eGVGetItemTypeValue());
+            EXPECT_EQ(a->nGetRefCount(), b->nGetRefCount());
+            EXPECT_EQ(a->pclGetCnx(), b->pclGetCnx());
+            if (!b->bIsNull()) {
+              EXPECT_TRUE(a->bEqualsGVVariant(b));
+            }
+          }
+        }
+        mine->nRelease();
+        theirs->nRelease();
+      }
+      // The row found is the server's first row beginning with the text
+      // (LEFT and = instead of LIKE: no pattern to escape), among the
+      // filter's rows.
+      // (Not for texts holding a NUL: they are no prefixes.)
+      if (warmed.searched && c.flags == stop && c.generic == 1 && c.on == item && c.forward == 1 &&
+          !filtered && g_bIsWideTextType(c.value.nGetTypeCode()) && !c.value.bIsNull() &&
+          std::string(c.label).find("NUL") == std::string::npos) {
+        const wchar_t* value = nullptr;
+        CAny copy(c.value);
+        ASSERT_LT(copy.__nCastToString(&value, nullptr), 100);
+        const std::string v = hex(value);
+        const auto rows = ServerRows(connection, "SELECT id FROM words WHERE LEFT(word, CHAR_LENGTH(" + v +
+                                                     ")) = " + v + " ORDER BY word, id LIMIT 1");
+        CGVDataAccess* const kept = access;
+        access = warm;
+        const int reached = Reached(item);
+        access = kept;
+        EXPECT_EQ(reached, rows.empty() ? 0 : std::stoi(rows[0][0])) << v;
+        ++checked;
+      }
+      accesses.pop_back();
+      EXPECT_EQ(cold->nRelease(), 0);
+    }
+    EXPECT_GE(again, 15) << "searches ran their SELECT again";
+    EXPECT_GE(checked, 20) << "rows found checked against the server";
   }
 }
 

@@ -762,4 +762,63 @@ TEST_F(GVCommandClausesTest, AnIntegerLiteralWrittenAgainIsTheOneOfACommandBuilt
   }
 }
 
+// A SELECT whose one LIKE parameter changed value writes its new literal
+// (with the ESCAPE clause it may take) in place of the old one; the text is
+// the one of a command built anew for the value: patterns with quotes,
+// backslashes, backquotes, characters above U+FFFF, the word TOP or LIMIT
+// inside (the SELECT then has its LIMIT clause placed by the scanner), an
+// ESCAPE clause of the text's own, with and without a row limit.
+TEST_F(GVCommandClausesTest, ALikeLiteralWrittenAgainIsTheOneOfACommandBuiltAnew) {
+  struct TextCase {
+    const wchar_t* head;  // before the parameter
+    const wchar_t* tail;  // after it
+    int64_t rowLimit;
+  };
+  const TextCase texts[] = {
+      {L"SELECT `Id` FROM `crm_client` WHERE `Name` LIKE ", L" ORDER BY 2,1", 100},
+      {L"SELECT `Id` FROM `crm_client` WHERE `Name` LIKE ", L"", -1},
+      {L"SELECT `Id` AS `\u00e9` FROM `crm_client` WHERE `Name` LIKE ", L" ORDER BY 1", 20},
+      {L"SELECT `Id` FROM `crm_client` WHERE `Name` LIKE ", L" ESCAPE '!' ORDER BY 1", 100},
+  };
+  auto pattern = [](const std::wstring& text) {
+    CAny any;
+    any.__SetType(KSTYPE_DSTRW, 0);
+    CXYString<wchar_t> value(text.c_str());
+    any.m_clIntern.SetValue(&value);
+    return any;
+  };
+  const std::wstring patterns[] = {
+      L"ab%",  L"it''s%",     L"a\\%%",          L"stop%", L"b%",         L"LiMiT me%", L"c%",
+      L"\\'%", L"back`tick%", L"\U0001F600%",    L"%",     L"x\\_y\\%z%", L"Top%",      L"plain%",
+      L"a!b%", L"a\\\\b%",    L"\u00e9t\u00e9%", L"d%",
+  };
+  for (const TextCase& t : texts) {
+    SCOPED_TRACE(AsciiLabel(t.head) + AsciiLabel(t.tail));
+    auto built = [&](const CAny& any) {
+      CGVCommand* command = NewCommand();
+      command->bComplete(t.head);
+      EXPECT_TRUE(command->bAddParameter(&any, OPEXP_EQUAL, CGVParameter::KIND_LIKE, nullptr, 0,
+                                         CGVParameter::PARAM_IN));
+      command->bComplete(t.tail);
+      command->SetRowLimit(t.rowLimit);
+      return command;
+    };
+    CGVCommand* again = built(pattern(L"a%"));
+    ASSERT_EQ(Formatted(again), Formatted(built(pattern(L"a%"))));
+    for (const std::wstring& next : patterns) {
+      const CAny any = pattern(next);
+      CGVConvertVariant* holder = again->pclGetParameterNoRef(0)->pclGetValueNoRef();
+      holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+      ASSERT_TRUE(holder->bSetValue(&any));
+      again->ParameterValuesChanged();
+      const std::wstring expected = Formatted(built(any));
+      SCOPED_TRACE(AsciiLabel(expected.c_str()));
+      EXPECT_EQ(again->pszGetRewrittenSQLAscii(), nullptr) << "no bytes for a LIKE literal";
+      const std::wstring written = Formatted(again);
+      EXPECT_EQ(written, expected);
+      EXPECT_EQ(Formatted(again), expected) << "asked again";
+    }
+  }
+}
+
 }  // namespace

@@ -841,6 +841,146 @@ TEST_F(GVKeySearchTest, ASearchSetAgainOnAnIntegerKeyIsTheSearchBuiltAnew) {
   }
 }
 
+// A search for the beginning of a text set again on the same text key
+// takes the new text into the trees it has: every state of it (its text
+// and values, the conditions of the rows after and before, the found
+// state, equality) is the one of a search built anew, for texts with the
+// characters LIKE and SQL literals treat apart, characters above U+FFFF,
+// 8-bit and long texts, on a key with duplicates, a unique nullable one, a
+// descending one and a Unicode one. Between them: an empty text, a NULL, a
+// whole value (ending with a character 0), an integer and an exact search
+// (built anew as before), continuations, and a clone sharing the trees
+// (it keeps its value).
+TEST_F(GVKeySearchTest, ASearchSetAgainForAPrefixIsTheSearchBuiltAnew) {
+  struct Key {
+    const char* label;
+    unsigned short flags;
+    int type;
+    int size;
+    bool descending;
+  };
+  const Key keys[] = {{"duplicates", GV_KEY_DUPLICATES, GV_IT_TEXTE, 21, false},
+                      {"nullable unique", GV_KEY_UNIQUE, GV_IT_TEXTE, 21, false},
+                      {"descending", GV_KEY_DUPLICATES, GV_IT_TEXTE, 21, true},
+                      {"unicode", GV_KEY_DUPLICATES, GV_IT_UNICODE, 42, false}};
+  auto sized = [](const wchar_t* text, int length) {
+    CAny any;
+    any.__nSetString(text, length, nullptr);
+    return any;
+  };
+  CAny narrow, null;
+  narrow.__SetType(KSTYPE_DSTRA, 0);
+  narrow.m_clIntern.SetValueFromANSI("t1 'x", 5);
+  null = Text(L"t");
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  const std::wstring longText(300, L'w');
+  struct Value {
+    CAny value;
+    int exact;
+  };
+  const Value values[] = {
+      {Text(L"t"), 0},
+      {Text(L"t1"), 0},
+      {Text(L"a%b_c"), 0},
+      {Text(L"back\\slash\\"), 0},
+      {Text(L"it's \"so\" `q`"), 0},
+      {Text(L"\\'"), 0},
+      {Text(L"\U0001F600 smile"), 0},
+      {narrow, 0},
+      {Text(longText), 0},
+      {Text(L""), 0},
+      {Text(L"t2"), 0},
+      {sized(L"t3\0", 3), 0},
+      {Text(L"t3"), 0},
+      {null, 0},
+      {Text(L"%"), 0},
+      {Int(12), 0},
+      {Text(L"_"), 0},
+      {Text(L"t0"), 1},
+      {Text(L"t0"), 0},
+      {Text(L"t\u00e9"), 0},
+  };
+
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.label);
+    CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
+    ASSERT_NE(description, nullptr);
+    description->AddRef();
+    descriptions.push_back(description);
+    ASSERT_TRUE(description->bAddItem(L"id", L"W", L"id", 1, 4, GV_IT_I4, -1, -1, GV_KEY_UNIQUE, 0, 0));
+    ASSERT_TRUE(description->bAddItem(L"t", L"W", L"t", 1, key.size, key.type, -1, -1, key.flags, 0, 0));
+    description->pclGetItem(0)->SetNullable(false);
+    description->pclGetItem(1)->SetNullable(true);
+    if (key.descending) description->pclGetItem(1)->SetSensTri(1);
+    description->UpdateRecordSize();
+    CGVRecord* record = new CGVRecord(&error, nullptr);
+    record->AddRef();
+    records.push_back(record);
+    ASSERT_TRUE(record->bInitRecord(description, description, connection)) << Dump();
+    IGVItemDescription* item = Item(record, L"t");
+
+    // A condition as its formatted text, and as written with ? marks.
+    auto condition = [&](CGVRecherche* search) {
+      CGVCommand* command = NewCommand();
+      EXPECT_TRUE(search->bGetSQL(command, nullptr, record)) << Dump();
+      const wchar_t* formatted = command->pszGetFormatedSQL(GV_PARAMCONV_ALL);
+      return (formatted != nullptr ? std::wstring(formatted) : std::wstring(L"(none)")) + L" | " +
+             TextWithMarks(command);
+    };
+    // Every state of a search, read from a clone that goes through them.
+    auto states = [&](CGVRecherche* search) {
+      CGVRecherche* probe = search->pclClone();
+      probe->AddRef();
+      std::vector<std::wstring> out;
+      out.push_back(std::to_wstring(probe->eGetState()) + L" " + std::to_wstring(probe->nGetDirection()) +
+                    L" " + std::to_wstring(probe->bZTrouve()) + L" " + std::to_wstring(probe->nGetOptions()));
+      for (int step = 0; step < 4; ++step) {
+        out.push_back(condition(probe));
+        probe->bSetContinueParcours(step / 2);
+      }
+      probe->nRelease();
+      return out;
+    };
+    CGVRecherche* warm = Keep(new CGVRecherche(&error, connection));
+    CGVRecherche* clone = nullptr;
+    std::vector<std::wstring> cloneStates;
+    int kept = 0;
+    for (size_t i = 0; i < std::size(values); ++i) {
+      SCOPED_TRACE(i);
+      const CGVExpression* before = warm->pclGetCurrentNoRef();
+      const BOOL set =
+          warm->bSetRecherche(record, item, &values[i].value, static_cast<int>(i % 2), values[i].exact, 0);
+      if (before != nullptr && warm->pclGetCurrentNoRef() == before) ++kept;
+      CGVRecherche* cold = Keep(new CGVRecherche(&error, connection));
+      ASSERT_EQ(
+          cold->bSetRecherche(record, item, &values[i].value, static_cast<int>(i % 2), values[i].exact, 0),
+          set);
+      EXPECT_EQ(states(warm), states(cold));
+      if (!values[i].value.bIsNull() && set) {
+        EXPECT_TRUE(warm->bEqualsSearch(cold));
+      }
+      // Between two searches the browse may have gone on past the match,
+      // and written its condition there (through a clone that shares the
+      // trees and is gone by the next search: the search's own parameters
+      // stay those of its last write).
+      if (i % 3 == 1) {
+        warm->bSetContinueParcours(i % 2 == 0 ? 0 : 1);
+        CGVRecherche* writer = warm->pclClone();
+        writer->AddRef();
+        condition(writer);
+        writer->nRelease();
+      }
+      if (i == 4) {
+        clone = Keep(warm->pclClone());
+        cloneStates = states(clone);
+      }
+    }
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(states(clone), cloneStates) << "the clone keeps its own value";
+    EXPECT_GT(kept, 5) << "the search's trees take the new texts";
+  }
+}
+
 // ---- Positions ----
 
 // Counts the references of the record-save slots, as the data access does.
