@@ -946,8 +946,9 @@ CGVCommand* CGVStatement::pclGetKeySearchAgain(GV_WRITEPARSEFLAGS flags, const w
   const CAny& value = held != nullptr ? *held : *copy;
   // The holder the two share made again for the leaf's value, or a new one.
   // (The value is already of the column's type: only a lack of memory
-  // fails either.) A prefix's holder then takes its LIKE pattern.
-  if (!leaf->bRefillParameterValue(previous, value)) {
+  // fails either.) A prefix's holder then takes its LIKE pattern, which
+  // empties it first: it is only made again when of another kind.
+  if (like ? !leaf->bIsParameterHolder(previous) : !leaf->bRefillParameterValue(previous, value)) {
     CGVConvertVariant* holder = leaf->pclNewParameterValue(value);
     if (holder == nullptr) return nullptr;
     holder->AddRef();

@@ -646,15 +646,22 @@ BOOL CGVExpression::bRefillParameterValue(CGVConvertVariant* holder, const CAny&
   return g_bRefillColumnValue(holder, m_pclColumn, m_pclError, value);
 }
 
+BOOL CGVExpression::bIsParameterHolder(CGVConvertVariant* holder) const {
+  return g_bColumnHolder(holder, m_pclColumn, m_pclError);
+}
+
+BOOL CGVExpression::g_bColumnHolder(CGVConvertVariant* holder, CGVColumn* column, CGVError* error) {
+  return holder != nullptr && column != nullptr && error != nullptr &&
+         typeid(*holder) == typeid(CGVConvertVariant) && holder->eGetVarType() == GV_VARTYPE_ANY &&
+         holder->pclGetError() == error && holder->pclGetCnx() == column->pclGetCnx();
+}
+
 BOOL CGVExpression::g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* column, CGVError* error,
                                          const CAny& value) {
   // A holder of the driver's own kind made for the same error collector and
   // connection: once its column sets its type again (which empties it) it
   // is what a new holder is before its value is set.
-  if (holder == nullptr || column == nullptr || error == nullptr || typeid(*holder) != typeid(CGVConvertVariant) ||
-      holder->eGetVarType() != GV_VARTYPE_ANY || holder->pclGetError() != error ||
-      holder->pclGetCnx() != column->pclGetCnx())
-    return FALSE;
+  if (!g_bColumnHolder(holder, column, error)) return FALSE;
   return column->bRefillVariant_NV_Any(error, holder, value);
 }
 

@@ -120,9 +120,15 @@ class CGVExpression : public CInterf {
   // be set (the holder is then to be dropped).
   BOOL bRefillParameterValue(CGVConvertVariant* holder, const CAny& value) const;
   // The LIKE pattern of `value` (the leaf's value as its column holds it)
-  // into a holder pclNewParameterValue made of it, as a generic = or <>
-  // writes it: the text escaped, then a % for a prefix. 0 without memory.
+  // into a holder pclNewParameterValue made, as a generic = or <> writes
+  // it: the text escaped, then a % for a prefix. The holder is emptied of
+  // its descriptions and value first: what it held before does not
+  // matter. 0 without memory.
   BOOL bSetLikePattern(CGVConvertVariant* holder, const CAny& value) const;
+  // Whether `holder` is of the kind pclNewParameterValue makes (the
+  // driver's own, for this leaf's error collector and its column's
+  // connection), whatever it holds.
+  BOOL bIsParameterHolder(CGVConvertVariant* holder) const;
   // A leaf of a generic = on a text column whose value writes one LIKE
   // parameter (neither NULL nor, on 8-bit text, empty): its text, its
   // NULL selection and its one parameter are the same for any such value.
@@ -131,6 +137,9 @@ class CGVExpression : public CInterf {
   // `error`, the column's connection and the column.
   static BOOL g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* column, CGVError* error,
                                    const CAny& value);
+  // Whether `holder` is of the kind the driver's pclGetNewVariant_NV_Any
+  // makes for `error`, the column's connection and the column.
+  static BOOL g_bColumnHolder(CGVConvertVariant* holder, CGVColumn* column, CGVError* error);
 
   static const wchar_t* s_pszDumpOp(int op);
   static int Convert_eGVOperator_To_eOPEXPRESSION(int op);
