@@ -118,7 +118,7 @@ void CAny_KSTexteDate<Char, kCode, kChars>::s_Init(CAny_Intern* self) {
   if (kTime) {
     for (; end < static_cast<size_t>(kChars); ++end) text[end] = '0';
   }
-  text[end] = 0;
+  Terminate(text, end);
 }
 
 template <typename Char, uint16_t kCode, int kChars>
@@ -152,7 +152,7 @@ void CAny_KSTexteDate<Char, kCode, kChars>::s_SetValue(CAny_Intern* self, const 
   const Char* from = static_cast<const Char*>(source);
   const size_t n = from != nullptr ? BoundedLength(from, kChars) : 0;
   if (n != 0) std::memmove(text, from, n * sizeof(Char));
-  text[n] = 0;
+  Terminate(text, n);
 }
 
 template <uint16_t kCode, int kChars>
@@ -164,7 +164,7 @@ void CAny_KSTexteDateW<kCode, kChars>::s_SetValueFromANSIN(CAny_Intern* self, co
     const size_t limit = length < 0 ? kChars : std::min<size_t>(static_cast<size_t>(length), kChars);
     for (; n < limit && text[n] != '\0'; ++n) out[n] = STR_FromCP1252(static_cast<unsigned char>(text[n]));
   }
-  out[n] = 0;
+  Base::Terminate(out, n);
 }
 
 template <uint16_t kCode, int kChars>
@@ -174,7 +174,7 @@ void CAny_KSTexteDateA<kCode, kChars>::s_SetValueFromUNICODE(CAny_Intern* self, 
   if (text != nullptr) {
     for (; n < static_cast<size_t>(kChars) && text[n] != 0; ++n) out[n] = STR_ToCP1252(text[n], '?', nullptr);
   }
-  out[n] = 0;
+  Base::Terminate(out, n);
 }
 
 template class CAny_KSTexteDate<wchar_t, KSTYPE_DATEW, 8>;

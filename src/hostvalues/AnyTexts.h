@@ -3,6 +3,7 @@
 // a wide character is the platform's (4 bytes on Linux).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "hostvalues/AnyNumbers.h"
@@ -88,6 +89,11 @@ class CAny_KSTexteDate : public CAny_KSZone {
   static Char* pszText(CAny_Intern* self) { return reinterpret_cast<Char*>(self->pbyValue()); }
   // Characters before the terminator, at most kChars.
   static size_t nLength(const CAny_Intern* self);
+  // Ends a text of n characters: zeros from the terminator to the end of
+  // the data size, so that no byte the value hands out (the fill buffer's
+  // kChars characters, the data address over the data or useful size) keeps
+  // what the value held before (another type's bytes, a longer text).
+  static void Terminate(Char* text, size_t n) { std::fill(text + n, text + kChars + 1, Char{0}); }
 };
 
 template <uint16_t kCode, int kChars>

@@ -182,6 +182,86 @@ TEST_F(AnyTest, DateAndTimeTextsKeepTheirWidth) {
   EXPECT_EQ(AnsiText(value), "\x80" "2024013");
 }
 
+// A date or time text keeps nothing of what its value held before (an
+// integer, a currency, a longer text of its type), however the text arrives
+// (its typed setter, SetValue, the other width's converter): every byte it
+// hands out (the fill buffer's characters, its data over the data size) is
+// what a new value given the same text the same way holds.
+TEST_F(AnyTest, DateAndTimeTextsKeepNothingOfAnEarlierValue) {
+  enum Earlier { kInteger, kCurrency, kLongerText };
+  enum Way { kTyped, kSetValue, kConverted };
+  struct Type {
+    uint16_t code;
+    size_t characters;
+    const char* longest;
+  } const types[] = {{KSTYPE_DATEA, 8, "20240131"},
+                     {KSTYPE_TIMEA, 9, "123456789"},
+                     {KSTYPE_DATEW, 8, "20240131"},
+                     {KSTYPE_TIMEW, 9, "123456789"}};
+  const char* const texts[] = {"", "2", "2024", "1230"};
+  auto give = [](CAny& value, const Type& type, const char* text, Way way) {
+    const bool wide = type.code == KSTYPE_DATEW || type.code == KSTYPE_TIMEW;
+    const std::wstring widened(text, text + std::strlen(text));
+    switch (way) {
+      case kTyped:
+        if (type.code == KSTYPE_DATEA) value.SetDATEA(text);
+        if (type.code == KSTYPE_TIMEA) value.SetTIMEA(text);
+        if (type.code == KSTYPE_DATEW) value.SetDATEW(widened.c_str());
+        if (type.code == KSTYPE_TIMEW) value.SetTIMEW(widened.c_str());
+        break;
+      case kSetValue:
+        value.__SetType(type.code, 0);
+        if (wide) {
+          value.m_clIntern.SetValue(widened.c_str());
+        } else {
+          value.m_clIntern.SetValue(text);
+        }
+        break;
+      case kConverted:
+        value.__SetType(type.code, 0);
+        if (wide) {
+          value.m_clIntern.SetValueFromANSI(text);
+        } else {
+          value.m_clIntern.SetValueFromUNICODE(widened.c_str());
+        }
+        break;
+    }
+  };
+  // The fill buffer's characters, then the data over the data size.
+  auto shown = [](const CAny& value, const Type& type) {
+    const size_t width = type.code == KSTYPE_DATEW || type.code == KSTYPE_TIMEW ? sizeof(wchar_t) : 1;
+    std::string filled(type.characters * width + 8, '#');
+    value.m_clIntern.nFillBuffer(filled.data());
+    const void* address = nullptr;
+    size_t size = 0;
+    value.m_clIntern.nGetDataAdr(&address);
+    value.m_clIntern.nGetDataSize(&size);
+    return filled + "|" + std::string(static_cast<const char*>(address), size);
+  };
+  for (const Type& type : types) {
+    for (const char* text : texts) {
+      for (const Way way : {kTyped, kSetValue, kConverted}) {
+        CAny fresh;
+        give(fresh, type, text, way);
+        for (const Earlier earlier : {kInteger, kCurrency, kLongerText}) {
+          SCOPED_TRACE("type " + std::to_string(type.code) + " text '" + text + "' way " +
+                       std::to_string(way) + " earlier " + std::to_string(earlier));
+          CAny value;
+          const unsigned char ones[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+          if (earlier == kInteger) value.SetI8(-1);
+          if (earlier == kCurrency) {
+            value.__SetType(KSTYPE_CY, 0);
+            value.m_clIntern.SetValue(ones);
+          }
+          if (earlier == kLongerText) give(value, type, type.longest, kTyped);
+          give(value, type, text, way);
+          EXPECT_EQ(shown(value, type), shown(fresh, type));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(AnyTest, TextPointersOwnTheirText) {
   CAny value;
   value.__SetType(KSTYPE_PSTRA, 0);

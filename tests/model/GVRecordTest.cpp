@@ -28,6 +28,7 @@
 #include "support/AsciiText.h"
 #include "runtime/UserErrors.h"
 #include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVUserSearch.h"
 #include "support/AsciiText.h"
 
 namespace {
@@ -284,6 +285,39 @@ TEST_F(RecordTest, AnIntegerItemThatKeptItsOriginalValueIsToldAtOnce) {
         EXPECT_TRUE(column->bSameValue(&original, 0));
       }
     }
+  }
+}
+
+// A date text compared with a column's equal date is the same whatever its
+// value held before: an integer, a longer date. A search keeps its value in
+// one host value from search to search, and its found state compares so.
+TEST_F(RecordTest, ADateIsTheSameWhateverItsValueHeldBefore) {
+  CGVRecord* record = Build(Describe({{L"d", GV_IT_DATE8, 9}, {L"n", GV_IT_I8, 8}}));
+  CGVColumn* date = record->pclGetColumnNoRef(0);
+  CGVColumn* number = record->pclGetColumnNoRef(1);
+  CAny minusOne;
+  minusOne.SetI8(-1);
+  ASSERT_TRUE(number->bSetValue(&minusOne, 0));
+  for (const char* text : {"2024", "202401", "20240131"}) {
+    SCOPED_TRACE(text);
+    CAny stored;
+    stored.SetDATEA(text);
+    ASSERT_TRUE(date->bSetValue(&stored, 0));
+    EXPECT_TRUE(date->bSameValue(&stored, 0));
+    CAny afterInteger;
+    afterInteger.SetI8(-1);
+    afterInteger = stored;
+    EXPECT_TRUE(date->bSameValue(&afterInteger, 0));
+    CAny afterLonger;
+    afterLonger.SetDATEA("19991231");
+    afterLonger = stored;
+    EXPECT_TRUE(date->bSameValue(&afterLonger, 0));
+    // A search on the integer, then on the date.
+    CGVUserSearch search;
+    search.SetUserSearch(number->piGetItemNoRef(), &minusOne, 0);
+    EXPECT_TRUE(search.bGetZTrouve(record));
+    search.SetUserSearch(date->piGetItemNoRef(), &stored, 0);
+    EXPECT_TRUE(search.bGetZTrouve(record));
   }
 }
 

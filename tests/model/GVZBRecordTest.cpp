@@ -681,6 +681,59 @@ TEST_F(ZBRecordTest, OwnItemsReadIntoAValueReadBeforeAsTheSlotsDo) {
   }
 }
 
+// A date or time item whose text is shorter than its host type's is read
+// into a value that held something else (an integer, a currency, the longer
+// text of another row) exactly as into a new value: the characters the value
+// hands out past the text (its fill buffer, its data over the data size) are
+// zeros, not what it held.
+TEST_F(ZBRecordTest, ShortDateAndTimeTextsReadAsIntoANewValue) {
+  struct Case {
+    int type;
+    int size;
+    const char* text;
+  } const cases[] = {{GV_IT_DATE8, 9, ""},       {GV_IT_DATE8, 9, "2024"}, {GV_IT_DATE8, 9, "20240131"},
+                     {GV_IT_DATE6, 7, "202401"}, {GV_IT_HEURE, 5, "1230"}, {GV_IT_HEURE, 10, ""},
+                     {GV_IT_HEURE, 7, "123045"}};
+  auto record = Record(16, 1);
+  auto longer = Record(16, 1);
+  auto shown = [](const CAny& value) {
+    char filled[16];
+    std::memset(filled, '#', sizeof filled);
+    value.m_clIntern.nFillBuffer(filled);
+    const void* address = nullptr;
+    size_t size = 0;
+    value.m_clIntern.nGetDataAdr(&address);
+    value.m_clIntern.nGetDataSize(&size);
+    return FormOf(value) + "|" + std::string(filled, sizeof filled) + "|" +
+           std::string(static_cast<const char*>(address), size);
+  };
+  for (const Case& c : cases) {
+    CGVItemDescription* item = Item(c.type, c.size, 0, 2);
+    record->SetItemValue(item, c.text, static_cast<uint32_t>(std::strlen(c.text)), 0);
+    longer->SetItemValue(item, "987654321", 9, 0);
+    CAny fresh;
+    ASSERT_TRUE(record->GetItemValue(&fresh, item, 0, error));
+    ASSERT_EQ(ValueTest::WideTextOf(fresh), std::wstring(c.text, c.text + std::strlen(c.text)));
+    enum Before { kInteger, kCurrency, kLongerText };
+    for (const Before before : {kInteger, kCurrency, kLongerText}) {
+      SCOPED_TRACE("type " + std::to_string(c.type) + " size " + std::to_string(c.size) + " text '" + c.text +
+                   "' before " + std::to_string(before));
+      CAny value;
+      if (before == kInteger) value.SetI8(-1);
+      if (before == kCurrency) {
+        const unsigned char ones[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        value.__SetType(KSTYPE_CY, 0);
+        value.m_clIntern.SetValue(ones);
+      }
+      if (before == kLongerText) {
+        ASSERT_TRUE(longer->GetItemValue(&value, item, 0, error));
+      }
+      ASSERT_TRUE(record->GetItemValue(&value, item, 0, error));
+      EXPECT_EQ(shown(value), shown(fresh));
+    }
+  }
+}
+
 // ---- Whole records ----
 
 // An integer written straight (bSetItemInteger, then the general way when it
