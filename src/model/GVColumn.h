@@ -125,7 +125,8 @@ class CGVColumn : public CInterf {
   int nGetIntegerPart() const { return m_piItem->nGetIntegerPart(); }
   int nGetDecimalPart() const { return m_piItem->nGetDecimalPart(); }
   eGV_ITEMTYPE eGVGetItemType() const {
-    return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType() : m_piItem->eGVGetItemType();
+    return m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::eGVGetItemType()
+                                   : m_piItem->eGVGetItemType();
   }
   int eGVGetItemTypeOnDatabase() const;
   unsigned short eGetKSType() const { return ConverteItemToKSType(eGVGetItemType()); }

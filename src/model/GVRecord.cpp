@@ -479,14 +479,6 @@ const SGVFillStep* CGVRecord::_pMakeFillPlan(CGVZBRecord* current, const unsigne
 
 // ---- Rows ----
 
-CGVZBRecord* CGVRecord::pclGetGVZBRecord() const {
-  return m_pclCurrent != nullptr ? m_pclCurrent->pclGetGVZBRecord() : nullptr;
-}
-
-CGVZBRecord* CGVRecord::pclGetOriginalGVZBRecord() const {
-  return m_pclOriginal != nullptr ? m_pclOriginal->pclGetGVZBRecord() : nullptr;
-}
-
 BOOL CGVRecord::bSetGVZBRecord(const CGVZBRecord* record) {
   if (m_pclCurrent == nullptr || !m_pclCurrent->bCopyGVZBRecord(record)) return FALSE;
   OnGVZBRecordChanged();

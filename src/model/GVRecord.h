@@ -25,6 +25,7 @@
 #include <ov/IGVItemDescription.h>
 
 #include "driver/Interf.h"
+#include "model/GVRecordValue.h"
 #include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
@@ -92,8 +93,14 @@ class CGVRecord : public CInterf {
   // known set (its NULL rows excluded by `excluded`, else a value defined).
   BOOL bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* list, int n,
                                       CColumnNullValueExcluded* excluded) const;
-  CGVZBRecord* pclGetGVZBRecord() const;
-  CGVZBRecord* pclGetOriginalGVZBRecord() const;
+  // The current and original values' host-layout records (inline: every
+  // column's check and read asks).
+  CGVZBRecord* pclGetGVZBRecord() const {
+    return m_pclCurrent != nullptr ? m_pclCurrent->pclGetGVZBRecord() : nullptr;
+  }
+  CGVZBRecord* pclGetOriginalGVZBRecord() const {
+    return m_pclOriginal != nullptr ? m_pclOriginal->pclGetGVZBRecord() : nullptr;
+  }
   CGVRecordValue* pclGetCurrentRecordValue() const { return m_pclCurrent; }
   CGVRecordValue* pclGetOriginalRecordValue() const { return m_pclOriginal; }
   BOOL bSetGVZBRecord(const CGVZBRecord* record);
