@@ -30,6 +30,7 @@
 #include "runtime/XYString.h"
 #include "sql/GVCommand.h"
 #include "sql/GVRecherche.h"
+#include "support/Utf8Hex.h"
 
 namespace {
 
@@ -690,6 +691,38 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
     return text;
   }
 
+  // The value holders a search on `item` left: its command's one
+  // parameter's and its current leaf's.
+  static std::vector<CGVConvertVariant*> HoldersOf(CGVDataAccess* on, const wchar_t* item) {
+    std::vector<CGVConvertVariant*> holders;
+    CGVStatement* statement = on->_pclFindStatement(item);
+    CGVCommand* command = statement->pclGetCommandNoRef();
+    if (command != nullptr && command->nGetParameterNbr() == 1)
+      holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
+    CGVRecherche* current = statement->pclGetRecherche();
+    if (current != nullptr && current->pclGetCurrentNoRef() != nullptr)
+      holders.push_back(current->pclGetCurrentNoRef()->pclGetValueNoRef());
+    if (current != nullptr) current->nRelease();
+    statement->nRelease();
+    return holders;
+  }
+  // A value holder left by a search equals the one a search built anew left:
+  // kind, type, value, sharing, descriptions and connection.
+  static void ExpectSameHolder(CGVConvertVariant* mine, CGVConvertVariant* theirs) {
+    ASSERT_EQ(mine == nullptr, theirs == nullptr);
+    if (mine == nullptr) return;
+    EXPECT_EQ(mine->eGetVarType(), theirs->eGetVarType());
+    EXPECT_EQ(mine->nGetKSType(), theirs->nGetKSType());
+    EXPECT_EQ(mine->bIsNull(), theirs->bIsNull());
+    EXPECT_EQ(mine->eGVGetItemTypeValue(), theirs->eGVGetItemTypeValue());
+    EXPECT_EQ(mine->nGetRefCount(), theirs->nGetRefCount());
+    EXPECT_EQ(mine->piGetItemDescAnalyse() == nullptr, theirs->piGetItemDescAnalyse() == nullptr);
+    EXPECT_EQ(mine->pclGetCnx(), theirs->pclGetCnx());
+    if (!theirs->bIsNull()) {
+      EXPECT_TRUE(mine->bEqualsGVVariant(theirs));
+    }
+  }
+
   CGVDataAccess* access = nullptr;
   CGVDataSourceDescription* description = nullptr;
 };
@@ -1289,42 +1322,16 @@ TEST_F(GVDataAccessBrowseTest, AKeySearchAskedAgainIsTheSearchBuiltAnew) {
       }
       // The value holders left: the command's parameter's and the search's
       // current leaf's (the same kind, type, value and sharing either way).
-      auto holdersOf = [&](CGVDataAccess* on) {
-        std::vector<CGVConvertVariant*> holders;
-        CGVStatement* statement = on->_pclFindStatement(item);
-        CGVCommand* command = statement->pclGetCommandNoRef();
-        if (command != nullptr && command->nGetParameterNbr() == 1)
-          holders.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
-        CGVRecherche* current = statement->pclGetRecherche();
-        if (current != nullptr && current->pclGetCurrentNoRef() != nullptr)
-          holders.push_back(current->pclGetCurrentNoRef()->pclGetValueNoRef());
-        if (current != nullptr) current->nRelease();
-        statement->nRelease();
-        return holders;
-      };
       // (A refused search runs nothing: the warm side keeps its last command.)
       const bool ran = again.ran != nullptr && anew.ran != nullptr;
       const std::vector<CGVConvertVariant*> mineHeld =
-          ran ? holdersOf(warm) : std::vector<CGVConvertVariant*>{};
+          ran ? HoldersOf(warm, item) : std::vector<CGVConvertVariant*>{};
       const std::vector<CGVConvertVariant*> theirsHeld =
-          ran ? holdersOf(cold) : std::vector<CGVConvertVariant*>{};
+          ran ? HoldersOf(cold, item) : std::vector<CGVConvertVariant*>{};
       ASSERT_EQ(mineHeld.size(), theirsHeld.size());
       for (size_t i = 0; i < mineHeld.size(); ++i) {
         SCOPED_TRACE(i == 0 && again.parameters == 1 ? "the parameter's value" : "the leaf's value");
-        CGVConvertVariant* mine = mineHeld[i];
-        CGVConvertVariant* theirs = theirsHeld[i];
-        ASSERT_EQ(mine == nullptr, theirs == nullptr);
-        if (mine == nullptr) continue;
-        EXPECT_EQ(mine->eGetVarType(), theirs->eGetVarType());
-        EXPECT_EQ(mine->nGetKSType(), theirs->nGetKSType());
-        EXPECT_EQ(mine->bIsNull(), theirs->bIsNull());
-        EXPECT_EQ(mine->eGVGetItemTypeValue(), theirs->eGVGetItemTypeValue());
-        EXPECT_EQ(mine->nGetRefCount(), theirs->nGetRefCount());
-        EXPECT_EQ(mine->piGetItemDescAnalyse() == nullptr, theirs->piGetItemDescAnalyse() == nullptr);
-        EXPECT_EQ(mine->pclGetCnx(), theirs->pclGetCnx());
-        if (!theirs->bIsNull()) {
-          EXPECT_TRUE(mine->bEqualsGVVariant(theirs));
-        }
+        ExpectSameHolder(mineHeld[i], theirsHeld[i]);
       }
       if (clone != nullptr) {
         CAny kept;
@@ -1371,33 +1378,10 @@ TEST_F(GVDataAccessBrowseTest, APrefixSearchAskedAgainIsTheSearchBuiltAnew) {
         L"say \"hi\"", L"back`tick", L"\U0001F600 smile", L"\u00e9t\u00e9", L"zeta",
         L"",           L"alpha",     L"Alphabet",         L"a%b_c\\d",      std::wstring(40, L'w'),
         L"back\\",     L"\\'",       L"al\u00e9"};
+    // A text as a literal of the column's character set, in hexadecimal.
     auto hex = [](const std::wstring& text) {
-      std::string bytes;
-      for (wchar_t c : text) {
-        const auto u = static_cast<uint32_t>(c);
-        if (u < 0x80) {
-          bytes += static_cast<char>(u);
-        } else if (u < 0x800) {
-          bytes += static_cast<char>(0xC0 | (u >> 6));
-          bytes += static_cast<char>(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-          bytes += static_cast<char>(0xE0 | (u >> 12));
-          bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-          bytes += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-          bytes += static_cast<char>(0xF0 | (u >> 18));
-          bytes += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-          bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-          bytes += static_cast<char>(0x80 | (u & 0x3F));
-        }
-      }
-      std::string out = "CONVERT(X'";
-      char digits[3];
-      for (char b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(b));
-        out += digits;
-      }
-      return out + "' USING utf8mb4)";
+      const std::wstring digits = Utf8Hex(text);
+      return "CONVERT(X'" + std::string(digits.begin(), digits.end()) + "' USING utf8mb4)";
     };
     std::string insert = "INSERT INTO words VALUES (19, NULL, 'y')";
     for (size_t i = 0; i < std::size(words); ++i)
@@ -1614,35 +1598,13 @@ TEST_F(GVDataAccessBrowseTest, APrefixSearchAskedAgainIsTheSearchBuiltAnew) {
         if (!c.value.bIsNull() && !c.walk && mine->eGetState() != CGVRecherche::STATE_INACTIVE) {
           EXPECT_TRUE(mine->bEqualsSearch(theirs));
         }
-        auto holders = [&](CGVDataAccess* on, CGVRecherche* found) {
-          std::vector<CGVConvertVariant*> out;
-          CGVStatement* held = on->_pclFindStatement(c.on);
-          CGVCommand* command = held->pclGetCommandNoRef();
-          if (command != nullptr && command->nGetParameterNbr() == 1)
-            out.push_back(command->pclGetParameterNoRef(0)->pclGetValueNoRef());
-          if (found->pclGetCurrentNoRef() != nullptr)
-            out.push_back(found->pclGetCurrentNoRef()->pclGetValueNoRef());
-          held->nRelease();
-          return out;
-        };
         if (warmed.searched && anew.searched) {
-          const std::vector<CGVConvertVariant*> minesHeld = holders(warm, mine);
-          const std::vector<CGVConvertVariant*> theirsHeld = holders(cold, theirs);
+          const std::vector<CGVConvertVariant*> minesHeld = HoldersOf(warm, c.on);
+          const std::vector<CGVConvertVariant*> theirsHeld = HoldersOf(cold, c.on);
           ASSERT_EQ(minesHeld.size(), theirsHeld.size());
           for (size_t i = 0; i < minesHeld.size(); ++i) {
-            CGVConvertVariant* a = minesHeld[i];
-            CGVConvertVariant* b = theirsHeld[i];
-            ASSERT_EQ(a == nullptr, b == nullptr);
-            if (a == nullptr) continue;
-            EXPECT_EQ(a->eGetVarType(), b->eGetVarType());
-            EXPECT_EQ(a->nGetKSType(), b->nGetKSType());
-            EXPECT_EQ(a->bIsNull(), b->bIsNull());
-            EXPECT_EQ(a->eGVGetItemTypeValue(), b->eGVGetItemTypeValue());
-            EXPECT_EQ(a->nGetRefCount(), b->nGetRefCount());
-            EXPECT_EQ(a->pclGetCnx(), b->pclGetCnx());
-            if (!b->bIsNull()) {
-              EXPECT_TRUE(a->bEqualsGVVariant(b));
-            }
+            SCOPED_TRACE(i == 0 && warmed.parameters == 1 ? "the parameter's value" : "the leaf's value");
+            ExpectSameHolder(minesHeld[i], theirsHeld[i]);
           }
         }
         mine->nRelease();

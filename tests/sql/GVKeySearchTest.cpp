@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,6 +173,26 @@ class GVKeySearchTest : public MySQLFixture {
     EXPECT_TRUE(record->bInitRecord(description, description, connection)) << Dump();
     return record;
   }
+  // A record of W on a description `describe` gives its items; both held by
+  // the test. Null when the description or the record could not be made.
+  CGVRecord* DescribedRecord(const std::function<void(CGVDataSourceDescription*)>& describe) {
+    CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
+    EXPECT_NE(description, nullptr);
+    if (description == nullptr) return nullptr;
+    description->AddRef();
+    descriptions.push_back(description);
+    describe(description);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    description->UpdateRecordSize();
+    CGVRecord* record = new CGVRecord(&error, nullptr);
+    record->AddRef();
+    records.push_back(record);
+    if (!record->bInitRecord(description, description, connection)) {
+      ADD_FAILURE() << Dump();
+      return nullptr;
+    }
+    return record;
+  }
   static IGVItemDescription* Item(CGVRecord* record, const wchar_t* name) {
     return record->pclGetColumnNoRef(name)->piGetItemNoRef();
   }
@@ -242,6 +263,31 @@ class GVKeySearchTest : public MySQLFixture {
     const wchar_t* formatted = command->pszGetFormatedSQL(GV_PARAMCONV_ALL);
     EXPECT_NE(formatted, nullptr);
     return formatted != nullptr ? Ascii(formatted) : std::string("0=1");
+  }
+  // The search's current condition as its formatted text (wide, whole), and
+  // as written with ? marks.
+  std::wstring WideCondition(CGVRecherche* search, CGVRecord* record) {
+    CGVCommand* command = NewCommand();
+    EXPECT_TRUE(search->bGetSQL(command, nullptr, record)) << Dump();
+    const wchar_t* formatted = command->pszGetFormatedSQL(GV_PARAMCONV_ALL);
+    return (formatted != nullptr ? std::wstring(formatted) : std::wstring(L"(none)")) + L" | " +
+           TextWithMarks(command);
+  }
+  // Every state of a search: its state, direction, found state and options,
+  // then its conditions, read from a clone that goes through them (the
+  // search itself stays as it is).
+  std::vector<std::wstring> States(CGVRecherche* search, CGVRecord* record) {
+    CGVRecherche* probe = search->pclClone();
+    probe->AddRef();
+    std::vector<std::wstring> out;
+    out.push_back(std::to_wstring(probe->eGetState()) + L" " + std::to_wstring(probe->nGetDirection()) +
+                  L" " + std::to_wstring(probe->bZTrouve()) + L" " + std::to_wstring(probe->nGetOptions()));
+    for (int step = 0; step < 4; ++step) {
+      out.push_back(WideCondition(probe, record));
+      probe->bSetContinueParcours(step / 2);
+    }
+    probe->nRelease();
+    return out;
   }
   // The ids of the rows of W that the search (with the filter) selects,
   // in id order; `marked` its condition with ? for each parameter.
@@ -770,39 +816,19 @@ TEST_F(GVKeySearchTest, ASearchSetAgainOnAnIntegerKeyIsTheSearchBuiltAnew) {
 
   for (const Key& key : keys) {
     SCOPED_TRACE(key.label);
-    CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
-    ASSERT_NE(description, nullptr);
-    description->AddRef();
-    descriptions.push_back(description);
-    ASSERT_TRUE(description->bAddItem(L"id", L"W", L"id", 1, 4, GV_IT_I4, -1, -1, key.flags, 0, 0));
-    ASSERT_TRUE(description->bAddItem(L"k1", L"W", L"k1", 1, 4, GV_IT_I4, -1, -1, 0, 0, 0));
-    description->pclGetItem(0)->SetNullable(key.nullable);
-    description->UpdateRecordSize();
-    CGVRecord* record = new CGVRecord(&error, nullptr);
-    record->AddRef();
-    records.push_back(record);
-    ASSERT_TRUE(record->bInitRecord(description, description, connection)) << Dump();
+    CGVRecord* record = DescribedRecord([&](CGVDataSourceDescription* description) {
+      ASSERT_TRUE(description->bAddItem(L"id", L"W", L"id", 1, 4, GV_IT_I4, -1, -1, key.flags, 0, 0));
+      ASSERT_TRUE(description->bAddItem(L"k1", L"W", L"k1", 1, 4, GV_IT_I4, -1, -1, 0, 0, 0));
+      description->pclGetItem(0)->SetNullable(key.nullable);
+    });
+    ASSERT_NE(record, nullptr);
     IGVItemDescription* item = Item(record, L"id");
 
-    // Every state of a search, as text with its values, read from a clone
-    // that goes through them (the search itself stays as it is).
-    auto states = [&](CGVRecherche* search) {
-      CGVRecherche* probe = search->pclClone();
-      probe->AddRef();
-      std::vector<std::string> out;
-      out.push_back(std::to_string(probe->eGetState()) + " " + std::to_string(probe->nGetDirection()) + " " +
-                    std::to_string(probe->bZTrouve()));
-      std::wstring marked;
-      for (int step = 0; step < 4; ++step) {
-        out.push_back(Condition(probe, record, nullptr, &marked) + " | " + Ascii(marked));
-        probe->bSetContinueParcours(step / 2);
-      }
-      probe->nRelease();
-      return out;
-    };
+    // Every state of a search, as text with its values.
+    auto states = [&](CGVRecherche* search) { return States(search, record); };
     CGVRecherche* warm = Keep(new CGVRecherche(&error, connection));
     CGVRecherche* clone = nullptr;
-    std::vector<std::string> cloneStates;
+    std::vector<std::wstring> cloneStates;
     int kept = 0;
     for (size_t i = 0; i < values.size(); ++i) {
       SCOPED_TRACE(i);
@@ -903,44 +929,17 @@ TEST_F(GVKeySearchTest, ASearchSetAgainForAPrefixIsTheSearchBuiltAnew) {
 
   for (const Key& key : keys) {
     SCOPED_TRACE(key.label);
-    CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
-    ASSERT_NE(description, nullptr);
-    description->AddRef();
-    descriptions.push_back(description);
-    ASSERT_TRUE(description->bAddItem(L"id", L"W", L"id", 1, 4, GV_IT_I4, -1, -1, GV_KEY_UNIQUE, 0, 0));
-    ASSERT_TRUE(description->bAddItem(L"t", L"W", L"t", 1, key.size, key.type, -1, -1, key.flags, 0, 0));
-    description->pclGetItem(0)->SetNullable(false);
-    description->pclGetItem(1)->SetNullable(true);
-    if (key.descending) description->pclGetItem(1)->SetSensTri(1);
-    description->UpdateRecordSize();
-    CGVRecord* record = new CGVRecord(&error, nullptr);
-    record->AddRef();
-    records.push_back(record);
-    ASSERT_TRUE(record->bInitRecord(description, description, connection)) << Dump();
+    CGVRecord* record = DescribedRecord([&](CGVDataSourceDescription* description) {
+      ASSERT_TRUE(description->bAddItem(L"id", L"W", L"id", 1, 4, GV_IT_I4, -1, -1, GV_KEY_UNIQUE, 0, 0));
+      ASSERT_TRUE(description->bAddItem(L"t", L"W", L"t", 1, key.size, key.type, -1, -1, key.flags, 0, 0));
+      description->pclGetItem(0)->SetNullable(false);
+      description->pclGetItem(1)->SetNullable(true);
+      if (key.descending) description->pclGetItem(1)->SetSensTri(1);
+    });
+    ASSERT_NE(record, nullptr);
     IGVItemDescription* item = Item(record, L"t");
 
-    // A condition as its formatted text, and as written with ? marks.
-    auto condition = [&](CGVRecherche* search) {
-      CGVCommand* command = NewCommand();
-      EXPECT_TRUE(search->bGetSQL(command, nullptr, record)) << Dump();
-      const wchar_t* formatted = command->pszGetFormatedSQL(GV_PARAMCONV_ALL);
-      return (formatted != nullptr ? std::wstring(formatted) : std::wstring(L"(none)")) + L" | " +
-             TextWithMarks(command);
-    };
-    // Every state of a search, read from a clone that goes through them.
-    auto states = [&](CGVRecherche* search) {
-      CGVRecherche* probe = search->pclClone();
-      probe->AddRef();
-      std::vector<std::wstring> out;
-      out.push_back(std::to_wstring(probe->eGetState()) + L" " + std::to_wstring(probe->nGetDirection()) +
-                    L" " + std::to_wstring(probe->bZTrouve()) + L" " + std::to_wstring(probe->nGetOptions()));
-      for (int step = 0; step < 4; ++step) {
-        out.push_back(condition(probe));
-        probe->bSetContinueParcours(step / 2);
-      }
-      probe->nRelease();
-      return out;
-    };
+    auto states = [&](CGVRecherche* search) { return States(search, record); };
     CGVRecherche* warm = Keep(new CGVRecherche(&error, connection));
     CGVRecherche* clone = nullptr;
     std::vector<std::wstring> cloneStates;
@@ -967,7 +966,7 @@ TEST_F(GVKeySearchTest, ASearchSetAgainForAPrefixIsTheSearchBuiltAnew) {
         warm->bSetContinueParcours(i % 2 == 0 ? 0 : 1);
         CGVRecherche* writer = warm->pclClone();
         writer->AddRef();
-        condition(writer);
+        WideCondition(writer, record);
         writer->nRelease();
       }
       if (i == 4) {
