@@ -603,9 +603,8 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
     return 0;
   // The columns to write, in order, must be the kept ones. Which they are
   // is asked once: writing a column's value changes no other column's
-  // answer.
-  // The columns before the first composite key's are the ones written or
-  // synchronised (`end` of them).
+  // answer. The columns before the first composite key's (`end` of them)
+  // are the ones written or brought in line.
   std::vector<unsigned char>& writes = shapes->writes;
   writes.assign(static_cast<size_t>(record->nGetColumnCount()), 0);
   size_t k = 0;

@@ -253,7 +253,6 @@ int CGVColumn::eGVGetItemTypeOnDatabase() const {
   return m_pclImported != nullptr ? m_pclImported->eGVGetDBType(pclGetCnx()) : 0;
 }
 
-
 int CGVColumn::eGetTypeColonne() const {
   if (!bSourceIsQuery()) return 0;
   auto* own = dynamic_cast<CGVItemDescription*>(m_piItem);
