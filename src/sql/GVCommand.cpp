@@ -74,18 +74,20 @@ bool StartsWithSelect(const wchar_t* text, std::vector<STSQLToken>* tokens) {
 // Whether the text's first word is SELECT and neither TOP nor LIMIT appears
 // anywhere in it, in any case: it then has neither clause and needs no
 // scan. Anything else is left to the scanner.
-// Whether TOP or LIMIT appears, in any case, in the n characters of text
-// (whole, within them).
-bool NamesTopOrLimit(const wchar_t* text, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+// Whether TOP or LIMIT appears, in any case, in the text from `p` (whole,
+// before `end`; up to its terminator when `end` is null).
+bool NamesTopOrLimit(const wchar_t* p, const wchar_t* end) {
+  for (; end != nullptr ? p < end : *p != 0; ++p) {
     // Only T and L (either case: they differ from t and l by bit 0x20
     // alone) can start either word.
-    const wchar_t folded = static_cast<wchar_t>(text[i] | 0x20);
+    const wchar_t folded = static_cast<wchar_t>(*p | 0x20);
     if (folded != L't' && folded != L'l') continue;
-    const wchar_t* p = text + i;
+    // (Up to a terminator, a character after it is never read: it differs
+    // from every letter.)
+    const size_t left = end != nullptr ? static_cast<size_t>(end - p) : 5;
     const wchar_t c = SQLAsciiUpper(*p);
-    if (c == L'T' && n - i >= 3 && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return true;
-    if (c == L'L' && n - i >= 5 && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&
+    if (c == L'T' && left >= 3 && SQLAsciiUpper(p[1]) == L'O' && SQLAsciiUpper(p[2]) == L'P') return true;
+    if (c == L'L' && left >= 5 && SQLAsciiUpper(p[1]) == L'I' && SQLAsciiUpper(p[2]) == L'M' &&
         SQLAsciiUpper(p[3]) == L'I' && SQLAsciiUpper(p[4]) == L'T')
       return true;
   }
@@ -95,7 +97,7 @@ bool NamesTopOrLimit(const wchar_t* text, size_t n) {
 bool PlainSelect(const wchar_t* text) {
   const wchar_t* after = nullptr;
   if (FirstWordSelect(text, &after) != 1 || !IsBlank(*after)) return false;
-  return !NamesTopOrLimit(after, wcslen(after));
+  return !NamesTopOrLimit(after, nullptr);
 }
 
 // Writes a number's decimal digits at out[n], a minus sign before them
@@ -759,8 +761,9 @@ int CGVCommand::_nRewriteLiteral(ePARAMTYPECONV mask) {
   const unsigned long end = static_cast<unsigned long>(m_clFormated.nGetLength());
   if (end <= place.start || offset != place.position) return 0;
   const wchar_t* literal = m_clFormated.pszGetW() + place.start;
-  if (place.like ? literal[end - place.start - 1] != L'\'' || NamesTopOrLimit(literal, end - place.start)
-                 : !IntegerLiteral(literal, end - place.start))
+  if (place.like
+          ? literal[end - place.start - 1] != L'\'' || NamesTopOrLimit(literal, literal + (end - place.start))
+          : !IntegerLiteral(literal, end - place.start))
     return 0;
   m_clFormated.Add(place.tail.c_str(), static_cast<long>(place.tail.size()));
   m_stLiteral.end = end;
