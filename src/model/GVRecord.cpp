@@ -94,8 +94,9 @@ void CGVRecord::_FreeRecordsBuffer() {
 
 BOOL CGVRecord::_bAllocRecordsBuffer(IGVDataSourceDescription* description) {
   m_pclRecord = new (std::nothrow) CGVZBRecord();
+  // The record's own block is all that its initialisation can fail on.
   if (m_pclRecord == nullptr || !m_pclRecord->bInit(description, 1)) {
-    if (m_pclRecord == nullptr) CGVDriver::g_SetErrorNoMemory(m_pclError);
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
     _FreeRecordsBuffer();
     return FALSE;
   }

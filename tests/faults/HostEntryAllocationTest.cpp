@@ -1,15 +1,17 @@
-// Every entry of IGVDriver and IGVDriverSQL, called by raw slot the way the
-// host calls it, with each of its allocations failing in turn: the global
-// operator new of this program fails its n-th call from the arming on (the
-// stand-in allocator's seam only fails host strings). Whatever fails, the
-// entry returns (no exception reaches the caller, no crash), and when it
-// answers 0 or null the calling thread's error object says that memory ran
-// out. The sanitizers' leak check at the end of the program finds anything
-// a failing path did not give back.
+// Every entry of IGVDriver and IGVDriverSQL, and the table slots the host
+// calls most, called by raw slot the way the host calls them, with each of
+// their allocations failing in turn: the global operator new of this program
+// fails its n-th call from the arming on (the stand-in allocator's seam only
+// fails host strings). Whatever fails, the entry returns (no exception
+// reaches the caller, no crash), and when it answers 0 or null the error
+// object the host reads says that memory ran out. The sanitizers' leak check
+// at the end of the program finds anything a failing path did not give
+// back.
 #include <gtest/gtest.h>
 #include <ov/TabValParser.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
+#include <ovhost/TableSlots.h>
 
 #include <execinfo.h>
 
@@ -19,8 +21,11 @@
 #include <new>
 #include <string>
 
+#include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "mariadb/DriverSQLFixture.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "support/DriverSlots.h"
@@ -431,6 +436,139 @@ TEST_F(HostEntryAllocationTest, SQLFunctionEntriesReportNoMemoryAtEveryAllocatio
     points += Walk(entry, [this](const Handles& h) { return SQLSaysNoMemory(h); });
   }
   EXPECT_GT(points, 0) << "no allocation failed: the program's operator new is not the one in use";
+}
+
+// The table's slots the host calls most, each for one host context (the
+// table open there, on its first row, the rows as the prepare leaves them):
+// the error the host reads for that context (slot 7) says that memory ran
+// out, and the table opens and reads again afterwards.
+TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
+  namespace ts = ovhost::slots;
+  // The lock that the library's start creates: the table's slots run under
+  // it, as in the host.
+  m_gstDriverCriticalSection.bCreate();
+  auto* description = ovhost::CallSlot<IGVDataSourceDescription*>(driver, ovtest::driverslot::kGetTableDesc,
+                                                                   L"items", host);
+  ASSERT_NE(description, nullptr);
+  static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
+  auto* items = ovhost::CallSlot<IGVTable*>(driver, ovtest::driverslot::kGetTable, host, description);
+  ASSERT_NE(items, nullptr);
+  ovhost::Context context(9, 1);
+  auto* in = static_cast<IGVContext*>(&context);
+  const auto read = [&](eGV_PARSEDIRECTION direction) {
+    eGV_LOCKTYPE granted{};
+    return ovhost::CallSlot<int>(items, ts::kTableLitxxx, in, L"id", direction, 1, static_cast<eGV_LOCKTYPE>(0),
+                                 &granted, 0u) == 1;
+  };
+  const auto set = [&](const wchar_t* item, const CAny& value) {
+    CGVZBRecord* record = nullptr;
+    ovhost::CallSlot<int>(items, ts::kTableGetRecord, in, &record);
+    if (record == nullptr) {
+      ADD_FAILURE() << "no record";
+      return;
+    }
+    IGVItemDescription* described = description->piGVGetItem(item);
+    record->vSetItemValue(described, &value, 0, nullptr);
+    described->nExternalRelease();
+  };
+  const auto setText = [&](const wchar_t* item, const wchar_t* text) {
+    CAny value;
+    value.__nSetString(text, -1, nullptr);
+    set(item, value);
+  };
+  // The table of the one row 1, open in the context on that row.
+  const auto atFirst = [&](Handles*) {
+    Execute(SharedConnection(), L"DELETE FROM " + table + L" WHERE id <> 1");
+    ovhost::CallSlot<int>(items, ts::kTableFerme, in);
+    ovhost::CallSlot<int>(items, ts::kTableOuvre, in, static_cast<eGV_ACCESS>(0), L"");
+    read(GV_PARSE_FIRST);
+  };
+  const Entry entries[] = {
+      {"bZOuvre", [&](Handles*) { ovhost::CallSlot<int>(items, ts::kTableFerme, in); },
+       [&](const Handles&) {
+         return ovhost::CallSlot<int>(items, ts::kTableOuvre, in, static_cast<eGV_ACCESS>(0), L"") == 1;
+       }},
+      {"bZLitxxx first", atFirst, [&](const Handles&) { return read(GV_PARSE_FIRST); }},
+      {"bZLitxxx next", atFirst, [&](const Handles&) { return read(GV_PARSE_NEXT); }},
+      {"bZLitxxx last", atFirst, [&](const Handles&) { return read(GV_PARSE_LAST); }},
+      {"bZAjoute",
+       [&](Handles* h) {
+         atFirst(h);
+         CAny id;
+         id.SetI4(2);
+         set(L"id", id);
+         setText(L"name", L"two");
+       },
+       [&](const Handles&) {
+         return ovhost::CallSlot<int>(items, ts::kTableAjoute, in, 0u, static_cast<eGV_LOCKTYPE>(0)) == 1;
+       }},
+      {"bZModifie",
+       [&](Handles* h) {
+         atFirst(h);
+         setText(L"name", L"changed");
+       },
+       [&](const Handles&) {
+         return ovhost::CallSlot<int>(items, ts::kTableModifie, in, 0L, 0u, static_cast<eGV_LOCKTYPE>(0)) == 1;
+       }},
+      {"bZSupprime",
+       [&](Handles* h) {
+         atFirst(h);
+         Execute(SharedConnection(), L"INSERT INTO " + table + L" VALUES (2, 'two', NULL)");
+         read(GV_PARSE_LAST);
+       },
+       [&](const Handles&) {
+         return ovhost::CallSlot<int>(items, ts::kTableSupprime, in, 0L, static_cast<eGV_LOCKTYPE>(0)) == 1;
+       }},
+      {"bZRecherche", atFirst,
+       [&](const Handles&) {
+         CAny value;
+         value.SetI4(1);
+         eGV_LOCKTYPE granted{};
+         return ovhost::CallSlot<int>(items, ts::kTableRecherche, in, L"id", &value, 0, 1,
+                                      static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u) == 1;
+       }},
+      {"bZFiltre", atFirst,
+       [&](const Handles&) {
+         CAny low;
+         low.SetI4(0);
+         CAny high;
+         high.SetI4(5);
+         return ovhost::CallSlot<int>(items, ts::kTableFiltreByItem, in, L"id", &low, 1, &high, 1,
+                                      static_cast<ISQLParserInformation*>(nullptr)) == 1 &&
+                read(GV_PARSE_FIRST);
+       }},
+      {"bZNbEnr", atFirst,
+       [&](const Handles&) {
+         long count = 0;
+         return ovhost::CallSlot<int>(items, ts::kTableNbEnr, in, &count, 0x10u, 0u) == 1;
+       }},
+      {"bGetBLOB", atFirst,
+       [&](const Handles&) {
+         CAny value;
+         return ovhost::CallSlot<int>(items, ts::kTableGetBLOB, in, 0u, &value) == 1;
+       }},
+      {"bZFerme", atFirst, [&](const Handles&) { return ovhost::CallSlot<int>(items, ts::kTableFerme, in) == 1; }},
+  };
+  long points = 0;
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    points += Walk(entry, [&](const Handles&) {
+      const bool says = SaysNoMemory(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in));
+      // The table goes on after the failure.
+      ovhost::CallSlot<int>(items, ts::kTableFerme, in);
+      EXPECT_EQ(ovhost::CallSlot<int>(items, ts::kTableOuvre, in, static_cast<eGV_ACCESS>(0), L""), 1)
+          << AsciiLabel(static_cast<CGVError*>(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in))
+                            ->StringDump()
+                            .pszGet());
+      EXPECT_TRUE(read(GV_PARSE_FIRST));
+      return says;
+    });
+  }
+  ovhost::CallSlot<int>(items, ts::kTableFerme, in);
+  EXPECT_EQ(ovhost::CallSlot<int>(items, ts::kTableExternalRelease), 0);
+  description->nExternalRelease();
+  m_gstDriverCriticalSection.Destroy();
+  EXPECT_GT(points, 0);
 }
 
 }  // namespace
