@@ -26,6 +26,7 @@
 #include "mariadb/DriverSQLFixture.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVZBRecord.h"
+#include "runtime/ContainerMemory.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "support/DriverSlots.h"
@@ -166,16 +167,30 @@ class HostEntryAllocationTest : public DriverSQLFixture {
   // Calls the entry with its first, second, ... allocation failing until a
   // call runs with none failing. `saysNoMemory` reads the entry's error
   // object. Answers the number of allocation points the entry went through
-  // (an entry whose memory all comes from the host allocates none).
-  long Walk(const Entry& entry, const std::function<bool(const Handles&)>& saysNoMemory) {
+  // (an entry whose memory all comes from the host allocates none). With
+  // `containers`, the allocations that fail are those of the containers'
+  // storage (CContainerMemory's seam) instead of operator new.
+  long Walk(const Entry& entry, const std::function<bool(const Handles&)>& saysNoMemory, bool containers = false) {
     long point = 0;
     for (; point < kMostAllocations; ++point) {
       Handles handles;
       entry.prepare(&handles);
       g_failed = false;
-      g_countdown = point;
+      if (containers)
+        CContainerMemory::SetFailAfter(static_cast<int>(point));
+      else
+        g_countdown = point;
       const bool succeeded = entry.call(handles);
       g_countdown = -1;
+      if (containers) {
+        // The seam refuses the probe too when the call took every
+        // allocation it allowed (then one of them may have failed).
+        void* probe = CContainerMemory::pNew(1);
+        g_failed = probe == nullptr;
+        g_failedDepth = 0;
+        CContainerMemory::Del(probe);
+        CContainerMemory::SetFailAfter(-1);
+      }
       const bool failed = g_failed;
       if (failed && !succeeded) {
         EXPECT_TRUE(saysNoMemory(handles)) << entry.name << ", allocation " << point << ", failed at:"
@@ -441,7 +456,9 @@ TEST_F(HostEntryAllocationTest, SQLFunctionEntriesReportNoMemoryAtEveryAllocatio
 // The table's slots the host calls most, each for one host context (the
 // table open there, on its first row, the rows as the prepare leaves them):
 // the error the host reads for that context (slot 7) says that memory ran
-// out, and the table opens and reads again afterwards.
+// out, and the table opens and reads again afterwards. The operator new of
+// the program fails, then the containers' storage (record caches, record
+// saves, the lists of records and commands).
 TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
   namespace ts = ovhost::slots;
   // The lock that the library's start creates: the table's slots run under
@@ -550,19 +567,22 @@ TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
       {"bZFerme", atFirst, [&](const Handles&) { return ovhost::CallSlot<int>(items, ts::kTableFerme, in) == 1; }},
   };
   long points = 0;
-  for (const Entry& entry : entries) {
-    SCOPED_TRACE(entry.name);
-    points += Walk(entry, [&](const Handles&) {
-      const bool says = SaysNoMemory(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in));
-      // The table goes on after the failure.
-      ovhost::CallSlot<int>(items, ts::kTableFerme, in);
-      EXPECT_EQ(ovhost::CallSlot<int>(items, ts::kTableOuvre, in, static_cast<eGV_ACCESS>(0), L""), 1)
-          << AsciiLabel(static_cast<CGVError*>(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in))
-                            ->StringDump()
-                            .pszGet());
-      EXPECT_TRUE(read(GV_PARSE_FIRST));
-      return says;
-    });
+  for (const bool containers : {false, true}) {
+    SCOPED_TRACE(containers ? "containers' storage" : "operator new");
+    for (const Entry& entry : entries) {
+      SCOPED_TRACE(entry.name);
+      points += Walk(entry, [&](const Handles&) {
+        const bool says = SaysNoMemory(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in));
+        // The table goes on after the failure.
+        ovhost::CallSlot<int>(items, ts::kTableFerme, in);
+        EXPECT_EQ(ovhost::CallSlot<int>(items, ts::kTableOuvre, in, static_cast<eGV_ACCESS>(0), L""), 1)
+            << AsciiLabel(static_cast<CGVError*>(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in))
+                              ->StringDump()
+                              .pszGet());
+        EXPECT_TRUE(read(GV_PARSE_FIRST));
+        return says;
+      }, containers);
+    }
   }
   ovhost::CallSlot<int>(items, ts::kTableFerme, in);
   EXPECT_EQ(ovhost::CallSlot<int>(items, ts::kTableExternalRelease), 0);
