@@ -493,8 +493,12 @@ TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
     value.__nSetString(text, -1, nullptr);
     set(item, value);
   };
-  // The table of the one row 1, open in the context on that row.
+  CAny memo;
+  memo.__nSetString(L"memo", 4, nullptr);
+  // The table of the one row 1 (put back when a case emptied it), open in
+  // the context on that row.
   const auto atFirst = [&](Handles*) {
+    Execute(SharedConnection(), L"INSERT IGNORE INTO " + table + L" VALUES (1, 'one', 'bytes')");
     Execute(SharedConnection(), L"DELETE FROM " + table + L" WHERE id <> 1");
     ovhost::CallSlot<int>(items, ts::kTableFerme, in);
     ovhost::CallSlot<int>(items, ts::kTableOuvre, in, static_cast<eGV_ACCESS>(0), L"");
@@ -565,6 +569,25 @@ TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
          return ovhost::CallSlot<int>(items, ts::kTableGetBLOB, in, 0u, &value) == 1;
        }},
       {"bZFerme", atFirst, [&](const Handles&) { return ovhost::CallSlot<int>(items, ts::kTableFerme, in) == 1; }},
+      {"bSkipRecord", atFirst,
+       [&](const Handles&) {
+         eGV_LOCKTYPE granted{};
+         return ovhost::CallSlot<int>(items, ts::kTableSkipRecord, in, L"id", GV_PARSE_NEXT, 1L, 1,
+                                      static_cast<eGV_LOCKTYPE>(0), &granted, 0u) == 1;
+       }},
+      {"bZChangeCle", atFirst,
+       [&](const Handles&) { return ovhost::CallSlot<int>(items, ts::kTableChangeCle, in, L"name", 0u) == 1; }},
+      {"bZSauvePosition and bZRetourPosition", atFirst,
+       [&](const Handles&) {
+         int number = -1;
+         wchar_t item[255] = L"";
+         return ovhost::CallSlot<int>(items, ts::kTableSauvePosition, in, L"id", &number, 0u) == 1 &&
+                ovhost::CallSlot<int>(items, ts::kTableRetourPosition, in, number, item, 0, 0u) == 1;
+       }},
+      {"bSetBLOB", atFirst,
+       [&](const Handles&) { return ovhost::CallSlot<int>(items, ts::kTableSetBLOB, in, 0u, &memo) == 1; }},
+      {"bZSupprimeTout", atFirst,
+       [&](const Handles&) { return ovhost::CallSlot<int>(items, ts::kTableSupprimeTout, in) == 1; }},
   };
   long points = 0;
   for (const bool containers : {false, true}) {
