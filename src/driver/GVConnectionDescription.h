@@ -229,7 +229,7 @@ class CGVConnectionDescription : public CInterf {
   // 1 unless a transaction lost with its session still waits for the
   // program's commit or roll back; then 0 with user error 79 (9 when the
   // server rolled it back, the session open) and a debug line that names
-  // the transaction (class 1, site 19). Every operation that
+  // the transaction (class 1, site 20). Every operation that
   // would send something asks it first.
   BOOL bCheckNoLostTransaction(CGVError* error);
   CGVTransaction* pclGetTransaction() const { return m_pclTransaction; }
