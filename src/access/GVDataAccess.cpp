@@ -255,7 +255,12 @@ BOOL CGVDataAccess::bFichierExiste(int* exists, int* compatible) {
 CGVDataSourceDescription* CGVDataAccess::pclGetDataSourceDescriptionFromDB(const wchar_t* tableName, int options) {
   if (!m_pclConnection->bOpen(m_pclError)) return nullptr;
   CGVDataSourceDescription* description = _pclAllocDataSource(m_pclConnection, m_pclError);
-  if (description == nullptr) return nullptr;
+  if (description == nullptr) {
+    // Said as such: without an error the open would take the table for
+    // missing.
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
   description->ExternalAddRef();
   if (!description->bInitDataSourceDescriptionFromDB(tableName, options)) {
     description->nExternalRelease();

@@ -73,9 +73,13 @@ BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
   if ((flags & GV_WPF_NO_RECORD_SAVE) != 0) return bSetCurrentRecordRead(0);
   if (!m_pclRecord->bRecordRead() && !bSetCurrentRecordRead(0)) return FALSE;
   const int save = nKeepCurrentRecordSave();
+  // Without a save (memory ran out) the record is marked read instead: its
+  // original values must be the row just added, or the next modification
+  // or delete would reach the row read before.
+  if (save == -1) return bSetCurrentRecordRead(0);
   _ReleaseAddedRecordSave();
   m_nAddedRecordSave = save;
-  if (save != -1) AddRefRecordSave(save);
+  AddRefRecordSave(save);
   return TRUE;
 }
 

@@ -48,6 +48,25 @@ Result g_TableEntry(CGVTable* table, Result failed, Work&& work) noexcept {
   return g_HostEntry(table, failed, std::forward<Work>(work));
 }
 
+// The same for a slot called for a host context: what the work threw goes
+// to the context's error object as well, the one the host reads.
+template <class Result, class Work>
+Result g_TableEntry(CGVTable* table, IGVContext* context, Result failed, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    CGVError* error = table->pclGetError();
+    g_ReportHostEntryException(error);
+    try {
+      table->_SetContextLastGVError(context, error);
+    } catch (...) {
+      // The copy ran out of memory as well: the driver's error object
+      // keeps the report.
+    }
+    return failed;
+  }
+}
+
 // The same for a slot that answers nothing.
 template <class Work>
 void g_TableEntry(CGVTable* table, Work&& work) noexcept {
@@ -86,7 +105,7 @@ inline CGVDataAccess* CGVTable::_pclFindDataAccessLocked(IGVContext* context) {
 
 template <class Result, class Work>
 Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
-  return gvtable::g_TableEntry(this, Result(0), [&]() -> Result {
+  return gvtable::g_TableEntry(this, context, Result(0), [&]() -> Result {
     if (m_pclDriver == nullptr) return 0;
     CGVHostCall call;
     const bool reset = (how & kForwardNoReset) == 0;
@@ -112,7 +131,7 @@ Result CGVTable::_Forward(IGVContext* context, unsigned how, Work&& work) {
 
 template <class Work>
 int CGVTable::_OnContext(IGVContext* context, Work&& work) {
-  return gvtable::g_TableEntry(this, 0, [&]() -> int {
+  return gvtable::g_TableEntry(this, context, 0, [&]() -> int {
     if (m_pclDriver == nullptr) return 0;
     CGVHostCall call;
     if (context == nullptr) {

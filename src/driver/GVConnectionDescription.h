@@ -220,11 +220,16 @@ class CGVConnectionDescription : public CInterf {
   // first of them reports the loss, once), nothing is sent on the
   // connection: see bCheckNoLostTransaction.
   void _TransactionsLost();
+  // The same for a transaction the server rolled back whole while the
+  // session goes on (a deadlock): what the program sends next would run
+  // outside it, each statement committed by itself.
+  void _TransactionsRolledBack();
   // Whether a lost transaction is still to be reported.
   BOOL bTransactionLost() const { return m_bTransactionLost; }
   // 1 unless a transaction lost with its session still waits for the
-  // program's commit or roll back; then 0 with user error 79 and a debug
-  // line that names the transaction (class 1, site 19). Every operation that
+  // program's commit or roll back; then 0 with user error 79 (9 when the
+  // server rolled it back, the session open) and a debug line that names
+  // the transaction (class 1, site 20). Every operation that
   // would send something asks it first.
   BOOL bCheckNoLostTransaction(CGVError* error);
   CGVTransaction* pclGetTransaction() const { return m_pclTransaction; }
@@ -486,6 +491,7 @@ class CGVConnectionDescription : public CInterf {
   CGVTransaction* m_pclTransaction = nullptr;  // the outermost transaction; one internal reference
   BOOL m_bTransactionLost = FALSE;  // the server ended an open transaction; not reported yet
   CTString m_clLostTransaction;     // its name
+  BOOL m_bLostToRollBack = FALSE;   // the server rolled it back, the session still open
   BOOL m_bEndingTransaction = FALSE;  // a commit or roll back is running
   CTString m_clDefaultDataBase;
   // A host text kept as it was, null included.

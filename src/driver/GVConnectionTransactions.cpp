@@ -42,13 +42,27 @@ void CGVConnectionDescription::_TransactionsLost() {
   // statement goes out: the loss that statement meets is its transaction's.
   if (!_bTransactionOpened() && !m_bEndingTransaction) return;
   m_bTransactionLost = TRUE;
+  m_bLostToRollBack = FALSE;
   m_clLostTransaction = m_pclTransaction->pszGetName();
   m_pclTransaction->_CloseAll();
 }
 
+void CGVConnectionDescription::_TransactionsRolledBack() {
+  if (!_bTransactionOpened()) return;
+  _TransactionsLost();
+  m_bLostToRollBack = TRUE;
+}
+
 BOOL CGVConnectionDescription::bCheckNoLostTransaction(CGVError* error) {
   if (!m_bTransactionLost) return TRUE;
-  if (error != nullptr) {
+  if (error != nullptr && m_bLostToRollBack) {
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteLostRefused, this, kUserErrorNoTransaction,
+                    m_clLostTransaction.pszGet());
+    CTString line(L"The server rolled the transaction \"", m_clLostTransaction.pszGet(),
+                  L"\" back (a deadlock): nothing is sent on the connection until that transaction is committed "
+                  L"or rolled back.");
+    error->AddDebugMessageNoFormat(line.pszGet());
+  } else if (error != nullptr) {
     error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoConnection, kDebugClassConnection, kSiteLostRefused, this);
     CTString line(L"The connection to the server was lost while the transaction \"", m_clLostTransaction.pszGet(),
                   L"\" was open: nothing is sent on it until that transaction is committed or rolled back.");
@@ -62,10 +76,13 @@ BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
     error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteLost, this, kUserErrorNoTransaction,
                     m_clLostTransaction.pszGet());
     error->AddDebugMessageNoFormat(
-        L"The connection to the server was lost while the transaction was open: none of its work was committed "
-        L"(the server rolled it back).");
+        m_bLostToRollBack
+            ? L"The server rolled the transaction back after a deadlock: none of its work was committed."
+            : L"The connection to the server was lost while the transaction was open: none of its work was "
+              L"committed (the server rolled it back).");
   }
   m_bTransactionLost = FALSE;
+  m_bLostToRollBack = FALSE;
   m_clLostTransaction.Vide();
   return FALSE;
 }

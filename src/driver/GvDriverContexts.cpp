@@ -31,6 +31,13 @@ CGVContext* CGVDriver::pclGetContext(IGVContext* context, int* created) {
   CGVContext* driverContext = pclFindContext(context);
   if (driverContext != nullptr) return driverContext;
   driverContext = pclAllocContext();
+  // A context reports into its own error object: one made without it
+  // would fail every later operation in the host context silently.
+  if (driverContext != nullptr && driverContext->pclGetError() == nullptr) {
+    driverContext->AddRef();
+    driverContext->nRelease();
+    driverContext = nullptr;
+  }
   if (driverContext == nullptr) {
     g_SetErrorNoMemory(m_pclError);
     return nullptr;

@@ -19,7 +19,11 @@
 // The factories of the classes that later parts of the driver bring answer
 // null until those classes exist.
 CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError* error, CGVConnectionDescription* connection) {
-  return new (std::nothrow) CGVConvertVariant(error != nullptr ? error : m_pclError, connection);
+  CGVError* reported = error != nullptr ? error : m_pclError;
+  auto* value = new (std::nothrow) CGVConvertVariant(reported, connection);
+  // Its callers answer 0 on null: the reason is said here.
+  if (value == nullptr) g_SetErrorNoMemory(reported);
+  return value;
 }
 
 CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
@@ -45,7 +49,9 @@ CGVColumn* CGVDriver::pclAllocColumn(CGVError* error, IGVItemDescription* item) 
   if (item == nullptr) return nullptr;
   const int type = item->eGVGetItemType();
   if (type <= 0 || type == 8 || type >= 32) return nullptr;
-  return new (std::nothrow) CGVSQLColumn(error, item);
+  auto* column = new (std::nothrow) CGVSQLColumn(error, item);
+  if (column == nullptr) g_SetErrorNoMemory(error);
+  return column;
 }
 
 CGVCommand* CGVDriver::pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {

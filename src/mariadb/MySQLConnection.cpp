@@ -35,6 +35,8 @@ constexpr unsigned kConnectorErrorsFrom = 5000, kConnectorErrorsTo = 5999;
 constexpr unsigned kClientErrorServerGone = 2006;
 constexpr unsigned kClientErrorServerLost = 2013;
 constexpr unsigned kServerErrorIdleDisconnect = 4031;
+// InnoDB rolls back the whole transaction of the session it chose.
+constexpr unsigned kServerErrorDeadlock = 1213;
 
 // The message that gives a client library error's number and text.
 constexpr unsigned kMessageClientError = 25890;  // number, the library's text
@@ -232,6 +234,8 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   if (number == kClientErrorServerGone || number == kClientErrorServerLost || number == kServerErrorIdleDisconnect) {
     m_bSessionLost = TRUE;
     _TransactionsLost();
+  } else if (number == kServerErrorDeadlock) {
+    _TransactionsRolledBack();
   }
   MYSQL* handle = m_pHandle;
   const char* text = nullptr;

@@ -94,8 +94,9 @@ void CGVRecord::_FreeRecordsBuffer() {
 
 BOOL CGVRecord::_bAllocRecordsBuffer(IGVDataSourceDescription* description) {
   m_pclRecord = new (std::nothrow) CGVZBRecord();
+  // The record's own block is all that its initialisation can fail on.
   if (m_pclRecord == nullptr || !m_pclRecord->bInit(description, 1)) {
-    if (m_pclRecord == nullptr) CGVDriver::g_SetErrorNoMemory(m_pclError);
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
     _FreeRecordsBuffer();
     return FALSE;
   }
@@ -187,19 +188,18 @@ BOOL CGVRecord::bAddColumn(IGVItemDescription* item, CGVItemDescription* importe
   m_nColumnItemsOwn = -1;
   CGVColumn* column = _pclAllocColumn(m_pclError, item);
   if (column == nullptr) return FALSE;
-  column->AddRef();
-  if (!m_tabColumns.Ajoute(&column)) {
+  // Each list the column belongs to holds it, or the record fails: a memo
+  // missing from the memos would be neither read nor kept.
+  const auto kept = [&](auto* list) {
+    column->AddRef();
+    if (list->Ajoute(&column)) return true;
     column->nRelease();
-    return FALSE;
-  }
-  if (column->bIsMemo()) {
-    column->AddRef();
-    if (!m_tabMemos.Ajoute(&column)) column->nRelease();
-  }
-  if (column->bIsComposedKey() && column->bUnique()) {
-    column->AddRef();
-    if (!m_tabComposedUnique.Ajoute(&column)) column->nRelease();
-  }
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return false;
+  };
+  if (!kept(&m_tabColumns)) return FALSE;
+  if (column->bIsMemo() && !kept(&m_tabMemos)) return FALSE;
+  if (column->bIsComposedKey() && column->bUnique() && !kept(&m_tabComposedUnique)) return FALSE;
   return column->vbInit(this, imported);
 }
 
@@ -518,7 +518,11 @@ BOOL CGVRecord::bEquals(const CGVRecordValue* value, int withMemos) const {
 BOOL CGVRecord::bShareCurrentRecordMemoValue(CGVColumn* column, CGVConvertVariant* value) {
   for (int i = 0; i < m_tabMemos.nGetNbElement(); ++i) {
     if (m_tabMemos.tGetAt(i) == column) {
-      return m_pclCurrent != nullptr && m_pclCurrent->bShareMemoValue(i, value);
+      if (m_pclCurrent == nullptr) return FALSE;
+      // Only the growth of the value's memo list can fail.
+      if (m_pclCurrent->bShareMemoValue(i, value)) return TRUE;
+      CGVDriver::g_SetErrorNoMemory(m_pclError);
+      return FALSE;
     }
   }
   return TRUE;

@@ -22,5 +22,7 @@ BOOL CGVCommand::bCopyColumnValuesNullSelected(const CColumnNullValueExcluded* s
       return FALSE;
     }
   }
-  return m_pclNullSelection->bCopyColumnValuesNullSelected(set, FALSE);
+  if (m_pclNullSelection->bCopyColumnValuesNullSelected(set, FALSE)) return TRUE;
+  _ReportNoMemory();
+  return FALSE;
 }

@@ -296,7 +296,11 @@ CColumnNullValueExcluded* CGVExpression::_pclNullSelection() {
 
 BOOL CGVExpression::_bSetNullSelection(BOOL selected) {
   CColumnNullValueExcluded* set = _pclNullSelection();
-  return set != nullptr && set->bSetColumnValuesNullSelected(m_pclColumn, selected);
+  if (set == nullptr) return FALSE;
+  if (set->bSetColumnValuesNullSelected(m_pclColumn, selected)) return TRUE;
+  if (m_pclError != nullptr)
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassExpression, kSiteNoMemory, nullptr);
+  return FALSE;
 }
 
 void CGVExpression::_Write(CGVCommand* command, const wchar_t* text) { command->bComplete(text); }

@@ -2,7 +2,8 @@
 // every level carries the same name: nesting in every order of two and three
 // levels, checked from a connection of its own; and a session lost inside a
 // transaction and outside one (killed from another connection, or idle
-// beyond its wait_timeout): what each operation does afterwards.
+// beyond its wait_timeout), or a transaction the server rolled back for a
+// deadlock: what each operation does afterwards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -181,6 +182,66 @@ TEST_F(DriverSQLTransactionsTest, ASessionLostOutsideATransactionReopensOnTheNex
     Call<int>(kSqlCloseConnection, connection);
   }
   EXPECT_EQ(Committed(), L"7");
+}
+
+// A deadlock ends the whole transaction at the server while the session
+// goes on: what the program sent afterwards would be committed at once,
+// outside the transaction it still holds open. As for a lost session,
+// nothing is sent until the program commits or rolls back (at any level),
+// and that end answers that none of the transaction's work was committed.
+TEST_F(DriverSQLTransactionsTest, ADeadlockInsideATransactionSendsNothingUntilItEnds) {
+  const struct {
+    const char* name;
+    bool nested;
+    bool commit;
+  } cases[] = {{"one level, ended by commit", false, true}, {"nested, ended by roll back", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run(L"DELETE FROM " + database + L".t"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L".t VALUES (1), (2), (3), (4), (5)"));
+    const int connection = Open(Host());
+    const int other = Open(Host());
+    ASSERT_TRUE(Begin(connection)) << LastError();
+    if (c.nested) {
+      ASSERT_TRUE(Begin(connection)) << LastError();
+    }
+    // Below the rows the other session's range takes.
+    ASSERT_TRUE(Insert(connection, -1)) << LastError();
+    const int first = Execute(connection, L"SELECT n FROM t WHERE n = 1 FOR UPDATE");
+    ASSERT_GT(first, 0) << LastError();
+    Call<int>(kSqlFreeStmt, 0, first, 0u);
+    // The other session holds more rows: InnoDB rolls back the connection's
+    // transaction, the lighter one.
+    ASSERT_EQ(Execute(other, L"BEGIN"), 0) << LastError();
+    ASSERT_EQ(Execute(other, L"UPDATE t SET n = n + 100 WHERE n BETWEEN 2 AND 5"), 0) << LastError();
+    std::thread crossing([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const int statement = Execute(other, L"SELECT n FROM t WHERE n = 1 FOR UPDATE");
+      if (statement > 0) Call<int>(kSqlFreeStmt, 0, statement, 0u);
+    });
+    const int waited = Execute(connection, L"SELECT n FROM t WHERE n = 102 FOR UPDATE");
+    crossing.join();
+    ASSERT_EQ(waited, -1) << "the deadlock's victim";
+    EXPECT_NE(LastError().find("1213"), std::string::npos) << LastError();
+    ASSERT_EQ(Execute(other, L"ROLLBACK"), 0) << LastError();
+
+    EXPECT_FALSE(Insert(connection, 11)) << "sent nothing";
+    EXPECT_EQ(LastErrorId(), 9u) << LastError();
+    EXPECT_NE(LastError().find("nothing is sent on the connection until that transaction is committed or rolled back"),
+              std::string::npos)
+        << LastError();
+    EXPECT_FALSE(Begin(connection));
+    EXPECT_EQ(Committed(), L"1;2;3;4;5");
+
+    EXPECT_FALSE(c.commit ? Commit(connection) : RollBack(connection)) << "the rollback is answered";
+    EXPECT_EQ(LastErrorId(), 9u) << LastError();
+    EXPECT_NE(LastError().find("none of its work was committed"), std::string::npos) << LastError();
+    EXPECT_FALSE(Commit(connection)) << "once: nothing is open any more";
+    EXPECT_TRUE(Insert(connection, 12)) << LastError();
+    EXPECT_EQ(Committed(), L"1;2;3;4;5;12");
+    Call<int>(kSqlCloseConnection, other);
+    Call<int>(kSqlCloseConnection, connection);
+  }
 }
 
 // A session the server ends for idling beyond its wait_timeout, inside a

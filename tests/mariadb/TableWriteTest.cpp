@@ -34,6 +34,7 @@
 #include "mariadb/ServerRows.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVZBRecord.h"
+#include "runtime/ContainerMemory.h"
 #include "runtime/UserErrors.h"
 #include "support/DriverSlots.h"
 
@@ -441,6 +442,38 @@ TEST_F(PeopleTest, DeleteAllEmptiesTheTable) {
                   L"('b2','b@x','Bob')"));
   ASSERT_EQ(Slot(ts::kTableSupprimeTout), 1) << ErrorText();
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0");
+}
+
+// An add whose keeping of the added row runs out of memory (the
+// containers' storage refused from its n-th allocation on) is answered
+// either way, but when it answers 1 the record stands on the row it added:
+// the next modification reaches that row, never the row read before.
+TEST_F(TableWriteTest, AModificationAfterAnAddShortOfMemoryReachesTheAddedRow) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".pairs (id BIGINT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".pairs (name) VALUES ('Ann')"));
+  OpenTable(L"pairs");
+  int added = 0;
+  for (int point = 0; point < 200; ++point) {
+    SCOPED_TRACE(point);
+    ASSERT_TRUE(Run(L"DELETE FROM " + database + L".pairs WHERE name <> 'Ann'"));
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    SetText(L"name", L"Bob");
+    CContainerMemory::SetFailAfter(point);
+    const int answer = Add();
+    // Refused as well once the add took every allocation it was allowed.
+    void* probe = CContainerMemory::pNew(1);
+    CContainerMemory::SetFailAfter(-1);
+    CContainerMemory::Del(probe);
+    if (answer == 1) {
+      ++added;
+      SetText(L"name", L"Bob2");
+      ASSERT_EQ(Modify(), 1) << ErrorText();
+      EXPECT_EQ(Query(L"SELECT name FROM pairs ORDER BY id"), L"Ann;Bob2");
+    }
+    if (probe != nullptr) break;
+  }
+  EXPECT_GT(added, 1) << "no add succeeded short of memory";
 }
 
 // ---- Memos ----
