@@ -17,32 +17,9 @@
 #include "runtime/accesdllres.h"
 #include "messagepacker/MessageSource.h"
 #include "runtime/xmalloc.h"
+#include "support/Utf8Hex.h"
 
 namespace {
-
-// Wide text back to UTF-8, to compare with the source's bytes.
-std::string ToUtf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) {
-    auto u = static_cast<uint32_t>(c);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
 
 const std::vector<CMessageSource::STMessage>& SourceMessages() {
   static const std::vector<CMessageSource::STMessage> messages = [] {
@@ -102,7 +79,7 @@ TEST_F(ModuleMessagesTest, EveryMessageOfTheSourceIsInTheTable) {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(CResAnsi76::m_stRessource().nGetCount(), messages.size() + 1) << "the marker and every message";
   for (const auto& message : messages) {
-    EXPECT_EQ(ToUtf8(Load(message.number, 1024)), message.text) << message.number;
+    EXPECT_EQ(Utf8Of(Load(message.number, 1024)), message.text) << message.number;
     EXPECT_EQ(DLLRES_nGetUtilisation(&gstMyModuleInfo76, message.number), static_cast<int>(message.usage));
   }
 }
