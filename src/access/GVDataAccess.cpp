@@ -13,6 +13,7 @@
 #include "driver/GVContext.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -55,9 +56,18 @@ CGVDataAccess::CGVDataAccess(IGVDataSourceDescription* description, CGVConnectio
     m_pclRecordSaves->AddRef();
     m_pclRecordSaves->SetGrowStep(50, 0);
   }
-  if (description != nullptr) {
+  if (description == nullptr) return;
+  try {
     _SetDataSource(description);
     m_pclConnection->bFormatTableName(m_pclError, Text(description->pszGetDBTableName()), &m_csFormattedTableName);
+  } catch (...) {
+    // No destructor runs for a constructor that throws: what it took goes
+    // back here.
+    if (m_piDescription != nullptr) m_piDescription->nExternalRelease();
+    if (m_pclRecordSaves != nullptr) m_pclRecordSaves->nRelease();
+    m_pclError->nRelease();
+    m_pclConnection->nRelease();
+    throw;
   }
 }
 
@@ -234,12 +244,11 @@ BOOL CGVDataAccess::bCheckCompatibilityWithDatabase() {
 }
 
 BOOL CGVDataAccess::bFichierExiste(int* exists, int* compatible) {
-  CGVDataSourceDescription* found = pclGetDataSourceDescriptionFromDB(pszGetDBTableName(), 1);
-  if (found != nullptr) {
+  const CHeldRef<CGVDataSourceDescription, CHostRelease> held(pclGetDataSourceDescriptionFromDB(pszGetDBTableName(), 1));
+  if (CGVDataSourceDescription* const found = held.get()) {
     _SetImportedDataSourceDesc(found);
     if (exists != nullptr) *exists = 1;
     if (compatible != nullptr) *compatible = m_piDescription != nullptr && found->bAreDescriptionCompatible(m_piDescription);
-    found->nExternalRelease();
     return TRUE;
   }
   if (exists != nullptr) *exists = 0;
@@ -262,11 +271,9 @@ CGVDataSourceDescription* CGVDataAccess::pclGetDataSourceDescriptionFromDB(const
     return nullptr;
   }
   description->ExternalAddRef();
-  if (!description->bInitDataSourceDescriptionFromDB(tableName, options)) {
-    description->nExternalRelease();
-    return nullptr;
-  }
-  return description;
+  CHeldRef<CGVDataSourceDescription, CHostRelease> held(description);
+  if (!description->bInitDataSourceDescriptionFromDB(tableName, options)) return nullptr;
+  return held.Detach();
 }
 
 BOOL CGVDataAccess::_bInitCurrentRecord() {
@@ -277,13 +284,11 @@ BOOL CGVDataAccess::_bInitCurrentRecord() {
       return FALSE;
     }
     record->AddRef();
+    CHeldRef<CGVRecord> held(record);
     record->SetSource(m_bQuery, m_pclParserInfo, pszGetLogicalName());
     record->SetRecordIdSource(&AllocRecordID);
-    if (!record->bInitRecord(m_piDescription, m_pclImported, m_pclConnection)) {
-      record->nRelease();
-      return FALSE;
-    }
-    m_pclRecord = record;
+    if (!record->bInitRecord(m_piDescription, m_pclImported, m_pclConnection)) return FALSE;
+    m_pclRecord = held.Detach();
   } else if (m_pclImported != nullptr && m_pclRecord->nGetColumnCount() > 0 &&
              m_pclRecord->pclGetColumnNoRef(0)->piGetImportedItemDescNoRef() == nullptr) {
     // A record made before the database's description was read takes each
@@ -292,10 +297,9 @@ BOOL CGVDataAccess::_bInitCurrentRecord() {
       CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
       IGVItemDescription* item = column->piGetItemNoRef();
       if (item == nullptr || item->bIsComposedKey()) continue;
-      CGVItemDescription* imported = m_pclImported->pclGVGetItem(item->pszGetName(), GV_LOOKUP_IGNORESPACES);
-      const BOOL done = column->bSetImportedItemDesc(imported);
-      if (imported != nullptr) imported->nExternalRelease();
-      if (!done) return FALSE;
+      const CHeldRef<CGVItemDescription, CHostRelease> imported(
+          m_pclImported->pclGVGetItem(item->pszGetName(), GV_LOOKUP_IGNORESPACES));
+      if (!column->bSetImportedItemDesc(imported.get())) return FALSE;
     }
   }
   if (m_pclParserInfo != nullptr) {
@@ -386,11 +390,13 @@ CGVStatement* CGVDataAccess::_pclInitStatement(const wchar_t* name) {
     return nullptr;
   }
   statement->AddRef();
+  // Held until the table of statements keeps it; the storing may throw.
+  CHeldRef<CGVStatement> held(statement);
   if (!m_clStatements.AddKeyCopy(Text(name), statement)) {
-    statement->nRelease();
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return nullptr;
   }
+  held.Detach();
   statement->SetRequestedItemName(Text(name));
   statement->SetItemName(Text(name));
   return statement;
@@ -479,6 +485,8 @@ BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item
     }
     command->AddRef();
   }
+  // Held across the build and the run, which may throw.
+  const CHeldRef<CGVCommand> held(command);
   BOOL result = (again ? _bSetSelectRowWindow(command, item, startRow)
                        : bBuildSelect(command, statement, item, ascending, flags, startRow)) &&
                 statement->bExecute(flags, prepare);
@@ -492,7 +500,6 @@ BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item
       statement->EnableCache(1);
     }
   }
-  command->nRelease();
   return result;
 }
 

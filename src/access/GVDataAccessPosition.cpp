@@ -6,6 +6,7 @@
 #include "access/GVStatement.h"
 #include "access/GVTableCache.h"
 #include "driver/GVConnectionDescription.h"
+#include "driver/HeldRef.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -172,16 +173,17 @@ BOOL CGVDataAccess::bNbEnrNeedParse(int* needed, const wchar_t*) {
 
 BOOL CGVDataAccess::bZPositionne(const wchar_t* item, unsigned int proportion, eGV_PRECISION precision,
                                  GV_WRITEPARSEFLAGS flags) {
-  CGVStatement* statement = _pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem());
+  const CHeldRef<CGVStatement> held(_pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem()));
+  CGVStatement* const statement = held.get();
   if (statement == nullptr) return TRUE;
   BOOL result = statement->bZPositionne(proportion, precision, flags);
   if (result) result = bSetCurrentRecordRead(0);
-  statement->nRelease();
   return result;
 }
 
 BOOL CGVDataAccess::bZPositionCourante(int* proportion, const wchar_t* item, eGV_PRECISION precision) {
-  CGVStatement* statement = _pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem());
+  const CHeldRef<CGVStatement> held(_pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem()));
+  CGVStatement* const statement = held.get();
   const BOOL started = statement != nullptr && statement->bParseStarted();
   BOOL result = FALSE;
   if (started) {
@@ -190,15 +192,17 @@ BOOL CGVDataAccess::bZPositionCourante(int* proportion, const wchar_t* item, eGV
     if (proportion != nullptr) *proportion = -1;
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStartedBrowse, kUserErrorNoCurrentRecord, item, pszGetLogicalName());
   }
-  if (statement != nullptr) statement->nRelease();
   return result;
 }
 
 // ---- Key change ----
 
 BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
-  CGVStatement* last = _pclGetLastStatement();
-  CGVStatement* statement = _pclGetNewItemStatement(item != nullptr ? item : _pszGetDefaultParseItem(), kAbsolute, flags);
+  const CHeldRef<CGVStatement> heldLast(_pclGetLastStatement());
+  const CHeldRef<CGVStatement> held(
+      _pclGetNewItemStatement(item != nullptr ? item : _pszGetDefaultParseItem(), kAbsolute, flags));
+  CGVStatement* const last = heldLast.get();
+  CGVStatement* const statement = held.get();
   BOOL result = last != nullptr && statement != nullptr;
   if (result) {
     if (m_nAddedRecordSave != -1) {
@@ -214,8 +218,6 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
       statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, save);
     }
   }
-  if (statement != nullptr) statement->nRelease();
-  if (last != nullptr) last->nRelease();
   return result;
 }
 

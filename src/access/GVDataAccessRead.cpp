@@ -12,6 +12,7 @@
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
@@ -84,6 +85,8 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
   m_bQueryFirstRead = FALSE;
   if (statement == nullptr) statement = _pclGetNewItemStatement(item, direction, flags);
   if (statement == nullptr) return FALSE;
+  // Held across the build, the run and the fetch, which may throw.
+  CHeldRef<CGVStatement> held(statement);
 
   BOOL result = TRUE;
   GV_WRITEPARSEFLAGS effective = flags;
@@ -124,7 +127,7 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
   if (result)
     result = _bFetch(statement, item, direction, 1, read, lockType, lockTypeOut, effective, reexecute);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
-  statement->nRelease();
+  held.Reset();
   // A text sent as written is read through the table cache.
   if (result && bRequeteSansCorrection() && IsEnd(direction) &&
       (effective & (GV_WPF_DEFAULT_ITEM | GV_WPF_TABLE_CACHE)) == 0)
@@ -135,11 +138,11 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
 BOOL CGVDataAccess::bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION direction, long count, int read,
                                 eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags) {
   if (item == nullptr) item = _pszGetDefaultParseItem();
-  CGVStatement* statement = _pclGetNewItemStatement(item, direction, flags);
+  const CHeldRef<CGVStatement> held(_pclGetNewItemStatement(item, direction, flags));
+  CGVStatement* const statement = held.get();
   if (statement == nullptr) return FALSE;
   BOOL result = _bFetch(statement, item, direction, count, read, lockType, lockTypeOut, flags, 0);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
-  statement->nRelease();
   return result;
 }
 
@@ -278,8 +281,8 @@ BOOL CGVDataAccess::bBuildSelect(CGVCommand* command, CGVStatement* statement, c
     return FALSE;
   }
   where->AddRef();
+  const CHeldRef<CGVCommand> held(where);
   const BOOL built = statement->bGetClauseWHERE(where) && statement->bBuildQuerySELECT(command, flags, item, ascending, where);
-  where->nRelease();
   return built && _bSetSelectRowWindow(command, item, startRow);
 }
 
@@ -354,17 +357,18 @@ BOOL CGVDataAccess::_bIsValidRecordNumber(long record) {
 
 BOOL CGVDataAccess::bMove(long record, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut) {
   if (!_bIsValidRecordNumber(record)) return FALSE;
-  CGVStatement* statement = _pclGetDefaultStatement();
+  const CHeldRef<CGVStatement> held(_pclGetDefaultStatement());
+  CGVStatement* const statement = held.get();
   if (statement == nullptr) return FALSE;
   bLockRecord(statement, lockType, record, lockTypeOut);
   const BOOL result = _bMove(record, read);
   if (lockType == 1) statement->ResetStatement();
-  statement->nRelease();
   return result;
 }
 
 BOOL CGVDataAccess::_bMove(long record, int read) {
-  CGVStatement* statement = _pclGetDefaultStatement();
+  const CHeldRef<CGVStatement> held(_pclGetDefaultStatement());
+  CGVStatement* const statement = held.get();
   if (statement == nullptr) return FALSE;
   const BOOL result = statement->bMove(record, read);
   if (result) {
@@ -377,7 +381,6 @@ BOOL CGVDataAccess::_bMove(long record, int read) {
     }
   }
   statement->ResetStatement();
-  statement->nRelease();
   return result;
 }
 
@@ -422,13 +425,13 @@ BOOL CGVDataAccess::bLockUnlockRecord(CGVStatement*, eGV_LOCKTYPE, long, eGV_LOC
 // ---- State ----
 
 BOOL CGVDataAccess::bZEndehors(const wchar_t* item, int* out) {
-  CGVStatement* statement = _pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem());
+  const CHeldRef<CGVStatement> held(_pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem()));
+  CGVStatement* const statement = held.get();
   if (statement == nullptr) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStatement, kUserErrorNoStatement, item, item);
     return FALSE;
   }
   statement->ZEndehors(out);
-  statement->nRelease();
   return TRUE;
 }
 

@@ -65,7 +65,7 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
     ~SHandedOn() { access->m_stFoundItem = {}; }
   } const handedOn{this};
   const CHeldRef<IGVItemDescription, CHostRelease> found(described->piGVGetItem(searchItem));
-  if (!statement->bSetUserSearchOn(found.get(), value, direction, kind)) return FALSE;
+  if (!statement->bSetUserSearchOn(found.get(), searchItem, value, direction, kind)) return FALSE;
   if (browseItem == searchItem || std::wcscmp(browseItem, searchItem) == 0)
     m_stFoundItem = {browseItem, found.get()};
   return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);

@@ -464,19 +464,15 @@ BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
 }
 
 BOOL CGVDataAccess::bSetBLOB(unsigned int memo, const CAny* value) {
-  IGVItemDescription* item = _piGetMemoItem(memo);
-  if (item == nullptr) return FALSE;
-  const BOOL result = _bSetBLOB(item, value);
-  item->nExternalRelease();
-  return result;
+  const CHeldRef<IGVItemDescription, CHostRelease> item(_piGetMemoItem(memo));
+  if (!item) return FALSE;
+  return _bSetBLOB(item.get(), value);
 }
 
 BOOL CGVDataAccess::bZAttacheMemo(unsigned int memo, const wchar_t* file) {
-  IGVItemDescription* item = _piGetMemoItem(memo);
-  if (item == nullptr) return FALSE;
-  const BOOL result = _bZAttacheMemo(item, file);
-  item->nExternalRelease();
-  return result;
+  const CHeldRef<IGVItemDescription, CHostRelease> item(_piGetMemoItem(memo));
+  if (!item) return FALSE;
+  return _bZAttacheMemo(item.get(), file);
 }
 
 BOOL CGVDataAccess::_bSetBLOB(IGVItemDescription* item, const CAny* value) {

@@ -275,11 +275,11 @@ class CGVStatement : public CInterf {
   BOOL bExistUserSearch() const { return m_clUserSearch.piGetItemNoRef() != nullptr; }
   BOOL _bSetRecherche(IGVItemDescription* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
   BOOL bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction, int generic);
-  // The same on the item already found by its name on this statement's
-  // description (piGetDataSourceNoRef), by a caller that looked it up
-  // itself; null: no such item, and false.
-  BOOL bSetUserSearchOn(IGVItemDescription* found, const CAny* value, eGV_PARSEDIRECTION direction,
-                        int generic);
+  // The same on the item already found by its name `item` on this
+  // statement's description (piGetDataSourceNoRef), by a caller that looked
+  // it up itself; null: no such item, user error 6 naming `item`, and false.
+  BOOL bSetUserSearchOn(IGVItemDescription* found, const wchar_t* item, const CAny* value,
+                        eGV_PARSEDIRECTION direction, int generic);
   void AnnuleRecherche();
   void AnnuleRechercheUser();
   void DesactivateRechercheUserAndInternal();

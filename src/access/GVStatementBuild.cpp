@@ -821,23 +821,20 @@ void CGVStatement::_KeepSelectShape(CGVCommand* command, GV_WRITEPARSEFLAGS flag
   CGVCommand* head = new (std::nothrow) CGVCommand(nullptr, nullptr);
   if (head == nullptr) return;
   head->AddRef();
+  // Held until the shape keeps it: the build of its text may throw.
+  CHeldRef<CGVCommand> held(head);
   head->SetBindDefineFlags(command->nGetBindDefineFlags());
   const std::wstring text(command->pszGetOriginalSQL(), length);
   const std::wstring before = text.substr(0, at);
   const BOOL defined = head->bAddSelectColumns(m_pclCurrentRecord, 0);
-  if (!defined || head->nGetDefineNbr() != command->nGetDefineNbr() - (withCondition ? condition->nGetDefineNbr() : 0)) {
-    head->nRelease();
+  if (!defined || head->nGetDefineNbr() != command->nGetDefineNbr() - (withCondition ? condition->nGetDefineNbr() : 0))
     return;
-  }
   head->Tronque(0);
   // Its text is the whole of `before` as it stands in the command.
   head->bComplete(before.c_str(), static_cast<unsigned long>(before.size()));
   CTString table;
-  if (!_bGetFormatedTableName(&table)) {
-    head->nRelease();
-    return;
-  }
-  shape.head = head;
+  if (!_bGetFormatedTableName(&table)) return;
+  shape.head = held.Detach();
   shape.tail = text.substr(end);
   shape.inverted = command->bIsInverted();
   shape.flags = flags;
@@ -1136,11 +1133,9 @@ void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* i
 
 BOOL CGVStatement::bGetClauseWHERE(CGVCommand* command) {
   if (!bExistFilter() && !bExistRechercheObject()) return TRUE;
-  CGVRecherche* search = pclGetRecherche();
-  if (search == nullptr) return FALSE;
-  const BOOL written = search->bGetSQL(command, bExistFilter() ? m_pclFilter : nullptr, m_pclCurrentRecord);
-  search->nRelease();
-  return written;
+  const CHeldRef<CGVRecherche> search(pclGetRecherche());
+  if (!search) return FALSE;
+  return search->bGetSQL(command, bExistFilter() ? m_pclFilter : nullptr, m_pclCurrentRecord);
 }
 
 // ---- The row last read ----

@@ -16,6 +16,7 @@
 #include "access/GVTableCacheIndex.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int kSiteRowNotCached = 11;
+constexpr int kSiteUnknownSearchItem = 13;
 constexpr int kSiteRecordNotInCache = 8;
 constexpr unsigned kMessageRecordAsText = 28591;
 // The count of every row of the browse (not those around the current one).
@@ -95,21 +97,23 @@ BOOL CGVStatement::bUpdateChangedTypeInCurrentRecord() {
 
 BOOL CGVStatement::_bSetRecherche(IGVItemDescription* found, const CAny* value, eGV_PARSEDIRECTION direction,
                                   int generic) {
-  CGVRecherche* search = pclGetRecherche();
-  if (search == nullptr) return FALSE;
-  const BOOL set = search->bSetRecherche(m_pclCurrentRecord, found, value, direction, generic ? 0 : 1, 0);
-  search->nRelease();
-  return set;
+  const CHeldRef<CGVRecherche> search(pclGetRecherche());
+  if (!search) return FALSE;
+  return search->bSetRecherche(m_pclCurrentRecord, found, value, direction, generic ? 0 : 1, 0);
 }
 
 BOOL CGVStatement::bSetUserSearch(const wchar_t* item, const CAny* value, eGV_PARSEDIRECTION direction,
                                   int generic) {
-  return bSetUserSearchOn(_pclGetItem(item), value, direction, generic);
+  return bSetUserSearchOn(_pclGetItem(item), item, value, direction, generic);
 }
 
-BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const CAny* value,
+BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const wchar_t* item, const CAny* value,
                                     eGV_PARSEDIRECTION direction, int generic) {
-  if (found == nullptr) return FALSE;
+  if (found == nullptr) {
+    const wchar_t* name = item != nullptr ? item : L"";
+    _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorUnknownBrowseItem, kSiteUnknownSearchItem, name, name);
+    return FALSE;
+  }
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
   m_bInternalSearchPrepared = 0;
   if (!_bSetRecherche(found, value, direction, generic)) return FALSE;

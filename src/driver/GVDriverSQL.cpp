@@ -30,6 +30,7 @@ enum : int {
   kSiteLockTable = 3,
   kSiteUnknownConnection = 4,
   kSiteUnknownStatement = 5,
+  kSiteNullArgument = 6,
 };
 
 // The name of every transaction of the interface.
@@ -188,11 +189,13 @@ int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* descrip
     CGVHostCall call;
     CGVError* error = pclGetError();
     error->Reset();
-    if (handle != nullptr) *handle = 0;
-    if (description == nullptr) {
-      _AddUnknownConnection(kSiteUnknownConnection, 0);
+    // Without its out handle the host could never close the connection.
+    if (handle == nullptr || description == nullptr) {
+      error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassDriverSQL, kSiteNullArgument,
+                      nullptr);
       return 0;
     }
+    *handle = 0;
     const CHeldConnection connection(_pclGetNewConnection(description), {m_pclDriver});
     if (!connection) {
       CGVDriver::g_SetErrorNoMemory(error);
@@ -200,7 +203,7 @@ int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* descrip
     }
     const int number = connection->nGetConnectionNumber();
     const int opened = m_pclDriver->_bOpenConnection(connection.get());
-    if (opened && handle != nullptr) *handle = number;
+    if (opened) *handle = number;
     return opened;
   });
 }

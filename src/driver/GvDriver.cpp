@@ -111,6 +111,12 @@ void CGVDriver::_AddLockOutsideTransaction(int classNumber, int site, CGVConnect
     m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, classNumber, site, connection);
 }
 
+bool CGVDriver::_bHostGiven(IGVConnectionDescription* host) {
+  if (host != nullptr) return true;
+  _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteNoHostDescription, nullptr, kUserErrorInvalidParameter);
+  return false;
+}
+
 void CGVDriver::_AddUnknownConnection(int classNumber, int site, IGVConnectionDescription* connection) {
   const STConnectionNameHolder* holder = connection != nullptr ? connection->pclGetConnectionName() : nullptr;
   const wchar_t* name = holder != nullptr ? holder->pszName : nullptr;

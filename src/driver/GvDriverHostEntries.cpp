@@ -50,6 +50,7 @@ int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     CGVHostCall call;
     if (m_pclError != nullptr) m_pclError->Reset();
+    if (!_bHostGiven(host)) return 0;
     // A plain release: a connection the open failed on has left the
     // registry already.
     CHeldRef<CGVConnectionDescription> connection(_pclGetConnection(host));
@@ -65,6 +66,7 @@ int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     CGVHostCall call;
     if (m_pclError != nullptr) m_pclError->Reset();
+    if (!_bHostGiven(host)) return 0;
     CGVConnectionDescription* connection = _pclFindConnection(host);
     if (connection == nullptr) return 1;
     // Only a connection that holds the host's open reference gives one back:
@@ -163,6 +165,7 @@ int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_
 int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
   CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
+  if (!_bHostGiven(host)) return 0;
   const CHeldConnection connection(_pclFindConnection(host), {this});
   if (!connection) {
     _AddUnknownConnection(kDebugClassDriver, commit ? 4 : 5, host);
@@ -208,6 +211,7 @@ int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInfor
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
                                   const std::function<int(CGVConnectionDescription*)>& lockIt) {
   CGVHostCall call;
+  if (!_bHostGiven(host)) return 0;
   const CHeldConnection connection(_pclFindConnection(host), {this});
   if (!connection) {
     _AddUnknownConnection(classNumber, site, host);
@@ -244,6 +248,7 @@ int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host,
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
     if (m_pclError != nullptr) m_pclError->Reset();
+    if (!_bHostGiven(host)) return 0;
     const CHeldConnection connection(_pclFindConnection(host), {this});
     if (!connection) {
       _AddUnknownConnection(kDebugClassDriver, 3, host);
@@ -338,6 +343,7 @@ int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName,
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
     if (context == nullptr) return 1;
+    if (!_bHostGiven(host)) return 0;
     const CHeldRef<CGVConnectionDescription> connection(_pclGetConnection(host));
     if (!connection) {
       g_SetErrorNoMemory(m_pclError);
@@ -380,6 +386,7 @@ int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
                               const std::function<int(CGVConnectionDescription*)>& work) {
   CGVHostCall call;
   if (reset && m_pclError != nullptr) m_pclError->Reset();
+  if (!_bHostGiven(host)) return 0;
   const CHeldConnection connection(_pclGetConnection(host), {this});
   if (!connection) {
     g_SetErrorNoMemory(m_pclError);

@@ -142,8 +142,9 @@ void CGVDataSourceDescription::_AddError(int site, unsigned userError, const wch
 bool CGVDataSourceDescription::bAreDescriptionCompatible(IGVDataSourceDescription* other) {
   const int count = other->nGetNumItems();
   for (int i = 0; i < count; ++i) {
-    IGVItemDescription* item = other->piGVGetItem(i);
-    if (item == nullptr) continue;
+    // Held across the report, which may throw.
+    const CHeldRef<IGVItemDescription, CHostRelease> item(other->piGVGetItem(i));
+    if (!item) continue;
     const bool needed = !item->bIsComposedKey();
     const bool found = !needed || pclGVGetItemNoRef(item->pszGetName(), GV_LOOKUP_IGNORESPACES) != nullptr;
     if (!found) {
@@ -156,10 +157,8 @@ bool CGVDataSourceDescription::bAreDescriptionCompatible(IGVDataSourceDescriptio
         CGVError::g_SetInfoNames(&report, m_clName.pszGet(), nullptr);
         m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, nullptr);
       }
-      item->nExternalRelease();
       return false;
     }
-    item->nExternalRelease();
   }
   return true;
 }
@@ -169,14 +168,20 @@ bool CGVDataSourceDescription::bAreDescriptionCompatible(IGVDataSourceDescriptio
 bool CGVDataSourceDescription::_bPlace(CGVRefArray<CGVItemDescription>* array, CGVItemDescription* item,
                                        int indice, void (*setIndice)(CGVItemDescription*, int)) {
   CGVRefArray<CGVItemDescription>::_AddRef(item);
-  bool added;
-  if (indice == 0 && array->nGetNbElement() > 0) {
-    added = array->Insere(&item, 0) != 0;
-    if (added && setIndice != nullptr)
-      for (int i = 1; i < array->nGetNbElement(); ++i) setIndice(array->tGetAt(i), i);
-  } else {
-    if (indice == -1 && setIndice != nullptr) setIndice(item, array->nGetNbElement());
-    added = array->Ajoute(&item) != 0;
+  bool added = false;
+  try {
+    if (indice == 0 && array->nGetNbElement() > 0) {
+      added = array->Insere(&item, 0) != 0;
+      if (added && setIndice != nullptr)
+        for (int i = 1; i < array->nGetNbElement(); ++i) setIndice(array->tGetAt(i), i);
+    } else {
+      if (indice == -1 && setIndice != nullptr) setIndice(item, array->nGetNbElement());
+      added = array->Ajoute(&item) != 0;
+    }
+  } catch (...) {
+    // The array's reference, unless the array holds the item already.
+    if (!added) CGVRefArray<CGVItemDescription>::_Release(item);
+    throw;
   }
   if (!added) {
     CGVRefArray<CGVItemDescription>::_Release(item);

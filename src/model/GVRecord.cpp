@@ -7,6 +7,7 @@
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -152,18 +153,18 @@ BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescrip
   }
   if (!_bAllocRecordsBuffer(host)) return FALSE;
   for (int i = 0; i < count; ++i) {
-    IGVItemDescription* item = host->piGVGetItem(i);
+    // Both held across the column's making, which may throw.
+    const CHeldRef<IGVItemDescription, CHostRelease> heldItem(host->piGVGetItem(i));
+    IGVItemDescription* const item = heldItem.get();
     if (item == nullptr) return FALSE;
-    CGVItemDescription* imported = nullptr;
-    if (!item->bIsComposedKey() && database != nullptr) imported = database->pclGVGetItem(item->pszGetName(), 3);
-    BOOL added = bAddColumn(item, imported);
+    const CHeldRef<CGVItemDescription, CHostRelease> heldImported(
+        !item->bIsComposedKey() && database != nullptr ? database->pclGVGetItem(item->pszGetName(), 3) : nullptr);
+    BOOL added = bAddColumn(item, heldImported.get());
     if (added) {
       CGVColumn* column = m_tabColumns.tGetAt(m_tabColumns.nGetNbElement() - 1);
       if (m_pclIdAuto == nullptr && IsIdAutoType(item->eGVGetItemType())) _KeepColumn(&m_pclIdAuto, column);
       if (m_pclUnique == nullptr && item->bUnique()) _KeepColumn(&m_pclUnique, column);
     }
-    if (imported != nullptr) imported->nExternalRelease();
-    item->nExternalRelease();
     if (!added) return FALSE;
   }
   // Composite keys get their components.
@@ -192,8 +193,11 @@ BOOL CGVRecord::bAddColumn(IGVItemDescription* item, CGVItemDescription* importe
   // missing from the memos would be neither read nor kept.
   const auto kept = [&](auto* list) {
     column->AddRef();
-    if (list->Ajoute(&column)) return true;
-    column->nRelease();
+    CHeldRef<CGVColumn> held(column);
+    if (list->Ajoute(&column)) {
+      held.Detach();
+      return true;
+    }
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return false;
   };

@@ -17,6 +17,7 @@
 #endif
 
 #include "driver/GVError.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyDump.h"
 #include "hostvalues/AnyNumbers.h"
@@ -213,10 +214,9 @@ BOOL CGVZBRecord::bInit(IGVDataSourceDescription* description, int initType) {
   if (initType == 1) {
     const int count = description->nGetNumItems();
     for (int i = 0; i < count; ++i) {
-      IGVItemDescription* item = description->piGVGetItem(i);
-      if (item == nullptr) continue;
-      if (!item->bIsComposedKey()) _SetDefaultValue(item);
-      item->nExternalRelease();
+      // Held across the default's setting, which may throw.
+      const CHeldRef<IGVItemDescription, CHostRelease> item(description->piGVGetItem(i));
+      if (item && !item->bIsComposedKey()) _SetDefaultValue(item.get());
     }
   }
   return TRUE;

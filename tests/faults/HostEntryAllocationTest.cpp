@@ -478,8 +478,7 @@ TEST_F(HostEntryAllocationTest, SQLFunctionEntriesReportNoMemoryAtEveryAllocatio
 // the error the host reads for that context (slot 7) says that memory ran
 // out, and the table opens and reads again afterwards. The operator new of
 // the program fails, then the containers' storage (record caches, record
-// saves, the lists of records and commands); see the loop for the slots
-// not yet walked with operator new.
+// saves, the lists of records and commands).
 TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
   IGVDataSourceDescription* description = nullptr;
   IGVTable* items = nullptr;
@@ -607,12 +606,6 @@ TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
   for (const bool containers : {false, true}) {
     SCOPED_TRACE(containers ? "containers' storage" : "operator new");
     for (const Entry& entry : entries) {
-      // These still leak what a thrown allocation unwinds past; they are
-      // walked with the containers' storage only until that is mended.
-      const std::string name = entry.name;
-      if (!containers && (name == "bZOuvre" || name.rfind("bZLitxxx", 0) == 0 || name == "bZRecherche" ||
-                          name == "bZFiltre" || name == "bZChangeCle" || name == "bSetBLOB"))
-        continue;
       SCOPED_TRACE(entry.name);
       points += Walk(entry, [&](const Handles&) {
         const bool says = SaysNoMemory(ovhost::CallSlot<IGVError*>(items, ts::kTableGetLastError, in));
