@@ -33,6 +33,9 @@ class CWideInteger {
   explicit constexpr operator T() const {
     return static_cast<T>(m_nLow);
   }
+  // The truth test reads both halves (a bool is not a narrower integer:
+  // 2^64 is true). Being no template, it is chosen over the one above.
+  explicit constexpr operator bool() const { return (m_nLow | m_nHigh) != 0; }
   // Rounded once, to nearest: the top 64 bits with a sticky bit for the
   // rest go through the one conversion of a 64-bit integer.
   explicit operator double() const {

@@ -9,7 +9,15 @@ const int CTObjAlloc::mg_nSpaceCostPerObj = static_cast<int>(sizeof(void*));
 
 namespace {
 
-size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
+// Every object starts on an 8-byte boundary, on 32-bit builds too (a chunk
+// from the heap is at least 8-aligned): the header and one slot word end on
+// a boundary, and each slot, its word and its object, takes a multiple of 8.
+constexpr size_t kObjectAlignment = 8;
+static_assert((sizeof(CTObjAlloc::CChunk) + sizeof(void*)) % kObjectAlignment == 0);
+
+size_t SlotStride(size_t objectSize) {
+  return (sizeof(void*) + objectSize + kObjectAlignment - 1) & ~(kObjectAlignment - 1);
+}
 
 }  // namespace
 
@@ -106,15 +114,14 @@ CTObjAlloc::~CTObjAlloc() {
   }
 }
 
-size_t CTObjAlloc::_nSlotStride() const { return sizeof(void*) + RoundUp8(m_nObjectSize); }
+size_t CTObjAlloc::_nSlotStride() const { return SlotStride(m_nObjectSize); }
 
 size_t CTObjAlloc::nGetChunkBytes() const {
   return sizeof(CChunk) + static_cast<size_t>(m_nObjectsPerChunk) * _nSlotStride();
 }
 
 int CTObjAlloc::nObjectsPerChunk(size_t objectSize, size_t budget) {
-  const size_t per = RoundUp8(objectSize) + sizeof(void*);
-  const size_t n = budget / per;
+  const size_t n = budget / SlotStride(objectSize);
   return n < 2 ? 2 : static_cast<int>(n > 1000000 ? 1000000 : n);
 }
 

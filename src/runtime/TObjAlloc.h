@@ -9,7 +9,7 @@
 // free is released, unless it is the only chunk with free slots: one empty
 // chunk absorbs alternating allocations and releases.
 //
-// Objects are 8-byte aligned. Chunks come from the containers' memory door,
+// Objects are 8-byte aligned on every build. Chunks come from the containers' memory door,
 // so a test can make a chunk allocation fail; pAllocate then answers null
 // and nothing changes.
 //

@@ -117,6 +117,25 @@ TEST(Int128Test, ShiftsNegationAndConversionsEqualTheCompilersTypes) {
             static_cast<Native>(static_cast<__int128>(-1000000)));
 }
 
+// The truth test of both forms, alone and on a masked bit: every value of
+// the table, the money range's sign bit 79 among the masks.
+TEST(Int128Test, TruthTestReadsBothHalves) {
+  for (Native x : Values()) {
+    const auto u = Wide<false>(x);
+    const auto s = Wide<true>(x);
+    SCOPED_TRACE(testing::Message() << std::hex << static_cast<uint64_t>(x >> 64) << ":"
+                                    << static_cast<uint64_t>(x));
+    EXPECT_EQ(static_cast<bool>(u), x != 0);
+    EXPECT_EQ(static_cast<bool>(s), x != 0);
+    EXPECT_EQ(!u, !x);
+    for (int bit : {0, 63, 64, 79, 127}) {
+      const bool set = (x >> bit & 1) != 0;
+      EXPECT_EQ(static_cast<bool>(u & (CWideInteger<false>(1) << bit)), set) << bit;
+      EXPECT_EQ(static_cast<bool>(s & (CWideInteger<true>(1) << bit)), set) << bit;
+    }
+  }
+}
+
 TEST(Int128Test, DoubleConversionRoundsOnceToNearest) {
   // 2^64 + 2^11 + 1 lies just above the halfway point between two doubles
   // (2^64 and 2^64 + 2^12): rounding the high and low halves apart would

@@ -538,7 +538,32 @@ TEST(TObjAllocTest, ChunksAreMadeAndReleasedAsObjectsComeAndGo) {
   for (int i = 0; i < 10; ++i) pool.Free(pool.pAllocate());
   EXPECT_EQ(pool.nGetChunkCount(), 1);
   EXPECT_EQ(CTObjAlloc::mg_nSpaceCostPerObj, static_cast<int>(sizeof(void*)));
-  EXPECT_EQ(pool.nGetChunkBytes(), CTObjAlloc::mg_nSpaceCostPerChunk + 2 * (24 + sizeof(void*)));
+  // Each slot, its word and its object, rounded up to 8 bytes (32 on both
+  // architectures).
+  EXPECT_EQ(pool.nGetChunkBytes(), CTObjAlloc::mg_nSpaceCostPerChunk + 2 * ((24 + sizeof(void*) + 7) / 8 * 8));
+}
+
+// Every object is 8-aligned and owns its whole size, whatever the object
+// size and the pointer size (4-byte slot words on 32-bit builds).
+TEST(TObjAllocTest, ObjectsAreEightAlignedAndApart) {
+  for (size_t size : {1u, 4u, 8u, 10u, 12u, 20u, 24u, 28u, 36u, 100u}) {
+    SCOPED_TRACE(size);
+    CTObjAlloc pool(3, size);
+    std::vector<unsigned char*> objects;
+    for (int i = 0; i < 7; ++i) {
+      auto* object = static_cast<unsigned char*>(pool.pAllocate());
+      ASSERT_NE(object, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % 8, 0u) << i;
+      std::memset(object, i, size);
+      objects.push_back(object);
+    }
+    for (int i = 0; i < 7; ++i) {
+      const auto* object = objects[static_cast<size_t>(i)];
+      EXPECT_EQ(std::count(object, object + size, i), static_cast<long>(size)) << i;
+    }
+    EXPECT_TRUE(pool.bCheck());
+    for (unsigned char* object : objects) pool.Free(object);
+  }
 }
 
 TEST(TObjAllocTest, RandomUseKeepsTheAccountsAndFailsWithoutAChunk) {

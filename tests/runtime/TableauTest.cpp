@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -350,8 +351,12 @@ TEST(TableauTest, LinearSearchOverPointers) {
   EXPECT_EQ(array.pRechercheLineaireCriterePointeur(reinterpret_cast<DWORD_PTR>(&c), IsTarget), &c);
   int missing = 0;
   EXPECT_EQ(array.pRechercheLineaireCriterePointeur(reinterpret_cast<DWORD_PTR>(&missing), IsTarget), nullptr);
-  CTTableau<int> notPointers(1);
-  Fill(&notPointers, 2);
+  // An array whose elements are not pointer-sized is never searched, though
+  // it holds a 0 that the criterion would take for the null target. The
+  // element size differs from a pointer's on every build.
+  static_assert(sizeof(int16_t) != sizeof(void*));
+  CTTableau<int16_t> notPointers(1);
+  for (int16_t value : {int16_t{1}, int16_t{0}}) ASSERT_EQ(notPointers.Ajoute(&value), 1);
   EXPECT_EQ(notPointers.nRechercheLineaireCriterePointeur(0, IsTarget), -1);
 }
 
