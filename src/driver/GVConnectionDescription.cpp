@@ -499,12 +499,10 @@ BOOL CGVConnectionDescription::bFormatTableName(CGVError* error, const wchar_t* 
     return bFormatItemName(error, name, out);
   out->Vide();
   for (const wchar_t* part = name;;) {
-    size_t length = _nQuotedLength(part);
-    if (length > 0 && (part[length] == 0 || part[length] == L'.')) {
+    const size_t length = _nTableNamePartLength(part);
+    if (length > 0 && _nQuotedLength(part) == length) {
       out->Add(part, static_cast<int>(length));
     } else {
-      const wchar_t* dot = std::wcschr(part, L'.');
-      length = dot == nullptr ? std::wcslen(part) : static_cast<size_t>(dot - part);
       _AppendQuoted(out, part, length);
     }
     part += length;
@@ -513,4 +511,32 @@ BOOL CGVConnectionDescription::bFormatTableName(CGVError* error, const wchar_t* 
     ++part;
   }
   return TRUE;
+}
+
+size_t CGVConnectionDescription::_nTableNamePartLength(const wchar_t* part) const {
+  const size_t quoted = _nQuotedLength(part);
+  if (quoted > 0 && (part[quoted] == 0 || part[quoted] == L'.')) return quoted;
+  const wchar_t* dot = std::wcschr(part, L'.');
+  return dot == nullptr ? std::wcslen(part) : static_cast<size_t>(dot - part);
+}
+
+BOOL CGVConnectionDescription::bSplitTableName(const wchar_t* name, CTString* database, CTString* table) const {
+  if (name == nullptr) name = L"";
+  database->Vide();
+  table->Vide();
+  const size_t first = _nTableNamePartLength(name);
+  CTString part;
+  part.Set(name, static_cast<unsigned long>(first));
+  if (name[first] == 0) {
+    UnFormatItemName(part.pszGet(), table);
+    return table->nTaille() != 0;
+  }
+  const wchar_t* second = name + first + 1;
+  if (second[_nTableNamePartLength(second)] != 0) return FALSE;
+  UnFormatItemName(part.pszGet(), database);
+  UnFormatItemName(second, table);
+  if (database->nTaille() != 0 && table->nTaille() != 0) return TRUE;
+  database->Vide();
+  table->Vide();
+  return FALSE;
 }

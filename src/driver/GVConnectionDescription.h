@@ -397,6 +397,13 @@ class CGVConnectionDescription : public CInterf {
   // The same for a table name: each dot-separated part is quoted on its own
   // unless it already is a well-formed quoted identifier. Always 1.
   BOOL bFormatTableName(CGVError* error, const wchar_t* name, CTString* out);
+  // The database and the table that a table name stands for, its parts cut
+  // where bFormatTableName cuts them and each freed of its quotes
+  // (UnFormatItemName): "table" gives an empty database, "database.table"
+  // both. A null name reads as empty. 0, with both emptied, for a name of
+  // more than two parts or with an empty part, which names no table on
+  // this server; else 1.
+  BOOL bSplitTableName(const wchar_t* name, CTString* database, CTString* table) const;
   // Whether `name` needs the identifier quotes: never when the connection
   // has none; otherwise unless the name is already quoted as above.
   BOOL _bNeedFormatName(CGVError* error, const wchar_t* name) const;
@@ -571,6 +578,10 @@ class CGVConnectionDescription : public CInterf {
   // The length of the well-formed quoted identifier at `name`, 0 when it
   // is not one.
   size_t _nQuotedLength(const wchar_t* name) const;
+  // The length of the table-name part that starts at `part`: a well-formed
+  // quoted identifier when one ends there at a dot or at the end of the
+  // text, else the text up to the next dot or the end.
+  size_t _nTableNamePartLength(const wchar_t* part) const;
   // The positions of the dots of `name` outside well-formed quoted
   // identifiers, at most `most` of them.
   std::vector<size_t> _SplitDots(const wchar_t* name, size_t most) const;

@@ -16,6 +16,7 @@
 #include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
 namespace {
@@ -25,6 +26,10 @@ constexpr unsigned short kKeyUnique = GV_KEY_UNIQUE | GV_KEY_ASCENDING;        /
 constexpr unsigned short kKeyDuplicates = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;  // 0x2800
 
 constexpr unsigned kUTF8 = 65001;
+
+// The description's site of a table name that names no table (its class's
+// sites 1 to 4 are the base's).
+constexpr int kSiteUnsplitName = 5;
 
 // Client-library column flags.
 constexpr unsigned kFieldPrimaryKey = 0x2;
@@ -120,20 +125,28 @@ bool CMySQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>
 bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form) {
   CTString formatted;
   if (!m_pclConnection->bFormatTableName(m_pclError, m_clDBName.pszGet(), &formatted)) return false;
+  // The database and the table the name stands for, as the server keeps
+  // them (without quotes): a name given with its database is read there.
+  CTString database;
+  CTString table;
+  if (!m_pclConnection->bSplitTableName(m_clDBName.pszGet(), &database, &table)) {
+    _AddError(kSiteUnsplitName, kUserErrorTableNotFound, m_clName.pszGet(), nullptr);
+    return false;
+  }
   if (MySQLColumnRowsHaveGeneration(form)) {
     // The table's own order: the rows of INFORMATION_SCHEMA come in no
     // promised order, and an item's physical index is its row number.
     sql->Add(
         L"SELECT COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, EXTRA, "
         L"GENERATION_EXPRESSION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ");
-    const wchar_t* database = m_pclConnection->pszGetDefaultDataBaseEx();
-    if (database != nullptr && database[0] != 0) {
-      if (!AddTextLiteral(m_pclConnection, m_pclError, sql, database)) return false;
+    if (database.nTaille() == 0) database.Set(m_pclConnection->pszGetDefaultDataBaseEx());
+    if (database.nTaille() != 0) {
+      if (!AddTextLiteral(m_pclConnection, m_pclError, sql, database.pszGet())) return false;
     } else {
       sql->Add(L"DATABASE()");
     }
     sql->Add(L" AND TABLE_NAME = ");
-    if (!AddTextLiteral(m_pclConnection, m_pclError, sql, m_clDBName.pszGet())) return false;
+    if (!AddTextLiteral(m_pclConnection, m_pclError, sql, table.pszGet())) return false;
     sql->Add(L" ORDER BY ORDINAL_POSITION");
     return true;
   }

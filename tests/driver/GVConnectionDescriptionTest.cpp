@@ -601,6 +601,65 @@ TEST_F(GVConnectionDescriptionTest, QuotesIdentifiers) {
   }
 }
 
+// A table name splits into its database and its table where the table
+// formatter cuts it: the two parts, each formatted as an identifier, give
+// the formatted name again. Names of more than two parts or with an empty
+// part name no table.
+TEST_F(GVConnectionDescriptionTest, TableNamesSplitIntoDatabaseAndTable) {
+  struct {
+    bool quotes;
+    const wchar_t* name;
+    int result;
+    const wchar_t* database;
+    const wchar_t* table;
+  } const cases[] = {
+      {true, L"film", 1, L"", L"film"},
+      {true, L"db.film", 1, L"db", L"film"},
+      {true, L"`db`.`film`", 1, L"db", L"film"},
+      {true, L"`my.db`.t", 1, L"my.db", L"t"},
+      {true, L"db.`a.b`", 1, L"db", L"a.b"},
+      {true, L"`a.b`", 1, L"", L"a.b"},
+      {true, L"`db`.`we``ird`", 1, L"db", L"we`ird"},
+      {true, L"db.we`ird", 1, L"db", L"we`ird"},
+      {true, L"`db`.x` y", 1, L"db", L"x` y"},
+      {true, L"`x`y.z", 1, L"`x`y", L"z"},
+      {true, L"`unclosed.t", 1, L"`unclosed", L"t"},
+      {true, L"a.b.c", 0, L"", L""},
+      {true, L"`a`.`b`.`c`", 0, L"", L""},
+      {true, L"db.", 0, L"", L""},
+      {true, L".t", 0, L"", L""},
+      {true, L"``.t", 0, L"", L""},
+      {true, L"``", 0, L"", L""},
+      {true, L"", 0, L"", L""},
+      {true, nullptr, 0, L"", L""},
+      {false, L"db.t", 1, L"db", L"t"},
+      {false, L"`a.b`", 1, L"`a", L"b`"},
+  };
+  auto quoted = Connect();
+  auto unquoted = Connect(false);
+  for (const auto& c : cases) {
+    const std::wstring label = c.name ? c.name : L"(null)";
+    CGVConnectionDescription* connection = c.quotes ? quoted.get() : unquoted.get();
+    CTString database(L"stale");
+    CTString table(L"stale");
+    EXPECT_EQ(connection->bSplitTableName(c.name, &database, &table), c.result) << label;
+    EXPECT_STREQ(database.pszGet(), c.database) << label;
+    EXPECT_STREQ(table.pszGet(), c.table) << label;
+    if (c.result == 0) continue;
+    CTString whole;
+    CTString part;
+    connection->bFormatTableName(nullptr, c.name, &whole);
+    std::wstring joined;
+    if (database.nTaille() != 0) {
+      connection->bFormatItemName(nullptr, database.pszGet(), &part);
+      joined = std::wstring(part.pszGet()) + L".";
+    }
+    connection->bFormatItemName(nullptr, table.pszGet(), &part);
+    joined += part.pszGet();
+    EXPECT_EQ(joined, std::wstring(whole.pszGet())) << label;
+  }
+}
+
 TEST_F(GVConnectionDescriptionTest, WithoutQuotesNamesAreCopied) {
   auto connection = Connect(false);
   CTString out;
