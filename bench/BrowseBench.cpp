@@ -31,6 +31,7 @@
 #include <ov/IGVTable.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 
 #include <algorithm>
 #include <charconv>
@@ -165,6 +166,7 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
         record->vGetItemValue(&values[i], items[i], 0, error);
         benchmark::DoNotOptimize(values[i]);
       }
+      ovhost::ReleaseRecord(record);
       if (table->bGetBLOB(&context, 0, &values[kMemoItem]) != 1) break;
       benchmark::DoNotOptimize(values[kMemoItem]);
       ++read;

@@ -11,6 +11,7 @@
 #include <ov/IGVItemDescription.h>
 #include <ov/IGVTable.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 
 #include <string>
 
@@ -66,13 +67,16 @@ class CHostTable {
     CGVZBRecord* record = nullptr;
     if (m_piTable->bGetRecord(context, &record) != 1) return false;
     for (int i = 0; i < kTable200kItems; ++i) record->vGetItemValue(&values[i], m_items[i], 0, m_pclError);
+    ovhost::ReleaseRecord(record);
     return true;
   }
   // One item of the current record set.
   bool bSet(ovhost::Context* context, int item, const CAny& value) {
     CGVZBRecord* record = nullptr;
-    return m_piTable->bGetRecord(context, &record) == 1 &&
-           record->vSetItemValue(m_items[item], &value, 0, m_pclError);
+    if (m_piTable->bGetRecord(context, &record) != 1) return false;
+    const bool set = record->vSetItemValue(m_items[item], &value, 0, m_pclError);
+    ovhost::ReleaseRecord(record);
+    return set;
   }
   static CAny Text(const std::wstring& text) {
     CAny value;

@@ -36,6 +36,7 @@
 #include <ov/IGVItemDescription.h>
 #include <ov/IGVTable.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 #include <ovhost/SQLEngine.h>
 #include <sys/resource.h>
 
@@ -199,6 +200,7 @@ long ReadQuery(CQueryServer& server, ovhost::Context* context, CGVError* error, 
       benchmark::DoNotOptimize(values[i]);
     }
     if (memory != nullptr) AddHeldBytes(query, context, record, values[kNoteItem], memory);
+    ovhost::ReleaseRecord(record);
     ++read;
     moved = query->bZLitxxx(context, nullptr, static_cast<eGV_PARSEDIRECTION>(2), 1, kNoLock, &granted, 0u);
   }

@@ -8,6 +8,7 @@
 #include <ovhost/CallSlot.h>
 #include <ovhost/DriverSQLSlots.h>
 #include <ovhost/LaidOutDescription.h>
+#include <ovhost/RecordFields.h>
 #include <ovhost/RecordSlots.h>
 #include <ovhost/TableSlots.h>
 
@@ -230,13 +231,13 @@ int TableSession::Found(const std::wstring& item) {
   return found;
 }
 
-void* TableSession::Record() {
+HeldRecord TableSession::Record() {
   void* record = nullptr;
   if (CallSlot<int>(table_, kTableGetRecord, static_cast<IGVContext*>(&context_), &record) != 1) {
     Fail("the record failed");
     return nullptr;
   }
-  return record;
+  return HeldRecord(record);
 }
 
 std::vector<std::wstring> TableSession::Header() {
@@ -247,7 +248,8 @@ std::vector<std::wstring> TableSession::Header() {
 
 std::vector<std::wstring> TableSession::CurrentRow() {
   std::vector<std::wstring> row;
-  void* record = Record();
+  const HeldRecord held = Record();
+  void* record = held.get();
   for (IGVItemDescription* item : items_) {
     if (record == nullptr) {
       row.push_back(L"?");
@@ -343,7 +345,8 @@ bool TableSession::Find(const std::wstring& assignment, bool generic) {
 }
 
 bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t first) {
-  void* record = Record();
+  const HeldRecord held = Record();
+  void* record = held.get();
   if (record == nullptr) return false;
   for (size_t i = first; i < assignments.size(); ++i) {
     const auto& [name, text] = assignments[i];
@@ -370,9 +373,12 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
 
 bool TableSession::Add(const std::wstring& assignments) {
   if (!Opened()) return Fail("no table is open");
-  void* record = Record();
-  if (record == nullptr) return false;
-  for (IGVItemDescription* item : items_) CallSlot<void>(record, kRecordSetItemDefined, item, false, -1);
+  {
+    const HeldRecord record = Record();
+    if (record == nullptr) return false;
+    for (IGVItemDescription* item : items_)
+      CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
+  }
   if (!SetItems(SplitAssignments(assignments), 0)) return false;
   if (CallSlot<int>(table_, kTableAjoute, static_cast<IGVContext*>(&context_), 0u, 0) != 1) return Fail("the add failed");
   std::cout << "(added)\n";

@@ -3,7 +3,8 @@
 // (LaidOutDescription), the host's table from the driver (piGetTable),
 // opened in one host context, and then read, searched and written by raw
 // IGVTable slot. Records are read and written through the record the table
-// lends, by raw slot, in the host's layout: integers, ANSI and Unicode texts
+// hands out (bGetRecord; the host's reference given back after use), by raw
+// slot, in the host's layout: integers, ANSI and Unicode texts
 // by their bytes (other items print in hexadecimal).
 //
 // Each operation prints what it met as an aligned table of the table's
@@ -17,6 +18,7 @@
 
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 
 class IGVDataSourceDescription;
 class IGVDriver;
@@ -59,7 +61,8 @@ class TableSession {
   int FindRecord(const Assignment& key);
   int Found(const std::wstring& item);
   bool SetItems(const std::vector<Assignment>& assignments, size_t first);
-  void* Record();
+  // The current record with the host's reference, given back with it.
+  ovhost::HeldRecord Record();
   std::vector<std::wstring> CurrentRow();
   std::vector<std::wstring> Header();
   bool Fail(const char* what);

@@ -91,9 +91,15 @@ class IGVTable : public IGVVersion {
                            eGV_PRECISION precision, unsigned int flags) = 0;
   virtual int bGetBLOB(IGVContext* context, unsigned int item, CAny* value) = 0;
   virtual int bSetBLOB(IGVContext* context, unsigned int item, const CAny* value) = 0;
-  // The current record in the host's layout, lent: it belongs to the
-  // table.
+  // The current record in the host's layout (the record itself, which the
+  // next read fills) with one reference for the host on the record's
+  // external count. The host gives it back by lowering that count and, when
+  // both counts are then 0, calling the record's deleting destructor; the
+  // record outlives the table's close while the host holds it.
   virtual int bGetRecord(IGVContext* context, CGVZBRecord** record) = 0;
+  // The current record takes the host's record (same layout); on an open
+  // table with a current record the host's reference on it is given back,
+  // whatever the answer.
   virtual int bSetRecord(IGVContext* context, CGVZBRecord* record) = 0;
   virtual int bZAttacheMemo(IGVContext* context, unsigned int item, const wchar_t* path) = 0;
   virtual int bExtraitMemo(IGVContext* context, unsigned int item, const wchar_t* path) = 0;

@@ -435,24 +435,34 @@ BOOL CGVDataAccess::bZEndehors(const wchar_t* item, int* out) {
   return TRUE;
 }
 
-// The record is lent: it stays the current record value's, and the host's
-// copy back goes through bSetRecord.
+// The host gets the current record value's record itself with one
+// external reference: it stays the current record (later reads write into
+// it) while the record value keeps it, and outlives the record value, the
+// table's close included, while the host holds it.
 BOOL CGVDataAccess::bGetRecord(CGVZBRecord** out) {
   CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
   if (!m_bOpened || current == nullptr || current->pclGetGVZBRecord() == nullptr) return FALSE;
   *out = current->pclGetGVZBRecord();
+  (*out)->ExternalAddRef();
   return TRUE;
 }
 
+// Past the closed test the host's reference is given back whatever the
+// answer: the host hands the record over with the call.
 BOOL CGVDataAccess::bSetRecord(CGVZBRecord* record) {
   CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
   if (!m_bOpened || current == nullptr || current->pclGetGVZBRecord() == nullptr) return FALSE;
   const CGVZBRecord* own = current->pclGetGVZBRecord();
-  if (record == own) return TRUE;
-  if (record->nGetBlockLength() != own->nGetBlockLength() || record->nGetItemCount() != own->nGetItemCount() ||
-      record->nGetFlagFieldSize() != own->nGetFlagFieldSize()) {
+  BOOL taken = FALSE;
+  if (record != own && (record->nGetBlockLength() != own->nGetBlockLength() ||
+                        record->nGetItemCount() != own->nGetItemCount() ||
+                        record->nGetFlagFieldSize() != own->nGetFlagFieldSize())) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteOtherLayout, kUserErrorInvalidParameter, nullptr);
-    return FALSE;
+  } else {
+    // Also the host's own record written in place: its columns learn its
+    // flags.
+    taken = m_pclRecord->bSetGVZBRecord(record);
   }
-  return m_pclRecord->bSetGVZBRecord(record);
+  CGVZBRecord::g_ExternalRelease(record);
+  return taken;
 }

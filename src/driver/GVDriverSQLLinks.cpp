@@ -61,6 +61,24 @@ std::wstring KeyOrColumns(IGVDataSourceDescription* description, const std::vect
   return joined;
 }
 
+// The name by which the driver finds the table a foreign key references:
+// its parts quoted, so that a dot or a backquote inside them cannot move the
+// cut, and qualified by `database` (the referencing table's) when the
+// server's text names no database.
+CTString ReferencedTableName(CGVConnectionDescription* connection, CGVError* error, const STGVForeignKey& key,
+                             const wchar_t* database) {
+  CTString name;
+  CTString part;
+  const wchar_t* owner = key.m_clReferencedDatabase.empty() ? database : key.m_clReferencedDatabase.c_str();
+  if (owner != nullptr && owner[0] != 0) {
+    connection->bFormatItemName(error, owner, &part);
+    name.Set(part.pszGet(), L".", nullptr, nullptr);
+  }
+  connection->bFormatItemName(error, key.m_clReferencedName.c_str(), &part);
+  name.Add(part.pszGet());
+  return name;
+}
+
 }  // namespace
 
 int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection, const wchar_t* table,
@@ -101,12 +119,18 @@ int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection,
   CGVDataSourceDescription* own = nullptr;
   if (description == nullptr && !keys.empty()) own = m_pclDriver->_pclGetTableDesc(source, connection);
   IGVDataSourceDescription* tableDescription = description != nullptr ? description : own;
+  // The server leaves out the database of a referenced table in the
+  // table's own database, which need not be the connection's.
+  CTString database;
+  CTString unused;
+  connection->bSplitTableName(source, &database, &unused);
   std::wstring text;
   if (flags & GV_LIST_DETAILS) {
     for (const STGVForeignKey& key : keys) {
       CGVDataSourceDescription* referenced = nullptr;
       if (key.m_clReferencedColumns.size() > 1)
-        referenced = m_pclDriver->_pclGetTableDesc(key.m_clReferencedTable.c_str(), connection);
+        referenced = m_pclDriver->_pclGetTableDesc(
+            ReferencedTableName(connection, error, key, database.pszGet()).pszGet(), connection);
       if (!text.empty()) text += L"\r\n";
       text += key.m_clName + L'\t' + key.m_clReferencedTable + L'\t' +
               KeyOrColumns(referenced, key.m_clReferencedColumns) + L"\t0,N\t" + (table != nullptr ? table : L"") +

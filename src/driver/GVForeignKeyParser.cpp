@@ -119,9 +119,13 @@ bool ReadForeignKey(CReader& reader, STGVForeignKey* key) {
   reader.SkipBlanks();
   std::wstring table;
   if (!reader.bIdentifier(&table)) return false;
+  key->m_clReferencedDatabase.clear();
+  key->m_clReferencedName = table;
   if (reader.bChar(L'.')) {
     std::wstring name;
     if (!reader.bIdentifier(&name)) return false;
+    key->m_clReferencedDatabase = table;
+    key->m_clReferencedName = name;
     table += L'.';
     table += name;
   }

@@ -22,6 +22,11 @@ struct STGVForeignKey {
   std::wstring m_clName;
   std::vector<std::wstring> m_clColumns;            // of the table, in order
   std::wstring m_clReferencedTable;                 // "db.table" when qualified
+  // The parts of the referenced table as the server names them: its
+  // database (empty when the text gives none: the table's own) and its
+  // name.
+  std::wstring m_clReferencedDatabase;
+  std::wstring m_clReferencedName;
   std::vector<std::wstring> m_clReferencedColumns;  // in order
   eSQLForeignKeysRules m_eOnDelete = GV_FK_RESTRICT;  // RESTRICT when no clause
   eSQLForeignKeysRules m_eOnUpdate = GV_FK_RESTRICT;

@@ -125,17 +125,17 @@ bool CMySQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>
 bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form) {
   CTString formatted;
   if (!m_pclConnection->bFormatTableName(m_pclError, m_clDBName.pszGet(), &formatted)) return false;
+  // The database and the table the name stands for, as the server keeps
+  // them (without quotes): a name given with its database is read there.
+  CTString database;
+  CTString table;
+  if (!m_pclConnection->bSplitTableName(m_clDBName.pszGet(), &database, &table)) {
+    _AddError(kSiteUnsplitName, kUserErrorTableNotFound, m_clName.pszGet(), nullptr);
+    return false;
+  }
   if (MySQLColumnRowsHaveGeneration(form)) {
     // The table's own order: the rows of INFORMATION_SCHEMA come in no
     // promised order, and an item's physical index is its row number.
-    // The rows are found by the names the server keeps, without quotes: a
-    // name given with its database looks in that database.
-    CTString database;
-    CTString table;
-    if (!m_pclConnection->bSplitTableName(m_clDBName.pszGet(), &database, &table)) {
-      _AddError(kSiteUnsplitName, kUserErrorTableNotFound, m_clName.pszGet(), nullptr);
-      return false;
-    }
     sql->Add(
         L"SELECT COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, EXTRA, "
         L"GENERATION_EXPRESSION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ");

@@ -88,13 +88,14 @@ void CGVRecord::_FreeRecordsBuffer() {
   _DropFillPlan();
   if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
   if (m_pclOriginal != nullptr) m_pclOriginal->nRelease();
-  delete m_pclRecord;
+  CGVZBRecord::g_Release(m_pclRecord);
   m_pclCurrent = m_pclOriginal = nullptr;
   m_pclRecord = nullptr;
 }
 
 BOOL CGVRecord::_bAllocRecordsBuffer(IGVDataSourceDescription* description) {
   m_pclRecord = new (std::nothrow) CGVZBRecord();
+  if (m_pclRecord != nullptr) m_pclRecord->AddRef();
   // The record's own block is all that its initialisation can fail on.
   if (m_pclRecord == nullptr || !m_pclRecord->bInit(description, 1)) {
     CGVDriver::g_SetErrorNoMemory(m_pclError);

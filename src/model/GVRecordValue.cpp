@@ -21,7 +21,7 @@ CGVRecordValue::CGVRecordValue(CGVError* error) : m_pclError(error) {
 CGVRecordValue::~CGVRecordValue() {
   _FreeRecordID();
   _FreeTabMemoValue();
-  delete m_pclRecord;
+  CGVZBRecord::g_Release(m_pclRecord);
   if (m_pclError != nullptr) m_pclError->nRelease();
 }
 
@@ -33,13 +33,16 @@ BOOL CGVRecordValue::bCopyGVZBRecord(const CGVZBRecord* record) {
     CGVDriver::g_SetErrorNoMemory(m_pclError);
     return FALSE;
   }
+  m_pclRecord->AddRef();
   return TRUE;
 }
 
 void CGVRecordValue::_FreeGVZBRecord() {
   // The identifier may point into the block.
   _FreeRecordID();
-  delete m_pclRecord;
+  // The host may still hold the record (bGetRecord): it lives on with the
+  // host's reference.
+  CGVZBRecord::g_Release(m_pclRecord);
   m_pclRecord = nullptr;
 }
 
@@ -305,6 +308,7 @@ BOOL CGVRecordValue::_bRefillAsNew(const CGVRecordValue* source) {
     if (record != nullptr) {
       m_pclRecord = record->pclGetClone();
       if (m_pclRecord == nullptr) return FALSE;
+      m_pclRecord->AddRef();
     }
   }
 

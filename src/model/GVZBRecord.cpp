@@ -25,6 +25,7 @@
 #include "hostvalues/AnyTexts.h"
 #include "hostvalues/datetime.h"
 #include "model/GVDecimalBytes.h"
+#include "model/GVDualCount.h"
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
@@ -190,9 +191,32 @@ void CGVZBRecord::_Free() {
   delete[] m_pbyBlock;
   m_pbyBlock = nullptr;
   m_pbyValues = nullptr;
+  m_pbyNullValuesFlags = nullptr;
   m_nBlockLength = 0;
   m_nItemCount = 0;
   m_nFlagFieldSize = 0;
+}
+
+void CGVZBRecord::_AdoptBlock(uint8_t* block, uint32_t blockLength, uint32_t itemCount, uint32_t flagSize) {
+  if (block != m_pbyBlock) delete[] m_pbyBlock;
+  m_pbyBlock = block;
+  m_nBlockLength = blockLength;
+  m_nItemCount = itemCount;
+  m_nFlagFieldSize = flagSize;
+  m_pbyValues = block + flagSize;
+  m_pbyNullValuesFlags = block;
+}
+
+void CGVZBRecord::g_Release(CGVZBRecord* record) {
+  int left = 0;
+  if (record == nullptr) return;
+  if (g_bDropCount(&record->m_nRefCount, record->m_nExternalRefCount, &left)) delete record;
+}
+
+void CGVZBRecord::g_ExternalRelease(CGVZBRecord* record) {
+  int left = 0;
+  if (record == nullptr) return;
+  if (g_bDropCount(&record->m_nExternalRefCount, record->m_nRefCount, &left)) delete record;
 }
 
 // ---- Layout ----
@@ -206,11 +230,7 @@ BOOL CGVZBRecord::bInit(IGVDataSourceDescription* description, int initType) {
   const uint32_t flagSize = (itemCount + 7) / 8;
   uint8_t* block = new (std::nothrow) uint8_t[valuesSize + flagSize > 0 ? valuesSize + flagSize : 1]();
   if (block == nullptr) return FALSE;
-  m_pbyBlock = block;
-  m_nBlockLength = valuesSize + flagSize;
-  m_nItemCount = itemCount;
-  m_nFlagFieldSize = flagSize;
-  m_pbyValues = block + flagSize;
+  _AdoptBlock(block, valuesSize + flagSize, itemCount, flagSize);
   if (initType == 1) {
     const int count = description->nGetNumItems();
     for (int i = 0; i < count; ++i) {
@@ -790,16 +810,13 @@ void CGVZBRecord::SetValues(const void* bytes, uint32_t n) {
 CGVZBRecord* CGVZBRecord::pclGetClone() const {
   auto* clone = new (std::nothrow) CGVZBRecord();
   if (clone == nullptr) return nullptr;
-  clone->m_pbyBlock = new (std::nothrow) uint8_t[m_nBlockLength > 0 ? m_nBlockLength : 1]();
-  if (clone->m_pbyBlock == nullptr) {
+  uint8_t* block = new (std::nothrow) uint8_t[m_nBlockLength > 0 ? m_nBlockLength : 1]();
+  if (block == nullptr) {
     delete clone;
     return nullptr;
   }
-  if (m_nBlockLength > 0) std::memcpy(clone->m_pbyBlock, m_pbyBlock, m_nBlockLength);
-  clone->m_nBlockLength = m_nBlockLength;
-  clone->m_nItemCount = m_nItemCount;
-  clone->m_nFlagFieldSize = m_nFlagFieldSize;
-  clone->m_pbyValues = clone->m_pbyBlock + m_nFlagFieldSize;
+  if (m_nBlockLength > 0) std::memcpy(block, m_pbyBlock, m_nBlockLength);
+  clone->_AdoptBlock(block, m_nBlockLength, m_nItemCount, m_nFlagFieldSize);
   return clone;
 }
 
@@ -844,12 +861,7 @@ uint8_t* CGVZBRecord::Deserialize(const void* bytes, uint32_t n) {
   uint8_t* block = new (std::nothrow) uint8_t[blockLength > 0 ? blockLength : 1]();
   if (block == nullptr) return nullptr;
   if (blockLength > 0) std::memcpy(block, in + kSerializeHeaderSize, blockLength);
-  delete[] m_pbyBlock;
-  m_pbyBlock = block;
-  m_nBlockLength = blockLength;
-  m_nItemCount = itemCount;
-  m_nFlagFieldSize = flagSize;
-  m_pbyValues = block + flagSize;
+  _AdoptBlock(block, blockLength, itemCount, flagSize);
   return m_pbyValues;
 }
 

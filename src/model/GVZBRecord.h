@@ -28,9 +28,19 @@
 // is recorded (or the host object's own error for an enumeration or a
 // combination). Nothing here throws.
 //
-// Ownership: the block is owned. The two counts belong to the record's
-// owners (records and record values), which delete it when both reach 0;
-// the record's own operations never touch them.
+// Object layout (a host reads these fields directly): after the virtual
+// table pointer, in this order at natural alignment, the internal and the
+// external count, the block length, the block, the item count, the value
+// area, the flag field size and the NULL flags (the block's start, moved
+// with the block). 64-bit: offsets 8, 12, 16, 24, 32, 40, 48, 56, size 64;
+// 32-bit: 4, 8, 12, 16, 20, 24, 28, 32, size 36. Never reorder them.
+//
+// Ownership: the block is owned. The internal count belongs to the
+// record's owners (records and record values), the external one to the
+// host, which takes a reference with the table's bGetRecord; the record is
+// deleted when both reach 0 (AddRef, g_Release, and the host's own release
+// through its counts and the deleting destructor). The record's own
+// operations never touch the counts.
 // Concurrency: none; callers hold the process-wide lock.
 #pragma once
 
@@ -89,7 +99,7 @@ class CGVZBRecord {
   BOOL bInit(IGVDataSourceDescription* description, int initType);
   uint8_t* pbyGetValues() { return m_pbyValues; }
   const uint8_t* pbyGetValues() const { return m_pbyValues; }
-  uint8_t* pbyGetNullValuesFlags() { return m_pbyBlock; }
+  uint8_t* pbyGetNullValuesFlags() { return m_pbyNullValuesFlags; }
   uint32_t nGetFlagFieldSize() const { return m_nFlagFieldSize; }
   uint32_t nGetBlockLength() const { return m_nBlockLength; }
   uint32_t nGetItemCount() const { return m_nItemCount; }
@@ -206,7 +216,17 @@ class CGVZBRecord {
   // block cannot be allocated.
   uint8_t* Deserialize(const void* bytes, uint32_t n);
 
-  // The owners' counts.
+  // ---- Counts ----
+  // One more reference of an owner, or of the host.
+  void AddRef() { ++m_nRefCount; }
+  void ExternalAddRef() { ++m_nExternalRefCount; }
+  // Gives back one reference of an owner (internal) or of the host
+  // (external); the record is deleted when both counts are then 0. A count
+  // already at 0 is left as it is (nothing deleted). Null does nothing.
+  static void g_Release(CGVZBRecord* record);
+  static void g_ExternalRelease(CGVZBRecord* record);
+
+  // The owners' and the host's counts.
   int m_nRefCount = 0;
   int m_nExternalRefCount = 0;
 
@@ -229,12 +249,16 @@ class CGVZBRecord {
   void _SetItemValueAt(IGVItemDescription* item, CGVItemDescription* own, int type, uint8_t* target, uint32_t size,
                        const void* bytes, uint32_t n, int element);
   void _Free();
+  // Takes `block` (replacing the block held) with its sizes; the value area
+  // and the NULL flags follow it.
+  void _AdoptBlock(uint8_t* block, uint32_t blockLength, uint32_t itemCount, uint32_t flagSize);
 
   uint32_t m_nBlockLength = 0;
   uint8_t* m_pbyBlock = nullptr;
   uint32_t m_nItemCount = 0;
   uint8_t* m_pbyValues = nullptr;
   uint32_t m_nFlagFieldSize = 0;
+  uint8_t* m_pbyNullValuesFlags = nullptr;
 };
 
 // Converts a host value for an item: an ANSI time text (18, 19) wanted as a

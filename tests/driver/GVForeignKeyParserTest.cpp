@@ -50,6 +50,10 @@ TEST(GVForeignKeyParserTest, ReadsNamesColumnsAndQualifiedTables) {
   EXPECT_EQ(keys[0].m_clName, L"we`ird");
   EXPECT_EQ(keys[0].m_clColumns, (Columns{L"a", L"b"}));
   EXPECT_EQ(keys[0].m_clReferencedTable, L"other db.or`der");
+  EXPECT_EQ(keys[0].m_clReferencedDatabase, L"other db");
+  EXPECT_EQ(keys[0].m_clReferencedName, L"or`der");
+  EXPECT_EQ(keys[1].m_clReferencedDatabase, L"");
+  EXPECT_EQ(keys[1].m_clReferencedName, L"t");
   EXPECT_EQ(keys[0].m_clReferencedColumns, (Columns{L"x", L"y"}));
   EXPECT_EQ(keys[0].m_eOnDelete, GV_FK_SET_NULL);
   EXPECT_EQ(keys[0].m_eOnUpdate, GV_FK_CASCADE);

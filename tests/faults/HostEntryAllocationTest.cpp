@@ -11,6 +11,7 @@
 #include <ov/TabValParser.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 #include <ovhost/TableSlots.h>
 
 #include <execinfo.h>
@@ -499,6 +500,7 @@ TEST_F(HostEntryAllocationTest, TableEntriesReportNoMemoryAtEveryAllocation) {
     }
     IGVItemDescription* described = description->piGVGetItem(item);
     record->vSetItemValue(described, &value, 0, nullptr);
+    ovhost::ReleaseRecord(record);
     described->nExternalRelease();
   };
   const auto setText = [&](const wchar_t* item, const wchar_t* text) {

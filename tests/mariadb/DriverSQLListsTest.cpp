@@ -182,6 +182,35 @@ TEST_F(DriverSQLListsTest, LinksWithEveryRule) {
   driver->nReleaseConnection(unknownCnx);
 }
 
+// The links of a table named with its database: a referenced table that
+// the server names without a database is in the table's own database, one
+// it names with its database is in that one; the composite key named is
+// that table's, never its twin's in the connection's database.
+TEST_F(DriverSQLListsTest, LinksOfTablesOfAnotherDatabase) {
+  const std::wstring other = UniqueName(L"ov_links_");
+  const std::wstring o = L"`" + other + L"`.";
+  const std::wstring d = database + L".";
+  ASSERT_TRUE(Run(L"CREATE DATABASE " + other));
+  for (const auto& [where, key] : {std::pair{o, L"okey"}, std::pair{d, L"twinkey"}}) {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + where + L"`a.p` (id INT PRIMARY KEY, a INT, b INT, UNIQUE KEY " + key +
+                    L" (a, b))"));
+  }
+  ASSERT_TRUE(Run(L"CREATE TABLE " + o +
+                  L"c (x INT, y INT, KEY kc (x, y), CONSTRAINT fk_o FOREIGN KEY (x, y) REFERENCES `a.p` (a, b))"));
+  ASSERT_TRUE(Run(L"CREATE TABLE " + d + L"c2 (x INT, y INT, KEY kc2 (x, y), CONSTRAINT fk_far FOREIGN KEY (x, y) "
+                  L"REFERENCES " + o + L"`a.p` (a, b))"));
+  const struct {
+    std::wstring table;
+    std::wstring line;
+  } cases[] = {
+      {o + L"c", L"fk_o\ta.p\tokey\t0,N\t" + o + L"c\tkc\t0,1\t2021\t2021"},
+      {L"c2", L"fk_far\t" + other + L".a.p\tokey\t0,N\tc2\tkc2\t0,1\t2021\t2021"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Links(c.table.c_str(), 0x20), c.line);
+  ASSERT_TRUE(Run(L"DROP TABLE " + d + L"c2"));
+  ASSERT_TRUE(Run(L"DROP DATABASE " + other));
+}
+
 // A connection that reports a 4.1 server, so that the lists take their
 // SHOW forms (which today's servers still answer).
 class COldServerConnection : public CMySQLConnection {

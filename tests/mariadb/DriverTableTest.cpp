@@ -8,6 +8,7 @@
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 #include <ovhost/TableSlots.h>
 
 #include <algorithm>
@@ -249,6 +250,8 @@ TEST_F(DriverTableTest, TwoThreadsOnTwoContexts) {
       if (Slot<int>(ts::kTableEnDehors, c, L"id", &outside) != 1 || outside != 0) ++*failures;
       if (Slot<int>(ts::kTableGetRecord, c, &record) != 1 || record == nullptr) ++*failures;
       if (Slot<int>(ts::kTableFerme, c) != 1) ++*failures;
+      // The host's reference outlives the close.
+      ovhost::ReleaseRecord(record);
     }
   };
   int failures[2] = {0, 0};
@@ -333,6 +336,7 @@ class DriverTableBrowseTest : public DriverSQLFixture {
     EXPECT_TRUE(record->vGetItemValue(&name, items[2], 0, error));
     EXPECT_EQ(!record->vbItemValueDefined(items[1], 0), id % 11 == 0) << id;
     EXPECT_EQ(Text(name), L"n" + std::to_wstring(id));
+    ovhost::ReleaseRecord(record);
     return id;
   }
   int Move(eGV_PARSEDIRECTION direction, const wchar_t* item = L"grp") {
@@ -379,6 +383,7 @@ class DriverTableBrowseTest : public DriverSQLFixture {
     if (CallSlot<int>(table, ts::kTableGetRecord, c, &record) != 1 || record == nullptr) return -1;
     int32_t id = 0;
     record->vGetItemValue(&id, items[0], 0);
+    ovhost::ReleaseRecord(record);
     if (memo != nullptr) {
       CAny value;
       EXPECT_EQ(CallSlot<int>(table, ts::kTableGetBLOB, c, 0u, &value), 1) << TableError();

@@ -449,6 +449,45 @@ TEST_F(MySQLSchemaReaderTest, AnAutomaticColumnNumberedPerGroupIsNoKeyAlone) {
   best->nExternalRelease();
 }
 
+// A name with its database reads the table of that database in every
+// server's column query, beside a twin of the same name in the
+// connection's database; the full reading takes the keys from there too.
+// A name of three parts reads nothing.
+TEST_F(MySQLSchemaReaderTest, QualifiedNamesAreReadInTheirDatabase) {
+  const std::wstring other = UniqueName(L"ov oth'er.d ");
+  Exec(L"CREATE DATABASE " + Quoted(other));
+  Exec(L"CREATE TABLE " + Quoted(other) + L".`t.x` (a INT PRIMARY KEY, b INT, KEY (b))");
+  Exec(L"CREATE TABLE `t.x` (z INT)");
+  const std::wstring name = Quoted(other) + L".`t.x`";
+  const eMySQLColumnRows forms[] = {eMySQLColumnRows::kInformationSchemaQuoted, eMySQLColumnRows::kShowFullColumns,
+                                    eMySQLColumnRows::kShowColumns};
+  for (eMySQLColumnRows form : forms) {
+    SCOPED_TRACE(static_cast<int>(form));
+    CServerSchemaDescription* reader = Reader(name);
+    CXYStringConcat<wchar_t> sql(1024);
+    ASSERT_TRUE(reader->bGetColumnQuery(&sql, form)) << Dump();
+    CMySQLStatementSQL* statement = Run(sql.m_pszBuffer);
+    ASSERT_TRUE(reader->bInitItemsFromRows(statement, form)) << Dump();
+    statement->nRelease();
+    ASSERT_EQ(reader->nGetNumItems(), 2);
+    EXPECT_EQ(N(reader->pclGetItem(0)->pszGetName()), "a");
+    EXPECT_EQ(N(reader->pclGetItem(1)->pszGetName()), "b");
+    EXPECT_EQ(N(reader->pclGetItem(1)->pszGetSourceName()), N(name));
+
+    CServerSchemaDescription* refused = Reader(name + L".c");
+    CXYStringConcat<wchar_t> none(1024);
+    error->Reset();
+    EXPECT_FALSE(refused->bGetColumnQuery(&none, form));
+    EXPECT_EQ(error->nGetUserErrorCode(), kUserErrorTableNotFound) << Dump();
+  }
+  CServerSchemaDescription* description = Reader(name);
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(name.c_str(), 0)) << Dump();
+  ASSERT_EQ(description->nGetNumItems(), 2);
+  EXPECT_EQ(description->pclGetItem(0)->wGetKeyFlags(), 0xC800);
+  EXPECT_EQ(description->pclGetItem(1)->wGetKeyFlags(), 0x2800);
+  Exec(L"DROP DATABASE " + Quoted(other));
+}
+
 TEST_F(MySQLSchemaReaderTest, AMissingTableIsTheServersError) {
   CServerSchemaDescription* description = Reader(L"no such table");
   EXPECT_FALSE(description->bInitDataSourceDescriptionFromDB(L"no such table", 0));

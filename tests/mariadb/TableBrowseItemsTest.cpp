@@ -34,6 +34,7 @@ class TableBrowseItemsTest : public PeopleTableFixture {
     IGVItemDescription* described = description->piGVGetItem(item);
     ASSERT_NE(described, nullptr);
     EXPECT_TRUE(record->vSetItemValue(described, &value, 0, nullptr));
+    ovhost::ReleaseRecord(record);
     described->nExternalRelease();
     description->nExternalRelease();
   }

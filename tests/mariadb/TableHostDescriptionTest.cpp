@@ -73,6 +73,7 @@ TEST_F(TableHostDescriptionTest, OpensReadsAndWritesThroughTheDescriptionsSlots)
   value.__SetType(KSTYPE_DSTRW, 0);
   value.m_clIntern.SetValue(L"c", -1);
   EXPECT_TRUE(record->vSetItemValue(name, &value, 0, nullptr));
+  ovhost::ReleaseRecord(record);
   EXPECT_EQ(Slot<int>(table, ts::kTableAjoute, static_cast<IGVContext*>(&context), 0u, static_cast<eGV_LOCKTYPE>(0)),
             1)
       << ErrorDump(table, &context);

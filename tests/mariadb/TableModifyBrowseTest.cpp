@@ -26,6 +26,7 @@ class TableModifyBrowseTest : public PeopleTableFixture {
     CAny value;
     value.__nSetString(text.c_str(), static_cast<int>(text.size()), nullptr);
     const BOOL set = record->vSetItemValue(name, &value, 0, &error);
+    ovhost::ReleaseRecord(record);
     name->nExternalRelease();
     description->nExternalRelease();
     if (!set) return 0;

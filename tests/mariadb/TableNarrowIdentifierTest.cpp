@@ -31,6 +31,7 @@ class TableNarrowIdentifierTest : public TableSlotsFixture {
     CAny value;
     value.SetI4(number);
     EXPECT_TRUE(record->vSetItemValue(described, &value, 0, nullptr));
+    ovhost::ReleaseRecord(record);
     described->nExternalRelease();
     description->nExternalRelease();
   }

@@ -44,6 +44,7 @@ class TableRowReadTest : public OpenTableFixture {
     CAny value;
     value.__nSetString(text.c_str(), static_cast<int>(text.size()), nullptr);
     EXPECT_TRUE(record->vSetItemValue(described, &value, 0, &error));
+    ovhost::ReleaseRecord(record);
     described->nExternalRelease();
     description->nExternalRelease();
   }

@@ -9,6 +9,7 @@
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 #include <ovhost/SQLEngine.h>
 #include <ovhost/TableSlots.h>
 
@@ -132,6 +133,7 @@ class TableSlotsFixture : public DriverSQLFixture {
       described->nExternalRelease();
     }
     if (description != nullptr) description->nExternalRelease();
+    ovhost::ReleaseRecord(record);
     return text;
   }
 

@@ -12,6 +12,7 @@
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/Context.h>
+#include <ovhost/RecordFields.h>
 #include <ovhost/TableSlots.h>
 
 #include <chrono>
@@ -63,6 +64,8 @@ class TableWriteTest : public DriverSQLFixture {
       EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
     }
     if (description != nullptr) description->nExternalRelease();
+    // The host's references on the records, given back after the close.
+    for (CGVZBRecord* record : held) ovhost::ReleaseRecord(record);
     DriverSQLFixture::TearDown();
     m_gstDriverCriticalSection.Destroy();
   }
@@ -89,9 +92,11 @@ class TableWriteTest : public DriverSQLFixture {
   }
   std::string ErrorText() { return AsciiLabel(ContextError()->StringDump().pszGet()); }
 
+  // The current record, with a host reference kept until the test ends.
   CGVZBRecord* Record() {
     CGVZBRecord* record = nullptr;
     EXPECT_EQ(Slot(ts::kTableGetRecord, &record), 1) << ErrorText();
+    if (record != nullptr) held.push_back(record);
     return record;
   }
   IGVItemDescription* Item(const wchar_t* name) {
@@ -137,6 +142,7 @@ class TableWriteTest : public DriverSQLFixture {
   ovhost::Context context{1, 1};
   IGVDataSourceDescription* description = nullptr;
   IGVTable* table = nullptr;
+  std::vector<CGVZBRecord*> held;
   int sqlConnection = 0;
 };
 
