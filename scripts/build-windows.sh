@@ -3,17 +3,18 @@
 # ov220maria64.dll (x64) and ov220maria.dll (x86). Checks that each exports
 # exactly the host's names and imports only system DLLs, and runs the
 # Windows test programs under Wine, each architecture in a private Wine
-# prefix that is removed afterwards, its wineserver ended. A machine that
-# cannot run 32-bit programs builds and checks the x86 DLL but cannot run
-# it: it says so, and why.
+# prefix that is removed afterwards, its wineserver ended. The x86 programs
+# run natively where the kernel runs 32-bit programs, else under qemu-i386
+# (scripts/wine32-qemu.sh), there one test case a process: the output says
+# which way, and why when neither can.
 #
 # Then the replay, on each architecture: the cross-built stand-in host
 # (ovhost-sql) starts that architecture's DLL and runs the host session of
 # tests/replay/scenario.sh against the replaying client library
 # (libmariadb.dll), which plays back what the real server answered when the
 # Linux suite recorded the same session (scripts/replay-record.sh); its
-# output must equal the Linux run's. Where 32-bit programs cannot run, the
-# x86 replay is built and says it was skipped, and why.
+# output must equal the Linux run's. Where x86 programs can run neither way,
+# the x86 replay is built and says it was skipped, and why.
 #
 # usage: scripts/build-windows.sh [BUILD_DIR]   (default: build-windows)
 # OV_JOBS: parallel compile jobs (default: the number of processors).
@@ -28,12 +29,30 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 
 OV_WINDOWS=1 OV_WINE=1 "$root/scripts/install-deps.sh"
 
+# How the x86 programs run: natively, under qemu-i386, or not at all
+# (x86_skip says why).
+x86_way=native x86_skip=
+if [ ! -x /usr/lib/wine/wine ]; then
+  x86_way= x86_skip="32-bit Wine (wine32) is not installed"
+elif ! "$root/scripts/runs-32-bit.sh"; then
+  x86_way=qemu-i386
+  if ! command -v qemu-i386 >/dev/null || [ ! -e /usr/lib/wine/wine-preloader ]; then
+    x86_way= x86_skip="this machine's kernel does not run 32-bit programs, and qemu-i386 (qemu-user) or Wine's preloader (wine32-preloader) is not installed"
+  fi
+fi
+
 # The Windows test program of one architecture, run under Wine beside the
 # DLL, with the other architecture's DLL as a library it must refuse.
 run_under_wine() {
   local arch=$1 other=$2
-  local loader=/usr/lib/wine/wine64 server=/usr/lib/wine/wineserver64
-  if [ "$arch" = i686 ]; then loader=/usr/lib/wine/wine server=/usr/lib/wine/wineserver32; fi
+  local loader=(/usr/lib/wine/wine64) server=/usr/lib/wine/wineserver64
+  if [ "$arch" = i686 ]; then loader=(/usr/lib/wine/wine) server=/usr/lib/wine/wineserver32; fi
+  # Under qemu-i386 one case a process; the cases that start threads are
+  # left out.
+  if [ "$arch" = i686 ] && [ "$x86_way" = qemu-i386 ]; then
+    loader=("$root/scripts/wine32-qemu.sh" "$root/scripts/gtest-each-case.sh" "$root/tests/windows/thread-cases.txt"
+      "it starts threads, and qemu-i386 cannot run two threads at once (it runs on x64 and on a 32-bit machine)" wine)
+  fi
   local tests=$build/$arch/tests/windows prefix status=0
   cp "$build/$arch"/src/ov220maria*.dll "$tests/"
   cp "$build/$other"/src/ov220maria*.dll "$tests/other-architecture.dll"
@@ -41,7 +60,7 @@ run_under_wine() {
   (
     cd "$tests"
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    "$loader" windows_tests.exe
+    "${loader[@]}" windows_tests.exe
   ) || status=$?
   WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
   rm -rf "$prefix"
@@ -52,9 +71,11 @@ run_under_wine() {
 # under Wine: the same actions and connection arguments (any password: the
 # transcript holds none), the same output and exit status.
 replay_under_wine() {
-  local arch=$1 loader=/usr/lib/wine/wine64 server=/usr/lib/wine/wineserver64
+  local arch=$1 loader=(/usr/lib/wine/wine64) server=/usr/lib/wine/wineserver64 way=
   local dir=$build/$arch/replay prefix status=0 connection replay_scenario
-  if [ "$arch" = i686 ]; then loader=/usr/lib/wine/wine server=/usr/lib/wine/wineserver32; fi
+  if [ "$arch" = i686 ]; then loader=(/usr/lib/wine/wine) server=/usr/lib/wine/wineserver32 way=", $x86_way"; fi
+  # Under qemu-i386 `wine` is 32-bit Wine run by qemu-i386, in a prefix of its own.
+  if [ "$arch" = i686 ] && [ "$x86_way" = qemu-i386 ]; then loader=("$root/scripts/wine32-qemu.sh" wine); fi
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$build/$arch"/src/ov220maria*.dll "$build/$arch"/host/ovhost-sql.exe "$build/$arch"/host/libovhost*.dll \
@@ -66,7 +87,7 @@ replay_under_wine() {
   (
     cd "$dir"
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" OVHOST_PASSWORD=replay
-    "$loader" ovhost-sql.exe "${connection[@]}" "${replay_scenario[@]}" >"$dir/windows.out"
+    "${loader[@]}" ovhost-sql.exe "${connection[@]}" "${replay_scenario[@]}" >"$dir/windows.out"
   ) || status=$?
   WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
   rm -rf "$prefix"
@@ -78,7 +99,7 @@ replay_under_wine() {
     echo "the replay's output differs from the Linux run's (above)"
     return 1
   fi
-  echo "the replay under Wine ($arch): $(wc -l <"$dir/libmariadb.transcript") client calls, output equal to the Linux run's"
+  echo "the replay under Wine ($arch$way): $(wc -l <"$dir/libmariadb.transcript") client calls, output equal to the Linux run's"
 }
 
 # The message packer runs on the build machine.
@@ -110,19 +131,13 @@ fi
 echo "Windows x64 tests under Wine:"
 run_under_wine x86_64 i686 || failed=1
 if [ "$replay" = 1 ]; then replay_under_wine x86_64 || failed=1; fi
-if ! "$root/scripts/runs-32-bit.sh"; then
-  echo "SKIPPED: the Windows x86 tests under Wine: this machine's kernel does not run 32-bit programs"
+if [ -z "$x86_way" ]; then
+  echo "SKIPPED: the Windows x86 tests under Wine: $x86_skip"
   if [ "$replay" = 1 ]; then
-    echo "SKIPPED: the replay under Wine (i686): this machine's kernel does not run 32-bit programs" \
-      "(the x86 host, driver and replaying client library are built)"
-  fi
-elif [ ! -x /usr/lib/wine/wine ]; then
-  echo "SKIPPED: the Windows x86 tests under Wine: 32-bit Wine (wine32) is not installed"
-  if [ "$replay" = 1 ]; then
-    echo "SKIPPED: the replay under Wine (i686): 32-bit Wine (wine32) is not installed"
+    echo "SKIPPED: the replay under Wine (i686): $x86_skip (the x86 host, driver and replaying client library are built)"
   fi
 else
-  echo "Windows x86 tests under Wine:"
+  echo "Windows x86 tests under Wine ($x86_way):"
   run_under_wine i686 x86_64 || failed=1
   if [ "$replay" = 1 ]; then replay_under_wine i686 || failed=1; fi
 fi

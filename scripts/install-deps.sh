@@ -3,8 +3,11 @@
 # and the machine lacks. Needs root (or sudo) when something is missing.
 # With OV_WINDOWS=1 also the mingw-w64 compilers of the Windows cross
 # builds and the GoogleTest sources they compile; with OV_WINE=1 Wine, which
-# runs what they build: wine64 always, wine32 (from the i386 architecture,
-# added when missing) only on a machine that runs 32-bit programs.
+# runs what they build: wine64 and 32-bit Wine (wine32 and its preloader,
+# from the i386 architecture, added when missing). A machine whose kernel
+# refuses 32-bit programs also gets qemu-user: 32-bit Wine runs there under
+# qemu-i386 (scripts/build-windows.sh). Installing wine32 there prints an
+# "Exec format error" from a 32-bit post-install step; it is harmless.
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,9 +17,9 @@ if [ "${OV_WINDOWS:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest)
 fi
 if [ "${OV_WINE:-0}" = 1 ]; then
-  packages+=(wine64)
-  if "$(dirname "$0")/runs-32-bit.sh"; then
-    packages+=(wine32:i386)
+  packages+=(wine64 wine32:i386 wine32-preloader:i386)
+  if ! "$(dirname "$0")/runs-32-bit.sh"; then
+    packages+=(qemu-user)
   fi
 fi
 missing=()

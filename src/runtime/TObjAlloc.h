@@ -9,9 +9,9 @@
 // free is released, unless it is the only chunk with free slots: one empty
 // chunk absorbs alternating allocations and releases.
 //
-// Objects are 8-byte aligned on every build. Chunks come from the containers' memory door,
-// so a test can make a chunk allocation fail; pAllocate then answers null
-// and nothing changes.
+// Objects are 8-byte aligned on every build. Chunks come from the
+// containers' memory door, so a test can make a chunk allocation fail;
+// pAllocate then answers null and nothing changes.
 //
 // Concurrency: none; a pool belongs to one tree.
 #pragma once
