@@ -379,6 +379,19 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // ---- Queries, filters and positions served by the next pieces ----
   BOOL bRequeteSansCorrection() const { return m_bQuery && (m_eQueryMode & GV_QUERYMODE_UNCORRECTED) != 0; }
   BOOL bSourceIsQuery() const { return m_bQuery; }
+  // A query whose parse information reads more than one table in its FROM.
+  BOOL bSourceIsQueryOnMultipleTables() const;
+  // The kind of the kept parse information's query (GV_QUERYTYPE_SELECT
+  // for both of the host's SELECT kinds, ...); GV_QUERYTYPE_NONE without.
+  eGVQUERYTYPE eSourceQueryType() const;
+  // A table always may be modified; a query when its mode says so.
+  BOOL bRequeteAutoriseModifierFichier() const {
+    return !m_bQuery || (m_eQueryMode & GV_QUERYMODE_MODIFY) != 0;
+  }
+  // The query is only to be prepared, not run.
+  BOOL bRequeteAPreparer() const { return (m_eQueryMode & GV_QUERYMODE_PREPARE) != 0; }
+  // The query prepared before is now run.
+  void _RAZPrepare() { m_eQueryMode &= ~GV_QUERYMODE_PREPARE; }
   BOOL bIsQuery() const { return m_bQuery; }
   // The description read from a query's result becomes the imported one.
   BOOL bInitImportedDataSourceDesc(CGVStatement* statement);
@@ -394,7 +407,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
                    const wchar_t* text, ISQLParserInformation* information, const IGVQueryExecution* execution);
   BOOL _bExecuteQuery(int* hasResult, const wchar_t* name, eGV_QUERYMODE mode, const wchar_t* text,
                       ISQLParserInformation* information, const IGVQueryExecution* execution);
-  // *out: the statement that ran, with one reference for the caller.
+  // *out: the statement that ran, with one reference for the caller. This
+  // one and _bInitQueryParse read prepare-only from the mode the set-up
+  // stored (bRequeteAPreparer), which is `mode` by then.
   BOOL _bExecuteQuery(CGVStatement** out, CGVCommand* command, const wchar_t* item, int prepared,
                       eGV_QUERYMODE mode);
   BOOL _bInitQueryParse(int* hasResult, CGVStatement* statement, const wchar_t* item, eGV_QUERYMODE mode);
@@ -492,6 +507,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The automatic-identifier object, made on first use; null when it
   // cannot be made (reported).
   CGVIDAuto* pclGetIDAuto();
+  // The description's first automatic-identifier item (of either width),
+  // with one host reference for the caller; null when it has none.
+  IGVItemDescription* pclGetIdAutoItem();
   // Runs the driver's own `text` as this data access's query, the rows
   // read into its current record without record cache; *out is the
   // statement with one reference, or null on failure.

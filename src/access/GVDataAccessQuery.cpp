@@ -87,6 +87,14 @@ bool bHasJoinAfterStart(const wchar_t* text) {
 
 // ---- Answers about the query ----
 
+BOOL CGVDataAccess::bSourceIsQueryOnMultipleTables() const {
+  return m_bQuery && m_pclParserInfo != nullptr && m_pclParserInfo->nGetFichierFromNbr() > 1;
+}
+
+eGVQUERYTYPE CGVDataAccess::eSourceQueryType() const {
+  return m_pclParserInfo != nullptr ? eConvertTypeQuery(m_pclParserInfo->nGetQueryType()) : GV_QUERYTYPE_NONE;
+}
+
 BOOL CGVDataAccess::bSameQuery(ISQLParserInformation* information) const {
   if (m_pclParserInfo == nullptr || information == nullptr) return FALSE;
   const wchar_t* kept = m_pclParserInfo->pszGetRequete();
@@ -252,7 +260,7 @@ BOOL CGVDataAccess::_bExecuteQuery(int* hasResult, const wchar_t* name, eGV_QUER
   CGVCommand* command = nullptr;
   CTString item;
   if (prepared) {
-    m_eQueryMode &= ~GV_QUERYMODE_PREPARE;
+    _RAZPrepare();
   } else if (!_bInitQuery(&command, &item, name, mode, text, information, execution)) {
     if (command != nullptr) command->nRelease();
     return FALSE;
@@ -275,7 +283,7 @@ BOOL CGVDataAccess::_bExecuteQuery(int* hasResult, const wchar_t* name, eGV_QUER
 }
 
 BOOL CGVDataAccess::_bExecuteQuery(CGVStatement** out, CGVCommand* command, const wchar_t* item, int prepared,
-                                   eGV_QUERYMODE mode) {
+                                   eGV_QUERYMODE /*mode*/) {
   *out = nullptr;
   CGVStatement* statement;
   if (bRequeteSansCorrection() || item == nullptr || *item == 0) {
@@ -285,7 +293,7 @@ BOOL CGVDataAccess::_bExecuteQuery(CGVStatement** out, CGVCommand* command, cons
   }
   if (statement == nullptr) return FALSE;
   BOOL result;
-  if ((mode & GV_QUERYMODE_PREPARE) != 0) {
+  if (bRequeteAPreparer()) {
     statement->AddRef();
     if (m_pclExecutionStatement != nullptr) m_pclExecutionStatement->nRelease();
     m_pclExecutionStatement = statement;
@@ -308,9 +316,9 @@ BOOL CGVDataAccess::_bExecuteQuery(CGVStatement** out, CGVCommand* command, cons
 }
 
 BOOL CGVDataAccess::_bInitQueryParse(int* hasResult, CGVStatement* statement, const wchar_t* item,
-                                     eGV_QUERYMODE mode) {
+                                     eGV_QUERYMODE /*mode*/) {
   auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
-  if ((mode & GV_QUERYMODE_PREPARE) != 0 || !bZPrepareRequeteCalled()) {
+  if (bRequeteAPreparer() || !bZPrepareRequeteCalled()) {
     const BOOL structured = description != nullptr && statement->bGetQueryStructure(description);
     _ForgetDefaultParseItem();
     if (!structured) return FALSE;
@@ -341,7 +349,7 @@ BOOL CGVDataAccess::_bInitQueryParse(int* hasResult, CGVStatement* statement, co
     } else {
       *hasResult = 0;
     }
-    if ((mode & GV_QUERYMODE_PREPARE) != 0) return TRUE;
+    if (bRequeteAPreparer()) return TRUE;
   } else {
     *hasResult = description != nullptr && description->nGetNumItems() > 0 ? 1 : 0;
   }

@@ -507,6 +507,19 @@ CGVIDAuto* CGVDataAccess::pclGetIDAuto() {
   return m_pclIDAuto;
 }
 
+IGVItemDescription* CGVDataAccess::pclGetIdAutoItem() {
+  if (m_piDescription == nullptr) return nullptr;
+  const int count = m_piDescription->nGetNumItems();
+  for (int i = 0; i < count; ++i) {
+    IGVItemDescription* item = m_piDescription->piGVGetItem(i);
+    if (item == nullptr) continue;
+    const eGV_ITEMTYPE type = item->eGVGetItemType();
+    if (type == GV_IT_IDAUTO4 || type == GV_IT_IDAUTO) return item;
+    item->nExternalRelease();
+  }
+  return nullptr;
+}
+
 BOOL CGVDataAccess::bSetNewAutoId() {
   CGVColumn* column = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
   if (column == nullptr) return TRUE;

@@ -64,7 +64,7 @@ CGVStatement::~CGVStatement() {
 
 // User error 8 (not available), error type 7, at the statement's debug
 // class and the given site.
-void CGVStatement::_ReportNotBuilt(int site) {
+void CGVStatement::_ReportNotAvailable(int site) {
   if (m_pclError != nullptr)
     m_pclError->AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kDebugClassCursor, site, nullptr);
 }
@@ -108,7 +108,10 @@ BOOL CGVStatement::bGetQueryStructure(CGVDataSourceDescription* description) {
   return TRUE;
 }
 
-void CGVStatement::_DumpQuery(CGVCommand*) {}
+void CGVStatement::_DumpQuery(CGVCommand* command) {
+  if (command == nullptr || m_pclError == nullptr) return;
+  m_pclError->AddDebugMessageNoFormatFirst(command->pszGetCommandDump());
+}
 void CGVStatement::_SetCurrentRecord(long row) {
   m_llCurrentRow = row;
   m_bCurrentRowDeleted = 0;

@@ -239,6 +239,8 @@ class CGVStatement : public CInterf {
   BOOL bCacheCompleted() const;
   void _SetRecordCache(CGVRecordCache* cache);
   CGVRecordCache* pclGetRecordCacheNoRef() const { return m_pclRecordCache; }
+  // The command's dump (its text and parameter values) first among the
+  // debug texts of the statement's error object.
   void _DumpQuery(CGVCommand* command);
   void _SetCurrentRecord(long row);
   void _SetZEndehors(int outOfRange) { m_bOutOfRange = outOfRange; }
@@ -397,7 +399,8 @@ class CGVStatement : public CInterf {
   CGVTableCacheIndex* pclGetTableCacheIndexNoRef() const { return m_pclTableCacheIndex; }
 
  protected:
-  void _ReportNotBuilt(int site);
+  // User error 8: the operation is not available (error type 7).
+  void _ReportNotAvailable(int site);
 
   // ---- Running (GVStatementFetch.cpp) ----
   // The SQL statement made through the driver's SQL driver when missing.

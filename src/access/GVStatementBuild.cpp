@@ -1373,7 +1373,9 @@ BOOL CGVStatement::_bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind) {
     if (!_bGetFormatedTableName(&table)) return FALSE;
   } else {
     CSQLParserInfo* info = _pclGetParserInfo();
-    if (info != nullptr && info->nGetFichierFromNbr() > 1) {
+    const bool severalTables = m_pclDataAccess != nullptr ? m_pclDataAccess->bSourceIsQueryOnMultipleTables() != 0
+                                                          : info != nullptr && info->nGetFichierFromNbr() > 1;
+    if (severalTables) {
       _AddUserError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, kSiteWriteOnJoin, m_csItemName.pszGet(),
                     _pszGetLogicalName());
       return FALSE;
@@ -1439,7 +1441,7 @@ BOOL CGVStatement::_bAddColumnValue(CGVCommand* command, CGVColumn* column, eGVQ
 // A new automatic identifier that the driver computes: the data access's.
 BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
   if (m_pclDataAccess == nullptr) {
-    _ReportNotBuilt(47);
+    _ReportNotAvailable(47);
     return FALSE;
   }
   return m_pclDataAccess->bSetNewAutoId();

@@ -45,7 +45,9 @@
 #include <ov/IGVTable.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "driver/HeldRef.h"
 #include "runtime/HashTableBounce.h"
 #include "runtime/Tstring.h"
 
@@ -54,10 +56,12 @@ class CGVContext;
 class CGVDataAccess;
 class CGVDriver;
 class CGVError;
+class CGVStatement;
 class CGVTransaction;
 class IGVConnectionDescription;
 class IGVQueryExecution;
 class IGVQueryParametersValue;
+enum eGVQUERYTYPE : int;
 
 class CGVTable : public IGVTable {
  public:
@@ -242,12 +246,48 @@ class CGVTable : public IGVTable {
   void _ForgetDataAccess(CGVDataAccess* dataAccess);
   // Gives back every data access of the set; each forgets this table.
   void _ReleaseDataAccesses();
+  // The data accesses of the set (only those of the host context's context
+  // number when `context` is given), each with one internal reference.
+  std::vector<CHeldRef<CGVDataAccess>> _HeldDataAccesses(IGVContext* context);
   // Adds the data access to this table's set (one internal reference).
   void __AddDataAccess(CGVDataAccess* dataAccess);
   DWORD dwGetNumDataAccess() const { return m_clDataAccesses.dwGetNumElement(); }
   // Copies `error` into the error object of the driver's context of the
   // host context, when the driver has one.
   void _SetContextLastGVError(IGVContext* context, CGVError* error);
+  // The same, and into the table's own error object.
+  void _SetLastGVError(IGVContext* context, CGVError* error);
+
+  // ---- Over the data accesses of every context (GVTableAllDataAccesses.cpp) ----
+  // No slot reaches these: they serve a caller that holds the table
+  // object itself. Each takes the process-wide lock and works on the data
+  // accesses it found through references, so that a close that waits on
+  // the server finds them alive.
+  // Closes every data access of the set; the AND of the closes. The set
+  // keeps them.
+  int bCloseAllDataAccess();
+  // Closes and takes out (of their driver context and of this table) the
+  // data accesses of the host context's context number whose logical name
+  // is `logicalName` (ignoring case and accents); the AND of the closes, 1
+  // when none matches.
+  int bCloseAllDataAccess(IGVContext* context, const wchar_t* logicalName);
+  // bSetFiltreAuto with the four values on the data accesses of the host
+  // context's context number: every one when `name` begins with '*', else
+  // those whose logical name is `name`; the AND, 1 when none is concerned.
+  int bFiltreAuto(IGVContext* context, int on, const wchar_t* name, const wchar_t* linked,
+                  IGVDataSourceDescription* description);
+  // SetFiltreAuto on the first data access of the host context's context
+  // number whose logical name is `name`; always 1.
+  int bFiltreAuto(IGVContext* context, int on, const wchar_t* name);
+  // The first data access of the set in that context number, with one
+  // internal reference for the caller; null when none.
+  CGVDataAccess* pclFindDataAccessByContext(uint64_t contextNumber);
+  // Every data access of the set but the writer learns of its write.
+  void NotifyDataAccessOperation(CGVDataAccess* writer, eGVQUERYTYPE kind, CGVStatement* statement,
+                                 unsigned int flags);
+  // Gets or makes the context's data access: 1 when it existed already and
+  // holds another query than `parse`'s, else 0 (also when none can be had).
+  int bNeedCloseQuery(IGVContext* context, ISQLParserInformation* parse);
 
   // The process-wide memo of the last data access found forgets it; the
   // data access's end calls it. Takes no lock of its own.

@@ -69,6 +69,8 @@ class CGVContext : public CInterf {
   // Removes the entry of the host context's data number; the second
   // argument is not used.
   void RemoveDataAccess(IGVContext* context, CGVDataAccess* dataAccess);
+  // Removes the entry that holds `dataAccess`, whatever its data number.
+  void RemoveDataAccess(CGVDataAccess* dataAccess);
   // Closes each open data access, then removes it, from its table too.
   void CloseAllDataAccess();
   // Every data access whose logical name matches (ignoring case and

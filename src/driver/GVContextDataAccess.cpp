@@ -43,6 +43,20 @@ void CGVContext::__AddDataAccess(uint64_t dataNumber, CGVDataAccess* dataAccess)
   dataAccess->SetContext(this);
 }
 
+void CGVContext::RemoveDataAccess(CGVDataAccess* dataAccess) {
+  CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+  unsigned cursor = 0;
+  void* value;
+  void* key;
+  while (m_clDataAccesses.bParseTable(&cursor, 0, &value, &key)) {
+    if (value != dataAccess) continue;
+    m_clDataAccesses.StopParsing();
+    if (m_clDataAccesses.bDeleteElement(key, &value, nullptr))
+      CGVRefHashTable<uint64_t, CGVDataAccess*>::_Release(static_cast<CGVDataAccess*>(value));
+    return;
+  }
+}
+
 void CGVContext::CloseAllDataAccess() {
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   unsigned cursor = 0;

@@ -16,8 +16,6 @@
 #include "sql/GVCommand.h"
 #include "sql/GVParameter.h"
 
-// The factories of the classes that later parts of the driver bring answer
-// null until those classes exist.
 CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError* error, CGVConnectionDescription* connection) {
   CGVError* reported = error != nullptr ? error : m_pclError;
   auto* value = new (std::nothrow) CGVConvertVariant(reported, connection);
@@ -26,6 +24,8 @@ CGVConvertVariant* CGVDriver::pclAllocVariant(CGVError* error, CGVConnectionDesc
   return value;
 }
 
+// Row identities of the server's own kind are never made: a row is known by
+// its values.
 CGVConvertVariant* CGVDriver::pclAllocVariantRowID(CGVError*, CGVConnectionDescription*) { return nullptr; }
 
 CGVDataSourceDescription* CGVDriver::pclAllocDataSourceDescription(CGVConnectionDescription* connection,
@@ -41,6 +41,9 @@ CGVDataAccess* CGVDriver::pclAllocDataAccess(IGVDataSourceDescription* descripti
   return new (std::nothrow) CGVDataAccess(description, connection, error);
 }
 
+// The statement, the connection description and the SQL-function driver
+// speak one server's dialect: only the back end's driver makes them (its
+// overrides), and these bases answer null.
 CGVStatement* CGVDriver::pclAllocStatement(CGVDataAccess*, CGVConnectionDescription*, CGVError*) const {
   return nullptr;
 }
@@ -69,6 +72,7 @@ CGVParameter* CGVDriver::pclAllocParameter(CGVConvertVariant* value, unsigned lo
 
 CGVItemDescription* CGVDriver::pclAllocItemDescription() { return new (std::nothrow) CGVItemDescription(); }
 
+// The back end's (see pclAllocStatement).
 CGVConnectionDescription* CGVDriver::_pclAllocConnectionDescription(const wchar_t*,
                                                                     IGVConnectionDescription*) {
   return nullptr;
@@ -79,36 +83,39 @@ CGVTable* CGVDriver::_pclAllocTable(const wchar_t* key, IGVDataSourceDescription
   return new (std::nothrow) CGVTable(key, description, connection, error);
 }
 
+// The back end's (see pclAllocStatement).
 CGVDriverSQL* CGVDriver::_pclAllocDriverSQL(CGVError*) { return nullptr; }
 
 CGVCommand* pclAllocCommand(CGVError* error, CGVConnectionDescription* connection) {
   return s_pclDriver != nullptr ? s_pclDriver->pclAllocCommand(error, connection) : nullptr;
 }
 
-// TO BE COMPLETED with the column: a value made for a column is bound to it.
-// Without a column the value is a bare value of the host type.
+// A value made for a column is bound to it: its item's host type (`type`
+// when not 0) and size, its descriptions. Without a column the value is a
+// bare value of the host type. A value the column cannot take is deleted:
+// null.
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
                                                       CGVColumn* column, unsigned short type) {
   CGVConvertVariant* value = pclAllocVariant(error, connection);
   if (value == nullptr) return nullptr;
-  // Bound to the column: its item's host type and size, its descriptions.
-  if (column != nullptr) {
-    column->bInitVariant_NV_Any(error, value, type);
-  } else {
+  if (column == nullptr) {
     value->InitTypeVariantAny(type, 0);
+  } else if (!column->bInitVariant_NV_Any(error, value, type)) {
+    delete value;
+    return nullptr;
   }
   return value;
 }
 
+// The same for the host value's own type, which then goes into the value;
+// a value that cannot take it is deleted: null.
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
                                                       CGVColumn* column, const CAny* source) {
-  CGVConvertVariant* value = pclAllocVariant(error, connection);
+  CGVConvertVariant* value =
+      column != nullptr || source == nullptr
+          ? pclGetNewVariant_NV_Any(error, connection, column, static_cast<unsigned short>(0))
+          : pclGetNewVariant_NV_Any(error, connection, nullptr, static_cast<unsigned short>(source->nGetTypeCode()));
   if (value == nullptr) return nullptr;
-  if (column != nullptr) {
-    column->bInitVariant_NV_Any(error, value, 0);
-  } else {
-    value->InitTypeVariantAny(source != nullptr ? source->nGetTypeCode() : 0, 0);
-  }
   if (source != nullptr && !value->bSetValue(source)) {
     delete value;
     return nullptr;

@@ -16,6 +16,14 @@ class CColumnList {
   // "," before every name but the first call's, then the name (nothing for a
   // null or empty name); every call counts.
   void AddColumn(const wchar_t* name);
+  // Adds the formatted name of every column of the statement's current
+  // record, in order, that the statement's bind/define flags define
+  // (bMustDefine), an automatic identifier only when `withAutoId` is not 0.
+  // This is the rule of the columns a result defines; the column list of
+  // an INSERT or UPDATE follows another (the columns to write, with their
+  // values, CGVStatement::_bBuildColumnList). Defined with the statements
+  // (access/ColumnListOfStatement.cpp): this layer does not know them.
+  void BuildColumnList(CGVStatement* statement, int withAutoId);
 
   // The names separated by ","; empty text when there is none.
   const wchar_t* pszGet() const { return m_clText.m_nLength != 0 ? m_clText.m_pszBuffer : L""; }

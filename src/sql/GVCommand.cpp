@@ -530,7 +530,7 @@ BOOL CGVCommand::bUpdateParametersValues() {
 
 // ---- Query kind ----
 
-static eGVQUERYTYPE eConvertTypeQuery(int type) {
+eGVQUERYTYPE eConvertTypeQuery(int type) {
   switch (type) {
     case TYPEREQUETE_SELECT:
     case TYPEREQUETE_SELECT2:

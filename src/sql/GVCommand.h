@@ -74,6 +74,11 @@ enum eTYPEREQUETE : int {
   TYPEREQUETE_DROPTABLE = 7,
 };
 
+// The command's kind of a host query type: both SELECT kinds are SELECT,
+// UPDATE, INSERT and DELETE are themselves, any other type (none, CREATE,
+// DROP TABLE, an unknown one) is GV_QUERYTYPE_UNKNOWN.
+eGVQUERYTYPE eConvertTypeQuery(int type);
+
 // Which parameter kinds the caller wants converted to text. Every parameter
 // is written as a literal whatever the mask; it only travels along.
 enum ePARAMTYPECONV : int {
@@ -223,6 +228,14 @@ class CGVCommand : public CInterf {
   // Appends the entries of the set (created on first need); a null set
   // empties the command's. 0 when the set cannot be created.
   BOOL bCopyColumnValuesNullSelected(const CColumnNullValueExcluded* set);
+  // Combines the set into the command's with the operator (1 OR, 2 AND;
+  // CColumnNullValueExcluded's rules), the command's made empty first when
+  // a set is given and it has none; nothing to do without either. 0 when
+  // the command's set cannot be made.
+  BOOL bCombineColumnValuesNullSelected(int op, const CColumnNullValueExcluded* set);
+  // The command's empty set made when it has none; 0, with user error 12
+  // on the command's error object, when it cannot be.
+  BOOL _bInitColumnNullValueExcluded();
 
   // ---- Select list and definitions ----
   BOOL _bAddColumnInSelect(const wchar_t* name);
@@ -407,7 +420,6 @@ class CGVCommand : public CInterf {
   // a table that the FROM clause names under a real alias takes that alias;
   // otherwise the table's database name.
   CTString _GetQualifier(CSQLParserInfo* info, const wchar_t* tableOrAlias);
-  void _MergeNullSelection(CGVCommand* filter);
 
   CGVError* m_pclError = nullptr;
   CGVConnectionDescription* m_pclCnx = nullptr;

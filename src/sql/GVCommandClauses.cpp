@@ -332,18 +332,6 @@ unsigned long CGVCommand::_nGetClauseStop(CSQLParserInfo* info, int kind) {
 
 // ---- WHERE, HAVING, JOIN and the filter merge ----
 
-void CGVCommand::_MergeNullSelection(CGVCommand* filter) {
-  CColumnNullValueExcluded* other = filter->m_pclNullSelection;
-  if (other == nullptr) return;
-  if (m_pclNullSelection == nullptr) {
-    m_pclNullSelection = new (std::nothrow) CColumnNullValueExcluded();
-    if (m_pclNullSelection == nullptr) return;
-    m_pclNullSelection->bCopyColumnValuesNullSelected(other, FALSE);
-    return;
-  }
-  m_pclNullSelection->bCombineColumnValuesNullSelected(2, other);
-}
-
 BOOL CGVCommand::bAddTreeExpression(CSQLParserInfo* info, CSQLParserInfo* info2, const wchar_t* T,
                                     IExpOpExpression* parent, IExpOpExpression* tree, int kind,
                                     unsigned long* P, CGVCommand* filter) {
@@ -373,7 +361,9 @@ BOOL CGVCommand::bAddTreeExpression(CSQLParserInfo* info, CSQLParserInfo* info2,
     } else {
       result = bAdd(filter, GV_ADDMODE_COPY);
     }
-    _MergeNullSelection(filter);
+    // The filter is joined by AND: its NULL selection too.
+    if (!bCombineColumnValuesNullSelected(CColumnNullValueExcluded::kOperatorAnd, filter->m_pclNullSelection))
+      result = FALSE;
   }
   return result;
 }

@@ -16,6 +16,7 @@
 
 #include <execinfo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +33,8 @@
 #include "runtime/ContainerMemory.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
+#include "sql/ColumnNullValueExcluded.h"
+#include "sql/GVCommand.h"
 #include "support/DriverSlots.h"
 
 namespace {
@@ -669,6 +672,36 @@ TEST_F(HostEntryAllocationTest, AHostContextIsKeptOnlyWithItsErrorObject) {
   EXPECT_EQ(ovhost::CallSlot<int>(items, ts::kTableExternalRelease), 0);
   description->nExternalRelease();
   m_gstDriverCriticalSection.Destroy();
+}
+
+// A command whose NULL-selection set cannot be made answers 0 with user
+// error 12 on its error object, whether it makes the set to combine into it
+// or on its own; the command keeps no set.
+TEST_F(HostEntryAllocationTest, ACommandsNullSelectionThatCannotBeMadeReportsNoMemory) {
+  CColumnNullValueExcluded given;
+  const auto* column = reinterpret_cast<const CGVColumn*>(static_cast<uintptr_t>(0x1010));
+  given.bSetColumnValuesNullSelected(column, FALSE);
+  const std::function<BOOL(CGVCommand*)> calls[] = {
+      [&](CGVCommand* command) { return command->bCombineColumnValuesNullSelected(2, &given); },
+      [&](CGVCommand* command) { return command->bCopyColumnValuesNullSelected(&given); },
+      [](CGVCommand* command) { return command->_bInitColumnNullValueExcluded(); },
+  };
+  for (const auto& call : calls) {
+    CHeldRef<CGVError> commandError(new CGVError());
+    commandError->AddRef();
+    CGVCommand* command = new CGVCommand(commandError.get(), nullptr);
+    command->AddRef();
+    g_failed = false;
+    g_countdown = 0;
+    const BOOL answered = call(command);
+    g_countdown = -1;
+    EXPECT_TRUE(g_failed);
+    EXPECT_EQ(answered, FALSE);
+    EXPECT_EQ(commandError->nGetUserErrorCode(), kUserErrorNoMemory);
+    EXPECT_EQ(command->pclGetNullSelectionNoRef(), nullptr);
+    EXPECT_TRUE(command->bColumnValuesNullSelected(column));
+    command->nRelease();
+  }
 }
 
 }  // namespace

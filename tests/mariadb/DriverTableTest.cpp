@@ -20,8 +20,10 @@
 
 #include "DriverSQLFixture.h"
 #include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "mariadb/ServerRows.h"
 #include "model/GVDataSourceDescription.h"
@@ -227,6 +229,109 @@ TEST_F(DriverTableTest, RefusedArgumentsWriteNothing) {
   EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorInvalidParameter);
   EXPECT_EQ(ContextError(&context)->nGetUserErrorCode(), kUserErrorInvalidParameter);
   EXPECT_EQ(Slot<int>(ts::kTableFerme, c), 1);
+}
+
+// The table's operations over the data accesses of every context: closing
+// them all keeps them in the table; closing those of one context number
+// and logical name takes each out of its own entry of the driver context
+// (whatever data number the host context given names) and out of the
+// table, and the emptied context out of the registry; the other context's
+// stays. Finding one by context number; the automatic filter answers 1.
+TEST_F(DriverTableTest, OperationsOverTheDataAccessesOfEveryContext) {
+  ovhost::Context c1d1(1, 1), c1d2(1, 2), c2d1(2, 1);
+  auto* own = static_cast<CGVTable*>(table);
+  for (ovhost::Context* context : {&c1d1, &c1d2, &c2d1}) ASSERT_EQ(Open(context), 1) << Dump(ContextError(context));
+  {
+    CHeldRef<CGVDataAccess> second(own->pclFindDataAccessByContext(2));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->dwGetContextID(), 2u);
+    EXPECT_EQ(own->pclFindDataAccessByContext(3), nullptr);
+  }
+  EXPECT_EQ(own->bFiltreAuto(&c1d1, 1, L"*", L"", nullptr), 1);
+  EXPECT_EQ(own->bFiltreAuto(&c1d1, 1, L"Orders", L"", nullptr), 1);
+  EXPECT_EQ(own->bFiltreAuto(&c1d1, 1, L"orders"), 1);
+
+  EXPECT_EQ(own->bCloseAllDataAccess(), 1);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 3u);
+  for (ovhost::Context* context : {&c1d1, &c1d2, &c2d1})
+    EXPECT_EQ(Slot<int>(ts::kTableIsOpened, static_cast<IGVContext*>(context)), 0);
+
+  EXPECT_EQ(own->bCloseAllDataAccess(&c1d2, L"lines"), 1);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 3u);
+  EXPECT_EQ(own->bCloseAllDataAccess(&c1d2, L"ORDERS"), 1);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 1u);
+  EXPECT_EQ(driver->dwGetNumContext(), 1u) << "context 1 held no data access any more";
+  {
+    // The memo names none of the data accesses taken out.
+    CHeldRef<CGVDataAccess> left(own->pclFindDataAccessByContext(2));
+    const CGVDataAccess* memo = CGVTable::g_pclGetMemoDataAccess();
+    EXPECT_TRUE(memo == nullptr || memo == left.get());
+  }
+  int version = -1;
+  EXPECT_EQ(Slot<int>(ts::kTableVersion, static_cast<IGVContext*>(&c1d1), &version), 0);
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotOpenInContext);
+  EXPECT_EQ(Open(&c2d1), 1);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&c2d1)), 1);
+  EXPECT_EQ(driver->dwGetNumContext(), 0u);
+}
+
+// A write told to the table's other data accesses reaches them and not the
+// writer: the row deleted is marked so on the statement of the data access
+// that stands on it.
+TEST_F(DriverTableTest, AWriteIsToldToTheOtherDataAccessesOnly) {
+  ovhost::Context reader(1, 1), writer(2, 1);
+  auto* own = static_cast<CGVTable*>(table);
+  eGV_LOCKTYPE granted{};
+  for (ovhost::Context* context : {&reader, &writer}) {
+    ASSERT_EQ(Open(context), 1);
+    ASSERT_EQ(Slot<int>(ts::kTableLitxxx, static_cast<IGVContext*>(context), L"id", GV_PARSE_FIRST, 1,
+                        static_cast<eGV_LOCKTYPE>(0), &granted, 0u),
+              1);
+  }
+  CHeldRef<CGVDataAccess> read(own->_pclFindDataAccess(&reader));
+  CHeldRef<CGVDataAccess> wrote(own->_pclFindDataAccess(&writer));
+  ASSERT_TRUE(read && wrote);
+  CGVStatement* readStatement = read->pclGetCurrentStatementNoRef();
+  CGVStatement* writeStatement = wrote->pclGetCurrentStatementNoRef();
+  ASSERT_TRUE(readStatement != nullptr && writeStatement != nullptr);
+  own->NotifyDataAccessOperation(wrote.get(), GV_QUERYTYPE_DELETE, writeStatement, 0);
+  EXPECT_TRUE(readStatement->bCurrentRowDeleted());
+  EXPECT_FALSE(writeStatement->bCurrentRowDeleted());
+  for (ovhost::Context* context : {&reader, &writer})
+    EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(context)), 1);
+}
+
+// An error given to the table for a host context goes to the context's
+// error object and to the table's own; a context the driver does not know
+// has no error object of its own.
+TEST_F(DriverTableTest, AnErrorGoesToTheContextAndToTheTable) {
+  ovhost::Context opened(3, 1), unknown(4, 1);
+  auto* own = static_cast<CGVTable*>(table);
+  ASSERT_EQ(Open(&opened), 1);
+  CGVError given;
+  given.AddError(GV_ERRORTYPE_NOTSUPPORTED, kUserErrorNotAvailable, 6, 99, nullptr);
+  driver->pclGetError()->Reset();
+  own->_SetLastGVError(&opened, &given);
+  EXPECT_EQ(ContextError(&opened)->nGetUserErrorCode(), kUserErrorNotAvailable);
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotAvailable);
+  driver->pclGetError()->Reset();
+  own->_SetLastGVError(&unknown, &given);
+  EXPECT_EQ(driver->pclGetError()->nGetUserErrorCode(), kUserErrorNotAvailable);
+  EXPECT_EQ(ContextError(&unknown), driver->pclGetError());
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&opened)), 1);
+}
+
+// Whether a query must be closed before another runs: a context without a
+// data access gets one made and needs nothing closed; one with a data
+// access that holds no query (or another) does.
+TEST_F(DriverTableTest, NeedCloseQueryMakesTheDataAccessFirst) {
+  ovhost::Context context(5, 1);
+  auto* own = static_cast<CGVTable*>(table);
+  EXPECT_EQ(own->bNeedCloseQuery(&context, nullptr), 0);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 1u);
+  EXPECT_EQ(own->bNeedCloseQuery(&context, nullptr), 1);
+  EXPECT_EQ(own->dwGetNumDataAccess(), 1u);
+  EXPECT_EQ(Slot<int>(ts::kTableFerme, static_cast<IGVContext*>(&context)), 1);
 }
 
 // Two threads, each with its own host context, open, ask, move, read and

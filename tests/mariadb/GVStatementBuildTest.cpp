@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mariadb/StatementFixture.h"
+#include "sql/ColumnList.h"
 #include "sql/GVRecherche.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/UserErrors.h"
@@ -430,6 +431,65 @@ TEST_F(GVStatementBuildTest, InsertOfAServerIdentifierAloneTakesDefault) {
   ASSERT_TRUE(statement->bBuildQueryINSERT(command, 0)) << Dump();
   EXPECT_EQ(Sql(command), "INSERT INTO `A`VALUES ( DEFAULT )");
   EXPECT_TRUE(Prepares(command));
+}
+
+// The list of the columns a statement's result defines: every column that
+// its bind/define flags define (memos only with the flag 0x2 of its
+// command's, a statement without command defines none), the automatic
+// identifier only when asked for.
+TEST_F(GVStatementBuildTest, TheColumnListOfAStatementsDefinedColumns) {
+  Exec("CREATE TABLE B (id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20) NULL, note TEXT NULL)");
+  CGVDataSourceDescription* description = DescribeTable(L"B", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false},
+                                                                {L"name", 21, GV_IT_TEXTE, 0, true},
+                                                                {L"note", 8, GV_IT_MEMOTEXTE, 0, true}});
+  CGVRecord* record = MakeRecord(description);
+  struct Case {
+    int bindDefineFlags;  // of the statement's command; -1: no command
+    int withAutoId;
+    const char* expected;
+  } const cases[] = {
+      {3, 1, "`id`,`name`,`note`"},
+      {3, 0, "`name`,`note`"},
+      {1, 1, "`id`,`name`"},
+      {1, 0, "`name`"},
+      {-1, 1, "`id`,`name`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bindDefineFlags) + " " + std::to_string(c.withAutoId));
+    CMySQLStatement* statement = MakeStatement(description, record);
+    if (c.bindDefineFlags >= 0) {
+      CGVCommand* command = NewCommand();
+      command->SetBindDefineFlags(static_cast<unsigned>(c.bindDefineFlags));
+      statement->_SetQuery(command);
+    }
+    CColumnList list;
+    list.BuildColumnList(statement, c.withAutoId);
+    EXPECT_EQ(Ascii(list.pszGet()), c.expected);
+  }
+}
+
+// A command's dump (its text and parameter values) goes first among the
+// debug texts of the statement's error object, before those already there.
+TEST_F(GVStatementBuildTest, TheQueryDumpGoesFirstAmongTheDebugTexts) {
+  CGVDataSourceDescription* description = DescribeT();
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record);
+  SetInt(record, L"id", 7);
+  SetText(record, L"code", L"x");
+  CGVCommand* command = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryINSERT(command, 0)) << Dump();
+  error.Reset();
+  error.AddError(GV_ERRORTYPE_GENERAL, kUserErrorNotAvailable, 4, 99, nullptr);
+  error.AddDebugMessageNoFormat(L"earlier text");
+  statement->_DumpQuery(command);
+  const std::wstring dump = error.StringDump().pszGet();
+  const std::wstring query = command->pszGetCommandDump();
+  ASSERT_FALSE(query.empty());
+  const size_t at = dump.find(query);
+  ASSERT_NE(at, std::wstring::npos) << Ascii(dump.c_str());
+  EXPECT_LT(at, dump.find(L"earlier text"));
+  EXPECT_NE(query.find(L"INSERT INTO `T`"), std::wstring::npos);
+  error.Reset();
 }
 
 TEST_F(GVStatementBuildTest, UpdateWritesModifiedColumnsWhereTheKeyWasRead) {

@@ -10,7 +10,9 @@
 // a query only prepared is refused; a query's browse started again keeps
 // its flags.
 #include <gtest/gtest.h>
+#include <ov/GVItemType.h>
 #include <ov/GVWriteParseFlags.h>
+#include <ov/IGVItemDescription.h>
 #include <ovhost/SQLEngine.h>
 
 #include <algorithm>
@@ -601,6 +603,93 @@ TEST_F(TableQueryTest, AQueryRunAgainUnderItsNameTakesItsNewDefaultItem) {
       EXPECT_STREQ(access->_pszGetDefaultParseItem(), c.item);
     }
   }
+}
+
+// What a data access answers about its source. A query: whether it reads
+// more than one table, its kind (both of the host's SELECT kinds are
+// SELECT), whether its mode lets it modify the table (bit 0x8), and not
+// only prepared once it ran. A table: always modifiable, no kind. Either:
+// its first automatic identifier, 32- or 64-bit, with a host reference.
+TEST_F(TableQueryTest, ADataAccessAnswersWhatItsSourceIs) {
+  struct QueryCase {
+    const wchar_t* text;
+    unsigned mode;
+    BOOL severalTables;
+    BOOL modify;
+  } const queries[] = {
+      {L"SELECT id, name FROM people WHERE grp = 2", 0, FALSE, FALSE},
+      {L"SELECT id, name FROM people WHERE grp = 2", GV_QUERYMODE_MODIFY, FALSE, TRUE},
+      {L"SELECT id, name FROM people WHERE grp = 2", GV_QUERYMODE_UNCORRECTED | GV_QUERYMODE_MODIFY, FALSE, TRUE},
+      {L"SELECT a.id, b.name FROM people a, people b WHERE a.id = b.id AND a.grp = 1", 0, TRUE, FALSE},
+  };
+  for (const QueryCase& c : queries) {
+    SCOPED_TRACE(AsciiLabel(c.text) + " mode " + std::to_string(c.mode));
+    IGVTable* query = RunCase(c.text, c.mode);
+    ASSERT_NE(query, nullptr);
+    CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(query)->_pclFindDataAccess(&context));
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->bSourceIsQueryOnMultipleTables(), c.severalTables);
+    EXPECT_EQ(access->eSourceQueryType(), GV_QUERYTYPE_SELECT);
+    EXPECT_EQ(access->bRequeteAutoriseModifierFichier(), c.modify);
+    EXPECT_FALSE(access->bRequeteAPreparer());
+    EXPECT_EQ(access->pclGetIdAutoItem(), nullptr);
+    EXPECT_EQ(Close(query, &context), 1);
+  }
+
+  struct TableCase {
+    const wchar_t* name;
+    const wchar_t* columns;
+    const wchar_t* idAuto;  // the automatic identifier's name, or null
+    int type;
+  } const tablesMade[] = {
+      {L"plain", L"id INT PRIMARY KEY, v INT", nullptr, 0},
+      {L"auto4", L"v INT, n INT AUTO_INCREMENT PRIMARY KEY", L"n", GV_IT_IDAUTO4},
+      {L"auto8", L"n BIGINT AUTO_INCREMENT PRIMARY KEY, v INT", L"n", GV_IT_IDAUTO},
+  };
+  for (const TableCase& c : tablesMade) {
+    SCOPED_TRACE(AsciiLabel(c.name));
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + c.name + L" (" + c.columns + L")"));
+    IGVTable* made = Table(c.name);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(Open(made, &tableContext), 1) << ErrorDump(made, &tableContext);
+    CHeldRef<CGVDataAccess> access(static_cast<CGVTable*>(made)->_pclFindDataAccess(&tableContext));
+    ASSERT_TRUE(access);
+    EXPECT_FALSE(access->bSourceIsQueryOnMultipleTables());
+    EXPECT_EQ(access->eSourceQueryType(), GV_QUERYTYPE_NONE);
+    EXPECT_TRUE(access->bRequeteAutoriseModifierFichier());
+    CHeldRef<IGVItemDescription, CHostRelease> item(access->pclGetIdAutoItem());
+    if (c.idAuto == nullptr) {
+      EXPECT_FALSE(item);
+    } else {
+      ASSERT_TRUE(item);
+      EXPECT_STREQ(item->pszGetName(), c.idAuto);
+      EXPECT_EQ(static_cast<int>(item->eGVGetItemType()), c.type);
+    }
+    item.Reset();
+    EXPECT_EQ(Close(made, &tableContext), 1);
+  }
+}
+
+// A host query asks whether the one its context holds must be closed
+// first: not when the text is the same, yes when it differs.
+TEST_F(TableQueryTest, AnotherQueryNeedsTheQueryClosedFirst) {
+  IGVTable* query = RunCase(L"SELECT id, name FROM people WHERE grp = 2", 0);
+  ASSERT_NE(query, nullptr);
+  struct Case {
+    const wchar_t* text;
+    int needClose;
+  } const cases[] = {
+      {L"SELECT id, name FROM people WHERE grp = 2", 0},
+      {L"SELECT id, name FROM people WHERE grp = 3", 1},
+  };
+  for (const Case& c : cases) {
+    ovhost::SQLParseError parseError;
+    ISQLParserInformation* parsed = ovhost::ParseQuery(c.text, catalog, nullptr, &parseError);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(static_cast<CGVTable*>(query)->bNeedCloseQuery(&context, parsed), c.needClose) << AsciiLabel(c.text);
+    parsed->nRelease();
+  }
+  EXPECT_EQ(Close(query, &context), 1);
 }
 
 }  // namespace

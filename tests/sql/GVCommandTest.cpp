@@ -3,10 +3,12 @@
 // query kinds, and the bookkeeping of parameter positions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "model/GVCnvVariant.h"
 #include "runtime/DynStrFixture.h"
+#include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
 #include "sql/GVParameter.h"
 
@@ -149,6 +151,65 @@ TEST(SQLTextScannerTest, ConversionMaskOfHostTypes) {
   EXPECT_EQ(CGVCommand::KSType2eParamType(129), GV_PARAMCONV_DATE);
   EXPECT_EQ(CGVCommand::KSType2eParamType(29), GV_PARAMCONV_BINARY);
   EXPECT_EQ(CGVCommand::KSType2eParamType(135), GV_PARAMCONV_NONE);
+}
+
+// The command's NULL-selection set combined with another with the operator
+// given: made empty first when a set is given (so that AND keeps only the
+// exclusions and OR adds nothing); a null set empties it under OR and
+// leaves it under AND; without either nothing happens.
+TEST_F(GVCommandTest, NullSelectionCombinesWithTheOperatorGiven) {
+  constexpr int kOr = CColumnNullValueExcluded::kOperatorOr;
+  constexpr int kAnd = CColumnNullValueExcluded::kOperatorAnd;
+  const auto* c1 = reinterpret_cast<const CGVColumn*>(static_cast<uintptr_t>(0x1010));
+  const auto* c2 = reinterpret_cast<const CGVColumn*>(static_cast<uintptr_t>(0x1020));
+  CColumnNullValueExcluded given;  // c1 excluded, c2 selected
+  given.bSetColumnValuesNullSelected(c1, FALSE);
+  given.bSetColumnValuesNullSelected(c2, TRUE);
+  CColumnNullValueExcluded selectsC1;
+  selectsC1.bSetColumnValuesNullSelected(c1, TRUE);
+  CColumnNullValueExcluded excludesC2;
+  excludesC2.bSetColumnValuesNullSelected(c2, FALSE);
+  struct Case {
+    const char* what;
+    bool ownSet;  // the command's set excludes c1 first
+    int op;
+    const CColumnNullValueExcluded* set;
+    BOOL c1Selected, c2Selected;
+    bool hasSet;  // the command has a set afterwards
+  } const cases[] = {
+      {"none AND null", false, kAnd, nullptr, TRUE, TRUE, false},
+      {"none OR null", false, kOr, nullptr, TRUE, TRUE, false},
+      {"none AND set", false, kAnd, &given, FALSE, TRUE, true},
+      {"none OR set", false, kOr, &given, TRUE, TRUE, true},
+      {"own AND null", true, kAnd, nullptr, FALSE, TRUE, true},
+      {"own OR null", true, kOr, nullptr, TRUE, TRUE, true},
+      {"own OR c1 selected", true, kOr, &selectsC1, TRUE, TRUE, true},
+      {"own AND c1 selected", true, kAnd, &selectsC1, FALSE, TRUE, true},
+      {"own AND c2 excluded", true, kAnd, &excludesC2, FALSE, FALSE, true},
+      {"own OR c2 excluded", true, kOr, &excludesC2, FALSE, TRUE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGVCommand* fresh = new CGVCommand(nullptr, nullptr);
+    fresh->AddRef();
+    if (c.ownSet) {
+      CColumnNullValueExcluded own;
+      own.bSetColumnValuesNullSelected(c1, FALSE);
+      ASSERT_TRUE(fresh->bCopyColumnValuesNullSelected(&own));
+    }
+    EXPECT_EQ(fresh->bCombineColumnValuesNullSelected(c.op, c.set), TRUE);
+    EXPECT_EQ(fresh->bColumnValuesNullSelected(c1), c.c1Selected);
+    EXPECT_EQ(fresh->bColumnValuesNullSelected(c2), c.c2Selected);
+    EXPECT_EQ(fresh->pclGetNullSelectionNoRef() != nullptr, c.hasSet);
+    fresh->nRelease();
+  }
+  // Made on demand, once.
+  EXPECT_TRUE(command->_bInitColumnNullValueExcluded());
+  CColumnNullValueExcluded* made = command->pclGetNullSelectionNoRef();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->nGetCount(), 0);
+  EXPECT_TRUE(command->_bInitColumnNullValueExcluded());
+  EXPECT_EQ(command->pclGetNullSelectionNoRef(), made);
 }
 
 TEST_F(GVCommandTest, QueryKindsFromTheHostsTypes) {
