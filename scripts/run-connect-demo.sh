@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Opens one connection through the driver library the host's way and prints
 # what the driver learned of it, then lists and queries the sample database
-# through the SQL-function interface: installs what is missing, builds the
-# library and the command-line hosts, starts a private MariaDB server with a
-# small sample database, runs ovhost-connect and ovhost-sql against it and
-# stops the server.
+# through the SQL-function interface, then works a table of it through the
+# host's table (opened, browsed by key both ways, searched exactly and
+# generically, a record added, modified and deleted, shown again): installs
+# what is missing, builds the library and the command-line hosts, starts a
+# private MariaDB server with a small sample database, runs ovhost-connect
+# and ovhost-sql against it and stops the server.
 #
 # usage: scripts/run-connect-demo.sh [BUILD_DIR]   (default: build-demo)
 set -euo pipefail
@@ -26,7 +28,8 @@ client=$(command -v mariadb || command -v mysql)
 MYSQL_PWD=$OVTEST_MARIADB_PASSWORD "$client" --no-defaults --socket="$OVTEST_MARIADB_SOCKET" \
   -u"$OVTEST_MARIADB_USER" <<'SQL'
 CREATE DATABASE demo_shop CHARACTER SET utf8mb4;
-CREATE TABLE demo_shop.customer (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(60) NOT NULL, city VARCHAR(40));
+CREATE TABLE demo_shop.customer (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(60) NOT NULL, city VARCHAR(40),
+  KEY (name));
 INSERT INTO demo_shop.customer (name, city) VALUES ('Ana', 'Lisboa'), ('Björn', 'Malmö'), ('Chen', '北京');
 SQL
 
@@ -41,3 +44,8 @@ echo "--- through the SQL-function interface"
 OVHOST_PASSWORD=$OVTEST_MARIADB_PASSWORD "$build/host/ovhost-sql" \
   --socket "$OVTEST_MARIADB_SOCKET" --user "$OVTEST_MARIADB_USER" --database demo_shop \
   --list databases --list tables --columns customer --query "SELECT id, name, city FROM customer ORDER BY id"
+echo "--- through the host's table"
+OVHOST_PASSWORD=$OVTEST_MARIADB_PASSWORD "$build/host/ovhost-sql" \
+  --socket "$OVTEST_MARIADB_SOCKET" --user "$OVTEST_MARIADB_USER" --database demo_shop \
+  --table customer --browse id --find id=2 --find-generic name=C \
+  --add "name=Dana;city=Oslo" --modify "id=2;city=Göteborg" --delete id=1 --browse id

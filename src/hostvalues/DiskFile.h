@@ -17,10 +17,12 @@
 //
 // One object belongs to one caller at a time.
 //
-// The bodies of the file-system services here are the Linux ones, each file
-// under #ifndef _WIN32 (and GetFullPathName's in DiskFilePaths.cpp); the
-// Windows build gives its own bodies without touching these. The pure path
-// texts are shared.
+// The disk file's own body has one file per platform (DiskFileUnix.cpp,
+// windows/DiskFileWin.cpp). The operations on names are shared; what they
+// ask of the system goes through FileSystemCalls.h, whose bodies are
+// per platform. On Windows those operations keep the names' separators,
+// write '\' where they add one and record the system's error codes; the
+// path texts are shared and write '/'.
 #pragma once
 
 #include <cstdint>
@@ -235,7 +237,7 @@ class CDiskFile : public IXStream {
   // One directory search.
   struct _stXFINDDATA {
 #ifdef _WIN32
-    HANDLE hFind = INVALID_HANDLE_VALUE;  // the open search; INVALID_HANDLE_VALUE when closed
+    void* pDir = nullptr;                // the open directory listing; null when closed
 #else
     DIR* pDir = nullptr;                 // the open directory stream; null when closed
 #endif
@@ -387,16 +389,20 @@ class CDiskFile : public IXStream {
 
   // ---- File-system operations (FileSystem.cpp) ----
   // The error argument may be null; when given, it is reset first and, on
-  // failure, receives level XEL_ERROR, the system error (errno) and the
-  // operation's message. Output buffers hold MAX_PATH + 1 characters; a
-  // name that would not fit is refused (ENAMETOOLONG), never cut.
+  // failure, receives level XEL_ERROR, the system error (errno; the system
+  // error code on Windows) and the operation's message. Output buffers hold
+  // MAX_PATH + 1 characters; a name that would not fit is refused
+  // (ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE), never cut. On Windows no
+  // name longer than MAX_PATH characters is used at all.
 
   static BOOL bExist(const wchar_t* path, unsigned& err, CXError* error);
   static BOOL bExist(const wchar_t* path, CXError* error);
   static BOOL bIsADirectory(const wchar_t* path, CXError* error);
   static BOOL bIsAFile(const wchar_t* path, CXError* error);
+#ifndef _WIN32
   // 0 without message when the file does not exist.
   static BOOL bGetFileStatus(const wchar_t* path, struct stat* status, CXError* error);
+#endif
   // The size of a regular file, else -1.
   static long long s_oGetSize(const wchar_t* path, CXError* error);
   static BOOL bGetLastModificationTime(const wchar_t* path, _stXFILETIME* time, CXError* error);
@@ -434,13 +440,15 @@ class CDiskFile : public IXStream {
   // The current directory into out. 0 when it cannot be read or is longer
   // than MAX_PATH characters (ERANGE); out is then left untouched.
   static BOOL bGetCurrentDirectory(wchar_t* out, CXError* error);
-  // The temporary directory (TMPDIR, else /tmp) with its '/'.
+  // The temporary directory with its separator: TMPDIR, else /tmp (Linux);
+  // the system's temporary folder (Windows).
   static BOOL bGetTempDirectory(wchar_t* out, CXError* error);
   // Creates a new, empty file named directory/prefixXXXXXX (mkstemp) and
-  // gives its name.
+  // gives its name; on Windows the system's unique name (GetTempFileNameW).
   static BOOL bGetTempName(wchar_t* out, const wchar_t* directory, const wchar_t* prefix, CXError* error);
   // The same in the temporary directory, created when missing.
   static BOOL bGetTempName(wchar_t* out, const wchar_t* prefix, CXError* error);
+  // HOME, else the password entry (Linux), USERPROFILE (Windows); else ".".
   static void GetHomeDir(CTString* out);
   // statfs of the path (null: the current directory); each result may be
   // null.

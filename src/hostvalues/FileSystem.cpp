@@ -1,34 +1,43 @@
-// Operations on names (Linux): existence, status, attributes, deletion,
-// renaming, copying, directories, temporary names and disk space.
-#ifndef _WIN32
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
-
+// Operations on names: existence, status, attributes, deletion, renaming,
+// copying, directories, temporary names and disk space. Both builds; the
+// system calls are those of FileSystemCalls.h.
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <string>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "hostvalues/DiskFile.h"
+#include "hostvalues/FileSystemCalls.h"
 #include "hostvalues/PathText.h"
 #include "hostvalues/Utf8Path.h"
 #include "runtime/Tstring.h"
 #include "runtime/XError.h"
-#include "runtime/xEmulUnicode.h"
 
 namespace {
 
 constexpr size_t kMaxPath = MAX_PATH;
 
 using pathtext::CopyIfFits;
-using pathtext::Unixed;
+
+// The attributes of a name: its status's, plus the hidden bit for a name
+// beginning with '.'.
+int AttributesOf(const wchar_t* path, const filesys::Status& status) {
+  int attributes = status.nAttributes;
+  const wchar_t* name = CDiskFile::pszGetPtrToFileName(path);
+  if (name != nullptr && name[0] == L'.') attributes |= filesys::kHidden;
+  return attributes;
+}
+
+bool HasType(const wchar_t* path, int type) {
+  filesys::Status status;
+  return filesys::Stat(path, true, &status) == 0 && (status.nAttributes & filesys::kTypeMask) == type;
+}
 
 }  // namespace
 
@@ -36,7 +45,11 @@ using pathtext::Unixed;
 
 BOOL CDiskFile::bExist(const wchar_t* path, unsigned& err, CXError* error) {
   if (error != nullptr) error->RAZ();
-  return Unix_access(path, F_OK, &err) == 0;
+  filesys::Status status;
+  const int code = path == nullptr ? filesys::kInvalid : filesys::Stat(path, true, &status);
+  err = static_cast<unsigned>(code);
+  if (code != 0) filesys::SetLastFailure(code);
+  return code == 0;
 }
 
 BOOL CDiskFile::bExist(const wchar_t* path, CXError* error) {
@@ -46,16 +59,15 @@ BOOL CDiskFile::bExist(const wchar_t* path, CXError* error) {
 
 BOOL CDiskFile::bIsADirectory(const wchar_t* path, CXError* error) {
   if (error != nullptr) error->RAZ();
-  struct stat status {};
-  return Unix_stat(path, &status, nullptr) == 0 && S_ISDIR(status.st_mode);
+  return HasType(path, filesys::kDirectory);
 }
 
 BOOL CDiskFile::bIsAFile(const wchar_t* path, CXError* error) {
   if (error != nullptr) error->RAZ();
-  struct stat status {};
-  return Unix_stat(path, &status, nullptr) == 0 && S_ISREG(status.st_mode);
+  return HasType(path, filesys::kRegular);
 }
 
+#ifndef _WIN32
 BOOL CDiskFile::bGetFileStatus(const wchar_t* path, struct stat* status, CXError* error) {
   unsigned err = 0;
   if (Unix_stat(path, status, &err) == 0) return _bOnError(TRUE, error, 0, 28128);
@@ -67,34 +79,60 @@ BOOL CDiskFile::bGetFileStatus(const wchar_t* path, struct stat* status, CXError
   return _bReport(FALSE, error, static_cast<int>(err), path, nullptr, 28128, path);
 }
 
+#endif  // _WIN32
+
+namespace {
+
+// The ticks of 1970-01-01 00:00 UTC: a modification time before it is a
+// negative time on Linux.
+constexpr unsigned long long kUnixEpochTicks = 116444736000000000ULL;
+
+// The status of a name that exists; kNotFound-like codes leave the error
+// object reset. 0 or the system's code.
+int ExistingStatus(const wchar_t* path, filesys::Status* status, CXError* error) {
+  const int code = path == nullptr ? filesys::kInvalid : filesys::Stat(path, true, status);
+  if (code != 0 && filesys::IsNotFound(code)) {
+    if (error != nullptr) error->RAZ();
+    filesys::SetLastFailure(code);
+  }
+  return code;
+}
+
+}  // namespace
+
 long long CDiskFile::s_oGetSize(const wchar_t* path, CXError* error) {
-  struct stat status {};
-  if (!bGetFileStatus(path, &status, error) || !S_ISREG(status.st_mode)) return -1;
-  return status.st_size;
+  filesys::Status status;
+  if (const int code = ExistingStatus(path, &status, error); code != 0) {
+    if (!filesys::IsNotFound(code)) _bReport(FALSE, error, code, path, nullptr, 28128, path);
+    return -1;
+  }
+  if (error != nullptr) error->RAZ();
+  return (status.nAttributes & filesys::kTypeMask) == filesys::kRegular ? status.oSize : -1;
 }
 
 BOOL CDiskFile::bGetLastModificationTime(const wchar_t* path, _stXFILETIME* time, CXError* error) {
-  struct stat status {};
-  if (!bGetFileStatus(path, &status, error)) return FALSE;
-  if (status.st_mtime < 0) return _bReport(FALSE, error, EINVAL, path, nullptr, 28128, path);
-  FILETIME fileTime;
-  TimeToFileTime(status.st_mtime, &fileTime);
-  if (!bFileTimeToSystemTime(&fileTime, time)) return _bOnError(FALSE, error, EINVAL, 28129);
+  filesys::Status status;
+  if (const int code = ExistingStatus(path, &status, error); code != 0) {
+    return filesys::IsNotFound(code) ? FALSE : _bReport(FALSE, error, code, path, nullptr, 28128, path);
+  }
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(status.stModification.dwHighDateTime) << 32) |
+      status.stModification.dwLowDateTime;
+  if (ticks < kUnixEpochTicks) return _bReport(FALSE, error, filesys::kInvalid, path, nullptr, 28128, path);
+  if (!bFileTimeToSystemTime(&status.stModification, time)) return _bOnError(FALSE, error, filesys::kInvalid, 28129);
   time->wMilliseconds = 0;
-  return TRUE;
+  return _bOnError(TRUE, error, 0, 28129);
 }
 
 BOOL CDiskFile::__bGetFileAttributesAndSize(int& attributes, long long* size, FILETIME* modification,
                                             const wchar_t* path, unsigned& err, CXError* error) {
-  struct stat status {};
-  if (Unix_stat(path, &status, &err) != 0) {
-    return _bReport(FALSE, error, static_cast<int>(err), path, nullptr, 28130, attributes, path);
-  }
-  attributes = static_cast<int>(status.st_mode & 0xE1FF);
-  const wchar_t* name = pszGetPtrToFileName(path);
-  if (name != nullptr && name[0] == L'.') attributes |= static_cast<int>(0x80000000u);
-  if (size != nullptr) *size = status.st_size;
-  if (modification != nullptr) TimeToFileTime(status.st_mtime, modification);
+  filesys::Status status;
+  const int code = path == nullptr ? filesys::kInvalid : filesys::Stat(path, true, &status);
+  err = static_cast<unsigned>(code);
+  if (code != 0) return _bReport(FALSE, error, code, path, nullptr, 28130, attributes, path);
+  attributes = AttributesOf(path, status);
+  if (size != nullptr) *size = status.oSize;
+  if (modification != nullptr) *modification = status.stModification;
   return _bOnError(TRUE, error, 0, 28130);
 }
 
@@ -111,14 +149,16 @@ BOOL CDiskFile::bGetFileAttributes(int* attributes, const wchar_t* path, CXError
 }
 
 BOOL CDiskFile::bSetFileAttributesUnix(const wchar_t* path, mode_t mode, CXError* error) {
-  if (Unix_chmod(path, mode) == 0) return _bOnError(TRUE, error, 0, 28130);
-  return _bReport(FALSE, error, errno, path, nullptr, 28130, static_cast<int>(mode), path);
+  const int code = filesys::SetMode(path, mode);
+  if (code == 0) return _bOnError(TRUE, error, 0, 28130);
+  return _bReport(FALSE, error, code, path, nullptr, 28130, static_cast<int>(mode), path);
 }
 
 BOOL CDiskFile::bSetFileAttributes(const wchar_t* path, int attributes, CXError* error) {
   return bSetFileAttributesUnix(path, attributes == -1 || attributes == -2 ? 0444 : 0666, error);
 }
 
+#ifndef _WIN32
 BOOL CDiskFile::bSetFileOwnerUnix(const wchar_t* path, uid_t uid, gid_t gid, CXError* error) {
   if (__Unix_chown(path, uid, gid) == 0) return _bOnError(TRUE, error, 0, 25852);
   return _bReport(FALSE, error, errno, path, nullptr, 25852, static_cast<unsigned>(uid),
@@ -128,88 +168,79 @@ BOOL CDiskFile::bSetFileOwnerUnix(const wchar_t* path, uid_t uid, gid_t gid, CXE
 BOOL CDiskFile::bSetFileOwnerAttributes(const wchar_t* path, mode_t mode, uid_t uid, gid_t gid, CXError* error) {
   return bSetFileOwnerUnix(path, uid, gid, error) && bSetFileAttributesUnix(path, mode, error);
 }
+#endif  // _WIN32
 
 // ---- Deleting, renaming, copying ----
 
 BOOL CDiskFile::bDelete(const wchar_t* path, CXError* error) {
-  if (Unix_unlink(path) == 0) return _bOnError(TRUE, error, 0, 28123);
-  return _bReport(FALSE, error, errno, path, nullptr, 28123, path);
+  const int code = filesys::RemoveFile(path);
+  if (code == 0) return _bOnError(TRUE, error, 0, 28123);
+  return _bReport(FALSE, error, code, path, nullptr, 28123, path);
 }
 
 BOOL CDiskFile::bForceDelete(const wchar_t* path, CXError* error) {
   if (error != nullptr) error->RAZ();
-  return Unix_unlink(path) == 0;
+  const int code = filesys::RemoveFile(path);
+  if (code != 0) filesys::SetLastFailure(code);
+  return code == 0;
+}
+
+BOOL CDiskFile::bRename(const wchar_t* newName, const wchar_t* oldName, CXError* error) {
+  const int code = filesys::Rename(oldName, newName, false);
+  if (code == 0) return _bOnError(TRUE, error, 0, 28124);
+  return _bReport(FALSE, error, code, oldName, newName, 28124, newName, oldName);
 }
 
 namespace {
 
-// rename that never replaces an existing target: the kernel checks and
-// renames in one step; a file system without that support falls back to a
-// hard link and an unlink, which cannot replace either.
-int RenameNoReplace(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  struct stat status {};
-  if (lstat(from, &status) != 0) return -1;
-  if (S_ISDIR(status.st_mode)) {
-    // Directories cannot be linked: check, then rename (the best left).
-    if (access(to, F_OK) == 0) {
-      errno = EEXIST;
-      return -1;
-    }
-    return rename(from, to);
-  }
-  if (link(from, to) != 0) return -1;
-  return unlink(from);
+// Both names stand for one file (a hard link, or the same name): the
+// identity of what each names, without following a link.
+bool SameFile(const wchar_t* a, const wchar_t* b, bool follow, bool* directory) {
+  filesys::Status left;
+  filesys::Status right;
+  if (filesys::Stat(a, follow, &left) != 0 || filesys::Stat(b, follow, &right) != 0) return false;
+  // No identity was read (Windows, a file another process holds).
+  if (left.llFile == 0 && left.llVolume == 0) return false;
+  if (directory != nullptr) *directory = (right.nAttributes & filesys::kTypeMask) == filesys::kDirectory;
+  return left.llVolume == right.llVolume && left.llFile == right.llFile;
 }
 
 }  // namespace
-
-BOOL CDiskFile::bRename(const wchar_t* newName, const wchar_t* oldName, CXError* error) {
-  const CUtf8Path from(oldName);
-  const CUtf8Path to(newName);
-  const int result = from.psz() == nullptr || to.psz() == nullptr ? -1 : RenameNoReplace(from.psz(), to.psz());
-  if (result == 0) return _bOnError(TRUE, error, 0, 28124);
-  return _bReport(FALSE, error, errno, oldName, newName, 28124, newName, oldName);
-}
 
 BOOL CDiskFile::bMove(const wchar_t* destination, const wchar_t* source, CXError* error) {
   if (bSameFileName(destination, source)) return _bOnError(TRUE, error, 0, 28124);
   // Two names of one file (a hard link): rename would keep both, so the
   // source name goes and the destination holds the file.
-  struct stat to {};
-  struct stat from {};
-  if (Unix_lstat(destination, &to) == 0 && Unix_lstat(source, &from) == 0 && to.st_dev == from.st_dev &&
-      to.st_ino == from.st_ino && !S_ISDIR(from.st_mode)) {
-    if (Unix_unlink(source) == 0) return _bOnError(TRUE, error, 0, 28124);
-  } else if (__Unix_rename(source, destination) == 0) {
-    // rename replaces the destination in one step.
-    return _bOnError(TRUE, error, 0, 28124);
+  bool directory = false;
+  int code = 0;
+  if (SameFile(destination, source, false, &directory) && !directory) {
+    code = filesys::RemoveFile(source);
+  } else {
+    // The rename replaces the destination in one step.
+    code = filesys::Rename(source, destination, true);
   }
-  return _bReport(FALSE, error, errno, source, destination, 28124, destination, source);
+  if (code == 0) return _bOnError(TRUE, error, 0, 28124);
+  return _bReport(FALSE, error, code, source, destination, 28124, destination, source);
 }
 
 BOOL CDiskFile::bCopy(const wchar_t* destination, const wchar_t* source, CXError* error) {
-  const std::wstring to = Unixed(destination);
-  const std::wstring from = Unixed(source);
+  const std::wstring to = filesys::Native(destination);
+  const std::wstring from = filesys::Native(source);
   const auto fail = [&](int code) {
     return _bReport(FALSE, error, code, from.c_str(), to.c_str(), 28125, to.c_str(), from.c_str());
   };
-  if (to == from) return fail(EINVAL);
-  struct stat toStatus {};
-  struct stat fromStatus {};
-  if (Unix_stat(to.c_str(), &toStatus, nullptr) == 0 && Unix_stat(from.c_str(), &fromStatus, nullptr) == 0 &&
-      toStatus.st_dev == fromStatus.st_dev && toStatus.st_ino == fromStatus.st_ino) {
-    return fail(EINVAL);
-  }
-  // The failure's errno, kept by the disk file.
-  const auto failed = [&]() { return fail(errno != 0 ? errno : EIO); };
+  if (to == from || SameFile(to.c_str(), from.c_str(), true, nullptr)) return fail(filesys::kInvalid);
+  // The failure's code, kept by the disk file's error.
+  const auto failed = [&](CDiskFile& file) {
+    const DWORD code = file.pclGetXError() != nullptr ? file.pclGetXError()->dwGetSystemErrorCode() : 0;
+    return fail(code != 0 ? static_cast<int>(code) : filesys::kInvalid);
+  };
   CDiskFile in;
-  if (!in.bOpen(from.c_str(), eACCESS_READ, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE, nullptr)) return failed();
+  if (!in.bOpen(from.c_str(), eACCESS_READ, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE, nullptr)) return failed(in);
   CDiskFile out;
-  if (!out.bOpen(to.c_str(), eACCESS_WRITE, eSHARE_ALL, eCREATE_ALWAYS, eFLAG_NONE, nullptr)) return failed();
-  errno = 0;
-  if (!in.bExtract(&out, -1) || !out.bFlush()) return failed();
+  if (!out.bOpen(to.c_str(), eACCESS_WRITE, eSHARE_ALL, eCREATE_ALWAYS, eFLAG_NONE, nullptr)) return failed(out);
+  if (!in.bExtract(&out, -1)) return failed(in.pclGetXError()->dwGetSystemErrorCode() != 0 ? in : out);
+  if (!out.bFlush()) return failed(out);
   return _bOnError(TRUE, error, 0, 28125);
 }
 
@@ -220,15 +251,15 @@ BOOL CDiskFile::bConcat(const wchar_t* destination, const wchar_t* source) {
   if (start < 0) return FALSE;
   // The source is opened existing only: a missing one is never created.
   if (target.bExtractFromFile(source, 0, -1) && target.bFlush()) return TRUE;
-  const int saved = errno;
+  const int saved = filesys::nLastFailure();
   target.bSetSize(start, eGROW_SET);
-  errno = saved;
+  filesys::SetLastFailure(saved);
   return FALSE;
 }
 
 BOOL CDiskFile::bExtract(const wchar_t* destination, const wchar_t* source, long long offset, long long size) {
   if (offset < 0) {
-    errno = EINVAL;
+    filesys::SetLastFailure(filesys::kInvalid);
     return FALSE;
   }
   CDiskFile file;
@@ -243,49 +274,58 @@ BOOL CDiskFile::bCreateDirectory(const wchar_t* path, CXError* error) {
     if (error != nullptr) error->RAZ();
     return FALSE;
   }
-  std::wstring name = Unixed(path);
-  while (name.size() > 1 && name.back() == L'/') name.pop_back();
-  if (name.size() > kMaxPath) return _bReport(FALSE, error, ENAMETOOLONG, path, nullptr, 28126, path);
-  for (size_t at = name.find(L'/', 1); at != std::wstring::npos; at = name.find(L'/', at + 1)) {
+  std::wstring name = filesys::Native(path);
+  const size_t root = filesys::RootLength(name);
+  while (name.size() > std::max<size_t>(root, 1) && filesys::IsSeparator(name.back())) name.pop_back();
+  if (name.size() > kMaxPath) return _bReport(FALSE, error, filesys::kNameTooLong, path, nullptr, 28126, path);
+  // An existing directory, or one made now (by this call or another).
+  const auto make = [](const std::wstring& directory) {
+    const int code = filesys::MakeDir(directory.c_str());
+    return code == 0 || bIsADirectory(directory.c_str(), nullptr) ? 0 : code;
+  };
+  for (size_t at = std::max<size_t>(root, 1); at < name.size(); ++at) {
+    if (!filesys::IsSeparator(name[at])) continue;
     const std::wstring prefix = name.substr(0, at);
-    if (Unix_access(prefix.c_str(), F_OK, nullptr) == 0) continue;
-    if (__Unix_mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && bIsADirectory(prefix.c_str(), nullptr))) {
-      return _bReport(FALSE, error, errno, prefix.c_str(), nullptr, 28126, prefix.c_str());
+    // Whatever exists there is left to the next step to find.
+    if (filesys::Status status; filesys::Stat(prefix.c_str(), true, &status) == 0) continue;
+    if (const int code = make(prefix); code != 0) {
+      return _bReport(FALSE, error, code, prefix.c_str(), nullptr, 28126, prefix.c_str());
     }
   }
-  if (__Unix_mkdir(name.c_str(), 0777) == 0) return _bOnError(TRUE, error, 0, 28126);
-  const int code = errno;
-  if (code == EEXIST && bIsADirectory(name.c_str(), nullptr)) return _bOnError(TRUE, error, 0, 28126);
-  return _bReport(FALSE, error, code, name.c_str(), nullptr, 28126, name.c_str());
+  if (const int code = make(name); code != 0) {
+    return _bReport(FALSE, error, code, name.c_str(), nullptr, 28126, name.c_str());
+  }
+  return _bOnError(TRUE, error, 0, 28126);
 }
 
 BOOL CDiskFile::bDeleteDirectory(const wchar_t* path, CXError* error) {
-  if (__Unix_rmdir(path) == 0) return _bOnError(TRUE, error, 0, 28127);
-  return _bReport(FALSE, error, errno, path, nullptr, 28127, path);
+  const int code = filesys::RemoveDir(path);
+  if (code == 0) return _bOnError(TRUE, error, 0, 28127);
+  return _bReport(FALSE, error, code, path, nullptr, 28127, path);
 }
 
 BOOL CDiskFile::bGetCurrentDirectory(wchar_t* out, CXError* error) {
-  wchar_t directory[PATH_MAX];
-  if (!Unix_getcwd(directory, PATH_MAX)) return _bOnError(FALSE, error, errno, 28307);
-  if (!CopyIfFits(out, directory)) return _bOnError(FALSE, error, ERANGE, 28307);
+  std::wstring directory;
+  if (const int code = filesys::CurrentDirectory(&directory); code != 0) return _bOnError(FALSE, error, code, 28307);
+  if (!CopyIfFits(out, directory)) return _bOnError(FALSE, error, filesys::kRange, 28307);
   return _bOnError(TRUE, error, 0, 28307);
 }
 
 // ---- Temporary names ----
 
 BOOL CDiskFile::bGetTempDirectory(wchar_t* out, CXError* error) {
-  const char* variable = std::getenv("TMPDIR");
-  CTString directory;
-  directory.SetANSIEx(variable != nullptr && variable[0] != 0 ? variable : "/tmp", -1, 65001);
-  DirectoryWithEndSlash(directory);
-  if (!CopyIfFits(out, directory.pszGet())) return _bOnError(FALSE, error, ENAMETOOLONG, 28133);
+  std::wstring directory;
+  if (const int code = filesys::TempDirectory(&directory); code != 0) return _bOnError(FALSE, error, code, 28133);
+  if (!CopyIfFits(out, directory)) return _bOnError(FALSE, error, filesys::kNameTooLong, 28133);
   return _bOnError(TRUE, error, 0, 28133);
 }
 
+#ifndef _WIN32
+// The Linux form; the Windows build asks the system for a unique name.
 BOOL CDiskFile::bGetTempName(wchar_t* out, const wchar_t* directory, const wchar_t* prefix, CXError* error) {
   const wchar_t* folder = directory == nullptr ? L"" : directory;
   const wchar_t* start = prefix == nullptr ? L"" : prefix;
-  std::wstring name = Unixed(folder);
+  std::wstring name = pathtext::Unixed(folder);
   if (!name.empty() && name.back() != L'/') name += L'/';
   name += start;
   name += L"XXXXXX";
@@ -303,6 +343,7 @@ BOOL CDiskFile::bGetTempName(wchar_t* out, const wchar_t* directory, const wchar
   std::wmemcpy(out, name.c_str(), name.size() + 1);
   return _bOnError(TRUE, error, 0, 28134);
 }
+#endif  // _WIN32
 
 BOOL CDiskFile::bGetTempName(wchar_t* out, const wchar_t* prefix, CXError* error) {
   wchar_t directory[kMaxPath + 1];
@@ -313,19 +354,21 @@ BOOL CDiskFile::bGetTempName(wchar_t* out, const wchar_t* prefix, CXError* error
 
 void CDiskFile::GetHomeDir(CTString* out) {
   if (out == nullptr) return;
-  wchar_t home[PATH_MAX];
-  Unix_gethomedir(home, PATH_MAX);
-  out->Set(home);
+  std::wstring home;
+  out->Set(filesys::HomeDirectory(&home) == 0 ? home.c_str() : L".");
 }
 
 // ---- Disk space and full names ----
 
 BOOL CDiskFile::bGetDiskSpace(const wchar_t* path, long long* total, long long* free, CXError* error) {
-  struct statfs status {};
   const wchar_t* name = path == nullptr ? L"." : path;
-  if (__Unix_statfs(name, &status) != 0) return _bReport(FALSE, error, errno, name, nullptr, 28138, name);
-  if (total != nullptr) *total = static_cast<long long>(status.f_bsize) * static_cast<long long>(status.f_blocks);
-  if (free != nullptr) *free = static_cast<long long>(status.f_bsize) * static_cast<long long>(status.f_bavail);
+  long long size = 0;
+  long long available = 0;
+  if (const int code = filesys::DiskSpace(name, &size, &available); code != 0) {
+    return _bReport(FALSE, error, code, name, nullptr, 28138, name);
+  }
+  if (total != nullptr) *total = size;
+  if (free != nullptr) *free = available;
   return _bOnError(TRUE, error, 0, 28138);
 }
 
@@ -335,11 +378,10 @@ BOOL CDiskFile::bGetDiskFreeSpace(const wchar_t* path, long long* free, CXError*
 
 BOOL CDiskFile::bGetFullPath(wchar_t* out, DWORD size, const wchar_t* path, unsigned* needed, CXError* error) {
   const DWORD result = GetFullPathName(path, size, out, nullptr);
+  const int failure = result == 0 ? filesys::nLastFailure() : 0;
   const bool fits = result != 0 && result < size;
   if (needed != nullptr) *needed = fits ? result + 1 : result;
-  if (result == 0) return _bReport(FALSE, error, errno == 0 ? ENOENT : errno, path, nullptr, 28131, path);
+  if (result == 0) return _bReport(FALSE, error, failure == 0 ? filesys::kNotFound : failure, path, nullptr, 28131, path);
   if (error != nullptr) error->RAZ();
   return fits;
 }
-
-#endif  // _WIN32

@@ -1,8 +1,12 @@
 // The POSIX calls on wide paths (Linux): each path is converted to UTF-8.
+// Here too the Linux bodies of the system calls under the operations on
+// names (FileSystemCalls.h); the Windows bodies are the Windows layer's.
 #ifndef _WIN32
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <utime.h>
@@ -17,9 +21,12 @@
 #include <vector>
 
 #include "hostvalues/DiskFile.h"
+#include "hostvalues/FileSystemCalls.h"
 #include "hostvalues/PathText.h"
 #include "hostvalues/Utf8Path.h"
+#include "runtime/CalendarFields.h"
 #include "runtime/GestionMultilangue.h"
+#include "runtime/Tstring.h"
 #include "runtime/xEmulUnicode.h"
 
 CUtf8Path::CUtf8Path(const wchar_t* path) {
@@ -212,5 +219,204 @@ BOOL CDiskFile::Unix_gethomedir(wchar_t* out, size_t size) {
   }
   return FALSE;
 }
+
+// ---- The system calls under the operations on names ----
+
+namespace filesys {
+
+namespace {
+
+// errno of a call that answered -1, or 0.
+int Answer(int result) { return result == 0 ? 0 : (errno != 0 ? errno : EIO); }
+
+}  // namespace
+
+bool IsNotFound(int code) { return code == ENOENT; }
+void SetLastFailure(int code) { errno = code; }
+int nLastFailure() { return errno; }
+
+bool IsSeparator(wchar_t ch) { return ch == L'/'; }
+std::wstring Native(const wchar_t* path) { return pathtext::Unixed(path); }
+size_t RootLength(const std::wstring& path) { return !path.empty() && path[0] == L'/' ? 1 : 0; }
+
+int Stat(const wchar_t* path, bool follow, Status* out) {
+  struct stat status {};
+  const int result = follow ? CDiskFile::Unix_stat(path, &status, nullptr) : CDiskFile::Unix_lstat(path, &status);
+  if (result != 0) return Answer(result);
+  out->nAttributes = static_cast<int>(status.st_mode & 0xE1FF);
+  out->oSize = status.st_size;
+  TimeToFileTime(status.st_mtime, &out->stModification);
+  out->llVolume = status.st_dev;
+  out->llFile = status.st_ino;
+  return 0;
+}
+
+int SetMode(const wchar_t* path, unsigned mode) {
+  return Answer(CDiskFile::Unix_chmod(path, static_cast<mode_t>(mode)));
+}
+
+int RemoveFile(const wchar_t* path) { return Answer(CDiskFile::Unix_unlink(path)); }
+int RemoveFileEvenReadOnly(const wchar_t* path) { return RemoveFile(path); }
+int MakeDir(const wchar_t* path) { return Answer(CDiskFile::__Unix_mkdir(path, 0777)); }
+int RemoveDir(const wchar_t* path) { return Answer(CDiskFile::__Unix_rmdir(path)); }
+
+namespace {
+
+// rename that never replaces an existing target: the kernel checks and
+// renames in one step; a file system without that support falls back to a
+// hard link and an unlink, which cannot replace either.
+int RenameNoReplace(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  struct stat status {};
+  if (lstat(from, &status) != 0) return -1;
+  if (S_ISDIR(status.st_mode)) {
+    // Directories cannot be linked: check, then rename (the best left).
+    if (access(to, F_OK) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+    return rename(from, to);
+  }
+  if (link(from, to) != 0) return -1;
+  return unlink(from);
+}
+
+}  // namespace
+
+int Rename(const wchar_t* from, const wchar_t* to, bool replace) {
+  if (replace) return Answer(CDiskFile::__Unix_rename(from, to));
+  const CUtf8Path source(from);
+  if (source.psz() == nullptr) return Answer(-1);
+  const CUtf8Path target(to);
+  if (target.psz() == nullptr) return Answer(-1);
+  return Answer(RenameNoReplace(source.psz(), target.psz()));
+}
+
+int CurrentDirectory(std::wstring* out) {
+  wchar_t directory[PATH_MAX];
+  if (!CDiskFile::Unix_getcwd(directory, PATH_MAX)) return Answer(-1);
+  out->assign(directory);
+  return 0;
+}
+
+int TempDirectory(std::wstring* out) {
+  const char* variable = std::getenv("TMPDIR");
+  CTString directory;
+  directory.SetANSIEx(variable != nullptr && variable[0] != 0 ? variable : "/tmp", -1, 65001);
+  CDiskFile::DirectoryWithEndSlash(directory);
+  out->assign(directory.pszGet() == nullptr ? L"" : directory.pszGet());
+  return 0;
+}
+
+int HomeDirectory(std::wstring* out) {
+  wchar_t home[PATH_MAX];
+  if (!CDiskFile::Unix_gethomedir(home, PATH_MAX)) return kNotFound;
+  out->assign(home);
+  return 0;
+}
+
+int DiskSpace(const wchar_t* path, long long* total, long long* available) {
+  struct statfs status {};
+  if (CDiskFile::__Unix_statfs(path, &status) != 0) return Answer(-1);
+  *total = static_cast<long long>(status.f_bsize) * static_cast<long long>(status.f_blocks);
+  *available = static_cast<long long>(status.f_bsize) * static_cast<long long>(status.f_bavail);
+  return 0;
+}
+
+namespace {
+
+// Nesting beyond this is refused: deeper than any tree the driver makes,
+// and far from the descriptor limit.
+constexpr int kMaxDepth = 128;
+
+// Deletes everything inside the open directory `fd`, depth first, by
+// descriptor (openat with O_NOFOLLOW, unlinkat): a link is removed as a
+// link, and a directory renamed or replaced by a link during the walk is
+// not entered. With `force` it goes on after a failure; the result tells
+// whether everything went. errno holds the first failure.
+bool PurgeAt(int fd, bool force, int depth) {
+  if (depth > kMaxDepth) {
+    close(fd);
+    errno = ELOOP;
+    return false;
+  }
+  DIR* stream = fdopendir(fd);
+  if (stream == nullptr) {
+    close(fd);
+    return false;
+  }
+  bool complete = true;
+  int firstError = 0;
+  const auto failed = [&]() {
+    if (firstError == 0) firstError = errno;
+    complete = false;
+    return !force;
+  };
+  // Entries are removed while the stream reads on; each readdir may or may
+  // not show a removed entry again, and a removed one is simply gone.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(stream);
+    if (entry == nullptr) {
+      if (errno != 0) failed();
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat status {};
+    if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      if (failed()) break;
+      continue;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      const int child = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0 || !PurgeAt(child, force, depth + 1)) {
+        if (failed()) break;
+        continue;
+      }
+      if (unlinkat(fd, name, AT_REMOVEDIR) != 0 && failed()) break;
+    } else if (unlinkat(fd, name, 0) != 0 && errno != ENOENT && failed()) {
+      break;
+    }
+  }
+  closedir(stream);
+  errno = firstError;
+  return complete;
+}
+
+}  // namespace
+
+int PurgeDirectory(const wchar_t* path, bool force, bool /*evenReadOnly*/) {
+  // The directory itself is opened without following a link in its last
+  // component.
+  const CUtf8Path name(path);
+  if (name.psz() == nullptr) return Answer(-1);
+  const int fd = open(name.psz(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Answer(-1);
+  return PurgeAt(fd, force, 0) ? 0 : Answer(-1);
+}
+
+int OpenListing(const wchar_t* directory, void** listing) {
+  DIR* stream = CDiskFile::__Unix_opendir(directory);
+  *listing = stream;
+  return stream == nullptr ? Answer(-1) : 0;
+}
+
+int ReadListing(void* listing, std::wstring* name) {
+  name->clear();
+  errno = 0;
+  const dirent* entry = readdir(static_cast<DIR*>(listing));
+  if (entry == nullptr) return errno;
+  wchar_t wide[NAME_MAX + 1];
+  UTF8ToWide(wide, NAME_MAX + 1, entry->d_name);
+  name->assign(wide);
+  return 0;
+}
+
+int CloseListing(void* listing) { return Answer(closedir(static_cast<DIR*>(listing))); }
+
+}  // namespace filesys
 
 #endif  // _WIN32

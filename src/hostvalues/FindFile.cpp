@@ -1,23 +1,15 @@
-// Directory searches (Linux).
-#ifndef _WIN32
-
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <climits>
+// Directory searches, over the system's directory listings
+// (FileSystemCalls.h).
 #include <cwchar>
 #include <string>
 
 #include "hostvalues/DiskFile.h"
+#include "hostvalues/FileSystemCalls.h"
 #include "hostvalues/PathText.h"
 #include "runtime/XError.h"
-#include "runtime/xEmulUnicode.h"
 
 namespace {
 
-constexpr size_t kMaxPath = MAX_PATH;
 using pathtext::CopyIfFits;
 
 }  // namespace
@@ -26,74 +18,70 @@ BOOL CDiskFile::bFindFirst(const wchar_t* pattern, _stXFINDDATA* data, int requi
                            CXError* error) {
   if (data == nullptr) return FALSE;
   bFindClose(data, nullptr);
-  std::wstring text(pattern == nullptr ? L"" : pattern);
-  for (wchar_t& ch : text) {
-    if (ch == L'\\') ch = L'/';
+  const std::wstring text = filesys::Native(pattern);
+  size_t slash = std::wstring::npos;
+  for (size_t i = text.size(); i-- > 0;) {
+    if (filesys::IsSeparator(text[i])) {
+      slash = i;
+      break;
+    }
   }
-  const size_t slash = text.rfind(L'/');
   std::wstring directory;
   std::wstring names;
   if (slash == std::wstring::npos) {
-    wchar_t current[kMaxPath + 1];
-    if (!Unix_getcwd(current, kMaxPath + 1)) {
+    if (filesys::CurrentDirectory(&directory) != 0) {
       if (error != nullptr) error->RAZ();
       return FALSE;
     }
-    directory = current;
-    if (directory.back() != L'/') directory += L'/';
+    if (directory.empty() || !filesys::IsSeparator(directory.back())) directory += filesys::kSeparator;
     names = text;
   } else {
     directory = text.substr(0, slash + 1);
     names = text.substr(slash + 1);
   }
   if (!CopyIfFits(data->szDirectory, directory) || !CopyIfFits(data->szPattern, names)) {
-    return _bOnError(FALSE, error, ENAMETOOLONG, 28135);
+    return _bOnError(FALSE, error, filesys::kNameTooLong, 28135);
   }
   data->nRequired = required;
   data->nExcluded = excluded;
-  data->pDir = __Unix_opendir(data->szDirectory);
-  if (data->pDir == nullptr) {
-    const int code = errno;
-    if (code == ENOENT) {
+  void* listing = nullptr;
+  if (const int code = filesys::OpenListing(data->szDirectory, &listing); code != 0) {
+    if (filesys::IsNotFound(code)) {
       if (error != nullptr) error->RAZ();
+      filesys::SetLastFailure(code);
       return FALSE;
     }
     return _bOnError(FALSE, error, code, 28135);
   }
+  data->pDir = static_cast<decltype(data->pDir)>(listing);
   return bFindNext(data, error);
 }
 
 BOOL CDiskFile::bFindNext(_stXFINDDATA* data, CXError* error) {
   if (data == nullptr || data->pDir == nullptr) return FALSE;
+  std::wstring name;
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(data->pDir);
-    if (entry == nullptr) {
-      const int code = errno;
+    const int code = filesys::ReadListing(data->pDir, &name);
+    if (code != 0 || name.empty()) {
       bFindClose(data, nullptr);
-      if (code == EBADF) return _bOnError(FALSE, error, code, 28136);
+      if (code != 0) return _bOnError(FALSE, error, code, 28136);
       if (error != nullptr) error->RAZ();
       return FALSE;
     }
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    wchar_t name[NAME_MAX + 1];
-    UTF8ToWide(name, NAME_MAX + 1, entry->d_name);
-    if (!_bFiltreFileName(name, data->szPattern)) continue;
+    if (bIsAVirtualDirectory(name.c_str()) || !_bFiltreFileName(name.c_str(), data->szPattern)) continue;
     const std::wstring full = std::wstring(data->szDirectory) + name;
     // A name that does not fit is never cut into another one: skipped.
-    if (full.size() > kMaxPath) continue;
-    struct stat status {};
+    if (full.size() > MAX_PATH) continue;
     // The entry itself: a symbolic link is a link, not what it points to.
-    if (Unix_lstat(full.c_str(), &status) != 0) continue;
-    int attributes = static_cast<int>(status.st_mode & 0xE1FF);
-    if (name[0] == L'.') attributes |= static_cast<int>(0x80000000u);
+    filesys::Status status;
+    if (filesys::Stat(full.c_str(), false, &status) != 0) continue;
+    int attributes = status.nAttributes;
+    if (name[0] == L'.') attributes |= filesys::kHidden;
     if ((attributes & data->nRequired) != data->nRequired || (attributes & data->nExcluded) != 0) continue;
     CopyIfFits(data->szName, name);
     data->nAttributes = attributes;
-    data->oSize = status.st_size;
-    FILETIME modification;
-    TimeToFileTime(status.st_mtime, &modification);
-    if (!bFileTimeToSystemTime(&modification, &data->stModification)) data->stModification = {};
+    data->oSize = status.oSize;
+    if (!bFileTimeToSystemTime(&status.stModification, &data->stModification)) data->stModification = {};
     if (error != nullptr) error->RAZ();
     return TRUE;
   }
@@ -104,10 +92,10 @@ BOOL CDiskFile::bFindClose(_stXFINDDATA* data, CXError* error) {
     if (error != nullptr) error->RAZ();
     return TRUE;
   }
-  DIR* stream = data->pDir;
+  void* listing = data->pDir;
   data->pDir = nullptr;
-  const BOOL closed = closedir(stream) == 0;
-  return _bOnError(closed, error, closed ? 0 : errno, 28137);
+  const int code = filesys::CloseListing(listing);
+  return _bOnError(code == 0, error, code, 28137);
 }
 
 void CFindFile::TransfertTo(CFindFile& target) {
@@ -116,5 +104,3 @@ void CFindFile::TransfertTo(CFindFile& target) {
   target.m_stData = m_stData;
   m_stData = CDiskFile::_stXFINDDATA();
 }
-
-#endif  // _WIN32

@@ -85,6 +85,12 @@ int CDiskFile::bOpen(const wchar_t* name, eACCESS access, eSHARE share, eCREATE 
     }
     m_clPath.Set(full.data());
   }
+  // The system's names stop at MAX_PATH characters: a longer one is
+  // refused, whatever the system would make of it.
+  if (m_clPath.pszGet() != nullptr && wcslen(m_clPath.pszGet()) > static_cast<size_t>(MAX_PATH)) {
+    _RecordError(ERROR_FILENAME_EXCED_RANGE, message);
+    return 0;
+  }
   if (access != eACCESS_DEFAULT && access != eACCESS_READ && access != eACCESS_WRITE &&
       access != eACCESS_READWRITE) {
     _RecordError(ERROR_INVALID_PARAMETER, message);
