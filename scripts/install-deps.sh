@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build, the tests and the benchmarks need
-# and the machine lacks. Needs root (or sudo) when something is missing.
+# (valgrind: the instruction counts of scripts/profile-browse-bench.sh) and
+# the machine lacks. Needs root (or sudo) when something is missing.
 # With OV_WINDOWS=1 also the mingw-w64 compilers of the Windows cross
 # builds and the GoogleTest sources they compile; with OV_WINE=1 Wine, which
 # runs what they build: wine64 and 32-bit Wine (wine32 and its preloader,
@@ -12,7 +13,7 @@ set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev
           mariadb-server mariadb-client libmariadb-dev openssl
-          libpg-query-dev libprotobuf-c-dev)
+          libpg-query-dev libprotobuf-c-dev valgrind)
 if [ "${OV_WINDOWS:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest)
 fi

@@ -13,11 +13,4 @@ shift
 build="$root/build-rel"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${OV_BENCH_JOBS:-3}" --target "$bench"
-state=$(mktemp -d /tmp/ovbench.XXXXXX)
-trap '"$here/mariadb-stop.sh" "$state" >/dev/null 2>&1 || true; rm -rf "$state"' EXIT
-"$here/mariadb-start.sh" "$state" >/dev/null
-set -a
-# shellcheck disable=SC1091
-. "$state/server.env"
-set +a
-"$build/bench/$bench" "$@"
+"$here/with-private-server.sh" "$build/bench/$bench" "$@"

@@ -24,6 +24,7 @@
 #include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
+#include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
 #include "runtime/UserErrors.h"
@@ -687,6 +688,20 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
         std::snprintf(hex, sizeof hex, "%02x", block[i]);
         text += hex;
       }
+      // Its memos: each one's type, NULL mark and text.
+      CGVRecordMemo* memos = value->pclGetTabMemoValue();
+      for (int i = 0; memos != nullptr && i < memos->nGetCount(); ++i) {
+        CGVConvertVariant* memo = memos->pclGetValueNoRef(i);
+        text += " memo" + std::to_string(i) + "=";
+        if (memo == nullptr) continue;
+        CAny read;
+        memo->bGetValue(&read);
+        const wchar_t* chars = L"";
+        if ((read.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
+          read.m_clIntern.nGetPCWSTR(&chars);
+        text += std::to_string(memo->nGetKSType()) + (memo->bIsNull() ? "N" : "") + ":" +
+                N(chars != nullptr ? chars : L"");
+      }
     }
     return text;
   }
@@ -1001,9 +1016,21 @@ TEST_F(GVDataAccessBrowseTest, ASessionKilledInTheMiddleOfABrowse) {
 // original records (bytes and NULL flags).
 TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
   Exec(L"CREATE TABLE twins (grp INT, v INT, KEY (grp))");
+  // Memos, NULL and not, empty and long, on rows read again and on
+  // identical rows.
+  Exec(L"CREATE TABLE notes (id INT PRIMARY KEY, grp INT, note TEXT NULL, other MEDIUMTEXT, KEY (grp))");
   auto fill = [&](const std::wstring& table) {
     Exec(L"DELETE FROM " + table);
     if (table == L"many") return FillMany();
+    if (table == L"notes") {
+      std::wstring insert = L"INSERT INTO notes VALUES ";
+      for (int i = 1; i <= 40; ++i) {
+        const std::wstring note = i % 4 == 0 ? L"NULL" : i % 4 == 1 ? L"''" : L"'n\u00e9 " + std::to_wstring(i) + L"'";
+        insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," + std::to_wstring(i / 3) +
+                  L"," + note + L",REPEAT('o" + std::to_wstring(i % 3) + L"', " + std::to_wstring(i * 7) + L"))";
+      }
+      return Exec(insert);
+    }
     Exec(
         L"INSERT INTO twins VALUES "
         L"(1,1),(1,1),(1,1),(1,1),(1,1),(NULL,NULL),(NULL,NULL),(NULL,NULL),(NULL,2),"
@@ -1028,6 +1055,8 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
       {L"many", L"7", false, L"id", "L p5 K p1 n2 p20 n1"},
       {L"twins", L"7", false, L"grp", "F n6 p3 n20 p1 L p8 n2 R n1 D n2 p2 n1"},
       {L"twins", L"7", true, L"grp", "L p10 n3 p1 F n4 p1 n20"},
+      {L"notes", L"6", false, L"grp", "F n14 p5 n3 R n2 S n9 B n1 p2 D n3 L p7 C n1"},
+      {L"notes", L"6", true, L"id", "F n13 p2 n1 K n4 p1 n30 L p3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(N(c.table) + " " + (c.cacheSize != nullptr ? N(c.cacheSize) : "auto") +
@@ -1115,6 +1144,11 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
     EXPECT_GT(count(" out=0 "), 5);
     if (std::wstring(c.table) == L"twins") {
       EXPECT_GT(count(" duplicates=2 "), 0);
+    }
+    // The memos were read as texts, and as NULLs, into both records.
+    if (std::wstring(c.table) == L"notes") {
+      EXPECT_GT(count(" memo1=16:o"), 5);
+      EXPECT_GT(count(" memo0=16N:"), 0);
     }
   }
 }
