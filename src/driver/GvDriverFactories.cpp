@@ -111,10 +111,9 @@ CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnec
 // a value that cannot take it is deleted: null.
 CGVConvertVariant* CGVDriver::pclGetNewVariant_NV_Any(CGVError* error, CGVConnectionDescription* connection,
                                                       CGVColumn* column, const CAny* source) {
-  CGVConvertVariant* value =
-      column != nullptr || source == nullptr
-          ? pclGetNewVariant_NV_Any(error, connection, column, static_cast<unsigned short>(0))
-          : pclGetNewVariant_NV_Any(error, connection, nullptr, static_cast<unsigned short>(source->nGetTypeCode()));
+  // A column gives its item's type; a bare value takes the host value's.
+  const unsigned short type = column == nullptr && source != nullptr ? source->nGetTypeCode() : 0;
+  CGVConvertVariant* value = pclGetNewVariant_NV_Any(error, connection, column, type);
   if (value == nullptr) return nullptr;
   if (source != nullptr && !value->bSetValue(source)) {
     delete value;
