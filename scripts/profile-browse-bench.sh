@@ -35,12 +35,13 @@ rows=${OV_BROWSE_ROWS:-200000}
 export OV_BENCH_MIN_TIME=0.001
 for browse in "${browses[@]}"; do
   for repetitions in 1 2; do
-    valgrind --tool=callgrind --callgrind-out-file="$out/$browse.$repetitions" --toggle-collect='*BrowseTable*' \
-      "$build/bench/BrowseBench" --benchmark_filter="^BM_${browse}_Table" \
-      --benchmark_repetitions=$repetitions >/dev/null 2>&1
+    valgrind --tool=callgrind --callgrind-out-file="$out/$browse.$repetitions" \
+      --toggle-collect='*BrowseTable*' "$build/bench/BrowseBench" \
+      --benchmark_filter="^BM_${browse}_Table" --benchmark_repetitions=$repetitions >/dev/null 2>&1
   done
   one=$(sed -n 's/^summary: //p' "$out/$browse.1")
   two=$(sed -n 's/^summary: //p' "$out/$browse.2")
   run=$((two - one))
-  echo "$browse: $run instructions a run, $((run / rows)).$(((run % rows) * 10 / rows)) a row ($out/$browse.2)"
+  tenths=$(((run % rows) * 10 / rows))
+  echo "$browse: $run instructions a run, $((run / rows)).$tenths a row ($out/$browse.2)"
 done

@@ -1025,9 +1025,10 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
     if (table == L"notes") {
       std::wstring insert = L"INSERT INTO notes VALUES ";
       for (int i = 1; i <= 40; ++i) {
-        const std::wstring note = i % 4 == 0 ? L"NULL" : i % 4 == 1 ? L"''" : L"'n\u00e9 " + std::to_wstring(i) + L"'";
-        insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + std::to_wstring(i) + L"," + std::to_wstring(i / 3) +
-                  L"," + note + L",REPEAT('o" + std::to_wstring(i % 3) + L"', " + std::to_wstring(i * 7) + L"))";
+        const std::wstring number = std::to_wstring(i);
+        const std::wstring note = i % 4 == 0 ? L"NULL" : i % 4 == 1 ? L"''" : L"'n\u00e9 " + number + L"'";
+        insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + number + L"," + std::to_wstring(i / 3) + L"," +
+                  note + L",REPEAT('o" + std::to_wstring(i % 3) + L"', " + std::to_wstring(i * 7) + L"))";
       }
       return Exec(insert);
     }
