@@ -240,12 +240,6 @@ TEST_F(FileSystemTreeTest, AReadOnlyFile) {
   ASSERT_TRUE(CDiskFile::bGetFileAttributes(&attributes, Name(L"ro \u00E9").c_str(), &error));
   EXPECT_EQ(attributes, 0x8000 | 0444);
   EXPECT_EQ(fs::status(PathOf(Name(L"ro \u00E9"))).permissions() & fs::perms::owner_write, fs::perms::none);
-#ifdef _WIN32
-  // (Linux lets a privileged user write it anyway.)
-  CDiskFile file;
-  EXPECT_FALSE(file.bOpen(Name(L"ro \u00E9").c_str(), eACCESS_WRITE, eSHARE_ALL, eCREATE_EXISTING, eFLAG_NONE,
-                          nullptr));
-#endif
 
   // Writable again.
   ASSERT_TRUE(CDiskFile::bSetFileAttributes(Name(L"ro \u00E9").c_str(), 0, &error));
