@@ -1,5 +1,5 @@
 // The row as read, by raw IGVTable slots on the real server: after the host
-// changes the current record (its items in the lent record, a memo through
+// changes the current record (its items in the record it got, a memo through
 // bSetBLOB), what a write, a saved position, a key change and the browse's
 // next move see is the row as it was read, whichever of two browses of the
 // table read it last or whichever search found it; the host's own changes go
@@ -33,7 +33,7 @@ class TableRowReadTest : public OpenTableFixture {
     return Table(L"notes");
   }
 
-  // The host's changes to the current record: items in the lent record,
+  // The host's changes to the current record: items in the record it got,
   // the memo through the table.
   void SetItem(const wchar_t* item, const std::wstring& text) {
     CGVZBRecord* record = nullptr;

@@ -1,5 +1,5 @@
 // The slots the host calls on the driver's record (the current record a
-// table lends, in the host's layout), counted from 0: the two destructors
+// table hands out, in the host's layout), counted from 0: the two destructors
 // first.
 #pragma once
 
