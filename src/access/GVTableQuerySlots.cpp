@@ -21,6 +21,7 @@ using namespace gvtable;
 int CGVTable::bZRecherche(IGVContext* context, const wchar_t* item, const CAny* value, int generic, int read,
                           eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted, int forward, unsigned int flags) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (value == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bZRecherche(item, value, generic, read, lock, granted, forward, flags);
   });
 }

@@ -155,13 +155,17 @@ int CGVTable::bGetRecord(IGVContext* context, CGVZBRecord** record) {
 }
 
 int CGVTable::bSetRecord(IGVContext* context, CGVZBRecord* record) {
-  return _Forward<int>(context, kForwardPlain,
-                       [&](CGVDataAccess* dataAccess) { return dataAccess->bSetRecord(record); });
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (record == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bSetRecord(record);
+  });
 }
 
 int CGVTable::bExtraitMemo(IGVContext* context, unsigned int item, const wchar_t* path) {
-  return _Forward<int>(context, kForwardPlain,
-                       [&](CGVDataAccess* dataAccess) { return dataAccess->bExtraitMemo(item, path); });
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    if (path == nullptr) return _nBadArgument(context, kSiteBadArgument);
+    return dataAccess->bExtraitMemo(item, path);
+  });
 }
 
 int CGVTable::bZChangeCle(IGVContext* context, const wchar_t* item, unsigned int flags) {

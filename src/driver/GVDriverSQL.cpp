@@ -123,6 +123,13 @@ void CGVDriverSQL::_AddUnknownConnection(int site, int connection) {
                           kUserErrorUnknownConnection, name.pszGet());
 }
 
+bool CGVDriverSQL::_bGiven(const void* argument) {
+  if (argument != nullptr) return true;
+  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassDriverSQL, kSiteNullArgument,
+                          nullptr);
+  return false;
+}
+
 void CGVDriverSQL::_AddLockOutsideTransaction(CGVError* error, int site, CGVConnectionDescription* connection) {
   error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, kDebugClassDriverSQL, site,
                   connection);
@@ -190,11 +197,7 @@ int CGVDriverSQL::bOpenConnection(int* handle, IGVConnectionDescription* descrip
     CGVError* error = pclGetError();
     error->Reset();
     // Without its out handle the host could never close the connection.
-    if (handle == nullptr || description == nullptr) {
-      error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassDriverSQL, kSiteNullArgument,
-                      nullptr);
-      return 0;
-    }
+    if (!_bGiven(handle) || !_bGiven(description)) return 0;
     *handle = 0;
     const CHeldConnection connection(_pclGetNewConnection(description), {m_pclDriver});
     if (!connection) {
@@ -221,7 +224,7 @@ int CGVDriverSQL::bCloseConnection(int connection) {
 int CGVDriverSQL::bGetTableList(CAny* list, int handle, const wchar_t* filter, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-      return bGetTableList(list, connection, filter, flags);
+      return _bGiven(list) ? bGetTableList(list, connection, filter, flags) : 0;
     });
   });
 }
@@ -229,7 +232,7 @@ int CGVDriverSQL::bGetTableList(CAny* list, int handle, const wchar_t* filter, u
 int CGVDriverSQL::bGetColumnList(CAny* list, int handle, const wchar_t* table, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-      return bGetColumnList(list, connection, table, flags);
+      return _bGiven(list) && _bGiven(table) ? bGetColumnList(list, connection, table, flags) : 0;
     });
   });
 }
@@ -237,7 +240,8 @@ int CGVDriverSQL::bGetColumnList(CAny* list, int handle, const wchar_t* table, u
 int CGVDriverSQL::bGetColumnList(CAny* list, int, int handle, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(
-        handle, 0, [&](CGVStatementSQL* statement) { return statement->bGetColumnList(list, flags); }, true);
+        handle, 0, [&](CGVStatementSQL* statement) { return _bGiven(list) ? statement->bGetColumnList(list, flags) : 0; },
+        true);
   });
 }
 
@@ -245,7 +249,7 @@ IGVDataSourceDescription* CGVDriverSQL::piGetTableDesc(int handle, const wchar_t
   return g_HostEntry(this, nullptr, [&]() -> IGVDataSourceDescription* {
     return _WithConnection(handle, static_cast<IGVDataSourceDescription*>(nullptr),
                            [&](CGVConnectionDescription* connection, CGVError*) {
-                             return m_pclDriver->_piGetTableDesc(table, connection);
+                             return _bGiven(table) ? m_pclDriver->_piGetTableDesc(table, connection) : nullptr;
                            });
   });
 }
@@ -275,6 +279,7 @@ int CGVDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
     pclGetError()->Reset();
+    if (!_bGiven(list)) return 0;
     g_SetText(list, KSTYPE_DSTRW, L"", 0);
     return 1;
   });
@@ -306,6 +311,7 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
       if (out != nullptr) *out = 0;
+      if (!_bGiven(text)) return 0;
       CGVStatementSQL* statement = nullptr;
       const int ran = bExecute(error, &statement, connection, text, parameters, flags);
       if (statement == nullptr) return ran;
@@ -372,7 +378,7 @@ int CGVDriverSQL::bGetColumnNbr(int* count, int, int handle, unsigned int flags)
 int CGVDriverSQL::bGetColumnName(CAny* name, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->bGetColumnName(name, column - 1, flags);
+      return _bGiven(name) ? statement->bGetColumnName(name, column - 1, flags) : 0;
     });
   });
 }
@@ -388,7 +394,7 @@ int CGVDriverSQL::bFetch(int, int handle, unsigned int flags) {
 int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, int columns, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->bGetRow(row, separator, columns, flags);
+      return _bGiven(row) && _bGiven(separator) ? statement->bGetRow(row, separator, columns, flags) : 0;
     });
   });
 }
@@ -398,7 +404,7 @@ int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, 
 int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+      return _bGiven(value) && statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
                      statement->bGetValue(value, column - 1, flags)
                  ? 1
                  : 0;
@@ -409,7 +415,7 @@ int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, u
 int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+      return _bGiven(value) && statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
                      statement->bGetBLOBValue(value, column - 1, flags)
                  ? 1
                  : 0;
@@ -453,7 +459,7 @@ int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
 int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
-      return bSQLBloqueTable(error, connection, table, flags);
+      return _bGiven(table) ? bSQLBloqueTable(error, connection, table, flags) : 0;
     });
   });
 }
@@ -461,7 +467,7 @@ int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int
 int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-      return bSQLBloqueRequete(connection, query, flags);
+      return _bGiven(query) ? bSQLBloqueRequete(connection, query, flags) : 0;
     });
   });
 }

@@ -111,9 +111,9 @@ void CGVDriver::_AddLockOutsideTransaction(int classNumber, int site, CGVConnect
     m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorLockOutsideTransaction, classNumber, site, connection);
 }
 
-bool CGVDriver::_bHostGiven(IGVConnectionDescription* host) {
-  if (host != nullptr) return true;
-  _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteNoHostDescription, nullptr, kUserErrorInvalidParameter);
+bool CGVDriver::_bGiven(const void* argument) {
+  if (argument != nullptr) return true;
+  _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteNullArgument, nullptr, kUserErrorInvalidParameter);
   return false;
 }
 

@@ -404,9 +404,10 @@ class CGVDriver : public IGVDriver {
   // null when the connection cannot open, or (user error 8) when the driver
   // has no such interface.
   CGVDriverSQL* _pclDriverSQLForList(CGVConnectionDescription* connection);
-  // Whether the host gave its connection description: a connection is found
-  // and named by it. When not, user error 44 and false.
-  bool _bHostGiven(IGVConnectionDescription* host);
+  // Whether the host gave the argument (its connection description, by
+  // which a connection is found and named, or an in or out value). When
+  // not, user error 44 and false.
+  bool _bGiven(const void* argument);
   // User error 14 naming the host description's connection.
   void _AddUnknownConnection(int classNumber, int site, IGVConnectionDescription* connection);
   // User error 8 (not available), error type 7.

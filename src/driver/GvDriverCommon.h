@@ -22,9 +22,9 @@ inline constexpr int kSiteNoSchemaReader = 9;
 inline constexpr int kSiteTableWithoutDescription = 10;
 // Site of a host query run without its host context.
 inline constexpr int kSiteQueryWithoutContext = 11;
-// Site of an operation on a connection called without the host's
-// connection description.
-inline constexpr int kSiteNoHostDescription = 12;
+// Site of an operation called without one of its pointers (the host's
+// connection description, an in or out value).
+inline constexpr int kSiteNullArgument = 12;
 
 // Runs a host query in the query result table of the host context and name
 // (made when missing): a result set registers the table and hands it out

@@ -50,7 +50,7 @@ int CGVDriver::bOpenConnection(IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     CGVHostCall call;
     if (m_pclError != nullptr) m_pclError->Reset();
-    if (!_bHostGiven(host)) return 0;
+    if (!_bGiven(host)) return 0;
     // A plain release: a connection the open failed on has left the
     // registry already.
     CHeldRef<CGVConnectionDescription> connection(_pclGetConnection(host));
@@ -66,7 +66,7 @@ int CGVDriver::bCloseConnection(IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     CGVHostCall call;
     if (m_pclError != nullptr) m_pclError->Reset();
-    if (!_bHostGiven(host)) return 0;
+    if (!_bGiven(host)) return 0;
     CGVConnectionDescription* connection = _pclFindConnection(host);
     if (connection == nullptr) return 1;
     // Only a connection that holds the host's open reference gives one back:
@@ -106,7 +106,7 @@ IGVTable* CGVDriver::piGetTable(IGVConnectionDescription* host, IGVDataSourceDes
 int CGVDriver::bGetTableList(CAny* list, IGVConnectionDescription* host, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      return _bGetTableList(list, connection, flags);
+      return _bGiven(list) ? _bGetTableList(list, connection, flags) : 0;
     });
   });
 }
@@ -115,7 +115,7 @@ IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t* table, IGVCon
   return g_HostEntry(this, nullptr, [&]() -> IGVDataSourceDescription* {
     IGVDataSourceDescription* description = nullptr;
     _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      if (connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
+      if (_bGiven(table) && connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
       return description != nullptr ? 1 : 0;
     });
     return description;
@@ -165,7 +165,7 @@ int CGVDriver::bTransactionRollBack(IGVConnectionDescription* host, const wchar_
 int CGVDriver::_nEndTransaction(IGVConnectionDescription* host, const wchar_t* name, bool commit) {
   CGVHostCall call;
   if (m_pclError != nullptr) m_pclError->Reset();
-  if (!_bHostGiven(host)) return 0;
+  if (!_bGiven(host)) return 0;
   const CHeldConnection connection(_pclFindConnection(host), {this});
   if (!connection) {
     _AddUnknownConnection(kDebugClassDriver, commit ? 4 : 5, host);
@@ -211,7 +211,7 @@ int CGVDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInfor
 int CGVDriver::_bLockOnConnection(IGVConnectionDescription* host, int classNumber, int site,
                                   const std::function<int(CGVConnectionDescription*)>& lockIt) {
   CGVHostCall call;
-  if (!_bHostGiven(host)) return 0;
+  if (!_bGiven(host)) return 0;
   const CHeldConnection connection(_pclFindConnection(host), {this});
   if (!connection) {
     _AddUnknownConnection(classNumber, site, host);
@@ -234,6 +234,7 @@ bool CGVDriver::_bOpenInTransaction(CGVConnectionDescription* connection, int cl
 int CGVDriver::bSQLFormatColonne(IGVConnectionDescription*, CAny* types) {
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (!_bGiven(types)) return 0;
     CGVDriverSQL* driverSQL = pclGetDriverSQL();
     if (driverSQL == nullptr) {
       SetEmptyText(types);
@@ -248,7 +249,7 @@ int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host,
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
     if (m_pclError != nullptr) m_pclError->Reset();
-    if (!_bHostGiven(host)) return 0;
+    if (!_bGiven(report) || !_bGiven(host)) return 0;
     const CHeldConnection connection(_pclFindConnection(host), {this});
     if (!connection) {
       _AddUnknownConnection(kDebugClassDriver, 3, host);
@@ -268,6 +269,7 @@ int CGVDriver::bGetProviderList(CAny*) {
 int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
+      if (!_bGiven(exists) || !_bGiven(table)) return 0;
       return connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
     });
   });
@@ -277,7 +279,7 @@ int CGVDriver::bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescr
                             IGVConnectionDescription* host, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, false, [&](CGVConnectionDescription* connection) {
-      return _bGetLinkList(connection, table, description, list, flags);
+      return _bGiven(list) ? _bGetLinkList(connection, table, description, list, flags) : 0;
     });
   });
 }
@@ -312,6 +314,11 @@ int CGVDriver::bFiltreAuto(IGVContext*, IGVConnectionDescription*, int, const wc
 int CGVDriver::SetNextLogicalName(IGVContext* context, const wchar_t* name) {
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
+    if (context == nullptr) {
+      // The name is kept for a host context.
+      _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteNullArgument, nullptr, kUserErrorNotOpenInContext, L"");
+      return 0;
+    }
     int created;
     // A plain release: the context stays registered to keep the name.
     const CHeldRef<CGVContext> driverContext(pclGetContext(context, &created));
@@ -343,7 +350,7 @@ int CGVDriver::bFreeDataSource(IGVContext* context, const wchar_t* queryName,
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
     if (context == nullptr) return 1;
-    if (!_bHostGiven(host)) return 0;
+    if (!_bGiven(host)) return 0;
     const CHeldRef<CGVConnectionDescription> connection(_pclGetConnection(host));
     if (!connection) {
       g_SetErrorNoMemory(m_pclError);
@@ -377,7 +384,7 @@ int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescripti
                                 unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      return _bGetDatabaseList(list, connection, flags);
+      return _bGiven(list) ? _bGetDatabaseList(list, connection, flags) : 0;
     });
   });
 }
@@ -386,7 +393,7 @@ int CGVDriver::_nOnConnection(IGVConnectionDescription* host, bool reset,
                               const std::function<int(CGVConnectionDescription*)>& work) {
   CGVHostCall call;
   if (reset && m_pclError != nullptr) m_pclError->Reset();
-  if (!_bHostGiven(host)) return 0;
+  if (!_bGiven(host)) return 0;
   const CHeldConnection connection(_pclGetConnection(host), {this});
   if (!connection) {
     g_SetErrorNoMemory(m_pclError);

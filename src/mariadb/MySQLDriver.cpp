@@ -61,6 +61,7 @@ CGVStatement* CMySQLDriver::pclAllocStatement(CGVDataAccess* dataAccess, CGVConn
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _bLockOnConnection(host, kDebugClassLock, 1, [&](CGVConnectionDescription* connection) {
+      if (!_bGiven(table)) return 0;
       CGVDriverSQL* driverSQL = pclGetDriverSQL();
       if (driverSQL == nullptr) {
         g_SetErrorNoMemory(pclGetError());

@@ -62,6 +62,7 @@ const wchar_t* CMySQLDriverSQL::g_pszColumnTypeList() { return kColumnTypes; }
 
 int CMySQLDriverSQL::bGetColumnTypeList(CAny* list, int, unsigned int) {
   return g_HostEntry(this, 0, [&]() -> int {
+    if (!_bGiven(list)) return 0;
     g_SetText(list, KSTYPE_DSTRW, kColumnTypes, std::size(kColumnTypes) - 1);
     return 1;
   });

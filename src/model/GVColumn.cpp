@@ -23,9 +23,14 @@
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
 #include "runtime/TStringConcat.h"
+#include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 
 namespace {
+
+// Site of a column whose item lies outside the host's record (class 11,
+// the record's).
+constexpr int kSiteItemOutsideRecord = 3;
 
 // A wide text read into a host value that holds a wide text object already:
 // the characters are copied into that object (its buffer reused when held
@@ -179,10 +184,18 @@ BOOL CGVColumn::bInitVariant(CGVRecord* record) {
     m_pclValue->InitTypeVariantAny(hostType, 0);
   } else {
     unsigned char* address = pGetValuePtr(record);
-    if (address == nullptr ||
-        !m_pclValue->bInitTypeVariant(GV_VARTYPE_ZBRECORD, address, static_cast<unsigned long>(nGetItemSize()), 0)) {
+    if (address == nullptr) {
+      // The host's description gives a record smaller than its items need:
+      // refused, naming the table and the item that does not fit.
+      if (m_pclError != nullptr) {
+        m_pclError->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassRecord,
+                             kSiteItemOutsideRecord, record->pclGetConnectionNoRef());
+        m_pclError->SetInfoNames(record->pszGetTableName(), pszGetName());
+      }
       return FALSE;
     }
+    if (!m_pclValue->bInitTypeVariant(GV_VARTYPE_ZBRECORD, address, static_cast<unsigned long>(nGetItemSize()), 0))
+      return FALSE;
   }
   m_pclValue->SetItemDesc(m_piItem, m_pclImported);
   if (bIsMemo()) return record->bShareCurrentRecordMemoValue(this, m_pclValue);
