@@ -8,6 +8,10 @@
 # With TLS_DIR the server also offers TLS with TLS_DIR/server-cert.pem,
 # TLS_DIR/server-key.pem and the authority TLS_DIR/ca.pem.
 #
+# OVTEST_MARIADB_SERVER_OPTIONS adds its words to the server's options (for a
+# server that a test starts with a setting of its own, for example
+# --innodb-rollback-on-timeout=1).
+#
 # When OVTEST_MARIADB_SOCKET or OVTEST_MARIADB_HOST is already set, the tests
 # use that server instead and nothing is started.
 set -euo pipefail
@@ -15,6 +19,7 @@ set -euo pipefail
 state_dir=${1:?usage: mariadb-start.sh STATE_DIR [TLS_DIR]}
 tls_dir=${2:-}
 tls_options=()
+read -r -a extra_options <<<"${OVTEST_MARIADB_SERVER_OPTIONS:-}"
 if [ -n "$tls_dir" ]; then
   tls_options=(--ssl-cert="$tls_dir/server-cert.pem" --ssl-key="$tls_dir/server-key.pem" --ssl-ca="$tls_dir/ca.pem")
 fi
@@ -72,7 +77,7 @@ for attempt in 1 2 3 4 5; do
     --log-error="$base/error.log" --skip-name-resolve --character-set-server=utf8mb4 \
     --collation-server=utf8mb4_general_ci --innodb-buffer-pool-size=64M \
     --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 --max-connections=300 \
-    "${tls_options[@]}" >/dev/null 2>&1 &
+    "${tls_options[@]}" "${extra_options[@]}" >/dev/null 2>&1 &
   pid=$!
   # A server that is still starting is waited for as long as it lives (up to
   # five minutes: a loaded machine that starts several servers at once may

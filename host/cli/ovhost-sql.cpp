@@ -189,6 +189,12 @@ class SqlSession {
     for (int c = 0; c < columns; ++c) {
       void* item = CallSlot<void*>(description, kDescriptionGetItemByNumber, c);
       if (item == nullptr) continue;
+      // Binary strings and geometries are texts by their item type: their
+      // type text says they hold bytes.
+      const wchar_t* type = CallSlot<const wchar_t*>(item, kItemGetDBType);
+      if (type != nullptr && (std::wcscmp(type, L"BINARY") == 0 || std::wcscmp(type, L"VARBINARY") == 0 ||
+                              std::wcscmp(type, L"GEOMETRY") == 0))
+        kinds[static_cast<size_t>(c)] = Kind::kBinary;
       switch (CallSlot<int>(item, kItemGetType)) {
         case GV_IT_BINAIRE:
         case GV_IT_MEMOBINAIRE:

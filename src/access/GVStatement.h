@@ -474,6 +474,12 @@ class CGVStatement : public CInterf {
   BOOL _bRecordHasUniqueValue();
   BOOL _bBuildQueryStart(CGVCommand* command, eGVQUERYTYPE kind);
   BOOL _bNeedToUpdate(CGVColumn* column, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
+  // Whether `value`, to be written into `column`, fits in what the column
+  // of the database holds (the capacity the schema reader gave its
+  // imported item): a longer value is refused before anything is sent,
+  // whatever the session's SQL mode (user error 760103 naming the item,
+  // the value's length and the column's).
+  BOOL _bValueFitsColumn(CGVColumn* column, const CAny& value);
   BOOL _bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
   BOOL _bSetNewAutoId(CGVColumn* column);
   BOOL _bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);

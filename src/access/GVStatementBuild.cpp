@@ -7,6 +7,7 @@
 #include <ov/IGVItemDescription.h>
 #include <ov/SQLParserInformation.h>
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "model/GVColumnCapacity.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -34,6 +37,7 @@
 #include "runtime/SQLWhiteSpace.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/TStringConcatAW.h"
+#include "runtime/Tstring.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "sql/ColumnList.h"
@@ -53,6 +57,7 @@ constexpr int kSiteDeleteAllOnQuery = 3;
 constexpr int kSiteNothingRead = 4;
 constexpr int kSiteSubQuery = 6;
 constexpr int kSiteUnknownItem = 9;
+constexpr int kSiteValueTooLong = 13;
 
 // A key item's NULL rule: from interface version 9 its own constraint,
 // before it no NULL for a primary key or an automatic identifier.
@@ -687,6 +692,7 @@ int CGVStatement::SBuildShapes::InsertFromShape(CGVStatement* statement, CGVComm
       if (!column->bGetCurrentValue(into, 0)) return -1;
       value = into;
     }
+    if (!statement->_bValueFitsColumn(column, *value)) return -1;
     if (!shapes->AppendLiteral(command, column, value, &values)) return -2;
     ++k;
     sync(column, memo, value);
@@ -1434,8 +1440,27 @@ BOOL CGVStatement::_bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQ
 BOOL CGVStatement::_bAddColumnValue(CGVCommand* command, CGVColumn* column, eGVQUERYTYPE, unsigned int flags) {
   if (NeedsNewAutoId(column, flags) && !_bSetNewAutoId(column)) return FALSE;
   CAny value;
-  if (!column->bGetCurrentValue(&value, 0)) return FALSE;
+  if (!column->bGetCurrentValue(&value, 0) || !_bValueFitsColumn(column, value)) return FALSE;
   return command->bAddParameter(&value, OPEXP_NONE, 0, column, 0, CGVParameter::PARAM_IN);
+}
+
+BOOL CGVStatement::_bValueFitsColumn(CGVColumn* column, const CAny& value) {
+  const CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
+  if (imported == nullptr) return TRUE;
+  const STColumnCapacity& capacity = imported->stGetCapacity();
+  uint64_t length = 0;
+  if (g_bValueFitsColumn(value, capacity, &length)) return TRUE;
+  const wchar_t* unit = capacity.m_eUnit == STColumnCapacity::eUnit::kCharacters ? L" characters" : L" bytes";
+  CTString measured;
+  CTString limit;
+  measured.printf(L"%llu%s", static_cast<unsigned long long>(length), unit);
+  limit.printf(L"%llu%s", static_cast<unsigned long long>(capacity.m_nLimit), unit);
+  const wchar_t* name = column->pszGetName();
+  if (m_pclError == nullptr) return FALSE;
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassCursor, kSiteValueTooLong, pclGetConnectionNoRef(),
+                       kUserErrorValueTooLong, name != nullptr ? name : L"", measured.pszGet(), limit.pszGet());
+  m_pclError->SetInfoNames(_pszGetLogicalName(), name != nullptr ? name : L"");
+  return FALSE;
 }
 
 // A new automatic identifier that the driver computes: the data access's.

@@ -371,7 +371,10 @@ void CGVStatementSQL::_AddNulInRow(int column) {
 BOOL CGVStatementSQL::bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options) {
   CXYStringConcat<wchar_t> text(1024);
   const BOOL result = bGetRow(&text, separator, maxColumns, options);
-  SetWideText(value, KSTYPE_PSTRW, text.m_nLength > 0 ? text.m_pszBuffer : L"", text.m_nLength);
+  // A refused row leaves the value empty, never the part read before the
+  // refusal.
+  const size_t length = result ? text.m_nLength : 0;
+  SetWideText(value, KSTYPE_PSTRW, length > 0 ? text.m_pszBuffer : L"", length);
   return result;
 }
 

@@ -151,7 +151,8 @@ class CGVStatementSQL : public CInterf {
   // holding a NUL, which would end the row's C string early, refuses the
   // row: user error 43, the column in a debug line.
   BOOL bGetRow(CXYStringConcat<wchar_t>* text, const wchar_t* separator, int maxColumns, unsigned int options);
-  // The same into `value` as host type 110, whatever the result.
+  // The same into `value` as host type 110, whatever the result; a refused
+  // row leaves it empty.
   BOOL bGetRow(CAny* value, const wchar_t* separator, int maxColumns, unsigned int options);
 
   // ---- Errors ----

@@ -221,7 +221,8 @@ class CGVConnectionDescription : public CInterf {
   // connection: see bCheckNoLostTransaction.
   void _TransactionsLost();
   // The same for a transaction the server rolled back whole while the
-  // session goes on (a deadlock): what the program sends next would run
+  // session goes on (a deadlock, or a lock wait time-out under the server's
+  // innodb_rollback_on_timeout): what the program sends next would run
   // outside it, each statement committed by itself.
   void _TransactionsRolledBack();
   // Whether a lost transaction is still to be reported.

@@ -59,8 +59,8 @@ BOOL CGVConnectionDescription::bCheckNoLostTransaction(CGVError* error) {
     error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteLostRefused, this, kUserErrorNoTransaction,
                     m_clLostTransaction.pszGet());
     CTString line(L"The server rolled the transaction \"", m_clLostTransaction.pszGet(),
-                  L"\" back (a deadlock): nothing is sent on the connection until that transaction is committed "
-                  L"or rolled back.");
+                  L"\" back (a deadlock or a lock wait time-out): nothing is sent on the connection until that "
+                  L"transaction is committed or rolled back.");
     error->AddDebugMessageNoFormat(line.pszGet());
   } else if (error != nullptr) {
     error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoConnection, kDebugClassConnection, kSiteLostRefused, this);
@@ -77,7 +77,8 @@ BOOL CGVConnectionDescription::_bReportLostTransaction(CGVError* error) {
                     m_clLostTransaction.pszGet());
     error->AddDebugMessageNoFormat(
         m_bLostToRollBack
-            ? L"The server rolled the transaction back after a deadlock: none of its work was committed."
+            ? L"The server rolled the transaction back after a deadlock or a lock wait time-out: none of its work was "
+              L"committed."
             : L"The connection to the server was lost while the transaction was open: none of its work was "
               L"committed (the server rolled it back).");
   }

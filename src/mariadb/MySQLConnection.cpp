@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdarg>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <mutex>
@@ -37,6 +38,9 @@ constexpr unsigned kClientErrorServerLost = 2013;
 constexpr unsigned kServerErrorIdleDisconnect = 4031;
 // InnoDB rolls back the whole transaction of the session it chose.
 constexpr unsigned kServerErrorDeadlock = 1213;
+// A lock wait that timed out: only the statement is rolled back, or the
+// whole transaction when the server runs with innodb_rollback_on_timeout.
+constexpr unsigned kServerErrorLockWaitTimeout = 1205;
 
 // The message that gives a client library error's number and text.
 constexpr unsigned kMessageClientError = 25890;  // number, the library's text
@@ -230,13 +234,6 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   unsigned number;
   BOOL result = bGetLastError(error, &number);
   if (number == 0) return result;
-  // The session is gone, and with it any open transaction.
-  if (number == kClientErrorServerGone || number == kClientErrorServerLost || number == kServerErrorIdleDisconnect) {
-    m_bSessionLost = TRUE;
-    _TransactionsLost();
-  } else if (number == kServerErrorDeadlock) {
-    _TransactionsRolledBack();
-  }
   MYSQL* handle = m_pHandle;
   const char* text = nullptr;
   if (!g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteErrorText,
@@ -244,9 +241,19 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
     text = nullptr;
     result = FALSE;
   }
-  if (error == nullptr) return result;
+  // The text is the handle's until its next statement: kept before the
+  // server is asked about the transaction below.
   CTString message;
   message.SetANSIEx(text, -1, static_cast<unsigned>(m_nConnectionCodePage));
+  // The session is gone, and with it any open transaction.
+  if (number == kClientErrorServerGone || number == kClientErrorServerLost || number == kServerErrorIdleDisconnect) {
+    m_bSessionLost = TRUE;
+    _TransactionsLost();
+  } else if (number == kServerErrorDeadlock ||
+             (number == kServerErrorLockWaitTimeout && _bTransactionOpened() && !_bServerTransactionOpen())) {
+    _TransactionsRolledBack();
+  }
+  if (error == nullptr) return result;
   if (IsClientError(number)) {
     // The client library's own failure (no server reached, connection lost,
     // TLS refused): said as such, with the library's number as item 15.
@@ -265,6 +272,34 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   error->_SetDataBaseError(GV_ERRORTYPE_GENERAL, this, kUserErrorServer, number, message.pszGet(), nullptr, nullptr);
   if (!error->bNoDetails()) error->AddDebugInfo(static_cast<int>(classNumber), static_cast<int>(site));
   return result;
+}
+
+bool CMySQLConnection::_bServerTransactionOpen() {
+  // The session's own answer where the server has one (MariaDB); else
+  // whether InnoDB rolls a transaction back on a lock wait time-out
+  // (MySQL). A server that answers neither is taken to keep it open, as the
+  // time-out alone does.
+  const char* const questions[] = {"SELECT @@in_transaction", "SELECT 1 - @@innodb_rollback_on_timeout"};
+  MYSQL* handle = m_pHandle;
+  for (const char* question : questions) {
+    int failed = 1;
+    MYSQL_RES* rows = nullptr;
+    if (handle == nullptr ||
+        !g_bMySQLGuardedCall(nullptr, this, MYSQL_CLASS_CONNECTION, kSiteTransactionState, [&] {
+          failed = g_pfn_mysql_real_query(handle, question, static_cast<unsigned long>(std::strlen(question)));
+          if (failed == 0) rows = g_pfn_mysql_store_result(handle);
+        }))
+      return true;
+    if (failed != 0 || rows == nullptr) continue;
+    bool open = true;
+    g_bMySQLGuardedCall(nullptr, this, MYSQL_CLASS_CONNECTION, kSiteTransactionState, [&] {
+      const MYSQL_ROW row = g_pfn_mysql_fetch_row(rows);
+      if (row != nullptr && row[0] != nullptr) open = std::strcmp(row[0], "0") != 0;
+      g_pfn_mysql_free_result(rows);
+    });
+    return open;
+  }
+  return true;
 }
 
 void CMySQLConnection::AddInfoNativeXError(_CXErrorModule76* error) {

@@ -73,7 +73,10 @@ class CMySQLConnection : public CGVConnectionDescription {
   BOOL bOpenCreate(CGVError* error) override;
   // The handle's last server error on `error` (user error 22 with the data
   // source and the number, the server's text as its message, item 15 the
-  // number). Returns bGetLastError's answer.
+  // number). Returns bGetLastError's answer. An error that ended the
+  // session, or the server's whole open transaction (a deadlock, or a lock
+  // wait time-out after which the server no longer has the transaction
+  // open), closes the connection's transaction chain.
   BOOL bInitError(CGVError* error, unsigned classNumber, unsigned site) override;
   // 1062 (duplicate), 1205 (lock wait), 1048 (value required); else 0.
   eGV_ERRORTYPE eGetGVErrorType(unsigned serverError) override;
@@ -236,6 +239,10 @@ class CMySQLConnection : public CGVConnectionDescription {
   // Sends `text` and reads every result set it gives, dropping the rows;
   // an error of any of its statements is reported (class 101, `site`).
   BOOL _bRunAndDrain(CGVError* error, const wchar_t* text, int site);
+  // Whether the server still has the session's transaction open (asked
+  // after a lock wait time-out); true when it cannot tell. Reports nothing
+  // and leaves the handle's last error to its question.
+  bool _bServerTransactionOpen();
   // Reads the session's TLS cipher; 0 when the query failed.
   BOOL _bReadSessionCipher(CGVError* error);
   // Ends a failed open: the handle is released, the connection not open.

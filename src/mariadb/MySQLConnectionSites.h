@@ -34,4 +34,5 @@ enum : int {
   kSiteInvalidOption = 47,
   kSiteMethods = 48,
   kSiteRecordLockHint = 49,
+  kSiteTransactionState = 50,
 };

@@ -7,8 +7,9 @@
 //   - one item per column, in the table's order, its type from the declared
 //     type, NOT NULL, generated (stored or virtual, with the server's
 //     generation expression where the server gives it), its default (a
-//     value, NULL, or the SQL expression the server computes); an automatic
-//     primary key becomes the automatic identifier;
+//     value, NULL, or the SQL expression the server computes), what its
+//     column holds of a text or binary value; an automatic primary key
+//     becomes the automatic identifier;
 //   - one key per index: a one-column index makes that column a key (unique,
 //     primary or with duplicates), an index of several columns becomes a
 //     composite item named after the index, placed after the columns.

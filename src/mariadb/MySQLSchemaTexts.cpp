@@ -168,3 +168,73 @@ unsigned MySQLTemporalFieldType(const wchar_t* declaration) {
   }
   return 0;
 }
+
+STColumnCapacity::eEncoding MySQLCharsetEncoding(const wchar_t* collation) {
+  using eEncoding = STColumnCapacity::eEncoding;
+  if (collation == nullptr || collation[0] == 0) return eEncoding::kBinary;
+  // The character set is the collation's name up to its first '_'
+  // ("binary" has none).
+  std::wstring charset = Upper(collation);
+  charset = charset.substr(0, charset.find(L'_'));
+  if (charset == L"BINARY") return eEncoding::kBinary;
+  if (charset == L"UTF8" || charset == L"UTF8MB3" || charset == L"UTF8MB4") return eEncoding::kUtf8;
+  if (charset == L"UCS2") return eEncoding::kUcs2;
+  if (charset == L"UTF16" || charset == L"UTF16LE") return eEncoding::kUtf16;
+  if (charset == L"UTF32") return eEncoding::kUtf32;
+  static const wchar_t* const kOneByte[] = {
+      L"LATIN1",  L"LATIN2",  L"LATIN5", L"LATIN7", L"ASCII",  L"CP1250",   L"CP1251",  L"CP1256",
+      L"CP1257",  L"CP850",   L"CP852",  L"CP866",  L"DEC8",   L"GREEK",    L"HEBREW",  L"HP8",
+      L"KEYBCS2", L"KOI8R",   L"KOI8U",  L"MACCE",  L"MACROMAN", L"SWE7",   L"TIS620",  L"ARMSCII8",
+      L"GEOSTD8",
+  };
+  for (const wchar_t* name : kOneByte)
+    if (charset == name) return eEncoding::kOneByte;
+  return eEncoding::kOther;
+}
+
+STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation) {
+  using eUnit = STColumnCapacity::eUnit;
+  STColumnCapacity capacity;
+  if (declaration == nullptr) return capacity;
+  const STColumnCapacity::eEncoding encoding = MySQLCharsetEncoding(collation);
+  // The server writes the declared type in its own form: the family's name,
+  // the length in parentheses where it has one.
+  const struct {
+    const wchar_t* name;
+    eUnit unit;
+    bool binary;
+    uint64_t limit;  // 0: the length declared
+  } families[] = {
+      {L"VARCHAR", eUnit::kCharacters, false, 0}, {L"CHAR", eUnit::kCharacters, false, 0},
+      {L"VARBINARY", eUnit::kBytes, true, 0},     {L"BINARY", eUnit::kBytes, true, 0},
+      {L"TINYTEXT", eUnit::kBytes, false, 255},   {L"TEXT", eUnit::kBytes, false, 65535},
+      {L"MEDIUMTEXT", eUnit::kBytes, false, 16777215}, {L"LONGTEXT", eUnit::kBytes, false, 4294967295u},
+      {L"TINYBLOB", eUnit::kBytes, true, 255},    {L"BLOB", eUnit::kBytes, true, 65535},
+      {L"MEDIUMBLOB", eUnit::kBytes, true, 16777215}, {L"LONGBLOB", eUnit::kBytes, true, 4294967295u},
+  };
+  for (const auto& family : families) {
+    if (!MySQLStartsWithNoCase(declaration, family.name)) continue;
+    const wchar_t* after = declaration + std::wcslen(family.name);
+    uint64_t limit = family.limit;
+    if (limit == 0) {
+      // CHAR(n), VARCHAR(n), BINARY(n), VARBINARY(n); CHAR and BINARY
+      // alone hold one.
+      if (*after == L'(') {
+        ++after;
+        if (!IsDigit(*after)) return capacity;
+        for (; IsDigit(*after) && limit <= 0xFFFFFFFFu; ++after) limit = 10 * limit + static_cast<uint64_t>(*after - L'0');
+        if (*after++ != L')') return capacity;
+      } else {
+        limit = 1;
+      }
+    } else if (*after == L'(') {
+      return capacity;
+    }
+    if (*after != 0 && *after != L' ') return capacity;
+    capacity.m_eUnit = family.unit;
+    capacity.m_eEncoding = family.binary ? STColumnCapacity::eEncoding::kBinary : encoding;
+    capacity.m_nLimit = limit;
+    return capacity;
+  }
+  return capacity;
+}

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/GVColumnCapacity.h"
+
 // The form of the rows that describe a table's columns, which depends on
 // the server: the query that gives them and how each writes a default.
 enum class eMySQLColumnRows {
@@ -92,3 +94,14 @@ bool MySQLTypeIsTemporal(const wchar_t* declaration);
 // year (10, 11, 12, 7, 13), whose values the server writes in that type's
 // layout; 0 for any other declaration.
 unsigned MySQLTemporalFieldType(const wchar_t* declaration);
+
+// The encoding of a column's character set, from its collation's name as
+// the server writes it (null or empty: a column without one, binary).
+STColumnCapacity::eEncoding MySQLCharsetEncoding(const wchar_t* collation);
+
+// What a column declared `declaration` (the server's COLUMN_TYPE text) with
+// `collation` holds of a value: CHAR(n) and VARCHAR(n) n characters; the
+// TEXT family 255, 65,535, 16,777,215 and 4,294,967,295 bytes of its
+// character set (TINYTEXT to LONGTEXT); BINARY(n) and VARBINARY(n) n bytes,
+// the BLOB family as the TEXT family. No limit for any other declaration.
+STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation);

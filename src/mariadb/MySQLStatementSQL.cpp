@@ -157,6 +157,16 @@ bool DecimalFitsReal(unsigned short type, const char* text, unsigned long n) {
 }
 
 bool IsBinaryItem(int itemType) { return itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE; }
+
+// The type of a result column that holds bytes while its item type is a
+// text (binary strings and geometries); null for any other column.
+const wchar_t* BytesTypeName(unsigned fieldType, unsigned collation) {
+  if (fieldType == 255) return L"GEOMETRY";
+  if (collation != kCollationBinary) return nullptr;
+  if (fieldType == 254) return L"BINARY";
+  if (fieldType == 253 || fieldType == 15) return L"VARBINARY";
+  return nullptr;
+}
 bool IsUnicodeItem(int itemType) { return itemType == GV_IT_UNICODE || itemType == GV_IT_MEMOUNICODE; }
 
 }  // namespace
@@ -675,6 +685,14 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
       connection->ConvertItemType(&column.m_eItemType, &column.m_nSize, static_cast<int>(field.nType), length,
                                   column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation,
                                   (field.nFlags & kMySQLUnsignedFieldFlag) != 0);
+      // A column of bytes whose item type is a text says what it is, so
+      // that a host can tell its values from texts.
+      const wchar_t* bytesType = BytesTypeName(field.nType, field.nCollation);
+      if (bytesType != nullptr) {
+        column.m_csNativeTypeText.Set(bytesType);
+      } else {
+        column.m_csNativeTypeText.Vide();
+      }
     }
   };
   // The layout of the libraries in use is read with constant offsets.

@@ -441,6 +441,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_clCaption.Set(m_clCaption.pszGet());
   copy->m_clDBType.Set(m_clDBType.pszGet());
   copy->m_nDBTypeCode = m_nDBTypeCode;
+  copy->m_stCapacity = m_stCapacity;
   copy->m_nDimension = m_nDimension;
   copy->m_nItemSize = m_nItemSize;
   copy->m_nKeyIndice = target->nGetNumKeys();

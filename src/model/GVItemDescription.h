@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "hostvalues/Any.h"
+#include "model/GVColumnCapacity.h"
 #include "model/GVDualCount.h"
 #include "model/GVItemType.h"
 #include "runtime/RefTraits.h"
@@ -180,6 +181,10 @@ class CGVItemDescription : public IGVItemDescription {
   void SetDBType(const wchar_t* text) { m_clDBType.Set(text); }
   void SetDBTypeCode(int code) { m_nDBTypeCode = code; }
   int nGetDBTypeCode() const { return m_nDBTypeCode; }
+  // What the item's column holds of a text or binary value (none unless the
+  // schema reader gave it).
+  void SetCapacity(const STColumnCapacity& capacity) { m_stCapacity = capacity; }
+  const STColumnCapacity& stGetCapacity() const { return m_stCapacity; }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -327,6 +332,7 @@ class CGVItemDescription : public IGVItemDescription {
   CTString m_clComputedExpression;
   int m_nExpressionKind = 0;
   int m_nAttributes = 0;
+  STColumnCapacity m_stCapacity;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

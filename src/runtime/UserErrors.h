@@ -76,6 +76,9 @@ inline constexpr unsigned kUserErrorWriteOnQueryAsWritten = 35;
 inline constexpr unsigned kUserErrorNoLargestIdentifier = 59;
 // Data source name, server error number, packet limit, statement size.
 inline constexpr unsigned kUserErrorPacketLimit = 760101;
+// Item name, the value's length, its column's capacity (each with its
+// unit): a value longer than its column holds.
+inline constexpr unsigned kUserErrorValueTooLong = 760103;
 
 // ---- Debug classes ----
 

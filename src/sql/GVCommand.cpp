@@ -21,6 +21,7 @@
 #include "model/GVRecord.h"
 #include "runtime/STR.h"
 #include "runtime/UserErrors.h"
+#include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVDefine.h"
 #include "sql/HeldValue.h"
@@ -872,16 +873,19 @@ BOOL CGVCommand::_bAddParameterFormatedLike(CGVParameter* parameter, int databas
 BOOL CGVCommand::vbAddEscapedLikeValue(CGVParameter* parameter, const CAny* value, int databaseType, int itemType,
                                        unsigned long* position) {
   const BOOL result = _bAppendLiteral(value, databaseType, itemType);
-  // The ESCAPE clause is judged on the prepared pattern: its literal may be
-  // written in hexadecimal.
+  // The ESCAPE clause is judged on the whole prepared pattern (NULs inside
+  // it included): its literal may be written in hexadecimal.
   CAny copy(*value);
-  const wchar_t* pattern = nullptr;
-  copy.__nCastToString(&pattern, nullptr);
-  vAddEscapeLikeIfNeeded(parameter, pattern != nullptr ? pattern : L"", position);
+  CXYString<wchar_t> pattern;
+  const bool read = copy.__nFillString(&pattern, nullptr) < 100 && pattern.pszGet() != nullptr;
+  vAddEscapeLikeIfNeeded(parameter,
+                         read ? std::wstring_view(pattern.pszGet(), static_cast<size_t>(pattern.nGetLongueur()))
+                              : std::wstring_view(),
+                         position);
   return result;
 }
 
-void CGVCommand::vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* literal, unsigned long* position) {
+void CGVCommand::vAddEscapeLikeIfNeeded(CGVParameter* parameter, std::wstring_view literal, unsigned long* position) {
   const wchar_t* text = m_clSQL.pszGetW();
   const unsigned long length = m_clSQL.nGetLength();
   const unsigned long after = (position != nullptr && *position < length) ? *position : length;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "driver/Interf.h"
 #include "runtime/TStringConcatAW.h"
@@ -150,7 +151,7 @@ class CGVCommand : public CInterf {
   virtual void vAddEscapeLike(int) {}
   virtual BOOL vbAddEscapedLikeValue(CGVParameter* parameter, const CAny* value, int databaseType, int itemType,
                                      unsigned long* position);
-  virtual void vAddEscapeLikeIfNeeded(CGVParameter* parameter, const wchar_t* literal, unsigned long* position);
+  virtual void vAddEscapeLikeIfNeeded(CGVParameter* parameter, std::wstring_view literal, unsigned long* position);
   virtual BOOL _bBuildFormatedSQL(ePARAMTYPECONV mask);
   // The host's clause formatting hooks: what the server's dialect changes
   // in a parsed query's names, operators, arguments and constants.

@@ -1,7 +1,10 @@
 #include "sql/GVExpression.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include "driver/GVConnectionDescription.h"
@@ -18,6 +21,7 @@
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemType.h"
 #include "model/GVRecord.h"
+#include "runtime/TStringConcat.h"
 #include "runtime/Tstring.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
@@ -42,6 +46,28 @@ bool TextOf(CAny& value, const T** text) {
   return value.__nCastToString(text, nullptr) < 100 && *text != nullptr;
 }
 
+// Whether a value's whole text (NULs inside it count) is empty, or cannot
+// be read as text.
+bool WholeTextEmpty(const CAny& value) {
+  CAny copy(value);
+  CXYString<wchar_t> text;
+  return copy.__nFillString(&text, nullptr) >= 100 || text.pszGet() == nullptr || text.nGetLongueur() == 0;
+}
+
+// The same for a text of one character type, and whether it is made only
+// of `high`.
+template <typename T>
+void WholeTextShape(CAny* copy, uint32_t high, bool* empty, bool* filler) {
+  CXYString<T> text;
+  if (copy->__nFillString(&text, nullptr) >= 100) return;
+  const T* c = text.pszGet();
+  const size_t n = c != nullptr ? static_cast<size_t>(text.nGetLongueur()) : 0;
+  *empty = n == 0;
+  *filler = n != 0 && std::all_of(c, c + n, [high](T unit) {
+    return static_cast<uint32_t>(static_cast<std::make_unsigned_t<T>>(unit)) == high;
+  });
+}
+
 // Whether a text value is empty, and whether it is made only of the high
 // filler (U+FFFF in wide texts, the byte 0xFF in 8-bit ones). 8-bit texts
 // are read as bytes.
@@ -51,19 +77,9 @@ void TextShape(const CAny* value, bool* empty, bool* filler) {
   if (value == nullptr || value->bIsNull()) return;
   CAny copy(*value);
   if (g_bIsWideTextType(value->nGetTypeCode())) {
-    const wchar_t* text = nullptr;
-    if (!TextOf(copy, &text)) return;
-    *empty = text[0] == 0;
-    bool all = text[0] != 0;
-    for (const wchar_t* c = text; *c != 0 && all; ++c) all = *c == 0xFFFF;
-    *filler = all;
+    WholeTextShape<wchar_t>(&copy, 0xFFFF, empty, filler);
   } else {
-    const char* text = nullptr;
-    if (!TextOf(copy, &text)) return;
-    *empty = text[0] == 0;
-    bool all = text[0] != 0;
-    for (const char* c = text; *c != 0 && all; ++c) all = static_cast<unsigned char>(*c) == 0xFF;
-    *filler = all;
+    WholeTextShape<char>(&copy, 0xFF, empty, filler);
   }
 }
 
@@ -125,11 +141,7 @@ CGVExpression* CGVExpression::pclAllocExpression(eGVOperator op, CGVColumn* colu
       column != nullptr && IsTextItem(column->eGVGetItemType())) {
     bool empty = true;
     CAny current;
-    if (value != nullptr && !value->vbIsEmpty() && value->bGetValue(&current)) {
-      CAny wide(current);
-      const wchar_t* text = nullptr;
-      empty = !TextOf(wide, &text) || text[0] == 0;
-    }
+    if (value != nullptr && !value->vbIsEmpty() && value->bGetValue(&current)) empty = WholeTextEmpty(current);
     if (empty) flags &= ~FLAG_GENERIC;
   }
   node->m_nFlags = flags;
@@ -596,8 +608,7 @@ bool CGVExpression::_bWritesEmptyText() const {
   bool filler = false;
   CAny text(value);
   if (!g_bIsWideTextType(text.nGetTypeCode()) && !g_bIsTextTargetType(text.nGetTypeCode())) {
-    const wchar_t* wide = nullptr;
-    empty = !TextOf(text, &wide) || wide[0] == 0;
+    empty = WholeTextEmpty(text);
   } else {
     TextShape(&text, &empty, &filler);
   }
@@ -670,23 +681,17 @@ BOOL CGVExpression::g_bRefillColumnValue(CGVConvertVariant* holder, CGVColumn* c
 }
 
 BOOL CGVExpression::bSetLikePattern(CGVConvertVariant* holder, const CAny& value) const {
-  CAny wide(value);
-  const wchar_t* text = nullptr;
-  TextOf(wide, &text);
-  CXYString<wchar_t> pattern;
-  if (text != nullptr && text[0] != 0 && !bEscapeLIKEParamAsZBParam(&pattern, text, 0, m_pclError))
-    return FALSE;
-  // The escaped text leaves room for the % after it (at most twice the
-  // text and its terminator are written in it).
-  wchar_t* escaped = pattern.pszGetBuffer();
-  size_t length = escaped != nullptr ? wcslen(escaped) : 0;
+  // The whole text, NULs inside it included: a prefix is never cut at one.
+  CAny copy(value);
+  CXYString<wchar_t> text;
+  const size_t length = copy.__nFillString(&text, nullptr) < 100 && text.pszGet() != nullptr
+                            ? static_cast<size_t>(text.nGetLongueur())
+                            : 0;
+  CXYStringConcat<wchar_t> pattern(2 * length + 16);
+  if (length != 0 && !bEscapeLIKEParamAsZBParam(&pattern, text.pszGet(), length, m_pclError)) return FALSE;
+  if (bIsGenerique()) pattern.Add(L"%", 1);
   holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
-  if (escaped == nullptr) return bIsGenerique() ? holder->bSetValue(L"%", 1) : holder->bSetValue(L"", 0);
-  if (bIsGenerique()) {
-    escaped[length++] = L'%';
-    escaped[length] = 0;
-  }
-  return holder->bSetValue(length != 0 ? escaped : L"", length);
+  return holder->bSetValue(pattern.m_nLength != 0 ? pattern.m_pszBuffer : L"", pattern.m_nLength);
 }
 
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {

@@ -11,6 +11,7 @@
 #include "hostvalues/AnyTypes.h"
 #include "runtime/CrtCompat.h"
 #include "runtime/UserErrors.h"
+#include "runtime/TStringConcat.h"
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 #include "sql/escapement.h"
@@ -73,6 +74,46 @@ void ReportLikeEscapeRefused(CGVError* error) {
   }
 }
 
+namespace {
+
+// The pattern of `text` (`length` characters, NULs inside it kept: they are
+// no LIKE character) appended to `pattern`: each run between NULs has its
+// quotes purged and is escaped (`escapeRun` writes the run's escaped form
+// into a buffer of twice its length and one). False when memory runs out.
+template <typename T, typename EscapeRun>
+bool AppendPreparedPattern(CXYStringConcat<T>* pattern, const T* text, size_t length, EscapeRun escapeRun) {
+  const auto append = [pattern](const T* units, size_t n) {
+    const size_t before = pattern->m_nLength;
+    pattern->Add(units, static_cast<long>(n));
+    return pattern->m_nLength == before + n;
+  };
+  return g_bForEachRunBetweenNuls(
+      text, length,
+      [&](const T* run) {
+        size_t n = 0;
+        while (run[n] != 0) ++n;
+        if (n == 0) return true;
+        T* work = static_cast<T*>(XMALLOC_pNew_((3 * n + 3) * sizeof(T)));
+        if (work == nullptr) return false;
+        // The run, then room for its escaped form after it.
+        std::memcpy(work, run, (n + 1) * sizeof(T));
+        PurgeQuote(work, TRUE);
+        T* escaped = work + n + 1;
+        escapeRun(work, escaped);
+        size_t written = 0;
+        while (escaped[written] != 0) ++written;
+        const bool added = append(escaped, written);
+        XMALLOC_Del_(work);
+        return added;
+      },
+      [&]() {
+        const T nul = 0;
+        return append(&nul, 1);
+      });
+}
+
+}  // namespace
+
 int bPrepareLikeValue(CAny* value, wchar_t escape, UINT codePage, CGVError* error, BOOL* wide) {
   if (!bLikeEscapeAllowed(escape, codePage)) {
     ReportLikeEscapeRefused(error);
@@ -80,33 +121,25 @@ int bPrepareLikeValue(CAny* value, wchar_t escape, UINT codePage, CGVError* erro
   }
   if (escape == 0) escape = kDefaultLikeEscape;
   uint8_t type = value->nGetTypeCode();
+  // The whole text, NULs inside it included: a pattern is never cut at one.
   if (IsWideText(type)) {
     *wide = TRUE;
-    const wchar_t* text = nullptr;
-    if (value->__nCastToString(&text, nullptr) >= 100 || text == nullptr) {
+    CXYString<wchar_t> text;
+    if (value->__nFillString(&text, nullptr) >= 100) {
       ReportLikeEscapeRefused(error);
       return 0;
     }
-    if (*text == 0) return 1;
-    CXYString<wchar_t> copy(text);
-    if (copy.pszGetBuffer() == nullptr) {
+    const size_t length = text.pszGet() != nullptr ? static_cast<size_t>(text.nGetLongueur()) : 0;
+    if (length == 0) return 1;
+    CXYStringConcat<wchar_t> pattern(2 * length + 2);
+    if (!AppendPreparedPattern(&pattern, text.pszGet(), length, [escape](const wchar_t* run, wchar_t* out) {
+          Escape(run, out, kLikeValueFlags, L'\'', escape);
+        })) {
       ReportNoMemory(error);
       return 0;
     }
-    PurgeQuote(copy.pszGetBuffer(), TRUE);
-    // Escaped straight into the value's text (at most twice as long).
-    // (Quotes purged in pairs leave one of the two: never an empty text.)
-    const size_t length = std::wcslen(copy.pszGet());
-    CXYString<wchar_t> result;
-    if (length == 0 || 2 * length + 2 > static_cast<size_t>(INT32_MAX) ||
-        result.nSetLength(static_cast<int>(2 * length + 2)) != 0 || result.pszGetBuffer() == nullptr) {
-      ReportNoMemory(error);
-      return 0;
-    }
-    Escape(copy.pszGet(), result.pszGetBuffer(), kLikeValueFlags, L'\'', escape);
-    result.SetUtilLength(static_cast<int>(std::wcslen(result.pszGetBuffer())));
     value->__SetType(KSTYPE_DSTRW, 0);
-    value->m_clIntern.SetValue(&result);
+    value->m_clIntern.SetValue(pattern.m_pszBuffer, static_cast<intptr_t>(pattern.m_nLength * sizeof(wchar_t)));
     return 1;
   }
   *wide = FALSE;
@@ -116,37 +149,37 @@ int bPrepareLikeValue(CAny* value, wchar_t escape, UINT codePage, CGVError* erro
     ReportLikeEscapeRefused(error);
     return 0;
   }
-  const char* text = nullptr;
-  if (value->__nCastToString(&text, nullptr) >= 100 || text == nullptr) {
+  CXYString<char> text;
+  if (value->__nFillString(&text, nullptr) >= 100) {
     ReportLikeEscapeRefused(error);
     return 0;
   }
-  if (*text == 0) return 1;
-  size_t length = std::strlen(text);
-  char* copy = static_cast<char*>(XMALLOC_pNew_(length + 1));
-  if (copy == nullptr) {
+  const size_t length = text.pszGet() != nullptr ? static_cast<size_t>(text.nGetLongueur()) : 0;
+  if (length == 0) return 1;
+  CXYStringConcat<char> pattern(2 * length + 2);
+  if (!AppendPreparedPattern(&pattern, text.pszGet(), length, [narrowEscape](const char* run, char* out) {
+        Escape(run, out, kLikeValueFlags, '\'', narrowEscape);
+      })) {
     ReportNoMemory(error);
     return 0;
   }
-  std::memcpy(copy, text, length + 1);
-  PurgeQuote(copy, TRUE);
-  char* escaped = pszEscape(copy, kLikeValueFlags, '\'', narrowEscape);
-  XMALLOC_Del_(copy);
-  if (escaped == nullptr) {
-    ReportNoMemory(error);
-    return 0;
+  // A counted text only where a NUL needs it: the plain text form
+  // otherwise.
+  const bool holdsNul = std::memchr(pattern.m_pszBuffer, 0, pattern.m_nLength) != nullptr;
+  value->__SetType(holdsNul ? KSTYPE_DSTRA : KSTYPE_PSTRA, 0);
+  if (holdsNul) {
+    value->m_clIntern.SetValue(pattern.m_pszBuffer, static_cast<intptr_t>(pattern.m_nLength));
+  } else {
+    value->m_clIntern.SetValue(pattern.m_pszBuffer);
   }
-  value->__SetType(KSTYPE_PSTRA, 0);
-  value->m_clIntern.SetValue(escaped);
-  XMALLOC_Del_(escaped);
   return 1;
 }
 
-void GetLikeEscapeClause(CTString* clause, const wchar_t* pattern, wchar_t escape,
+void GetLikeEscapeClause(CTString* clause, std::wstring_view pattern, wchar_t escape,
                          const wchar_t* textAfterParameter) {
   clause->Vide();
   if (escape == 0) escape = kDefaultLikeEscape;
-  if (pattern == nullptr || std::wcschr(pattern, escape) == nullptr) return;
+  if (pattern.find(escape) == std::wstring_view::npos) return;
   if (textAfterParameter != nullptr) {
     const wchar_t* p = textAfterParameter;
     while (s_bEspaceSQL(*p)) ++p;
@@ -161,4 +194,10 @@ void GetLikeEscapeClause(CTString* clause, const wchar_t* pattern, wchar_t escap
   }
   const wchar_t text[] = {L' ', L'E', L'S', L'C', L'A', L'P', L'E', L' ', L'\'', escape, L'\'', 0};
   clause->Set(text);
+}
+
+void GetLikeEscapeClause(CTString* clause, const wchar_t* pattern, wchar_t escape,
+                         const wchar_t* textAfterParameter) {
+  GetLikeEscapeClause(clause, pattern != nullptr ? std::wstring_view(pattern) : std::wstring_view(), escape,
+                      textAfterParameter);
 }

@@ -6,13 +6,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "driver/GVError.h"
+#include "runtime/TStringConcat.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "runtime/xmalloc.h"
 
 namespace {
+
+// The command's debug site of a wide pattern that finds no room.
+constexpr int kSiteWideNoMemory = 6;
 
 // Work buffers up to this size live on the stack.
 constexpr size_t kStackBufferBytes = 2048;
@@ -367,8 +372,35 @@ char* pszVerrueEscapeMySQL(const char* source, wchar_t escape) {
 wchar_t* pszVerrueEscapeMySQL(const wchar_t* source, wchar_t escape) { return pszVerrueEscapeMySQLT(source, escape); }
 
 int bEscapeLIKEParamAsZBParam(CXYString<wchar_t>* target, const wchar_t* value, wchar_t escape, CGVError* error) {
-  return bEscapeLIKEParamAsZBParamT(target, value, escape, error, 6);
+  return bEscapeLIKEParamAsZBParamT(target, value, escape, error, kSiteWideNoMemory);
 }
 int bEscapeLIKEParamAsZBParam(CXYString<char>* target, const char* value, char escape, CGVError* error) {
   return bEscapeLIKEParamAsZBParamT(target, value, escape, error, 5);
+}
+int bEscapeLIKEParamAsZBParam(CXYStringConcat<wchar_t>* target, const wchar_t* value, size_t length, CGVError* error) {
+  // Appends report no failure: the length tells.
+  const auto append = [target](const wchar_t* text, size_t n) {
+    const size_t before = target->m_nLength;
+    target->Add(text, static_cast<long>(n));
+    return target->m_nLength == before + n;
+  };
+  bool noMemory = false;
+  CXYString<wchar_t> run;
+  const bool whole = g_bForEachRunBetweenNuls(
+      value, length,
+      [&](const wchar_t* text) {
+        if (*text == 0) return true;
+        if (!bEscapeLIKEParamAsZBParam(&run, text, 0, error)) return false;
+        const wchar_t* escaped = run.pszGet();
+        noMemory = escaped != nullptr && !append(escaped, std::wcslen(escaped));
+        return !noMemory;
+      },
+      [&]() {
+        const wchar_t nul = 0;
+        noMemory = !append(&nul, 1);
+        return !noMemory;
+      });
+  if (noMemory && error != nullptr)
+    error->AddError(GV_ERRORTYPE_GENERAL, kUserErrorNoMemory, kDebugClassCommand, kSiteWideNoMemory, nullptr);
+  return whole ? 1 : 0;
 }

@@ -21,6 +21,8 @@
 
 template <typename T>
 class CXYString;
+template <typename T>
+class CXYStringConcat;
 class CGVError;
 
 // The eight choices of Escape, in their fixed order.
@@ -112,3 +114,28 @@ wchar_t* pszVerrueEscapeMySQL(const wchar_t* source, wchar_t escape);
 // target unchanged.
 int bEscapeLIKEParamAsZBParam(CXYString<wchar_t>* target, const wchar_t* value, wchar_t escape, CGVError* error);
 int bEscapeLIKEParamAsZBParam(CXYString<char>* target, const char* value, char escape, CGVError* error);
+// The same over a whole text of `length` characters that may hold NULs,
+// which are no LIKE characters: each run between them is escaped as above
+// and the NULs stay where they are, so that the pattern carries the whole
+// value. REQUIRES: value[length] is 0. The escaped text is appended to
+// `target` (counted: it may hold NULs). 1 on success; 0 when room cannot be
+// made (user error 12 on `error` when given).
+int bEscapeLIKEParamAsZBParam(CXYStringConcat<wchar_t>* target, const wchar_t* value, size_t length, CGVError* error);
+
+// Calls `run(text)` on each run of the `length` characters of `text` between
+// NULs, in order, each run a terminated text (it ends at the NUL after it,
+// or at text[length], which must be 0), and `nul()` between two runs; the
+// first call that answers false ends the walk, which then answers false.
+template <typename T, typename Run, typename Nul>
+bool g_bForEachRunBetweenNuls(const T* text, size_t length, Run run, Nul nul) {
+  for (size_t at = 0;;) {
+    const T* start = text + at;
+    size_t n = 0;
+    while (start[n] != 0) ++n;
+    if (!run(start)) return false;
+    at += n;
+    if (at >= length) return true;
+    if (!nul()) return false;
+    ++at;
+  }
+}

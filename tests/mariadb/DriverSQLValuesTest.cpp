@@ -243,21 +243,41 @@ TEST_F(DriverSQLValuesTest, ALatin1SessionRefusesATextItCannotCarry) {
 }
 
 // bGetRow hands out a C string: a value holding a NUL refuses the row, with
-// the column named; bGetValue reads the value whole.
+// the column named, and leaves the value empty (never the part read before
+// the refusal); bGetValue reads the value whole.
 TEST_F(DriverSQLValuesTest, ARowHoldingANulIsRefused) {
-  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".n (a VARCHAR(8), b VARBINARY(8))"));
-  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".n VALUES ('x', x'41'), (CONCAT('a', CHAR(0), 'b'), x'41')"));
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".n (k INT PRIMARY KEY, a VARCHAR(8), b VARBINARY(8))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".n VALUES (1, 'x', x'41'), (2, CONCAT('a', CHAR(0), 'b'), x'41'), (3, 'x', x'410042'), "
+                  L"(4, 'y', x'42')"));
+  const struct {
+    const wchar_t* row;  // null: refused
+    unsigned column;     // the column holding the NUL
+    std::wstring value;  // its value, read whole
+  } rows[] = {
+      {L"x|A", 0, L""},
+      {nullptr, 1, std::wstring(L"a\0b", 3)},
+      {nullptr, 2, std::wstring(L"A\0B", 3)},
+      {L"y|B", 0, L""},
+  };
   const int connection = Open(Host());
-  const int statement = Execute(connection, L"SELECT a, b FROM n ORDER BY LENGTH(a)");
-  ASSERT_EQ(Call<int>(kSqlFetch, 0, statement, 0u), 1);
+  const int statement = Execute(connection, L"SELECT a, b FROM n ORDER BY k");
   CAny row;
-  EXPECT_EQ(Call<int>(kSqlGetRow, &row, 0, statement, L"|", 0, 0u), 1);
-  EXPECT_EQ(Text(row), L"x|A");
-  ASSERT_EQ(Call<int>(kSqlFetch, 0, statement, 0u), 1);
-  EXPECT_EQ(Call<int>(kSqlGetRow, &row, 0, statement, L"|", 0, 0u), 0);
-  EXPECT_EQ(LastErrorId(), 43u) << LastError();
-  EXPECT_NE(LastError().find("Column 1 holds a NUL"), std::string::npos) << LastError();
-  EXPECT_EQ(Value(statement, 1), std::wstring(L"a\0b", 3));
+  for (const auto& expected : rows) {
+    SCOPED_TRACE(expected.column);
+    ASSERT_EQ(Call<int>(kSqlFetch, 0, statement, 0u), 1);
+    if (expected.row != nullptr) {
+      EXPECT_EQ(Call<int>(kSqlGetRow, &row, 0, statement, L"|", 0, 0u), 1);
+      EXPECT_EQ(Text(row), expected.row);
+      continue;
+    }
+    EXPECT_EQ(Call<int>(kSqlGetRow, &row, 0, statement, L"|", 0, 0u), 0);
+    EXPECT_EQ(LastErrorId(), 43u) << LastError();
+    EXPECT_NE(LastError().find("Column " + std::to_string(expected.column) + " holds a NUL"), std::string::npos)
+        << LastError();
+    EXPECT_EQ(Text(row), L"") << "the value read before the refusal is not handed out";
+    EXPECT_EQ(Value(statement, expected.column), expected.value);
+  }
   Call<int>(kSqlFreeStmt, 0, statement, 0u);
   Call<int>(kSqlCloseConnection, connection);
 }

@@ -107,6 +107,26 @@ TEST_F(HostSqlProgramTest, ValuesThatWouldBreakTheTablePrintEscaped) {
       << outcome.output;
 }
 
+// Every binary type prints in hexadecimal, also those whose result columns
+// the driver describes as texts (BINARY, VARBINARY, GEOMETRY): bytes that
+// are no text (a NUL, 0xFF, a lone 0x80) and bytes that would read as UTF-8
+// (C3 A9) alike.
+TEST_F(HostSqlProgramTest, EveryBinaryTypePrintsInHexadecimal) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".bins (id INT PRIMARY KEY, bi BINARY(5), vb VARBINARY(8), g GEOMETRY, bt BIT(16), "
+                  L"tb TINYBLOB, bl BLOB)"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".bins VALUES (1, x'00FF80C3A9', x'00FF80C3A9', ST_GeomFromText('POINT(1 2)'), b'1000000011111111', "
+                  L"x'00FF80C3A9', x'00FF80C3A9')"));
+  const Outcome outcome = Program("--query 'SELECT id, bi, vb, g, bt, tb, bl FROM bins'");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("1  | 0x00FF80C3A9 | 0x00FF80C3A9 | "
+                                "0x000000000101000000000000000000F03F0000000000000040 | 0x80FF | 0x00FF80C3A9 | "
+                                "0x00FF80C3A9\n(1 row)"),
+            std::string::npos)
+      << outcome.output;
+}
+
 // The table actions print the records met along the item, in both
 // directions, the records a search finds, and the table after an add, a
 // modification and a delete; a search that finds nothing says so.

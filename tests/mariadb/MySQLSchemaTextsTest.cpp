@@ -233,4 +233,53 @@ TEST(MySQLSchemaTextsTest, DeclaredTypes) {
   }
 }
 
+// What each declared type holds of a value, in the unit and encoding of its
+// character set (given by its collation), as the server writes the type.
+TEST(MySQLSchemaTextsTest, ColumnCapacities) {
+  using eUnit = STColumnCapacity::eUnit;
+  using eEncoding = STColumnCapacity::eEncoding;
+  constexpr uint64_t kLong = 4294967295u;
+  struct Case {
+    const wchar_t* declaration;
+    const wchar_t* collation;
+    eUnit unit;
+    eEncoding encoding;
+    uint64_t limit;
+  };
+  const Case cases[] = {
+      {L"char(3)", L"utf8mb4_general_ci", eUnit::kCharacters, eEncoding::kUtf8, 3},
+      {L"char", L"latin1_swedish_ci", eUnit::kCharacters, eEncoding::kOneByte, 1},
+      {L"varchar(65532)", L"utf8mb3_general_ci", eUnit::kCharacters, eEncoding::kUtf8, 65532},
+      {L"VARCHAR(20)", L"ucs2_general_ci", eUnit::kCharacters, eEncoding::kUcs2, 20},
+      {L"binary(4)", nullptr, eUnit::kBytes, eEncoding::kBinary, 4},
+      {L"binary", nullptr, eUnit::kBytes, eEncoding::kBinary, 1},
+      {L"varbinary(6)", L"binary", eUnit::kBytes, eEncoding::kBinary, 6},
+      {L"tinytext", L"latin1_swedish_ci", eUnit::kBytes, eEncoding::kOneByte, 255},
+      {L"text", L"utf8mb4_unicode_520_ci", eUnit::kBytes, eEncoding::kUtf8, 65535},
+      {L"mediumtext", L"utf16_general_ci", eUnit::kBytes, eEncoding::kUtf16, 16777215},
+      {L"longtext", L"utf32_bin", eUnit::kBytes, eEncoding::kUtf32, kLong},
+      {L"longtext", L"utf16le_general_ci", eUnit::kBytes, eEncoding::kUtf16, kLong},
+      {L"longtext", L"gbk_chinese_ci", eUnit::kBytes, eEncoding::kOther, kLong},
+      {L"tinyblob", nullptr, eUnit::kBytes, eEncoding::kBinary, 255},
+      {L"blob", nullptr, eUnit::kBytes, eEncoding::kBinary, 65535},
+      {L"mediumblob", nullptr, eUnit::kBytes, eEncoding::kBinary, 16777215},
+      {L"longblob", nullptr, eUnit::kBytes, eEncoding::kBinary, kLong},
+      {L"int(11)", nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+      {L"bit(8)", nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+      {L"enum('a','b')", L"utf8mb4_general_ci", eUnit::kNone, eEncoding::kBinary, 0},
+      {L"datetime", nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+      {L"character varying(5)", nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+      {L"varchar(x)", nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+      {L"varchar(99999999999999999999)", nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+      {nullptr, nullptr, eUnit::kNone, eEncoding::kBinary, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration != nullptr ? AsciiLabel(c.declaration) : "<null>");
+    const STColumnCapacity capacity = MySQLColumnCapacity(c.declaration, c.collation);
+    EXPECT_EQ(capacity.m_eUnit, c.unit);
+    EXPECT_EQ(capacity.m_eEncoding, c.encoding);
+    EXPECT_EQ(capacity.m_nLimit, c.limit);
+  }
+}
+
 }  // namespace

@@ -5,17 +5,19 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "MySQLFixture.h"
+#include "PrivateServer.h"
 
 namespace {
 
+// The TLS server; gFolder is its folder, where the certificates are.
+std::unique_ptr<PrivateServer> gServer;
 std::string gFolder;
-std::map<std::string, std::string> gServer;  // the TLS server's env file
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+int Shell(const std::string& command) { return PrivateServer::Shell(command); }
 
 // A certificate authority and a server certificate for `names` (127.0.0.1
 // and localhost unless told otherwise) signed by it, and a second authority
@@ -36,44 +38,30 @@ class MySQLTlsTest : public MySQLFixture {
  protected:
   void TearDown() override {
     MySQLFixture::TearDown();
-    if (gFolder.empty()) return;
-    Shell("'" OV_SOURCE_DIR "/scripts/mariadb-stop.sh' '" + gFolder + "/state' >/dev/null");
-    Shell("rm -rf '" + gFolder + "'");
+    gServer.reset();
     gFolder.clear();
-    gServer.clear();
   }
 
   // Makes the certificates and starts the TLS server; false when either
   // failed.
   static bool StartTlsServer(const std::string& names = "IP:127.0.0.1,DNS:localhost") {
-    char folder[] = "/tmp/ov-tls.XXXXXX";
-    if (mkdtemp(folder) == nullptr) return false;
-    gFolder = folder;
-    if (!MakeCertificates(gFolder, names)) return false;
-    // Always a private server, whatever server the suite uses.
-    const std::string start = "env -u OVTEST_MARIADB_SOCKET -u OVTEST_MARIADB_HOST '" OV_SOURCE_DIR
-                              "/scripts/mariadb-start.sh' '" + gFolder + "/state' '" + gFolder + "' >/dev/null";
-    if (Shell(start) != 0 && Shell(start) != 0) return false;
-    std::ifstream env(gFolder + "/state/server.env");
-    std::string line;
-    while (std::getline(env, line)) {
-      const size_t equals = line.find('=');
-      if (equals != std::string::npos) gServer[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return !gServer.empty();
+    gServer = std::make_unique<PrivateServer>();
+    if (!gServer->MakeFolder()) return false;
+    gFolder = gServer->Folder();
+    return MakeCertificates(gFolder, names) && gServer->Start(gFolder);
   }
 
   // The TLS server over TCP with the given option text.
   ovhost::ConnectionDescription& DescribeTls(const std::wstring& options) {
     ovhost::ConnectionDescription& host = Describe(true, options);
     host.dataSource = L"127.0.0.1";
-    host.user = AsciiWiden(gServer["OVTEST_MARIADB_USER"]);
-    host.password = AsciiWiden(gServer["OVTEST_MARIADB_PASSWORD"]);
+    host.user = AsciiWiden(gServer->Env("OVTEST_MARIADB_USER"));
+    host.password = AsciiWiden(gServer->Env("OVTEST_MARIADB_PASSWORD"));
     // A generous bound: the TLS handshake of a sanitized build on a loaded
     // machine may take longer than the default 15 seconds, and a case must
     // not fail by the machine's load.
     host.extendedInfo =
-        L"Server Port=" + AsciiWiden(gServer["OVTEST_MARIADB_PORT"]) + L";OV Connection Timeout=120;" + options;
+        L"Server Port=" + AsciiWiden(gServer->Env("OVTEST_MARIADB_PORT")) + L";OV Connection Timeout=120;" + options;
     return host;
   }
   static std::wstring File(const char* name) { return AsciiWiden(gFolder + "/" + name); }

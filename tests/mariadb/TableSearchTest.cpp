@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ServerRows.h"
 #include "TableSlotsFixture.h"
+#include "support/Utf8Hex.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -217,6 +219,88 @@ TEST_F(TableSearchTest, CancelAndFoundStateWithoutBrowse) {
   // A read from the first record is a plain browse again.
   ASSERT_EQ(Read(table, &context, L"grp", GV_PARSE_FIRST), 1);
   EXPECT_EQ(Value(table, &context, L"id"), L"8") << "grp NULL first";
+}
+
+// Texts whose prefixes hold NULs and the characters LIKE treats apart, in
+// a Unicode column (u) and a Latin-1 one (l), each a key.
+class GenericSearchValueTest : public OpenTableFixture {
+ protected:
+  IGVTable* MakeTable() override {
+    if (!Run(L"CREATE TABLE " + database +
+             L".texts (id INT PRIMARY KEY, u VARCHAR(20) CHARACTER SET utf8mb4 NOT NULL, "
+             L"l VARCHAR(20) CHARACTER SET latin1 NOT NULL, KEY (u), KEY (l))"))
+      return nullptr;
+    std::wstring insert = L"INSERT INTO " + database + L".texts VALUES ";
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+      const std::wstring hex = Utf8Hex(kTexts[i]);
+      insert += (i == 0 ? L"(" : L",(") + std::to_wstring(i + 1) + L", _utf8mb4 X'" + hex + L"', _utf8mb4 X'" +
+                hex + L"')";
+    }
+    if (!Run(insert)) return nullptr;
+    return Table(L"texts");
+  }
+
+  // The ids of the rows whose `column` starts with `prefix`, as the server
+  // itself compares them, in increasing order.
+  std::vector<int> ServerStarting(const wchar_t* column, const std::wstring& prefix) {
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Describe(false));
+    std::vector<int> ids;
+    if (!connection.bOpen(&local)) {
+      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
+      return ids;
+    }
+    const std::string sql = "SELECT id FROM " + AsciiNarrow(database.c_str()) + ".texts WHERE LEFT(" +
+                            AsciiNarrow(column) + ", " + std::to_string(prefix.size()) + ") = _utf8mb4 X'" +
+                            AsciiNarrow(Utf8Hex(prefix).c_str()) + "' ORDER BY id";
+    for (const auto& row : ServerRows(&connection, sql)) ids.push_back(std::stoi(row[0]));
+    connection.bClose(nullptr);
+    return ids;
+  }
+
+  // The ids of the records a generic search for `prefix` finds along
+  // `item`, in increasing order.
+  std::vector<int> Found(const wchar_t* item, const std::wstring& prefix) {
+    CAny value;
+    value.__nSetString(prefix.data(), static_cast<int>(prefix.size()), nullptr);
+    std::vector<int> ids;
+    if (Search(table, &context, item, value, 1, 1, GV_WPF_STOP_AFTER_MATCHES) != 1) {
+      ADD_FAILURE() << ErrorDump(table, &context);
+      return ids;
+    }
+    for (const std::wstring& id : Walk(table, &context, item, GV_PARSE_NEXT, L"id")) ids.push_back(std::stoi(id));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  static inline const std::wstring kTexts[] = {
+      std::wstring(L"a", 1),        std::wstring(L"a\0", 2),        std::wstring(L"a\0b", 3),
+      std::wstring(L"a\0bc", 4),    std::wstring(L"a\0c", 3),       std::wstring(L"ab", 2),
+      std::wstring(L"a%\0b", 4),    std::wstring(L"a%x", 3),        std::wstring(L"ax\0b", 4),
+      std::wstring(L"a_\0b", 4),    std::wstring(L"a\\\0b", 4),     std::wstring(L"a\\x\0b", 5),
+      std::wstring(L"a'\0b'", 5),   std::wstring(L"\0b", 2),        std::wstring(L"\0", 1),
+      std::wstring(L"b\0\0a", 4),   std::wstring(L"b", 1),          std::wstring(L"a\0b%", 4),
+  };
+};
+
+// A generic search finds the records that begin with its whole value, NULs
+// inside it included, and % _ \ ' in it stand for themselves: the records
+// the server's own LEFT(column, n) = value finds.
+TEST_F(GenericSearchValueTest, APrefixHoldingANulIsSearchedWhole) {
+  const std::wstring prefixes[] = {
+      std::wstring(L"a\0b", 3), std::wstring(L"a\0", 2) + L"b%", std::wstring(L"a%\0", 3) + L"b",
+      std::wstring(L"a_\0b", 4), std::wstring(L"a\\\0b", 4), std::wstring(L"a'\0b", 4),
+      std::wstring(L"\0b", 2), std::wstring(L"b\0\0", 3) + L"a", std::wstring(L"a\0c", 3), L"a%",
+  };
+  for (const wchar_t* item : {L"u", L"l"}) {
+    for (const std::wstring& prefix : prefixes) {
+      SCOPED_TRACE(AsciiNarrow(item) + " " + AsciiNarrow(Utf8Hex(prefix).c_str()));
+      const std::vector<int> expected = ServerStarting(item, prefix);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(Found(item, prefix), expected);
+    }
+  }
 }
 
 }  // namespace

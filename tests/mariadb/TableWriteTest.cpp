@@ -38,6 +38,7 @@
 #include "runtime/ContainerMemory.h"
 #include "runtime/UserErrors.h"
 #include "support/DriverSlots.h"
+#include "support/Utf8Hex.h"
 
 namespace {
 
@@ -302,6 +303,27 @@ TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0") << "nothing inserted";
 }
 
+// A modification finds its row by the key as read and writes the items the
+// host changed: a change another session made meanwhile to the same row is
+// overwritten without an error where both wrote the same item (the later
+// write wins), kept where they did not. A delete of a row another session
+// deleted answers 1; a modification of it answers user error 13.
+TEST_F(PeopleTest, TheLaterWriteOfARowWinsAndARowGoneIsDeletedWithoutError) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann')"));
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_TRUE(Run(L"UPDATE " + database + L".people SET name = 'Bob', mail = 'b@x'"));
+  SetText(L"name", L"Cy");
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT code, mail, name FROM people"), L"a1|b@x|Cy");
+
+  ASSERT_TRUE(Run(L"DELETE FROM " + database + L".people"));
+  SetText(L"name", L"Dee");
+  EXPECT_EQ(Modify(), 0);
+  EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorRecordNotFound) << ErrorText();
+  EXPECT_EQ(Delete(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0");
+}
+
 // Modifications one after the other along a browse, on rows whose memos
 // differ (NULL, short, long): each writes its own row only, a memo
 // changed goes whole, and browsing back gives every row as written, its
@@ -531,6 +553,165 @@ TEST_F(PeopleTest, MemosGoByValueAndByFileAndComeBack) {
   EXPECT_GE(static_cast<long>(extracted.tellg()), 70000L) << "the whole memo reaches the file";
   std::remove(AsciiNarrow(in.c_str()).c_str());
   std::remove(AsciiNarrow(out.c_str()).c_str());
+}
+
+// ---- Values against the capacity of their columns ----
+
+// The table `caps` with a column of each kind of capacity, opened with a
+// description the host laid out itself, wider than the columns (that of
+// `caps_host` under the name `caps`): the host's record holds values its
+// columns cannot.
+class ColumnCapacityTest : public TableWriteTest {
+ protected:
+  void SetUp() override {
+    TableWriteTest::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".caps (id INT PRIMARY KEY, c CHAR(3) CHARACTER SET utf8mb4, v VARCHAR(5) CHARACTER SET "
+                    L"latin1, b BINARY(4), vb VARBINARY(6), tt TINYTEXT CHARACTER SET latin1, t TEXT CHARACTER "
+                    L"SET utf8mb4, tb TINYBLOB, bl BLOB) ENGINE=InnoDB"));
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".caps_host (id INT PRIMARY KEY, c VARCHAR(40) CHARACTER SET utf8mb4, v VARCHAR(40) "
+                    L"CHARACTER SET latin1, b VARBINARY(40), vb VARBINARY(40), tt MEDIUMTEXT CHARACTER SET latin1, "
+                    L"t MEDIUMTEXT CHARACTER SET utf8mb4, tb MEDIUMBLOB, bl MEDIUMBLOB) ENGINE=InnoDB"));
+    description = CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc,
+                                                      L"caps_host", &Host());
+    ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
+    auto* laidOut = static_cast<CGVDataSourceDescription*>(description);
+    laidOut->SetLogicalName(L"caps");
+    laidOut->SetDBName(L"caps");
+    laidOut->UpdateRecordSize();
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(Slot(ts::kTableOuvre, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
+  }
+
+  // Every item NULL but the key.
+  void Clear() {
+    for (const wchar_t* name : {L"c", L"v", L"b", L"vb"}) Record()->vSetItemValueDefined(Item(name), false, 0);
+    CAny null;
+    null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+    for (unsigned memo = 0; memo < 4; ++memo) ASSERT_EQ(Slot(ts::kTableSetBLOB, memo, &null), 1) << ErrorText();
+  }
+  // `value` into the item (a memo by its number among the memos).
+  void Put(const wchar_t* name, int memo, const CAny& value) {
+    if (memo < 0) {
+      Set(name, value);
+    } else {
+      ASSERT_EQ(Slot(ts::kTableSetBLOB, static_cast<unsigned>(memo), &value), 1) << ErrorText();
+    }
+  }
+};
+
+// A value of the capacity cases: a text, or `bytes` bytes when there is no
+// text.
+struct CapacityValue {
+  std::wstring text;
+  size_t bytes = 0;
+  CAny Value() const {
+    CAny value;
+    if (!text.empty()) {
+      // Set as it stands: characters above U+FFFF included.
+      value.__SetType(KSTYPE_DSTRW, 0);
+      value.m_clIntern.SetValue(text.data(), static_cast<intptr_t>(text.size() * sizeof(wchar_t)));
+    } else {
+      const std::string data(bytes, '\x5A');
+      value.SetBIN(data.data(), static_cast<int>(data.size()));
+    }
+    return value;
+  }
+  // What the server holds of it in `column`, compared with it: "1" when the
+  // same.
+  std::wstring Compared(const std::wstring& column) const {
+    if (!text.empty()) return L"HEX(CONVERT(" + column + L" USING utf8mb4)) = '" + Utf8Hex(text) + L"'";
+    return L"HEX(" + column + L") = REPEAT('5A', " + std::to_wstring(bytes) + L")";
+  }
+};
+CapacityValue TextToFit(const std::wstring& text) { return {text, 0}; }
+CapacityValue BytesToFit(size_t count) { return {L"", count}; }
+
+// A value is written whole or refused before anything is sent, whatever
+// the session's SQL mode: at its column's limit (in characters for CHAR and
+// VARCHAR, in bytes of the column's character set for the TEXT family, in
+// bytes for the binary ones) it goes, one over it is refused with the item
+// and both lengths named, by an add and by a modification.
+TEST_F(ColumnCapacityTest, AValueLongerThanItsColumnIsRefusedInEveryMode) {
+  const std::wstring emoji = L"\U0001F600";
+  std::wstring emojis;
+  for (int i = 0; i < 16383; ++i) emojis += emoji;
+  const struct Case {
+    const char* what;
+    const wchar_t* item;
+    int memo;
+    CapacityValue value;
+    const char* measured;  // the lengths the refusal names; null: the value goes
+    const char* limit;
+  } cases[] = {
+      {"CHAR(3) at its limit", L"c", -1, TextToFit(emoji + L"\u20ac" + L"a"), nullptr, nullptr},
+      {"CHAR(3) one over", L"c", -1, TextToFit(L"abcd"), "4 characters", "3 characters"},
+      {"VARCHAR(5) at its limit", L"v", -1, TextToFit(L"\u00e9\u00e9\u00e9\u00e9\u00e9"), nullptr, nullptr},
+      {"VARCHAR(5) one over", L"v", -1, TextToFit(L"abcdef"), "6 characters", "5 characters"},
+      {"BINARY(4) at its limit", L"b", -1, BytesToFit(4), nullptr, nullptr},
+      {"BINARY(4) one over", L"b", -1, BytesToFit(5), "5 bytes", "4 bytes"},
+      {"VARBINARY(6) at its limit", L"vb", -1, BytesToFit(6), nullptr, nullptr},
+      {"VARBINARY(6) one over", L"vb", -1, BytesToFit(7), "7 bytes", "6 bytes"},
+      {"latin1 TINYTEXT at its limit", L"tt", 0, TextToFit(std::wstring(255, L'\u00e9')), nullptr, nullptr},
+      {"latin1 TINYTEXT one over", L"tt", 0, TextToFit(std::wstring(256, L'\u00e9')), "256 bytes", "255 bytes"},
+      {"utf8mb4 TEXT at its limit", L"t", 1, TextToFit(std::wstring(65535, L'a')), nullptr, nullptr},
+      {"utf8mb4 TEXT one over", L"t", 1, TextToFit(std::wstring(65536, L'a')), "65536 bytes", "65535 bytes"},
+      {"utf8mb4 TEXT of three-byte characters at its limit", L"t", 1, TextToFit(std::wstring(21845, L'\u20ac')),
+       nullptr, nullptr},
+      {"utf8mb4 TEXT of three-byte characters over", L"t", 1, TextToFit(std::wstring(21846, L'\u20ac')), "65538 bytes",
+       "65535 bytes"},
+      {"utf8mb4 TEXT of four-byte characters at its limit", L"t", 1, TextToFit(emojis + L"abc"), nullptr, nullptr},
+      {"utf8mb4 TEXT of four-byte characters over", L"t", 1, TextToFit(emojis + emoji), "65536 bytes", "65535 bytes"},
+      {"TINYBLOB at its limit", L"tb", 2, BytesToFit(255), nullptr, nullptr},
+      {"TINYBLOB one over", L"tb", 2, BytesToFit(256), "256 bytes", "255 bytes"},
+      {"BLOB at its limit", L"bl", 3, BytesToFit(65535), nullptr, nullptr},
+      {"BLOB one over", L"bl", 3, BytesToFit(65536), "65536 bytes", "65535 bytes"},
+  };
+  // The session's own mode: the server cuts in the first, refuses in the
+  // second; the driver refuses in both before the server sees the value.
+  const wchar_t* modes[] = {L"SET SESSION sql_mode = ''", L"SET SESSION sql_mode = 'STRICT_ALL_TABLES'"};
+  int id = 0;
+  for (const wchar_t* mode : modes) {
+    SCOPED_TRACE(AsciiLabel(mode));
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    ASSERT_NE(TableSession(), nullptr);
+    ASSERT_TRUE(TableSession()->bExecuteQueryNoResult(ContextError(), mode)) << ErrorText();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ASSERT_NO_FATAL_FAILURE(Clear());
+      CAny key;
+      key.SetI4(++id);
+      Set(L"id", key);
+      ASSERT_NO_FATAL_FAILURE(Put(c.item, c.memo, c.value.Value()));
+      const std::wstring where = L" FROM caps WHERE id = " + std::to_wstring(id);
+      if (c.measured == nullptr) {
+        ASSERT_EQ(Add(), 1) << ErrorText();
+        EXPECT_EQ(Query(L"SELECT " + c.value.Compared(c.item) + where), L"1") << "whole";
+        continue;
+      }
+      EXPECT_EQ(Add(), 0);
+      EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorValueTooLong) << ErrorText();
+      const std::string text = ErrorText();
+      EXPECT_NE(text.find(AsciiNarrow(c.item)), std::string::npos) << text;
+      EXPECT_NE(text.find(c.measured), std::string::npos) << text;
+      EXPECT_NE(text.find(std::string("at most ") + c.limit), std::string::npos) << text;
+      EXPECT_EQ(Query(L"SELECT COUNT(*)" + where), L"0") << "nothing was sent";
+    }
+    // A modification of a row the table holds: refused the same way, the
+    // row as it was.
+    ASSERT_NO_FATAL_FAILURE(Clear());
+    CAny key;
+    key.SetI4(++id);
+    Set(L"id", key);
+    ASSERT_NO_FATAL_FAILURE(Put(L"t", 1, TextToFit(L"short").Value()));
+    ASSERT_EQ(Add(), 1) << ErrorText();
+    ASSERT_NO_FATAL_FAILURE(Put(L"t", 1, TextToFit(std::wstring(70000, L'm')).Value()));
+    EXPECT_EQ(Modify(), 0);
+    EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorValueTooLong) << ErrorText();
+    EXPECT_EQ(Query(L"SELECT t FROM caps WHERE id = " + std::to_wstring(id)), L"short");
+  }
 }
 
 // A memo as large as the session's packet limit allows goes whole and

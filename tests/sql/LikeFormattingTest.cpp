@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
@@ -100,6 +101,46 @@ TEST_F(LikeFormattingTest, TheEscapeClauseOnlyForAnotherEscapeThatThePatternUses
   EXPECT_EQ(clause.nTaille(), 0) << "no ! in the pattern";
   GetLikeEscapeClause(&clause, L"a!%", L'!', L"  escape '!'");
   EXPECT_EQ(clause.nTaille(), 0) << "the query has its own clause";
+}
+
+// A pattern holding NULs is prepared whole: each part between them as a
+// pattern of its own, the NULs kept; the ESCAPE clause looks at the whole
+// pattern, also after a NUL.
+TEST_F(LikeFormattingTest, APatternHoldingANulIsPreparedWhole) {
+  const struct {
+    std::wstring pattern;
+    std::wstring expected;
+  } cases[] = {
+      {std::wstring(L"a\0b%", 4), std::wstring(L"a\0b%", 4)},
+      {std::wstring(L"\0x\\y\0", 5), std::wstring(L"\0x\\\\y\0", 6)},
+      {std::wstring(L"It''s\0\\%", 8), std::wstring(L"It's\0\\%", 7)},
+      {std::wstring(L"\0", 1), std::wstring(L"\0", 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.size());
+    CAny value;
+    value.__SetType(KSTYPE_DSTRW, 0);
+    value.m_clIntern.SetValue(c.pattern.data(), static_cast<intptr_t>(c.pattern.size() * sizeof(wchar_t)));
+    BOOL wide = FALSE;
+    ASSERT_EQ(bPrepareLikeValue(&value, 0, 65001, nullptr, &wide), 1);
+    CXYString<wchar_t> prepared;
+    ASSERT_LT(value.__nFillString(&prepared, nullptr), 100);
+    EXPECT_EQ(std::wstring(prepared.pszGet(), static_cast<size_t>(prepared.nGetLongueur())), c.expected);
+  }
+  // An 8-bit text holding a NUL becomes a counted text.
+  CAny ansi;
+  ansi.__SetType(KSTYPE_DSTRA, 0);
+  ansi.m_clIntern.SetValue("x\0y\\", 4);
+  BOOL wide = TRUE;
+  ASSERT_EQ(bPrepareLikeValue(&ansi, 0, 1252, nullptr, &wide), 1);
+  EXPECT_EQ(ansi.nGetTypeCode(), KSTYPE_DSTRA);
+  CXYString<char> bytes;
+  ASSERT_LT(ansi.__nFillString(&bytes, nullptr), 100);
+  EXPECT_EQ(std::string(bytes.pszGet(), static_cast<size_t>(bytes.nGetLongueur())), std::string("x\0y\\\\", 5));
+
+  CTString clause;
+  GetLikeEscapeClause(&clause, std::wstring_view(L"a\0\\%", 4), 0, L"");
+  EXPECT_EQ(std::wstring(clause.pszGet()), L" ESCAPE X'5C'") << "the escape after the NUL";
 }
 
 }  // namespace

@@ -44,6 +44,6 @@ enum : int { kErrorGetError = 5, kErrorGetErrorId = 6 };
 // IGVDataSourceDescription and IGVItemDescription, as far as a result's
 // columns need them.
 enum : int { kDescriptionExternalRelease = 6, kDescriptionGetItemByNumber = 17 };
-enum : int { kItemExternalRelease = 6, kItemGetType = 12 };
+enum : int { kItemExternalRelease = 6, kItemGetType = 12, kItemGetDBType = 37 };
 
 }  // namespace ovhost::slots
