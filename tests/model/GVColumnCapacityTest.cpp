@@ -27,7 +27,8 @@ CAny Wide(const std::wstring& text) {
 }
 
 TEST_F(GVColumnCapacityTest, ValuesAreMeasuredInTheirColumnsUnit) {
-  const std::wstring mixed = std::wstring(L"a\u00e9\u20ac\U0001F600\0b", 6);  // 1, 2, 3, 4, 1 and 1 UTF-8 bytes
+  // 1, 2, 3, 4, 1 and 1 UTF-8 bytes.
+  const std::wstring mixed = L"a\u00e9\u20ac\U0001F600" + std::wstring(L"\0b", 2);
   const std::string bytes(10, '\0');
   CAny binary;
   binary.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
