@@ -151,18 +151,19 @@ void CGVDriver::OnFatalErrorAddDebugMessage(CGVError*, CGVConnectionDescription*
 int CGVDriver::_bGetDatabaseList(CXYString<wchar_t>* list, CGVConnectionDescription* connection,
                                  unsigned int flags) {
   CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
-  return driverSQL != nullptr ? driverSQL->bGetDatabaseList(list, connection, flags) : 0;
+  return driverSQL != nullptr && _bGiven(list) ? driverSQL->bGetDatabaseList(list, connection, flags) : 0;
 }
 
 int CGVDriver::_bGetTableList(CAny* list, CGVConnectionDescription* connection, unsigned int flags) {
   CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
-  return driverSQL != nullptr ? driverSQL->bGetTableList(list, connection, nullptr, flags) : 0;
+  return driverSQL != nullptr && _bGiven(list) ? driverSQL->bGetTableList(list, connection, nullptr, flags) : 0;
 }
 
 int CGVDriver::_bGetLinkList(CGVConnectionDescription* connection, const wchar_t* table,
                              IGVDataSourceDescription* description, CAny* list, unsigned int flags) {
   CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
-  return driverSQL != nullptr ? driverSQL->bGetLinkList(list, connection, table, description, flags) : 0;
+  return driverSQL != nullptr && _bGiven(list) ? driverSQL->bGetLinkList(list, connection, table, description, flags)
+                                               : 0;
 }
 
 CGVDriverSQL* CGVDriver::_pclDriverSQLForList(CGVConnectionDescription* connection) {

@@ -385,9 +385,9 @@ class CGVDriver : public IGVDriver {
   void _AddLockOutsideTransaction(int classNumber, int site, CGVConnectionDescription* connection);
   // Runs `work` under the lock on the host description's connection, found
   // or made but not opened, after resetting the error object when `reset`;
-  // the connection is then given back with the automatic close. 0 with the
-  // out-of-memory error when no connection can be made; else the result of
-  // `work`.
+  // the connection is then given back with the automatic close. 0 with user
+  // error 44 without a host description, with the out-of-memory error when
+  // no connection can be made; else the result of `work`.
   int _nOnConnection(IGVConnectionDescription* host, bool reset,
                      const std::function<int(CGVConnectionDescription*)>& work);
   // An SQL lock of the host on its registered connection: user error 14,

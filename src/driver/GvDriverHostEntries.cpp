@@ -106,7 +106,7 @@ IGVTable* CGVDriver::piGetTable(IGVConnectionDescription* host, IGVDataSourceDes
 int CGVDriver::bGetTableList(CAny* list, IGVConnectionDescription* host, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      return _bGiven(list) ? _bGetTableList(list, connection, flags) : 0;
+      return _bGetTableList(list, connection, flags);
     });
   });
 }
@@ -249,12 +249,13 @@ int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host,
   return g_HostEntry(this, 0, [&]() -> int {
     CRecursiveLockGuard lock(m_gstDriverCriticalSection);
     if (m_pclError != nullptr) m_pclError->Reset();
-    if (!_bGiven(report) || !_bGiven(host)) return 0;
+    if (!_bGiven(host)) return 0;
     const CHeldConnection connection(_pclFindConnection(host), {this});
     if (!connection) {
       _AddUnknownConnection(kDebugClassDriver, 3, host);
       return 0;
     }
+    if (!_bGiven(report)) return 0;
     return connection->bDiagnose(m_pclError, report, text, flags);
   });
 }
@@ -279,7 +280,7 @@ int CGVDriver::bGetLinkList(CAny* list, const wchar_t* table, IGVDataSourceDescr
                             IGVConnectionDescription* host, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, false, [&](CGVConnectionDescription* connection) {
-      return _bGiven(list) ? _bGetLinkList(connection, table, description, list, flags) : 0;
+      return _bGetLinkList(connection, table, description, list, flags);
     });
   });
 }
@@ -384,7 +385,7 @@ int CGVDriver::bGetDatabaseList(CXYString<wchar_t>* list, IGVConnectionDescripti
                                 unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      return _bGiven(list) ? _bGetDatabaseList(list, connection, flags) : 0;
+      return _bGetDatabaseList(list, connection, flags);
     });
   });
 }
