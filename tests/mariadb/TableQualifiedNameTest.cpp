@@ -103,6 +103,7 @@ class TableQualifiedNameTest : public TableSlotsFixture {
     IGVItemDescription* described = description->piGVGetItem(item);
     CAny copy(value);
     const bool set = described != nullptr && record->vSetItemValue(described, &copy, 0, &error);
+    ovhost::ReleaseRecord(record);
     if (described != nullptr) described->nExternalRelease();
     description->nExternalRelease();
     return set;
