@@ -5,7 +5,10 @@
 # where GoogleTest's report of a failure or a skip raises a structured
 # exception). A case that the process ended after GoogleTest printed its
 # skip, and nothing failed, counts as skipped, with the reason printed. The
-# cases named in LEAVE_OUT are not started, and REASON says why.
+# cases named in LEAVE_OUT are not started, and REASON says why. A case
+# still running after OV_CASE_SECONDS (default 300) is ended: the emulator
+# at times hangs on the exception instead of ending the process, and the
+# case is then counted by what it printed, as above.
 #
 # usage: scripts/gtest-each-case.sh LEAVE_OUT REASON COMMAND... PROGRAM.exe
 #   LEAVE_OUT: a file of cases (Suite.Case, one a line; # starts a comment)
@@ -14,6 +17,7 @@ set -euo pipefail
 leave_out=$1 reason=$2
 shift 2
 jobs=${OV_JOBS:-$(nproc)}
+seconds=${OV_CASE_SECONDS:-300}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -38,7 +42,7 @@ done <"$work/list"
 run_case() {
   local index=$1 name=$2 status=0
   shift 2
-  "$@" --gtest_filter="$name" >"$work/$index.out" 2>&1 </dev/null || status=$?
+  timeout -k 10 "$seconds" "$@" --gtest_filter="$name" >"$work/$index.out" 2>&1 </dev/null || status=$?
   echo "$status" >"$work/$index.status"
 }
 
