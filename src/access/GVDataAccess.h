@@ -193,6 +193,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The same, given a copy of the current record the original may share
   // memos with (CGVRecord::bCopyCurrentRecordToOriginalRecord), or null.
   BOOL bSetCurrentRecordReadSharing(int keepSave, const CGVRecordValue* copy);
+  // bSetCurrentRecordRead(0), the original row left to `make`
+  // (CGVRecord::LeaveOriginalRecord).
+  void SetCurrentRecordReadLeavingOriginal(void (*make)(void* source), void* source);
   virtual BOOL bFichierExiste(int* exists, int* compatible);                                    // 49
   // A new empty position with one reference, or null.
   virtual CGVPosition* pclAllocPosition();                                                      // 50

@@ -414,6 +414,14 @@ BOOL CGVDataAccess::bSetCurrentRecordReadSharing(int keepSave, const CGVRecordVa
   return result;
 }
 
+void CGVDataAccess::SetCurrentRecordReadLeavingOriginal(void (*make)(void* source), void* source) {
+  if (m_pclRecord == nullptr) return;
+  CGVRecordValue* current = m_pclRecord->pclGetCurrentRecordValue();
+  if (current != nullptr) current->SetState(GV_RECORDSTATE_NONE);
+  m_pclRecord->LeaveOriginalRecord(make, source);
+  _ReleaseAddedRecordSave();
+}
+
 long long CGVDataAccess::llGetRecNum() { return 0; }
 
 // ---- Record locks: they succeed without effect ----

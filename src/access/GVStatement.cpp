@@ -43,6 +43,9 @@ CGVStatement::CGVStatement(CGVDataAccess* dataAccess, CGVError* error)
 }
 
 CGVStatement::~CGVStatement() {
+  // The record's original outlives the statement and its result. (No
+  // virtual call is left in the making.)
+  _MakeOriginals();
   delete[] m_pnRecordSaveTab;
   m_pnRecordSaveTab = nullptr;
   _FreeBuildShapes();
@@ -125,6 +128,7 @@ uint64_t CGVStatement::nGetRowMaxLen() const {
 }
 
 void CGVStatement::SetCurrentRecord(CGVRecord* record) {
+  if (record != m_pclCurrentRecord) _MakeOriginals();
   if (record != nullptr) record->AddRef();
   ReleaseRef(&m_pclCurrentRecord);
   m_pclCurrentRecord = record;

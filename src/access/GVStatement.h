@@ -410,6 +410,46 @@ class CGVStatement : public CInterf {
   void _CopySQLError();
   void _ReleaseStmtOriginalRecord();
   BOOL _bAllocStmtOriginalRecord();
+  // ---- Originals whose memos wait (GVStatementFetch.cpp) ----
+  // A one-row move along the result (bFetchPlainStep) leaves most of the
+  // row it reached out of the originals until someone needs them: the
+  // statement original record takes the row's state and block (the block
+  // serves the next move's duplicate count), the record's original its
+  // state (CGVRecord::LeaveOriginalRecord). Made on demand, the memos of
+  // both are read from the SQL result's current row, which is that row,
+  // and the record's original takes the statement original's block. The
+  // current record cannot serve: the host may write into it from the move
+  // on.
+  //
+  // REQUIRES of every path that moves the SQL result's current row or
+  // replaces, resets or releases the result: _MakeOriginals() first.
+  // Every reader or writer of the statement original record, other than
+  // the next one-row move, calls it too; the record's original is made
+  // through CGVRecord's accessors.
+  //
+  // Whether a move can leave the originals to the result: the statement
+  // has its original record, the record is the data access's, and the
+  // fill plan reads every memo of the row by the driver's own step.
+  bool _bCanLeaveOriginals() const;
+  // Both originals, when they wait on this statement (without
+  // `withMemos`, only what does not come from the result: a row that
+  // cannot be read leaves the memos as they were).
+  void _MakeOriginals(bool withMemos = true);
+  [[gnu::noinline]] void _MakeOriginalsNow(bool forRecord, bool withMemos);
+  // CGVRecord's routine for the record's original (the source is the
+  // statement).
+  static void g_MakeRecordOriginal(void* statement);
+  // Every memo of the SQL result's current row read into `target`'s memo
+  // slots as the fill reads them into the current record's; 0 (the error
+  // on the statement) when one cannot be read.
+  BOOL _bReadRowMemos(CGVRecordValue* target);
+  // bSetStmtOriginalRecord's work for a one-row move whose memos wait.
+  void _SetStmtOriginalLeavingMemos(int direction);
+  // A one-row move that failed after the result left the row whose memos
+  // wait (SQL row `row`): they are made from it, read again; with `back`
+  // the result then stands again on the row the move left it on. A row
+  // that cannot be read again leaves the memos as they were.
+  void _MakeOriginalsAtRow(int64_t row, bool back);
   void _FreeRecordSaveTab();
   BOOL _bAllocRecordSaveTab();
   uint32_t _nGetRecordSaveEntry(int64_t row) const;
@@ -427,7 +467,9 @@ class CGVStatement : public CInterf {
   // original records, the out-of-range and found states, the browse
   // started. Answers `done`.
   void _StartMove(eGV_PARSEDIRECTION direction);
-  BOOL _bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange);
+  // `leaveMemos`: the row reached is left to the result by the originals
+  // (a successful one-row move, _bCanLeaveOriginals and `read`).
+  BOOL _bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange, bool leaveMemos = false);
   // One step of the current record's fill plan from the current row
   // (GVSQLColumnRead.cpp): a column of the driver's factory by the step,
   // any other by its own bSetValueFromDB; a value the SQL statement could
@@ -512,6 +554,8 @@ class CGVStatement : public CInterf {
   CGVCommand* m_pclCommand = nullptr;
   CGVRecord* m_pclCurrentRecord = nullptr;
   CGVRecordValue* m_pclStmtOriginalRecord = nullptr;
+  // The statement original record's memos wait for _MakeOriginals.
+  bool m_bStmtOriginalMemosPending = false;
   // The last execution's original record, held by nobody else: the next
   // execution's first row fills it in place of a new one.
   CGVRecordValue* m_pclSpareOriginalRecord = nullptr;

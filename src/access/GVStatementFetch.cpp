@@ -21,6 +21,8 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
+#include "model/GVFillStep.h"
+#include "model/GVFillStepRun.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "runtime/TStringConcat.h"
@@ -67,6 +69,7 @@ BOOL CGVStatement::_bAllocStatementSQL() {
 }
 
 void CGVStatement::_ResetStatementSQL() {
+  _MakeOriginals();
   _FreeRecordSaveTab();
   if (m_pclStatementSQL != nullptr) m_pclStatementSQL->bReset();
 }
@@ -90,6 +93,7 @@ void CGVStatement::ResetQuery() {
 }
 
 void CGVStatement::Close() {
+  _MakeOriginals();
   _FreeRecordSaveTab();
   if (!m_bFetchingNextBlock) {
     m_clFilterSave.SetFilter(nullptr);
@@ -129,6 +133,8 @@ BOOL CGVStatement::bExecuteDirectNewCommand(CGVCommand* command, GV_WRITEPARSEFL
 
 BOOL CGVStatement::bExecuteDirect(GV_WRITEPARSEFLAGS, eGV_ST_PREPARE) {
   if (m_pclCommand == nullptr) return FALSE;
+  // The SQL statement drops its result before it runs the text.
+  _MakeOriginals();
   // A command run again with only its integer literal changed (a key
   // search) gives its ASCII text as bytes, to a session that sends them as
   // they are. Any other: the wide text goes to the SQL statement, which
@@ -174,6 +180,7 @@ BOOL CGVStatement::bPrepare(CGVCommand* command, GV_WRITEPARSEFLAGS flags) {
 
 BOOL CGVStatement::_bPrepare() {
   if (m_pclCommand == nullptr) return FALSE;
+  _MakeOriginals();
   if (m_pclStatementSQL != nullptr) {
     m_pclStatementSQL->bReset();
   } else if (!_bAllocStatementSQL()) {
@@ -196,12 +203,15 @@ BOOL CGVStatement::bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags, int refreshPa
 }
 
 BOOL CGVStatement::_bExecutePreparedQuery(GV_WRITEPARSEFLAGS flags) {
+  _MakeOriginals();
   return m_pclStatementSQL != nullptr && m_pclStatementSQL->bExecutePreparedQuery(flags);
 }
 
 // ---- The statement original record ----
 
 void CGVStatement::_ReleaseStmtOriginalRecord() {
+  // The record's original may share the memos made now.
+  _MakeOriginals();
   if (m_pclStmtOriginalRecord != nullptr) {
     CGVRecordValue* value = m_pclStmtOriginalRecord;
     m_pclStmtOriginalRecord = nullptr;
@@ -231,6 +241,8 @@ BOOL CGVStatement::_bAllocStmtOriginalRecord() {
 
 BOOL CGVStatement::bSetStmtOriginalRecord(int direction, bool* copied) {
   if (copied != nullptr) *copied = false;
+  // Every path that moved to the row made the memos of the row before.
+  _MakeOriginals();
   if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REFIND) bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   if (direction == GV_PARSE_CURRENT && m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr) {
     const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
@@ -264,6 +276,98 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction, bool* copied) {
   if (copied != nullptr) *copied = true;
   m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
   return TRUE;
+}
+
+// ---- Originals whose memos wait (see GVStatement.h) ----
+
+bool CGVStatement::_bCanLeaveOriginals() const {
+  // The plan the last fill used (the flag is false without one); the fill
+  // of the move may make it again: the move checks the flag once more.
+  return m_pclStmtOriginalRecord != nullptr && m_pclStmtOriginalRecord->pclGetGVZBRecord() != nullptr &&
+         m_pclCurrentRecord != nullptr && m_pclCurrentRecord->pclGetGVZBRecord() != nullptr &&
+         m_pclDataAccess != nullptr && m_pclDataAccess->pclGetCurrentRecordNoRef() == m_pclCurrentRecord &&
+         m_pclCurrentRecord->bFillPlanReadsEveryMemo();
+}
+
+void CGVStatement::_MakeOriginals(bool withMemos) {
+  const bool forRecord = m_pclCurrentRecord != nullptr && m_pclCurrentRecord->pGetOriginalSource() == this;
+  if (!m_bStmtOriginalMemosPending && !forRecord) return;
+  if (forRecord) m_pclCurrentRecord->ForgetOriginalSource();
+  _MakeOriginalsNow(forRecord, withMemos);
+}
+
+void CGVStatement::g_MakeRecordOriginal(void* statement) {
+  static_cast<CGVStatement*>(statement)->_MakeOriginalsNow(true, true);
+}
+
+void CGVStatement::_MakeOriginalsNow(bool forRecord, bool withMemos) {
+  const bool forStatement = m_bStmtOriginalMemosPending && m_pclStmtOriginalRecord != nullptr;
+  m_bStmtOriginalMemosPending = false;
+  // The record no longer names this statement as its source: its accessor
+  // answers at once.
+  CGVRecordValue* original =
+      forRecord && m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetOriginalRecordValue() : nullptr;
+  if (!forStatement) {
+    // (Never so: a record's original left to this statement is the row of
+    // the statement original record left with it.)
+    if (original != nullptr && withMemos) _bReadRowMemos(original);
+    return;
+  }
+  const BOOL read = withMemos && _bReadRowMemos(m_pclStmtOriginalRecord);
+  if (original == nullptr) return;
+  // The row's block is the statement original's, copied at the move; the
+  // memo set is shared, as the copies of a move share it
+  // (bSetCurrentRecordReadSharing).
+  if (const CGVZBRecord* block = m_pclStmtOriginalRecord->pclGetGVZBRecord())
+    original->bCopyGVZBRecord(block);
+  if (read) original->ShareTabMemoValue(m_pclStmtOriginalRecord);
+}
+
+BOOL CGVStatement::_bReadRowMemos(CGVRecordValue* target) {
+  CGVStatementSQL* sql = m_pclStatementSQL;
+  if (m_pclCurrentRecord == nullptr || sql == nullptr || sql->bNoCurrentRow()) return FALSE;
+  int steps = 0;
+  const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
+  if (plan == nullptr) return FALSE;
+  const CGVRefArray<CGVColumn>* memos = m_pclCurrentRecord->pclGetTabColumnMemo();
+  for (int i = 0; i < steps; ++i) {
+    const SGVFillStep& step = plan[i];
+    if (!step.own || !step.memo) continue;
+    // The memo's slot is its place among the record's memo columns (the
+    // current record's slots, CGVRecord::bShareCurrentRecordMemoValue).
+    int slot = 0;
+    while (slot < memos->nGetNbElement() && memos->tGetAt(slot) != step.column) ++slot;
+    if (slot == memos->nGetNbElement()) continue;
+    CGVConvertVariant* value = target->pclGetMemoValueToWrite(slot, step.column->CGVColumn::pclGetGVValue());
+    if (value == nullptr) return FALSE;
+    // The fill's own read of the value (FillFromStep), into this value.
+    g_MakeMemoValueReady(step, value);
+    if (step.index < 0 || !sql->bGetValue(value, static_cast<unsigned int>(step.index), 0)) {
+      value->SetNull();
+      _CopySQLError();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+void CGVStatement::_SetStmtOriginalLeavingMemos(int direction) {
+  const CGVRecordValue* current = m_pclCurrentRecord->pclGetCurrentRecordValue();
+  CGVZBRecord* into = m_pclStmtOriginalRecord->pclGetGVZBRecord();
+  const CGVZBRecord* from = current->pclGetGVZBRecord();
+  // The duplicate count compares the records without their memos
+  // (bEquals(value, 0)): the statement original's block, copied at every
+  // move, is the row before's block, as a whole copy leaves it, so the
+  // count is the one the whole copy gives.
+  if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) {
+    m_nDuplicateCount = 0;
+  } else if (direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS) {
+    m_nDuplicateCount = into->bEquals(from) ? m_nDuplicateCount + 1 : 0;
+  }
+  // The state and the block (bCopyRecordValue's, in place).
+  m_pclStmtOriginalRecord->SetState(current->eGetState());
+  m_bStmtOriginalMemosPending = into->Copy(from) || m_pclStmtOriginalRecord->bCopyGVZBRecord(from);
+  if (m_bStmtOriginalMemosPending) m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
 }
 
 // ---- Record-save table ----
@@ -406,6 +510,7 @@ BOOL CGVStatement::_bMove(int64_t from, int64_t step, int* outOfRange, int64_t* 
 
 BOOL CGVStatement::_bFetch(eGV_PARSEDIRECTION direction, int, int* outOfRange, long count, long* moved) {
   *outOfRange = 1;
+  _MakeOriginals();
   int dir = count == 0 ? GV_PARSE_CURRENT : static_cast<int>(direction);
   if (m_pclStatementSQL == nullptr || !m_pclStatementSQL->bResultOpen()) return TRUE;
   const int64_t n = m_pclStatementSQL->llGetRowCount();
@@ -563,6 +668,7 @@ BOOL CGVStatement::_bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, 
 
 BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count) {
   if (m_pclDataAccess == nullptr) return TRUE;
+  _MakeOriginals();
   m_bFetchingNextBlock = 1;
   m_pclDataAccess->UpdateLargestRowLength(nGetRowMaxLen());
   if (direction == GV_PARSE_FIRST) direction = GV_PARSE_NEXT;
@@ -593,6 +699,7 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
 
 BOOL CGVStatement::bFetch(eGV_PARSEDIRECTION direction, int read, long count, long* moved) {
   m_bRawFound = 0;
+  _MakeOriginals();
   if (m_pclTableCacheIndex == nullptr && bInvertFetch()) {
     if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) m_nDuplicateCount = 0;
     direction = Swapped(direction);
@@ -616,19 +723,27 @@ void CGVStatement::_StartMove(eGV_PARSEDIRECTION direction) {
   m_bFound = m_bRawFound;
 }
 
-BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange) {
+BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange,
+                             bool leaveMemos) {
   if (done) {
     if (!outOfRange) {
       const bool searching =
           m_pclSearch != nullptr && m_pclSearch->eGetState() != CGVRecherche::STATE_INACTIVE;
       m_bRawFound = searching ? m_pclSearch->bZTrouve() : 1;
-      bool copied = false;
-      bSetStmtOriginalRecord(direction, &copied);
-      // The record's original and the statement's are copies of the same
-      // row: they share its memos rather than copy them twice.
-      const CGVRecordValue* copy = copied ? m_pclStmtOriginalRecord : nullptr;
-      if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordReadSharing(0, copy);
-      if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord(copy);
+      if (leaveMemos) {
+        // The originals wait on the result's row (the caller checked
+        // _bCanLeaveOriginals, and that `read` is set).
+        _SetStmtOriginalLeavingMemos(direction);
+        m_pclDataAccess->SetCurrentRecordReadLeavingOriginal(&g_MakeRecordOriginal, this);
+      } else {
+        bool copied = false;
+        bSetStmtOriginalRecord(direction, &copied);
+        // The record's original and the statement's are copies of the same
+        // row: they share its memos rather than copy them twice.
+        const CGVRecordValue* copy = copied ? m_pclStmtOriginalRecord : nullptr;
+        if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordReadSharing(0, copy);
+        if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord(copy);
+      }
     } else {
       m_bRawFound = 0;
     }
@@ -680,11 +795,22 @@ BOOL CGVStatement::bFetchPlainStep(eGV_PARSEDIRECTION direction, int read, long*
   const int64_t current = sql->llGetCurrentRow();
   const int64_t target = direction == GV_PARSE_NEXT ? current + 1 : current - 1;
   if (moved != nullptr) *moved = 1;
+  // The row reached leaves its memos to the result when the originals take
+  // it (`read`). Memos that wait on the row the result stands on are then
+  // replaced by the move, or made from that row again when the move fails
+  // (the originals stay the row before's); without `read` they are made
+  // before the result moves.
+  const bool leave = read && _bCanLeaveOriginals();
+  if (!leave) _MakeOriginals();
+  const bool waiting = m_bStmtOriginalMemosPending ||
+                       (m_pclCurrentRecord != nullptr && m_pclCurrentRecord->pGetOriginalSource() == this);
   int outOfRange = 1;
   BOOL done = TRUE;
+  bool left = false;
   if ((target != current + 1 && !sql->bDataSeek(static_cast<long>(target))) || !sql->bFetch(0)) {
     _CopySQLError();
     done = FALSE;
+    if (waiting) _MakeOriginalsAtRow(current, false);
   }
   if (done) {
     outOfRange = sql->bNoCurrentRow() ? 1 : 0;
@@ -692,12 +818,33 @@ BOOL CGVStatement::bFetchPlainStep(eGV_PARSEDIRECTION direction, int read, long*
     m_bCurrentRowDeleted = 0;
     // No record save names the row: it is filled from the server's values.
     if (!outOfRange) done = _bUpdateGVRecordFromDB();
+    left = leave && done && !outOfRange && m_pclCurrentRecord->bFillPlanReadsEveryMemo();
+    if (waiting && !left) _MakeOriginalsAtRow(current, true);
     if (done && outOfRange && _bMustReadNextBloc(direction))
       done = _bFetchNextBloc(direction, read, &outOfRange, 1);
     if (done)
       m_bFetched = !outOfRange && m_pclStatementSQL != nullptr && !m_pclStatementSQL->bNoCurrentRow() ? 1 : 0;
   }
-  return _bEndMove(direction, read, done, outOfRange);
+  return _bEndMove(direction, read, done, outOfRange, left);
+}
+
+void CGVStatement::_MakeOriginalsAtRow(int64_t row, bool back) {
+  CGVStatementSQL* sql = m_pclStatementSQL;
+  const bool had = !sql->bNoCurrentRow();
+  const int64_t at = sql->llGetCurrentRow();
+  if (!had || at != row) {
+    if (!sql->bDataSeek(static_cast<long>(row)) || !sql->bFetch(0) || sql->bNoCurrentRow()) {
+      // The row cannot be read again: the originals take its block, their
+      // memos stay as they were.
+      _MakeOriginals(false);
+      return;
+    }
+  }
+  _MakeOriginals();
+  // The result stands again on the row the move left it on. (A move that
+  // left no row does not reach here: bPlainStepAtHand's row is in the
+  // result.)
+  if (back && had && at != row && sql->bDataSeek(static_cast<long>(at))) sql->bFetch(0);
 }
 
 BOOL CGVStatement::bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAny* values, int max) {
@@ -849,6 +996,7 @@ BOOL CGVStatement::bGetRequestedValue(CAny* value) {
 
 BOOL CGVStatement::bGetResultValue(CAny* value, unsigned int column) {
   if (m_pclStatementSQL == nullptr) return FALSE;
+  _MakeOriginals();
   if (!m_pclStatementSQL->bFetch(0)) {
     _CopySQLError();
     return FALSE;
@@ -876,6 +1024,7 @@ BOOL CGVStatement::bGetSQLColumnValue(CAny* value, unsigned int column) {
 
 BOOL CGVStatement::_vbGetQueryResult(CAny* values, unsigned int n) {
   if (m_pclStatementSQL == nullptr) return FALSE;
+  _MakeOriginals();
   if (!m_pclStatementSQL->bFetch(0)) {
     _CopySQLError();
     return FALSE;

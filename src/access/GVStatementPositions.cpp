@@ -52,6 +52,7 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot) {
   }
   if (m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD && m_pclStatementSQL != nullptr) {
     // The result no longer serves: it is dropped.
+    _MakeOriginals();
     _FreeRecordSaveTab();
     m_pclStatementSQL->bReset();
   }
@@ -71,6 +72,7 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
 // ---- The statement original record ----
 
 CGVRecordValue* CGVStatement::pclGetStmtOriginalRecord() {
+  _MakeOriginals();
   if (!_bAllocStmtOriginalRecord()) return nullptr;
   if (m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr)
     m_pclDataAccess->bCopySaveToRecord(m_nSavedRecordSlot, m_pclStmtOriginalRecord);
@@ -79,6 +81,7 @@ CGVRecordValue* CGVStatement::pclGetStmtOriginalRecord() {
 
 BOOL CGVStatement::bEqualStmtOriginalRecordId(CGVRecordId* id) {
   if (m_pclStmtOriginalRecord == nullptr || id == nullptr) return FALSE;
+  _MakeOriginals();
   CGVRecordId* own = m_pclStmtOriginalRecord->pclGetRecordId();
   return own != nullptr && own->bEqualRecordId(id);
 }
@@ -316,6 +319,7 @@ BOOL CGVStatement::_bGoToRowId(int row, CGVPosition* position) {
   bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   const int duplicate = position != nullptr ? position->nGetFlag() : 0;
   const int64_t sqlRow = row - m_llWindowOffset;
+  _MakeOriginals();
   if (m_pclStatementSQL == nullptr || sqlRow < 0 || !m_pclStatementSQL->bDataSeek(static_cast<long>(sqlRow))) {
     m_nDuplicateCount = duplicate;
     return FALSE;

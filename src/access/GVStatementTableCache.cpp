@@ -84,6 +84,7 @@ BOOL CGVStatement::_bCreateTableCacheIndex() {
   m_pclTableCacheIndex = index;
   _SetRecordCache(tableCache->pclGetFullCacheNoRef());
   // From now on the rows come from the table cache only.
+  _MakeOriginals();
   _FreeRecordSaveTab();
   if (m_pclStatementSQL != nullptr) {
     CGVStatementSQL* sql = m_pclStatementSQL;
@@ -129,6 +130,7 @@ BOOL CGVStatement::bUpdateParsePositionInCacheIndex(int* exact) {
     m_llCurrentRow = row;
   }
   if (*exact && m_llCurrentRow >= 0) {
+    _MakeOriginals();
     if (!_bAllocStmtOriginalRecord() || m_pclRecordCache == nullptr ||
         !m_pclRecordCache->bGetAt(m_pclStmtOriginalRecord, static_cast<unsigned>(m_llCurrentRow)))
       return FALSE;
@@ -144,6 +146,7 @@ BOOL CGVStatement::bUpdateParsePositionInCacheIndex(int* exact) {
 BOOL CGVStatement::_bCompleteCache() {
   if (!bCacheEnabled() || m_pclCurrentRecord == nullptr) return FALSE;
   if (bCacheCompleted()) return TRUE;
+  _MakeOriginals();
   CKeptValue current(m_pclCurrentRecord->pclGetCurrentRecordValue());
   CKeptValue original(m_pclCurrentRecord->pclGetOriginalRecordValue());
   CKeptValue statementOriginal(m_pclStmtOriginalRecord);
@@ -244,6 +247,7 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
     case GV_QUERYTYPE_INSERT: reread = TRUE; break;
     case GV_QUERYTYPE_UPDATE:
       reread = TRUE;
+      _MakeOriginals();
       if (oldValue != nullptr && m_pclStmtOriginalRecord != nullptr && oldValue->bEquals(m_pclStmtOriginalRecord, 1)) {
         // The statement stood on the modified record: when its browse
         // item keeps its value, the record stays where it was.

@@ -14,11 +14,9 @@
 #include "model/GVFillStep.h"
 #include "model/GVZBRecord.h"
 
-// `column`: the step's column, whose value `target` is.
-[[gnu::always_inline]] inline void g_BeginFillStep(CGVColumn* column, const SGVFillStep& step,
-                                                   CGVConvertVariant* target) {
-  if (!step.memo) return;
-  column->SetNotModified();
+// A memo step's value made ready for the text read next (the column's own
+// marks aside): what a fill does to any value that takes a memo of the row.
+[[gnu::always_inline]] inline void g_MakeMemoValueReady(const SGVFillStep& step, CGVConvertVariant* target) {
   CAny* value = target->pclGetValue();
   // A wide text with flags (a NULL one) becomes the type's fresh empty
   // value, as setting the type makes it, in the buffer it holds: the text
@@ -31,6 +29,14 @@
   } else {
     value->__SetType(step.ksType, 0);
   }
+}
+
+// `column`: the step's column, whose value `target` is.
+[[gnu::always_inline]] inline void g_BeginFillStep(CGVColumn* column, const SGVFillStep& step,
+                                                   CGVConvertVariant* target) {
+  if (!step.memo) return;
+  column->SetNotModified();
+  g_MakeMemoValueReady(step, target);
 }
 
 // `read`: whether the value was read into `target`.

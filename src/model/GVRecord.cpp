@@ -85,6 +85,7 @@ CGVColumn* CGVRecord::_pclAllocColumn(CGVError* error, IGVItemDescription* item)
 // ---- Buffers ----
 
 void CGVRecord::_FreeRecordsBuffer() {
+  ForgetOriginalSource();
   _DropFillPlan();
   if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
   if (m_pclOriginal != nullptr) m_pclOriginal->nRelease();
@@ -445,6 +446,7 @@ void CGVRecord::_DropFillPlan() {
   m_nFillSteps = 0;
   m_pclFillRecord = nullptr;
   m_pbyFillBlock = nullptr;
+  m_bFillPlanReadsEveryMemo = false;
 }
 
 const SGVFillStep* CGVRecord::pGetFillPlan(int* count) {
@@ -464,16 +466,19 @@ const SGVFillStep* CGVRecord::_pMakeFillPlan(CGVZBRecord* current, const unsigne
   while (n < m_tabColumns.nGetNbElement() && !m_tabColumns.tGetAt(n)->bIsComposedKey()) ++n;
   auto* plan = new (std::nothrow) SGVFillStep[n > 0 ? n : 1];
   if (plan == nullptr) return nullptr;
+  int memosRead = 0;
   for (int i = 0; i < n; ++i) {
     CGVColumn* column = m_tabColumns.tGetAt(i);
     // Only the driver's own column class is filled by its step; a column of
     // another class keeps its own way.
     if (typeid(*column) == typeid(CGVSQLColumn)) {
       static_cast<const CGVSQLColumn*>(column)->MakeFillStep(0, &plan[i]);
+      if (plan[i].memo) ++memosRead;
     } else {
       plan[i].column = column;
     }
   }
+  m_bFillPlanReadsEveryMemo = memosRead == m_tabMemos.nGetNbElement();
   m_pFillPlan = plan;
   m_nFillSteps = n;
   m_pclFillRecord = current;
@@ -507,13 +512,33 @@ BOOL CGVRecord::bCopyToCurrentRecord(const CGVRecordValue* value) {
   return m_pclCurrent != nullptr && m_pclCurrent->bCopyRecordValue(value, CGVRecordValue::COPY_ALL);
 }
 
-BOOL CGVRecord::bCopyOriginalRecordToCurrentRecord() { return bCopyToCurrentRecord(m_pclOriginal); }
+BOOL CGVRecord::bCopyOriginalRecordToCurrentRecord() {
+  return bCopyToCurrentRecord(pclGetOriginalRecordValue());
+}
 
 BOOL CGVRecord::bCopyCurrentRecordToOriginalRecord(const CGVRecordValue* copy) {
   m_bRecordRead = TRUE;
+  ForgetOriginalSource();
   if (m_pclOriginal == nullptr) return FALSE;
   return copy != nullptr ? m_pclOriginal->bCopyRecordValueSharingMemos(m_pclCurrent, copy)
                          : m_pclOriginal->bCopyRecordValue(m_pclCurrent, CGVRecordValue::COPY_ALL);
+}
+
+void CGVRecord::LeaveOriginalRecord(PFNMAKEORIGINAL make, void* source) {
+  m_bRecordRead = TRUE;
+  if (m_pclOriginal != nullptr && m_pclCurrent != nullptr) m_pclOriginal->SetState(m_pclCurrent->eGetState());
+  m_pfnMakeOriginal = make;
+  m_pOriginalSource = source;
+}
+
+void CGVRecord::_MakeOriginal() const {
+  PFNMAKEORIGINAL make = m_pfnMakeOriginal;
+  void* source = m_pOriginalSource;
+  // Forgotten first: the routine reads the original row through the
+  // accessors too. A routine that cannot make it leaves the row as it is
+  // (its error on its own object).
+  ForgetOriginalSource();
+  if (make != nullptr) make(source);
 }
 
 BOOL CGVRecord::bEquals(const CGVRecordValue* value, int withMemos) const {

@@ -99,10 +99,15 @@ class CGVRecord : public CInterf {
     return m_pclCurrent != nullptr ? m_pclCurrent->pclGetGVZBRecord() : nullptr;
   }
   CGVZBRecord* pclGetOriginalGVZBRecord() const {
+    if (m_pOriginalSource != nullptr) _MakeOriginal();
     return m_pclOriginal != nullptr ? m_pclOriginal->pclGetGVZBRecord() : nullptr;
   }
   CGVRecordValue* pclGetCurrentRecordValue() const { return m_pclCurrent; }
-  CGVRecordValue* pclGetOriginalRecordValue() const { return m_pclOriginal; }
+  // The original row: a row left to its source is made first.
+  CGVRecordValue* pclGetOriginalRecordValue() const {
+    if (m_pOriginalSource != nullptr) _MakeOriginal();
+    return m_pclOriginal;
+  }
   BOOL bSetGVZBRecord(const CGVZBRecord* record);
   void OnGVZBRecordChanged();
   BOOL bCopyToCurrentRecord(const CGVRecordValue* value);
@@ -111,6 +116,26 @@ class CGVRecord : public CInterf {
   // memos last changed), the original row shares copy's memo set in place
   // of a second copy of the memos.
   BOOL bCopyCurrentRecordToOriginalRecord(const CGVRecordValue* copy = nullptr);
+  // The original row left to a source: a routine that makes it (the block
+  // and the memos, in the original row, from where the row came from)
+  // before anyone reads it, called once with the source as it was given
+  // (the source is forgotten before the call). Until then the original
+  // row's block and memo set are stale; its state and identifier are
+  // right. Every reader goes through pclGetOriginalRecordValue or
+  // pclGetOriginalGVZBRecord, which make it first; a copy of the current
+  // row into it forgets the source.
+  using PFNMAKEORIGINAL = void (*)(void* source);
+  // The current row marked read as bCopyCurrentRecordToOriginalRecord
+  // marks it (the original row takes the current row's state), the rest
+  // of the original row left to `make` with `source`.
+  void LeaveOriginalRecord(PFNMAKEORIGINAL make, void* source);
+  const void* pGetOriginalSource() const { return m_pOriginalSource; }
+  // The source forgotten without its routine being called (its caller
+  // makes the row itself, or writes it whole).
+  void ForgetOriginalSource() const {
+    m_pfnMakeOriginal = nullptr;
+    m_pOriginalSource = nullptr;
+  }
   BOOL bEquals(const CGVRecordValue* value, int withMemos) const;
   BOOL bShareCurrentRecordMemoValue(CGVColumn* column, CGVConvertVariant* value);
   CGVConnectionDescription* pclGetConnectionNoRef() const { return m_pclConnection; }
@@ -130,6 +155,10 @@ class CGVRecord : public CInterf {
   // the columns or the current row's block change. Null when they cannot
   // be made (the caller fills column by column).
   const SGVFillStep* pGetFillPlan(int* count);
+  // Whether the plan pGetFillPlan last answered gives every memo column a
+  // step of the driver's own column class (a step that reads the memo's
+  // value from the fetched row, CGVSQLColumn::bSetValueFromStep).
+  bool bFillPlanReadsEveryMemo() const { return m_bFillPlanReadsEveryMemo; }
 
  private:
   BOOL _bAllocRecordsBuffer(IGVDataSourceDescription* description);
@@ -163,6 +192,11 @@ class CGVRecord : public CInterf {
   int m_nFillSteps = 0;
   const CGVZBRecord* m_pclFillRecord = nullptr;
   const unsigned char* m_pbyFillBlock = nullptr;
+  bool m_bFillPlanReadsEveryMemo = false;
+  // The original row left to a source (see LeaveOriginalRecord).
+  mutable PFNMAKEORIGINAL m_pfnMakeOriginal = nullptr;
+  mutable void* m_pOriginalSource = nullptr;
+  [[gnu::noinline]] void _MakeOriginal() const;
   void _DropFillPlan();
   [[gnu::noinline]] const SGVFillStep* _pMakeFillPlan(CGVZBRecord* current, const unsigned char* block, int* count);
   // The columns found by names for items of a query, kept while the

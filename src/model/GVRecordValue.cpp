@@ -216,6 +216,30 @@ BOOL CGVRecordValue::bCopyRecordValueSharingMemos(const CGVRecordValue* source, 
   if (source->m_pclRecord != nullptr && !bCopyGVZBRecord(source->m_pclRecord)) return FALSE;
   // Shared before the identifier is copied, which makes a record-values
   // identifier refer to the set this value holds from now on.
+  _ShareTabMemoValue(memos);
+  return bCopyRecordID(source->m_pclRecordId);
+}
+
+void CGVRecordValue::ShareTabMemoValue(const CGVRecordValue* memos) {
+  if (memos == nullptr || memos == this) return;
+  _ShareTabMemoValue(memos);
+  _FollowMemos();
+}
+
+CGVConvertVariant* CGVRecordValue::pclGetMemoValueToWrite(int n, const CGVConvertVariant* model) {
+  if (m_pclMemos == nullptr && !_bAllocTabMemoValue()) return nullptr;
+  if (!_bOwnTabMemoValue(true, true)) return nullptr;
+  CGVConvertVariant* value = m_pclMemos->pclGetValueNoRef(n);
+  if (value != nullptr) return value;
+  if (model == nullptr || !m_pclMemos->bCopyMemoValue(n, model) ||
+      (value = m_pclMemos->pclGetValueNoRef(n)) == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return nullptr;
+  }
+  return value;
+}
+
+void CGVRecordValue::_ShareTabMemoValue(const CGVRecordValue* memos) {
   if (memos->m_pclMemos != m_pclMemos) {
     _FreeSpareMemos();
     if (memos->m_pclMemos != nullptr) memos->m_pclMemos->AddRef();
@@ -230,7 +254,6 @@ BOOL CGVRecordValue::bCopyRecordValueSharingMemos(const CGVRecordValue* source, 
     }
     m_pclMemos = memos->m_pclMemos;
   }
-  return bCopyRecordID(source->m_pclRecordId);
 }
 
 namespace {

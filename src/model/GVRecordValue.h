@@ -94,6 +94,14 @@ class CGVRecordValue : public CInterf {
   // REQUIRES: memos's set is a copy of source's memos made since they last
   // changed (memos != this).
   BOOL bCopyRecordValueSharingMemos(const CGVRecordValue* source, const CGVRecordValue* memos);
+  // The memo set becomes `memos`'s set itself, as in
+  // bCopyRecordValueSharingMemos; the rest stays.
+  void ShareTabMemoValue(const CGVRecordValue* memos);
+  // The value of memo slot n in a set of this value's own (one is made, or
+  // taken over from another holder with the same values), for the caller
+  // to write over; a slot without a value first takes a copy of `model`.
+  // Null (out of memory reported) on failure.
+  CGVConvertVariant* pclGetMemoValueToWrite(int n, const CGVConvertVariant* model);
   // Leaves this value as a new value with this value's error collector
   // would be after bCopyRecordValue(source, COPY_ALL), success or failure:
   // the record block, the memo set, its values and the identifier are
@@ -123,6 +131,8 @@ class CGVRecordValue : public CInterf {
   BOOL _bOwnTabMemoValue(bool keepValues, bool follow);
   // _bOwnTabMemoValue with a new set (no spare to take).
   BOOL _bOwnNewTabMemoValue(bool keepValues, bool follow);
+  // ShareTabMemoValue without the identifier following the set.
+  void _ShareTabMemoValue(const CGVRecordValue* memos);
   // bCopyTabMemoValue, with _bOwnTabMemoValue's `follow`.
   BOOL _bCopyTabMemoValue(const CGVRecordMemo* source, bool follow);
   void _FreeSpareMemos();

@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "access/GVStatement.h"
@@ -601,6 +603,22 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
     Exec(insert);
   }
 
+  // `notes`: 40 rows whose two memos are NULL, empty, short or long
+  // (CreateNotes makes the table, FillNotes its rows).
+  void CreateNotes() {
+    Exec(L"CREATE TABLE notes (id INT PRIMARY KEY, grp INT, note TEXT NULL, other MEDIUMTEXT, KEY (grp))");
+  }
+  void FillNotes() {
+    std::wstring insert = L"INSERT INTO notes VALUES ";
+    for (int i = 1; i <= 40; ++i) {
+      const std::wstring number = std::to_wstring(i);
+      const std::wstring note = i % 4 == 0 ? L"NULL" : i % 4 == 1 ? L"''" : L"'n\u00e9 " + number + L"'";
+      insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + number + L"," + std::to_wstring(i / 3) + L"," +
+                note + L",REPEAT('o" + std::to_wstring(i % 3) + L"', " + std::to_wstring(i * 7) + L"))";
+    }
+    Exec(insert);
+  }
+
   // Opens `many` on a connection whose option text asks for `cacheSize`
   // rows a window (none: automatic), with `options` after it.
   void OpenMany(const wchar_t* cacheSize, bool descending = false, const wchar_t* options = L"",
@@ -659,6 +677,79 @@ class GVDataAccessBrowseTest : public GVDataAccessTest {
     std::vector<int> ids;
     for (int id = Move(start); id > 0 && ids.size() < 200; id = Move(step)) ids.push_back(id);
     return ids;
+  }
+
+  // Runs `script`: steps named by a letter, each repeated by the count
+  // that follows it ("n25"), separated by spaces.
+  static void ForEachStep(const char* script, const std::function<void(char)>& step) {
+    for (const char* at = script; *at != 0;) {
+      const char kind = *at++;
+      int times = 1;
+      if (std::isdigit(static_cast<unsigned char>(*at)))
+        times = static_cast<int>(std::strtol(at, nullptr, 10));
+      while (*at != 0 && *at != ' ') ++at;
+      while (*at == ' ') ++at;
+      for (int i = 0; i < times; ++i) step(kind);
+    }
+  }
+  // The steps of a walk along `item` that the walks share, appended to
+  // *answer: F first, L last, n next, p previous (by bZLitxxx when
+  // `plain`, else by bSkipRecord), R re-read (bZLit 0), C count, S save
+  // the position (into *saved), B back to it, D delete the current row.
+  // False for any other step.
+  bool WalkStep(char kind, const wchar_t* item, bool plain, int* saved, std::string* answer) {
+    eGV_LOCKTYPE granted = kLock;
+    const eGV_PARSEDIRECTION direction = kind == 'n' ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS;
+    long count = -5;
+    switch (kind) {
+      case 'F':
+      case 'L':
+        *answer += std::to_string(
+            access->bZLitxxx(item, kind == 'F' ? GV_PARSE_FIRST : GV_PARSE_LAST, 1, kLock, &granted, 0));
+        return true;
+      case 'n':
+      case 'p':
+        *answer += std::to_string(plain ? access->bZLitxxx(item, direction, 1, kLock, &granted, 0)
+                                        : access->bSkipRecord(item, direction, 1, 1, kLock, &granted, 0));
+        return true;
+      case 'R':
+        *answer += std::to_string(access->bZLit(0, kLock, &granted));
+        return true;
+      case 'C':
+        *answer += std::to_string(access->bZNbEnr(&count, 0x10, 0)) + " " + std::to_string(count);
+        return true;
+      case 'S':
+        *answer += std::to_string(access->bZSauvePosition(saved, item, GV_POSITION_NONE));
+        return true;
+      case 'B':
+        *answer += std::to_string(access->bZRetourPosition(*saved, nullptr, 0, GV_POSITION_NONE));
+        return true;
+      case 'D':
+        *answer += std::to_string(access->bZSupprime(0, kLock));
+        return true;
+      default:
+        return false;
+    }
+  }
+  // A walk's end: its accesses released and a new session (the session
+  // may be gone; the fixture drops its database on a new one).
+  void EndWalk() {
+    for (CGVDataAccess* held : accesses) EXPECT_EQ(held->nRelease(), 0);
+    accesses.clear();
+    RemakeConnection();
+    ASSERT_TRUE(connection->bOpen(error)) << Dump();
+  }
+  // Two walks (one-row moves, the long way) left the same answers.
+  static void ExpectSameWalks(const std::vector<std::string>& plain,
+                              const std::vector<std::string>& longWay) {
+    ASSERT_EQ(plain.size(), longWay.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i], longWay[i]) << "step " << i;
+  }
+  // The steps whose answer holds `part`.
+  static long CountSteps(const std::vector<std::string>& steps, const char* part) {
+    return static_cast<long>(std::count_if(steps.begin(), steps.end(), [&](const std::string& step) {
+      return step.find(part) != std::string::npos;
+    }));
   }
 
   // What the host can see after a move along `item`: the out-of-range and
@@ -1018,28 +1109,18 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
   Exec(L"CREATE TABLE twins (grp INT, v INT, KEY (grp))");
   // Memos, NULL and not, empty and long, on rows read again and on
   // identical rows.
-  Exec(L"CREATE TABLE notes (id INT PRIMARY KEY, grp INT, note TEXT NULL, other MEDIUMTEXT, KEY (grp))");
+  CreateNotes();
   auto fill = [&](const std::wstring& table) {
     Exec(L"DELETE FROM " + table);
     if (table == L"many") return FillMany();
-    if (table == L"notes") {
-      std::wstring insert = L"INSERT INTO notes VALUES ";
-      for (int i = 1; i <= 40; ++i) {
-        const std::wstring number = std::to_wstring(i);
-        const std::wstring note = i % 4 == 0 ? L"NULL" : i % 4 == 1 ? L"''" : L"'n\u00e9 " + number + L"'";
-        insert += (i > 1 ? L"," : L"") + std::wstring(L"(") + number + L"," + std::to_wstring(i / 3) + L"," +
-                  note + L",REPEAT('o" + std::to_wstring(i % 3) + L"', " + std::to_wstring(i * 7) + L"))";
-      }
-      return Exec(insert);
-    }
+    if (table == L"notes") return FillNotes();
     Exec(
         L"INSERT INTO twins VALUES "
         L"(1,1),(1,1),(1,1),(1,1),(1,1),(NULL,NULL),(NULL,NULL),(NULL,NULL),(NULL,2),"
         L"(NULL,2),(2,1),(2,1),(2,1),(2,1),(1,2),(3,3),(3,3),(3,3)");
   };
-  // Steps: F first, L last, n next, p previous (a count repeats them),
-  // R re-read (bZLit 0), C count, P proportional position, S save the
-  // position, B back to it, D delete the current row, K kill the session.
+  // Steps: the fixture's (WalkStep), P proportional position, K kill the
+  // session.
   const struct {
     const wchar_t* table;
     const wchar_t* cacheSize;  // rows a window (null: automatic)
@@ -1068,80 +1149,33 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
       fill(c.table);
       std::vector<std::string>& steps = seen[plain ? 0 : 1];
       int saved = 0;
-      for (const char* at = c.script; *at != 0;) {
-        const char kind = *at++;
-        int times = 1;
-        if (std::isdigit(static_cast<unsigned char>(*at)))
-          times = static_cast<int>(std::strtol(at, nullptr, 10));
-        while (*at != 0 && *at != ' ') ++at;
-        while (*at == ' ') ++at;
-        for (int i = 0; i < times; ++i) {
-          ContextError()->Reset();
-          eGV_LOCKTYPE granted = kLock;
-          std::string answer(1, kind);
-          const eGV_PARSEDIRECTION direction = kind == 'n' ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS;
-          long count = -5;
-          int position = -5;
-          switch (kind) {
-            case 'F':
-            case 'L':
-              answer += std::to_string(access->bZLitxxx(c.item, kind == 'F' ? GV_PARSE_FIRST : GV_PARSE_LAST,
-                                                        1, kLock, &granted, 0));
-              break;
-            case 'n':
-            case 'p':
-              answer +=
-                  std::to_string(plain ? access->bZLitxxx(c.item, direction, 1, kLock, &granted, 0)
-                                       : access->bSkipRecord(c.item, direction, 1, 1, kLock, &granted, 0));
-              break;
-            case 'R':
-              answer += std::to_string(access->bZLit(0, kLock, &granted));
-              break;
-            case 'C':
-              answer += std::to_string(access->bZNbEnr(&count, 0x10, 0)) + " " + std::to_string(count);
-              break;
-            case 'P':
-              answer += std::to_string(
-                            access->bZPositionCourante(&position, c.item, static_cast<eGV_PRECISION>(0))) +
-                        " " + std::to_string(position);
-              break;
-            case 'S':
-              answer += std::to_string(access->bZSauvePosition(&saved, c.item, GV_POSITION_NONE));
-              break;
-            case 'B':
-              answer += std::to_string(access->bZRetourPosition(saved, nullptr, 0, GV_POSITION_NONE));
-              break;
-            case 'D':
-              answer += std::to_string(access->bZSupprime(0, kLock));
-              break;
-            case 'K': {
-              const std::string session = ServerRows(connection, "SELECT CONNECTION_ID()").at(0).at(0);
-              CMySQLConnection* killer = new CMySQLConnection(L"killer", &host);
-              killer->AddRef();
-              ASSERT_TRUE(killer->bOpen(error)) << Dump();
-              ServerRows(killer, "KILL " + session);
-              killer->nRelease();
-              break;
-            }
-            default:
-              FAIL() << "unknown step " << kind;
-          }
-          steps.push_back(answer + " " + Seen(c.item));
+      ForEachStep(c.script, [&](char kind) {
+        ContextError()->Reset();
+        std::string answer(1, kind);
+        int position = -5;
+        if (WalkStep(kind, c.item, plain, &saved, &answer)) {
+          // A step both walks share.
+        } else if (kind == 'P') {
+          answer +=
+              std::to_string(access->bZPositionCourante(&position, c.item, static_cast<eGV_PRECISION>(0))) +
+              " " + std::to_string(position);
+        } else if (kind == 'K') {
+          const std::string session = ServerRows(connection, "SELECT CONNECTION_ID()").at(0).at(0);
+          CMySQLConnection* killer = new CMySQLConnection(L"killer", &host);
+          killer->AddRef();
+          ASSERT_TRUE(killer->bOpen(error)) << Dump();
+          ServerRows(killer, "KILL " + session);
+          killer->nRelease();
+        } else {
+          FAIL() << "unknown step " << kind;
         }
-      }
-      // The session may be gone: the fixture drops its database on a new one.
-      for (CGVDataAccess* held : accesses) EXPECT_EQ(held->nRelease(), 0);
-      accesses.clear();
-      RemakeConnection();
-      ASSERT_TRUE(connection->bOpen(error)) << Dump();
+        steps.push_back(answer + " " + Seen(c.item));
+      });
+      ASSERT_NO_FATAL_FAILURE(EndWalk());
     }
-    ASSERT_EQ(seen[0].size(), seen[1].size());
-    for (size_t i = 0; i < seen[0].size(); ++i) EXPECT_EQ(seen[0][i], seen[1][i]) << "step " << i;
+    ExpectSameWalks(seen[0], seen[1]);
     // The walks did move: rows were reached (and identical ones counted).
-    auto count = [&](const char* part) {
-      return std::count_if(seen[0].begin(), seen[0].end(),
-                           [&](const std::string& step) { return step.find(part) != std::string::npos; });
-    };
+    auto count = [&](const char* part) { return CountSteps(seen[0], part); };
     EXPECT_GT(count(" out=0 "), 5);
     if (std::wstring(c.table) == L"twins") {
       EXPECT_GT(count(" duplicates=2 "), 0);
@@ -1150,6 +1184,220 @@ TEST_F(GVDataAccessBrowseTest, OneRowMovesLeaveWhatTheLongWayLeaves) {
     if (std::wstring(c.table) == L"notes") {
       EXPECT_GT(count(" memo1=16:o"), 5);
       EXPECT_GT(count(" memo0=16N:"), 0);
+    }
+  }
+}
+
+namespace {
+
+// Every text the driver sends while set (the client library's entry
+// swapped for a recording one).
+std::vector<std::string>* g_pSentTexts = nullptr;
+decltype(g_pfn_mysql_real_query) g_pfnRealQuery = nullptr;
+int RecordingRealQuery(MYSQL* handle, const char* text, unsigned long length) {
+  if (g_pSentTexts != nullptr) g_pSentTexts->emplace_back(text, length);
+  return g_pfnRealQuery(handle, text, length);
+}
+// Records into `texts` for its lifetime.
+struct SRecordedTexts {
+  explicit SRecordedTexts(std::vector<std::string>* texts) {
+    g_pfnRealQuery = g_pfn_mysql_real_query;
+    g_pfn_mysql_real_query = &RecordingRealQuery;
+    g_pSentTexts = texts;
+  }
+  ~SRecordedTexts() {
+    g_pSentTexts = nullptr;
+    g_pfn_mysql_real_query = g_pfnRealQuery;
+  }
+  SRecordedTexts(const SRecordedTexts&) = delete;
+  SRecordedTexts& operator=(const SRecordedTexts&) = delete;
+};
+
+// A wide text value.
+CAny WideText(const std::wstring& value) {
+  CAny any;
+  any.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> whole;
+  whole.nAffecte(value.data(), static_cast<int>(value.size()));
+  any.m_clIntern.SetValue(&whole);
+  return any;
+}
+
+// A NULL memo shows no text: what its buffer kept from an earlier value
+// is nobody's.
+std::string WithoutTextsBehindNulls(std::string seen) {
+  for (size_t at = seen.find("N:"); at != std::string::npos; at = seen.find("N:", at + 2)) {
+    size_t end = seen.find(" memo", at);
+    const size_t bar = seen.find(" |", at);
+    if (end == std::string::npos || (bar != std::string::npos && bar < end)) end = bar;
+    if (end == std::string::npos) end = seen.find(" error=", at);
+    if (end == std::string::npos) end = seen.size();
+    seen.erase(at + 2, end - at - 2);
+  }
+  return seen;
+}
+
+}  // namespace
+
+// A one-row move leaves the originals' memos to the SQL result and makes
+// them when something asks (a write, a re-read, a position, a count that
+// re-runs the SELECT, the next window). Each walk runs twice, once by
+// one-row moves (bZLitxxx) and once the long way (bSkipRecord, which
+// copies the originals whole at every move), with the host writing into
+// the current record's bytes and memo between the moves: every write
+// sends the same text and leaves the same table, and every step leaves
+// the same record, originals and duplicate count. The moves themselves
+// are compared without reading the originals (which would make them at
+// once).
+TEST_F(GVDataAccessBrowseTest, OriginalsMadeOnDemandAfterOneRowMovesAreTheRowsAsRead) {
+  CreateNotes();
+  // No primary key: a write finds its row by every value read. Runs of
+  // identical rows, of rows whose memo alone differs, and of NULLs.
+  Exec(L"CREATE TABLE dupes (grp INT, v INT, note TEXT NULL, KEY (grp))");
+  auto fill = [&](const std::wstring& table) {
+    Exec(L"DELETE FROM " + table);
+    if (table == L"many") return FillMany();
+    if (table == L"dupes") {
+      return Exec(
+          L"INSERT INTO dupes VALUES (1,1,'a'),(1,1,'a'),(1,1,'b'),(1,1,NULL),(1,1,'b'),(NULL,NULL,'x'),"
+          L"(NULL,NULL,'x'),(NULL,2,NULL),(2,1,''),(2,1,'c'),(2,1,'c'),(3,3,'d'),(3,3,'d'),(3,3,'d')");
+    }
+    FillNotes();
+  };
+  const auto text = &WideText;
+  // Row 9's grp made too large for the record's item once the table is
+  // open; and the table as it was before it is opened again.
+  const std::vector<std::wstring> badRow = {L"ALTER TABLE notes MODIFY grp BIGINT",
+                                            L"UPDATE notes SET grp = 99999999999 WHERE id = 9"};
+  const std::vector<std::wstring> goodAgain = {L"DELETE FROM notes", L"ALTER TABLE notes MODIFY grp INT"};
+  // Steps: the fixture's (WalkStep), s two rows on (the long way in both
+  // walks), h the host writes the current record (grp's bytes, and the
+  // first memo when there is one), M modify, f filter grp on 1 to 3, O
+  // the originals as they stand.
+  const struct {
+    const wchar_t* table;
+    const wchar_t* cacheSize;  // rows a window
+    bool descending;
+    const wchar_t* item;
+    const char* script;
+    // Run after the table is filled, before the script; and before the
+    // table is opened (the walk opens it twice).
+    std::vector<std::wstring> setup;
+    std::vector<std::wstring> reset;
+  } cases[] = {
+      {L"notes",
+       L"6",
+       false,
+       L"grp",
+       "F n2 h M n1 p1 n3 h M n2 h D n1 O p2 h R O n3 S n4 h B O h n1 M",
+       {},
+       {}},
+      // The last row of a window, then the next window; backward over the
+      // window's first row.
+      {L"notes", L"6", false, L"id", "F n5 h n1 M p2 h p1 M O n9 h D p1 O L p4 h M p3 O", {}, {}},
+      {L"notes", L"6", true, L"grp", "F n4 h M n3 h C n1 M p2 S h n2 B M n1 D O", {}, {}},
+      // A move that fails on a value the record cannot hold, after rows
+      // whose originals wait: they stay the row before's.
+      {L"notes", L"20", false, L"id", "F n7 h n1 O n1 O p3 h M", badRow, goodAgain},
+      // The same failure on a move of two rows (the long way in both walks).
+      {L"notes", L"20", false, L"id", "F n6 h s1 O n1 h M", badRow, goodAgain},
+      {L"dupes", L"5", false, L"grp", "F n1 h M n2 h M n1 D n3 h M p2 O n2 h M L p3 h D F n3 O", {}, {}},
+      {L"dupes", L"4", true, L"grp", "L p2 h M p1 h D n1 O p4 h M n2 R O", {}, {}},
+      {L"many", L"7", false, L"grp", "f F n3 h M n2 h D n4 O p1 h M n8 h M O", {}, {}},
+      {L"many", L"20", false, L"id", "F n3 h M n1 p2 h D n30 h M O", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(N(c.table) + " " + N(c.cacheSize) + (c.descending ? " descending " : " ") + N(c.item) +
+                 ": " + c.script);
+    std::vector<std::string> seen[2];
+    for (const bool plain : {true, false}) {
+      for (const std::wstring& sql : c.reset) Exec(sql);
+      OpenMany(c.cacheSize, c.descending, L"", c.table);
+      fill(c.table);
+      for (const std::wstring& sql : c.setup) Exec(sql);
+      CGVRecord* record = access->pclGetCurrentRecordNoRef();
+      std::vector<std::string>& steps = seen[plain ? 0 : 1];
+      int saved = 0;
+      int written = 0;
+      std::vector<std::string> texts;
+      std::optional<SRecordedTexts> recording(std::in_place, &texts);
+      auto table = [&]() {
+        g_pSentTexts = nullptr;
+        std::string rows;
+        for (const auto& row : ServerRows(connection, "SELECT * FROM " + N(c.table) + " ORDER BY 1, 2, 3")) {
+          rows += "(";
+          for (const auto& value : row) rows += value + ",";
+          rows += ")";
+        }
+        g_pSentTexts = &texts;
+        return rows;
+      };
+      auto seenNow = [&]() { return WithoutTextsBehindNulls(Seen(c.item)); };
+      // After a move: the duplicate count and the current record, the
+      // originals left as they are.
+      auto moved = [&]() {
+        std::string text = " duplicates=" + std::to_string(record->nGetDuplicateCount()) + " |";
+        CGVZBRecord* bytes = record->pclGetGVZBRecord();
+        char hex[3];
+        for (uint32_t i = 0; i < bytes->nGetBlockLength(); ++i) {
+          std::snprintf(hex, sizeof hex, "%02x", bytes->pbyGetNullValuesFlags()[i]);
+          text += hex;
+        }
+        return text;
+      };
+      ForEachStep(c.script, [&](char kind) {
+        ContextError()->Reset();
+        eGV_LOCKTYPE granted = kLock;
+        std::string answer(1, kind);
+        if (WalkStep(kind, c.item, plain, &saved, &answer)) {
+          // The moves leave the originals as they are; the other steps
+          // show them.
+          if (std::strchr("FLnp", kind) != nullptr) {
+            answer += moved();
+          } else if (kind != 'C' && kind != 'S') {
+            answer += (kind == 'D' ? " " + table() : "") + " " + seenNow();
+          }
+        } else if (kind == 's') {
+          answer +=
+              std::to_string(access->bSkipRecord(c.item, GV_PARSE_NEXT, 2, 1, kLock, &granted, 0)) + moved();
+        } else if (kind == 'h') {
+          // Through the record's bytes, as the host writes them.
+          const int32_t value = 90 + ++written;
+          CGVZBRecord* bytes = record->pclGetGVZBRecord();
+          IGVItemDescription* grp = description->pclGetItem(c.table == std::wstring(L"dupes") ? 0 : 1);
+          bytes->SetItemValue(grp, &value, sizeof value, 0);
+          bytes->SetItemValueDefined(grp, true, 0);
+          if (record->pclGetTabColumnMemo()->nGetNbElement() > 0) {
+            const CAny memo = text(L"host " + std::to_wstring(written));
+            record->pclGetTabColumnMemo()->tGetAt(0)->bSetValue(&memo, 0);
+          }
+        } else if (kind == 'M') {
+          answer += std::to_string(access->bZModifie(0, 0, kLock)) + " " + table() + " " + seenNow();
+        } else if (kind == 'f') {
+          CAny low, high;
+          low.SetI4(1);
+          high.SetI4(3);
+          answer += std::to_string(access->bZFiltre(c.item, &low, 1, &high, 1, nullptr));
+        } else if (kind == 'O') {
+          answer += " " + seenNow();
+        } else {
+          FAIL() << "unknown step " << kind;
+        }
+        answer += " error=" + std::to_string(ContextError()->dwGetErrorId());
+        // What the step sent.
+        for (const std::string& sent : texts) answer += " sent: " + sent;
+        texts.clear();
+        steps.push_back(answer);
+      });
+      recording.reset();
+      ASSERT_NO_FATAL_FAILURE(EndWalk());
+    }
+    ExpectSameWalks(seen[0], seen[1]);
+    // The writes reached rows, and the host's values went out.
+    auto count = [&](const char* part) { return CountSteps(seen[0], part); };
+    EXPECT_GT(count(" sent: UPDATE"), 0);
+    if (!c.setup.empty()) {
+      EXPECT_GT(count("n0 ") + count("s0 "), 0) << "a move failed";
     }
   }
 }
@@ -1425,14 +1673,7 @@ TEST_F(GVDataAccessBrowseTest, APrefixSearchAskedAgainIsTheSearchBuiltAnew) {
     OpenMany(nullptr, false, run.mode, L"words");
     if (run.noBackslashEscapes) Exec(L"SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
 
-    auto text = [](const std::wstring& value) {
-      CAny any;
-      any.__SetType(KSTYPE_DSTRW, 0);
-      CXYString<wchar_t> whole;
-      whole.nAffecte(value.data(), static_cast<int>(value.size()));
-      any.m_clIntern.SetValue(&whole);
-      return any;
-    };
+    const auto text = &WideText;
     // The host's text setter makes an 8-bit text of it.
     auto hostText = [](const std::wstring& value) {
       CAny any;
