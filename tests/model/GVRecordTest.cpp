@@ -226,6 +226,64 @@ TEST_F(RecordTest, RowsCopyBetweenCurrentAndOriginalAndModificationsShow) {
   EXPECT_EQ(record->pclGetCurrentRecordValue()->eGetState(), GV_RECORDSTATE_DELETED);
 }
 
+// An original row left to a source is made by its routine, once, before
+// either accessor answers (the block's reader as the whole row's); the
+// row is marked read and takes the current row's state at once; a copy of
+// the current row into the original forgets the source.
+TEST_F(RecordTest, AnOriginalLeftToItsSourceIsMadeOnceBeforeAnyoneReadsIt) {
+  CGVRecord* record = Build(Describe({{L"k", GV_IT_I4, 4, 0x4000, true}}));
+  CGVColumn* key = record->pclGetColumnNoRef(0);
+  struct SSource {
+    CGVRecord* record;
+    IGVItemDescription* item;
+    int made;
+  } source{record, key->piGetItemNoRef(), 0};
+  // The routine writes 5 into the original row (as a statement writes the
+  // row it read), reading it through the accessors itself.
+  const CGVRecord::PFNMAKEORIGINAL make = [](void* argument) {
+    auto* made = static_cast<SSource*>(argument);
+    ++made->made;
+    const int32_t five = 5;
+    made->record->pclGetOriginalGVZBRecord()->SetItemValue(made->item, &five, sizeof five, 0);
+    made->record->pclGetOriginalGVZBRecord()->SetItemValueDefined(made->item, true, 0);
+  };
+  CAny seven;
+  seven.SetI4(7);
+  ASSERT_TRUE(key->bSetValue(&seven, 0));
+  record->pclGetCurrentRecordValue()->SetState(GV_RECORDSTATE_DELETED);
+  for (const int reader : {0, 1, 2}) {
+    SCOPED_TRACE(reader);
+    source.made = 0;
+    record->LeaveOriginalRecord(make, &source);
+    EXPECT_TRUE(record->bRecordRead());
+    EXPECT_EQ(record->pGetOriginalSource(), &source);
+    EXPECT_EQ(source.made, 0);
+    CAny original;
+    if (reader == 0) {
+      ASSERT_TRUE(key->bGetOriginalValue(&original, 0));
+    } else if (reader == 1) {
+      ASSERT_TRUE(record->pclGetOriginalRecordValue()->bGetItemValue(&original, key->piGetItemNoRef()));
+    } else {
+      // Back into the current row.
+      ASSERT_TRUE(record->bCopyOriginalRecordToCurrentRecord());
+      ASSERT_TRUE(key->bGetCurrentValue(&original, 0));
+    }
+    EXPECT_EQ(TextOf(original), L"5");
+    EXPECT_EQ(record->pclGetOriginalRecordValue()->eGetState(), GV_RECORDSTATE_DELETED);
+    EXPECT_EQ(source.made, 1);
+    EXPECT_EQ(record->pGetOriginalSource(), nullptr);
+    ASSERT_TRUE(key->bSetValue(&seven, 0));
+  }
+  // Written whole: the source is never asked.
+  source.made = 0;
+  record->LeaveOriginalRecord(make, &source);
+  ASSERT_TRUE(record->bCopyCurrentRecordToOriginalRecord());
+  CAny original;
+  ASSERT_TRUE(key->bGetOriginalValue(&original, 0));
+  EXPECT_EQ(TextOf(original), L"7");
+  EXPECT_EQ(source.made, 0);
+}
+
 // An integer item that kept its original bytes and marks is told at once;
 // whenever that answer is 1, comparing the original value read gives the
 // same, and anything else (another type, a changed value, an item unmarked
