@@ -467,9 +467,10 @@ class CGVStatement : public CInterf {
   // original records, the out-of-range and found states, the browse
   // started. Answers `done`.
   void _StartMove(eGV_PARSEDIRECTION direction);
-  // `leaveMemos`: the row reached is left to the result by the originals
+  // `leaveOriginals`: the row reached is left to the result by the originals
   // (a successful one-row move, _bCanLeaveOriginals and `read`).
-  BOOL _bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange, bool leaveMemos = false);
+  BOOL _bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange,
+                 bool leaveOriginals = false);
   // One step of the current record's fill plan from the current row
   // (GVSQLColumnRead.cpp): a column of the driver's factory by the step,
   // any other by its own bSetValueFromDB; a value the SQL statement could

@@ -724,13 +724,13 @@ void CGVStatement::_StartMove(eGV_PARSEDIRECTION direction) {
 }
 
 BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange,
-                             bool leaveMemos) {
+                             bool leaveOriginals) {
   if (done) {
     if (!outOfRange) {
       const bool searching =
           m_pclSearch != nullptr && m_pclSearch->eGetState() != CGVRecherche::STATE_INACTIVE;
       m_bRawFound = searching ? m_pclSearch->bZTrouve() : 1;
-      if (leaveMemos) {
+      if (leaveOriginals) {
         // The originals wait on the result's row (the caller checked
         // _bCanLeaveOriginals, and that `read` is set).
         _SetStmtOriginalLeavingMemos(direction);
