@@ -410,7 +410,7 @@ class CGVStatement : public CInterf {
   void _CopySQLError();
   void _ReleaseStmtOriginalRecord();
   BOOL _bAllocStmtOriginalRecord();
-  // ---- Originals whose memos wait (GVStatementFetch.cpp) ----
+  // ---- Originals left to the result (GVStatementFetch.cpp) ----
   // A one-row move along the result (bFetchPlainStep) leaves most of the
   // row it reached out of the originals until someone needs them: the
   // statement original record takes the row's state and block (the block

@@ -278,7 +278,7 @@ BOOL CGVStatement::bSetStmtOriginalRecord(int direction, bool* copied) {
   return TRUE;
 }
 
-// ---- Originals whose memos wait (see GVStatement.h) ----
+// ---- Originals left to the result (see GVStatement.h) ----
 
 bool CGVStatement::_bCanLeaveOriginals() const {
   // The plan the last fill used (the flag is false without one); the fill
