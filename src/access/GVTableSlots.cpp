@@ -141,7 +141,9 @@ int CGVTable::bZPositionne(IGVContext* context, const wchar_t* item, unsigned in
 }
 
 int CGVTable::bGetBLOB(IGVContext* context, unsigned int item, CAny* value) {
-  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+  // The memo was read with its row (a file attached to it is read from
+  // the disk): the server is not asked.
+  return _Forward<int>(context, kForwardNoWait, [&](CGVDataAccess* dataAccess) {
     if (value == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bGetBLOB(item, value);
   });

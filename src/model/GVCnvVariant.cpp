@@ -208,9 +208,9 @@ size_t WidenAsciiBlocks(const unsigned char* bytes, size_t n, Unit* out) {
 
 // A text of `n` ASCII bytes widened into exactly `n` units at `out`: whole
 // blocks, then the last eight bytes' word (units already written are
-// written again, the same).
+// written again, the same). Inline: the short texts' reading runs it.
 template <typename Unit>
-void WidenAscii(const unsigned char* bytes, size_t n, Unit* out) {
+[[gnu::always_inline]] inline void WidenAscii(const unsigned char* bytes, size_t n, Unit* out) {
   size_t done = WidenAsciiBlocks<false>(bytes, n, out);
   if (done == n) return;
   if (n < 8 || std::endian::native != std::endian::little) {
@@ -412,7 +412,22 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
   if (characters == 0 || characters > static_cast<size_t>(STRMEM_MAX_REQUEST)) return false;
   if (target->nSetLength(static_cast<int>(characters)) != STRMEM_OK || target->pszGetBuffer() == nullptr)
     return false;
-  DecodeUtf8<false>(bytes, n, target->pszGetBuffer());
+  // Exactly the characters measured: nothing is written past them (the
+  // room holds no more than the text).
+  wchar_t* out = target->pszGetBuffer();
+  ForEachPiece(
+      bytes, n,
+      [&out](const unsigned char* run, size_t count) {
+        WidenAscii(run, count, out);
+        out += count;
+      },
+      [&out](uint32_t codePoint) {
+        if constexpr (sizeof(wchar_t) == 4) {
+          *out++ = static_cast<wchar_t>(codePoint);
+        } else {
+          PutUtf16(codePoint, [&out](uint32_t unit) { *out++ = static_cast<wchar_t>(unit); });
+        }
+      });
   target->SetUtilLength(static_cast<int>(characters));
   target->__SetFlags(0);
   return true;

@@ -533,7 +533,9 @@ BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
     return TRUE;
   }
   if (m_pclValue == nullptr) return FALSE;
-  if (m_csAttachedFile.nTaille() != 0 && m_pclValue->bIsNull()) {
+  // A file attached to a NULL value is loaded first (the value's NULL flag
+  // asked first: most values read are not NULL).
+  if (m_pclValue->bIsNull() && m_csAttachedFile.nTaille() != 0) {
     if (!m_pclValue->bLoadFile(m_csAttachedFile.pszGet(), m_pclError, 1)) return FALSE;
   }
   if (m_pclValue->eGetVarType() == GV_VARTYPE_ANY && CopyTextIntoHeldText(target, *m_pclValue->pclGetValue()))

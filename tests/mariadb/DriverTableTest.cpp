@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -524,6 +525,60 @@ TEST_F(DriverTableBrowseTest, EveryRowOnceInKeyOrderBothWays) {
     backward.push_back(id);
   std::reverse(backward.begin(), backward.end());
   EXPECT_EQ(backward, order) << TableError();
+}
+
+// The memo read through bGetBLOB row after row into one host value, as a
+// host program reads it, both ways along the key: each row's own text
+// (ASCII, accented, above U+FFFF, empty, NULL, longer than the short texts
+// and than a window's room), and the value the host was given for the row
+// before, kept aside by the host, still that row's text.
+TEST_F(DriverTableBrowseTest, AMemoReadRowAfterRowIntoOneValueIsEachRowsTextAndLeavesEarlierOnesAlone) {
+  const std::wstring kinds[] = {L"",
+                                L"plain ascii memo",
+                                L"\u00e9t\u00e9 accented",
+                                L"smile \U0001F600 above",
+                                std::wstring(100, L'x') + L" longer than a short text",
+                                std::wstring(3000, L'y') + L" \u00e9 long"};
+  // Rows by their id: every 7th NULL, the others one of the texts above
+  // followed by the id (the empty one alone).
+  const auto expected = [&](int id) -> std::optional<std::wstring> {
+    if (id % 7 == 0) return std::nullopt;
+    const std::wstring& kind = kinds[static_cast<size_t>(id % 6)];
+    return kind.empty() ? kind : kind + L" " + std::to_wstring(id);
+  };
+  for (int id = 1; id <= kRows; ++id) {
+    const std::optional<std::wstring> text = expected(id);
+    std::wstring literal = L"NULL";
+    if (text) {
+      literal = L"'";
+      for (wchar_t c : *text) literal += c == L'\'' ? std::wstring(L"''") : std::wstring(1, c);
+      literal += L"'";
+    }
+    ASSERT_TRUE(Run(L"UPDATE " + database + L".people SET notes = " + literal + L" WHERE id = " + std::to_wstring(id)));
+  }
+  const auto shown = [](const CAny& value) -> std::optional<std::wstring> {
+    if ((value.m_clIntern.m_wType & KSTYPE_FLAG_NULL) != 0) return std::nullopt;
+    return Text(value);
+  };
+  for (const bool backward : {false, true}) {
+    SCOPED_TRACE(backward ? "backward" : "forward");
+    CAny memo;
+    CAny kept;
+    std::optional<std::wstring> keptText;
+    int rows = 0;
+    for (int id = MoveIn(&context, backward ? GV_PARSE_LAST : GV_PARSE_FIRST); id > 0 && rows <= kRows;
+         id = MoveIn(&context, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT)) {
+      ++rows;
+      ASSERT_EQ(CallSlot<int>(table, ts::kTableGetBLOB, Ctx(), 0u, &memo), 1) << TableError();
+      EXPECT_EQ(shown(memo), expected(id)) << id;
+      if (rows > 1) {
+        EXPECT_EQ(shown(kept), keptText) << id;
+      }
+      kept = memo;
+      keptText = expected(id);
+    }
+    EXPECT_EQ(rows, kRows);
+  }
 }
 
 // Skips, a count in the middle of a browse, and a browse along another key

@@ -492,6 +492,28 @@ SValueState StateOf(CGVConvertVariant* value) {
   return state;
 }
 
+TEST_F(ConvertVariantTest, AServerTextBeyondTheKeptRoomsLimitIsReadWholeIntoRoomForItsCharacters) {
+  // More than a million characters, beyond what a value keeps aside as
+  // room: the text is measured, then written into room for exactly its
+  // characters, nothing past it (an end of ASCII then longer characters
+  // once was written eight characters at a time).
+  const std::string tails[] = {"ab\xC3\xA9\xE2\x82\xAC\xE2\x82\xAC", "\xF0\x9F\x98\x80xyz", "plain ascii end",
+                               "abcdefg\xE4\xB8\xAD"};
+  for (const std::string& head : {std::string("\xC3\xA9"), std::string("a run of ascii \xC3\xA9 ")}) {
+    std::string body;
+    while (body.size() < (size_t{1} << 21) + 64) body += head;
+    for (const std::string& tail : tails) {
+      const std::string text = body + tail;
+      SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " bytes");
+      CXYString<wchar_t> converted;
+      ASSERT_EQ(converted.nConversion(text.data(), static_cast<int>(text.size()), 65001), 0);
+      CGVConvertVariant* value = Any(KSTYPE_DSTRW);
+      ASSERT_TRUE(value->bSetValueDB(text.data(), static_cast<unsigned long>(text.size()), 65001));
+      EXPECT_TRUE(TextOf(value) == std::wstring(converted.pszGet(), static_cast<size_t>(converted.nGetLongueur())));
+    }
+  }
+}
+
 TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
   // A pair of values for each target, one read by bSetValueDB, the other by
   // nPutUtf8Text (bSetValueDB where it answers -1), text after text: the
