@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 #include "driver/GVError.h"
@@ -41,8 +42,11 @@ inline long StatusKB(const char* key) {
   return 0;
 }
 
-// Resets the peak resident set to the current one.
+// Resets the peak resident set to the current one, after handing the heap's
+// free pages back, so that a run after another that left them resident still
+// shows what it needs.
 inline void ResetPeak() {
+  malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }

@@ -20,6 +20,9 @@
 // same sizes), stores each result, walks it and converts every value into
 // the same kinds of values (integers, wide texts, a decimal as a real, a
 // date and time).
+// Odbc: MariaDB's ODBC driver, the peer a host would otherwise use, runs one
+// SELECT of the whole table in the browse's order and reads every value by a
+// call (bench/OdbcReader.h); built only where unixODBC was found.
 //
 // Each benchmark reports rows per CPU second and the peak memory that one
 // browse adds to the process (peak resident set, reset before the run).
@@ -43,6 +46,9 @@
 
 #include "BenchServer.h"
 #include "RawReader.h"
+#ifdef OV_BENCH_ODBC
+#include "OdbcReader.h"
+#endif
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -185,11 +191,19 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
   Report(state, rows, peakKB);
 }
 
+bool bByKey(SBrowse browse) { return std::wcscmp(browse.item, L"id") == 0; }
+
+// The browse's order, with the driver's text.
+std::string OrderBy(SBrowse browse) {
+  const char* direction = browse.backward ? " DESC" : "";
+  return bByKey(browse) ? std::string(" ORDER BY 1") + direction
+                        : std::string(" ORDER BY 2") + direction + ",1" + direction;
+}
+
 // The SELECT of a window: after (or before) the last row read, in the
 // browse's order, with the driver's texts.
 std::string WindowText(SBrowse browse, const SRawRow* last, long limit) {
-  const bool byKey = std::wcscmp(browse.item, L"id") == 0;
-  const char* direction = browse.backward ? " DESC" : "";
+  const bool byKey = bByKey(browse);
   std::string text = Columns();
   if (last != nullptr) {
     const char* op = browse.backward ? "<" : ">";
@@ -201,9 +215,7 @@ std::string WindowText(SBrowse browse, const SRawRow* last, long limit) {
       text += std::string(" WHERE `grp`") + op + group + " OR `grp`=" + group + " AND `id`" + op + id;
     }
   }
-  text += byKey ? std::string(" ORDER BY 1") + direction
-                : std::string(" ORDER BY 2") + direction + ",1" + direction;
-  return text + " LIMIT " + std::to_string(limit);
+  return text + OrderBy(browse) + " LIMIT " + std::to_string(limit);
 }
 
 // Raw: the same windows through the client library.
@@ -237,11 +249,44 @@ void BrowseRaw(benchmark::State& state, SBrowse browse) {
   Report(state, rows, peakKB);
 }
 
+// Odbc: the whole table in one SELECT through the ODBC driver.
+void BrowseOdbc(benchmark::State& state, SBrowse browse) {
+#ifdef OV_BENCH_ODBC
+  if (!Prepare(state)) return;
+  static COdbcReader reader("ov_bench");
+  if (!reader.bConnected()) {
+    state.SkipWithError(reader.Problem().c_str());
+    return;
+  }
+  const std::string sql = Columns() + OrderBy(browse);
+  long rows = 0;
+  long peakKB = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = StatusKB("VmRSS");
+    const long read = reader.ReadAll(sql);
+    if (read < 0) {
+      state.SkipWithError(reader.Problem().c_str());
+      break;
+    }
+    peakKB = std::max(peakKB, StatusKB("VmHWM") - base);
+    if (read != RowCount()) state.SkipWithError("not every row was read");
+    rows += read;
+  }
+  Report(state, rows, peakKB);
+#else
+  (void)browse;
+  state.SkipWithError("built without the ODBC peer: unixODBC (unixodbc-dev) was not found");
+#endif
+}
+
 #define OV_BROWSE_CASE(Name, Item, Backward)                                                          \
   void BM_##Name##_Table(benchmark::State& state) { BrowseTable(state, SBrowse{Item, Backward}); } \
   void BM_##Name##_Raw(benchmark::State& state) { BrowseRaw(state, SBrowse{Item, Backward}); }     \
+  void BM_##Name##_Odbc(benchmark::State& state) { BrowseOdbc(state, SBrowse{Item, Backward}); }   \
   BENCHMARK(BM_##Name##_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime());                 \
-  BENCHMARK(BM_##Name##_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime())
+  BENCHMARK(BM_##Name##_Raw)->Unit(benchmark::kMillisecond)->MinTime(MinTime());                   \
+  BENCHMARK(BM_##Name##_Odbc)->Unit(benchmark::kMillisecond)->MinTime(MinTime())
 
 OV_BROWSE_CASE(ByKeyForward, L"id", false);
 OV_BROWSE_CASE(ByKeyBackward, L"id", true);

@@ -21,7 +21,7 @@
 //
 // Each benchmark reports rows per CPU second and the peak memory that one
 // execution adds to the process (peak resident set, reset before the run).
-// scripts/statement-bench-ratios.py turns one run's figures into ratios to
+// scripts/bench-ratios.py turns one run's figures into ratios to
 // the Raw reader of the same case.
 //
 // The server: OVTEST_MARIADB_SOCKET (or _HOST and _PORT), _USER and

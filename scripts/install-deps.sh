@@ -9,11 +9,16 @@
 # refuses 32-bit programs also gets qemu-user: 32-bit Wine runs there under
 # qemu-i386 (scripts/build-windows.sh). Installing wine32 there prints an
 # "Exec format error" from a 32-bit post-install step; it is harmless.
+# With PACKAGE arguments it installs those instead, when missing (what a
+# benchmark's script needs beyond the build's).
+#
+# usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev
           mariadb-server mariadb-client libmariadb-dev openssl
           libpg-query-dev libprotobuf-c-dev valgrind)
+[ $# -eq 0 ] || packages=("$@")
 if [ "${OV_WINDOWS:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest)
 fi

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The browse benchmark (a table browsed through IGVTable beside the raw
-# client library) against a private server; see run-server-bench.sh.
+# client library and MariaDB's ODBC driver) against a private server; see
+# run-server-bench.sh and browse-bench-setup.sh.
 #
 # usage: scripts/run-browse-bench.sh [benchmark options...]
-exec "$(dirname "$0")/run-server-bench.sh" BrowseBench "$@"
+set -euo pipefail
+here=$(dirname "$0")
+. "$here/browse-bench-setup.sh"
+exec "$here/run-server-bench.sh" BrowseBench "$@"
