@@ -316,6 +316,9 @@ int CGVDriverSQL::bExecute(int* out, int handle, const wchar_t* text, CTabValPar
       const int ran = bExecute(error, &statement, connection, text, parameters, flags);
       if (statement == nullptr) return ran;
       CHeldStatement held(statement, {this});
+      // Without an out handle nobody could read or free the statement: its
+      // result is dropped here rather than kept to the driver's end.
+      if (out == nullptr) return ran;
       const int number = statement->nGetStmtNumber();
       if (!m_clStatements.bAdd(number, statement, &statement->pclGetError()->rclGetWriteLock())) {
         CGVDriver::g_SetErrorNoMemory(error);

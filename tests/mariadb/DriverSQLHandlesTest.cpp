@@ -76,6 +76,12 @@ TEST_F(DriverSQLHandlesTest, StatementsWithoutResultAndFailures) {
   EXPECT_EQ(statement, 0) << "no result columns, no statement";
   EXPECT_EQ(Interface()->dwGetNumStatement(), 0u);
 
+  // A result that nobody could read or free is not kept.
+  EXPECT_EQ(Call<int>(kSqlExecute, static_cast<int*>(nullptr), connection, L"SELECT id FROM t",
+                      static_cast<CTabValParser*>(nullptr), 0u),
+            1);
+  EXPECT_EQ(Interface()->dwGetNumStatement(), 0u);
+
   EXPECT_EQ(Call<int>(kSqlExecute, &statement, connection, L"SELECT nothing FROM nowhere",
                       static_cast<CTabValParser*>(nullptr), 0u),
             0);
