@@ -20,6 +20,10 @@
 #include "runtime/XErrorModule76.h"
 #include "support/Utf8Hex.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,15 +57,25 @@ fs::path PathOf(const std::wstring& name) {
 
 // Names beyond ASCII: Latin-1, CJK, and a character above U+FFFF (a
 // surrogate pair on Windows).
+unsigned long ProcessId() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
 const wchar_t* const kNames[] = {L"caf\u00E9", L"\u5317\u4EAC", L"smile \U0001F600"};
 
 class FileSystemTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process in the name: CTest runs each case in a process of its
+    // own, several at once, where the counter and even the fixture's
+    // address come out the same.
     static int serial = 0;
     m_root = fs::temp_directory_path() /
-             (L"ov-fstree-" + std::to_wstring(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) + L"-" +
-              std::to_wstring(++serial));
+             (L"ov-fstree-" + std::to_wstring(ProcessId()) + L"-" + std::to_wstring(++serial));
     std::error_code ignored;
     fs::remove_all(m_root, ignored);
     ASSERT_TRUE(fs::create_directory(m_root));
