@@ -8,7 +8,9 @@
 # cases named in LEAVE_OUT are not started, and REASON says why. A case
 # still running after OV_CASE_SECONDS (default 300) is ended: the emulator
 # at times hangs on the exception instead of ending the process, and the
-# case is then counted by what it printed, as above.
+# case is then counted by what it printed, as above. A case that failed
+# runs once more, alone, after all the others: it counts by that run, and
+# the first run's output is printed (RAN AGAIN).
 #
 # usage: scripts/gtest-each-case.sh LEAVE_OUT REASON COMMAND... PROGRAM.exe
 #   LEAVE_OUT: a file of cases (Suite.Case, one a line; # starts a comment)
@@ -58,7 +60,21 @@ for index in "${!cases[@]}"; do
 done
 wait
 
-passed=0 failed=0 skipped=0 not_started=0
+# What a case's run came to: passed, skipped or failed.
+outcome() {
+  local index=$1 status output
+  status=$(cat "$work/$index.status")
+  output=$(tr -d '\r' <"$work/$index.out")
+  if [ "$status" = 0 ] && grep -q '^\[       OK \] ' <<<"$output"; then
+    echo passed
+  elif grep -q '^\[  SKIPPED \] \|: Skipped$' <<<"$output" && ! grep -q 'Failure$' <<<"$output"; then
+    echo skipped
+  else
+    echo failed
+  fi
+}
+
+passed=0 failed=0 skipped=0 not_started=0 again=0
 for index in "${!cases[@]}"; do
   name=${cases[$index]}
   if [ -n "${left_out[$name]:-}" ]; then
@@ -66,20 +82,32 @@ for index in "${!cases[@]}"; do
     not_started=$((not_started + 1))
     continue
   fi
-  status=$(cat "$work/$index.status")
-  output=$(tr -d '\r' <"$work/$index.out")
-  if [ "$status" = 0 ] && grep -q '^\[       OK \] ' <<<"$output"; then
-    passed=$((passed + 1))
-  elif grep -q '^\[  SKIPPED \] \|: Skipped$' <<<"$output" && ! grep -q 'Failure$' <<<"$output"; then
-    # The message follows GoogleTest's "Skipped" line.
-    echo "SKIPPED: $name: $(sed -n '/: Skipped$/{n;p;q}' <<<"$output")"
-    skipped=$((skipped + 1))
-  else
-    echo "$output"
-    echo "FAILED: $name (exit status $status)"
-    failed=$((failed + 1))
+  result=$(outcome "$index")
+  if [ "$result" = failed ]; then
+    # A failed case runs once more, alone: the emulator at times ends or
+    # hangs a sound case. It passes only if that run passes, and the first
+    # run's output is shown either way.
+    echo "RAN AGAIN, ALONE: $name (exit status $(cat "$work/$index.status")); its first run:"
+    tr -d '\r' <"$work/$index.out"
+    mv "$work/$index.out" "$work/$index.first"
+    run_case "$index" "$name" "$@"
+    result=$(outcome "$index")
+    [ "$result" = failed ] || again=$((again + 1))
   fi
+  case $result in
+    passed) passed=$((passed + 1)) ;;
+    skipped)
+      # The message follows GoogleTest's "Skipped" line.
+      echo "SKIPPED: $name: $(tr -d '\r' <"$work/$index.out" | sed -n '/: Skipped$/{n;p;q}')"
+      skipped=$((skipped + 1))
+      ;;
+    *)
+      tr -d '\r' <"$work/$index.out"
+      echo "FAILED: $name (exit status $(cat "$work/$index.status"))"
+      failed=$((failed + 1))
+      ;;
+  esac
 done
 echo "${#cases[@]} cases, one a process: $passed passed, $failed failed, $skipped skipped," \
-  "$not_started left out"
+  "$not_started left out; $again of them ended well only when run again alone"
 [ "$failed" = 0 ]
