@@ -419,6 +419,59 @@ TEST_F(GVDataAccessTest, StateQuestionsForAnItemNeverBrowsed) {
   EXPECT_EQ(count, 0);
 }
 
+// The out-of-range flag of an item's statement: the one the browse asks on
+// every row (the statement last found by that very name) answers as the
+// table of statements does for any name, through browses on two items, a
+// statement's key change, and a close and reopen.
+TEST_F(GVDataAccessTest, TheOutOfRangeFlagIsTheNamedStatementsWhicheverWasLastFound) {
+  CGVDataAccess* access = Opened(L"town");
+  const wchar_t* const asks[] = {L"id", L"id", L"ID", L"town", L"TOWN", L"id", L"name", L"nobody", L"id"};
+  const auto expectAsFound = [&](const char* phase) {
+    for (const wchar_t* item : asks) {
+      SCOPED_TRACE(std::string(phase) + " " + N(item));
+      ContextError()->Reset();
+      int out = -7;
+      const BOOL answered = access->bZEndehors(item, &out);
+      // The general path, asked after, so that it leaves the last found
+      // name to the next ask as it was.
+      CGVStatement* statement = access->_pclFindStatement(item);
+      int expected = -7;
+      if (statement != nullptr) {
+        statement->ZEndehors(&expected);
+        statement->nRelease();
+      }
+      EXPECT_EQ(answered, statement != nullptr ? TRUE : FALSE);
+      EXPECT_EQ(out, expected);
+      if (statement == nullptr) {
+        EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoStatement) << ContextDump();
+      }
+    }
+  };
+  expectAsFound("before any browse");
+  eGV_LOCKTYPE granted;
+  // Along "id" past the last of its two rows: out of range.
+  ASSERT_TRUE(access->bZLitxxx(L"id", GV_PARSE_FIRST, 1, kLock, &granted, 0)) << ContextDump();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(access->bZLitxxx(L"id", GV_PARSE_NEXT, 1, kLock, &granted, 0));
+  int out = 0;
+  ASSERT_TRUE(access->bZEndehors(L"id", &out));
+  ASSERT_EQ(out, 1);
+  expectAsFound("id past its end");
+  // Along "town" on its first row: in range, while "id" stays out.
+  ASSERT_TRUE(access->bZLitxxx(L"town", GV_PARSE_FIRST, 1, kLock, &granted, 0)) << ContextDump();
+  ASSERT_TRUE(access->bZEndehors(L"town", &out));
+  ASSERT_EQ(out, 0);
+  expectAsFound("town first");
+  // The statement of "town" moved to "name": "town" has none any more.
+  ASSERT_TRUE(access->bZEndehors(L"town", &out));
+  ASSERT_TRUE(access->_bChangeStatementKey(L"name", L"town", nullptr));
+  expectAsFound("town renamed name");
+  // A close lets every statement go; the reopened access has none.
+  ASSERT_TRUE(access->bZEndehors(L"name", &out));
+  ASSERT_TRUE(access->bZFerme());
+  ASSERT_TRUE(access->bZOuvre(kAccess, nullptr)) << ContextDump();
+  expectAsFound("reopened");
+}
+
 TEST_F(GVDataAccessTest, MemosBeforeAnyRead) {
   CGVDataAccess* access = Opened(L"town");
   const std::filesystem::path file = std::filesystem::temp_directory_path() / UniqueName(L"ovmemo");
