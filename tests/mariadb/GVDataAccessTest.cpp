@@ -19,6 +19,7 @@
 #include "hostvalues/AnyCalc.h"
 #include "mariadb/DataAccessFixture.h"
 #include "mariadb/MySQLDataAccess.h"
+#include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/ServerRows.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -482,6 +483,84 @@ TEST_F(GVDataAccessTest, MemosBeforeAnyRead) {
   EXPECT_TRUE(access->bGetBLOB(0, &value)) << ContextDump();
   EXPECT_FALSE(access->bGetBLOB(3, &value));
   EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorInvalidParameter);
+}
+
+// A description of a class derived from the driver's: the data access asks
+// it through its slots (counted here), as it does the host's own.
+class CAskedDescription : public CMySQLDataSourceDescription {
+ public:
+  using CMySQLDataSourceDescription::CMySQLDataSourceDescription;
+  IGVItemDescription* piGVGetMemo(int n) override {
+    ++m_nAsked;
+    return CMySQLDataSourceDescription::piGVGetMemo(n);
+  }
+  int m_nAsked = 0;
+};
+
+// The memo read from the driver's own description in place answers what
+// the read through the description's slots answers: each row's memo along
+// one item, then another, its NULL, and the refusal of an unknown memo.
+TEST_F(GVDataAccessTest, MemosReadInPlaceAnswerAsTheDescriptionsSlotsDo) {
+  auto* asked = new CAskedDescription(connection, error);
+  asked->AddRef();
+  descriptions.push_back(asked);
+  asked->SetLogicalName(L"town");
+  asked->SetDBName(L"town");
+  ASSERT_TRUE(asked->bInitDataSourceDescriptionFromDB(L"town", 1)) << Dump();
+  asked->UpdateRecordSize();
+  ASSERT_EQ(CGVDataSourceDescription::g_pclOwn(asked), nullptr);
+  CGVDataAccess* slots = driver->pclAllocDataAccess(asked, connection, ContextError());
+  ASSERT_NE(slots, nullptr);
+  slots->AddRef();
+  slots->SetContext(context);
+  accesses.push_back(slots);
+  ASSERT_TRUE(slots->bZOuvre(kAccess, nullptr)) << ContextDump();
+  CGVDataAccess* own = Opened(L"town");
+  ASSERT_NE(CGVDataSourceDescription::g_pclOwn(own->piGetDataSourceDescriptionNoRef()), nullptr);
+
+  // What a memo read answers: its result, its value's type and text, and
+  // the error it left.
+  const auto read = [&](CGVDataAccess* access, unsigned memo) {
+    ContextError()->Reset();
+    CAny value;
+    const BOOL done = access->bGetBLOB(memo, &value);
+    const wchar_t* chars = L"";
+    if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
+      value.m_clIntern.nGetPCWSTR(&chars);
+    return std::to_string(done) + " " + std::to_string(value.m_clIntern.m_wType) + " " +
+           N(chars != nullptr ? chars : L"") + " error=" + std::to_string(ContextError()->dwGetErrorId());
+  };
+  const struct {
+    const wchar_t* item;
+    eGV_PARSEDIRECTION direction;
+  } moves[] = {{L"id", GV_PARSE_FIRST}, {L"id", GV_PARSE_NEXT},     {L"town", GV_PARSE_LAST},
+               {L"town", GV_PARSE_PREVIOUS}, {L"id", GV_PARSE_LAST}, {L"id", GV_PARSE_PREVIOUS}};
+  std::vector<std::string> seen;
+  for (const auto& move : moves) {
+    SCOPED_TRACE(N(move.item) + " " + std::to_string(move.direction));
+    eGV_LOCKTYPE granted;
+    ASSERT_TRUE(own->bZLitxxx(move.item, move.direction, 1, kLock, &granted, 0)) << ContextDump();
+    ASSERT_TRUE(slots->bZLitxxx(move.item, move.direction, 1, kLock, &granted, 0)) << ContextDump();
+    for (unsigned memo : {0u, 1u, 3u}) {
+      SCOPED_TRACE(memo);
+      const int before = asked->m_nAsked;
+      const std::string mine = read(own, memo);
+      EXPECT_EQ(mine, read(slots, memo));
+      // The slots are asked for a memo the description counts.
+      if (memo == 0) {
+        EXPECT_GT(asked->m_nAsked, before);
+      }
+      seen.push_back(mine);
+    }
+  }
+  // Both rows' memos were read, the NULL one included, and unknown ones refused.
+  const auto any = [&](const std::function<bool(const std::string&)>& test) {
+    return std::find_if(seen.begin(), seen.end(), test) != seen.end();
+  };
+  EXPECT_TRUE(any([](const std::string& s) { return s.rfind("1 ", 0) == 0 && s.find(" first ") != std::string::npos; }));
+  EXPECT_TRUE(any([](const std::string& s) { return s.rfind("1 ", 0) == 0 && s.find(" first ") == std::string::npos; }));
+  const std::string refused = "error=" + std::to_string(kUserErrorInvalidParameter);
+  EXPECT_TRUE(any([&](const std::string& s) { return s.rfind("0 ", 0) == 0 && s.find(refused) != std::string::npos; }));
 }
 
 // Whether a browse SELECT may carry a row limit: never along a real, always
