@@ -561,6 +561,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The description's memo `memo` with one external reference; null, with
   // user error 44, when there is none.
   IGVItemDescription* _piGetMemoItem(unsigned int memo);
+  // The value of memo `item` (bGetBLOB past the memo's lookup): the current
+  // statement's, else the current record's.
+  BOOL _bGetMemoValue(IGVItemDescription* item, CAny* value);
 
   CGVError* m_pclError = nullptr;
   CGVRecord* m_pclRecord = nullptr;

@@ -433,7 +433,14 @@ BOOL CGVDataAccess::bLockUnlockRecord(CGVStatement*, eGV_LOCKTYPE, long, eGV_LOC
 // ---- State ----
 
 BOOL CGVDataAccess::bZEndehors(const wchar_t* item, int* out) {
-  const CHeldRef<CGVStatement> held(_pclFindStatement(item != nullptr ? item : _pszGetDefaultParseItem()));
+  const wchar_t* name = item != nullptr ? item : _pszGetDefaultParseItem();
+  // The statement last found by this very name, the browse's own on every
+  // row: its flag is read without a reference, as the read calls nothing.
+  if (const CGVStatement* last = m_clStatements.pclPeekLastFound(name); last != nullptr) {
+    last->ZEndehors(out);
+    return TRUE;
+  }
+  const CHeldRef<CGVStatement> held(_pclFindStatement(name));
   CGVStatement* const statement = held.get();
   if (statement == nullptr) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStatement, kUserErrorNoStatement, item, item);

@@ -18,6 +18,7 @@
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "model/GVColumn.h"
+#include "model/GVDataSourceDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "runtime/UserErrors.h"
@@ -446,21 +447,31 @@ BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
     value->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
     return TRUE;
   }
-  IGVItemDescription* item = _piGetMemoItem(memo);
-  if (item == nullptr) return FALSE;
-  BOOL result = FALSE;
-  if (m_pclCurrentStatement != nullptr) {
-    result = m_pclCurrentStatement->bGetBLOB(item, value);
-  } else {
-    CGVColumn* column = m_pclRecord->pclGetColumnNoRef(item);
-    if (column != nullptr) {
-      result = column->bGetCurrentValue(value, 0);
-    } else {
+  // The driver's own description is read in place, without a reference:
+  // it keeps its memos while the data access holds it, and the read lets
+  // nothing go. Any other is asked through its slots.
+  if (CGVDataSourceDescription* own = CGVDataSourceDescription::g_pclOwn(m_piDescription); own != nullptr) {
+    IGVItemDescription* item =
+        memo < static_cast<unsigned>(own->nGetNumMemos()) ? own->pclGetMemo(static_cast<int>(memo)) : nullptr;
+    if (item == nullptr) {
       _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+      return FALSE;
     }
+    return _bGetMemoValue(item, value);
   }
-  item->nExternalRelease();
-  return result;
+  const CHeldRef<IGVItemDescription, CHostRelease> item(_piGetMemoItem(memo));
+  if (!item) return FALSE;
+  return _bGetMemoValue(item.get(), value);
+}
+
+BOOL CGVDataAccess::_bGetMemoValue(IGVItemDescription* item, CAny* value) {
+  if (m_pclCurrentStatement != nullptr) return m_pclCurrentStatement->bGetBLOB(item, value);
+  CGVColumn* column = m_pclRecord->pclGetColumnNoRef(item);
+  if (column == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+    return FALSE;
+  }
+  return column->bGetCurrentValue(value, 0);
 }
 
 BOOL CGVDataAccess::bSetBLOB(unsigned int memo, const CAny* value) {

@@ -65,7 +65,10 @@ const wchar_t* TextOrNull(const std::wstring& text, bool isNull) { return isNull
 }  // namespace
 
 CMySQLDataSourceDescription::CMySQLDataSourceDescription(CGVConnectionDescription* connection, CGVError* error)
-    : CGVDataSourceDescription(connection, error) {}
+    : CGVDataSourceDescription(connection, error) {
+  // Its lists and their slots are the base class's.
+  _RegisterOwnClass();
+}
 
 CMySQLDataSourceDescription::~CMySQLDataSourceDescription() = default;
 

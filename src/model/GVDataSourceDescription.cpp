@@ -34,6 +34,8 @@ bool bUniqueNotNull(IGVItemDescription* item) { return item->bUnique() && !item-
 
 CGVDataSourceDescription::CGVDataSourceDescription(CGVConnectionDescription* connection, CGVError* error)
     : m_pclError(error), m_pclConnection(connection) {
+  // The slot table here is this class's, whatever class the object is of.
+  s_pvOwnSlotTables[0].store(_pvSlotTableOf(this), std::memory_order_relaxed);
   if (m_pclError != nullptr) m_pclError->AddRef();
   if (m_pclConnection != nullptr) m_pclConnection->AddRef();
 }
@@ -60,6 +62,10 @@ int CGVDataSourceDescription::nRelease() {
   int left;
   if (g_bDropCount(&m_nRef, m_nExternalRef, &left)) delete this;
   return left;
+}
+
+void CGVDataSourceDescription::_RegisterOwnClass() {
+  s_pvOwnSlotTables[1].store(_pvSlotTableOf(this), std::memory_order_relaxed);
 }
 
 IGVItemDescription* CGVDataSourceDescription::_piGetCounted(const CGVRefArray<CGVItemDescription>& array, int n) {

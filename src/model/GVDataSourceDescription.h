@@ -27,6 +27,9 @@
 
 #include <ov/IGVDataSourceDescription.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "driver/HeldRef.h"
 #include "model/GVItemDescription.h"
 #include "runtime/TStringConcat.h"
@@ -80,6 +83,21 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   CGVDataSourceDescription(CGVConnectionDescription* connection, CGVError* error);
   CGVDataSourceDescription(const CGVDataSourceDescription&) = delete;
   CGVDataSourceDescription& operator=(const CGVDataSourceDescription&) = delete;
+
+  // The description as a class of the driver whose lists are this class's
+  // and answered by this class's slots (this class, or one that registered
+  // itself with _RegisterOwnClass), null for any other class: the host's
+  // own and every class derived further. Such a description's lists may be
+  // read in place (pclGetMemo) instead of through its slots. The class is
+  // told by the object's slot table, without asking the object anything.
+  static CGVDataSourceDescription* g_pclOwn(IGVDataSourceDescription* description) {
+    if (description == nullptr) return nullptr;
+    const void* table = _pvSlotTableOf(description);
+    for (const std::atomic<const void*>& own : s_pvOwnSlotTables) {
+      if (table == own.load(std::memory_order_relaxed)) return static_cast<CGVDataSourceDescription*>(description);
+    }
+    return nullptr;
+  }
 
   // ---- IGVVersion ----
   int nGetVersion() override { return 6; }
@@ -237,6 +255,16 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
 
  protected:
   static IGVItemDescription* _piGetCounted(const CGVRefArray<CGVItemDescription>& array, int n);
+  // Called by the constructor of a class of the driver derived from this
+  // one that keeps this class's lists and their slots as they are: its
+  // objects are then read in place as well (g_pclOwn).
+  void _RegisterOwnClass();
+  // The first word of the object: the address of its class's slot table.
+  static const void* _pvSlotTableOf(const IGVDataSourceDescription* description) {
+    const void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(description), sizeof table);
+    return table;
+  }
   // User error `userError` at this class's site with the two names as
   // arguments and information names, on the error collector.
   void _AddError(int site, unsigned userError, const wchar_t* first, const wchar_t* second);
@@ -281,5 +309,11 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   CGVRefArray<CGVItemDescription> m_tabItems{20};
   CGVRefArray<CGVItemDescription> m_tabKeys{10};
   CGVRefArray<CGVItemDescription> m_tabMemos{10};
+
+  // The slot tables of the driver's own classes (g_pclOwn): this class's
+  // and the one registered class's. Each is stored while an object of its
+  // class is made, before the object can reach a caller; always the same
+  // address for a class, hence relaxed.
+  static inline std::atomic<const void*> s_pvOwnSlotTables[2]{};
   IGVItemDescription* m_piBestParseItem = nullptr;  // one external reference
 };

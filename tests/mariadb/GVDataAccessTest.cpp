@@ -19,6 +19,7 @@
 #include "hostvalues/AnyCalc.h"
 #include "mariadb/DataAccessFixture.h"
 #include "mariadb/MySQLDataAccess.h"
+#include "mariadb/MySQLDataSourceDescription.h"
 #include "mariadb/ServerRows.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
@@ -419,6 +420,59 @@ TEST_F(GVDataAccessTest, StateQuestionsForAnItemNeverBrowsed) {
   EXPECT_EQ(count, 0);
 }
 
+// The out-of-range flag of an item's statement: the one the browse asks on
+// every row (the statement last found by that very name) answers as the
+// table of statements does for any name, through browses on two items, a
+// statement's key change, and a close and reopen.
+TEST_F(GVDataAccessTest, TheOutOfRangeFlagIsTheNamedStatementsWhicheverWasLastFound) {
+  CGVDataAccess* access = Opened(L"town");
+  const wchar_t* const asks[] = {L"id", L"id", L"ID", L"town", L"TOWN", L"id", L"name", L"nobody", L"id"};
+  const auto expectAsFound = [&](const char* phase) {
+    for (const wchar_t* item : asks) {
+      SCOPED_TRACE(std::string(phase) + " " + N(item));
+      ContextError()->Reset();
+      int out = -7;
+      const BOOL answered = access->bZEndehors(item, &out);
+      // The general path, asked after, so that it leaves the last found
+      // name to the next ask as it was.
+      CGVStatement* statement = access->_pclFindStatement(item);
+      int expected = -7;
+      if (statement != nullptr) {
+        statement->ZEndehors(&expected);
+        statement->nRelease();
+      }
+      EXPECT_EQ(answered, statement != nullptr ? TRUE : FALSE);
+      EXPECT_EQ(out, expected);
+      if (statement == nullptr) {
+        EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoStatement) << ContextDump();
+      }
+    }
+  };
+  expectAsFound("before any browse");
+  eGV_LOCKTYPE granted;
+  // Along "id" past the last of its two rows: out of range.
+  ASSERT_TRUE(access->bZLitxxx(L"id", GV_PARSE_FIRST, 1, kLock, &granted, 0)) << ContextDump();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(access->bZLitxxx(L"id", GV_PARSE_NEXT, 1, kLock, &granted, 0));
+  int out = 0;
+  ASSERT_TRUE(access->bZEndehors(L"id", &out));
+  ASSERT_EQ(out, 1);
+  expectAsFound("id past its end");
+  // Along "town" on its first row: in range, while "id" stays out.
+  ASSERT_TRUE(access->bZLitxxx(L"town", GV_PARSE_FIRST, 1, kLock, &granted, 0)) << ContextDump();
+  ASSERT_TRUE(access->bZEndehors(L"town", &out));
+  ASSERT_EQ(out, 0);
+  expectAsFound("town first");
+  // The statement of "town" moved to "name": "town" has none any more.
+  ASSERT_TRUE(access->bZEndehors(L"town", &out));
+  ASSERT_TRUE(access->_bChangeStatementKey(L"name", L"town", nullptr));
+  expectAsFound("town renamed name");
+  // A close lets every statement go; the reopened access has none.
+  ASSERT_TRUE(access->bZEndehors(L"name", &out));
+  ASSERT_TRUE(access->bZFerme());
+  ASSERT_TRUE(access->bZOuvre(kAccess, nullptr)) << ContextDump();
+  expectAsFound("reopened");
+}
+
 TEST_F(GVDataAccessTest, MemosBeforeAnyRead) {
   CGVDataAccess* access = Opened(L"town");
   const std::filesystem::path file = std::filesystem::temp_directory_path() / UniqueName(L"ovmemo");
@@ -429,6 +483,84 @@ TEST_F(GVDataAccessTest, MemosBeforeAnyRead) {
   EXPECT_TRUE(access->bGetBLOB(0, &value)) << ContextDump();
   EXPECT_FALSE(access->bGetBLOB(3, &value));
   EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorInvalidParameter);
+}
+
+// A description of a class derived from the driver's: the data access asks
+// it through its slots (counted here), as it does the host's own.
+class CAskedDescription : public CMySQLDataSourceDescription {
+ public:
+  using CMySQLDataSourceDescription::CMySQLDataSourceDescription;
+  IGVItemDescription* piGVGetMemo(int n) override {
+    ++m_nAsked;
+    return CMySQLDataSourceDescription::piGVGetMemo(n);
+  }
+  int m_nAsked = 0;
+};
+
+// The memo read from the driver's own description in place answers what
+// the read through the description's slots answers: each row's memo along
+// one item, then another, its NULL, and the refusal of an unknown memo.
+TEST_F(GVDataAccessTest, MemosReadInPlaceAnswerAsTheDescriptionsSlotsDo) {
+  auto* asked = new CAskedDescription(connection, error);
+  asked->AddRef();
+  descriptions.push_back(asked);
+  asked->SetLogicalName(L"town");
+  asked->SetDBName(L"town");
+  ASSERT_TRUE(asked->bInitDataSourceDescriptionFromDB(L"town", 1)) << Dump();
+  asked->UpdateRecordSize();
+  ASSERT_EQ(CGVDataSourceDescription::g_pclOwn(asked), nullptr);
+  CGVDataAccess* slots = driver->pclAllocDataAccess(asked, connection, ContextError());
+  ASSERT_NE(slots, nullptr);
+  slots->AddRef();
+  slots->SetContext(context);
+  accesses.push_back(slots);
+  ASSERT_TRUE(slots->bZOuvre(kAccess, nullptr)) << ContextDump();
+  CGVDataAccess* own = Opened(L"town");
+  ASSERT_NE(CGVDataSourceDescription::g_pclOwn(own->piGetDataSourceDescriptionNoRef()), nullptr);
+
+  // What a memo read answers: its result, its value's type and text, and
+  // the error it left.
+  const auto read = [&](CGVDataAccess* access, unsigned memo) {
+    ContextError()->Reset();
+    CAny value;
+    const BOOL done = access->bGetBLOB(memo, &value);
+    const wchar_t* chars = L"";
+    if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
+      value.m_clIntern.nGetPCWSTR(&chars);
+    return std::to_string(done) + " " + std::to_string(value.m_clIntern.m_wType) + " " +
+           N(chars != nullptr ? chars : L"") + " error=" + std::to_string(ContextError()->dwGetErrorId());
+  };
+  const struct {
+    const wchar_t* item;
+    eGV_PARSEDIRECTION direction;
+  } moves[] = {{L"id", GV_PARSE_FIRST}, {L"id", GV_PARSE_NEXT},     {L"town", GV_PARSE_LAST},
+               {L"town", GV_PARSE_PREVIOUS}, {L"id", GV_PARSE_LAST}, {L"id", GV_PARSE_PREVIOUS}};
+  std::vector<std::string> seen;
+  for (const auto& move : moves) {
+    SCOPED_TRACE(N(move.item) + " " + std::to_string(move.direction));
+    eGV_LOCKTYPE granted;
+    ASSERT_TRUE(own->bZLitxxx(move.item, move.direction, 1, kLock, &granted, 0)) << ContextDump();
+    ASSERT_TRUE(slots->bZLitxxx(move.item, move.direction, 1, kLock, &granted, 0)) << ContextDump();
+    for (unsigned memo : {0u, 1u, 3u}) {
+      SCOPED_TRACE(memo);
+      const int before = asked->m_nAsked;
+      const std::string mine = read(own, memo);
+      EXPECT_EQ(mine, read(slots, memo));
+      // The slots are asked for a memo the description counts.
+      if (memo == 0) {
+        EXPECT_GT(asked->m_nAsked, before);
+      }
+      seen.push_back(mine);
+    }
+  }
+  // Both rows' memos were read, the NULL one included, and unknown ones refused.
+  const auto any = [&](const std::function<bool(const std::string&)>& test) {
+    return std::find_if(seen.begin(), seen.end(), test) != seen.end();
+  };
+  EXPECT_TRUE(any([](const std::string& s) { return s.rfind("1 ", 0) == 0 && s.find(" first ") != std::string::npos; }));
+  EXPECT_TRUE(any([](const std::string& s) { return s.rfind("1 ", 0) == 0 && s.find(" first ") == std::string::npos; }));
+  const std::string refused = "error=" + std::to_string(kUserErrorInvalidParameter);
+  EXPECT_TRUE(any([&](const std::string& s) { return s.rfind("0 ", 0) == 0 && s.find(refused) != std::string::npos; }));
 }
 
 // Whether a browse SELECT may carry a row limit: never along a real, always
