@@ -572,14 +572,6 @@ void CGVConvertVariant::SetItemDesc(IGVItemDescription* host, IGVItemDescription
   }
 }
 
-int CGVConvertVariant::eGVGetItemTypeDatabase() const {
-  return m_piDBItem != nullptr ? m_piDBItem->eGVGetItemType() : GV_IT_EMPTY;
-}
-
-int CGVConvertVariant::eGVGetItemTypeAnalyse() const {
-  return m_piZBItem != nullptr ? m_piZBItem->eGVGetItemType() : GV_IT_EMPTY;
-}
-
 int CGVConvertVariant::eGVGetItemType() const {
   const int host = eGVGetItemTypeAnalyse();
   return host != GV_IT_EMPTY ? host : eGVGetItemTypeDatabase();

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/GVOwnItem.h"
 #include "model/GVVariant.h"
 #include "runtime/XYString.h"
 
@@ -125,9 +126,11 @@ class CGVConvertVariant : public CGVVariant {
   IGVItemDescription* piGetItemDescAnalyse() const { return m_piZBItem; }
   IGVItemDescription* piGetItemDescDatabase() const { return m_piDBItem; }
   // The item types of the database item, of the host item (0 when absent),
-  // and the host's when not 0, else the database's.
-  int eGVGetItemTypeDatabase() const;
-  int eGVGetItemTypeAnalyse() const;
+  // and the host's when not 0, else the database's. Inline: every value of
+  // a fetched row asks them; an item of the driver's own class answers from
+  // its field, any other through its slot.
+  int eGVGetItemTypeDatabase() const { return ItemTypeOf(m_piDBItem); }
+  int eGVGetItemTypeAnalyse() const { return ItemTypeOf(m_piZBItem); }
   int eGVGetItemType() const;
   // The host item's precision and scale for a decimal item, else the value
   // holder's answer.
@@ -252,6 +255,13 @@ class CGVConvertVariant : public CGVVariant {
   unsigned long nGetUsedSize() const { return m_nUsedSize; }
 
  private:
+  // An item's type (0 for none): an item of the driver's own class from its
+  // field, any other through its slot.
+  static int ItemTypeOf(IGVItemDescription* item) {
+    if (item == nullptr) return GV_IT_EMPTY;
+    if (CGVItemDescription* own = g_pclOwnItem(item)) return own->CGVItemDescription::eGVGetItemType();
+    return item->eGVGetItemType();
+  }
   // Kind `kind`, empty, no buffer; without descriptions unless `keepItems`.
   void _SetVarType(eGVVARTYPE kind, bool keepItems = false);
   BOOL _bInitBufferZB(unsigned char* address, unsigned long size);

@@ -602,11 +602,6 @@ BOOL CGVColumn::bValueModified() {
   return ItemBytesDiffer(current, original, m_piItem, m_pclOwnItem, static_cast<size_t>(size)) ? TRUE : FALSE;
 }
 
-void CGVColumn::SetNotModified() {
-  m_csAttachedFile.Vide();
-  m_bMemoModified = FALSE;
-}
-
 BOOL CGVColumn::bRestaureOriginalValue(CGVConvertVariant* original) {
   SetNotModified();
   if (m_pclValue == nullptr) return TRUE;

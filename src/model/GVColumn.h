@@ -174,7 +174,12 @@ class CGVColumn : public CInterf {
   BOOL bSetIntegerValue(uint64_t value);
   BOOL bSetValueToDB(const CAny* value, unsigned int element);
   BOOL bValueIsUnreadYet() const;
-  void SetNotModified();
+  // No attached file, the memo not modified. Inline: every fill of a memo
+  // value runs it, with no file attached almost always.
+  void SetNotModified() {
+    if (m_csAttachedFile.bHasBuffer()) m_csAttachedFile.Vide();
+    m_bMemoModified = FALSE;
+  }
   void _SetItemValueDefinedInZBRecord(int defined, unsigned int element);
   // What _SetItemValueDefinedInZBRecord(bValueDefined(), 0) does, without
   // reading a value where the record's flag already answers. `current`,

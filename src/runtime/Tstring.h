@@ -48,6 +48,8 @@ class CTString {
 
   // Frees the buffer; the string is empty without buffer.
   void Vide();
+  // Whether the string holds a buffer (Vide would free one).
+  bool bHasBuffer() const { return m_pszText != nullptr; }
   // Frees the current buffer and adopts `buffer` (null allowed), which must
   // be a terminated text allocated from the process heap.
   void SetBuffer(wchar_t* buffer);

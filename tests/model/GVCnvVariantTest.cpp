@@ -90,6 +90,45 @@ class ConvertVariantTest : public ValueTest {
   std::vector<CGVConvertVariant*> values_;
 };
 
+// An item of a class derived from the driver's, answering its type through
+// its slot with another type than its field holds.
+class CRetypedItem final : public CGVItemDescription {
+ public:
+  eGV_ITEMTYPE eGVGetItemType() override { return static_cast<eGV_ITEMTYPE>(GV_IT_MEMOUNICODE); }
+};
+
+// The item types a value reports for its descriptions: none (0), the
+// driver's own item's type, and a derived class's answer through its slot
+// (never its field's), for the host's item, the database's, and the one
+// that wins.
+TEST_F(ConvertVariantTest, ItemTypesAreTheItemsAnswersForOwnAndDerivedItems) {
+  CGVItemDescription* own = ColumnItem(L"own", GV_IT_I4);
+  auto* retyped = new CRetypedItem();
+  retyped->AddRef();
+  retyped->bInit(L"retyped", L"t", L"retyped", 1, 4, GV_IT_I4, 0, -1, 0, 0, 0, nullptr, nullptr);
+  const struct {
+    IGVItemDescription* host;
+    IGVItemDescription* database;
+    int hostType, databaseType, type;
+  } cases[] = {
+      {nullptr, nullptr, GV_IT_EMPTY, GV_IT_EMPTY, GV_IT_EMPTY},
+      {own, nullptr, GV_IT_I4, GV_IT_EMPTY, GV_IT_I4},
+      {nullptr, own, GV_IT_EMPTY, GV_IT_I4, GV_IT_I4},
+      {retyped, own, GV_IT_MEMOUNICODE, GV_IT_I4, GV_IT_MEMOUNICODE},
+      {nullptr, retyped, GV_IT_EMPTY, GV_IT_MEMOUNICODE, GV_IT_MEMOUNICODE},
+  };
+  for (const auto& c : cases) {
+    CGVConvertVariant* value = Any(KSTYPE_I4);
+    value->SetItemDesc(c.host, c.database);
+    EXPECT_EQ(value->eGVGetItemTypeAnalyse(), c.hostType);
+    EXPECT_EQ(value->eGVGetItemTypeDatabase(), c.databaseType);
+    EXPECT_EQ(value->eGVGetItemType(), c.type);
+    value->SetItemDesc(nullptr, nullptr);
+  }
+  retyped->nRelease();
+  own->nRelease();
+}
+
 // ---- Cast matrix of host values (set from a host value of another type) ----
 
 struct CastCase {
