@@ -227,11 +227,11 @@ template <typename Unit>
 }
 
 // Well-formed UTF-8 decoded in one pass into `out`, which has room for `n`
-// units (the most that `n` bytes give, pairs included) and, with `kSlack`,
-// eight more that may be overwritten: the number written, or -1 at the
-// first sequence that is not well formed. A unit of 16 bits takes a
-// character above U+FFFF as a surrogate pair.
-template <bool kSlack, typename Unit>
+// units (the most that `n` bytes give, pairs included) and eight more that
+// may be overwritten: the number written, or -1 at the first sequence that
+// is not well formed. A unit of 16 bits takes a character above U+FFFF as a
+// surrogate pair.
+template <typename Unit>
 long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
   Unit* const start = out;
   size_t i = 0;
@@ -240,7 +240,7 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
       if (n - i >= 16) {
         // Units written so far are never more than bytes read, so with the
         // slack a whole block read within the text also fits.
-        const size_t block = WidenAsciiBlocks<kSlack>(bytes + i, n - i, out);
+        const size_t block = WidenAsciiBlocks<true>(bytes + i, n - i, out);
         out += block;
         i += block;
         if (i == n) break;
@@ -262,11 +262,7 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
           const uint64_t high = word & 0x8080808080808080ull;
           size_t count = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high) >> 3);
           if (count > left) count = left;
-          if (kSlack || left >= 8) {
-            WidenWord(word, out);
-          } else {
-            for (size_t j = 0; j < count; ++j) out[j] = static_cast<Unit>((word >> (8 * j)) & 0xFF);
-          }
+          WidenWord(word, out);
           out += count;
           i += count;
           continue;
@@ -295,7 +291,7 @@ long DecodeUtf8(const unsigned char* bytes, size_t n, Unit* out) {
   return out - start;
 }
 
-// Room beyond a text's units that DecodeUtf8<true> may overwrite.
+// Room beyond a text's units that DecodeUtf8 may overwrite.
 constexpr size_t kDecodeSlack = 8;
 
 // A text of at most this many bytes is decoded on the stack, then copied.
@@ -314,7 +310,7 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
   if (n <= kStackUnits) {
     // One pass on the stack (n bytes give at most n units), then copied.
     uint16_t units[kStackUnits + kDecodeSlack];
-    const long written = DecodeUtf8<true>(bytes, n, units);
+    const long written = DecodeUtf8(bytes, n, units);
     if (written < 0 || static_cast<size_t>(written) > capacity) return -1;
     std::memcpy(out, units, static_cast<size_t>(written) * sizeof units[0]);
     return written;
@@ -383,7 +379,7 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
       return true;
     }
     wchar_t decoded[kShortText + kDecodeSlack];
-    const long written = DecodeUtf8<true>(bytes, n, decoded);
+    const long written = DecodeUtf8(bytes, n, decoded);
     if (written <= 0) return false;
     const bool kept = target->pszGetBuffer() == nullptr && spare != nullptr && spare->pszGetBuffer() != nullptr;
     if (kept) *target = std::move(*spare);
@@ -396,7 +392,7 @@ bool Utf8IntoWideText(const char* text, size_t n, CXYString<wchar_t>* target, CX
   }
   if (spare != nullptr && spare->nGetRef() <= 1 && n <= static_cast<size_t>(kSpareCharacters) &&
       spare->nSetLength(static_cast<int>(n + kDecodeSlack)) == STRMEM_OK && spare->pszGetBuffer() != nullptr) {
-    const long written = DecodeUtf8<true>(bytes, n, spare->pszGetBuffer());
+    const long written = DecodeUtf8(bytes, n, spare->pszGetBuffer());
     if (written <= 0) return false;
     spare->SetUtilLength(static_cast<int>(written));
     spare->__SetFlags(0);
