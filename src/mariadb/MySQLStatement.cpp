@@ -89,7 +89,7 @@ BOOL CMySQLStatement::_bUpdateGVRecordFromDB() {
   for (int i = 0; i < steps; ++i) {
     if (sql != nullptr) {
       bool failed = false;
-      i = sql->nFillSteps(plan, i, steps, &failed);
+      i = sql->nFillSteps(plan, m_pclCurrentRecord->nGetFillPlanStamp(), i, steps, &failed);
       if (failed) {
         _CopySQLError();
         return FALSE;

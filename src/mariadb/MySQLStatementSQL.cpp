@@ -71,12 +71,11 @@ constexpr int kHandedRoomCharacters = 4096;
 // general path must decide (another host type, a text this reading does
 // not take whole, a number the host type cannot hold: the general path
 // refuses it).
-[[gnu::always_inline]] inline int SetNumberDirect(CGVConvertVariant* value, unsigned nativeType, const char* text,
-                                                 unsigned long n) {
+// `integerColumn`, `realColumn`: the text is of an integer or a real
+// column.
+[[gnu::always_inline]] inline int SetNumberDirect(CGVConvertVariant* value, bool integerColumn,
+                                                  bool realColumn, const char* text, unsigned long n) {
   const unsigned short type = value->nGetKSType();
-  const bool integerColumn = nativeType == 1 || nativeType == 2 || nativeType == 3 || nativeType == 8 ||
-                             nativeType == 9;
-  const bool realColumn = nativeType == 4 || nativeType == 5;
   // The number in the bytes of its host type.
   union {
     int32_t i4;
@@ -153,6 +152,25 @@ bool DecimalFitsReal(unsigned short type, const char* text, unsigned long n) {
     const int put = value->nPutUtf8Text(text, n);
     if (put >= 0) return put;
   }
+  return value->bSetValueDB(text, n, codePage);
+}
+
+// A DECIMAL column's text: a decimal the host's real would round is
+// refused, never cut.
+[[gnu::always_inline]] inline BOOL SetDecimalText(CGVConvertVariant* value, const char* text, unsigned long n,
+                                                  unsigned codePage) {
+  if (!DecimalFitsReal(value->nGetKSType(), text, n))
+    return value->_bRefuseText(text, n, kSiteDecimalRounded);
+  const int direct = value->nSetDecimalText(text, n);
+  if (direct >= 0) return direct;
+  return value->bSetValueDB(text, n, codePage);
+}
+
+// An integer column's text.
+[[gnu::always_inline]] inline BOOL SetIntegerText(CGVConvertVariant* value, const char* text, unsigned long n,
+                                                  unsigned codePage) {
+  const int direct = SetNumberDirect(value, true, false, text, n);
+  if (direct >= 0) return direct;
   return value->bSetValueDB(text, n, codePage);
 }
 
@@ -454,21 +472,31 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
   return TRUE;
 }
 
-// The value of a column's non-NULL text: by the column's type and
-// collation, into the value's host type. Inline in bGetValue and in the
-// fill of a whole row.
-[[gnu::always_inline]] inline BOOL CMySQLStatementSQL::_bSetValueFromText(CGVConvertVariant* value,
-                                                                        const CGVColumnSQL& description,
-                                                                        const char* text, unsigned long n,
-                                                                        unsigned codePage) {
+namespace {
+
+// How a result column's text is read, by the column's type and collation
+// (_bSetValueFromText's cases): worked out once for a result's columns by
+// the fill of whole rows.
+enum : uint8_t {
+  kWayNumber,    // a number of another type, or anything else the variant reads
+  kWayBytes,     // blobs and the binary strings: bytes, or a text by the items
+  kWayTemporal,  // times and years
+  kWayDateTime,  // DATE, DATETIME, TIMESTAMP: by their layout first
+  kWayText,      // a text column's characters
+  kWayDecimal,   // DECIMAL
+  kWayInteger,   // the integer types
+};
+
+uint8_t ReadWayOf(const CGVColumnSQL& description) {
   switch (description.m_nNativeType) {
     case 7:
     case 10:
-    case 11:
     case 12:
+      return kWayDateTime;
+    case 11:
     case 13:
     case 14:
-      return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+      return kWayTemporal;
     case 15:
     case 16:
     case 253:
@@ -476,12 +504,38 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
     case 255:
       // Binary strings, bits and geometries (binary collation) hold bytes:
       // they are read as blobs are.
-      if (description.m_nCollation != kCollationBinary) return SetServerText(value, text, n, codePage);
-      [[fallthrough]];
+      return description.m_nCollation != kCollationBinary ? kWayText : kWayBytes;
     case 249:
     case 250:
     case 251:
-    case 252: {
+    case 252:
+      return kWayBytes;
+    case 0:
+    case 246:
+      return kWayDecimal;
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 9:
+      return kWayInteger;
+    default:
+      return kWayNumber;
+  }
+}
+
+}  // namespace
+
+// _bSetValueFromText's other ways: times and years, bytes, other numbers.
+[[gnu::always_inline]] inline BOOL CMySQLStatementSQL::_bSetValueOtherWay(CGVConvertVariant* value,
+                                                                          const CGVColumnSQL& description,
+                                                                          uint8_t way, const char* text,
+                                                                          unsigned long n,
+                                                                          unsigned codePage) {
+  switch (way) {
+    case kWayTemporal:
+      return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+    case kWayBytes: {
       if (IsBinaryItem(value->eGVGetItemTypeAnalyse()))
         return value->bSetValue(reinterpret_cast<const unsigned char*>(text), n);
       const int databaseType = value->eGVGetItemTypeDatabase();
@@ -497,19 +551,38 @@ BOOL CMySQLStatementSQL::bGetValue(unsigned char** data, unsigned int* length, u
       }
       return SetServerText(value, text, n, codePage);
     }
-    case 0:
-    case 246: {
-      // A decimal the host's real would round is refused, never cut.
-      if (!DecimalFitsReal(value->nGetKSType(), text, n)) return value->_bRefuseText(text, n, kSiteDecimalRounded);
-      const int direct = value->nSetDecimalText(text, n);
-      if (direct >= 0) return direct;
-      return value->bSetValueDB(text, n, codePage);
-    }
     default: {
-      const int direct = SetNumberDirect(value, description.m_nNativeType, text, n);
+      const unsigned type = description.m_nNativeType;
+      const int direct = SetNumberDirect(value, false, type == 4 || type == 5, text, n);
       if (direct >= 0) return direct;
       return value->bSetValueDB(text, n, codePage);
     }
+  }
+}
+
+// The value of a column's non-NULL text: by the column's way (its type and
+// collation, ReadWayOf), into the value's host type. The ways most columns
+// take first; the others (and a date the shortcut declines) through
+// _bSetValueOtherWay, the only ones that read the column's description.
+// Inline in bGetValue and in the fill of a whole row.
+[[gnu::always_inline]] inline BOOL CMySQLStatementSQL::_bSetValueFromText(CGVConvertVariant* value,
+                                                                          unsigned column, uint8_t way,
+                                                                          const char* text, unsigned long n,
+                                                                          unsigned codePage) {
+  switch (way) {
+    case kWayText:
+      return SetServerText(value, text, n, codePage);
+    case kWayDecimal:
+      return SetDecimalText(value, text, n, codePage);
+    case kWayInteger:
+      return SetIntegerText(value, text, n, codePage);
+    case kWayDateTime: {
+      const int direct = g_nMySQLPutDateTime(value, text, n);
+      if (direct >= 0) return direct;
+      return _bSetValueOtherWay(value, m_pclTabColumn[column], kWayTemporal, text, n, codePage);
+    }
+    default:
+      return _bSetValueOtherWay(value, m_pclTabColumn[column], way, text, n, codePage);
   }
 }
 
@@ -522,37 +595,74 @@ BOOL CMySQLStatementSQL::bGetValue(CGVConvertVariant* value, unsigned int column
   }
   const unsigned long n = m_pLengths[column];
   if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return FALSE;
-  return _bSetValueFromText(value, m_pclTabColumn[column], text, n,
+  return _bSetValueFromText(value, column, ReadWayOf(m_pclTabColumn[column]), text, n,
                             static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage()));
 }
 
-int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed) {
+BOOL CMySQLStatementSQL::_bMakeFillWays(const SGVFillStep* plan, uint64_t stamp, int steps) {
+  m_nFillWaysStamp = 0;
+  try {
+    m_aFillWays.assign(static_cast<size_t>(steps), SFillWay());
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  const unsigned columns = static_cast<unsigned>(m_nColumnCount);
+  for (int i = 0; i < steps; ++i) {
+    const SGVFillStep& step = plan[i];
+    SFillWay& way = m_aFillWays[static_cast<size_t>(i)];
+    way.step = &step;
+    way.column = step.column;
+    // A negative index, as unsigned, is past every column too.
+    way.fills = step.own && static_cast<unsigned>(step.index) < columns;
+    if (!way.fills) continue;
+    way.index = static_cast<unsigned>(step.index);
+    way.way = ReadWayOf(m_pclTabColumn[way.index]);
+    way.memo = step.memo;
+    if (step.flagged && !step.memo && !step.place.memo && step.place.flags != nullptr) {
+      way.flag = step.place.flags;
+      way.mask = step.place.mask;
+    }
+  }
+  m_nFillWaysStamp = stamp;
+  m_nFillWaysDescriptions = m_nDescriptionsMade;
+  m_nFillWaysColumns = m_nColumnCount;
+  return TRUE;
+}
+
+int CMySQLStatementSQL::nFillSteps(const SGVFillStep* plan, uint64_t stamp, int from, int steps,
+                                   bool* failed) {
   *failed = false;
   // Without a row or the result's descriptions, bGetValue decides.
   if (m_pRow == nullptr || m_pLengths == nullptr || m_pclTabColumn == nullptr) return from;
-  const unsigned columns = static_cast<unsigned>(m_nColumnCount);
+  if (stamp == 0 || stamp != m_nFillWaysStamp || m_nFillWaysDescriptions != m_nDescriptionsMade ||
+      m_nFillWaysColumns != m_nColumnCount || m_aFillWays.size() != static_cast<size_t>(steps)) {
+    if (stamp == 0 || !_bMakeFillWays(plan, stamp, steps)) return from;
+  }
   // The row's own, read once: the conversions change none of them.
   const MYSQL_ROW row = m_pRow;
   const unsigned long* lengths = m_pLengths;
-  const CGVColumnSQL* descriptions = m_pclTabColumn;
   const unsigned codePage = static_cast<unsigned>(m_pclCnx->nGetConnectionCodePage());
+  const SFillWay* ways = m_aFillWays.data();
   int i = from;
   for (; i < steps; ++i) {
-    const SGVFillStep& step = plan[i];
-    // A negative index, as unsigned, is past every column too.
-    if (!step.own || static_cast<unsigned>(step.index) >= columns) break;
+    const SFillWay& way = ways[i];
+    if (!way.fills) break;
     // The column's own value (bSetValueFromStep's), not a class's override.
-    CGVConvertVariant* target = step.column->CGVColumn::pclGetGVValue();
+    CGVConvertVariant* target = way.column->CGVColumn::pclGetGVValue();
     if (target == nullptr) break;
-    g_BeginFillStep(step.column, step, target);
-    const unsigned column = static_cast<unsigned>(step.index);
-    const char* text = row[column];
+    const SGVFillStep& step = *way.step;
+    if (way.memo) g_BeginFillStep(way.column, step, target);
+    const char* text = row[way.index];
     if (text == nullptr) {
       target->SetNull();
-    } else if (!_bSetValueFromText(target, descriptions[column], text, lengths[column], codePage)) {
+    } else if (!_bSetValueFromText(target, way.index, way.way, text, lengths[way.index], codePage)) {
       g_EndFillStep(step, target, FALSE);
       *failed = true;
       return i;
+    } else if (way.flag != nullptr && !target->bIsNull()) {
+      // A value read sets its item's bit; its bytes are the value's.
+      *way.flag = static_cast<uint8_t>(*way.flag | way.mask);
+      continue;
     }
     g_EndFillStep(step, target, TRUE);
   }
@@ -612,6 +722,7 @@ BOOL CMySQLStatementSQL::bGetValue(CAny* value, unsigned int column, unsigned in
 // ---- Columns ----
 
 BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
+  ++m_nDescriptionsMade;
   // A statement's first result starts from those its connection's last
   // statement left.
   if (m_pclKeptColumns == nullptr && m_pclTabColumn == nullptr) {

@@ -34,6 +34,7 @@
 // instead (CGVConnectionWait).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "driver/ClientLibraryEntries.h"
 #include "runtime/XYString.h"
 
+class CGVColumn;
 class CMySQLConnection;
 struct SGVFillStep;
 
@@ -113,8 +115,11 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // (*failed set, the error left where bGetValue leaves it, the step
   // ended as that fill ends a failed one). Answers the step where it
   // stopped (`steps` when it filled them all); `from` without a current
-  // row or before the result's columns are described.
-  int nFillSteps(const SGVFillStep* plan, int from, int steps, bool* failed);
+  // row or before the result's columns are described. `stamp`: the plan's
+  // (CGVRecord::nGetFillPlanStamp); the way each step reads its column is
+  // worked out once for a plan and the result's descriptions, and kept
+  // while both stay.
+  int nFillSteps(const SGVFillStep* plan, uint64_t stamp, int from, int steps, bool* failed);
   // 1: results are stored in the client (the default); 0: streamed.
   void SetStoreMode(int store) { m_bStoreMode = store; }
   int nGetStoreMode() const { return m_bStoreMode; }
@@ -140,10 +145,29 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // Keeps the handle's count of changed rows for bGetAffected_rows.
   void _KeepAffectedRows();
   // bGetValue's conversion of the non-NULL text of `n` bytes at `text`,
-  // a value of the column described by `description`, in the connection's
-  // code page `codePage`.
-  BOOL _bSetValueFromText(CGVConvertVariant* value, const CGVColumnSQL& description, const char* text,
+  // a value of result column `column` (described), whose way of reading is
+  // `way` (MySQLStatementSQL.cpp), in the connection's code page
+  // `codePage`; the fill of whole rows converts so too.
+  BOOL _bSetValueFromText(CGVConvertVariant* value, unsigned column, uint8_t way, const char* text,
                           unsigned long n, unsigned codePage);
+  BOOL _bSetValueOtherWay(CGVConvertVariant* value, const CGVColumnSQL& description, uint8_t way,
+                          const char* text, unsigned long n, unsigned codePage);
+  // One step of a fill plan as nFillSteps runs it on this result: what the
+  // step and the description of its column decide, once.
+  struct SFillWay {
+    const SGVFillStep* step = nullptr;
+    CGVColumn* column = nullptr;
+    unsigned index = 0;  // the result column
+    uint8_t way = 0;     // how its text is read (MySQLStatementSQL.cpp)
+    bool fills = false;  // the step is nFillSteps's (else the fill stops before it)
+    bool memo = false;   // the step's memo handling runs around the value
+    // A value read (not NULL) sets only the bit of its NULL state: the
+    // step has a flag and its item is no memo.
+    uint8_t mask = 0;
+    uint8_t* flag = nullptr;
+  };
+  // m_aFillWays made for `plan` of `steps` steps; 0 when no room.
+  BOOL _bMakeFillWays(const SGVFillStep* plan, uint64_t stamp, int steps);
   // Runs `call` in the guard at `site` of this class.
   template <class Call>
   BOOL _bGuarded(int site, Call&& call);
@@ -167,4 +191,11 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // emptied: handed back with this statement's own at its end.
   std::unique_ptr<SMySQLKeptColumns> m_pstColumnsHolder;
   CXYString<wchar_t> m_strTextRoom;  // room for the next text read straight into a host text
+  // Counts the descriptions made (_bInitTabGVColumn): the fill's ways hold
+  // for the descriptions they were made with.
+  uint64_t m_nDescriptionsMade = 0;
+  std::vector<SFillWay> m_aFillWays;     // one per step of the plan below
+  uint64_t m_nFillWaysStamp = 0;         // that plan's stamp (0: none)
+  uint64_t m_nFillWaysDescriptions = 0;  // m_nDescriptionsMade when they were made
+  int m_nFillWaysColumns = 0;            // the result's columns then
 };

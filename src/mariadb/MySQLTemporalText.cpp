@@ -171,7 +171,26 @@ int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
   return 1;
 }
 
+// Whether g_bMySQLSetTemporal reads a text into `value` by its layout:
+// a date-time host value whose bytes are its own or lie in a buffer that
+// holds them, and no host item of another layout.
+bool TakesFields(CGVConvertVariant* value) {
+  const eGVVARTYPE kind = value->eGetVarType();
+  const bool holds = kind == GV_VARTYPE_ANY ||
+                     ((kind == GV_VARTYPE_ZBRECORD || kind == GV_VARTYPE_BUFFER) &&
+                      value->pbyGetBuffer() != nullptr && value->nGetBufferSize() >= sizeof(CDateTimeBase));
+  return value->nGetKSType() == KSTYPE_DATETIME && holds &&
+         (value->piGetItemDescAnalyse() == nullptr || value->eGVGetItemTypeAnalyse() == GV_IT_DATETIME);
+}
+
 }  // namespace
+
+int g_nMySQLPutDateTime(CGVConvertVariant* value, const char* text, unsigned long n) {
+  if (value->eGetVarType() == GV_VARTYPE_ANY || !TakesFields(value)) return -1;
+  CDateTimeBase fields{};
+  if (ReadServerDateTime(text, n, &fields) <= 0) return -1;
+  return value->bPutExactBytes<sizeof fields>(&fields) ? 1 : -1;
+}
 
 BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n,
                          unsigned codePage) {
@@ -189,12 +208,8 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
   // record's item), without a host item of another layout: the fields
   // straight from the text.
   const eGVVARTYPE kind = value->eGetVarType();
-  const bool holds = kind == GV_VARTYPE_ANY ||
-                     ((kind == GV_VARTYPE_ZBRECORD || kind == GV_VARTYPE_BUFFER) && value->pbyGetBuffer() != nullptr &&
-                      value->nGetBufferSize() >= sizeof(CDateTimeBase));
-  if (hostType == KSTYPE_DATETIME && holds &&
-      (nativeType == kTypeDate || nativeType == kTypeDateTime || nativeType == kTypeTimestamp) &&
-      (value->piGetItemDescAnalyse() == nullptr || value->eGVGetItemTypeAnalyse() == GV_IT_DATETIME)) {
+  if ((nativeType == kTypeDate || nativeType == kTypeDateTime || nativeType == kTypeTimestamp) &&
+      TakesFields(value)) {
     CDateTimeBase fields{};
     const int read = ReadServerDateTime(text, n, &fields);
     if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);

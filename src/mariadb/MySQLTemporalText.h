@@ -24,3 +24,12 @@ class CGVConvertVariant;
 // 12 DATETIME, 13 YEAR, 14 NEWDATE. `text` holds `n` bytes in `codePage`.
 BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const char* text, unsigned long n,
                          unsigned codePage);
+
+// The server's DATE, DATETIME or TIMESTAMP text straight into a record's
+// date-time item: what g_bMySQLSetTemporal writes where the value is a
+// buffer of exactly a date-time's 8 bytes, of host type date-time, ready
+// for server texts, with a host item of the date-time type or none, and the
+// text is of the server's own layout. 1 when set; -1, nothing written, where
+// g_bMySQLSetTemporal must decide (any other value or text). Every fetched
+// row's date-times are read so.
+int g_nMySQLPutDateTime(CGVConvertVariant* value, const char* text, unsigned long n);

@@ -300,13 +300,81 @@ constexpr size_t kShortText = 64;
 // stack (the item's bytes are only written once the whole text is read).
 constexpr size_t kStackUnits = 512;
 
-// The server's UTF-8 written as UTF-16 units at `out`: the number of units,
-// or -1, with nothing written, when the text is not well formed or needs
-// more than `capacity` units (the code page's converter then decides). The
-// units are the ones the converter gives for the same text, without the
-// wide characters in between.
-long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capacity) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+// The longest text DecodeShortUtf8 reads, and the units it may write at
+// `out` (a run widened whole from the last character read).
+constexpr size_t kPaddedText = 32;
+constexpr size_t kPaddedUnits = 2 * kPaddedText;
+
+// A text of at most kPaddedText bytes of ASCII and two-byte characters
+// (Latin, Greek, Cyrillic, ...: the most common short texts) into UTF-16
+// units at `out`, which has room for kPaddedUnits: the number of units, the
+// same as DecodeUtf8 gives; -1 at the first byte of any other sequence (a
+// character of three or four bytes, a sequence not well formed), which
+// DecodeUtf8 then reads. The text is copied into zeroed room first, so that
+// the bytes that are not ASCII are found by one look at the whole text, and
+// each run of ASCII between them is widened whole by blocks, however short.
+long DecodeShortUtf8(const unsigned char* bytes, size_t n, uint16_t* out) {
+#if defined(__SSE2__)
+  alignas(16) unsigned char padded[2 * kPaddedText] = {};
+  // The text's first and last pieces (of 16, 8 or 4 bytes), which cover it.
+  if (n >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16)));
+  } else if (n >= 8) {
+    std::memcpy(padded, bytes, 8);
+    std::memcpy(padded + n - 8, bytes + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(padded, bytes, 4);
+    std::memcpy(padded + n - 4, bytes + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) padded[i] = bytes[i];
+  }
+  const __m128i zero = _mm_setzero_si128();
+  // A bit for each byte that is not ASCII (none past the text: zeros).
+  uint64_t other =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(padded)))) |
+      static_cast<uint64_t>(static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16)))))
+          << 16;
+  uint16_t* to = out;
+  size_t i = 0;
+  for (;;) {
+    // The run from `i` widened whole: 32 units, of which those past the
+    // run are written again by what follows it (or lie past the text).
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + i + 16));
+    auto* units = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(units, _mm_unpacklo_epi8(first, zero));
+    _mm_storeu_si128(units + 1, _mm_unpackhi_epi8(first, zero));
+    _mm_storeu_si128(units + 2, _mm_unpacklo_epi8(second, zero));
+    _mm_storeu_si128(units + 3, _mm_unpackhi_epi8(second, zero));
+    if (other == 0) return (to - out) + static_cast<long>(n - i);
+    const auto at = static_cast<size_t>(std::countr_zero(other));
+    to += at - i;
+    // A first byte C2 to DF and a continuation byte (past the text a zero,
+    // which is none).
+    const unsigned lead = padded[at];
+    const unsigned next = padded[at + 1];
+    if (lead - 0xC2u > 0xDFu - 0xC2u || !utf8::IsContinuation(static_cast<unsigned char>(next))) return -1;
+    *to++ = static_cast<uint16_t>(((lead & 0x1Fu) << 6) | (next & 0x3Fu));
+    i = at + 2;
+    other &= ~(uint64_t{3} << at);
+  }
+#else
+  (void)bytes;
+  (void)n;
+  (void)out;
+  return -1;
+#endif
+}
+
+// Utf8IntoUtf16 for a text that is not of the short form DecodeShortUtf8
+// reads; out of its line, so that the short texts' reading keeps a small
+// frame.
+[[gnu::noinline]] long Utf8IntoUtf16Decoded(const unsigned char* bytes, size_t n, unsigned char* out,
+                                            size_t capacity) {
   if (n <= kStackUnits) {
     // One pass on the stack (n bytes give at most n units), then copied.
     uint16_t units[kStackUnits + kDecodeSlack];
@@ -330,6 +398,25 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
       },
       [&unit](uint32_t codePoint) { PutUtf16(codePoint, unit); });
   return static_cast<long>(units);
+}
+
+// The server's UTF-8 written as UTF-16 units at `out`: the number of units,
+// or -1, with nothing written, when the text is not well formed or needs
+// more than `capacity` units (the code page's converter then decides). The
+// units are the ones the converter gives for the same text, without the
+// wide characters in between.
+long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capacity) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (n <= kPaddedText) {
+    uint16_t units[kPaddedUnits];
+    const long written = DecodeShortUtf8(bytes, n, units);
+    if (written >= 0) {
+      if (static_cast<size_t>(written) > capacity) return -1;
+      std::memcpy(out, units, static_cast<size_t>(written) * sizeof units[0]);
+      return written;
+    }
+  }
+  return Utf8IntoUtf16Decoded(bytes, n, out, capacity);
 }
 
 // The largest buffer kept aside as room for the next text, in characters.

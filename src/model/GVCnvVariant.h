@@ -162,8 +162,12 @@ class CGVConvertVariant : public CGVVariant {
   // or 10 (own value or buffer) without a host text or a cast
   // (GVCnvVariantDecimalText.cpp): 1 when set; 0 when the number needs more
   // digits than a host decimal holds (refused, never rounded); -1 for another
-  // host type, kind or text, which the general path takes.
-  int nSetDecimalText(const char* text, unsigned long n);
+  // host type, kind or text, which the general path takes. Inline: every
+  // DECIMAL of every fetched row is read so.
+  int nSetDecimalText(const char* text, unsigned long n) {
+    if (!_bHoldsAny() && !_bHoldsBuffer()) return -1;
+    return nGetKSType() == KSTYPE_CY ? _nSetMoneyText(text, n) : _nSetDecimalNumberText(text, n);
+  }
 
   // ---- Setters ----
   BOOL bSetValue(const CAny* source);
@@ -284,8 +288,10 @@ class CGVConvertVariant : public CGVVariant {
   // it was, for a text that is not well formed or does not fit.
   bool _bPutUtf8InHeldText(const char* text, int count);
   bool _bPutUtf8InBuffer(const char* text, int count);
-  // nSetDecimalText for host type 10: the amount counted from the digits.
+  // nSetDecimalText for host type 10: the amount counted from the digits;
+  // for any other type: a host decimal from its digit form.
   int _nSetMoneyText(const char* text, unsigned long n);
+  int _nSetDecimalNumberText(const char* text, unsigned long n);
   // Host-value side of Algorithm 2, step 5, once types differ.
   BOOL _bSetValueOtherType(const CAny* source, unsigned short target);
   // Number text cast by the host into the value's type.

@@ -77,9 +77,7 @@ CMoney MoneyOf(int64_t millionths) {
 
 }  // namespace
 
-int CGVConvertVariant::nSetDecimalText(const char* text, unsigned long n) {
-  if (!_bHoldsAny() && !_bHoldsBuffer()) return -1;
-  if (nGetKSType() == KSTYPE_CY) return _nSetMoneyText(text, n);
+int CGVConvertVariant::_nSetDecimalNumberText(const char* text, unsigned long n) {
   if (nGetKSType() != KSTYPE_DECIMAL) return -1;
   SDecimalDigits digits;
   switch (g_eReadDecimalText(text, n, &digits)) {

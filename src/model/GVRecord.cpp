@@ -1,5 +1,6 @@
 #include "model/GVRecord.h"
 
+#include <atomic>
 #include <cwchar>
 #include <new>
 #include <typeinfo>
@@ -444,6 +445,7 @@ void CGVRecord::_DropFillPlan() {
   delete[] m_pFillPlan;
   m_pFillPlan = nullptr;
   m_nFillSteps = 0;
+  m_nFillPlanStamp = 0;
   m_pclFillRecord = nullptr;
   m_pbyFillBlock = nullptr;
   m_bFillPlanReadsEveryMemo = false;
@@ -481,6 +483,10 @@ const SGVFillStep* CGVRecord::_pMakeFillPlan(CGVZBRecord* current, const unsigne
   m_bFillPlanReadsEveryMemo = memosRead == m_tabMemos.nGetNbElement();
   m_pFillPlan = plan;
   m_nFillSteps = n;
+  // Plans are made under the process-wide lock; the count is atomic all
+  // the same, as it is shared by every record.
+  static std::atomic<uint64_t> made{0};
+  m_nFillPlanStamp = made.fetch_add(1, std::memory_order_relaxed) + 1;
   m_pclFillRecord = current;
   m_pbyFillBlock = block;
   *count = n;

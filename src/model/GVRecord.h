@@ -24,6 +24,8 @@
 
 #include <ov/IGVItemDescription.h>
 
+#include <cstdint>
+
 #include "driver/Interf.h"
 #include "model/GVRecordValue.h"
 #include "runtime/Tableau.h"
@@ -155,6 +157,10 @@ class CGVRecord : public CInterf {
   // the columns or the current row's block change. Null when they cannot
   // be made (the caller fills column by column).
   const SGVFillStep* pGetFillPlan(int* count);
+  // A number no other plan made in the process has had, of the plan
+  // pGetFillPlan last answered (0 without one): a fill that prepares its
+  // own work from a plan knows by it whether that work still holds.
+  uint64_t nGetFillPlanStamp() const { return m_nFillPlanStamp; }
   // Whether the plan pGetFillPlan last answered gives every memo column a
   // step of the driver's own column class (a step that reads the memo's
   // value from the fetched row, CGVSQLColumn::bSetValueFromStep).
@@ -190,6 +196,7 @@ class CGVRecord : public CInterf {
   // The fill plan and what it was made for.
   SGVFillStep* m_pFillPlan = nullptr;
   int m_nFillSteps = 0;
+  uint64_t m_nFillPlanStamp = 0;
   const CGVZBRecord* m_pclFillRecord = nullptr;
   const unsigned char* m_pbyFillBlock = nullptr;
   bool m_bFillPlanReadsEveryMemo = false;

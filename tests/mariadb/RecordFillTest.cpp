@@ -111,24 +111,41 @@ class RecordFillTest : public DataAccessFixture {
     }
   }
 
+  // Each row of the table by its key, the record filled by the browse
+  // (through the plan), then `row(statement, number)` while the row is
+  // still the statement's current one: the number of rows (the browse ends
+  // at the first move that fails).
+  template <typename Row>
+  int Browse(Row row) {
+    eGV_LOCKTYPE granted = kLock;
+    int rows = 0;
+    for (eGV_PARSEDIRECTION direction = GV_PARSE_FIRST;; direction = GV_PARSE_NEXT) {
+      int out = 1;
+      if (!access->bZLitxxx(L"id", direction, 1, kLock, &granted, 0) || !access->bZEndehors(L"id", &out)) {
+        ADD_FAILURE() << ContextDump();
+        break;
+      }
+      if (out) break;
+      ++rows;
+      SCOPED_TRACE(rows);
+      CGVStatement* statement = access->_pclFindStatement(L"id");
+      if (statement == nullptr) {
+        ADD_FAILURE() << "no statement";
+        break;
+      }
+      row(statement, rows);
+      statement->nRelease();
+    }
+    return rows;
+  }
+
   CGVDataAccess* access = nullptr;
   CGVRecord* record = nullptr;
 };
 
 TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
-  eGV_LOCKTYPE granted = kLock;
-  int rows = 0;
-  for (eGV_PARSEDIRECTION direction = GV_PARSE_FIRST;; direction = GV_PARSE_NEXT) {
-    ASSERT_TRUE(access->bZLitxxx(L"id", direction, 1, kLock, &granted, 0)) << ContextDump();
-    int out = 1;
-    ASSERT_TRUE(access->bZEndehors(L"id", &out));
-    if (out) break;
-    ++rows;
-    SCOPED_TRACE(rows);
-    CGVStatement* statement = access->_pclFindStatement(L"id");
-    ASSERT_NE(statement, nullptr);
-    // The browse filled the record through the plan; the row is still the
-    // statement's current one.
+  const int rows = Browse([&](CGVStatement* statement, int row) {
+    // The browse filled the record through the plan.
     const Snapshot browsed = Take();
     Fresh();
     ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
@@ -145,7 +162,7 @@ TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
       EXPECT_TRUE(browsed == general);
       EXPECT_TRUE(fresh == general);
     }
-    if (rows == 3) {
+    if (row == 3) {
       // New buffers: the plan is made again for the new block (a plan kept
       // for the old one would write into freed memory).
       ASSERT_TRUE(record->bUpdateChangedTypeInCurrentRecord(descriptions.back())) << ContextDump();
@@ -156,8 +173,7 @@ TEST_F(RecordFillTest, ThePlanFillsExactlyAsEachColumnDoes) {
       ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
       EXPECT_TRUE(Take() == general);
     }
-    statement->nRelease();
-  }
+  });
   EXPECT_EQ(rows, 5);
 }
 
@@ -191,6 +207,36 @@ TEST_F(RecordFillTest, AValueThatCannotBeReadEndsTheWholeRowFillAsTheStepsDo) {
       EXPECT_TRUE(Take() == steps);
     }
     statement->nRelease();
+  }
+}
+
+// How the fill reads each column is worked out for the result it reads: a
+// column whose type changed on the server after the record was described
+// (an integer become a date) is read by the type of
+// the result that holds it, as each column's own fill reads it, the plan
+// being the same.
+TEST_F(RecordFillTest, AColumnWhoseTypeChangedIsReadByTheResultsType) {
+  Exec(L"CREATE TABLE changed (id INT PRIMARY KEY, c INT, t TIME, m TEXT)");
+  Exec(L"INSERT INTO changed VALUES (1, 20240203, '01:02:03', 'memo'), (2, 19991231, '12:00:00', NULL)");
+  access = Opened(L"changed");
+  record = access->pclGetCurrentRecordNoRef();
+  ASSERT_NE(record, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) {
+      Exec(L"ALTER TABLE changed MODIFY c DATE");
+    }
+    const int rows = Browse([&](CGVStatement* statement, int) {
+      const Snapshot browsed = Take();
+      Prior(1);
+      FillColumnByColumn(statement);
+      const Snapshot general = Take();
+      Prior(1);
+      ASSERT_TRUE(statement->_bUpdateGVRecordFromDB()) << ContextDump();
+      EXPECT_TRUE(Take() == general);
+      EXPECT_TRUE(browsed == general);
+    });
+    EXPECT_EQ(rows, 2);
   }
 }
 

@@ -151,8 +151,26 @@ class ServerTextTest : public ValueTest {
       EXPECT_EQ(columnRead, generalRead);
       EXPECT_EQ(Bytes(column), Bytes(general));
       EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize());
+      // The fill's way into a record's item made ready: the shortcut, then
+      // the column's reading where it declines, nothing written by it.
+      ClearErrors();
+      CGVConvertVariant* straight = Buffer(KSTYPE_DATETIME, 8);
+      ASSERT_TRUE(straight->bInitBufferDB());
+      std::memset(straight->pbyGetBuffer(), 0x5A, 8);
+      const int put = g_nMySQLPutDateTime(straight, exact.get(), text.size());
+      if (put < 0) {
+        EXPECT_EQ(Bytes(straight), std::string(8, 'Z'));
+      }
+      const BOOL straightRead =
+          put >= 0 ? put : g_bMySQLSetTemporal(straight, date ? 10u : 12u, exact.get(), text.size(), 65001);
+      EXPECT_EQ(straightRead, generalRead);
+      EXPECT_EQ(Bytes(straight), Bytes(general));
+      EXPECT_EQ(straight->nGetUsedSize(), general->nGetUsedSize());
+      if (put >= 0) ++shortcutTaken;
     }
   }
+  // How many texts the fill's shortcut read itself.
+  int shortcutTaken = 0;
   static std::string Bytes(const CGVConvertVariant* value) {
     return std::string(reinterpret_cast<const char*>(value->pbyGetBuffer()), value->nGetBufferSize());
   }
@@ -335,6 +353,7 @@ TEST_F(ServerTextTest, DateTimeTextsOutOfLayoutReadAsTheGeneralRouteReadsThem) {
       "2024-02-03 1\xFA:34:56", "202a-02-03", "2024-0a-03", "2024-02-0:", "2024-02-03 12:34:5\x80",
       "2024-02-03x12:34:56", "2024-02-03 12:3456", "20240203", "20240203123456", "2024-02-03 12:34"};
   for (const std::string& text : texts) ExpectReadAsTheGeneralRoute(text);
+  EXPECT_GT(shortcutTaken, 10);
 }
 
 // The server's layouts with each byte in turn replaced by a byte of every
@@ -371,6 +390,68 @@ TEST_F(ServerTextTest, DateTimeTextsWithEveryByteChangedReadAsTheGeneralRouteRea
                             "2024-02-03 20:00:00", "2024-12-31", "2024-12-32", "2024-19-31", "2024-10-10 10:10:10"})
     texts.push_back(limit);
   for (const std::string& text : texts) ExpectReadAsTheGeneralRoute(text);
+  EXPECT_GT(shortcutTaken, 100);
+}
+
+// The fill's date-time shortcut takes only a record's date-time item of 8
+// bytes made ready for server texts; into any other value it declines and
+// leaves it as it was, and the column's reading that follows gives what
+// that reading alone gives.
+TEST_F(ServerTextTest, TheFillsDateTimeShortcutTakesOnlyAReadyDateTimeItem) {
+  struct STarget {
+    const char* label;
+    unsigned short type;
+    unsigned long size;  // 0: a value of its own
+    bool ready;          // the database side made ready
+    bool taken;
+  };
+  const STarget targets[] = {
+      {"ready date-time item", KSTYPE_DATETIME, 8, true, true},
+      {"larger date-time buffer", KSTYPE_DATETIME, 12, true, false},
+      {"smaller date-time buffer", KSTYPE_DATETIME, 7, true, false},
+      {"own date-time", KSTYPE_DATETIME, 0, false, false},
+      {"wide date buffer", KSTYPE_DATEW, 18, true, false},
+      {"wide text buffer", KSTYPE_DSTRW, 64, true, false},
+      {"integer buffer", KSTYPE_I8, 8, true, false},
+  };
+  for (const STarget& target : targets) {
+    for (const char* text : {"2024-02-03 12:34:56", "2024-02-03", "2024-02-03 12:34:56.250",
+                             "0000-00-00 00:00:00", "2024-02-03 12:34:56.1234"}) {
+      SCOPED_TRACE(std::string(target.label) + ", \"" + text + "\"");
+      const auto make = [&] {
+        CGVConvertVariant* value = target.size == 0 ? Any(target.type) : Buffer(target.type, target.size);
+        if (target.ready) {
+          EXPECT_TRUE(value->bInitBufferDB());
+        }
+        if (target.size != 0) std::memset(value->pbyGetBuffer(), 0x5A, target.size);
+        return value;
+      };
+      const unsigned long n = std::strlen(text);
+      const unsigned nativeType = n == 10 ? 10u : 12u;
+      ClearErrors();
+      CGVConvertVariant* general = make();
+      const BOOL generalRead = g_bMySQLSetTemporal(general, nativeType, text, n, 65001);
+      const unsigned generalError = UserError();
+      ClearErrors();
+      CGVConvertVariant* straight = make();
+      const int put = g_nMySQLPutDateTime(straight, text, n);
+      const bool fine = n <= 23 || std::strcmp(text + 23, "0") == 0;
+      EXPECT_EQ(put >= 0, target.taken && fine);
+      if (put < 0 && target.size != 0) {
+        EXPECT_EQ(Bytes(straight), std::string(target.size, 'Z'));
+      }
+      const BOOL straightRead = put >= 0 ? put : g_bMySQLSetTemporal(straight, nativeType, text, n, 65001);
+      EXPECT_EQ(straightRead, generalRead);
+      EXPECT_EQ(UserError(), generalError);
+      EXPECT_EQ(straight->nGetUsedSize(), general->nGetUsedSize());
+      EXPECT_EQ(straight->bIsNull(), general->bIsNull());
+      if (target.size != 0) {
+        EXPECT_EQ(Bytes(straight), Bytes(general));
+      } else {
+        EXPECT_EQ(TextOf(straight), TextOf(general));
+      }
+    }
+  }
 }
 
 TEST_F(ServerTextTest, ZeroInvalidAndYearDatesAreKeptAsTheServerSendsThem) {

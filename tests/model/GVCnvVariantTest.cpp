@@ -773,6 +773,62 @@ TEST_F(ConvertVariantTest, ServerTextInARecordsWideItemHasTheConvertersUnits) {
   EXPECT_GT(compared, 3000);
 }
 
+TEST_F(ConvertVariantTest, ShortServerTextsInARecordsWideItemHaveTheConvertersUnits) {
+  // Short texts (read from a zeroed copy, each run of ASCII widened whole)
+  // against the code page's converter, the general path: ASCII of every
+  // length up to past the short reading's limit, then each with a sequence
+  // of another kind at every position (the first and last two-byte
+  // characters, two of them in a row, a stray continuation byte, an
+  // overlong form, a first byte without its continuation or followed by
+  // ASCII, three- and four-byte characters, 0xFF), each text given in memory
+  // of its exact size, into items whose room is one unit short, exact and
+  // far more; the item's bytes before the read are a pattern. A text the
+  // converter refuses leaves the item as it was.
+  const std::string others[] = {"",     "\xC2\x80", "\xDF\xBF",     "\xC3\xA9\xC3\xA9", "\x80", "\xC1\xBF",
+                                "\xC3", "\xC3\x61", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF"};
+  int compared = 0;
+  for (size_t length = 0; length <= 34; ++length) {
+    std::string ascii;
+    for (size_t i = 0; i < length; ++i) ascii += static_cast<char>(1 + (i * 37 + length) % 127);
+    for (const std::string& other : others) {
+      for (size_t at = 0; at <= (other.empty() ? 0 : length); ++at) {
+        std::string text = ascii;
+        text.insert(at, other);
+        const int n = static_cast<int>(text.size());
+        if (n == 0) continue;
+        const std::unique_ptr<char[]> exact(new char[static_cast<size_t>(n)]);
+        std::memcpy(exact.get(), text.data(), static_cast<size_t>(n));
+        const int units = MultiByteToUTF16(65001, 0, exact.get(), n, nullptr, 0);
+        for (const int room : {units - 1, units, units + 40}) {
+          if (room <= 0) continue;
+          SCOPED_TRACE(std::to_string(length) + " ASCII bytes, " + std::to_string(other.size()) +
+                       " other at " + std::to_string(at) + ", room for " + std::to_string(room) + " units");
+          const unsigned long size = static_cast<unsigned long>(room + 1) * 2;
+          std::vector<uint16_t> expected(size / 2, 0);
+          const int written = MultiByteToUTF16(65001, 0, exact.get(), n,
+                                               reinterpret_cast<unsigned short*>(expected.data()), room);
+          CGVConvertVariant* value = Buffer(KSTYPE_DSTRW, size);
+          std::memset(value->pbyGetBuffer(), 0xA5, size);
+          const std::vector<uint16_t> before = Units(value);
+          const BOOL set = value->bSetValueDB(exact.get(), static_cast<unsigned long>(n), 65001);
+          ClearErrors();
+          if (written <= 0) {
+            EXPECT_FALSE(set);
+            EXPECT_EQ(Units(value), before);
+            continue;
+          }
+          ASSERT_TRUE(set);
+          for (size_t i = static_cast<size_t>(written); i < expected.size(); ++i) expected[i] = 0;
+          EXPECT_EQ(Units(value), expected);
+          EXPECT_EQ(value->nGetUsedSize(), static_cast<unsigned long>(written) * 2);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
 TEST_F(ConvertVariantTest, IntegerTextsReadAsFromCharsReadsThem) {
   // The short reading against std::from_chars, the general one, at the
   // limits of both readings and on texts that are not integers.
