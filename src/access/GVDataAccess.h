@@ -322,6 +322,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // hand (CGVStatement::bPlainStepAtHand): no position to save for the
   // lock, no table cache, a move against the fetch order it can make.
   BOOL _bPlainStepAtHand(CGVStatement* statement, eGV_PARSEDIRECTION direction, eGV_LOCKTYPE lockType);
+  // bZLitxxx's move other than the plain step (`item` not null).
+  BOOL _bMoveAlongItem(const wchar_t* item, eGV_PARSEDIRECTION direction, int read, eGV_LOCKTYPE lockType,
+                       eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   // REQUIRES: _bPlainStepAtHand. The move, as bZLitxxx makes it otherwise.
   BOOL _bPlainStep(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, int read,
                    eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
@@ -557,7 +560,11 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The operations refused as not supported: user error 8, type 7, level 2.
   BOOL _bNotSupported(int site);
   void _SetDataSource(IGVDataSourceDescription* description);
-  void _ReleaseAddedRecordSave();
+  // Gives back the record save the last add kept, if any.
+  void _ReleaseAddedRecordSave() {
+    if (m_nAddedRecordSave != -1) nReleaseRecordSave(m_nAddedRecordSave);
+    m_nAddedRecordSave = -1;
+  }
   // The description's memo `memo` with one external reference; null, with
   // user error 44, when there is none.
   IGVItemDescription* _piGetMemoItem(unsigned int memo);

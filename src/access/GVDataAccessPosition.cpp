@@ -446,7 +446,3 @@ BOOL CGVDataAccess::bRecordDeleted(int save) {
   return m_pclRecordSaves->_bRecordDeleted(save) ? TRUE : FALSE;
 }
 
-void CGVDataAccess::_ReleaseAddedRecordSave() {
-  if (m_nAddedRecordSave != -1) nReleaseRecordSave(m_nAddedRecordSave);
-  m_nAddedRecordSave = -1;
-}

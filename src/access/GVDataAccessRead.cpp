@@ -60,6 +60,14 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
         _bPlainStepAtHand(current, direction, lockType))
       return _bPlainStep(current, item, direction, read, lockType, lockTypeOut, flags);
   }
+  return _bMoveAlongItem(item, direction, read, lockType, lockTypeOut, flags);
+}
+
+// Kept apart from bZLitxxx: the one-row move of every row takes none of
+// its room.
+[[gnu::noinline]] BOOL CGVDataAccess::_bMoveAlongItem(const wchar_t* item, eGV_PARSEDIRECTION direction, int read,
+                                                      eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                                                      GV_WRITEPARSEFLAGS flags) {
   CGVStatement* statement = nullptr;
   if (m_bQueryFirstRead) {
     // The host's first read of a query continues the browse its run began.

@@ -351,22 +351,26 @@ BOOL CGVStatement::_bReadRowMemos(CGVRecordValue* target) {
   return TRUE;
 }
 
-void CGVStatement::_SetStmtOriginalLeavingMemos(int direction) {
+// Inline in _bEndMove, on every one-row move.
+[[gnu::always_inline]] inline void CGVStatement::_SetStmtOriginalLeavingMemos(int direction) {
   const CGVRecordValue* current = m_pclCurrentRecord->pclGetCurrentRecordValue();
   CGVZBRecord* into = m_pclStmtOriginalRecord->pclGetGVZBRecord();
   const CGVZBRecord* from = current->pclGetGVZBRecord();
-  // The duplicate count compares the records without their memos
-  // (bEquals(value, 0)): the statement original's block, copied at every
-  // move, is the row before's block, as a whole copy leaves it, so the
-  // count is the one the whole copy gives.
+  // The state and the block (bCopyRecordValue's, in place), the block
+  // compared first. The duplicate count compares the records without
+  // their memos (bEquals(value, 0)): the statement original's block,
+  // copied at every move, is the row before's block, as a whole copy
+  // leaves it, so the count is the one the whole copy gives.
+  const bool step = direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS;
+  m_pclStmtOriginalRecord->SetState(current->eGetState());
+  bool same = false;
+  const BOOL copied = into->CopyComparing(from, step, &same);
   if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) {
     m_nDuplicateCount = 0;
-  } else if (direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS) {
-    m_nDuplicateCount = into->bEquals(from) ? m_nDuplicateCount + 1 : 0;
+  } else if (step) {
+    m_nDuplicateCount = same ? m_nDuplicateCount + 1 : 0;
   }
-  // The state and the block (bCopyRecordValue's, in place).
-  m_pclStmtOriginalRecord->SetState(current->eGetState());
-  m_bStmtOriginalMemosPending = into->Copy(from) || m_pclStmtOriginalRecord->bCopyGVZBRecord(from);
+  m_bStmtOriginalMemosPending = copied || m_pclStmtOriginalRecord->bCopyGVZBRecord(from);
   if (m_bStmtOriginalMemosPending) m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
 }
 

@@ -398,12 +398,7 @@ void CMySQLStatementSQL::_KeepAffectedRows() {
 
 // ---- Rows ----
 
-BOOL CMySQLStatementSQL::bFetch(unsigned int) {
-  if (m_llRowCount <= 0) return TRUE;
-  return _bFetch();
-}
-
-MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
+[[gnu::always_inline]] inline MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
   MYSQL_RES* result = m_pResult;
   if (result == nullptr) return nullptr;
   MYSQL_ROW row = nullptr;
@@ -411,33 +406,47 @@ MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
   return row;
 }
 
-BOOL CMySQLStatementSQL::_bFetch() {
-  // A streamed result's rows come from the server as they are read; a
-  // stored one's are in memory already.
-  const BOOL streamed = m_bUseResultNotRead;
-  std::optional<CGVConnectionWait> wait;
-  if (streamed) wait.emplace(m_pclCnx);
-  m_pRow = __pFetchRow();
-  if (m_pRow != nullptr) {
-    ++m_llCurrentRow;
-    MYSQL_RES* result = m_pResult;
-    unsigned long* lengths = nullptr;
-    const BOOL read = _bGuarded(kSiteFetchLengths, [&] { lengths = g_pfn_mysql_fetch_lengths(result); });
-    m_pLengths = lengths;
-    if (!read || lengths == nullptr) {
-      m_pRow = nullptr;
-      m_bNoCurrentRow = TRUE;
-      return FALSE;
-    }
-    m_bNoCurrentRow = FALSE;
-    return TRUE;
+// The next row and its lengths: 1, 0 past the last row, -1 when the
+// lengths cannot be read (no current row then). Inline in both fetches,
+// each with guards of its own (the stored result's stay inline).
+template <bool kStreamed>
+[[gnu::always_inline]] inline int CMySQLStatementSQL::_nReadRow() {
+  const MYSQL_ROW row = __pFetchRow();
+  m_pRow = row;
+  if (row == nullptr) {
+    m_pLengths = nullptr;
+    m_bNoCurrentRow = TRUE;
+    return 0;
   }
-  m_pLengths = nullptr;
-  m_bNoCurrentRow = TRUE;
+  ++m_llCurrentRow;
+  MYSQL_RES* result = m_pResult;
+  unsigned long* lengths = nullptr;
+  const BOOL read = _bGuarded(kSiteFetchLengths, [&] { lengths = g_pfn_mysql_fetch_lengths(result); });
+  m_pLengths = lengths;
+  if (!read || lengths == nullptr) {
+    m_pRow = nullptr;
+    m_bNoCurrentRow = TRUE;
+    return -1;
+  }
+  m_bNoCurrentRow = FALSE;
+  return 1;
+}
+
+BOOL CMySQLStatementSQL::bFetch(unsigned int) {
+  if (m_llRowCount <= 0) return TRUE;
+  if (m_bUseResultNotRead) return _bFetch();
+  // A stored result's rows are in memory already; its end is no failure:
+  // the connection's error number belongs to its last command, which may
+  // be another statement's.
+  return _nReadRow<false>() >= 0 ? TRUE : FALSE;
+}
+
+// A streamed result's rows come from the server as they are read.
+[[gnu::noinline]] BOOL CMySQLStatementSQL::_bFetch() {
+  CGVConnectionWait wait(m_pclCnx);
+  const int read = _nReadRow<true>();
+  if (read != 0) return read > 0 ? TRUE : FALSE;
   m_bUseResultNotRead = FALSE;
-  // The end of a stored result is no failure; the connection's error number
-  // belongs to its last command, which may be another statement's.
-  if (!streamed) return TRUE;
   unsigned number = 0;
   if (!_pclGetMySQLConnection()->bGetLastError(m_pclError, &number) || number != 0) {
     _bInitLastError(MYSQL_CLASS_STATEMENT, kSiteFetchError);

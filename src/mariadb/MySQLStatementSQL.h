@@ -129,7 +129,11 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   BOOL _bGetStoreResult();
   BOOL _bGetUseResult();
   MYSQL_ROW __pFetchRow();
+  // The next row of a streamed result, in the connection's wait.
   BOOL _bFetch();
+  // The next row and its lengths (bFetch's read of either kind of result).
+  template <bool kStreamed>
+  int _nReadRow();
 
  private:
   CMySQLConnection* _pclGetMySQLConnection() const;

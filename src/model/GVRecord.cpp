@@ -530,13 +530,6 @@ BOOL CGVRecord::bCopyCurrentRecordToOriginalRecord(const CGVRecordValue* copy) {
                          : m_pclOriginal->bCopyRecordValue(m_pclCurrent, CGVRecordValue::COPY_ALL);
 }
 
-void CGVRecord::LeaveOriginalRecord(PFNMAKEORIGINAL make, void* source) {
-  m_bRecordRead = TRUE;
-  if (m_pclOriginal != nullptr && m_pclCurrent != nullptr) m_pclOriginal->SetState(m_pclCurrent->eGetState());
-  m_pfnMakeOriginal = make;
-  m_pOriginalSource = source;
-}
-
 void CGVRecord::_MakeOriginal() const {
   PFNMAKEORIGINAL make = m_pfnMakeOriginal;
   void* source = m_pOriginalSource;

@@ -129,8 +129,14 @@ class CGVRecord : public CInterf {
   using PFNMAKEORIGINAL = void (*)(void* source);
   // The current row marked read as bCopyCurrentRecordToOriginalRecord
   // marks it (the original row takes the current row's state), the rest
-  // of the original row left to `make` with `source`.
-  void LeaveOriginalRecord(PFNMAKEORIGINAL make, void* source);
+  // of the original row left to `make` with `source`. Inline: every
+  // one-row move of a browse leaves it.
+  void LeaveOriginalRecord(PFNMAKEORIGINAL make, void* source) {
+    m_bRecordRead = TRUE;
+    if (m_pclOriginal != nullptr && m_pclCurrent != nullptr) m_pclOriginal->SetState(m_pclCurrent->eGetState());
+    m_pfnMakeOriginal = make;
+    m_pOriginalSource = source;
+  }
   const void* pGetOriginalSource() const { return m_pOriginalSource; }
   // The source forgotten without its routine being called (its caller
   // makes the row itself, or writes it whole).

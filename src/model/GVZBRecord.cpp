@@ -820,22 +820,6 @@ CGVZBRecord* CGVZBRecord::pclGetClone() const {
   return clone;
 }
 
-BOOL CGVZBRecord::bEquals(const CGVZBRecord* other) const {
-  if (other == nullptr) return FALSE;
-  if (other == this) return TRUE;
-  if (other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize ||
-      other->m_nItemCount != m_nItemCount) {
-    return FALSE;
-  }
-  for (uint32_t i = 0; i < m_nFlagFieldSize; ++i) {
-    // Bits past the last item are not flags of any item.
-    const uint32_t used = std::min<uint32_t>(8, m_nItemCount - i * 8);
-    const uint8_t mask = static_cast<uint8_t>(0xFF00u >> used);
-    if (((m_pbyBlock[i] ^ other->m_pbyBlock[i]) & mask) != 0) return FALSE;
-  }
-  return nGetValuesSize() == 0 || std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
-}
-
 // ---- Serialised form ----
 
 BOOL CGVZBRecord::Serialize(void* destination, uint32_t n) const {

@@ -200,11 +200,35 @@ class CGVZBRecord {
     if (other != this && m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
     return TRUE;
   }
+  // bEquals(other) when `compare` (false otherwise) into *equal, then
+  // Copy(other): both answers, the layout looked at once. Inline: every
+  // one-row move compares the row with the row before and keeps it.
+  BOOL CopyComparing(const CGVZBRecord* other, bool compare, bool* equal) {
+    *equal = false;
+    if (other == nullptr || other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize) {
+      return FALSE;
+    }
+    if (other == this) {
+      *equal = compare;
+      return TRUE;
+    }
+    if (compare && other->m_nItemCount == m_nItemCount) *equal = _bSameItems(other);
+    if (m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
+    return TRUE;
+  }
   // A new record with a copy of the block; null when it cannot be made.
   CGVZBRecord* pclGetClone() const;
   // Same lengths, same values, same flags of the items (unused flag bits
   // are not compared).
-  BOOL bEquals(const CGVZBRecord* other) const;
+  BOOL bEquals(const CGVZBRecord* other) const {
+    if (other == nullptr) return FALSE;
+    if (other == this) return TRUE;
+    if (other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize ||
+        other->m_nItemCount != m_nItemCount) {
+      return FALSE;
+    }
+    return _bSameItems(other) ? TRUE : FALSE;
+  }
 
   // ---- Serialised form: block length, item count, flag size, block ----
   uint32_t nGetSerializeSize() const { return m_nBlockLength + kSerializeHeaderSize; }
@@ -231,6 +255,18 @@ class CGVZBRecord {
   int m_nExternalRefCount = 0;
 
  private:
+  // bEquals' comparison of the flags and the values, for another record of
+  // the same lengths and item count.
+  bool _bSameItems(const CGVZBRecord* other) const {
+    for (uint32_t i = 0; i < m_nFlagFieldSize; ++i) {
+      // Bits past the last item are not flags of any item.
+      const uint32_t left = m_nItemCount - i * 8;
+      const uint32_t used = left < 8 ? left : 8;
+      const uint8_t mask = static_cast<uint8_t>(0xFF00u >> used);
+      if (((m_pbyBlock[i] ^ other->m_pbyBlock[i]) & mask) != 0) return false;
+    }
+    return nGetValuesSize() == 0 || std::memcmp(m_pbyValues, other->m_pbyValues, nGetValuesSize()) == 0;
+  }
   // The element's bytes and size; null when outside the value area.
   uint8_t* _pbyElement(IGVItemDescription* item, int element, uint32_t* size) const;
   // The same for an item of the driver's own class given as `own` (null:

@@ -867,6 +867,74 @@ TEST_F(ZBRecordTest, EqualityIgnoresUnusedFlagBitsAndCopyNeedsTheSameLayout) {
   EXPECT_TRUE(rebuilt->bEquals(a.get()));
 }
 
+// The one-row move's compare and copy in one (CopyComparing) answers what
+// bEquals then Copy answer and leaves the same block.
+TEST_F(ZBRecordTest, CopyComparingAnswersAsEqualityThenCopy) {
+  struct SSide {
+    uint32_t values;
+    uint32_t items;
+    std::vector<uint8_t> flags;  // over the record's own, from the first byte
+    std::string bytes;           // over the value area, from its start
+  };
+  struct SCase {
+    const char* name;
+    SSide into;
+    SSide from;
+  };
+  const std::string eight("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+  const SCase cases[] = {
+      {"all NULL", {8, 3, {}, ""}, {8, 3, {}, ""}},
+      {"the same values", {8, 3, {0xE0}, eight}, {8, 3, {0xE0}, eight}},
+      {"a NULL flag", {8, 3, {0xE0}, eight}, {8, 3, {0xA0}, eight}},
+      {"a bit past the last item", {8, 3, {0xE0}, eight}, {8, 3, {0xE1}, eight}},
+      {"the first value byte", {8, 3, {0xE0}, eight}, {8, 3, {0xE0}, "\x09" + eight.substr(1)}},
+      {"the last value byte", {8, 3, {0xE0}, eight}, {8, 3, {0xE0}, eight.substr(0, 7) + "\x09"}},
+      {"a second flag byte's item", {8, 9, {0xFF, 0x80}, eight}, {8, 9, {0xFF, 0x00}, eight}},
+      {"a second flag byte past the items", {8, 9, {0xFF, 0x80}, eight}, {8, 9, {0xFF, 0xBF}, eight}},
+      {"eight items, every bit used", {8, 8, {0xFF}, eight}, {8, 8, {0xFE}, eight}},
+      {"no value area", {0, 3, {0x40}, ""}, {0, 3, {0x40}, ""}},
+      {"no value area, a flag", {0, 3, {0x40}, ""}, {0, 3, {0x00}, ""}},
+      {"another item count, same lengths", {8, 3, {0xE0}, eight}, {8, 5, {0xE0}, eight}},
+      {"another value area", {8, 3, {0xE0}, eight}, {7, 3, {0xE0}, eight.substr(0, 7)}},
+      {"another flag size", {8, 3, {0xE0}, eight}, {7, 9, {0xE0, 0x00}, eight.substr(0, 7)}},
+  };
+  const auto make = [](const SSide& side) {
+    auto record = Record(side.values, side.items);
+    if (!side.flags.empty()) std::memcpy(record->pbyGetNullValuesFlags(), side.flags.data(), side.flags.size());
+    if (!side.bytes.empty()) std::memcpy(record->pbyGetValues(), side.bytes.data(), side.bytes.size());
+    return record;
+  };
+  const auto block = [](const CGVZBRecord& record) {
+    std::vector<uint8_t> form(record.nGetSerializeSize());
+    EXPECT_TRUE(record.Serialize(form.data(), static_cast<uint32_t>(form.size())));
+    return form;
+  };
+  for (const SCase& c : cases) {
+    for (const bool compare : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (compare ? ", compared" : ", not compared"));
+      const auto from = make(c.from);
+      const auto general = make(c.into);
+      const auto shortcut = make(c.into);
+      const bool equal = compare && general->bEquals(from.get());
+      const BOOL copied = general->Copy(from.get());
+      bool same = !equal;
+      EXPECT_EQ(shortcut->CopyComparing(from.get(), compare, &same), copied);
+      EXPECT_EQ(same, equal);
+      EXPECT_EQ(block(*shortcut), block(*general));
+    }
+  }
+  // No record, and the record itself.
+  const auto record = make(cases[1].into);
+  bool same = true;
+  EXPECT_FALSE(record->CopyComparing(nullptr, true, &same));
+  EXPECT_FALSE(same);
+  EXPECT_TRUE(record->CopyComparing(record.get(), true, &same));
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(record->CopyComparing(record.get(), false, &same));
+  EXPECT_FALSE(same);
+  EXPECT_EQ(block(*record), block(*make(cases[1].into)));
+}
+
 // ---- Sizing from a data source description ----
 
 class RecordConnection final : public CGVConnectionDescription {
