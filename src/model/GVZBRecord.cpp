@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <iterator>
 #include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -90,70 +91,73 @@ Bytes* ElementIn(Bytes* values, uint32_t area, const Layout& layout, int element
 }
 
 // The UTF-16 units of a Unicode item, read where they lie (the area may be
-// unaligned), up to the first zero unit, straight into the wide text
-// `text` (its buffer reused when it has the room). False when a surrogate
-// stands alone (the general conversion then sets the whole text) or where
-// the platform's wide characters are UTF-16 themselves.
+// unaligned), up to the first zero unit or the last unit, widened into
+// `out`, which has room for `units` characters (they are never more): the
+// characters written, or -1 when a surrogate stands alone. Only where the
+// platform's wide characters are 32 bits (its callers' test).
+[[gnu::always_inline]] inline int WidenUnits(const uint8_t* bytes, uint32_t units, wchar_t* out) {
+  wchar_t* const start = out;
+#if defined(__SSE2__)
+  // Eight units at a time while none of them is zero or a surrogate half:
+  // each is its own character. The block holding the zero ends the text
+  // here when no surrogate half comes before the zero; any other block
+  // holding either is read unit by unit below. Each block is widened into
+  // the room first (it lies within the units); past the zero the
+  // characters are not part of the text.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (; units >= 8; units -= 8, bytes += 16, out += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+    const auto halves =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, highBits), surrogate)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(block, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(block, zero));
+    if ((zeros | halves) == 0) continue;
+    // 16 when the block holds no zero: then it holds a surrogate half.
+    const auto end = static_cast<unsigned>(std::countr_zero(zeros | 0x10000u));
+    if ((halves & ((1u << end) - 1u)) != 0) break;
+    return static_cast<int>(out - start) + static_cast<int>(end / 2);
+  }
+#endif
+  auto unit = [bytes](uint32_t i) {
+    uint16_t value;
+    std::memcpy(&value, bytes + 2 * static_cast<size_t>(i), sizeof value);
+    return value;
+  };
+  for (uint32_t i = 0; i < units; ++i) {
+    const uint16_t u = unit(i);
+    if (u == 0) break;
+    if (u < 0xD800 || u > 0xDFFF) {
+      *out++ = static_cast<wchar_t>(u);
+      continue;
+    }
+    if (u >= 0xDC00 || i + 1 >= units) return -1;
+    const uint16_t low = unit(i + 1);
+    if (low < 0xDC00 || low > 0xDFFF) return -1;
+    *out++ = static_cast<wchar_t>(0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (low - 0xDC00u));
+    ++i;
+  }
+  return static_cast<int>(out - start);
+}
+
+// The same units straight into the wide text `text` (its buffer reused
+// when it has the room). False when a surrogate stands alone (the general
+// conversion then sets the whole text) or where the platform's wide
+// characters are UTF-16 themselves.
 bool ReadUnitsIntoWide(const uint8_t* bytes, uint32_t units, CXYString<wchar_t>* text) {
   if constexpr (sizeof(wchar_t) != 4) {
     return false;
   } else {
-    auto unit = [bytes](uint32_t i) {
-      uint16_t value;
-      std::memcpy(&value, bytes + 2 * static_cast<size_t>(i), sizeof value);
-      return value;
-    };
-    if (units == 0 || unit(0) == 0) {
+    if (units == 0 || (bytes[0] == 0 && bytes[1] == 0)) {
       g_EmptyWideText(text);
       return true;
     }
-    // Room for every unit: the characters are never more.
     if (text->nSetLength(static_cast<int>(units)) != STRMEM_OK || text->pszGetBuffer() == nullptr) return false;
-    wchar_t* const start = text->pszGetBuffer();
-    wchar_t* out = start;
-    uint32_t i = 0;
-    bool ended = false;
-#if defined(__SSE2__)
-    // Eight units at a time while none of them is zero or a surrogate half:
-    // each is its own character. The block holding the zero ends the text
-    // here when no surrogate half comes before the zero; any other block
-    // holding either is read unit by unit below.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
-    for (; units - i >= 8; i += 8, out += 8) {
-      const __m128i block =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * static_cast<size_t>(i)));
-      const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
-      const auto halves = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, highBits), surrogate)));
-      const unsigned end = zeros != 0 ? static_cast<unsigned>(std::countr_zero(zeros)) : 16;
-      if ((zeros | halves) != 0 && (end == 16 || (halves & ((1u << end) - 1u)) != 0)) break;
-      // The block's units widened; past the zero (in the text's room: the
-      // block lies within the item) they are not part of the text.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(block, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(block, zero));
-      if (end < 16) {
-        out += end / 2;
-        ended = true;
-        break;
-      }
-    }
-#endif
-    for (; !ended && i < units; ++i) {
-      const uint16_t u = unit(i);
-      if (u == 0) break;
-      if (u < 0xD800 || u > 0xDFFF) {
-        *out++ = static_cast<wchar_t>(u);
-        continue;
-      }
-      if (u >= 0xDC00 || i + 1 >= units) return false;
-      const uint16_t low = unit(i + 1);
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      *out++ = static_cast<wchar_t>(0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (low - 0xDC00u));
-      ++i;
-    }
-    text->SetUtilLength(static_cast<int>(out - start));
+    const int length = WidenUnits(bytes, units, text->pszGetBuffer());
+    if (length < 0) return false;
+    text->SetUtilLength(length);
     // A fresh text's flags, as a text made for the value has.
     text->__SetFlags(0);
     return true;
@@ -654,6 +658,7 @@ namespace {
 // value area, and its SetValue copies exactly `size` bytes from the element.
 struct SFixedRead {
   uint16_t hostType = 0;
+  // 0: not a fixed-size type.
   uint8_t size = 0;
   // The behaviour that type's values have (null: not a fixed-size type).
   const CAny_Intern::STVTable* table = nullptr;
@@ -760,42 +765,90 @@ inline void StoreFixed(uint8_t* to, const uint8_t* from, uint32_t n) {
   return TRUE;
 }
 
-// GetItemValue for an item asked through its slots (any class but exactly
-// the driver's own). Apart so that the own items' reads stay a short call.
-[[gnu::noinline]] BOOL ReadItemBySlots(const CGVZBRecord& record, CAny* value, IGVItemDescription* item,
-                                       int element, CGVError* error) {
+// ReadElement for a Unicode item. The reader's text of the row before,
+// NULL or not, whose buffer it holds alone with room for every unit, takes
+// the units where it stands: what ReadElement does then, without its steps
+// for the other cases.
+[[gnu::noinline]] BOOL ReadWideElement(CAny* value, IGVItemDescription* item, int type, const uint8_t* bytes,
+                                       uint32_t s, CGVError* error) {
+  if constexpr (sizeof(wchar_t) == 4) {
+    if ((value->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+      CXYString<wchar_t>* const text = CAny_KSDSTRW::pString(&value->m_clIntern);
+      if (wchar_t* const room = text->pszGetRoomHeldAlone(static_cast<int>(s / 2))) {
+        const int length = WidenUnits(bytes, s / 2, room);
+        if (length >= 0) {
+          // A fresh text's flags, as a text made for the value has; an
+          // empty text keeps its buffer, as g_EmptyWideText leaves it.
+          text->__EndHeldAlone(length, 0);
+          value->m_clIntern.m_wType = KSTYPE_DSTRW;
+          return TRUE;
+        }
+      }
+    }
+  }
+  return ReadElement(value, item, type, bytes, s, error);
+}
+
+// ReadElement for an item of type kType, whose host type has a fixed size:
+// the reader's value of the row before, of that host type, without flags
+// and of that type's own behaviour, takes the bytes that its SetValue
+// would copy (all that ReadElement does then).
+template <size_t kType>
+BOOL ReadFixedElement(CAny* value, IGVItemDescription* item, int type, const uint8_t* bytes, uint32_t s,
+                      CGVError* error) {
+  constexpr SFixedRead kFixed = kFixedRead[kType];
+  if (value->m_clIntern.m_wType == kFixed.hostType && value->m_clIntern.pGetVTable() == kFixed.table &&
+      s >= kFixed.size) {
+    StoreFixed(value->m_clIntern.pbyValue(), bytes, kFixed.size);
+    return TRUE;
+  }
+  return ReadElement(value, item, type, bytes, s, error);
+}
+
+// ReadElement's reader of each item type: the fixed-size and Unicode types
+// have their own, which answer as ReadElement does.
+using ReadElementFn = BOOL (*)(CAny*, IGVItemDescription*, int, const uint8_t*, uint32_t, CGVError*);
+template <size_t... kTypes>
+constexpr std::array<ReadElementFn, sizeof...(kTypes)> ElementReaders(std::index_sequence<kTypes...>) {
+  return {(kFixedRead[kTypes].size != 0                             ? &ReadFixedElement<kTypes>
+           : kTypes == GV_IT_UNICODE || kTypes == GV_IT_MEMOUNICODE ? &ReadWideElement
+                                                                    : &ReadElement)...};
+}
+constexpr std::array<ReadElementFn, GV_IT_LAST + 1> kElementReaders =
+    ElementReaders(std::make_index_sequence<GV_IT_LAST + 1>{});
+
+// GetItemValue the general way: the item's layout from the fields of the
+// driver's own class (`own`, g_pclOwnItem(item)) or, for any other class,
+// through its slots. Apart so that the common reads stay a short call.
+[[gnu::noinline]] BOOL ReadItem(const CGVZBRecord& record, CAny* value, IGVItemDescription* item,
+                                CGVItemDescription* own, int element, CGVError* error) {
   if (item == nullptr || record.pbyGetValues() == nullptr) return FALSE;
   uint32_t s = 0;
-  const uint8_t* bytes =
-      ElementIn(record.pbyGetValues(), record.nGetValuesSize(), SSlotLayout{item}, element, &s);
+  const uint8_t* const bytes =
+      own != nullptr
+          ? ElementIn(record.pbyGetValues(), record.nGetValuesSize(), SOwnLayout{own}, element, &s)
+          : ElementIn(record.pbyGetValues(), record.nGetValuesSize(), SSlotLayout{item}, element, &s);
   if (bytes == nullptr) return FALSE;
-  return ReadElement(value, item, item->eGVGetItemType(), bytes, s, error);
+  return ReadElement(value, item, ItemType(item, own), bytes, s, error);
 }
 
 }  // namespace
 
 BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
   // The driver's own item class answers the layout slots (element size,
-  // dimension, offset, type) straight from its fields: an item of exactly
-  // that class is read without the slot calls, any other through its slots.
+  // dimension, offset, type) straight from its fields: one element of an
+  // item of exactly that class is read here, as ElementIn places it,
+  // without the slot calls; the whole item, or an item of any other class,
+  // the general way.
   CGVItemDescription* const own = g_pclOwnItem(item);
-  if (own == nullptr || m_pbyValues == nullptr) return ReadItemBySlots(*this, value, item, element, error);
+  if (own == nullptr || m_pbyValues == nullptr || element < 0)
+    return ReadItem(*this, value, item, own, element, error);
   uint32_t s = 0;
   const uint8_t* const bytes = ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s);
   if (bytes == nullptr) return FALSE;
   const int type = own->CGVItemDescription::eGVGetItemType();
-  // The reader's value of the row before, of the item's fixed-size host
-  // type, without flags and of that type's own behaviour, takes the bytes
-  // that its SetValue would copy (all that ReadElement does then).
-  if (type >= 0 && type <= GV_IT_LAST) {
-    const SFixedRead& fixed = kFixedRead[static_cast<size_t>(type)];
-    if (fixed.table != nullptr && value->m_clIntern.m_wType == fixed.hostType &&
-        value->m_clIntern.pGetVTable() == fixed.table && s >= fixed.size) {
-      StoreFixed(value->m_clIntern.pbyValue(), bytes, fixed.size);
-      return TRUE;
-    }
-  }
-  return ReadElement(value, item, type, bytes, s, error);
+  if (static_cast<unsigned>(type) > GV_IT_LAST) return ReadElement(value, item, type, bytes, s, error);
+  return kElementReaders[static_cast<size_t>(type)](value, item, type, bytes, s, error);
 }
 
 // ---- Whole record ----

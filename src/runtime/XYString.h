@@ -182,6 +182,19 @@ class CXYString : public CBaseStrMem {
   void __SetFlags(uint32_t flags) {
     if (m_pData != nullptr && s_bExclusive(m_pData)) s_pHeader(m_pData)->flags = flags;
   }
+  // The buffer when this string alone holds it with room for n characters
+  // (a reader's text refilled row after row), else null: the caller writes
+  // there, then ends the text with __EndHeldAlone.
+  T* pszGetRoomHeldAlone(int n) {
+    return n >= 0 && _bHeldAloneWithRoom(static_cast<size_t>(n)) ? _psz() : nullptr;
+  }
+  // Ends the text after the n characters written into that room (0 keeps
+  // the buffer, empty) and sets its flags word. REQUIRES: the string holds
+  // the buffer pszGetRoomHeldAlone(m) answered, unchanged since, m >= n.
+  void __EndHeldAlone(int n, uint32_t flags) {
+    _SetLength(static_cast<size_t>(n));
+    s_pHeader(m_pData)->flags = flags;
+  }
 
   // ---- Wide strings only ----
   // This string = the concatenation of `count` wide texts (null counts as

@@ -623,7 +623,9 @@ TEST_F(ZBRecordTest, OwnItemsReadExactlyAsTheirSlotsAnswer) {
 // driver's own item exactly as through the slots: every item type (each
 // size the host gives it, and a size other than its host type's), into a
 // fresh value, a value of the item's host type holding other bytes, the same
-// NULL or with the host's flag, a wide text and an integer.
+// NULL, with the host's flag or with a behaviour of the host's own (whose
+// SetValue of a length stores a mark of its own), a wide text and an
+// integer.
 TEST_F(ZBRecordTest, OwnItemsReadIntoAValueReadBeforeAsTheSlotsDo) {
   const Kind kinds[] = {
       {GV_IT_IDAUTO, 8, 0, 0},       {GV_IT_TEXTE, 6, 0, 0},        {GV_IT_I2, 2, 0, 0},
@@ -640,7 +642,15 @@ TEST_F(ZBRecordTest, OwnItemsReadIntoAValueReadBeforeAsTheSlotsDo) {
       {GV_IT_MEMOUNICODE, 8, 0, 0},  {GV_IT_DECIMAL, 9, 16, 4},     {GV_IT_ENUMERATION, 4, 0, 0},
       {GV_IT_COMBINAISON, 2, 0, 0},
   };
-  enum Before { kFresh, kOtherBytes, kOtherBytesNull, kOtherBytesHostFlag, kWideText, kInteger };
+  enum Before {
+    kFresh,
+    kOtherBytes,
+    kOtherBytesNull,
+    kOtherBytesHostFlag,
+    kOtherBytesHostBehaviour,
+    kWideText,
+    kInteger
+  };
   constexpr uint32_t kArea = 40;
   constexpr int kOffset = 3;
   // The row read: patterned bytes (surrogate halves, zeros and a known
@@ -660,23 +670,162 @@ TEST_F(ZBRecordTest, OwnItemsReadIntoAValueReadBeforeAsTheSlotsDo) {
     CGVItemDescription* own = Item(kind.type, kind.size, 1, kOffset, 1, kind.integer, kind.decimal);
     CGVItemDescription* slots =
         Init(new DerivedItem(0), kind.type, kind.size, 1, kOffset, 1, kind.integer, kind.decimal);
-    for (const Before state : {kFresh, kOtherBytes, kOtherBytesNull, kOtherBytesHostFlag, kWideText, kInteger}) {
+    for (const Before state : {kFresh, kOtherBytes, kOtherBytesNull, kOtherBytesHostFlag,
+                               kOtherBytesHostBehaviour, kWideText, kInteger}) {
       SCOPED_TRACE("type " + std::to_string(kind.type) + " size " + std::to_string(kind.size) + " before " +
                    std::to_string(state));
+      // Outlive the values that use them.
+      CAny_Intern::STVTable hostBehaviours[2];
       CAny values[2];
       for (int i = 0; i < 2; ++i) {
         CGVItemDescription* item = i == 0 ? own : slots;
         CAny& value = values[i];
         if (state == kWideText) WideText(value, L"a text read before");
         if (state == kInteger) value.SetI4(-7);
-        if (state == kOtherBytes || state == kOtherBytesNull || state == kOtherBytesHostFlag) {
+        if (state == kOtherBytes || state == kOtherBytesNull || state == kOtherBytesHostFlag ||
+            state == kOtherBytesHostBehaviour) {
           before->GetItemValue(&value, item, 0, error);
+          // A value holding a number, a currency, a date and time or a
+          // duration in its own bytes.
+          const uint8_t code = value.nGetTypeCode();
+          const bool fixedSize = code == KSTYPE_I1 || code == KSTYPE_I2 || code == KSTYPE_I4 ||
+                                 code == KSTYPE_I8 || code == KSTYPE_UI1 || code == KSTYPE_UI2 ||
+                                 code == KSTYPE_UI4 || code == KSTYPE_UI8 || code == KSTYPE_R4 ||
+                                 code == KSTYPE_R8 || code == KSTYPE_CY || code == KSTYPE_DATETIME ||
+                                 code == KSTYPE_DUREE;
+          if (state == kOtherBytesHostBehaviour && fixedSize) {
+            hostBehaviours[i] = *value.m_clIntern.pGetVTable();
+            hostBehaviours[i].pfnSetValueN = [](CAny_Intern* self, const void*, intptr_t) {
+              std::memset(self->pbyValue(), 0x5A, 2);
+            };
+            value.m_clIntern.m_pVTable = &hostBehaviours[i];
+          }
           if (state == kOtherBytesNull) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
           if (state == kOtherBytesHostFlag) value.m_clIntern.m_wType |= KSTYPE_FLAG_HOST;
         }
       }
       EXPECT_EQ(record->GetItemValue(&values[0], own, 0, error), record->GetItemValue(&values[1], slots, 0, error));
       EXPECT_EQ(FormOf(values[0]), FormOf(values[1]));
+    }
+  }
+}
+
+// A Unicode item of the driver's own class read into a value holding a text
+// whose buffer it holds alone with room for every unit (the text of the row
+// before, NULL or not) is read where that buffer stands; the slots' read
+// goes the general way. Both give the same for every text (empty, each
+// length around the blocks of eight units and up to the whole item without
+// a terminator, characters outside ASCII, pairs at the start, across a
+// block's end and at the item's end, surrogates standing alone before and
+// after the zero), into every kind of value held before (room to spare,
+// room for exactly every unit, for one fewer, too little, shared with
+// another value, emptied, NULL, with the host's flag, with the search
+// filler's flag, an integer, nothing): the value's type
+// word and text, the text's length, flags and terminator, whether the
+// buffer was kept, and the sharer's text untouched.
+TEST_F(ZBRecordTest, OwnUnicodeItemsReadIntoATextHeldBeforeAsTheSlotsDo) {
+  std::vector<std::vector<uint16_t>> texts = {
+      {0xE9, 0x4E2C, 0xFFFE, 0xF800, 0xD7FF, 0xE000, 0xFFFF, 0x0100, 0x7F, 0x80},
+      {0xD83D, 0xDE00, 'a'},
+      {'a', 'b', 'c', 'd', 'e', 'f', 'g', 0xD83D, 0xDE00, 'h'},
+      {'a', 'b', 'c', 'd', 'e', 'f', 'g', 0xDBFF, 0xDFFF},
+      {'a', 'b', 'c', 'd', 'e', 'f', 'g', 0xD800, 0},
+      {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xDC00, 'i'},
+      {'a', 0xD800, 'b'},
+      {'a', 0xDC00},
+      {0xD83D},
+      {'a', 0, 0xD800, 0xDC00},
+      {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0, 0xDC00},
+  };
+  // Every length from none to the whole item, of ASCII and of U+00E9.
+  for (size_t length = 0; length <= 20; ++length) {
+    texts.emplace_back(length, 'x');
+    texts.emplace_back(length, 0xE9);
+  }
+  // A pair ending the item, and one cut by its end.
+  std::vector<uint16_t> last(18, 'y');
+  last.insert(last.end(), {0xD83D, 0xDE00});
+  texts.push_back(last);
+  last[18] = 'y';
+  last[19] = 0xD83D;
+  texts.push_back(last);
+  enum Before {
+    kRoom,
+    kRoomExactly,
+    kOneShort,
+    kTooLittle,
+    kShared,
+    kEmptied,
+    kNull,
+    kHostFlag,
+    kFiller,
+    kInteger,
+    kNothing
+  };
+  struct Kind {
+    int type;
+    int size;
+  };
+  // 20 units, the same and an odd byte, and a memo's 4 units.
+  for (const Kind kind : {Kind{GV_IT_UNICODE, 40}, Kind{GV_IT_UNICODE, 41}, Kind{GV_IT_MEMOUNICODE, 8}}) {
+    // At offset 1, ending the area: the units lie unaligned, and nothing
+    // past the item may be read.
+    auto record = Record(static_cast<uint32_t>(kind.size) + 1, 1);
+    CGVItemDescription* own = Item(kind.type, kind.size, 0, 1);
+    CGVItemDescription* slots = Init(new DerivedItem(0), kind.type, kind.size, 0, 1);
+    ASSERT_NE(g_pclOwnItem(own), nullptr);
+    ASSERT_EQ(g_pclOwnItem(slots), nullptr);
+    const size_t units = static_cast<size_t>(kind.size) / 2;
+    for (const std::vector<uint16_t>& text : texts) {
+      std::vector<uint16_t> area(units, 0);
+      std::copy_n(text.begin(), std::min(text.size(), units), area.begin());
+      std::memset(record->pbyGetValues(), 0xA5, static_cast<size_t>(kind.size) + 1);
+      std::memcpy(record->pbyGetValues() + 1, area.data(), 2 * units);
+      for (const Before before : {kRoom, kRoomExactly, kOneShort, kTooLittle, kShared, kEmptied, kNull,
+                                  kHostFlag, kFiller, kInteger, kNothing}) {
+        SCOPED_TRACE("type " + std::to_string(kind.type) + " size " + std::to_string(kind.size) + " before " +
+                     std::to_string(before) + " text " + ::testing::PrintToString(text));
+        CAny values[2];
+        CAny sharers[2];
+        const wchar_t* buffers[2] = {};
+        for (int i = 0; i < 2; ++i) {
+          CAny& value = values[i];
+          if (before == kInteger) value.SetI4(-7);
+          if (before == kTooLittle) WideText(value, L"ab");
+          if (before != kInteger && before != kNothing && before != kTooLittle)
+            WideText(value, L"a text read before, longer than any item");
+          if (before == kRoomExactly || before == kOneShort) {
+            // A buffer of room for exactly the item's units, or one fewer.
+            const int room = static_cast<int>(units) - (before == kOneShort ? 1 : 0);
+            CXYString<wchar_t>* held = CAny_KSDSTRW::pString(&value.m_clIntern);
+            held->ReleaseDynStr();
+            ASSERT_EQ(held->nSetLength(room), STRMEM_OK);
+            ASSERT_EQ(held->nGetCapacite(), room);
+            held->SetUtilLength(1);
+          }
+          if (before == kShared) sharers[i] = value;
+          if (before == kEmptied) g_EmptyWideText(CAny_KSDSTRW::pString(&value.m_clIntern));
+          if (before == kNull) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+          if (before == kHostFlag) value.m_clIntern.m_wType |= KSTYPE_FLAG_HOST;
+          if (before == kFiller) CAny_KSDSTRW::pString(&value.m_clIntern)->__SetFlags(STRMEM_FLAG_FILLER);
+          if ((value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW)
+            buffers[i] = CAny_KSDSTRW::pString(&value.m_clIntern)->pszGetBuffer();
+        }
+        EXPECT_EQ(record->GetItemValue(&values[0], own, 0, error),
+                  record->GetItemValue(&values[1], slots, 0, error));
+        EXPECT_EQ(FormOf(values[0]), FormOf(values[1]));
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(values[i].nGetTypeCode(), KSTYPE_DSTRW);
+        CXYString<wchar_t>* read[2] = {CAny_KSDSTRW::pString(&values[0].m_clIntern),
+                                       CAny_KSDSTRW::pString(&values[1].m_clIntern)};
+        EXPECT_EQ(read[0]->nGetLongueur(), read[1]->nGetLongueur());
+        EXPECT_EQ(read[0]->dwGetFlags(), read[1]->dwGetFlags());
+        EXPECT_EQ(read[0]->pszGet()[read[0]->nGetLongueur()], 0);
+        EXPECT_EQ(read[0]->pszGetBuffer() == buffers[0], read[1]->pszGetBuffer() == buffers[1]);
+        EXPECT_EQ(WideTextOf(sharers[0]), WideTextOf(sharers[1]));
+        if (before == kShared) {
+          EXPECT_EQ(WideTextOf(sharers[0]), L"a text read before, longer than any item");
+        }
+      }
     }
   }
 }
