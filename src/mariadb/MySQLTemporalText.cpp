@@ -186,7 +186,10 @@ bool TakesFields(CGVConvertVariant* value) {
 }  // namespace
 
 int g_nMySQLPutDateTime(CGVConvertVariant* value, const char* text, unsigned long n) {
-  if (value->eGetVarType() == GV_VARTYPE_ANY || !TakesFields(value)) return -1;
+  // The value's kind, buffer and state are bPutExactBytes's to check.
+  if (value->nGetKSType() != KSTYPE_DATETIME ||
+      (value->piGetItemDescAnalyse() != nullptr && value->eGVGetItemTypeAnalyse() != GV_IT_DATETIME))
+    return -1;
   CDateTimeBase fields{};
   if (ReadServerDateTime(text, n, &fields) <= 0) return -1;
   return value->bPutExactBytes<sizeof fields>(&fields) ? 1 : -1;
