@@ -15,8 +15,8 @@
 #include "runtime/XYString.h"
 
 // g_bCopyTextIntoHeldText's copy where `to` has no room of its own for
-// `from`'s characters (not empty): one made for them. False, with `to` as
-// it was, when `from` shares its buffer or no room could be made.
+// `from`'s characters (not empty): room made for them. False, with `to` as
+// it was, when `to` holds `from`'s own buffer or no room could be made.
 bool g_bCopyTextIntoFreshRoom(CXYString<wchar_t>* to, const CXYString<wchar_t>& from);
 
 // A wide text read into a host value that holds a wide text object already:

@@ -232,7 +232,7 @@ class CGVRecord : public CInterf {
   bool _bColumnItemsOwn() const;
   // A table's column at a physical index; null outside the columns.
   CGVColumn* _pclGetIndexedColumnNoRef(int index) const {
-    return index >= 0 && index < m_tabColumns.nGetNbElement() ? m_tabColumns.tGetAt(index) : nullptr;
+    return index >= 0 && index < m_tabColumns.nGetNbElement() ? m_tabColumns.pGetTableau()[index] : nullptr;
   }
   // pclGetColumnNoRef(item) for every case but a table's own item.
   CGVColumn* _pclGetColumnElsewhereNoRef(IGVItemDescription* item) const;
