@@ -18,6 +18,7 @@
 #include "driver/LibraryEntry.h"
 #include "hostvalues/Any.h"
 #include "model/GVColumn.h"
+#include "model/GVColumnMemoRead.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -442,6 +443,20 @@ BOOL CGVDataAccess::bExtraitMemo(unsigned int memo, const wchar_t* file) {
   return result;
 }
 
+// Inline: the memo read of every row of a browse comes here. The driver's
+// statements read their memos with CGVStatement::bGetBLOB's own work, done
+// here without the slot call.
+[[gnu::always_inline]] inline BOOL CGVDataAccess::_bGetMemoValue(IGVItemDescription* item, CAny* value) {
+  if (m_pclCurrentStatement != nullptr)
+    return g_bReadRecordMemo(m_pclCurrentStatement->pclGetCurrentRecordNoRef(), item, value);
+  CGVColumn* column = m_pclRecord->pclGetColumnNoRef(item);
+  if (column == nullptr) {
+    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
+    return FALSE;
+  }
+  return column->bGetCurrentValue(value, 0);
+}
+
 BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
   if (m_pclCurrentStatement == nullptr && m_pclRecord == nullptr) {
     value->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
@@ -451,8 +466,8 @@ BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
   // it keeps its memos while the data access holds it, and the read lets
   // nothing go. Any other is asked through its slots.
   if (CGVDataSourceDescription* own = CGVDataSourceDescription::g_pclOwn(m_piDescription); own != nullptr) {
-    IGVItemDescription* item =
-        memo < static_cast<unsigned>(own->nGetNumMemos()) ? own->pclGetMemo(static_cast<int>(memo)) : nullptr;
+    const unsigned memos = static_cast<unsigned>(own->CGVDataSourceDescription::nGetNumMemos());
+    IGVItemDescription* item = memo < memos ? own->pclGetMemo(static_cast<int>(memo)) : nullptr;
     if (item == nullptr) {
       _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
       return FALSE;
@@ -462,16 +477,6 @@ BOOL CGVDataAccess::bGetBLOB(unsigned int memo, CAny* value) {
   const CHeldRef<IGVItemDescription, CHostRelease> item(_piGetMemoItem(memo));
   if (!item) return FALSE;
   return _bGetMemoValue(item.get(), value);
-}
-
-BOOL CGVDataAccess::_bGetMemoValue(IGVItemDescription* item, CAny* value) {
-  if (m_pclCurrentStatement != nullptr) return m_pclCurrentStatement->bGetBLOB(item, value);
-  CGVColumn* column = m_pclRecord->pclGetColumnNoRef(item);
-  if (column == nullptr) {
-    _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownMemo, kUserErrorInvalidParameter, nullptr);
-    return FALSE;
-  }
-  return column->bGetCurrentValue(value, 0);
 }
 
 BOOL CGVDataAccess::bSetBLOB(unsigned int memo, const CAny* value) {

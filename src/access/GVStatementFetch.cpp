@@ -21,6 +21,7 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
+#include "model/GVColumnMemoRead.h"
 #include "model/GVFillStep.h"
 #include "model/GVFillStepRun.h"
 #include "model/GVRecord.h"
@@ -1075,8 +1076,7 @@ BOOL CGVStatement::bUpdateRecordAfterUpdate(eGVQUERYTYPE, int flags) {
 // ---- Memos ----
 
 BOOL CGVStatement::bGetBLOB(IGVItemDescription* item, CAny* value) {
-  CGVColumn* column = m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetColumnNoRef(item) : nullptr;
-  return column != nullptr && column->bGetBLOB(value);
+  return g_bReadRecordMemo(m_pclCurrentRecord, item, value);
 }
 
 BOOL CGVStatement::bExtraitMemo(IGVItemDescription* item, const wchar_t* path) {

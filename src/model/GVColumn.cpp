@@ -15,6 +15,7 @@
 #include "hostvalues/AnyDump.h"
 #include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVColumnMemoRead.h"
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
@@ -31,39 +32,6 @@ namespace {
 // Site of a column whose item lies outside the host's record (class 11,
 // the record's).
 constexpr int kSiteItemOutsideRecord = 3;
-
-// A wide text read into a host value that holds a wide text object already:
-// the characters are copied into that object (its buffer reused when held
-// alone with the room, else one made for it), not shared with it; a NULL
-// value's empty text empties the target's. The host's value is then the
-// same as after an assignment, and the column's value keeps its buffer to
-// itself, so that the next row's text is written there and the host's next
-// read reuses its own: no allocation for each row. A NULL value keeps the
-// text it holds, as an assignment gives it. False, with the target as it
-// was, for anything else (flags other than NULL, an empty text with a value
-// or with text flags, another type on either side).
-bool CopyTextIntoHeldText(CAny* target, const CAny& source) {
-  constexpr uint16_t kNullText = KSTYPE_DSTRW | KSTYPE_FLAG_NULL;
-  const uint16_t type = source.m_clIntern.m_wType;
-  if ((type != KSTYPE_DSTRW && type != kNullText) || &source == target ||
-      (target->m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DSTRW)
-    return false;
-  const CXYString<wchar_t>* from = CAny_KSDSTRW::pString(&source.m_clIntern);
-  CXYString<wchar_t>* to = CAny_KSDSTRW::pString(&target->m_clIntern);
-  const int n = from->nGetLongueur();
-  if (n > 0) {
-    if (from->pszGet() == to->pszGet()) return false;
-    if (to->nSetLength(n) != STRMEM_OK || to->pszGetBuffer() == nullptr) return false;
-    to->__FillDynStr(from->pszGet(), n, 0);
-    to->__SetFlags(from->dwGetFlags());
-  } else if (type == kNullText && from->dwGetFlags() == 0) {
-    g_EmptyWideText(to);
-  } else {
-    return false;
-  }
-  target->m_clIntern.m_wType = type;
-  return true;
-}
 
 bool IsDateType(int type) { return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_DATETIME; }
 
@@ -520,6 +488,15 @@ void CGVSQLColumn::MakeFillStep(unsigned int element, SGVFillStep* step) const {
   }
 }
 
+bool g_bCopyTextIntoFreshRoom(CXYString<wchar_t>* to, const CXYString<wchar_t>& from) {
+  if (from.pszGet() == to->pszGet()) return false;
+  const int n = from.nGetLongueur();
+  if (to->nSetLength(n) != STRMEM_OK || to->pszGetBuffer() == nullptr) return false;
+  to->__FillDynStr(from.pszGet(), n, 0);
+  to->__SetFlags(from.dwGetFlags());
+  return true;
+}
+
 BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
   if (target == nullptr) return FALSE;
   if (!bIsMemo()) {
@@ -538,7 +515,7 @@ BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
   if (m_pclValue->bIsNull() && m_csAttachedFile.nTaille() != 0) {
     if (!m_pclValue->bLoadFile(m_csAttachedFile.pszGet(), m_pclError, 1)) return FALSE;
   }
-  if (m_pclValue->eGetVarType() == GV_VARTYPE_ANY && CopyTextIntoHeldText(target, *m_pclValue->pclGetValue()))
+  if (m_pclValue->eGetVarType() == GV_VARTYPE_ANY && g_bCopyTextIntoHeldText(target, *m_pclValue->pclGetValue()))
     return TRUE;
   return m_pclValue->bGetValue(target);
 }

@@ -81,6 +81,9 @@ class CGVColumn : public CInterf {
   virtual BOOL bZAttacheMemo(const wchar_t* path);
   virtual BOOL bZExtraitMemo(const wchar_t* path);
   virtual BOOL bGetBLOB(CAny* target) { return bGetCurrentValue(target, 0); }
+  // bGetBLOB(target), a memo's text copied straight into a wide text that
+  // the target alone holds with the room (inline, GVColumnMemoRead.h).
+  inline BOOL bReadMemo(CAny* target);
   virtual BOOL bMustDefine(unsigned int flags);
   virtual BOOL bMustBind(unsigned int flags);
   virtual BOOL bGetCacheValue(CAny* target, unsigned int element) { return bGetCurrentValue(target, element); }

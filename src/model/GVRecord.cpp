@@ -230,12 +230,9 @@ CGVColumn* CGVRecord::pclGetColumnNoRef(const wchar_t* name) const {
   return nullptr;
 }
 
-CGVColumn* CGVRecord::pclGetColumnNoRef(IGVItemDescription* item) const {
+CGVColumn* CGVRecord::_pclGetColumnElsewhereNoRef(IGVItemDescription* item) const {
   if (item == nullptr) return nullptr;
-  if (!m_bIsQuery) {
-    int index = item->nGetPhysicalIndice();
-    return index >= 0 && index < m_tabColumns.nGetNbElement() ? m_tabColumns.tGetAt(index) : nullptr;
-  }
+  if (!m_bIsQuery) return _pclGetIndexedColumnNoRef(item->nGetPhysicalIndice());
   // The walk compares names through the host's locale, at a high price
   // each; its answer depends on nothing but those names, the columns and
   // the locale, so it is kept until one of them may have changed.

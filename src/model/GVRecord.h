@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "driver/Interf.h"
+#include "model/GVOwnItem.h"
 #include "model/GVRecordValue.h"
 #include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
@@ -78,7 +79,15 @@ class CGVRecord : public CInterf {
   // query's by the names of the item and of each column's item (see
   // pclFindColumnByNamesNoRef), the answer kept per item as long as it
   // cannot change.
-  CGVColumn* pclGetColumnNoRef(IGVItemDescription* item) const;
+  // A table's column of the driver's own item is found inline (the memo
+  // read asks for it on every row), the item's index read from its field.
+  CGVColumn* pclGetColumnNoRef(IGVItemDescription* item) const {
+    if (!m_bIsQuery) {
+      if (CGVItemDescription* own = g_pclOwnItem(item))
+        return _pclGetIndexedColumnNoRef(own->CGVItemDescription::nGetPhysicalIndice());
+    }
+    return _pclGetColumnElsewhereNoRef(item);
+  }
   // A query's column of an item found by names alone: the first column of
   // the same name whose names in source and source names are those of the
   // item, or which has the same name where either side lacks one of them;
@@ -234,4 +243,10 @@ class CGVRecord : public CInterf {
   void _DropKeptColumns() const;
   void _KeepFoundColumn(IGVItemDescription* item, CGVColumn* column) const;
   bool _bColumnItemsOwn() const;
+  // A table's column at a physical index; null outside the columns.
+  CGVColumn* _pclGetIndexedColumnNoRef(int index) const {
+    return index >= 0 && index < m_tabColumns.nGetNbElement() ? m_tabColumns.pGetTableau()[index] : nullptr;
+  }
+  // pclGetColumnNoRef(item) for every case but a table's own item.
+  CGVColumn* _pclGetColumnElsewhereNoRef(IGVItemDescription* item) const;
 };

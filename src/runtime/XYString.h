@@ -110,6 +110,20 @@ class CXYString : public CBaseStrMem {
     std::memmove(_psz() + pos, src, static_cast<size_t>(n) * sizeof(T));
     _SetLength(static_cast<size_t>(pos) + static_cast<size_t>(n));
   }
+  // Copies `from`'s characters and flags word into the buffer that this
+  // string alone holds, when it has the room (a reader's text refilled row
+  // after row): true. False, with nothing changed, for a null, shared or
+  // too small buffer, or one that is `from`'s own.
+  bool bCopyIntoHeldRoom(const CXYString& from) {
+    T* to = _psz();
+    const T* text = from._psz();
+    const size_t bytes = s_nLength(text);
+    if (to == nullptr || to == text || !s_bExclusive(to) || s_nCapacity(to) < bytes) return false;
+    std::memcpy(to, text, bytes);
+    s_SetLength(to, bytes, true);
+    s_pHeader(to)->flags = s_dwFlags(text);
+    return true;
+  }
   // Drops the reference; the string is null afterwards.
   void ReleaseDynStr() { s_Drop(&m_pData); }
 

@@ -17,6 +17,7 @@
 #include "model/DriverValueFixture.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
+#include "model/GVColumnMemoRead.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVItemDescription.h"
 #include "model/GVOwnItem.h"
@@ -30,6 +31,7 @@
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVUserSearch.h"
 #include "support/AsciiText.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -982,10 +984,23 @@ TEST_F(MemoColumnTest, AWriteMarksTheMemoModifiedOnlyWhenItsValueChanges) {
   EXPECT_EQ(Current(memo), L"<NULL>");
 }
 
+// The two reads of a memo's value, which must answer alike: the general
+// one and the statements' memo read (bReadMemo, which copies in place
+// without the general read's calls).
+struct SMemoReader {
+  const char* label;
+  BOOL (*read)(CGVColumn* column, CAny* value);
+};
+const SMemoReader kMemoReaders[] = {
+    {"general read", [](CGVColumn* column, CAny* value) { return column->bGetCurrentValue(value, 0); }},
+    {"memo read", [](CGVColumn* column, CAny* value) { return column->bReadMemo(value); }}};
+
 // A memo's text read into a host value, whatever the value held before,
 // ends as an assignment of the column's value makes it; the column's value
 // and any value sharing the target's old text keep theirs. A text held by
 // the target is written in place, so the column keeps its text to itself.
+// The general read and the statements' memo read (bReadMemo, which copies
+// in place without the general read's calls) answer alike.
 TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
   CGVRecord* record = Build(Describe({{L"note", GV_IT_MEMOUNICODE, 8}}));
   CGVColumn* memo = record->pclGetColumnNoRef(0);
@@ -1022,74 +1037,123 @@ TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
     const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
     return std::wstring(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
   };
-  for (const auto& source : sources) {
-    for (const auto& target : targets) {
-      const std::string label = std::string(source.label) + " into " + target.label;
-      CAny set;
-      WideText(set, source.text);
-      ASSERT_TRUE(memo->bSetValueToDB(&set, 0)) << label;
-      CAny* own = memo->pclGetGVValue()->pclGetValue();
-      if (source.null == kNullSet) {
-        ASSERT_TRUE(memo->bSetValueNULL()) << label;
-      }
-      if (source.null == kNullEmptyText) g_EmptyWideText(CAny_KSDSTRW::pString(&own->m_clIntern));
-      if (source.null == kNullKeepsText || source.null == kNullEmptyText)
-        own->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
-      const CAny before = *own;
-      CAny expected;
-      ASSERT_TRUE(memo->pclGetGVValue()->bGetValue(&expected)) << label;
+  for (const SMemoReader& reader : kMemoReaders) {
+    for (const auto& source : sources) {
+      for (const auto& target : targets) {
+        const std::string label =
+            std::string(source.label) + " into " + target.label + " by the " + reader.label;
+        CAny set;
+        WideText(set, source.text);
+        ASSERT_TRUE(memo->bSetValueToDB(&set, 0)) << label;
+        CAny* own = memo->pclGetGVValue()->pclGetValue();
+        if (source.null == kNullSet) {
+          ASSERT_TRUE(memo->bSetValueNULL()) << label;
+        }
+        if (source.null == kNullEmptyText) g_EmptyWideText(CAny_KSDSTRW::pString(&own->m_clIntern));
+        if (source.null == kNullKeepsText || source.null == kNullEmptyText)
+          own->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+        const CAny before = *own;
+        CAny expected;
+        ASSERT_TRUE(memo->pclGetGVValue()->bGetValue(&expected)) << label;
 
-      CAny read, sharer;
-      switch (target.held) {
-        case kNothing:
-          break;
-        case kOwnRoomy:
-          // Flags of its own, which the read replaces.
-          WideText(read, std::wstring(4000, L'r').c_str());
-          CAny_KSDSTRW::pString(&read.m_clIntern)->__SetFlags(1);
-          break;
-        case kOwnSmall:
-          WideText(read, L"s");
-          break;
-        case kShared:
-          WideText(read, L"shared text");
-          sharer = read;
-          break;
-        case kNullText:
-          WideText(read, L"was");
-          MakeNull(read);
-          break;
-        case kInteger:
-          read.SetI4(5);
-          break;
-        case kColumnsOwn:
-          read = *own;
-          break;
+        CAny read, sharer;
+        switch (target.held) {
+          case kNothing:
+            break;
+          case kOwnRoomy:
+            // Flags of its own, which the read replaces.
+            WideText(read, std::wstring(4000, L'r').c_str());
+            CAny_KSDSTRW::pString(&read.m_clIntern)->__SetFlags(1);
+            break;
+          case kOwnSmall:
+            WideText(read, L"s");
+            break;
+          case kShared:
+            WideText(read, L"shared text");
+            sharer = read;
+            break;
+          case kNullText:
+            WideText(read, L"was");
+            MakeNull(read);
+            break;
+          case kInteger:
+            read.SetI4(5);
+            break;
+          case kColumnsOwn:
+            read = *own;
+            break;
+        }
+        ASSERT_TRUE(reader.read(memo, &read)) << label;
+        ASSERT_EQ(read.m_clIntern.m_wType, expected.m_clIntern.m_wType) << label;
+        if ((expected.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+          EXPECT_EQ(textOf(read), textOf(expected)) << label;
+          EXPECT_EQ(CAny_KSDSTRW::pString(&read.m_clIntern)->dwGetFlags(),
+                    CAny_KSDSTRW::pString(&expected.m_clIntern)->dwGetFlags())
+              << label;
+        } else {
+          EXPECT_EQ(TextOf(read), TextOf(expected)) << label;
+        }
+        // Nothing else changed.
+        EXPECT_EQ(own->m_clIntern.m_wType, before.m_clIntern.m_wType) << label;
+        if ((before.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
+          EXPECT_EQ(textOf(*own), textOf(before)) << label;
+        }
+        if (target.held == kShared) {
+          EXPECT_EQ(textOf(sharer), L"shared text") << label;
+        }
+        // A text the target held alone is written in place: the column's text
+        // is not shared with the host's value.
+        if (target.held == kOwnRoomy && source.null == kValue && source.text[0] != 0) {
+          EXPECT_NE(CAny_KSDSTRW::pString(&read.m_clIntern)->pszGet(),
+                    CAny_KSDSTRW::pString(&own->m_clIntern)->pszGet())
+              << label;
+        }
       }
-      ASSERT_TRUE(memo->bGetCurrentValue(&read, 0)) << label;
-      ASSERT_EQ(read.m_clIntern.m_wType, expected.m_clIntern.m_wType) << label;
-      if ((expected.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-        EXPECT_EQ(textOf(read), textOf(expected)) << label;
-        EXPECT_EQ(CAny_KSDSTRW::pString(&read.m_clIntern)->dwGetFlags(),
-                  CAny_KSDSTRW::pString(&expected.m_clIntern)->dwGetFlags())
-            << label;
-      } else {
-        EXPECT_EQ(TextOf(read), TextOf(expected)) << label;
-      }
-      // Nothing else changed.
-      EXPECT_EQ(own->m_clIntern.m_wType, before.m_clIntern.m_wType) << label;
-      if ((before.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-        EXPECT_EQ(textOf(*own), textOf(before)) << label;
-      }
-      if (target.held == kShared) {
-        EXPECT_EQ(textOf(sharer), L"shared text") << label;
-      }
-      // A text the target held alone is written in place: the column's text
-      // is not shared with the host's value.
-      if (target.held == kOwnRoomy && source.null == kValue && source.text[0] != 0) {
-        EXPECT_NE(CAny_KSDSTRW::pString(&read.m_clIntern)->pszGet(),
-                  CAny_KSDSTRW::pString(&own->m_clIntern)->pszGet())
-            << label;
+    }
+  }
+}
+
+// A file attached to the memo is loaded by either read before the value is
+// given, whatever text the NULL value kept from before and whatever the
+// target holds.
+TEST_F(RecordTest, AnAttachedFileIsLoadedByEitherMemoReadFirst) {
+  CGVColumn* memo = Build(Describe({{L"note", GV_IT_MEMOUNICODE, 8}}))->pclGetColumnNoRef(0);
+  CTempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  {
+    std::FILE* file = std::fopen(folder.File("memo.txt").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("from the file", file);
+    std::fclose(file);
+  }
+  const std::wstring path = folder.WideFile("memo.txt");
+  const struct {
+    const char* label;
+    const wchar_t* kept;  // the text the NULL value keeps; null: the empty one attaching leaves
+  } sources[] = {{"an empty NULL", nullptr}, {"a NULL keeping a text", L"the text read before"}};
+  const struct {
+    const char* label;
+    const wchar_t* held;  // null: nothing
+  } targets[] = {{"nothing", nullptr}, {"own text with room", L"a text of the host's, long enough for the file's"}};
+  for (const SMemoReader& reader : kMemoReaders) {
+    for (const auto& source : sources) {
+      for (const auto& target : targets) {
+        const std::string label =
+            std::string(source.label) + " into " + target.label + " by the " + reader.label;
+        CAny before;
+        WideText(before, L"the text read before");
+        ASSERT_TRUE(memo->bSetValueToDB(&before, 0)) << label;
+        ASSERT_TRUE(memo->bZAttacheMemo(path.c_str())) << label;
+        CAny* own = memo->pclGetGVValue()->pclGetValue();
+        if (source.kept != nullptr) {
+          WideText(*own, source.kept);
+          MakeNull(*own);
+        }
+        CAny read;
+        if (target.held != nullptr) WideText(read, target.held);
+        ASSERT_TRUE(reader.read(memo, &read)) << label;
+        EXPECT_FALSE(read.bIsNull()) << label;
+        EXPECT_EQ(TextOf(read), L"from the file") << label;
       }
     }
   }
