@@ -780,7 +780,7 @@ void CGVConvertVariant::_PutBytes(const void* bytes, unsigned long n, unsigned l
   m_nUsedSize = m;
 }
 
-// ---- Algorithm 1: text of a code page ----
+// ---- Text of a code page ----
 
 // The server's UTF-8 straight into the text the value holds, in the room
 // kept from a previous value when it has none.
@@ -913,7 +913,7 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
   return TRUE;
 }
 
-// ---- Algorithm 2: a host value ----
+// ---- A host value ----
 
 BOOL CGVConvertVariant::bSetValue(const CAny* source) {
   _MarkRead();
@@ -1019,7 +1019,7 @@ BOOL CGVConvertVariant::_bSetValueOtherType(const CAny* source, unsigned short t
   return bSetValue(&copy);
 }
 
-// ---- Algorithm 3: wide text ----
+// ---- Wide text ----
 
 BOOL CGVConvertVariant::bSetValue(const wchar_t* text, unsigned long n) {
   _MarkRead();
@@ -1101,7 +1101,7 @@ BOOL CGVConvertVariant::bSetValue(const char* text, unsigned long n) {
   return bSetValue(&ansi);
 }
 
-// ---- Algorithm 4: raw bytes ----
+// ---- Raw bytes ----
 
 BOOL CGVConvertVariant::bSetValue(const unsigned char* bytes, unsigned long n) {
   _MarkRead();
@@ -1128,7 +1128,7 @@ BOOL CGVConvertVariant::bSetValue(const unsigned char* bytes, unsigned long n) {
   }
 }
 
-// ---- Algorithm 5: a boolean ----
+// ---- A boolean ----
 
 BOOL CGVConvertVariant::bSetValue(bool value) {
   _MarkRead();
@@ -1161,7 +1161,7 @@ BOOL CGVConvertVariant::bLoadFile(const wchar_t* path, CGVError* error, int bina
   return TRUE;
 }
 
-// ---- Algorithm 6: changing the host type ----
+// ---- Changing the host type ----
 
 BOOL CGVConvertVariant::vbChangeKSType(unsigned short type, int flag) {
   CAny current;
@@ -1187,7 +1187,7 @@ BOOL CGVConvertVariant::vbChangeKSType(unsigned short type, int flag) {
   return bSetValue(&current);
 }
 
-// ---- Algorithm 7: reading ----
+// ---- Reading ----
 
 BOOL CGVConvertVariant::vbGetValue(CAny* target) {
   if (_bHoldsAny()) return CGVVariant::vbGetValue(target);
@@ -1345,7 +1345,7 @@ size_t CGVConvertVariant::nGetSize() {
   return m_nUsedSize;
 }
 
-// ---- Algorithm 8: comparing ----
+// ---- Comparing ----
 
 int CGVConvertVariant::nCmp(const CGVConvertVariant* other) {
   if (other == this) return 0;
@@ -1373,7 +1373,7 @@ BOOL CGVConvertVariant::bEqualsGVVariant(const CGVConvertVariant* other) {
   return nCmp(peer) == 0;
 }
 
-// ---- Algorithm 9: copying ----
+// ---- Copying ----
 
 BOOL CGVConvertVariant::bCopyVariant(const CGVConvertVariant* other) {
   if (other == nullptr) {

@@ -292,7 +292,7 @@ class CGVConvertVariant : public CGVVariant {
   // for any other type: a host decimal from its digit form.
   int _nSetMoneyText(const char* text, unsigned long n);
   int _nSetDecimalNumberText(const char* text, unsigned long n);
-  // Host-value side of Algorithm 2, step 5, once types differ.
+  // A host value of another type than the value's, converted to it.
   BOOL _bSetValueOtherType(const CAny* source, unsigned short target);
   // Number text cast by the host into the value's type.
   BOOL _bSetNumberFromText(const wchar_t* text);

@@ -122,7 +122,7 @@ bool ReadTemporal(const char* text, size_t n, SServerTemporal* out) {
 
 }  // namespace
 
-// ---- Algorithm 1: database text ----
+// ---- Database text ----
 
 BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned int codePage) {
   if (m_nDBState == 0 && !bInitBufferDB()) return FALSE;
@@ -220,7 +220,7 @@ BOOL CGVConvertVariant::_bSetNumberFromText(const wchar_t* text) {
   return TRUE;
 }
 
-// ---- Algorithm 2: dates and times by layout ----
+// ---- Dates and times by layout ----
 
 BOOL CGVConvertVariant::_bSetValueDB_AndConvertToDate(const char* text, unsigned long n, unsigned int) {
   const unsigned short type = nGetKSType();
@@ -331,7 +331,7 @@ BOOL CGVConvertVariant::_bSetValueDB_AndConvertToDate(const char* text, unsigned
   return TRUE;
 }
 
-// ---- Algorithm 3: database wide text ----
+// ---- Database wide text ----
 
 BOOL CGVConvertVariant::bSetValueDB(const wchar_t* text, unsigned long n) {
   if (!bInitBufferDB()) return FALSE;

@@ -96,8 +96,11 @@ Bytes* ElementIn(Bytes* values, uint32_t area, const Layout& layout, int element
 // characters written, or -1 when a surrogate stands alone. Only where the
 // platform's wide characters are 32 bits (its callers' test).
 [[gnu::always_inline]] inline int WidenUnits(const uint8_t* bytes, uint32_t units, wchar_t* out) {
+  // Where wide characters are UTF-16 themselves the callers read the units
+  // as they are.
+  if constexpr (sizeof(wchar_t) != 4) return -1;
   wchar_t* const start = out;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && __SIZEOF_WCHAR_T__ == 4
   // Eight units at a time while none of them is zero or a surrogate half:
   // each is its own character. The block holding the zero ends the text
   // here when no surrogate half comes before the zero; any other block

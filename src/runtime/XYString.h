@@ -112,13 +112,14 @@ class CXYString : public CBaseStrMem {
   }
   // Copies `from`'s characters and flags word into the buffer that this
   // string alone holds, when it has the room (a reader's text refilled row
-  // after row): true. False, with nothing changed, for a null, shared or
-  // too small buffer, or one that is `from`'s own.
+  // after row): true. False, with nothing changed, for a null source, for a
+  // null, shared or too small buffer, or one that is `from`'s own.
   bool bCopyIntoHeldRoom(const CXYString& from) {
     T* to = _psz();
     const T* text = from._psz();
     const size_t bytes = s_nLength(text);
-    if (to == nullptr || to == text || !s_bExclusive(to) || s_nCapacity(to) < bytes) return false;
+    if (to == nullptr || text == nullptr || to == text || !s_bExclusive(to) || s_nCapacity(to) < bytes)
+      return false;
     std::memcpy(to, text, bytes);
     s_SetLength(to, bytes, true);
     s_pHeader(to)->flags = s_dwFlags(text);
