@@ -308,9 +308,9 @@ constexpr size_t kPaddedUnits = 2 * kPaddedText;
 // A text of at most kPaddedText bytes of ASCII and two-byte characters
 // (Latin, Greek, Cyrillic, ...: the most common short texts) into UTF-16
 // units at `out`, which has room for kPaddedUnits: the number of units, the
-// same as DecodeUtf8 gives; -1 at the first byte of any other sequence (a
+// same as DecodeUtf8 gives; -1 for a text holding any other sequence (a
 // character of three or four bytes, a sequence not well formed), which
-// DecodeUtf8 then reads. The text is copied into zeroed room first, so that
+// DecodeUtf8 then reads from its start. The text is copied into zeroed room first, so that
 // the bytes that are not ASCII are found by one look at the whole text, and
 // each run of ASCII between them is widened whole by blocks, however short.
 long DecodeShortUtf8(const unsigned char* bytes, size_t n, uint16_t* out) {
