@@ -194,11 +194,8 @@ class CGVZBRecord {
   // Copies another record of the same block length over this one; false
   // (nothing copied) for another layout. Inline: every row read is copied.
   BOOL Copy(const CGVZBRecord* other) {
-    if (other == nullptr || other->m_nBlockLength != m_nBlockLength || other->m_nFlagFieldSize != m_nFlagFieldSize) {
-      return FALSE;
-    }
-    if (other != this && m_nBlockLength > 0) std::memcpy(m_pbyBlock, other->m_pbyBlock, m_nBlockLength);
-    return TRUE;
+    bool unused = false;
+    return CopyComparing(other, false, &unused);
   }
   // bEquals(other) when `compare` (false otherwise) into *equal, then
   // Copy(other): both answers, the layout looked at once. Inline: every
