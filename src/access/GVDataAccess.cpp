@@ -32,6 +32,7 @@ namespace {
 const wchar_t* Text(const wchar_t* text) { return text != nullptr ? text : L""; }
 
 constexpr int kSiteNoRowIdentity = 41;  // an identity kind this driver cannot make
+constexpr int kSiteNullArgument = 42;   // a host pointer to read or write is null
 
 // How the record asks its data access for a row's identity.
 CGVRecordId* AllocRecordID(CGVDataAccess* dataAccess, const CGVRecordValue* value) {
@@ -368,6 +369,11 @@ void CGVDataAccess::_ReportUserError(eGV_ERRORTYPE type, int site, unsigned user
   CGVError::g_SetUserError(&report, kDebugClassDataAccess, site, userError, Text(first), Text(second));
   CGVError::g_SetInfoNames(&report, pszGetLogicalName(), item);
   m_pclError->AddError(type, &report, m_pclConnection);
+}
+
+BOOL CGVDataAccess::_bRefuseNull() {
+  _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNullArgument, kUserErrorInvalidParameter, nullptr);
+  return FALSE;
 }
 
 BOOL CGVDataAccess::_bNotSupported(int site) {

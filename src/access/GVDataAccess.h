@@ -448,7 +448,8 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bZFiltre(ISQLParserInformation* information, wchar_t* itemOut);
   // The item a parsed condition filters best: a unique item it names, else
   // one with duplicates, else the first it names, else the best browse
-  // item; user error 17 when there is none.
+  // item; user error 17 when there is none, 44 when there is one and no
+  // buffer to write it into.
   BOOL bFindBestItem(ISQLParserInformation* information, wchar_t* itemOut);
   BOOL bZActiveFiltre(const wchar_t* item);
   BOOL bZDesactiveFiltre(const wchar_t* item);
@@ -559,6 +560,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
                         const wchar_t* first = nullptr, const wchar_t* second = nullptr);
   // The operations refused as not supported: user error 8, type 7, level 2.
   BOOL _bNotSupported(int site);
+  // A host pointer the operation is about to read or write, once every check
+  // that does not need it has passed: null is refused with user error 44.
+  BOOL _bGiven(const void* argument) { return argument != nullptr ? TRUE : _bRefuseNull(); }
+  BOOL _bRefuseNull();
   void _SetDataSource(IGVDataSourceDescription* description);
   // Gives back the record save the last add kept, if any.
   void _ReleaseAddedRecordSave() {

@@ -69,14 +69,14 @@ BOOL CGVDataAccess::bFindBestItem(ISQLParserInformation* information, wchar_t* i
   IGVItemDescription* best = nullptr;
   IGVItemDescription* chosen = unique != nullptr ? unique : duplicates != nullptr ? duplicates : first;
   if (chosen == nullptr) chosen = best = piGetBestParseItemDesc();
-  if (chosen != nullptr) STR_nCopy(itemOut, kItemBufferSize, chosen->pszGetName(), -1);
+  if (chosen != nullptr && itemOut != nullptr) STR_nCopy(itemOut, kItemBufferSize, chosen->pszGetName(), -1);
   for (IGVItemDescription* held : {first, duplicates, unique, best})
     if (held != nullptr) held->nExternalRelease();
   if (chosen == nullptr) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoFilterItem, kUserErrorNoFilterItem, nullptr);
     return FALSE;
   }
-  return TRUE;
+  return _bGiven(itemOut);
 }
 
 BOOL CGVDataAccess::bZActiveFiltre(const wchar_t* item) {

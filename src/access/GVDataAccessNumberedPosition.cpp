@@ -85,7 +85,9 @@ BOOL CGVDataAccess::_bGetPosition(int* number, const wchar_t* item, eGVPOSITION)
   }
   const BOOL kept = statement->bGetPosition(position.get(), GV_POSITION_NONE);
   if (m_nAddedRecordSave != -1) position->SetRecordSaveID_VerrueZAjouteZLit(m_pclRecordSaves, m_nAddedRecordSave);
-  if (!kept) return FALSE;
+  // The number is written once the position is kept: a position refused
+  // for want of it is given back here, never left to the close.
+  if (!kept || !_bGiven(number)) return FALSE;
   const int assigned = NextPositionNumber();
   position->AddRef();  // the positions table's
   if (!m_clPositions.bAddElement(Key(assigned), position.get())) {
@@ -170,6 +172,7 @@ BOOL CGVDataAccess::_bDeleteAllSavedPosition() {
 
 BOOL CGVDataAccess::bCompareTablePosition(int first, int second, int* same) {
   if (first == second) {
+    if (!_bGiven(same)) return FALSE;
     *same = 1;
     return TRUE;
   }
@@ -183,6 +186,7 @@ BOOL CGVDataAccess::bCompareTablePosition(int first, int second, int* same) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteUnknownSecondPosition, kUserErrorUnknownPosition, nullptr);
     return FALSE;
   }
+  if (!_bGiven(same)) return FALSE;
   return _bCompareTablePosition(one.get(), other.get(), same);
 }
 

@@ -405,9 +405,9 @@ BOOL CGVDataAccess::bZLit(long record, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lock
 }
 
 BOOL CGVDataAccess::bGetRecNumState(long record, unsigned int* state) {
-  if (!_bIsValidRecordNumber(record)) return FALSE;
+  if (!_bIsValidRecordNumber(record) || !_bGiven(state)) return FALSE;
   const CGVRecordValue* current = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValue() : nullptr;
-  if (state != nullptr) *state = current != nullptr ? static_cast<unsigned>(current->eGetState()) : 0;
+  *state = current != nullptr ? static_cast<unsigned>(current->eGetState()) : 0;
   return TRUE;
 }
 
@@ -445,6 +445,7 @@ BOOL CGVDataAccess::bZEndehors(const wchar_t* item, int* out) {
   // The statement last found by this very name, the browse's own on every
   // row: its flag is read without a reference, as the read calls nothing.
   if (const CGVStatement* last = m_clStatements.pclPeekLastFound(name); last != nullptr) {
+    if (!_bGiven(out)) return FALSE;
     last->ZEndehors(out);
     return TRUE;
   }
@@ -454,6 +455,7 @@ BOOL CGVDataAccess::bZEndehors(const wchar_t* item, int* out) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStatement, kUserErrorNoStatement, item, item);
     return FALSE;
   }
+  if (!_bGiven(out)) return FALSE;
   statement->ZEndehors(out);
   return TRUE;
 }

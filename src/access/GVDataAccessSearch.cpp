@@ -139,6 +139,7 @@ BOOL CGVDataAccess::bEvalZTrouve(const wchar_t* item, int* found, int* other) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteFoundNoStatement, kUserErrorNoStatement, item, item);
     return FALSE;
   }
+  if (!_bGiven(found)) return FALSE;
   statement->EvalZTrouve(found, other);
   return TRUE;
 }

@@ -438,7 +438,7 @@ BOOL CGVDataAccess::bExtraitMemo(unsigned int memo, const wchar_t* file) {
   if (m_pclCurrentStatement == nullptr) return TRUE;
   IGVItemDescription* item = _piGetMemoItem(memo);
   if (item == nullptr) return FALSE;
-  const BOOL result = m_pclCurrentStatement->bExtraitMemo(item, file);
+  const BOOL result = _bGiven(file) && m_pclCurrentStatement->bExtraitMemo(item, file);
   item->nExternalRelease();
   return result;
 }

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kSiteRowNotCached = 11;
 constexpr int kSiteUnknownSearchItem = 13;
+constexpr int kSiteNoSearchValue = 14;
 constexpr int kSiteRecordNotInCache = 8;
 constexpr unsigned kMessageRecordAsText = 28591;
 // The count of every row of the browse (not those around the current one).
@@ -115,6 +116,10 @@ BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const wchar_t* it
   if (found == nullptr) {
     const wchar_t* name = item != nullptr ? item : L"";
     _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorUnknownBrowseItem, kSiteUnknownSearchItem, name, name);
+    return FALSE;
+  }
+  if (value == nullptr) {
+    _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kSiteNoSearchValue, item, nullptr);
     return FALSE;
   }
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);

@@ -1,6 +1,7 @@
 // The table's slots for key searches, filters, saved positions, the next
 // operation and host queries. The two filters and the host query first make
-// sure that the host's SQL engine is recent enough (once per driver).
+// sure that the host's SQL engine is recent enough (once per driver). Null
+// host pointers are passed on as GVTableSlots.cpp says.
 #include <ov/IGVContext.h>
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/SQLParserInformation.h>
@@ -21,7 +22,6 @@ using namespace gvtable;
 int CGVTable::bZRecherche(IGVContext* context, const wchar_t* item, const CAny* value, int generic, int read,
                           eGV_LOCKTYPE lock, eGV_LOCKTYPE* granted, int forward, unsigned int flags) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (value == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bZRecherche(item, value, generic, read, lock, granted, forward, flags);
   });
 }
@@ -33,7 +33,6 @@ int CGVTable::bZAnnuleRecherche(IGVContext* context, const wchar_t* item) {
 
 int CGVTable::bEvalZTrouve(IGVContext* context, const wchar_t* item, int* found, int* other) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (found == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bEvalZTrouve(item, found, other);
   });
 }
@@ -47,10 +46,8 @@ int CGVTable::bSetNextOperation(IGVContext* context, eGV_OPERATION operation) {
 
 int CGVTable::bZFiltre(IGVContext* context, ISQLParserInformation* parse, wchar_t* item) {
   if (!_bCheckedSQLEngine(parse)) return 0;
-  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (item == nullptr) return _nBadArgument(context, kSiteBadArgument);
-    return dataAccess->bZFiltre(parse, item);
-  });
+  return _Forward<int>(context, kForwardPlain,
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZFiltre(parse, item); });
 }
 
 int CGVTable::bZFiltre(IGVContext* context, const wchar_t* item, const CAny* from, int fromIncluded, const CAny* to,
@@ -76,7 +73,6 @@ int CGVTable::bZDesactiveFiltre(IGVContext* context, const wchar_t* item, unsign
 
 int CGVTable::bZSauvePosition(IGVContext* context, const wchar_t* item, int* position, unsigned int kind) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (position == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bZSauvePosition(position, item, static_cast<eGVPOSITION>(kind));
   });
 }
@@ -94,7 +90,6 @@ int CGVTable::bZLiberePosition(IGVContext* context, int position) {
 
 int CGVTable::bCompareTablePosition(IGVContext* context, int first, int second, int* same) {
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (same == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bCompareTablePosition(first, second, same);
   });
 }

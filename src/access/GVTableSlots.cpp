@@ -1,6 +1,11 @@
 // The table's slots that reach the calling context's data access: the
 // forwards, opening and closing, the locking mode and rebuilding indexes
 // (searches, filters, positions and host queries: GVTableQuerySlots.cpp).
+//
+// A null host pointer that the data access reads on every path is refused
+// here (user error 44). One that some path never reaches is passed on: the
+// data access answers its own error first and refuses the null where it
+// would read it.
 #include <ov/IGVContext.h>
 #include <ov/SQLParserInformation.h>
 
@@ -93,10 +98,8 @@ int CGVTable::bZDebloqueNumEnr(IGVContext* context, long record) {
 }
 
 int CGVTable::bZEnDehors(IGVContext* context, const wchar_t* item, int* outside) {
-  return _Forward<int>(context, kForwardNoWait, [&](CGVDataAccess* dataAccess) {
-    if (outside == nullptr) return _nBadArgument(context, kSiteBadArgument);
-    return dataAccess->bZEndehors(item, outside);
-  });
+  return _Forward<int>(context, kForwardNoWait,
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZEndehors(item, outside); });
 }
 
 long long CGVTable::llGetRecNum(IGVContext* context) {
@@ -105,10 +108,8 @@ long long CGVTable::llGetRecNum(IGVContext* context) {
 }
 
 int CGVTable::bGetRecNumState(IGVContext* context, long record, unsigned int* state) {
-  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (state == nullptr) return _nBadArgument(context, kSiteBadArgument);
-    return dataAccess->bGetRecNumState(record, state);
-  });
+  return _Forward<int>(context, kForwardPlain,
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bGetRecNumState(record, state); });
 }
 
 int CGVTable::bZVersion(IGVContext* context, int* version) {
@@ -164,10 +165,9 @@ int CGVTable::bSetRecord(IGVContext* context, CGVZBRecord* record) {
 }
 
 int CGVTable::bExtraitMemo(IGVContext* context, unsigned int item, const wchar_t* path) {
-  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (path == nullptr) return _nBadArgument(context, kSiteBadArgument);
-    return dataAccess->bExtraitMemo(item, path);
-  });
+  // Before any read nothing is written, and no file named.
+  return _Forward<int>(context, kForwardPlain,
+                       [&](CGVDataAccess* dataAccess) { return dataAccess->bExtraitMemo(item, path); });
 }
 
 int CGVTable::bZChangeCle(IGVContext* context, const wchar_t* item, unsigned int flags) {
@@ -177,8 +177,8 @@ int CGVTable::bZChangeCle(IGVContext* context, const wchar_t* item, unsigned int
 
 int CGVTable::bZConstruitValCle(IGVContext* context, CAny* key, const wchar_t* item, unsigned int flags,
                                 CAny** components) {
+  // Not offered, whatever the arguments: the key is never read.
   return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
-    if (key == nullptr) return _nBadArgument(context, kSiteBadArgument);
     return dataAccess->bZConstruitValCle(key, item, flags, components);
   });
 }

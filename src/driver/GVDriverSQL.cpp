@@ -381,7 +381,11 @@ int CGVDriverSQL::bGetColumnNbr(int* count, int, int handle, unsigned int flags)
 int CGVDriverSQL::bGetColumnName(CAny* name, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return _bGiven(name) ? statement->bGetColumnName(name, column - 1, flags) : 0;
+      // A column outside the result first.
+      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr && _bGiven(name) &&
+                     statement->bGetColumnName(name, column - 1, flags)
+                 ? 1
+                 : 0;
     });
   });
 }
@@ -397,17 +401,19 @@ int CGVDriverSQL::bFetch(int, int handle, unsigned int flags) {
 int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, int columns, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return _bGiven(row) && _bGiven(separator) ? statement->bGetRow(row, separator, columns, flags) : 0;
+      // No separator (null or empty) puts the values side by side.
+      return _bGiven(row) ? statement->bGetRow(row, separator, columns, flags) : 0;
     });
   });
 }
 
 // The back end reads only columns of the result: a column outside it is
-// refused here, with the statement's column error.
+// refused here, with the statement's column error, before the value is
+// looked at.
 int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return _bGiven(value) && statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr && _bGiven(value) &&
                      statement->bGetValue(value, column - 1, flags)
                  ? 1
                  : 0;
@@ -418,7 +424,7 @@ int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, u
 int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return _bGiven(value) && statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr &&
+      return statement->pclGetGVColumnSQL(static_cast<int>(column) - 1) != nullptr && _bGiven(value) &&
                      statement->bGetBLOBValue(value, column - 1, flags)
                  ? 1
                  : 0;
@@ -462,7 +468,7 @@ int CGVDriverSQL::bTrsRollBack(int handle, int, unsigned int) {
 int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError* error) {
-      return _bGiven(table) ? bSQLBloqueTable(error, connection, table, flags) : 0;
+      return bSQLBloqueTable(error, connection, table, flags);
     });
   });
 }
@@ -470,7 +476,7 @@ int CGVDriverSQL::bSQLBloqueTable(int handle, const wchar_t* table, unsigned int
 int CGVDriverSQL::bSQLBloqueRequete(int handle, const wchar_t* query, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithConnection(handle, 0, [&](CGVConnectionDescription* connection, CGVError*) {
-      return _bGiven(query) ? bSQLBloqueRequete(connection, query, flags) : 0;
+      return bSQLBloqueRequete(connection, query, flags);
     });
   });
 }
@@ -485,7 +491,7 @@ int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* con
     _AddLockOutsideTransaction(error, kSiteLockTable, connection);
     return 0;
   }
-  if (!connection->bOpen(error)) return 0;
+  if (!connection->bOpen(error) || !_bGiven(table)) return 0;
   return connection->bSQLBloque(error, table);
 }
 
@@ -496,7 +502,7 @@ int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const 
     _AddLockOutsideTransaction(error, kSiteLockQuery, connection);
     return 0;
   }
-  if (!connection->bOpen(error)) return 0;
+  if (!connection->bOpen(error) || !_bGiven(query)) return 0;
   return connection->bSQLBloqueRequete(error, query);
 }
 

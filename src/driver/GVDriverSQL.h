@@ -199,7 +199,9 @@ class CGVDriverSQL : public IGVDriverSQL {
   virtual int bGetColumnList(CAny* list, CGVConnectionDescription* connection, const wchar_t* table,
                              unsigned int flags);
   // The foreign keys of a table (GVDriverSQLLinks.cpp); `description` may be
-  // null. Only with GV_LIST_DETAILS does a line come out.
+  // null. Only with GV_LIST_DETAILS does a line come out. `list` is written
+  // only when the server gave the table's text (1 and untouched otherwise);
+  // null, it is refused there with user error 44.
   virtual int bGetLinkList(CAny* list, CGVConnectionDescription* connection, const wchar_t* table,
                            IGVDataSourceDescription* description, unsigned int flags);
   // Appends one link line made of its parts, in the layout of the link
@@ -216,9 +218,10 @@ class CGVDriverSQL : public IGVDriverSQL {
   // Opens the connection when needed, then locks the query's rows (its
   // text followed by " FOR UPDATE") on the shared error object.
   virtual int bSQLBloqueRequete(CGVConnectionDescription* connection, const wchar_t* query, unsigned int flags);
-  // Opens the connection when needed, then locks the table's rows. Refused
-  // with user error 29 when no transaction is open on the connection: the
-  // lock would end with its own statement.
+  // Opens the connection when needed, then locks the table's rows. Both
+  // locks are refused with user error 29 when no transaction is open on the
+  // connection (the lock would end with its own statement), then with the
+  // open's error, and only then a null name or text with user error 44.
   virtual int bSQLBloqueTable(CGVError* error, CGVConnectionDescription* connection, const wchar_t* table,
                               unsigned int flags);
   // A new SQL statement on the connection, without a reference; null when

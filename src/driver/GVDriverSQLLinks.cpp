@@ -112,6 +112,7 @@ int CGVDriverSQL::bGetLinkList(CAny* list, CGVConnectionDescription* connection,
   held.Reset();
   if (!result) return 0;
   if (!isTable) return 1;
+  if (!_bGiven(list)) return 0;
 
   const std::vector<STGVForeignKey> keys = g_ParseForeignKeys(createText.c_str());
   // The descriptions only give composite key names; a list without them

@@ -162,8 +162,9 @@ int CGVDriver::_bGetTableList(CAny* list, CGVConnectionDescription* connection, 
 int CGVDriver::_bGetLinkList(CGVConnectionDescription* connection, const wchar_t* table,
                              IGVDataSourceDescription* description, CAny* list, unsigned int flags) {
   CGVDriverSQL* driverSQL = _pclDriverSQLForList(connection);
-  return driverSQL != nullptr && _bGiven(list) ? driverSQL->bGetLinkList(list, connection, table, description, flags)
-                                               : 0;
+  // The list is refused where it would be written: the server's answer
+  // comes first.
+  return driverSQL != nullptr ? driverSQL->bGetLinkList(list, connection, table, description, flags) : 0;
 }
 
 CGVDriverSQL* CGVDriver::_pclDriverSQLForList(CGVConnectionDescription* connection) {

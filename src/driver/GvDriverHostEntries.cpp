@@ -115,7 +115,8 @@ IGVDataSourceDescription* CGVDriver::piGetTableDesc(const wchar_t* table, IGVCon
   return g_HostEntry(this, nullptr, [&]() -> IGVDataSourceDescription* {
     IGVDataSourceDescription* description = nullptr;
     _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      if (_bGiven(table) && connection->bOpen(m_pclError)) description = _piGetTableDesc(table, connection);
+      // The open's error first: the name is read only to ask the server.
+      if (connection->bOpen(m_pclError) && _bGiven(table)) description = _piGetTableDesc(table, connection);
       return description != nullptr ? 1 : 0;
     });
     return description;
@@ -255,7 +256,8 @@ int CGVDriver::bZConnexionDiagnose(CAny* report, IGVConnectionDescription* host,
       _AddUnknownConnection(kDebugClassDriver, 3, host);
       return 0;
     }
-    if (!_bGiven(report)) return 0;
+    // The diagnosis is not offered and never reads the value: a null one
+    // gets the same answer.
     return connection->bDiagnose(m_pclError, report, text, flags);
   });
 }
@@ -270,8 +272,9 @@ int CGVDriver::bGetProviderList(CAny*) {
 int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      if (!_bGiven(exists) || !_bGiven(table)) return 0;
-      return connection->bOpen(m_pclError) ? _bTableExists(exists, table, connection) : 0;
+      // The open's error first; past it both are read on every path.
+      if (!connection->bOpen(m_pclError) || !_bGiven(exists) || !_bGiven(table)) return 0;
+      return _bTableExists(exists, table, connection);
     });
   });
 }

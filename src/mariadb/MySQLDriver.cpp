@@ -61,7 +61,6 @@ CGVStatement* CMySQLDriver::pclAllocStatement(CGVDataAccess* dataAccess, CGVConn
 int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t* table) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _bLockOnConnection(host, kDebugClassLock, 1, [&](CGVConnectionDescription* connection) {
-      if (!_bGiven(table)) return 0;
       CGVDriverSQL* driverSQL = pclGetDriverSQL();
       if (driverSQL == nullptr) {
         g_SetErrorNoMemory(pclGetError());
@@ -75,11 +74,10 @@ int CMySQLDriver::bSQLBloqueTable(IGVConnectionDescription* host, const wchar_t*
 int CMySQLDriver::bSQLBloqueRequete(IGVConnectionDescription* host, ISQLParserInformation* parser) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _bLockOnConnection(host, kDebugClassLock, 2, [&](CGVConnectionDescription* connection) {
+      // No text (no parse information, or an empty text) is refused by the
+      // lock once it is inside a transaction, like a null text.
       const wchar_t* query = parser != nullptr ? parser->pszGetQueryText() : nullptr;
-      if (query == nullptr || query[0] == 0) {
-        _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassLock, 2, nullptr, kUserErrorInvalidParameter);
-        return 0;
-      }
+      if (query != nullptr && query[0] == 0) query = nullptr;
       CGVDriverSQL* driverSQL = pclGetDriverSQL();
       if (driverSQL == nullptr) {
         g_SetErrorNoMemory(pclGetError());

@@ -3,10 +3,15 @@
 // called by raw slot the way the host calls it, with each of its pointers
 // null in turn: the slot returns (never a crash) and answers 0 or null with
 // user error 44 on the calling thread's error object (19 for a null host
-// context), or the answer the interface gives for that argument by design.
-// A refusal of a table slot also reaches the host context's error object,
-// the one the host reads for the table; so do the refusals of a record
-// smaller than its items and of a search on an item the table lacks.
+// context), or the answer the interface gives for that argument by design:
+// a null it never reads gets the answer a pointer gets, and where the
+// operation fails for a reason of its own before it would read the pointer
+// (an unknown item, column or position, no transaction, a connection that
+// does not open, the server's refusal), that reason comes first. A refusal
+// of a table slot also reaches the host context's error object, the one the
+// host reads for the table (the data access's own refusals reach only that
+// one); so do the refusals of a record smaller than its items and of a
+// search on an item the table lacks.
 #include <gtest/gtest.h>
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
@@ -15,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DriverSQLFixture.h"
 #include "driver/GVError.h"
@@ -36,11 +42,18 @@ constexpr long long kRefused = 0;
 // No error expected: the answer is the slot's own for that argument.
 constexpr unsigned kNoError = 0;
 
+// Which error objects a case's error reaches: the thread's and the host
+// context's, or (a data access's own) only the context's.
+enum Reported { kEverywhere, kContextOnly };
+
 struct Case {
   const char* name;
   std::function<long long()> call;
   long long expected;
   unsigned error;
+  // The server's error number the answer carries; 0: none looked at.
+  unsigned server = 0;
+  Reported reported = kEverywhere;
 };
 
 class HostEntryRefusalTest : public DriverSQLFixture {
@@ -97,14 +110,22 @@ class HostEntryRefusalTest : public DriverSQLFixture {
       driver->pclGetError()->Reset();
       const long long answer = k.call();
       EXPECT_EQ(answer, k.expected);
-      if (k.error == kNoError) continue;
-      CGVError* thread = driver->pclGetError();
-      EXPECT_EQ(thread->nGetUserErrorCode(), k.error) << AsciiLabel(thread->StringDump().pszGet());
-      EXPECT_NE(std::wstring(thread->pszGetError() != nullptr ? thread->pszGetError() : L""), L"");
+      if (k.error == kNoError && k.server == 0) continue;
+      std::vector<CGVError*> reached;
+      if (k.reported == kEverywhere) reached.push_back(driver->pclGetError());
       if (contextError) {
         CGVError* own = contextError();
         ASSERT_NE(own, nullptr);
-        EXPECT_EQ(own->nGetUserErrorCode(), k.error) << AsciiLabel(own->StringDump().pszGet());
+        reached.push_back(own);
+      }
+      for (CGVError* error : reached) {
+        if (k.error != kNoError) {
+          EXPECT_EQ(error->nGetUserErrorCode(), k.error) << AsciiLabel(error->StringDump().pszGet());
+        }
+        if (k.server != 0) {
+          EXPECT_EQ(error->dwGetDataBaseErrorCode(), k.server) << AsciiLabel(error->StringDump().pszGet());
+        }
+        EXPECT_NE(std::wstring(error->pszGetError() != nullptr ? error->pszGetError() : L""), L"");
       }
     }
   }
@@ -124,6 +145,11 @@ constexpr P* Null() {
 TEST_F(HostEntryRefusalTest, DriverSlots) {
   IGVDriver* d = Driver();
   ovhost::ConnectionDescription* host = &Host();
+  // A connection the server refuses: its open's error comes first.
+  ovhost::ConnectionDescription* refused = &Host();
+  refused->password = L"Not-The-Pa55word";
+  constexpr unsigned kAccessDenied = 1045;
+  constexpr unsigned kNoSuchTable = 1146;
   CAny value;
   int flag = 0;
   CXYString<wchar_t> text;
@@ -158,6 +184,11 @@ TEST_F(HostEntryRefusalTest, DriverSlots) {
          return pointer(CallSlot<IGVDataSourceDescription*>(d, ds::kGetTableDesc, Null<const wchar_t>(), host));
        },
        kRefused, kUserErrorInvalidParameter},
+      {"piGetTableDesc name (the open fails first)",
+       [&] {
+         return pointer(CallSlot<IGVDataSourceDescription*>(d, ds::kGetTableDesc, Null<const wchar_t>(), refused));
+       },
+       kRefused, kNoError, kAccessDenied},
       {"piGetTableDesc host",
        [&] {
          return pointer(CallSlot<IGVDataSourceDescription*>(d, ds::kGetTableDesc, L"items", Null<HostDescription>()));
@@ -185,18 +216,19 @@ TEST_F(HostEntryRefusalTest, DriverSlots) {
        kRefused, kUserErrorInvalidParameter},
       {"bSQLBloqueTable host", [&] { return call(ds::kLockTable, Null<HostDescription>(), L"items"); }, kRefused,
        kUserErrorInvalidParameter},
-      {"bSQLBloqueTable table", [&] { return call(ds::kLockTable, host, Null<const wchar_t>()); }, kRefused,
-       kUserErrorInvalidParameter},
-      {"bSQLBloqueRequete parse information",
+      {"bSQLBloqueTable table (outside a transaction)",
+       [&] { return call(ds::kLockTable, host, Null<const wchar_t>()); }, kRefused,
+       kUserErrorLockOutsideTransaction},
+      {"bSQLBloqueRequete parse information (outside a transaction)",
        [&] { return call(ds::kLockQuery, host, Null<ISQLParserInformation>()); }, kRefused,
-       kUserErrorInvalidParameter},
+       kUserErrorLockOutsideTransaction},
       {"bSQLBloqueRequete host",
        [&] { return call(ds::kLockQuery, Null<HostDescription>(), Null<ISQLParserInformation>()); }, kRefused,
        kUserErrorInvalidParameter},
       {"bSQLFormatColonne value", [&] { return call(ds::kFormatColumn, host, Null<CAny>()); }, kRefused,
        kUserErrorInvalidParameter},
-      {"bZConnexionDiagnose value", [&] { return call(ds::kDiagnose, Null<CAny>(), host, L"", 0u); }, kRefused,
-       kUserErrorInvalidParameter},
+      {"bZConnexionDiagnose value (never read)", [&] { return call(ds::kDiagnose, Null<CAny>(), host, L"", 0u); },
+       kRefused, kUserErrorNotAvailable},
       {"bZConnexionDiagnose host", [&] { return call(ds::kDiagnose, &value, Null<HostDescription>(), L"", 0u); },
        kRefused, kUserErrorInvalidParameter},
       {"bGetProviderList", [&] { return call(ds::kGetProviderList, Null<CAny>()); }, 0, kUserErrorNotAvailable},
@@ -206,9 +238,20 @@ TEST_F(HostEntryRefusalTest, DriverSlots) {
        kUserErrorInvalidParameter},
       {"bTableExists host", [&] { return call(ds::kTableExists, &flag, L"items", Null<HostDescription>()); }, kRefused,
        kUserErrorInvalidParameter},
+      {"bTableExists flag (the open fails first)",
+       [&] { return call(ds::kTableExists, Null<int>(), L"items", refused); }, kRefused, kNoError, kAccessDenied},
+      {"bTableExists name (the open fails first)",
+       [&] { return call(ds::kTableExists, &flag, Null<const wchar_t>(), refused); }, kRefused, kNoError,
+       kAccessDenied},
       {"bGetLinkList list",
        [&] { return call(ds::kGetLinkList, Null<CAny>(), L"items", Null<IGVDataSourceDescription>(), host, 0u); },
        kRefused, kUserErrorInvalidParameter},
+      {"bGetLinkList list (the server's refusal first)",
+       [&] { return call(ds::kGetLinkList, Null<CAny>(), L"nosuch", Null<IGVDataSourceDescription>(), host, 0u); },
+       kRefused, kNoError, kNoSuchTable},
+      {"bGetLinkList list (the open fails first)",
+       [&] { return call(ds::kGetLinkList, Null<CAny>(), L"items", Null<IGVDataSourceDescription>(), refused, 0u); },
+       kRefused, kNoError, kAccessDenied},
       {"bGetLinkList host",
        [&] {
          return call(ds::kGetLinkList, &value, L"items", Null<IGVDataSourceDescription>(), Null<HostDescription>(),
@@ -250,9 +293,28 @@ TEST_F(HostEntryRefusalTest, DriverSlots) {
        kRefused, kUserErrorInvalidParameter},
       {"bGetDatabaseList host", [&] { return call(ds::kGetDatabaseList, &text, Null<HostDescription>(), 0u); },
        kRefused, kUserErrorInvalidParameter},
+      // The last rows run in a transaction, which the walk's end rolls back.
+      {"bSQLBloqueTable table (in a transaction)",
+       [&] { return call(ds::kTransactionBegin, host, L"T") + call(ds::kLockTable, host, Null<const wchar_t>()); },
+       1, kUserErrorInvalidParameter},
+      {"bSQLBloqueRequete parse information (in a transaction)",
+       [&] { return call(ds::kLockQuery, host, Null<ISQLParserInformation>()); }, kRefused,
+       kUserErrorInvalidParameter},
   };
   Walk(cases, std::size(cases), nullptr);
+  EXPECT_EQ(call(ds::kTransactionRollBack, host, L"T"), 1);
   EXPECT_EQ(out, nullptr) << "no table handed out";
+
+  // The diagnosis never reads its value: without one the host gets the
+  // very report a value gets, the connection's details included.
+  CAny report;
+  EXPECT_EQ(call(ds::kDiagnose, &report, host, L"items", 0u), 0);
+  const std::string withValue = AsciiLabel(driver->pclGetError()->StringDump().pszGet());
+  EXPECT_EQ(call(ds::kDiagnose, Null<CAny>(), host, L"items", 0u), 0);
+  CGVError* error = driver->pclGetError();
+  EXPECT_EQ(error->eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED);
+  EXPECT_EQ(AsciiLabel(error->StringDump().pszGet()), withValue);
+  EXPECT_NE(withValue.find(AsciiLabel(host->user->c_str())), std::string::npos) << withValue;
 }
 
 TEST_F(HostEntryRefusalTest, SQLFunctionSlots) {
@@ -297,22 +359,43 @@ TEST_F(HostEntryRefusalTest, SQLFunctionSlots) {
        kNoError},
       {"bGetColumnName value", [&] { return call(kSqlGetColumnName, Null<CAny>(), c, s, 1u, 0u); }, kRefused,
        kUserErrorInvalidParameter},
+      {"bGetColumnName value (a column outside the result first)",
+       [&] { return call(kSqlGetColumnName, Null<CAny>(), c, s, 3u, 0u); }, kRefused, kUserErrorColumnAbove},
       {"bGetRow value", [&] { return call(kSqlGetRow, Null<CAny>(), c, s, L"|", 0, 0u); }, kRefused,
        kUserErrorInvalidParameter},
-      {"bGetRow separator", [&] { return call(kSqlGetRow, &value, c, s, Null<const wchar_t>(), 0, 0u); }, kRefused,
-       kUserErrorInvalidParameter},
+      {"bGetRow separator (none: the values side by side)",
+       [&] {
+         const int own = Execute(c, L"SELECT id, name FROM " + database + L".items");
+         CAny row;
+         const long long read = call(kSqlFetch, c, own, 0u) +
+                                call(kSqlGetRow, &row, c, own, Null<const wchar_t>(), 0, 0u);
+         call(kSqlFreeStmt, c, own, 0u);
+         return read + (Text(row) == L"1one" ? 1 : 0);
+       },
+       3, kNoError},
       {"bGetValue value", [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 1u, 0u); }, kRefused,
        kUserErrorInvalidParameter},
+      {"bGetValue value (a column outside the result first)",
+       [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 0u, 0u); }, kRefused, kUserErrorColumnNegative},
       {"bGetBLOBValue value", [&] { return call(kSqlGetBLOBValue, Null<CAny>(), c, s, 1u, 0u); }, kRefused,
        kUserErrorInvalidParameter},
+      {"bGetBLOBValue value (a column outside the result first)",
+       [&] { return call(kSqlGetBLOBValue, Null<CAny>(), c, s, 3u, 0u); }, kRefused, kUserErrorColumnAbove},
       {"bTrsBegin reserved", [&] { return call(kSqlTrsBegin, Null<int>(), c, 0u) + call(kSqlTrsRollBack, c, 0, 0u); },
        2, kNoError},
-      {"bSQLBloqueTable name", [&] { return call(kSqlLockTable, c, Null<const wchar_t>(), 0u); }, kRefused,
+      {"bSQLBloqueTable name (outside a transaction)",
+       [&] { return call(kSqlLockTable, c, Null<const wchar_t>(), 0u); }, kRefused, kUserErrorLockOutsideTransaction},
+      {"bSQLBloqueRequete text (outside a transaction)",
+       [&] { return call(kSqlLockQuery, c, Null<const wchar_t>(), 0u); }, kRefused, kUserErrorLockOutsideTransaction},
+      // The last rows run in a transaction, which the walk's end rolls back.
+      {"bSQLBloqueTable name (in a transaction)",
+       [&] { return call(kSqlTrsBegin, Null<int>(), c, 0u) + call(kSqlLockTable, c, Null<const wchar_t>(), 0u); }, 1,
        kUserErrorInvalidParameter},
-      {"bSQLBloqueRequete text", [&] { return call(kSqlLockQuery, c, Null<const wchar_t>(), 0u); }, kRefused,
-       kUserErrorInvalidParameter},
+      {"bSQLBloqueRequete text (in a transaction)",
+       [&] { return call(kSqlLockQuery, c, Null<const wchar_t>(), 0u); }, kRefused, kUserErrorInvalidParameter},
   };
   Walk(cases, std::size(cases), nullptr);
+  EXPECT_EQ(call(kSqlTrsRollBack, c, 0, 0u), 1);
   EXPECT_EQ(error, nullptr);
   EXPECT_EQ(Call<int>(kSqlFetch, c, s, 0u), 1) << "the statement reads on";
 }
@@ -327,6 +410,9 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
   eGV_LOCKTYPE granted{};
   const auto call = [this](int slot, auto... args) { return static_cast<long long>(Slot<int>(slot, args...)); };
   const auto lock = static_cast<eGV_LOCKTYPE>(0);
+  // The data access's refusals: on the context's error object only. The
+  // item "name" is never browsed here: it has no statement.
+  const Reported own = kContextOnly;
   const Case cases[] = {
       {"bNbEnrNeedParse out", [&] { return call(ts::kTableNbEnrNeedParse, c, Null<int>(), L"id"); }, kRefused,
        kUserErrorInvalidParameter},
@@ -334,16 +420,29 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
        [&] {
          return call(ts::kTableRecherche, c, L"id", Null<const CAny>(), 0, 1, lock, &granted, 1, 0u);
        },
-       kRefused, kUserErrorInvalidParameter},
+       kRefused, kUserErrorInvalidParameter, 0, own},
+      {"bZRecherche value (an unknown item first)",
+       [&] {
+         return call(ts::kTableRecherche, c, L"nosuch", Null<const CAny>(), 0, 1, lock, &granted, 1, 0u);
+       },
+       kRefused, kUserErrorUnknownBrowseItem, 0, own},
       {"bZLit granted", [&] { return call(ts::kTableLit, c, 0L, lock, Null<eGV_LOCKTYPE>()); }, 1, kNoError},
       {"bZEnDehors out", [&] { return call(ts::kTableEnDehors, c, L"id", Null<int>()); }, kRefused,
-       kUserErrorInvalidParameter},
+       kUserErrorInvalidParameter, 0, own},
+      {"bZEnDehors out (no statement first)", [&] { return call(ts::kTableEnDehors, c, L"name", Null<int>()); },
+       kRefused, kUserErrorNoStatement, 0, own},
       {"bEvalZTrouve found", [&] { return call(ts::kTableEvalZTrouve, c, L"id", Null<int>(), &number); }, kRefused,
-       kUserErrorInvalidParameter},
+       kUserErrorInvalidParameter, 0, own},
+      {"bEvalZTrouve found (no statement first)",
+       [&] { return call(ts::kTableEvalZTrouve, c, L"name", Null<int>(), &number); }, kRefused,
+       kUserErrorNoStatement, 0, own},
       {"bEvalZTrouve other (not asked)", [&] { return call(ts::kTableEvalZTrouve, c, L"id", &number, Null<int>()); },
        1, kNoError},
       {"bGetRecNumState out", [&] { return call(ts::kTableGetRecNumState, c, 0L, Null<unsigned>()); }, kRefused,
-       kUserErrorInvalidParameter},
+       kUserErrorInvalidParameter, 0, own},
+      {"bGetRecNumState out (a record number other than 0 first)",
+       [&] { return call(ts::kTableGetRecNumState, c, 5L, Null<unsigned>()); }, kRefused, kUserErrorRecordNumber, 0,
+       own},
       {"bZFiltre (item) low (open bound)",
        [&] {
          return call(ts::kTableFiltreByItem, c, L"id", Null<const CAny>(), 1, &value, 1, Null<ISQLParserInformation>());
@@ -354,10 +453,17 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
          return call(ts::kTableFiltreByItem, c, L"id", &value, 1, Null<const CAny>(), 1, Null<ISQLParserInformation>());
        },
        1, kNoError},
-      {"bZDesactiveFiltre", [&] { return call(ts::kTableDesactiveFiltre, c, L"id", 0u); }, 1, kNoError},
-      {"bZFiltre (parsed) information",
+      {"bZFiltre (parsed) information (none: the best browse item)",
+       [&] {
+         wchar_t chosen[255] = L"";
+         return call(ts::kTableFiltreParsed, c, Null<ISQLParserInformation>(), chosen) +
+                (std::wstring(chosen) == L"id" ? 1 : 0);
+       },
+       2, kNoError},
+      {"bZFiltre (parsed) item buffer",
        [&] { return call(ts::kTableFiltreParsed, c, Null<ISQLParserInformation>(), Null<wchar_t>()); }, kRefused,
-       kUserErrorInvalidParameter},
+       kUserErrorInvalidParameter, 0, own},
+      {"bZDesactiveFiltre", [&] { return call(ts::kTableDesactiveFiltre, c, L"id", 0u); }, 1, kNoError},
       {"bZRetourPosition item (not asked)",
        [&] {
          int saved = -1;
@@ -366,7 +472,7 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
        },
        2, kNoError},
       {"bZSauvePosition out", [&] { return call(ts::kTableSauvePosition, c, L"id", Null<int>(), 0u); }, kRefused,
-       kUserErrorInvalidParameter},
+       kUserErrorInvalidParameter, 0, own},
       {"bZVersion out", [&] { return call(ts::kTableVersion, c, Null<int>()); }, kRefused, kUserErrorInvalidParameter},
       {"bZNbEnr out", [&] { return call(ts::kTableNbEnr, c, Null<long>(), 0u, 0u); }, kRefused,
        kUserErrorInvalidParameter},
@@ -383,13 +489,27 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
        kUserErrorInvalidParameter},
       {"bZAttacheMemo file (none attached)", [&] { return call(ts::kTableAttacheMemo, c, 0u, Null<const wchar_t>()); },
        1, kNoError},
-      {"bExtraitMemo file", [&] { return call(ts::kTableExtraitMemo, c, 0u, Null<const wchar_t>()); }, kRefused,
-       kUserErrorInvalidParameter},
-      {"bZConstruitValCle key",
+      {"bExtraitMemo file (a row read)", [&] { return call(ts::kTableExtraitMemo, c, 0u, Null<const wchar_t>()); },
+       kRefused, kUserErrorInvalidParameter, 0, own},
+      {"bExtraitMemo file (nothing read: nothing written)",
+       [&] {
+         ovhost::Context fresh(23, 1);
+         IGVContext* f = &fresh;
+         const long long answers = call(ts::kTableOuvre, f, static_cast<eGV_ACCESS>(0), L"") +
+                                   call(ts::kTableExtraitMemo, f, 0u, Null<const wchar_t>());
+         call(ts::kTableFerme, f);
+         CallSlot<int>(Driver(), ds::kCloseContext, f);
+         return answers;
+       },
+       2, kNoError},
+      {"bZConstruitValCle key (not offered, whatever the key)",
        [&] { return call(ts::kTableConstruitValCle, c, Null<CAny>(), L"id", 0u, Null<CAny*>()); }, kRefused,
-       kUserErrorInvalidParameter},
-      {"bCompareTablePosition out", [&] { return call(ts::kTableCompareTablePosition, c, 1, 2, Null<int>()); },
-       kRefused, kUserErrorInvalidParameter},
+       kUserErrorNotAvailable, 0, own},
+      {"bCompareTablePosition out", [&] { return call(ts::kTableCompareTablePosition, c, 1, 1, Null<int>()); },
+       kRefused, kUserErrorInvalidParameter, 0, own},
+      {"bCompareTablePosition out (an unknown position first)",
+       [&] { return call(ts::kTableCompareTablePosition, c, -1, -2, Null<int>()); }, kRefused,
+       kUserErrorUnknownPosition, 0, own},
   };
   Walk(cases, std::size(cases), [&] {
     return static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, c));
@@ -449,8 +569,9 @@ TEST_F(HostEntryRefusalTest, RefusalsNameWhatIsWrong) {
 }
 
 // Every slot that finds the data access of its host context, with a null
-// context: 0 and user error 19 on the thread's error object (the closing
-// slots and the filter's and position's releases have nothing to do: 1).
+// context: 0 and user error 19 on the thread's error object, the closing
+// slots and the filter's and position's releases included (for a context
+// the table was never opened in, those answer 1).
 TEST_F(HostEntryRefusalTest, TableSlotsWithoutContext) {
   IGVContext* none = nullptr;
   CAny value;
