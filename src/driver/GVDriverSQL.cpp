@@ -123,10 +123,11 @@ void CGVDriverSQL::_AddUnknownConnection(int site, int connection) {
                           kUserErrorUnknownConnection, name.pszGet());
 }
 
-bool CGVDriverSQL::_bGiven(const void* argument) {
+bool CGVDriverSQL::_bGiven(const void* argument, CGVError* error) {
   if (argument != nullptr) return true;
-  pclGetError()->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassDriverSQL, kSiteNullArgument,
-                          nullptr);
+  CGVError* reported = error != nullptr ? error : pclGetError();
+  reported->AddError(GV_ERRORTYPE_GENERAL, kUserErrorInvalidParameter, kDebugClassDriverSQL, kSiteNullArgument,
+                     nullptr);
   return false;
 }
 
@@ -491,7 +492,7 @@ int CGVDriverSQL::bSQLBloqueTable(CGVError* error, CGVConnectionDescription* con
     _AddLockOutsideTransaction(error, kSiteLockTable, connection);
     return 0;
   }
-  if (!connection->bOpen(error) || !_bGiven(table)) return 0;
+  if (!connection->bOpen(error) || !_bGiven(table, error)) return 0;
   return connection->bSQLBloque(error, table);
 }
 

@@ -292,9 +292,9 @@ class CGVDriverSQL : public IGVDriverSQL {
  protected:
   // User error 14 naming the handle.
   void _AddUnknownConnection(int site, int connection);
-  // Whether the host gave the argument: when not, user error 44 on the
-  // shared error object, and false.
-  bool _bGiven(const void* argument);
+  // Whether the host gave the argument: when not, user error 44 on `error`
+  // (the shared error object when none is named), and false.
+  bool _bGiven(const void* argument, CGVError* error = nullptr);
   // The frame of an operation on a connection handle: under the lock, the
   // shared error reset, the connection found (else user error 14 and
   // `failed`), `work(connection, error)` run, the connection given back.
