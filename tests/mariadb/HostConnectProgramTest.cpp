@@ -4,15 +4,14 @@
 // reports, the server version as the server gives it and the TLS cipher as
 // the session has it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "MySQLFixture.h"
 #include "PrivateServer.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -25,28 +24,13 @@ struct Target {
   std::string options;  // the option text, without the connection's entries
 };
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
-
-Outcome RunProgram(const Target& target) {
-  std::string command = "LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + target.password + "' '" + kProgram +
-                        "' --user '" + target.user + "'";
-  if (!target.socket.empty())
-    command += " --socket '" + target.socket + "'";
-  else
-    command += " --host '" + target.host + "' --port " + target.port;
+ovtest::ProgramRun RunProgram(const Target& target) {
+  std::string command = "LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + target.password + "' '" + kProgram + "' --user '" +
+                        target.user + "'";
+  if (!target.socket.empty()) command += " --socket '" + target.socket + "'";
+  else command += " --host '" + target.host + "' --port " + target.port;
   if (!target.options.empty()) command += " --options '" + target.options + "'";
-  Outcome outcome;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-  const int status = pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return ovtest::RunProgram(command + " 2>&1");
 }
 
 // The rest of the output line that starts with `label`, blanks after the
@@ -85,7 +69,7 @@ class HostConnectProgramTest : public MySQLFixture {
   // Runs the program on the target and checks each detail it prints against
   // what the server and the client library say; returns the output.
   std::string Check(const Target& target) {
-    const Outcome outcome = RunProgram(target);
+    const ovtest::ProgramRun outcome = RunProgram(target);
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     const std::string& out = outcome.output;
     EXPECT_EQ(out.rfind("connected\n", 0), 0u) << out;
