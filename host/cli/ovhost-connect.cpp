@@ -12,6 +12,7 @@
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
+#include <ovhost/Value.h>
 
 #include <clocale>
 #include <cstdint>
@@ -76,8 +77,9 @@ int main(int argc, char** argv) {
     status = 1;
   } else {
     // The diagnosis is not available on this driver; its report carries the
-    // connection's details.
-    CallSlot<int>(driver, kDiagnose, nullptr, &description, L"ovhost-connect", 0u);
+    // connection's details. The value is the host's, as the host passes one.
+    ovhost::Value diagnosis;
+    CallSlot<int>(driver, kDiagnose, &diagnosis, &description, L"ovhost-connect", 0u);
     const std::wstring dump = CallSlot<const wchar_t*>(CallSlot<void*>(driver, kGetLastError), kErrorGetError);
     const std::wstring server = Detail(dump, L"EIT_INFOSERVEUR : ");
     std::cout << "connected\n";

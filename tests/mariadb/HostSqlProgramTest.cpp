@@ -5,21 +5,16 @@
 // table browsed, searched and written through the table actions.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "MySQLFixture.h"
+#include "support/ProgramRun.h"
 #include "support/TestServer.h"
 
 namespace {
 
 const std::string kProgram = std::string(OV_TEST_BINARY_DIR) + "/../host/ovhost-sql";
-
-struct Outcome {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
+using Outcome = ovtest::ProgramRun;
 
 class HostSqlProgramTest : public MySQLFixture {
  protected:
@@ -38,21 +33,12 @@ class HostSqlProgramTest : public MySQLFixture {
   }
 
   // Runs the program with the connection arguments of the private server
-  // and `arguments` (already quoted for the shell).
+  // and `arguments` (already quoted for the shell); stdout and stderr.
   Outcome Program(const std::string& arguments) {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
-    const std::string command = "LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
-                                "' --socket '" + server.socket + "' --user '" + server.user + "' --database " +
-                                AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return ovtest::RunProgram("LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
+                              "' --socket '" + server.socket + "' --user '" + server.user + "' --database " +
+                              AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1");
   }
 
   std::wstring database;

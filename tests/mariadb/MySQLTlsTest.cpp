@@ -19,19 +19,6 @@ std::string gFolder;
 
 int Shell(const std::string& command) { return PrivateServer::Shell(command); }
 
-// A certificate authority and a server certificate for `names` (127.0.0.1
-// and localhost unless told otherwise) signed by it, and a second authority
-// that signed nothing.
-bool MakeCertificates(const std::string& folder, const std::string& names) {
-  const std::string openssl = "cd '" + folder + "' && openssl ";
-  const std::string quiet = " >/dev/null 2>&1";
-  return Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-test-ca -keyout ca-key.pem -out ca.pem" + quiet) == 0 &&
-         Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-other-ca -keyout other-key.pem -out other-ca.pem" + quiet) == 0 &&
-         Shell(openssl + "req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server-key.pem -out server.csr" + quiet) == 0 &&
-         Shell("cd '" + folder + "' && printf 'subjectAltName=" + names + "\\n' > san.ext") == 0 &&
-         Shell(openssl + "x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 -extfile san.ext -out server-cert.pem" + quiet) == 0;
-}
-
 // The TLS server lives for one test: its start is part of the test, so that
 // a server that does not start fails the test.
 class MySQLTlsTest : public MySQLFixture {
@@ -48,7 +35,7 @@ class MySQLTlsTest : public MySQLFixture {
     gServer = std::make_unique<PrivateServer>();
     if (!gServer->MakeFolder()) return false;
     gFolder = gServer->Folder();
-    return MakeCertificates(gFolder, names) && gServer->Start(gFolder);
+    return gServer->StartWithTls(names);
   }
 
   // The TLS server over TCP with the given option text.

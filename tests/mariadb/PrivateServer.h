@@ -40,6 +40,21 @@ class PrivateServer {
     }
     return !env_.empty();
   }
+  // Starts the server with TLS: a certificate authority (ca.pem) and a
+  // server certificate for `names` signed by it, and a second authority that
+  // signed nothing (other-ca.pem), all made with openssl in Folder(); false
+  // when a certificate could not be made or the server did not start.
+  bool StartWithTls(const std::string& names = "IP:127.0.0.1,DNS:localhost") {
+    if (folder_.empty() && !MakeFolder()) return false;
+    const std::string openssl = "cd '" + folder_ + "' && openssl ";
+    const std::string quiet = " >/dev/null 2>&1";
+    return Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-test-ca -keyout ca-key.pem -out ca.pem" + quiet) == 0 &&
+           Shell(openssl + "req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ov-other-ca -keyout other-key.pem -out other-ca.pem" + quiet) == 0 &&
+           Shell(openssl + "req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server-key.pem -out server.csr" + quiet) == 0 &&
+           Shell("cd '" + folder_ + "' && printf 'subjectAltName=" + names + "\\n' > san.ext") == 0 &&
+           Shell(openssl + "x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 -extfile san.ext -out server-cert.pem" + quiet) == 0 &&
+           Start(folder_);
+  }
   void Stop() {
     if (folder_.empty()) return;
     Shell("'" OV_SOURCE_DIR "/scripts/mariadb-stop.sh' '" + folder_ + "/state' >/dev/null");
