@@ -62,6 +62,20 @@ run_under_wine() {
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     "${loader[@]}" windows_tests.exe
   ) || status=$?
+  # The running program's name past 260 characters: the path value's cases
+  # again, from a copy of the program in a folder that long (not under
+  # qemu-i386, whose runner starts every case of the program).
+  if [ "${#loader[@]}" = 1 ]; then
+    local deep
+    deep=$prefix/long-module-name/$(printf '%0100d' 0)/$(printf '%0100d' 1)/$(printf '%0100d' 2)
+    mkdir -p "$deep"
+    cp "$tests/windows_tests.exe" "$deep/"
+    echo "The path value's cases from a folder of ${#deep} characters:"
+    (
+      export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+      "${loader[@]}" "$deep/windows_tests.exe" --gtest_filter='FSPathWinTest.*'
+    ) || status=1
+  fi
   WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
   rm -rf "$prefix"
   return $status

@@ -11,6 +11,7 @@
 #include "runtime/KSBIN.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/STR.h"
+#include "runtime/STRCodePage.h"
 #include "runtime/XYString.h"
 
 namespace {
@@ -231,8 +232,13 @@ int CAny::__nCastToString(const char** text, const STOCAW* codePage) {
 }
 
 int CAny::__nSetString(const wchar_t* text, int length, const STOCAW* codePage) {
+  const UINT page = CodePageOf(codePage);
+  // Every character goes into the code page whole (a surrogate pair as the
+  // one character it is), or the value stays as it was: none is replaced
+  // on the way.
+  if (text != nullptr && length >= -1 && !bAnsiCompatible(text, length, page)) return STRMEM_ERR_CONVERSION;
   CXYString<char> converted;
-  const int result = converted.__nConversion(text, length, 0, CodePageOf(codePage), 0, nullptr);
+  const int result = converted.__nConversion(text, length, 0, page, 0, nullptr);
   if (result < 100) {
     __SetType(KSTYPE_DSTRA, 0);
     m_clIntern.SetValue(&converted);

@@ -91,7 +91,8 @@ class alignas(8) CAny {
   int __nCastToString(const char** text, const STOCAW* codePage);
   // Makes the value an ANSI dynamic string (19) holding `length` characters
   // of `text` in the record's code page. The conversion's result; 100 or
-  // more leaves the value unchanged.
+  // more leaves the value unchanged, STRMEM_ERR_CONVERSION when a character
+  // has no form in the code page (never replaced by another).
   int __nSetString(const wchar_t* text, int length, const STOCAW* codePage);
   // Gives the value as a dynamic string of the width: a dynamic string of
   // that width is shared, a text is copied, any other value converted

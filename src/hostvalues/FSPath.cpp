@@ -242,7 +242,7 @@ void CFSPath::ConvertToAbsolute() {
 }
 
 #ifndef _WIN32
-// The Linux form; the Windows build asks the module file name.
+// The Linux body; the Windows one is in windows/FSPathWin.cpp.
 BOOL CFSPath::bGetModule() {
   Clear();
   char* resolved = realpath("/proc/self/exe", nullptr);

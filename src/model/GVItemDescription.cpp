@@ -82,7 +82,9 @@ IGVItemDescription* CGVItemDescription::piGetItemComponent(int n) {
   return component;
 }
 
-int CGVItemDescription::nGetOffset(int element) { return m_nOffset + element * nGetItemSize(); }
+int CGVItemDescription::nGetOffset(int element) {
+  return g_nElementOffset(m_nOffset, element, nGetItemSize());
+}
 
 int CGVItemDescription::vbGetDefaultExpression(int, const wchar_t** expression, int* kind) {
   if (m_clDefaultExpression.nTaille() == 0) return 0;

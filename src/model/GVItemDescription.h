@@ -25,6 +25,7 @@
 #include <ov/HostEnumerations.h>
 #include <ov/IGVItemDescription.h>
 
+#include <climits>
 #include <cstdint>
 
 #include "hostvalues/Any.h"
@@ -109,7 +110,7 @@ class CGVItemDescription : public IGVItemDescription {
   int bGetIgnoreAccent(int) override { return (m_wKeyFlags & GV_KEY_IGNOREACCENT) != 0; }
   IGVItemDescription* piGetItemComponent(int n) override;
   // The offset of element 0 plus `element` elements (the element size asked
-  // through slot 9).
+  // through slot 9); -1 where that passes an int (g_nElementOffset).
   int nGetOffset(int element) override;
   CAny* pclGetDefaultValue(int) override { return &m_clDefaultValue; }
   const wchar_t* pszGetExtendedInfo() override { return m_clExtendedInfo.pszGet(); }
@@ -203,7 +204,14 @@ class CGVItemDescription : public IGVItemDescription {
   void SetOffset(int offset) { m_nOffset = offset; }
   // What slot 32 answers for an item of exactly this class (slot 9 then
   // answers the element size).
-  int nGetOwnOffset(int element) const { return m_nOffset + element * m_nItemSize; }
+  int nGetOwnOffset(int element) const { return g_nElementOffset(m_nOffset, element, m_nItemSize); }
+  // offset + element x size, or -1 where that passes what an int holds:
+  // an element so far off lies in no record, and a negative offset places
+  // nothing.
+  static int g_nElementOffset(int offset, int element, int size) {
+    const int64_t at = static_cast<int64_t>(offset) + static_cast<int64_t>(element) * size;
+    return at < INT_MIN || at > INT_MAX ? -1 : static_cast<int>(at);
+  }
   void SetSubItemRecordIndice(int indice) { m_nSubItemRecordIndice = indice; }
   unsigned short wGetKeyFlags() const { return m_wKeyFlags; }
   int nGetAttributes() const { return m_nAttributes; }

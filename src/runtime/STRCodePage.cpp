@@ -1,10 +1,12 @@
 #include "runtime/STRCodePage.h"
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "runtime/GestionMultilangue.h"
 #include "runtime/STR.h"
+#include "runtime/Utf8Sequence.h"
 #include "runtime/XSystem.h"
 #include "runtime/xmalloc.h"
 
@@ -39,6 +41,26 @@ int WideToBytes(UINT codePage, DWORD flags, const wchar_t* source, int length, c
     return WideCharToMultiByte(codePage, 0, source, length, out, size, nullptr, nullptr);
   }
   return WideCharToMultiByte(codePage, flags, source, length, out, size, nullptr, usedDefault);
+}
+
+// Whether the n wide characters are all Unicode scalar values, which UTF-8
+// carries whole. Where wide characters are UTF-16 a high surrogate followed
+// by a low one is one character (above U+FFFF); a surrogate alone is none.
+bool AllScalarValues(const wchar_t* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
+        const auto next = static_cast<uint32_t>(text[i + 1]);
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          ++i;
+          continue;
+        }
+      }
+    }
+    if (!utf8::IsScalarValue(c)) return false;
+  }
+  return true;
 }
 
 int BytesToWide(UINT codePage, DWORD flags, const char* source, int length, wchar_t* out, int size) {
@@ -152,24 +174,30 @@ bool STR_CharToChar_AnyCodepage(const char* source, int sourceLength, UINT fromC
   return converted;
 }
 
-bool bAnsiCompatible(const wchar_t* text, UINT codePage) {
-  if (text == nullptr || text[0] == 0) return true;
+bool bAnsiCompatible(const wchar_t* text, UINT codePage) { return bAnsiCompatible(text, -1, codePage); }
+
+bool bAnsiCompatible(const wchar_t* text, int length, UINT codePage) {
+  if (text == nullptr) return true;
+  const int units = SourceUnits(text, length);
+  if (units < 0) return false;
+  if (units == 0) return true;
+  if (codePage == kCodePageUtf8) return AllScalarValues(text, static_cast<size_t>(units));
   // Windows XP and later tell directly whether a default character was
   // needed; elsewhere (Linux included) the text must survive a round trip.
   static const bool s_bAskDefaultCharacter = bWindowsXP();
   if (s_bAskDefaultCharacter) {
     BOOL usedDefault = FALSE;
-    int size = WideToBytes(codePage, kNoBestFit, text, -1, nullptr, 0, &usedDefault);
+    int size = WideToBytes(codePage, kNoBestFit, text, units, nullptr, 0, &usedDefault);
     return size != 0 && !usedDefault;
   }
   char* narrow = nullptr;
   int narrowLength = 0;
-  if (!__STR_WCharToChar(text, -1, &narrow, &narrowLength, codePage)) return false;
+  if (!__STR_WCharToChar(text, units, &narrow, &narrowLength, codePage)) return false;
   wchar_t* back = nullptr;
   int backLength = 0;
   bool same = __STR_CharToWChar(narrow, narrowLength, codePage, &back, &backLength,
                                 STR_CONVERSION_PRECOMPOSED | STR_CONVERSION_STRICT) &&
-              std::char_traits<wchar_t>::length(text) == static_cast<size_t>(backLength) &&
+              backLength == units &&
               std::char_traits<wchar_t>::compare(text, back, static_cast<size_t>(backLength)) == 0;
   STR_DeleteA(narrow);
   STR_DeleteW(back);

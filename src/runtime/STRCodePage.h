@@ -40,6 +40,10 @@ bool STR_CharToChar_AnyCodepage(const char* source, int sourceLength, UINT fromC
                                 int* outLength, UINT toCodePage);
 
 // The wide text converts into the code page and back without loss; a null
-// or empty text does.
+// or empty text does. Into UTF-8 every character goes but a surrogate alone
+// (or, where wide characters are 32 bits, any surrogate or a value above
+// U+10FFFF): where they are UTF-16 a surrogate pair is one character.
 bool bAnsiCompatible(const wchar_t* text, UINT codePage);
+// The same for `length` characters of the text (-1: up to its terminator).
+bool bAnsiCompatible(const wchar_t* text, int length, UINT codePage);
 bool bLatin1(const wchar_t* text);  // bAnsiCompatible(text, 1252)

@@ -2,6 +2,7 @@
 // unsharing, casts and setters.
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "hostvalues/AnyFixture.h"
 #include "hostvalues/AnyNumbers.h"
@@ -383,6 +384,58 @@ TEST_F(AnyTest, SetStringConvertsIntoTheRecordsCodePage) {
   const STOCAW latin{1252};
   EXPECT_EQ(value.__nSetString(L"\u00E9t\u00E9", 2, &latin), ANY_OK);
   EXPECT_EQ(AnsiText(value), "\xE9t");
+}
+
+// A character goes into the code page whole or the value is refused and
+// left as it was: a character above U+FFFF (a surrogate pair where wide
+// characters are UTF-16) is kept in UTF-8 and refused by a page without it,
+// and a surrogate alone has no form in either; none becomes '?'.
+TEST_F(AnyTest, SetStringKeepsEveryCharacterWholeOrRefuses) {
+  const bool utf16 = sizeof(wchar_t) == 2;
+  // Two surrogate units: one character where wide characters are UTF-16,
+  // two lone surrogates where they are 32 bits.
+  const wchar_t pair[] = {0xD83D, 0xDE00, 0};
+  const wchar_t lone[] = {L'a', 0xD83D, L'b', 0};
+  struct Case {
+    const char* what;
+    std::wstring text;
+    int length;  // -1: the whole text
+    UINT codePage;
+    const char* bytes;  // null: refused
+  } const cases[] = {
+      {"above U+FFFF in UTF-8", L"a\U0001F600!", -1, 65001, "a\xF0\x9F\x98\x80!"},
+      {"its own length", L"\U0001F600", static_cast<int>(std::wstring(L"\U0001F600").size()), 65001,
+       "\xF0\x9F\x98\x80"},
+      {"the last plane", L"\U0010FFFD", -1, 65001, "\xF4\x8F\xBF\xBD"},
+      {"two surrogate units in UTF-8", pair, -1, 65001, utf16 ? "\xF0\x9F\x98\x80" : nullptr},
+      {"a surrogate alone in UTF-8", lone, -1, 65001, nullptr},
+      {"above U+FFFF in 1252", L"a\U0001F600b", -1, 1252, nullptr},
+      {"a letter 1252 lacks", L"\u03A9mega", -1, 1252, nullptr},
+      {"a letter 1252 has", L"\u00E9t\u00E9", -1, 1252, "\xE9t\xE9"},
+      {"a literal question mark", L"?", -1, 1252, "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAny value;
+    value.SetI4(1);
+    const STOCAW page{c.codePage};
+    const int result = value.__nSetString(c.text.c_str(), c.length, &page);
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(result, STRMEM_ERR_CONVERSION);
+      EXPECT_EQ(value.wGetType(), KSTYPE_I4) << "the value is left as it was";
+    } else {
+      EXPECT_EQ(result, ANY_OK);
+      EXPECT_EQ(value.wGetType(), KSTYPE_DSTRA);
+      EXPECT_EQ(AnsiText(value), c.bytes);
+    }
+  }
+  // Where wide characters are UTF-16, a length that ends inside a pair
+  // leaves half a character: refused.
+  if (utf16) {
+    CAny value;
+    const STOCAW page{65001};
+    EXPECT_EQ(value.__nSetString(L"a\U0001F600", 2, &page), STRMEM_ERR_CONVERSION);
+  }
 }
 
 TEST_F(AnyTest, TransferTakesOverARawRepresentation) {

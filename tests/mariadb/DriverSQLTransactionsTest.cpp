@@ -152,10 +152,11 @@ TEST_F(DriverSQLTransactionsTest, AnEndThatMeetsTheLossAnswersIt) {
   }
 }
 
-// Outside a transaction the statement that meets the loss fails, and the
-// next one, of whatever kind, opens the connection again. A table list
-// recovers by itself: its first statement (a probe whose failure it
-// ignores) meets the loss, its query runs on the reopened connection.
+// Outside a transaction the operation that meets the loss fails with user
+// error 79 (no connection), and the next one, of whatever kind, opens the
+// connection again. A table list recovers by itself: its first statement (a
+// probe whose failure it ignores) meets the loss, its query runs on the
+// reopened connection.
 TEST_F(DriverSQLTransactionsTest, ASessionLostOutsideATransactionReopensOnTheNextOperation) {
   CAny list;
   struct Case {
@@ -178,6 +179,9 @@ TEST_F(DriverSQLTransactionsTest, ASessionLostOutsideATransactionReopensOnTheNex
     const int connection = Open(Host());
     Kill(connection);
     EXPECT_EQ(test.operation(connection), !test.firstFails) << LastError();
+    if (test.firstFails) {
+      EXPECT_EQ(LastErrorId(), 79u) << LastError();
+    }
     EXPECT_TRUE(test.operation(connection)) << LastError();
     Call<int>(kSqlCloseConnection, connection);
   }

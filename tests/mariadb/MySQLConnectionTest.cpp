@@ -122,7 +122,9 @@ TEST_F(MySQLConnectionTest, UserNameOutsideCodePage1252GoesOutInUtf8) {
 
 // User names, passwords and database names reach the server as the
 // session's character set reads them, whether they fit code page 1252 or
-// not, with Unicode support on and off.
+// not, with Unicode support on and off. A password's bytes are those of the
+// session that set it (UTF-8 here): with Unicode off it goes in Latin-1, so
+// only a plain one reads alike and one beyond ASCII does not log in.
 TEST_F(MySQLConnectionTest, LoginTextsReachTheServerIntact) {
   struct {
     const char* what;
@@ -130,14 +132,15 @@ TEST_F(MySQLConnectionTest, LoginTextsReachTheServerIntact) {
     const wchar_t* password;
     const wchar_t* database;
     const wchar_t* options;
+    bool logsIn;
   } const cases[] = {
-      {"code page 1252", L"j\u00FCrgen_", L"caf\u00E9\u20AC", L"b\u00E4ckerei_", L""},
-      // The password's bytes are those of the session that set it: only a
-      // plain one reads alike in Latin-1 and UTF-8.
+      {"code page 1252", L"j\u00FCrgen_", L"caf\u00E9\u20AC", L"b\u00E4ckerei_", L"", true},
       {"code page 1252, Unicode off", L"j\u00FCrgen_", L"cafe-42", L"b\u00E4ckerei_",
-       L"OV Unicode Support=0;"},
+       L"OV Unicode Support=0;", true},
+      {"a password beyond ASCII, Unicode off", L"j\u00FCrgen_", L"caf\u00E9", L"b\u00E4ckerei_",
+       L"OV Unicode Support=0;", false},
       {"beyond code page 1252", L"\u044E\u0437\u0435\u0440_", L"\u5BC6\u7801\u03A9",
-       L"\u0431\u0430\u0437\u0430_", L""},
+       L"\u0431\u0430\u0437\u0430_", L"", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,9 +156,15 @@ TEST_F(MySQLConnectionTest, LoginTextsReachTheServerIntact) {
     CGVError local;
     local.AddRef();
     CMySQLConnection& connection = Connection(host);
-    EXPECT_TRUE(connection.bOpen(&local)) << AsciiLabel(local.StringDump().pszGet());
-    EXPECT_TRUE(connection.bExecuteQueryNoResult(&local, L"CREATE TABLE t (n INT)"))
-        << "the session's database is the one named: " << AsciiLabel(local.StringDump().pszGet());
+    if (!c.logsIn) {
+      EXPECT_FALSE(connection.bOpen(&local));
+      EXPECT_NE(AsciiLabel(local.StringDump().pszGet()).find("Access denied"), std::string::npos)
+          << AsciiLabel(local.StringDump().pszGet());
+    } else {
+      EXPECT_TRUE(connection.bOpen(&local)) << AsciiLabel(local.StringDump().pszGet());
+      EXPECT_TRUE(connection.bExecuteQueryNoResult(&local, L"CREATE TABLE t (n INT)"))
+          << "the session's database is the one named: " << AsciiLabel(local.StringDump().pszGet());
+    }
     connection.bClose(nullptr);
     Run(L"DROP DATABASE `" + database + L"`");
     Run(L"DROP USER '" + user + L"'@'localhost'");

@@ -404,6 +404,38 @@ TEST_F(TableQueryTest, WritesAndFiltersOnATextSentAsWrittenAreRefused) {
             L"24|300");
 }
 
+// A query that reads two tables names no one table to write into: an add,
+// a modify and a delete of its rows are not supported (user error 8, type
+// 7, where the write's text begins) and no row is written.
+TEST_F(TableQueryTest, WritesOnAQueryOverTwoTablesAreNotSupported) {
+  struct Case {
+    const char* what;
+    int slot;
+  } const cases[] = {
+      {"add", ts::kTableAjoute}, {"modify", ts::kTableModifie}, {"delete", ts::kTableSupprime}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IGVTable* query = RunCase(L"SELECT a.id, b.name FROM people a, people b WHERE a.id = b.id AND a.grp = 3",
+                              GV_QUERYMODE_MODIFY);
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(Read(query, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(query, &context);
+    const auto* ctx = static_cast<IGVContext*>(&context);
+    const auto lock = static_cast<eGV_LOCKTYPE>(0);
+    const int done = c.slot == ts::kTableAjoute    ? Slot<int>(query, c.slot, ctx, 0u, lock)
+                     : c.slot == ts::kTableModifie ? Slot<int>(query, c.slot, ctx, 0L, 0u, lock)
+                                                   : Slot<int>(query, c.slot, ctx, 0L, lock);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(UserError(query, &context), kUserErrorNotAvailable) << ErrorDump(query, &context);
+    EXPECT_EQ(ContextError(query, &context)->eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED)
+        << ErrorDump(query, &context);
+    EXPECT_NE(ErrorDump(query, &context).find("=4.2\r\n"), std::string::npos)
+        << "the start of the write's site: " << ErrorDump(query, &context);
+    EXPECT_EQ(Close(query, &context), 1);
+  }
+  EXPECT_EQ(Rows(Execute(DriverSQLFixture::Open(Host()), L"SELECT COUNT(*), SUM(id) FROM people")),
+            L"24|300");
+}
+
 // On a session whose character set is not UTF-8, a text sent as written
 // that holds a character the session cannot carry is refused with user
 // error 77 before anything is sent; the same text without it runs.

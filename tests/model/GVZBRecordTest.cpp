@@ -6,6 +6,7 @@
 #include <ovhost/ConnectionDescription.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -425,6 +426,42 @@ class DerivedItem final : public CGVItemDescription {
  private:
   int shift_;
 };
+
+// An element whose offset (the item's offset plus the element times its
+// size) passes what an int holds has no place (-1), through the slot and
+// the driver's own fields alike: it is neither read nor written, even where
+// the sum cut to 32 bits would fall back inside the area.
+TEST_F(ZBRecordTest, AnElementPastWhatAnIntPlacesIsNeitherReadNorWritten) {
+  struct Case {
+    int offset;
+    int element;
+    int size;
+  } const cases[] = {
+      {8, 4, 0x40000000},      // 2^32 + 8: 8 once cut
+      {INT_MAX - 3, 1, 8},     // just past the largest int
+      {0, INT_MAX, 4},         // the element count alone
+      {-8, INT_MAX, INT_MAX},  // a negative offset does not bring it back
+  };
+  auto record = Record(16, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " + " + std::to_string(c.element) + " x " +
+                 std::to_string(c.size));
+    CGVItemDescription* own = Item(GV_IT_I4, 4, 0, c.offset, 2);
+    CGVItemDescription* asked = Init(new DerivedItem(0), GV_IT_I4, 4, 0, c.offset, 2);
+    for (CGVItemDescription* item : {own, asked}) item->SetItemSize(c.size);
+    EXPECT_EQ(own->nGetOwnOffset(c.element), -1);
+    EXPECT_EQ(static_cast<IGVItemDescription*>(own)->nGetOffset(c.element), -1);
+    for (CGVItemDescription* item : {own, asked}) {
+      EXPECT_EQ(record->pbyGetItemValue(item, c.element), nullptr);
+      CAny read;
+      EXPECT_FALSE(record->GetItemValue(&read, item, c.element, error));
+      CAny value;
+      value.SetI4(7);
+      EXPECT_FALSE(record->SetItemValue(item, &value, c.element));
+    }
+    EXPECT_EQ(Bytes(record->pbyGetValues(), 16), std::string(16, '\0'));
+  }
+}
 
 // An element narrower than what a value of its item's host type holds (a
 // 16-bit auto-increment identifier, a host's item of a size of its own),

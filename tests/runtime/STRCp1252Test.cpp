@@ -238,4 +238,30 @@ TEST_F(CodePageTest, OtherCodePagesGoThroughTheCodePageLayer) {
   EXPECT_TRUE(bAnsiCompatible(L"Ωmega", 1253));
 }
 
+// UTF-8 holds every Unicode character, those above U+FFFF included, and no
+// surrogate alone (nor, where wide characters are 32 bits, a value above
+// U+10FFFF); the length form reads only its characters.
+TEST_F(CodePageTest, UTF8HoldsEveryCharacterButASurrogateAlone) {
+  const wchar_t lone[] = {L'a', 0xDC00, 0};
+  struct {
+    const wchar_t* text;
+    int length;
+    UINT codePage;
+    bool compatible;
+  } const cases[] = {
+      {L"a\U0001F600b", -1, 65001, true}, {L"\U0010FFFF", -1, 65001, true},
+      {lone, -1, 65001, false},           {lone, 1, 65001, true},
+      {L"a\U0001F600b", -1, 1252, false}, {L"\u00E9\u03A9", 1, 1252, true},
+      {L"\u00E9\u03A9", 2, 1252, false},  {L"\u00E9\u03A9", 0, 1252, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " characters in " + std::to_string(c.codePage));
+    EXPECT_EQ(bAnsiCompatible(c.text, c.length, c.codePage), c.compatible);
+  }
+  if constexpr (sizeof(wchar_t) == 4) {
+    const wchar_t beyond[] = {0x110000, 0};
+    EXPECT_FALSE(bAnsiCompatible(beyond, 65001));
+  }
+}
+
 }  // namespace

@@ -137,14 +137,17 @@ TEST(AnsiCompatibleTest, AskTheSystemWhetherADefaultCharacterIsNeeded) {
     bool compatible;
   };
   const Case cases[] = {
-      {L"\u00E9", 1252, true},              // é
-      {L"\u0101", 1252, false},             // ā: no best-fit "a"
-      {L"\u20AC", 1252, true},              // € is 0x80 in 1252
-      {L"\U0001F600", 1252, false},         // a surrogate pair
+      {L"\u00E9", 1252, true},       // é
+      {L"\u0101", 1252, false},      // ā: no best-fit "a"
+      {L"\u20AC", 1252, true},       // € is 0x80 in 1252
+      {L"\U0001F600", 1252, false},  // a surrogate pair
       {L"", 1252, true},
       {L"plain", 1252, true},
-      {L"\u0101", 65001, true},             // UTF-8 carries everything
-      {L"\u0416", 1251, true},              // Ж in the Cyrillic page
+      {L"\u0101", 65001, true},      // UTF-8 carries everything
+      {L"\U0001F600", 65001, true},  // a surrogate pair is one character
+      {L"\xD83D", 65001, false},     // a high surrogate alone is none
+      {L"a\xDE00", 65001, false},    // nor a low one
+      {L"\u0416", 1251, true},       // Ж in the Cyrillic page
       {L"\u0416", 1252, false},
   };
   for (const Case& c : cases)
