@@ -118,6 +118,13 @@ std::wstring Escaped(const std::wstring& text) {
   return out;
 }
 
+std::wstring IsoDate(const std::wstring& text) {
+  if (text.size() < 8 || (text.size() > 8 && text[8] != L' ')) return text;
+  for (size_t i = 0; i < 8; ++i)
+    if (text[i] < L'0' || text[i] > L'9') return text;
+  return text.substr(0, 4) + L"-" + text.substr(4, 2) + L"-" + text.substr(6);
+}
+
 std::wstring Hexadecimal(const std::string& bytes) {
   static const wchar_t kDigits[] = L"0123456789ABCDEF";
   std::wstring out = L"0x";

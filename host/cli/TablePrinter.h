@@ -42,6 +42,10 @@ void PrintTable(const std::vector<std::wstring>& header, const Table& rows);
 // character as \xHH.
 std::wstring Escaped(const std::wstring& text);
 
+// The host's compact date (YYYYMMDD) and date-time (YYYYMMDD HH:MM:SS...)
+// texts in ISO form; any other text as it is.
+std::wstring IsoDate(const std::wstring& text);
+
 // Bytes in hexadecimal, as 0x... .
 std::wstring Hexadecimal(const std::string& bytes);
 

@@ -11,6 +11,7 @@
 #include <ovhost/RecordFields.h>
 #include <ovhost/RecordSlots.h>
 #include <ovhost/TableSlots.h>
+#include <ovhost/Value.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,9 +20,11 @@
 #include <string>
 
 #include "HostCommandLine.h"
+#include "ItemValues.h"
 #include "TablePrinter.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
 
 namespace ovhost::cli {
 
@@ -64,90 +67,6 @@ bool OnePair(const std::wstring& text, const char* what, std::pair<std::wstring,
   return true;
 }
 
-// A text of UTF-16 code units as the platform's wide text (characters
-// above U+FFFF as pairs where wchar_t has 16 bits, whole where it has 32).
-std::wstring FromUtf16(const std::u16string& units) {
-  std::wstring text;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t unit = units[i];
-    if (sizeof(wchar_t) == 4 && unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00);
-    }
-    text += static_cast<wchar_t>(unit);
-  }
-  return text;
-}
-
-bool SignedInteger(int type) {
-  return type == GV_IT_I1 || type == GV_IT_I2 || type == GV_IT_I4 || type == GV_IT_I8 || type == GV_IT_IDAUTO ||
-         type == GV_IT_IDAUTO4;
-}
-bool UnsignedInteger(int type) {
-  return type == GV_IT_UI1 || type == GV_IT_UI2 || type == GV_IT_UI4 || type == GV_IT_UI8;
-}
-
-// The element's bytes as the host shows them.
-std::wstring ItemText(int type, const std::string& bytes) {
-  if ((SignedInteger(type) || UnsignedInteger(type)) && bytes.size() <= 8) {
-    uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), bytes.size());
-    const unsigned bits = static_cast<unsigned>(bytes.size() * 8);
-    if (SignedInteger(type) && bits < 64 && (value >> (bits - 1)) != 0) value |= ~uint64_t{0} << bits;
-    return SignedInteger(type) ? std::to_wstring(static_cast<int64_t>(value)) : std::to_wstring(value);
-  }
-  if (type == GV_IT_UNICODE) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
-      if (unit == 0) break;
-      units += unit;
-    }
-    return Escaped(FromUtf16(units));
-  }
-  if (type == GV_IT_TEXTE) {
-    // ANSI text, shown as Latin-1.
-    std::wstring text;
-    for (unsigned char b : bytes) {
-      if (b == 0) break;
-      text += static_cast<wchar_t>(b);
-    }
-    return Escaped(text);
-  }
-  return Hexadecimal(bytes);
-}
-
-// The element bytes the record takes for `value` (the item's encoding);
-// false when the text does not read as the item's value.
-bool ItemBytes(IGVItemDescription* item, const std::wstring& value, std::string* bytes) {
-  const int type = item->eGVGetItemType();
-  if (SignedInteger(type) || UnsignedInteger(type)) {
-    size_t used = 0;
-    int64_t number = 0;
-    try {
-      number = std::stoll(value, &used);
-    } catch (const std::exception&) {
-      return false;
-    }
-    if (used != value.size() || item->nGetItemSize() > 8) return false;
-    bytes->assign(reinterpret_cast<const char*>(&number), static_cast<size_t>(item->nGetItemSize()));
-    return true;
-  }
-  if (type == GV_IT_UNICODE) {
-    // The platform's wide characters; the record writes them as UTF-16.
-    bytes->assign(reinterpret_cast<const char*>(value.c_str()), value.size() * sizeof(wchar_t));
-    return true;
-  }
-  if (type == GV_IT_TEXTE) {
-    for (wchar_t ch : value)
-      if (ch >= 0x80) return false;
-    bytes->assign(value.begin(), value.end());
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool TableSession::Opened() const { return table_ != nullptr; }
@@ -188,6 +107,7 @@ bool TableSession::Open(const std::wstring& name) {
     Close();
     return false;
   }
+  codePage_ = HostCodePage();
   std::cout << "(opened, " << items_.size() << " items)\n";
   return true;
 }
@@ -246,6 +166,23 @@ std::vector<std::wstring> TableSession::Header() {
   return header;
 }
 
+std::wstring TableSession::MemoText(IGVItemDescription* item) {
+  // The memo's number: its place among the description's memos.
+  int memo = -1;
+  for (int i = 0; i < description_->nGetNumMemos() && memo < 0; ++i) {
+    IGVItemDescription* found = description_->piGVGetMemo(i);
+    if (found == item) memo = i;
+    if (found != nullptr) found->nExternalRelease();
+  }
+  ovhost::Value value;
+  if (memo < 0 || CallSlot<int>(table_, kTableGetBLOB, static_cast<IGVContext*>(&context_),
+                                static_cast<unsigned>(memo), static_cast<void*>(&value)) != 1)
+    return L"?";
+  if (value.IsNull()) return L"NULL";
+  if (item->bMemoBinary()) return Hexadecimal(value.Bytes());
+  return Escaped(value.Text());
+}
+
 std::vector<std::wstring> TableSession::CurrentRow() {
   std::vector<std::wstring> row;
   const HeldRecord held = Record();
@@ -255,10 +192,12 @@ std::vector<std::wstring> TableSession::CurrentRow() {
       row.push_back(L"?");
     } else if (CallSlot<int>(record, kRecordItemDefined, item, 0) == 0) {
       row.push_back(L"NULL");
+    } else if (item->bMemo()) {
+      row.push_back(MemoText(item));
     } else {
       std::string bytes(static_cast<size_t>(item->nGetItemSize()), '\0');
       CallSlot<void>(record, kRecordGetItemBytes, static_cast<void*>(bytes.data()), item, 0);
-      row.push_back(ItemText(item->eGVGetItemType(), bytes));
+      row.push_back(ItemText(item, bytes, codePage_));
     }
   }
   return row;
@@ -293,7 +232,23 @@ bool TableSession::Search(const Assignment& key, bool generic) {
     return false;
   }
   CAny value;
-  if (item->bNumerical() && !generic) {
+  const int type = item->eGVGetItemType();
+  DateTimeFields date;
+  const bool dated = !generic && (type == GV_IT_DATE8 || type == GV_IT_DATETIME);
+  if (dated && !ReadIsoDateTime(key.second, type == GV_IT_DATETIME, &date)) {
+    item->nExternalRelease();
+    std::cerr << Narrow(key.second) << " is no value of " << Narrow(key.first) << "\n";
+    return false;
+  }
+  std::wstring text = key.second;
+  if (dated && type == GV_IT_DATETIME) {
+    CDateTime dateTime{};
+    dateTime.m_byJour = static_cast<uint8_t>(date.day);
+    dateTime.m_byMois = static_cast<uint8_t>(date.month);
+    dateTime.m_wAnnee = static_cast<uint16_t>(date.year);
+    dateTime.m_nMilliJour = date.milliseconds;
+    value.SetDATETIME(dateTime);
+  } else if (item->bNumerical() && !generic) {
     size_t used = 0;
     int64_t number = 0;
     try {
@@ -308,10 +263,12 @@ bool TableSession::Search(const Assignment& key, bool generic) {
     }
     value.SetI8(number);
   } else {
+    // A date goes as the host's date text, YYYYMMDD.
+    if (dated) text = key.second.substr(0, 4) + key.second.substr(5, 2) + key.second.substr(8, 2);
     // A wide text the value owns (no dynamic string: those come from the
     // VM's string allocator, which the driver is given, not this program).
     value.__SetType(KSTYPE_PSTRW, 0);
-    value.m_clIntern.SetValue(key.second.c_str());
+    value.m_clIntern.SetValue(text.c_str());
   }
   item->nExternalRelease();
   int granted = 0;
@@ -348,27 +305,38 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
   const HeldRecord held = Record();
   void* record = held.get();
   if (record == nullptr) return false;
-  for (size_t i = first; i < assignments.size(); ++i) {
-    const auto& [name, text] = assignments[i];
-    IGVItemDescription* item = description_->piGVGetItem(name.c_str());
-    if (item == nullptr) {
-      std::cerr << "the table has no item " << Narrow(name) << "\n";
-      return false;
-    }
+  // Every value is read first: a value an item cannot take leaves the
+  // record as it was.
+  struct Write {
+    IGVItemDescription* item;
+    bool null;
     std::string bytes;
-    bool ok = true;
-    if (text == L"NULL") {
-      CallSlot<void>(record, kRecordSetItemDefined, item, false, -1);
-    } else if ((ok = ItemBytes(item, text, &bytes))) {
-      CallSlot<void>(record, kRecordSetItemBytes, item, static_cast<const void*>(bytes.data()),
-                     static_cast<uint32_t>(bytes.size()), 0);
-    } else {
-      std::cerr << Narrow(text) << " is no value of " << Narrow(name) << "\n";
+  };
+  std::vector<Write> writes;
+  bool ok = true;
+  for (size_t i = first; i < assignments.size() && ok; ++i) {
+    const auto& [name, text] = assignments[i];
+    Write write{description_->piGVGetItem(name.c_str()), text == L"NULL", {}};
+    std::string reason;
+    if (write.item == nullptr) {
+      std::cerr << "the table has no item " << Narrow(name) << "\n";
+      ok = false;
+    } else if (!write.null && !ItemBytes(write.item, text, codePage_, &write.bytes, &reason)) {
+      std::cerr << reason << "\n";
+      ok = false;
     }
-    item->nExternalRelease();
-    if (!ok) return false;
+    if (write.item != nullptr) writes.push_back(std::move(write));
   }
-  return true;
+  for (const Write& write : writes) {
+    if (ok && write.null) {
+      CallSlot<void>(record, kRecordSetItemDefined, write.item, false, -1);
+    } else if (ok) {
+      CallSlot<void>(record, kRecordSetItemBytes, write.item, static_cast<const void*>(write.bytes.data()),
+                     static_cast<uint32_t>(write.bytes.size()), 0);
+    }
+    write.item->nExternalRelease();
+  }
+  return ok;
 }
 
 bool TableSession::Add(const std::wstring& assignments) {

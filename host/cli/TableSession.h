@@ -4,8 +4,11 @@
 // opened in one host context, and then read, searched and written by raw
 // IGVTable slot. Records are read and written through the record the table
 // hands out (bGetRecord; the host's reference given back after use), by raw
-// slot, in the host's layout: integers, ANSI and Unicode texts
-// by their bytes (other items print in hexadecimal).
+// slot, in the host's layout, each item's value shown and taken as
+// ItemValues.h says; memos are read with bGetBLOB (and not written). The
+// values of an add or a modification are all read before the record is
+// written: one that an item cannot take whole is refused with its reason,
+// and nothing is written.
 //
 // Each operation prints what it met as an aligned table of the table's
 // items (composite keys left out), NULL as NULL; a failure prints the
@@ -64,6 +67,8 @@ class TableSession {
   // The current record with the host's reference, given back with it.
   ovhost::HeldRecord Record();
   std::vector<std::wstring> CurrentRow();
+  // The current record's memo `item` as shown, read with bGetBLOB.
+  std::wstring MemoText(IGVItemDescription* item);
   std::vector<std::wstring> Header();
   bool Fail(const char* what);
 
@@ -73,6 +78,7 @@ class TableSession {
   IGVDataSourceDescription* description_ = nullptr;  // the host's, one reference
   void* table_ = nullptr;                           // one host reference
   std::vector<IGVItemDescription*> items_;          // the printed items, one reference each
+  int codePage_ = 0;                                // of the record's ANSI items (ItemValues.h)
 };
 
 }  // namespace ovhost::cli

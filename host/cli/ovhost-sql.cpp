@@ -41,6 +41,7 @@ namespace {
 using ovhost::CallSlot;
 using ovhost::cli::Escaped;
 using ovhost::cli::Hexadecimal;
+using ovhost::cli::IsoDate;
 using ovhost::cli::Narrow;
 using ovhost::cli::PrintTable;
 using ovhost::cli::Table;
@@ -56,15 +57,6 @@ const char kUsage[] =
     "  the host's table: [--table TABLE] [--browse ITEM] [--find ITEM=VALUE] [--find-generic ITEM=START]\n"
     "  [--add ITEM=VALUE;...] [--modify KEY=VALUE;ITEM=VALUE;...] [--delete KEY=VALUE] ...\n"
     "CONNECTION:\n";
-
-// The host's compact date (YYYYMMDD) and date-time (YYYYMMDD HH:MM:SS...)
-// texts in ISO form; any other text as it is.
-std::wstring IsoDate(const std::wstring& text) {
-  if (text.size() < 8 || (text.size() > 8 && text[8] != L' ')) return text;
-  for (size_t i = 0; i < 8; ++i)
-    if (text[i] < L'0' || text[i] > L'9') return text;
-  return text.substr(0, 4) + L"-" + text.substr(4, 2) + L"-" + text.substr(6);
-}
 
 // The lines of a list text, each split at TAB.
 Table SplitList(const std::wstring& text) {

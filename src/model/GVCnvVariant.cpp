@@ -780,6 +780,17 @@ void CGVConvertVariant::_PutBytes(const void* bytes, unsigned long n, unsigned l
   m_nUsedSize = m;
 }
 
+bool CGVConvertVariant::_bPutCountedBytes(const void* bytes, unsigned long n) {
+  if (m_pbyBuffer == nullptr || m_nBufferSize < 2) return false;
+  const unsigned long m = bytes != nullptr ? std::min(n, std::min<unsigned long>(m_nBufferSize - 2, 0xFFFF)) : 0;
+  const uint16_t length = static_cast<uint16_t>(m);
+  std::memcpy(m_pbyBuffer, &length, 2);
+  if (m > 0) std::memmove(m_pbyBuffer + 2, bytes, m);
+  std::memset(m_pbyBuffer + 2 + m, 0, m_nBufferSize - 2 - m);
+  m_nUsedSize = m + 2;
+  return true;
+}
+
 // ---- Text of a code page ----
 
 // The server's UTF-8 straight into the text the value holds, in the room
@@ -1119,6 +1130,12 @@ BOOL CGVConvertVariant::bSetValue(const unsigned char* bytes, unsigned long n) {
     case GV_VARTYPE_UNSET:
       return TRUE;
     default: {
+      // A binary item's buffer holds the count before the bytes, as the
+      // reader of a binary value takes it.
+      if (eGVGetItemTypeAnalyse() == GV_IT_BINAIRE && _bPutCountedBytes(bytes, n)) {
+        _ClearFlags();
+        return TRUE;
+      }
       const unsigned short type = nGetKSType();
       const unsigned long room = g_bIsWideTextType(type) ? 2 : (g_bIsAnsiTextType(type) && type != KSTYPE_CARA ? 1 : 0);
       _PutBytes(bytes, bytes != nullptr ? n : 0, room);

@@ -282,6 +282,11 @@ class CGVConvertVariant : public CGVVariant {
   // Stores `n` bytes in the buffer, zeros after them; `room` bytes are
   // kept for a terminator.
   void _PutBytes(const void* bytes, unsigned long n, unsigned long room);
+  // Stores `n` bytes in the buffer the way a binary item of a record holds
+  // them: their 16-bit count, the bytes (as many as the buffer holds after
+  // the count), zeros to the end. False, with nothing stored, for a buffer
+  // of less than the count's two bytes.
+  bool _bPutCountedBytes(const void* bytes, unsigned long n);
   // _bSetValue's two ways for the server's UTF-8 (`count` bytes, at least
   // 1) into a wide text: into the text the value holds (host type 16, kind
   // 1), into the buffer's UTF-16 units. True when set; false, the value as

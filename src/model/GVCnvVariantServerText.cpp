@@ -168,18 +168,12 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
         m_clValue.SetBIN(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFF00ul)));
         return TRUE;
       } else {
-        if (m_pbyBuffer == nullptr || m_nBufferSize < 2) {
+        if (!_bPutCountedBytes(text, n)) {
           CAny source;
           source.SetBIN(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFF00ul)));
           _SetErrorConversionFailed(&source, 4);
           return FALSE;
         }
-        const unsigned long m = std::min(n, std::min<unsigned long>(m_nBufferSize - 2, 0xFFFF));
-        const uint16_t length = static_cast<uint16_t>(m);
-        std::memcpy(m_pbyBuffer, &length, 2);
-        if (m > 0) std::memcpy(m_pbyBuffer + 2, text, m);
-        std::memset(m_pbyBuffer + 2 + m, 0, m_nBufferSize - 2 - m);
-        m_nUsedSize = m + 2;
         _ClearFlags();
         return TRUE;
       }

@@ -2,7 +2,8 @@
 // a table's columns and a query printed as aligned tables, values that
 // would break the table printed escaped, binaries in hexadecimal, dates in
 // ISO form, and the driver's error text for a query that fails; the host's
-// table browsed, searched and written through the table actions.
+// table browsed, searched and written through the table actions, its items
+// shown and taken by the same rules, a value an item cannot hold refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,17 @@ class HostSqlProgramTest : public MySQLFixture {
                     L".customer (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(60) NOT NULL, city VARCHAR(40))"));
     ASSERT_TRUE(Run(L"INSERT INTO " + database +
                     L".customer (name, city) VALUES ('Ana', 'Lisboa'), ('Bj\u00f6rn', NULL), ('Chen', '\u5317\u4eac')"));
+  }
+  // A table of one row with a column of each kind the table actions show
+  // in a form of their own: a date, a date-time, a binary, a BLOB, a text
+  // holding a NUL, an ANSI text beyond ASCII, a memo text, a TINYINT.
+  void CreateKinds() {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".kinds (id INT PRIMARY KEY, d DATE, dt DATETIME(3), vb VARBINARY(8), bl BLOB, t VARCHAR(10), "
+                    L"l VARCHAR(10) CHARACTER SET latin1, tx TEXT, ti TINYINT, KEY (d), KEY (dt))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                    L".kinds VALUES (1, '2005-05-24', '2005-05-24 22:53:30', x'00FF80', x'0102', "
+                    L"CONCAT('a', CHAR(0), 'b'), 'caf\u00e9\u20ac', CONCAT('memo', CHAR(0), 'text'), 127)"));
   }
   void TearDown() override {
     Run(L"DROP DATABASE IF EXISTS " + database);
@@ -140,8 +152,11 @@ TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
 }
 
 // A table action on an item the table lacks, or with a value the item
-// cannot take, fails with the reason and status 1.
+// cannot take whole (longer than the item, a character the host's code
+// page lacks, no day of the calendar, a number outside the item), fails
+// with the reason and status 1, and nothing is written.
 TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
+  CreateKinds();
   const struct {
     const char* actions;
     const char* reason;
@@ -150,11 +165,64 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
       {"--table customer --add 'id=x;name=Dora'", "x is no value of id"},
       {"--table customer --modify id=1", "a modification takes KEY=VALUE;ITEM=VALUE"},
       {"--table nowhere", "the table's description failed"},
+      {"--table kinds --add 'id=2;t=abcdefghijk'", "the value of t is 11 UTF-16 units long, the item holds 10"},
+      {"--table kinds --add 'id=2;t=abcdefghi\U0001F600'",
+       "the value of t is 11 UTF-16 units long, the item holds 10"},
+      {"--table kinds --modify 'id=1;t=x;l=abcdefghijk'", "the value of l is 11 bytes long, the item holds 10"},
+      {"--table kinds --add 'id=2;vb=0x000102030405060708'", "the value of vb is 9 bytes long, the item holds 8"},
+      {"--table kinds --add 'id=2;l=\xe5\x8c\x97'", "\xe5\x8c\x97 is no value of l"},
+      {"--table kinds --add 'id=2;vb=abc'", "abc is no value of vb"},
+      {"--table kinds --add 'id=2;vb=0x0G'", "0x0G is no value of vb"},
+      {"--table kinds --add 'id=2;d=2005-02-29'", "2005-02-29 is no value of d"},
+      {"--table kinds --add 'id=2;dt=2005-05-24 24:00:00'", "2005-05-24 24:00:00 is no value of dt"},
+      {"--table kinds --add 'id=2;dt=20050524'", "20050524 is no value of dt"},
+      {"--table kinds --add 'id=2;ti=128'", "128 is no value of ti"},
+      {"--table kinds --add 'id=2;ti=-129'", "-129 is no value of ti"},
+      {"--table kinds --find 'dt=2005-05-24 22:53'", "2005-05-24 22:53 is no value of dt"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Program(c.actions);
     EXPECT_EQ(outcome.status, 1) << c.actions << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << c.actions << "\n" << outcome.output;
+  }
+  const Outcome table = Program("--query 'SELECT id, t, HEX(l) FROM kinds'");
+  EXPECT_NE(table.output.find("id | t    | HEX(l)\n---+------+-----------\n1  | a\\0b | 636166E980\n(1 row)"),
+            std::string::npos)
+      << table.output;
+}
+
+// The table actions show each item as the queries show its column (dates
+// and date-times in ISO form, binaries and BLOBs as the hexadecimal of
+// their bytes, texts whole with a NUL escaped, an ANSI item's characters
+// beyond ASCII, memos whole) and take the same forms: a search by date or
+// date-time, an add and a modification whose values the server then holds.
+TEST_F(HostSqlProgramTest, TableActionsShowAndTakeValuesAsTheQueriesDo) {
+  CreateKinds();
+  const char* row1 = "1  | 2005-05-24 | 2005-05-24 22:53:30 | 0x00FF80 | 0x0102 | a\\0b | caf\xc3\xa9\xe2\x82\xac | "
+                     "memo\\0text | 127\n(1 row)";
+  const struct {
+    const char* actions;
+    const char* expected;
+  } cases[] = {
+      {"--table kinds --find id=1", row1},
+      {"--table kinds --find 'dt=2005-05-24 22:53:30'", row1},
+      {"--table kinds --find d=2005-05-24", row1},
+      {"--table kinds --find 'dt=2005-05-24 22:53:31'", "(0 rows)"},
+      {"--table kinds --add 'id=2;d=2004-02-29;dt=2004-02-29 01:02:03.25;vb=0xC3A900;t=\xc3\xbc\U0001F600;"
+       "l=\xc3\xbc\xe2\x82\xac;ti=-128' --find id=2",
+       "2  | 2004-02-29 | 2004-02-29 01:02:03.250 | 0xC3A900 | NULL | \xc3\xbc\U0001F600 | \xc3\xbc\xe2\x82\xac | NULL | "
+       "-128\n(1 row)"},
+      {"--table kinds --modify 'id=2;d=2000-01-01;vb=0x01;l=abcdefghij' --find d=2000-01-01",
+       "2  | 2000-01-01 | 2004-02-29 01:02:03.250 | 0x01 | NULL | \xc3\xbc\U0001F600 | abcdefghij | NULL | "
+       "-128\n(1 row)"},
+      {"--query 'SELECT id, d, dt, HEX(vb), HEX(t), HEX(l), ti FROM kinds ORDER BY id'",
+       "1  | 2005-05-24 | 2005-05-24 22:53:30.000 | 00FF80  | 610062       | 636166E980           | 127\n"
+       "2  | 2000-01-01 | 2004-02-29 01:02:03.250 | 01      | C3BCF09F9880 | 6162636465666768696A | -128\n(2 rows)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Program(c.actions);
+    EXPECT_EQ(outcome.status, 0) << c.actions << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.actions << "\n" << outcome.output;
   }
 }
 

@@ -898,6 +898,46 @@ TEST_F(ConvertVariantTest, ABinaryServerTextInABufferKeepsItsLengthAndIsCutToThe
   EXPECT_EQ(std::memcmp(value->pbyGetBuffer() + 2, "01234567", 8), 0);
 }
 
+// The server's bytes of a binary column, given as raw bytes (the way the
+// client library's blob columns come), into a binary item's area of a
+// record: the count first, the bytes, zeros; what does not fit is cut to
+// the area; read back, the value is the bytes stored.
+TEST_F(ConvertVariantTest, RawBytesInABinaryItemsAreaKeepTheirCount) {
+  const struct {
+    const char* bytes;
+    unsigned long n;
+    uint16_t count;
+  } cases[] = {{"\x00\xFF\x80", 3, 3}, {"", 0, 0}, {"0123456789", 10, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    CGVItemDescription* item = ColumnItem(L"vb", GV_IT_BINAIRE);
+    std::vector<unsigned char> record(12, 0x77);
+    CGVConvertVariant* value = NewValue();
+    ASSERT_TRUE(value->bInitTypeVariant(GV_VARTYPE_ZBRECORD, record.data() + 1, 10, 0));
+    value->SetItemDesc(item, nullptr);
+    ASSERT_TRUE(value->bSetValue(reinterpret_cast<const unsigned char*>(c.bytes), c.n));
+    std::string expected(2, '\0');
+    std::memcpy(expected.data(), &c.count, 2);
+    expected.append(c.bytes, c.count);
+    expected.resize(10, '\0');
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record.data() + 1), 10), expected);
+    EXPECT_EQ(record.front(), 0x77);
+    EXPECT_EQ(record.back(), 0x77);
+    CAny read;
+    ASSERT_TRUE(value->bGetValue(&read));
+    size_t size = 0;
+    const void* address = nullptr;
+    read.m_clIntern.nGetUtilDataSize(&size);
+    read.m_clIntern.nGetDataAdr(&address);
+    ASSERT_EQ(size, c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(std::memcmp(address, c.bytes, c.count), 0);
+    }
+    value->ResetVariant();
+    item->nRelease();
+  }
+}
+
 TEST_F(ConvertVariantTest, ANumberTextTheHostCannotReadIsRefusedAndTheBufferKept) {
   CGVConvertVariant* value = Buffer(KSTYPE_I4, 4);
   ASSERT_TRUE(value->bSetValueDB("42", 2, 65001));

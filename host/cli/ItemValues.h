@@ -1,0 +1,54 @@
+// The value of an item of the host's record as the command-line host shows
+// it and takes it: the rules of its query results (TablePrinter.h) applied
+// to the item's element in the host's record layout.
+//
+// Shown: integers in decimal; ANSI texts (bytes of the host's code page) and
+// Unicode texts whole up to the zeros that pad the element (a NUL inside
+// the text is kept; one at its very end cannot be told from the padding),
+// escaped as Escaped does; dates (the text YYYYMMDD) and date-times (day,
+// month, year, milliseconds) in ISO form, `2005-05-24 22:53:30`, with the
+// milliseconds when the item has decimals or the value has some; binaries
+// as the hexadecimal of the bytes that their 16-bit count holds; any other
+// item's element in hexadecimal.
+//
+// Taken: integers in decimal, texts as they are, dates as YYYY-MM-DD,
+// date-times as YYYY-MM-DD with or without HH:MM:SS and up to three
+// decimals, binaries as 0x and an even number of hexadecimal digits. A
+// value the item cannot hold whole is refused, never cut: a text or binary
+// longer than the item (in the item's unit: UTF-16 units of a Unicode item,
+// bytes of the code page of an ANSI one, bytes of a binary), a character
+// the code page lacks, an integer outside the item's range, a date that is
+// no day of the calendar.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IGVItemDescription;
+
+namespace ovhost::cli {
+
+// The code page of the ANSI items of the host's records: the one the
+// driver takes from the host's character set.
+int HostCodePage();
+
+// A date-time's fields as the host's date-time value holds them.
+struct DateTimeFields {
+  int year = 0, month = 0, day = 0;
+  int32_t milliseconds = 0;  // since midnight
+};
+
+// "YYYY-MM-DD" (with `withTime`, optionally followed by " HH:MM:SS" and
+// up to three decimals) read into `fields`; false when the text is no such
+// day and time.
+bool ReadIsoDateTime(const std::wstring& text, bool withTime, DateTimeFields* fields);
+
+// The element of `item` (its nGetItemSize bytes from the record) as shown.
+std::wstring ItemText(IGVItemDescription* item, const std::string& element, int codePage);
+
+// The bytes that the record's item write takes for `value`; false after
+// writing into *reason why the item cannot take it.
+bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage, std::string* bytes,
+               std::string* reason);
+
+}  // namespace ovhost::cli
