@@ -282,7 +282,11 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
   const std::string noValue = Narrow(value) + " is no value of " + Narrow(item->pszGetName());
   bytes->clear();
   if (SignedInteger(type) || UnsignedInteger(type)) {
-    if (size == 0 || size > 8 || value.empty() || (UnsignedInteger(type) && value[0] == L'-')) {
+    // A digit first (or the sign of a signed item): the number readers
+    // would also take blanks and a sign that an unsigned item turns around.
+    const bool starts = !value.empty() && ((value[0] >= L'0' && value[0] <= L'9') ||
+                                           (SignedInteger(type) && value[0] == L'-'));
+    if (size == 0 || size > 8 || !starts) {
       *reason = noValue;
       return false;
     }
@@ -336,8 +340,9 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       return true;
     }
     case GV_IT_DATE8: {
+      // Eight digits and the NUL that ends the element.
       DateTimeFields fields;
-      if (!ReadIsoDateTime(value, false, &fields)) {
+      if (size < 9 || !ReadIsoDateTime(value, false, &fields)) {
         *reason = noValue;
         return false;
       }

@@ -32,6 +32,12 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
                                 GV_WRITEPARSEFLAGS flags) {
   if (browseItem == nullptr) browseItem = _pszGetDefaultParseItem();
   if (searchItem == nullptr) searchItem = browseItem;
+  if (value == nullptr && m_piDescription != nullptr) {
+    // No value to search for: refused before the browse changes, when the
+    // item is known (an unknown one is reported as with a value).
+    const CHeldRef<IGVItemDescription, CHostRelease> known(m_piDescription->piGVGetItem(searchItem));
+    if (known) return _bRefuseNull();
+  }
   if (bRequeteSansCorrection() && !m_pclConnection->bSupportSubQuery()) {
     // A text sent as written cannot become a sub-query: the rows are read
     // first, and the search runs among them in the table cache.

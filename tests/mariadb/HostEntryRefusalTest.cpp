@@ -377,6 +377,8 @@ TEST_F(HostEntryRefusalTest, SQLFunctionSlots) {
        kUserErrorInvalidParameter},
       {"bGetValue value (a column outside the result first)",
        [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 0u, 0u); }, kRefused, kUserErrorColumnNegative},
+      {"bGetValue value (a column number past what an int holds: outside the result)",
+       [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 0x80000000u, 0u); }, kRefused, kUserErrorColumnAbove},
       {"bGetBLOBValue value", [&] { return call(kSqlGetBLOBValue, Null<CAny>(), c, s, 1u, 0u); }, kRefused,
        kUserErrorInvalidParameter},
       {"bGetBLOBValue value (a column outside the result first)",
@@ -514,10 +516,33 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
   Walk(cases, std::size(cases), [&] {
     return static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, c));
   });
+  // The key building without a key is the unsupported operation it is
+  // with one: type 7, level 2.
+  EXPECT_EQ(call(ts::kTableConstruitValCle, c, Null<CAny>(), L"id", 0u, Null<CAny*>()), kRefused);
+  CGVError* unsupported = static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, c));
+  EXPECT_EQ(unsupported->eGetErrorType(), GV_ERRORTYPE_NOTSUPPORTED);
+  EXPECT_EQ(unsupported->eGetErrorLevel(), GV_ERRORLEVEL_WARNING);
   EXPECT_EQ(Slot<int>(ts::kTableLitxxx, c, L"id", GV_PARSE_FIRST, 1, lock, &granted, 0u), 1)
       << "the table reads on";
   EXPECT_EQ(count, 0);
   EXPECT_EQ(state, 0u);
+}
+
+// A search without a value on a known item is refused before the browse
+// changes: no browse along the item is made (the table keeps the one it
+// had), so a later question about that item finds none.
+TEST_F(HostEntryRefusalTest, ASearchWithoutAValueMakesNoBrowse) {
+  IGVContext* c = In();
+  eGV_LOCKTYPE granted{};
+  int outside = 0;
+  const auto contextError = [&] { return static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, c)); };
+  EXPECT_EQ(Slot<int>(ts::kTableRecherche, c, L"name", Null<const CAny>(), 0, 1, static_cast<eGV_LOCKTYPE>(0),
+                      &granted, 1, 0u),
+            0);
+  EXPECT_EQ(contextError()->nGetUserErrorCode(), kUserErrorInvalidParameter);
+  EXPECT_EQ(Slot<int>(ts::kTableEnDehors, c, L"name", &outside), 0);
+  EXPECT_EQ(contextError()->nGetUserErrorCode(), kUserErrorNoStatement) << "no browse along name was made";
+  EXPECT_EQ(Slot<int>(ts::kTableEnDehors, c, L"id", &outside), 1) << "the browse along id is still there";
 }
 
 // A description whose record is smaller than its items need (the host did

@@ -157,6 +157,7 @@ TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
 // with the reason and status 1, and nothing is written.
 TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
   CreateKinds();
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".counts (id INT PRIMARY KEY, n TINYINT UNSIGNED)"));
   const struct {
     const char* actions;
     const char* reason;
@@ -178,6 +179,9 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
       {"--table kinds --add 'id=2;dt=20050524'", "20050524 is no value of dt"},
       {"--table kinds --add 'id=2;ti=128'", "128 is no value of ti"},
       {"--table kinds --add 'id=2;ti=-129'", "-129 is no value of ti"},
+      {"--table counts --add 'id=2;n=-1'", "-1 is no value of n"},
+      {"--table counts --add 'id=2;n= -1'", " -1 is no value of n"},
+      {"--table counts --add 'id=2;n=+1'", "+1 is no value of n"},
       {"--table kinds --find 'dt=2005-05-24 22:53'", "2005-05-24 22:53 is no value of dt"},
   };
   for (const auto& c : cases) {
@@ -185,6 +189,7 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
     EXPECT_EQ(outcome.status, 1) << c.actions << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << c.actions << "\n" << outcome.output;
   }
+  EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM counts'").output.find("0\n(1 row)"), std::string::npos);
   const Outcome table = Program("--query 'SELECT id, t, HEX(l) FROM kinds'");
   EXPECT_NE(table.output.find("id | t    | HEX(l)\n---+------+-----------\n1  | a\\0b | 636166E980\n(1 row)"),
             std::string::npos)
