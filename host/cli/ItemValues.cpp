@@ -2,7 +2,6 @@
 
 #include <ov/GVItemType.h>
 #include <ov/IGVItemDescription.h>
-#include <ov/Windows1252.h>
 #include <ovhost/HostVm.h>
 
 #include <cerrno>
@@ -15,13 +14,13 @@
 #include "HostCommandLine.h"
 #include "TablePrinter.h"
 #include "runtime/CodePageMaps.h"
+#include "runtime/GestionMultilangue.h"
+#include "runtime/STRCodePage.h"
+#include "runtime/xEmulUnicode.h"
 
 namespace ovhost::cli {
 
 namespace {
-
-constexpr int kCodePageUtf8 = 65001;
-constexpr int kCodePageWestern = 1252;
 
 // The host's character set that the driver reads as the Western one.
 constexpr int kCharsetOem = 127;
@@ -34,109 +33,26 @@ bool UnsignedInteger(int type) {
   return type == GV_IT_UI1 || type == GV_IT_UI2 || type == GV_IT_UI4 || type == GV_IT_UI8;
 }
 
-// The code points of a wide text (pairs joined where wchar_t has 16 bits).
-std::vector<uint32_t> CodePoints(const std::wstring& text) {
-  std::vector<uint32_t> points;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t ch = static_cast<uint32_t>(text[i]);
-    if (sizeof(wchar_t) == 2 && ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() &&
-        static_cast<uint32_t>(text[i + 1]) >= 0xDC00 && static_cast<uint32_t>(text[i + 1]) < 0xE000)
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
-    points.push_back(ch);
-  }
-  return points;
-}
-
-// A code point appended to a wide text (as a pair where wchar_t has 16
-// bits).
-void AppendCodePoint(uint32_t ch, std::wstring* text) {
-  if (sizeof(wchar_t) == 2 && ch >= 0x10000) {
-    *text += static_cast<wchar_t>(0xD800 + ((ch - 0x10000) >> 10));
-    *text += static_cast<wchar_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
-  } else {
-    *text += static_cast<wchar_t>(ch);
-  }
-}
-
-// The UTF-8 bytes of a code point; false for a surrogate half or a value
-// beyond Unicode.
-bool AppendUtf8(uint32_t ch, std::string* out) {
-  if ((ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF) return false;
-  if (ch < 0x80) {
-    *out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    *out += static_cast<char>(0xC0 | (ch >> 6));
-    *out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    *out += static_cast<char>(0xE0 | (ch >> 12));
-    *out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (ch >> 18));
-    *out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return true;
-}
-
-// The code point of the UTF-8 sequence at bytes[*at], *at moved past it;
-// false for a byte that starts no well-formed sequence.
-bool ReadUtf8(const std::string& bytes, size_t* at, uint32_t* ch) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(*at);
-  const int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
-                    : lead >= 0xF0 && lead < 0xF5                ? 3
-                                                                 : -1;
-  if (extra < 0 || *at + static_cast<size_t>(extra) >= bytes.size()) return false;
-  uint32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(*at + static_cast<size_t>(i));
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3F);
-  }
-  constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (value < kLeast[extra] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
-  *at += static_cast<size_t>(extra) + 1;
-  *ch = value;
-  return true;
-}
-
-// ANSI bytes of `codePage` as wide text: Windows-1252 by its table, UTF-8
-// by its sequences, ASCII in any other. A byte that starts no character
-// reads as the code point of its value.
+// ANSI bytes of `codePage` as wide text (the platform's conversion, which
+// the driver uses too).
 std::wstring FromCodePage(const std::string& bytes, int codePage) {
-  std::wstring text;
-  for (size_t i = 0; i < bytes.size();) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    uint32_t ch = byte;
-    if (codePage == kCodePageUtf8) {
-      if (!ReadUtf8(bytes, &i, &ch)) {
-        ch = byte;
-        ++i;
-      }
-    } else {
-      if (codePage == kCodePageWestern) ch = ov::Windows1252ToUnicode(byte);
-      ++i;
-    }
-    AppendCodePoint(ch, &text);
-  }
+  const int n = static_cast<int>(bytes.size());
+  const auto page = static_cast<UINT>(codePage);
+  const int count = n > 0 ? MultiByteToWideChar(page, 0, bytes.data(), n, nullptr, 0) : 0;
+  std::wstring text(static_cast<size_t>(count), L'\0');
+  if (count > 0) MultiByteToWideChar(page, 0, bytes.data(), n, text.data(), count);
   return text;
 }
 
-// The text in `codePage`; false when a character has no bytes there.
+// The text in `codePage`; false when a character has no bytes there (none
+// is replaced on the way).
 bool ToCodePage(const std::wstring& text, int codePage, std::string* bytes) {
-  for (uint32_t ch : CodePoints(text)) {
-    uint8_t byte = 0;
-    if (codePage == kCodePageUtf8) {
-      if (!AppendUtf8(ch, bytes)) return false;
-    } else if (ch < 0x80 || (codePage == kCodePageWestern && ov::UnicodeToWindows1252(ch, byte))) {
-      *bytes += static_cast<char>(ch < 0x80 ? ch : byte);
-    } else {
-      return false;
-    }
-  }
-  return true;
+  const int n = static_cast<int>(text.size());
+  const auto page = static_cast<UINT>(codePage);
+  if (!bAnsiCompatible(text.c_str(), n, page)) return false;
+  const int count = n > 0 ? WideCharToMultiByte(page, 0, text.c_str(), n, nullptr, 0, nullptr, nullptr) : 0;
+  bytes->assign(static_cast<size_t>(count), '\0');
+  return count == 0 || WideCharToMultiByte(page, 0, text.c_str(), n, bytes->data(), count, nullptr, nullptr) == count;
 }
 
 // The element's bytes without the zeros that pad it.
@@ -211,20 +127,15 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
   switch (type) {
     case GV_IT_UNICODE: {
       // UTF-16LE units, then zero units to the end.
-      std::wstring text;
       std::string bytes = Unpadded(element);
       if (bytes.size() % 2 != 0) bytes += '\0';
-      std::u16string units;
-      for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                       static_cast<unsigned char>(bytes[i + 1]) << 8);
-      for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000)
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00);
-        AppendCodePoint(unit, &text);
-      }
+      std::vector<unsigned short> units(bytes.size() / 2);
+      for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<unsigned short>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+      const int n = static_cast<int>(units.size());
+      std::wstring text(static_cast<size_t>(n > 0 ? UTF16ToWideChar(units.data(), n, nullptr, 0) : 0), L'\0');
+      if (!text.empty()) UTF16ToWideChar(units.data(), n, text.data(), static_cast<int>(text.size()));
       return Escaped(text);
     }
     case GV_IT_TEXTE:
@@ -316,8 +227,8 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     case GV_IT_UNICODE: {
       // The platform's wide characters; the record writes them as UTF-16,
       // at most (size - 2) / 2 units.
-      size_t units = 0;
-      for (uint32_t ch : CodePoints(value)) units += ch >= 0x10000 ? 2 : 1;
+      const auto units = static_cast<size_t>(
+          value.empty() ? 0 : WideCharToUTF16(value.c_str(), static_cast<int>(value.size()), nullptr, 0));
       const size_t holds = size >= 2 ? (size - 2) / 2 : 0;
       if (units > holds) {
         *reason = TooLong(item, units, holds, "UTF-16 units");

@@ -503,7 +503,7 @@ int CGVDriverSQL::bSQLBloqueRequete(CGVConnectionDescription* connection, const 
     _AddLockOutsideTransaction(error, kSiteLockQuery, connection);
     return 0;
   }
-  if (!connection->bOpen(error) || !_bGiven(query)) return 0;
+  if (!connection->bOpen(error) || !_bGiven(query, error)) return 0;
   return connection->bSQLBloqueRequete(error, query);
 }
 
