@@ -75,6 +75,121 @@ bool Digits(const std::wstring& text, size_t at, size_t count, int* number) {
   return true;
 }
 
+// A little-endian two's-complement count of 10^-scale as decimal text with
+// `shown` decimals (zeros past them dropped, none added past `scale`).
+std::wstring ScaledText(std::string bytes, int scale, int shown) {
+  const bool negative = !bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 0x80) != 0;
+  if (negative) {
+    unsigned carry = 1;
+    for (char& b : bytes) {
+      const unsigned v = (static_cast<unsigned char>(b) ^ 0xFFu) + carry;
+      b = static_cast<char>(v & 0xFF);
+      carry = v >> 8;
+    }
+  }
+  std::wstring digits;
+  for (bool zero = false; !zero;) {
+    unsigned remainder = 0;
+    zero = true;
+    for (size_t i = bytes.size(); i-- > 0;) {
+      const unsigned v = remainder << 8 | static_cast<unsigned char>(bytes[i]);
+      bytes[i] = static_cast<char>(v / 10);
+      remainder = v % 10;
+      zero = zero && bytes[i] == 0;
+    }
+    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + remainder));
+  }
+  const auto decimals = static_cast<size_t>(scale > 0 ? scale : 0);
+  while (digits.size() <= decimals) digits.insert(digits.begin(), L'0');
+  std::wstring integer = digits.substr(0, digits.size() - decimals);
+  std::wstring fraction = digits.substr(digits.size() - decimals);
+  while (fraction.size() > static_cast<size_t>(shown > 0 ? shown : 0) && fraction.back() == L'0') fraction.pop_back();
+  const bool isZero = integer.find_first_not_of(L'0') == std::wstring::npos &&
+                      fraction.find_first_not_of(L'0') == std::wstring::npos;
+  return (negative && !isZero ? L"-" : L"") + integer + (fraction.empty() ? L"" : L"." + fraction);
+}
+
+// [-]digits[.digits] as the little-endian two's-complement count of
+// 10^-scale in `size` bytes; false when the text is no such number, has
+// more than `integerDigits` digits before the point (0: no bound) or more
+// than `decimals` after it, or does not fit.
+bool ScaledBytes(const std::wstring& text, int integerDigits, int decimals, int scale, size_t size,
+                 std::string* bytes) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == L'-';
+  if (negative) ++i;
+  const size_t integerFrom = i;
+  while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
+  const size_t integerEnd = i;
+  size_t fractionFrom = i, fractionEnd = i;
+  if (i < text.size() && text[i] == L'.') {
+    fractionFrom = ++i;
+    while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
+    fractionEnd = i;
+  }
+  if (i != text.size() || integerEnd == integerFrom || (fractionFrom != integerEnd && fractionEnd == fractionFrom))
+    return false;
+  size_t significant = integerFrom;
+  while (significant < integerEnd && text[significant] == L'0') ++significant;
+  if (integerDigits > 0 && integerEnd - significant > static_cast<size_t>(integerDigits)) return false;
+  if (fractionEnd - fractionFrom > static_cast<size_t>(decimals < scale ? decimals : scale)) return false;
+  // The magnitude, one byte wider than the element to see an overflow.
+  std::vector<unsigned> number(size + 1, 0);
+  auto add = [&number](unsigned digit) {
+    unsigned carry = digit;
+    for (unsigned& b : number) {
+      const unsigned v = b * 10 + carry;
+      b = v & 0xFF;
+      carry = v >> 8;
+    }
+    return carry == 0;
+  };
+  for (size_t k = significant; k < integerEnd; ++k)
+    if (!add(static_cast<unsigned>(text[k] - L'0'))) return false;
+  for (size_t k = fractionFrom; k < fractionEnd; ++k)
+    if (!add(static_cast<unsigned>(text[k] - L'0'))) return false;
+  for (size_t k = fractionEnd - fractionFrom; k < static_cast<size_t>(scale); ++k)
+    if (!add(0)) return false;
+  // At most 2^(8 size - 1) - 1, or 2^(8 size - 1) below zero.
+  if (size == 0 || number[size] != 0) return false;
+  const bool top = (number[size - 1] & 0x80) != 0;
+  if (top) {
+    bool rest = (number[size - 1] & 0x7F) != 0;
+    for (size_t k = 0; k + 1 < size; ++k) rest = rest || number[k] != 0;
+    if (!negative || rest) return false;
+  }
+  if (negative) {
+    unsigned carry = 1;
+    for (size_t k = 0; k < size; ++k) {
+      const unsigned v = (number[k] ^ 0xFFu) + carry;
+      number[k] = v & 0xFF;
+      carry = v >> 8;
+    }
+  }
+  bytes->clear();
+  for (size_t k = 0; k < size; ++k) *bytes += static_cast<char>(number[k]);
+  return true;
+}
+
+// The milliseconds' digits shown with `decimals` digits: all three when the
+// column has none and the value has some, zeros past the third.
+std::wstring Fraction(int milliseconds, int decimals) {
+  if (decimals <= 0 && milliseconds == 0) return L"";
+  wchar_t text[8];
+  std::swprintf(text, 8, L".%03d", milliseconds);
+  std::wstring fraction = text;
+  if (decimals <= 0) return fraction;
+  if (decimals < 3) {
+    // Digits past the column's decimals are shown when they are not zero.
+    while (fraction.size() > static_cast<size_t>(decimals) + 1 && fraction.back() == L'0') fraction.pop_back();
+  }
+  while (fraction.size() < static_cast<size_t>(decimals) + 1) fraction += L'0';
+  return fraction;
+}
+
+// The most a TIME column holds, 838:59:59.999, in milliseconds.
+constexpr int64_t kMostDuration = ((838LL * 60 + 59) * 60 + 59) * 1000 + 999;
+
 std::string TooLong(IGVItemDescription* item, size_t length, size_t holds, const char* unit) {
   return "the value of " + std::string(Narrow(item->pszGetName())) + " is " + std::to_string(length) + " " + unit +
          " long, the item holds " + std::to_string(holds);
@@ -115,7 +230,8 @@ bool ReadIsoDateTime(const std::wstring& text, bool withTime, DateTimeFields* fi
   return true;
 }
 
-std::wstring ItemText(IGVItemDescription* item, const std::string& element, int codePage) {
+std::wstring ItemText(IGVItemDescription* item, const std::string& element, int codePage,
+                      const ColumnForm& column) {
   const int type = item->eGVGetItemType();
   if ((SignedInteger(type) || UnsignedInteger(type)) && !element.empty() && element.size() <= 8) {
     uint64_t value = 0;
@@ -141,9 +257,31 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
     case GV_IT_TEXTE:
       return Escaped(FromCodePage(Unpadded(element), codePage));
     case GV_IT_DATE8: {
-      // The host's date text YYYYMMDD.
+      // The host's date text YYYYMMDD; a YEAR's YYYY0000.
       const std::wstring text = FromCodePage(Unpadded(element), codePage);
+      if (column.year && text.size() == 8 && text.compare(4, 4, L"0000") == 0) return text.substr(0, 4);
       return IsoDate(text);
+    }
+    case GV_IT_MONETAIRE:
+      // Millionths, shown with the column's decimals.
+      if (element.size() != 10) break;
+      return ScaledText(element, 6, column.digits > 0 ? column.decimals : item->nGetDecimalPart());
+    case GV_IT_DECIMAL:
+      return ScaledText(element, item->nGetDecimalPart(),
+                        column.digits > 0 ? column.decimals : item->nGetDecimalPart());
+    case GV_IT_TIMELENGHT: {
+      // Milliseconds, of either sign.
+      if (element.size() != 8) break;
+      int64_t milliseconds = 0;
+      std::memcpy(&milliseconds, element.data(), 8);
+      const uint64_t magnitude =
+          milliseconds < 0 ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
+      const uint64_t seconds = magnitude / 1000;
+      wchar_t text[48];
+      std::swprintf(text, 48, L"%ls%02llu:%02u:%02u", milliseconds < 0 ? L"-" : L"",
+                    static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned>(seconds / 60 % 60),
+                    static_cast<unsigned>(seconds % 60));
+      return text + Fraction(static_cast<int>(magnitude % 1000), column.decimals);
     }
     case GV_IT_DATETIME: {
       if (element.size() < 8) break;
@@ -159,18 +297,8 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
       std::swprintf(text, 40, L"%04u-%02u-%02u %02d:%02d:%02d", static_cast<unsigned>(year),
                     static_cast<unsigned>(month), static_cast<unsigned>(day), seconds / 3600, seconds / 60 % 60,
                     seconds % 60);
-      std::wstring shown = text;
-      // The item's decimals (the element holds three at most), more when
-      // the milliseconds need them.
-      const int decimals = item->nGetDecimalPart();
-      if (decimals > 0 || milliseconds % 1000 != 0) {
-        std::swprintf(text, 40, L".%03d", milliseconds % 1000);
-        std::wstring fraction(text, 4);
-        const size_t least = decimals > 0 && decimals < 3 ? static_cast<size_t>(decimals) + 1 : 4;
-        while (fraction.size() > least && fraction.back() == L'0') fraction.pop_back();
-        shown += fraction;
-      }
-      return shown;
+      // The column's decimals (the element holds three at most).
+      return text + Fraction(milliseconds % 1000, column.decimals);
     }
     case GV_IT_BINAIRE: {
       // A 16-bit count, then the bytes.
@@ -186,8 +314,25 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
   return Hexadecimal(element);
 }
 
-bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage, std::string* bytes,
-               std::string* reason) {
+bool HexadecimalBytes(const std::wstring& value, std::string* bytes) {
+  const auto digit = [](wchar_t c) {
+    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                           : c >= L'A' && c <= L'F'   ? c - L'A' + 10
+                                                                      : -1;
+  };
+  if (value.size() < 2 || value[0] != L'0' || (value[1] != L'x' && value[1] != L'X') || value.size() % 2 != 0)
+    return false;
+  bytes->clear();
+  for (size_t i = 2; i < value.size(); i += 2) {
+    const int high = digit(value[i]), low = digit(value[i + 1]);
+    if (high < 0 || low < 0) return false;
+    *bytes += static_cast<char>(high << 4 | low);
+  }
+  return true;
+}
+
+bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage, const ColumnForm& column,
+               std::string* bytes, std::string* reason) {
   const int type = item->eGVGetItemType();
   const size_t size = item->nGetItemSize() > 0 ? static_cast<size_t>(item->nGetItemSize()) : 0;
   const std::string noValue = Narrow(value) + " is no value of " + Narrow(item->pszGetName());
@@ -250,9 +395,60 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       }
       return true;
     }
+    case GV_IT_MONETAIRE:
+    case GV_IT_DECIMAL: {
+      // Currency counts millionths; a decimal item its column's decimals.
+      // The column's digits bound the value, else the item's.
+      const bool currency = type == GV_IT_MONETAIRE;
+      const int decimals = column.digits > 0 ? column.decimals : item->nGetDecimalPart();
+      const int integers = column.digits > 0 ? column.digits - column.decimals : item->nGetIntegerPart();
+      if (!ScaledBytes(value, integers, currency && decimals <= 0 ? 6 : decimals,
+                       currency ? 6 : item->nGetDecimalPart(), currency ? 10 : size, bytes)) {
+        *reason = noValue + " (at most " + std::to_string(integers) + " digits before the point and " +
+                  std::to_string(decimals) + " after it)";
+        return false;
+      }
+      return true;
+    }
+    case GV_IT_TIMELENGHT: {
+      // [-]H:MM:SS[.fff]: the server's TIME, whose hours run to 838.
+      size_t i = value.size() > 0 && value[0] == L'-' ? 1 : 0;
+      const size_t hoursFrom = i;
+      int64_t hours = 0;
+      while (i < value.size() && value[i] >= L'0' && value[i] <= L'9' && i - hoursFrom < 3)
+        hours = hours * 10 + (value[i++] - L'0');
+      int minutes = 0, seconds = 0, fraction = 0;
+      const size_t decimals = value.size() > i + 6 ? value.size() - i - 7 : 0;
+      const bool read = i > hoursFrom && value.size() >= i + 6 && value[i] == L':' && value[i + 3] == L':' &&
+                        Digits(value, i + 1, 2, &minutes) && Digits(value, i + 4, 2, &seconds) && minutes < 60 &&
+                        seconds < 60 &&
+                        (value.size() == i + 6 ||
+                         (value[i + 6] == L'.' && decimals >= 1 && decimals <= 3 &&
+                          static_cast<int>(decimals) <= column.decimals && Digits(value, i + 7, decimals, &fraction)));
+      int64_t milliseconds =
+          ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction * (decimals == 1 ? 100 : decimals == 2 ? 10 : 1);
+      if (!read || size != 8 || milliseconds > kMostDuration) {
+        *reason = noValue + " (a time is [-]H:MM:SS, at most 838:59:59, with at most " +
+                  std::to_string(column.decimals < 3 ? column.decimals : 3) + " decimals)";
+        return false;
+      }
+      if (hoursFrom == 1) milliseconds = -milliseconds;
+      bytes->assign(reinterpret_cast<const char*>(&milliseconds), 8);
+      return true;
+    }
     case GV_IT_DATE8: {
-      // Eight digits and the NUL that ends the element.
+      // Eight digits and the NUL that ends the element; a YEAR's date item
+      // holds YYYY0000, and the server's YEAR runs from 1901 to 2155 (and 0).
       DateTimeFields fields;
+      int year = 0;
+      if (column.year) {
+        if (size < 9 || value.size() != 4 || !Digits(value, 0, 4, &year) || (year != 0 && (year < 1901 || year > 2155))) {
+          *reason = noValue + " (a year is 1901 to 2155, or 0000)";
+          return false;
+        }
+        *bytes = Narrow(value) + "0000";
+        return true;
+      }
       if (size < 9 || !ReadIsoDateTime(value, false, &fields)) {
         *reason = noValue;
         return false;
@@ -264,7 +460,8 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     }
     case GV_IT_DATETIME: {
       DateTimeFields fields;
-      if (size < 8 || !ReadIsoDateTime(value, true, &fields)) {
+      const size_t decimals = value.size() > 20 ? value.size() - 20 : 0;
+      if (size < 8 || !ReadIsoDateTime(value, true, &fields) || static_cast<int>(decimals) > column.decimals) {
         *reason = noValue;
         return false;
       }
@@ -279,22 +476,9 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     }
     case GV_IT_BINAIRE: {
       // 0x and two hexadecimal digits a byte; the record writes the count.
-      const auto digit = [](wchar_t c) {
-        return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10
-                                               : c >= L'A' && c <= L'F'   ? c - L'A' + 10
-                                                                          : -1;
-      };
-      if (value.size() < 2 || value[0] != L'0' || (value[1] != L'x' && value[1] != L'X') || value.size() % 2 != 0) {
+      if (!HexadecimalBytes(value, bytes)) {
         *reason = noValue + " (binary values are written 0x and two hexadecimal digits a byte)";
         return false;
-      }
-      for (size_t i = 2; i < value.size(); i += 2) {
-        const int high = digit(value[i]), low = digit(value[i + 1]);
-        if (high < 0 || low < 0) {
-          *reason = noValue + " (binary values are written 0x and two hexadecimal digits a byte)";
-          return false;
-        }
-        *bytes += static_cast<char>(high << 4 | low);
       }
       const size_t holds = size >= 2 ? size - 2 : 0;
       if (bytes->size() > holds) {

@@ -2,23 +2,31 @@
 // it and takes it: the rules of its query results (TablePrinter.h) applied
 // to the item's element in the host's record layout.
 //
-// Shown: integers in decimal; ANSI texts (bytes of the host's code page) and
+// Shown: integers in decimal; currency and decimal items as their decimal
+// text with the column's decimals (`0.99`); durations (a TIME column) as
+// [-]HH:MM:SS with the column's decimals; a YEAR column's date item, which
+// holds YYYY0000, as the year; ANSI texts (bytes of the host's code page) and
 // Unicode texts whole up to the zeros that pad the element (a NUL inside
 // the text is kept; one at its very end cannot be told from the padding),
 // escaped as Escaped does; dates (the text YYYYMMDD) and date-times (day,
 // month, year, milliseconds) in ISO form, `2005-05-24 22:53:30`, with the
-// milliseconds when the item has decimals or the value has some; binaries
+// column's decimals (the milliseconds whole when the column has none and
+// the value has some); binaries
 // as the hexadecimal of the bytes that their 16-bit count holds; any other
 // item's element in hexadecimal.
 //
-// Taken: integers in decimal, texts as they are, dates as YYYY-MM-DD,
-// date-times as YYYY-MM-DD with or without HH:MM:SS and up to three
-// decimals, binaries as 0x and an even number of hexadecimal digits. A
+// Taken: integers in decimal, currency and decimal items as [-]digits with
+// at most the column's digits before and after the point, durations as
+// [-]H:MM:SS with up to three decimals, texts as they are, dates as
+// YYYY-MM-DD, a YEAR as its four digits, date-times as YYYY-MM-DD with or
+// without HH:MM:SS and up to three decimals (no more than the column has),
+// binaries as 0x and an even number of hexadecimal digits. A
 // value the item cannot hold whole is refused, never cut: a text or binary
 // longer than the item (in the item's unit: UTF-16 units of a Unicode item,
 // bytes of the code page of an ANSI one, bytes of a binary), a character
-// the code page lacks, an integer outside the item's range, a date that is
-// no day of the calendar.
+// the code page lacks, an integer or a decimal outside the item's range, a
+// date that is no day of the calendar, a duration outside the server's
+// TIME, more decimals than the column keeps.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +51,27 @@ struct DateTimeFields {
 // day and time.
 bool ReadIsoDateTime(const std::wstring& text, bool withTime, DateTimeFields* fields);
 
+// What the server's column adds to the table's item: the digits and
+// decimals of a DECIMAL(p,s), the decimals of a DATETIME(n), TIMESTAMP(n)
+// or TIME(n) (which the item does not keep), and whether a date item is a
+// YEAR.
+struct ColumnForm {
+  int digits = 0;  // of a DECIMAL; 0 for any other column
+  int decimals = 0;
+  bool year = false;
+};
+
 // The element of `item` (its nGetItemSize bytes from the record) as shown.
-std::wstring ItemText(IGVItemDescription* item, const std::string& element, int codePage);
+std::wstring ItemText(IGVItemDescription* item, const std::string& element, int codePage,
+                      const ColumnForm& column);
 
 // The bytes that the record's item write takes for `value`; false after
 // writing into *reason why the item cannot take it.
-bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage, std::string* bytes,
-               std::string* reason);
+bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage, const ColumnForm& column,
+               std::string* bytes, std::string* reason);
+
+// The bytes of a binary value written 0x and two hexadecimal digits a
+// byte; false for any other text.
+bool HexadecimalBytes(const std::wstring& value, std::string* bytes);
 
 }  // namespace ovhost::cli

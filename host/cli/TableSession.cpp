@@ -7,6 +7,7 @@
 #include <ov/IGVItemDescription.h>
 #include <ovhost/CallSlot.h>
 #include <ovhost/DriverSQLSlots.h>
+#include <ovhost/HostVm.h>
 #include <ovhost/LaidOutDescription.h>
 #include <ovhost/RecordFields.h>
 #include <ovhost/RecordSlots.h>
@@ -25,6 +26,8 @@
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/datetime.h"
+#include "hostvalues/monetaire.h"
+#include "runtime/HostTextServices.h"
 
 namespace ovhost::cli {
 
@@ -32,39 +35,64 @@ namespace {
 
 using namespace ovhost::slots;
 
-// Browses read at most this many records (a browse that never ends is a
-// fault to show, not to wait for).
-constexpr size_t kMostRecords = 10000;
-
 // The flags of the host's reads: none (a plain browse along the item).
 constexpr unsigned kReadFlags = 0;
 
-std::vector<std::pair<std::wstring, std::wstring>> SplitAssignments(const std::wstring& text) {
-  std::vector<std::pair<std::wstring, std::wstring>> pairs;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(L';', start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring field = text.substr(start, end - start);
+// The ITEM=VALUE entries of `text`, split at each ';' that no backslash
+// escapes; false after saying which entry has no '='.
+bool SplitAssignments(const std::wstring& text, std::vector<std::pair<std::wstring, std::wstring>>* pairs) {
+  pairs->clear();
+  std::wstring field;
+  bool escaped = false;
+  auto take = [&]() {
+    if (field.empty() && !escaped) return true;
     const size_t equal = field.find(L'=');
-    if (!field.empty()) {
-      pairs.emplace_back(field.substr(0, equal), equal == std::wstring::npos ? L"" : field.substr(equal + 1));
+    if (equal == std::wstring::npos) {
+      std::cerr << "the entry " << Narrow(field) << " has no '=': entries are ITEM=VALUE\n";
+      return false;
     }
-    start = end + 1;
+    pairs->emplace_back(field.substr(0, equal), field.substr(equal + 1));
+    field.clear();
+    escaped = false;
+    return true;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\\' && i + 1 < text.size() && (text[i + 1] == L';' || text[i + 1] == L'\\')) {
+      field += text[++i];
+      escaped = true;
+    } else if (text[i] == L';') {
+      if (!take()) return false;
+    } else {
+      field += text[i];
+    }
   }
-  return pairs;
+  return take();
 }
 
 // The one ITEM=VALUE pair of `text`; false after saying that `what` takes
 // one.
 bool OnePair(const std::wstring& text, const char* what, std::pair<std::wstring, std::wstring>* pair) {
-  const auto pairs = SplitAssignments(text);
+  std::vector<std::pair<std::wstring, std::wstring>> pairs;
+  if (!SplitAssignments(text, &pairs)) return false;
   if (pairs.size() != 1) {
     std::cerr << what << " takes ITEM=VALUE\n";
     return false;
   }
   *pair = pairs[0];
   return true;
+}
+
+bool AutomaticIdentifier(IGVItemDescription* item) {
+  return item->eGVGetItemType() == GV_IT_IDAUTO || item->eGVGetItemType() == GV_IT_IDAUTO4;
+}
+
+// The element's integer, widened by its sign for a signed item.
+int64_t SignedElement(const std::string& bytes) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
+  const unsigned bits = static_cast<unsigned>(bytes.size() * 8);
+  if (bits > 0 && bits < 64 && (value >> (bits - 1)) != 0) value |= ~uint64_t{0} << bits;
+  return static_cast<int64_t>(value);
 }
 
 }  // namespace
@@ -74,13 +102,28 @@ bool TableSession::Opened() const { return table_ != nullptr; }
 bool TableSession::Fail(const char* what) {
   IGVError* error = Opened() ? CallSlot<IGVError*>(table_, kTableGetLastError, static_cast<IGVContext*>(&context_))
                              : CallSlot<IGVError*>(driver_, kDriverGetLastError);
-  std::cerr << what << ":\n"
-            << (error != nullptr ? Narrow(CallSlot<const wchar_t*>(error, kErrorGetError)) : std::string()) << "\n";
+  const std::string text = error != nullptr ? Narrow(CallSlot<const wchar_t*>(error, kErrorGetError)) : std::string();
+  std::cerr << what << (text.empty() ? "\n" : ":\n" + text + "\n");
   return false;
+}
+
+bool TableSession::Refuse(const std::string& what) {
+  std::cerr << what << "\n";
+  return false;
+}
+
+const ColumnForm& TableSession::FormOf(IGVItemDescription* item) const {
+  static const ColumnForm kNone;
+  const auto found = forms_.find(item->pszGetName());
+  return found != forms_.end() ? found->second : kNone;
 }
 
 bool TableSession::Open(const std::wstring& name) {
   Close();
+  // The program's own values that hold bytes (a binary searched for or
+  // written to a memo) take them from the host's string allocator, as the
+  // driver's values do.
+  if (CInformationModule::ms_piStrMemAlloc == nullptr) CInformationModule::ms_piStrMemAlloc = StringAllocator();
   auto* server = CallSlot<IGVDataSourceDescription*>(driver_, kDriverGetTableDesc, name.c_str(),
                                                      static_cast<IGVConnectionDescription*>(connection_));
   if (server == nullptr) return Fail("the table's description failed");
@@ -108,6 +151,10 @@ bool TableSession::Open(const std::wstring& name) {
     return false;
   }
   codePage_ = HostCodePage();
+  if (!columnForms_(name, &forms_)) {
+    Close();
+    return false;
+  }
   std::cout << "(opened, " << items_.size() << " items)\n";
   return true;
 }
@@ -121,6 +168,7 @@ void TableSession::Close() {
   }
   for (IGVItemDescription* item : items_) item->nExternalRelease();
   items_.clear();
+  forms_.clear();
   if (description_ != nullptr) description_->nExternalRelease();
   description_ = nullptr;
 }
@@ -166,14 +214,18 @@ std::vector<std::wstring> TableSession::Header() {
   return header;
 }
 
-std::wstring TableSession::MemoText(IGVItemDescription* item) {
-  // The memo's number: its place among the description's memos.
+int TableSession::MemoNumber(IGVItemDescription* item) {
   int memo = -1;
   for (int i = 0; i < description_->nGetNumMemos() && memo < 0; ++i) {
     IGVItemDescription* found = description_->piGVGetMemo(i);
     if (found == item) memo = i;
     if (found != nullptr) found->nExternalRelease();
   }
+  return memo;
+}
+
+std::wstring TableSession::MemoText(IGVItemDescription* item) {
+  const int memo = MemoNumber(item);
   ovhost::Value value;
   if (memo < 0 || CallSlot<int>(table_, kTableGetBLOB, static_cast<IGVContext*>(&context_),
                                 static_cast<unsigned>(memo), static_cast<void*>(&value)) != 1)
@@ -197,14 +249,14 @@ std::vector<std::wstring> TableSession::CurrentRow() {
     } else {
       std::string bytes(static_cast<size_t>(item->nGetItemSize()), '\0');
       CallSlot<void>(record, kRecordGetItemBytes, static_cast<void*>(bytes.data()), item, 0);
-      row.push_back(ItemText(item, bytes, codePage_));
+      row.push_back(ItemText(item, bytes, codePage_, FormOf(item)));
     }
   }
   return row;
 }
 
 bool TableSession::Browse(const std::wstring& item) {
-  if (!Opened()) return Fail("no table is open");
+  if (!Opened()) return Refuse("no table is open");
   const struct {
     const char* title;
     int start, step;
@@ -213,9 +265,8 @@ bool TableSession::Browse(const std::wstring& item) {
     std::cout << "(" << pass.title << ")\n";
     TablePrinter printer(Header());
     bool ok = Read(item, pass.start);
-    size_t met = 0;
     int outside = 0;
-    while (ok && (outside = Outside(item)) == 0 && met++ < kMostRecords) {
+    while (ok && (outside = Outside(item)) == 0) {
       printer.Add(CurrentRow());
       ok = Read(item, pass.step);
     }
@@ -227,50 +278,65 @@ bool TableSession::Browse(const std::wstring& item) {
 
 bool TableSession::Search(const Assignment& key, bool generic) {
   IGVItemDescription* item = description_->piGVGetItem(key.first.c_str());
-  if (item == nullptr) {
-    std::cerr << "the table has no item " << Narrow(key.first) << "\n";
-    return false;
-  }
-  CAny value;
+  if (item == nullptr) return Refuse("the table has no item " + Narrow(key.first));
   const int type = item->eGVGetItemType();
-  DateTimeFields date;
-  const bool dated = !generic && (type == GV_IT_DATE8 || type == GV_IT_DATETIME);
-  if (dated && !ReadIsoDateTime(key.second, type == GV_IT_DATETIME, &date)) {
-    item->nExternalRelease();
-    std::cerr << Narrow(key.second) << " is no value of " << Narrow(key.first) << "\n";
-    return false;
-  }
-  std::wstring text = key.second;
-  if (dated && type == GV_IT_DATETIME) {
-    CDateTime dateTime{};
-    dateTime.m_byJour = static_cast<uint8_t>(date.day);
-    dateTime.m_byMois = static_cast<uint8_t>(date.month);
-    dateTime.m_wAnnee = static_cast<uint16_t>(date.year);
-    dateTime.m_nMilliJour = date.milliseconds;
-    value.SetDATETIME(dateTime);
-  } else if (item->bNumerical() && !generic) {
-    size_t used = 0;
-    int64_t number = 0;
-    try {
-      number = std::stoll(key.second, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != key.second.size()) {
-      item->nExternalRelease();
-      std::cerr << Narrow(key.second) << " is no number\n";
-      return false;
-    }
-    value.SetI8(number);
-  } else {
-    // A date goes as the host's date text, YYYYMMDD.
-    if (dated) text = key.second.substr(0, 4) + key.second.substr(5, 2) + key.second.substr(8, 2);
-    // A wide text the value owns (no dynamic string: those come from the
-    // VM's string allocator, which the driver is given, not this program).
-    value.__SetType(KSTYPE_PSTRW, 0);
-    value.m_clIntern.SetValue(text.c_str());
+  // The value in the item's own form, read as a write takes it; a generic
+  // search takes the start of a text (of bytes, for a binary item).
+  std::string bytes, reason;
+  bool read = true;
+  if (type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE) {
+    read = HexadecimalBytes(key.second, &bytes);
+    if (!read) reason = Narrow(key.second) + " is no value of " + Narrow(key.first) +
+                        " (binary values are written 0x and two hexadecimal digits a byte)";
+  } else if (!generic && !item->bMemo() && type != GV_IT_TEXTE && type != GV_IT_UNICODE) {
+    read = ItemBytes(item, key.second, codePage_, FormOf(item), &bytes, &reason);
   }
   item->nExternalRelease();
+  if (!read) return Refuse(reason);
+  CAny value;
+  switch (generic ? GV_IT_TEXTE : type) {
+    case GV_IT_I1: case GV_IT_I2: case GV_IT_I4: case GV_IT_I8: case GV_IT_IDAUTO: case GV_IT_IDAUTO4:
+      value.SetI8(SignedElement(bytes));
+      break;
+    case GV_IT_UI1: case GV_IT_UI2: case GV_IT_UI4: case GV_IT_UI8: {
+      uint64_t number = 0;
+      std::memcpy(&number, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
+      value.SetUI8(number);
+      break;
+    }
+    case GV_IT_MONETAIRE: {
+      CMoney money{};
+      std::memcpy(&money, bytes.data(), sizeof money);
+      value.SetCY(money);
+      break;
+    }
+    case GV_IT_DATETIME: {
+      CDateTime dateTime{};
+      std::memcpy(static_cast<CDateTimeBase*>(&dateTime), bytes.data(), 8);
+      value.SetDATETIME(dateTime);
+      break;
+    }
+    case GV_IT_TIMELENGHT: {
+      CDureeBase duration{};
+      std::memcpy(&duration.m_llDuree, bytes.data(), 8);
+      value.SetDUREE(&duration);
+      break;
+    }
+    case GV_IT_BINAIRE:
+    case GV_IT_MEMOBINAIRE:
+      value.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+      break;
+    default: {
+      // A date goes as the host's date text (YYYYMMDD, a YEAR's YYYY0000),
+      // a decimal as its text, a text as it is. A wide text the value owns
+      // (no dynamic string: those come from the VM's string allocator,
+      // which the driver is given, not this program).
+      const std::wstring text = type == GV_IT_DATE8 && !generic ? std::wstring(bytes.begin(), bytes.end()) : key.second;
+      value.__SetType(KSTYPE_PSTRW, 0);
+      value.m_clIntern.SetValue(text.c_str());
+      break;
+    }
+  }
   int granted = 0;
   // Read the first match, forward.
   return CallSlot<int>(table_, kTableRecherche, static_cast<IGVContext*>(&context_), key.first.c_str(),
@@ -285,15 +351,41 @@ int TableSession::FindRecord(const Assignment& key) {
   return found;
 }
 
-bool TableSession::Find(const std::wstring& assignment, bool generic) {
-  if (!Opened()) return Fail("no table is open");
-  Assignment key;
-  if (!OnePair(assignment, "a search", &key) || !Search(key, generic)) return false;
+bool TableSession::FindNulls(const std::wstring& name) {
+  IGVItemDescription* item = description_->piGVGetItem(name.c_str());
+  if (item == nullptr) return Refuse("the table has no item " + Narrow(name));
+  // NULL comes first in the item's order: the records from the first on,
+  // up to the first whose item is not NULL.
   TablePrinter printer(Header());
-  size_t met = 0;
+  bool ok = Read(name, GV_PARSE_FIRST);
+  int outside = 0;
+  while (ok && (outside = Outside(name)) == 0) {
+    {
+      const HeldRecord held = Record();
+      if (held == nullptr) {
+        ok = false;
+        break;
+      }
+      if (CallSlot<int>(held.get(), kRecordItemDefined, item, 0) != 0) break;
+    }
+    printer.Add(CurrentRow());
+    ok = Read(name, GV_PARSE_NEXT);
+  }
+  item->nExternalRelease();
+  printer.Finish();
+  return ok && outside >= 0;
+}
+
+bool TableSession::Find(const std::wstring& assignment, bool generic) {
+  if (!Opened()) return Refuse("no table is open");
+  Assignment key;
+  if (!OnePair(assignment, "a search", &key)) return false;
+  if (!generic && key.second == L"NULL") return FindNulls(key.first);
+  if (!Search(key, generic)) return false;
+  TablePrinter printer(Header());
   bool ok = true;
   int outside = 0, found = 0;
-  while ((outside = Outside(key.first)) == 0 && (found = Found(key.first)) == 1 && met++ < kMostRecords) {
+  while ((outside = Outside(key.first)) == 0 && (found = Found(key.first)) == 1) {
     printer.Add(CurrentRow());
     if (!(ok = Read(key.first, GV_PARSE_NEXT))) break;
   }
@@ -310,27 +402,54 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
   struct Write {
     IGVItemDescription* item;
     bool null;
-    std::string bytes;
+    std::string bytes;  // the element, or a binary memo's bytes
+    int memo;           // the memo's number; -1 for an item of the record
   };
   std::vector<Write> writes;
   bool ok = true;
   for (size_t i = first; i < assignments.size() && ok; ++i) {
     const auto& [name, text] = assignments[i];
-    Write write{description_->piGVGetItem(name.c_str()), text == L"NULL", {}};
+    Write write{description_->piGVGetItem(name.c_str()), text == L"NULL", {}, -1};
     std::string reason;
     if (write.item == nullptr) {
-      std::cerr << "the table has no item " << Narrow(name) << "\n";
-      ok = false;
-    } else if (!write.null && !ItemBytes(write.item, text, codePage_, &write.bytes, &reason)) {
+      reason = "the table has no item " + Narrow(name);
+    } else if (AutomaticIdentifier(write.item)) {
+      reason = Narrow(name) + " is the table's automatic identifier: the server gives its value";
+    } else if (write.item->bMemo()) {
+      write.memo = MemoNumber(write.item);
+      if (!write.null && write.item->bMemoBinary() && !HexadecimalBytes(text, &write.bytes))
+        reason = Narrow(text) + " is no value of " + Narrow(name) +
+                 " (binary values are written 0x and two hexadecimal digits a byte)";
+      else if (write.memo < 0)
+        reason = "the memo " + Narrow(name) + " cannot be written";
+    } else if (!write.null) {
+      ItemBytes(write.item, text, codePage_, FormOf(write.item), &write.bytes, &reason);
+    }
+    if (!reason.empty()) {
       std::cerr << reason << "\n";
       ok = false;
     }
     if (write.item != nullptr) writes.push_back(std::move(write));
   }
-  for (const Write& write : writes) {
-    if (ok && write.null) {
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const Write& write = writes[i];
+    if (!ok) {
+    } else if (write.memo >= 0 && !write.null) {
+      // A memo's value goes through the table: its text, or its bytes.
+      const std::wstring& text = assignments[first + i].second;
+      CAny value;
+      if (write.item->bMemoBinary()) {
+        value.SetBIN(write.bytes.data(), static_cast<int>(write.bytes.size()));
+      } else {
+        value.__SetType(KSTYPE_PSTRW, 0);
+        value.m_clIntern.SetValue(text.c_str());
+      }
+      ok = CallSlot<int>(table_, kTableSetBLOB, static_cast<IGVContext*>(&context_),
+                         static_cast<unsigned>(write.memo), static_cast<const CAny*>(&value)) == 1 ||
+           Fail("the memo's write failed");
+    } else if (write.null) {
       CallSlot<void>(record, kRecordSetItemDefined, write.item, false, -1);
-    } else if (ok) {
+    } else {
       CallSlot<void>(record, kRecordSetItemBytes, write.item, static_cast<const void*>(write.bytes.data()),
                      static_cast<uint32_t>(write.bytes.size()), 0);
     }
@@ -339,27 +458,39 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
   return ok;
 }
 
-bool TableSession::Add(const std::wstring& assignments) {
-  if (!Opened()) return Fail("no table is open");
+bool TableSession::Add(const std::wstring& text) {
+  if (!Opened()) return Refuse("no table is open");
+  std::vector<Assignment> assignments;
+  if (!SplitAssignments(text, &assignments)) return false;
   {
+    // Each item from its column's default; NULL where the default is none
+    // or an expression that the server computes.
     const HeldRecord record = Record();
     if (record == nullptr) return false;
-    for (IGVItemDescription* item : items_)
-      CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
+    for (IGVItemDescription* item : items_) {
+      const CAny* fallback = AutomaticIdentifier(item) ? nullptr : item->pclGetDefaultValue(0);
+      const bool given = fallback != nullptr && !fallback->bIsNull();
+      bool set = false;
+      if (given && item->bMemo()) {
+        set = CallSlot<int>(table_, kTableSetBLOB, static_cast<IGVContext*>(&context_),
+                            static_cast<unsigned>(MemoNumber(item)), fallback) == 1;
+      } else if (given) {
+        set = CallSlot<int>(record.get(), kRecordSetItemValue, item, fallback, 0, static_cast<void*>(nullptr)) == 1;
+      }
+      if (!set) CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
+    }
   }
-  if (!SetItems(SplitAssignments(assignments), 0)) return false;
+  if (!SetItems(assignments, 0)) return false;
   if (CallSlot<int>(table_, kTableAjoute, static_cast<IGVContext*>(&context_), 0u, 0) != 1) return Fail("the add failed");
   std::cout << "(added)\n";
   return true;
 }
 
-bool TableSession::Modify(const std::wstring& assignments) {
-  if (!Opened()) return Fail("no table is open");
-  const std::vector<Assignment> pairs = SplitAssignments(assignments);
-  if (pairs.size() < 2) {
-    std::cerr << "a modification takes KEY=VALUE;ITEM=VALUE...\n";
-    return false;
-  }
+bool TableSession::Modify(const std::wstring& text) {
+  if (!Opened()) return Refuse("no table is open");
+  std::vector<Assignment> pairs;
+  if (!SplitAssignments(text, &pairs)) return false;
+  if (pairs.size() < 2) return Refuse("a modification takes KEY=VALUE;ITEM=VALUE...");
   const int found = FindRecord(pairs[0]);
   if (found != 1) return found == 0;
   if (!SetItems(pairs, 1)) return false;
@@ -370,7 +501,7 @@ bool TableSession::Modify(const std::wstring& assignments) {
 }
 
 bool TableSession::Delete(const std::wstring& assignment) {
-  if (!Opened()) return Fail("no table is open");
+  if (!Opened()) return Refuse("no table is open");
   Assignment key;
   if (!OnePair(assignment, "a delete", &key)) return false;
   const int found = FindRecord(key);

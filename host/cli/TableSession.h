@@ -5,16 +5,26 @@
 // IGVTable slot. Records are read and written through the record the table
 // hands out (bGetRecord; the host's reference given back after use), by raw
 // slot, in the host's layout, each item's value shown and taken as
-// ItemValues.h says; memos are read with bGetBLOB (and not written). The
-// values of an add or a modification are all read before the record is
+// ItemValues.h says, with what the server's column list adds to the item
+// (ColumnForms); memos are read with bGetBLOB and written with bSetBLOB.
+// The values of an add or a modification are all read before the record is
 // written: one that an item cannot take whole is refused with its reason,
-// and nothing is written.
+// and nothing is written. An automatic identifier is the server's to give:
+// an add or a modification that names it is refused.
+//
+// Assignments are ITEM=VALUE entries separated by ';'; in a value `\;`
+// stands for a ';' and `\\` for a backslash (any other backslash is
+// itself); NULL sets an item NULL, and finds the records whose item is NULL.
 //
 // Each operation prints what it met as an aligned table of the table's
-// items (composite keys left out), NULL as NULL; a failure prints the
-// driver's error text and answers false.
+// items (composite keys left out), NULL as NULL, row by row as it meets
+// them: a browse or a search prints every record, in memory bounded as the
+// driver's browse is. A failure prints the driver's error text and answers
+// false.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,15 +33,22 @@
 #include <ovhost/Context.h>
 #include <ovhost/RecordFields.h>
 
+#include "ItemValues.h"
+
 class IGVDataSourceDescription;
 class IGVDriver;
 class IGVItemDescription;
 
 namespace ovhost::cli {
 
+// The column forms of a table's columns by name, from the server's column
+// list; false after printing why they could not be read.
+using ColumnForms = std::function<bool(const std::wstring& table, std::map<std::wstring, ColumnForm>* forms)>;
+
 class TableSession {
  public:
-  TableSession(IGVDriver* driver, ConnectionDescription* connection) : driver_(driver), connection_(connection) {}
+  TableSession(IGVDriver* driver, ConnectionDescription* connection, ColumnForms columnForms)
+      : driver_(driver), connection_(connection), columnForms_(std::move(columnForms)) {}
   ~TableSession() { Close(); }
   TableSession(const TableSession&) = delete;
   TableSession& operator=(const TableSession&) = delete;
@@ -43,7 +60,9 @@ class TableSession {
   // "ITEM=VALUE": the exact (or generic: the values starting with VALUE)
   // search along ITEM, and the records found, read on with next.
   bool Find(const std::wstring& assignment, bool generic);
-  // "ITEM=VALUE;...": a new record with those items (the others NULL).
+  // "ITEM=VALUE;...": a new record with those items, the others at their
+  // column's default (NULL without one; the server's expression, such as
+  // CURRENT_TIMESTAMP, where the default is one).
   bool Add(const std::wstring& assignments);
   // "KEY=VALUE;ITEM=VALUE;...": the record found by the exact search of
   // the first pair, with the other items changed.
@@ -63,7 +82,11 @@ class TableSession {
   // matches (which it prints); -1 on failure.
   int FindRecord(const Assignment& key);
   int Found(const std::wstring& item);
+  bool FindNulls(const std::wstring& item);
   bool SetItems(const std::vector<Assignment>& assignments, size_t first);
+  // The item's place among the description's memos; -1 when it is none.
+  int MemoNumber(IGVItemDescription* item);
+  const ColumnForm& FormOf(IGVItemDescription* item) const;
   // The current record with the host's reference, given back with it.
   ovhost::HeldRecord Record();
   std::vector<std::wstring> CurrentRow();
@@ -71,6 +94,8 @@ class TableSession {
   std::wstring MemoText(IGVItemDescription* item);
   std::vector<std::wstring> Header();
   bool Fail(const char* what);
+  // Prints `what` alone: a fault of the command line, no driver error.
+  static bool Refuse(const std::string& what);
 
   IGVDriver* driver_;
   ConnectionDescription* connection_;
@@ -79,6 +104,8 @@ class TableSession {
   void* table_ = nullptr;                           // one host reference
   std::vector<IGVItemDescription*> items_;          // the printed items, one reference each
   int codePage_ = 0;                                // of the record's ANSI items (ItemValues.h)
+  ColumnForms columnForms_;
+  std::map<std::wstring, ColumnForm> forms_;        // by item name, of the open table
 };
 
 }  // namespace ovhost::cli

@@ -13,8 +13,8 @@
 // backslashes escaped as the MariaDB client's batch mode writes them;
 // binary columns with bGetBLOBValue, printed in hexadecimal; dates and
 // date-times, which the driver gives in the host's compact form, in ISO
-// form. A failure prints the driver's error text and makes the exit status
-// 1.
+// form. A failure prints the driver's error text, and the program stops
+// there with exit status 1: the actions after it do not run.
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
@@ -27,7 +27,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +41,7 @@
 namespace {
 
 using ovhost::CallSlot;
+using ovhost::cli::ColumnForm;
 using ovhost::cli::Escaped;
 using ovhost::cli::Hexadecimal;
 using ovhost::cli::IsoDate;
@@ -91,6 +94,43 @@ std::wstring QuoteIdentifier(const std::wstring& name) {
   return quoted + L"`";
 }
 
+// A table name as --table takes it, DATABASE.TABLE or TABLE, with each part
+// quoted.
+std::wstring QuoteTableName(const std::wstring& name) {
+  const size_t dot = name.find(L'.');
+  if (dot == std::wstring::npos) return QuoteIdentifier(name);
+  return QuoteIdentifier(name.substr(0, dot)) + L"." + QuoteIdentifier(name.substr(dot + 1));
+}
+
+// Whether the SQL text holds more than one statement: something other than
+// blanks, comments and ';' after a ';' that no quote or comment holds.
+bool SeveralStatements(const std::wstring& text) {
+  bool ended = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t ch = text[i];
+    const bool dashes = ch == L'-' && i + 1 < text.size() && text[i + 1] == L'-' &&
+                        (i + 2 == text.size() || std::iswspace(text[i + 2]));
+    if (ch == L'#' || dashes) {
+      while (i < text.size() && text[i] != L'\n') ++i;
+    } else if (ch == L'/' && i + 1 < text.size() && text[i + 1] == L'*') {
+      const size_t end = text.find(L"*/", i + 2);
+      if (end == std::wstring::npos) break;
+      i = end + 1;
+    } else if (ch == L';') {
+      ended = true;
+    } else if (std::iswspace(ch)) {
+    } else if (ended) {
+      return true;
+    } else if (ch == L'\'' || ch == L'"' || ch == L'`') {
+      // To the closing quote: a doubled quote closes and opens again; a
+      // backslash holds the next character, except between backquotes.
+      for (++i; i < text.size() && text[i] != ch; ++i)
+        if (text[i] == L'\\' && ch != L'`') ++i;
+    }
+  }
+  return false;
+}
+
 class SqlSession {
  public:
   explicit SqlSession(void* sql) : sql_(sql) {}
@@ -112,8 +152,13 @@ class SqlSession {
   }
 
   // Runs the text and prints its rows; a text without result prints what
-  // it did.
+  // it did. A text of several statements is refused: only the first one's
+  // result could be read.
   bool Query(const std::wstring& text) {
+    if (SeveralStatements(text)) {
+      std::cerr << "a query runs one statement: run each with a --query of its own\n";
+      return false;
+    }
     int statement = 0;
     if (CallSlot<int>(sql_, kSqlExecute, &statement, connection_, text.c_str(), nullptr, 0u) != 1)
       return Fail("the query failed");
@@ -161,6 +206,40 @@ class SqlSession {
     }
     CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
     return ok;
+  }
+
+  // The digits and decimals of each DECIMAL(p,s), the decimals of each
+  // DATETIME(n), TIMESTAMP(n) and TIME(n) column of `table` and which
+  // columns are YEARs, read from the server's column list (the type of
+  // each, as `decimal(4,2)` or `datetime(3)`).
+  bool ColumnForms(const std::wstring& table, std::map<std::wstring, ColumnForm>* forms) {
+    forms->clear();
+    int statement = 0;
+    const std::wstring text = L"SHOW COLUMNS FROM " + QuoteTableName(table);
+    if (CallSlot<int>(sql_, kSqlExecute, &statement, connection_, text.c_str(), nullptr, 0u) != 1)
+      return Fail("the column list failed");
+    if (statement == 0) return true;
+    while (CallSlot<int>(sql_, kSqlFetch, connection_, statement, 0u) == 1) {
+      ovhost::Value name, type;
+      if (CallSlot<int>(sql_, kSqlGetValue, &name, connection_, statement, 1u, 0u) != 1 ||
+          CallSlot<int>(sql_, kSqlGetValue, &type, connection_, statement, 2u, 0u) != 1)
+        break;
+      const std::wstring declared = type.Text();
+      ColumnForm form;
+      form.year = declared.compare(0, 4, L"year") == 0;
+      const bool temporal = declared.compare(0, 5, L"time(") == 0 || declared.compare(0, 9, L"datetime(") == 0 ||
+                            declared.compare(0, 10, L"timestamp(") == 0;
+      const size_t open = declared.find(L'(');
+      if (temporal) form.decimals = static_cast<int>(std::wcstol(declared.c_str() + open + 1, nullptr, 10));
+      if (declared.compare(0, 8, L"decimal(") == 0) {
+        wchar_t* comma = nullptr;
+        form.digits = static_cast<int>(std::wcstol(declared.c_str() + open + 1, &comma, 10));
+        if (*comma == L',') form.decimals = static_cast<int>(std::wcstol(comma + 1, nullptr, 10));
+      }
+      (*forms)[name.Text()] = form;
+    }
+    CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
+    return true;
   }
 
  private:
@@ -261,7 +340,10 @@ int main(int argc, char** argv) {
     std::cerr << "the driver has no SQL-function interface\n";
   } else {
     SqlSession session(sql);
-    ovhost::cli::TableSession table(driver, &description);
+    ovhost::cli::TableSession table(driver, &description,
+                                    [&session](const std::wstring& name, std::map<std::wstring, ColumnForm>* forms) {
+                                      return session.ColumnForms(name, forms);
+                                    });
     if (session.Open(&description)) {
       status = 0;
       for (const auto& [name, value] : actions) {
@@ -270,7 +352,7 @@ int main(int argc, char** argv) {
         std::cout << "--- " << name.substr(2) << " " << value << "\n";
         if (name == "--list" && value == "tables") done = session.ListTables();
         else if (name == "--list") done = session.Query(L"SHOW DATABASES");
-        else if (name == "--columns") done = session.Query(L"SHOW COLUMNS FROM " + QuoteIdentifier(text));
+        else if (name == "--columns") done = session.Query(L"SHOW COLUMNS FROM " + QuoteTableName(text));
         else if (name == "--query") done = session.Query(text);
         else if (name == "--table") done = table.Open(text);
         else if (name == "--browse") done = table.Browse(text);
@@ -278,7 +360,10 @@ int main(int argc, char** argv) {
         else if (name == "--add") done = table.Add(text);
         else if (name == "--modify") done = table.Modify(text);
         else done = table.Delete(text);
-        if (!done) status = 1;
+        if (!done) {
+          status = 1;
+          break;
+        }
       }
       table.Close();
       session.Close();

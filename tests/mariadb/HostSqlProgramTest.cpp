@@ -6,7 +6,9 @@
 // shown and taken by the same rules, a value an item cannot hold refused.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "MySQLFixture.h"
 #include "support/ProgramRun.h"
@@ -39,6 +41,27 @@ class HostSqlProgramTest : public MySQLFixture {
                     L".kinds VALUES (1, '2005-05-24', '2005-05-24 22:53:30', x'00FF80', x'0102', "
                     L"CONCAT('a', CHAR(0), 'b'), 'caf\u00e9\u20ac', CONCAT('memo', CHAR(0), 'text'), 127)"));
   }
+  // A table with a column of each type whose item the table actions show
+  // in a form of their own: currency, decimal, durations, YEAR, DATETIME(n),
+  // TIMESTAMP(n), ENUM, SET, the largest unsigned integer, a binary; rows
+  // of typical values, limits, empty values and NULLs.
+  void CreateEveryType() {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".every (id INT PRIMARY KEY, cy DECIMAL(4,2), dc DECIMAL(30,4), d0 DECIMAL(20,0), t TIME, "
+                    L"t3 TIME(3), y YEAR, dt DATETIME, dt3 DATETIME(3), ts2 TIMESTAMP(2) NULL, "
+                    L"e ENUM('G','PG','NC-17'), s SET('a','b','c'), u BIGINT UNSIGNED, vb VARBINARY(8), "
+                    L"KEY (cy), KEY (dc), KEY (y), KEY (e), KEY (u), KEY (vb))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                    L".every VALUES "
+                    L"(1, 0.99, -12345678901234567890.1234, 12345678901234567890, '-838:59:59', '12:34:56.789', "
+                    L"2006, '2005-05-24 22:53:30', '2005-05-24 22:53:30', '2005-05-24 22:53:30.5', 'NC-17', 'a,c', "
+                    L"18446744073709551615, x'00FF'), "
+                    L"(2, -99.99, 0.0001, 0, '838:59:59', '-00:00:00.001', 1901, '9999-12-31 23:59:59', "
+                    L"'2005-05-24 22:53:30.100', '2038-01-19 03:14:07.99', 'G', '', 0, x''), "
+                    L"(3, 0.00, 0, -1, '00:00:00', '100:00:00', 2155, '1000-01-01 00:00:00', '1000-01-01 00:00:00.001', "
+                    L"'1970-01-01 00:00:01', 'PG', 'a,b,c', 9223372036854775808, x'C3A9'), "
+                    L"(4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+  }
   void TearDown() override {
     Run(L"DROP DATABASE IF EXISTS " + database);
     MySQLFixture::TearDown();
@@ -55,6 +78,18 @@ class HostSqlProgramTest : public MySQLFixture {
 
   std::wstring database;
 };
+
+// The lines of `text` from the one after `from` up to the next line that
+// starts with "(" (a row count or a pass title).
+std::vector<std::string> LinesAfter(const std::string& text, const std::string& from) {
+  std::vector<std::string> lines;
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return lines;
+  std::istringstream in(text.substr(at + from.size()));
+  std::string line;
+  while (std::getline(in, line) && (line.empty() || line[0] != '(')) lines.push_back(line);
+  return lines;
+}
 
 TEST_F(HostSqlProgramTest, ListsDescribesAndQueries) {
   const Outcome outcome =
@@ -163,7 +198,7 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
     const char* reason;
   } cases[] = {
       {"--table customer --find town=Lisboa", "the table has no item town"},
-      {"--table customer --add 'id=x;name=Dora'", "x is no value of id"},
+      {"--table kinds --add 'id=x'", "x is no value of id"},
       {"--table customer --modify id=1", "a modification takes KEY=VALUE;ITEM=VALUE"},
       {"--table nowhere", "the table's description failed"},
       {"--table kinds --add 'id=2;t=abcdefghijk'", "the value of t is 11 UTF-16 units long, the item holds 10"},
@@ -203,7 +238,7 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
 // date-time, an add and a modification whose values the server then holds.
 TEST_F(HostSqlProgramTest, TableActionsShowAndTakeValuesAsTheQueriesDo) {
   CreateKinds();
-  const char* row1 = "1  | 2005-05-24 | 2005-05-24 22:53:30 | 0x00FF80 | 0x0102 | a\\0b | caf\xc3\xa9\xe2\x82\xac | "
+  const char* row1 = "1  | 2005-05-24 | 2005-05-24 22:53:30.000 | 0x00FF80 | 0x0102 | a\\0b | caf\xc3\xa9\xe2\x82\xac | "
                      "memo\\0text | 127\n(1 row)";
   const struct {
     const char* actions;
@@ -229,6 +264,163 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeValuesAsTheQueriesDo) {
     EXPECT_EQ(outcome.status, 0) << c.actions << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.actions << "\n" << outcome.output;
   }
+}
+
+// Each item prints as the query prints its column, row for row, header
+// and widths alike: DECIMAL as its decimal text with the column's decimals
+// (currency and decimal items), TIME as [-]HH:MM:SS with the column's
+// decimals, YEAR as the year, DATETIME(n) and TIMESTAMP(n) with the
+// column's decimals, ENUM and SET as their text, the largest unsigned
+// integer whole, a binary in hexadecimal; and as the client shows it.
+TEST_F(HostSqlProgramTest, TableActionsPrintEveryTypeAsTheQueriesDo) {
+  CreateEveryType();
+  const Outcome outcome = Program("--query 'SELECT * FROM every ORDER BY id' --table every --browse id");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const std::vector<std::string> query = LinesAfter(outcome.output, "--- query SELECT * FROM every ORDER BY id\n");
+  const std::vector<std::string> browse = LinesAfter(outcome.output, "(first to last)\n");
+  ASSERT_EQ(query.size(), 6u) << outcome.output;
+  EXPECT_EQ(browse, query) << outcome.output;
+  const char* expected[] = {
+      "1  | 0.99   | -12345678901234567890.1234 | 12345678901234567890 | -838:59:59 | 12:34:56.789  | 2006 | "
+      "2005-05-24 22:53:30 | 2005-05-24 22:53:30.000 | 2005-05-24 22:53:30.50 | NC-17 | a,c   | "
+      "18446744073709551615 | 0x00FF",
+      "2  | -99.99 | 0.0001                     | 0                    | 838:59:59  | -00:00:00.001 | 1901 | "
+      "9999-12-31 23:59:59 | 2005-05-24 22:53:30.100 | 2038-01-19 03:14:07.99 | G     |       | 0                    | 0x",
+      "3  | 0.00   | 0.0000                     | -1                   | 00:00:00   | 100:00:00.000 | 2155 | "
+      "1000-01-01 00:00:00 | 1000-01-01 00:00:00.001 | 1970-01-01 00:00:01.00 | PG    | a,b,c | "
+      "9223372036854775808  | 0xC3A9",
+      "4  | NULL   | NULL                       | NULL                 | NULL       | NULL          | NULL | NULL",
+  };
+  for (const char* row : expected) EXPECT_NE(outcome.output.find(row), std::string::npos) << row << "\n" << outcome.output;
+}
+
+// The table actions take every type in the form they print it: an add, a
+// modification and searches with decimals, times, a YEAR, ENUM members, SET
+// lists, the largest unsigned integer and binaries (searched as bytes),
+// after which the server holds the values given.
+TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
+  CreateEveryType();
+  const struct {
+    const char* actions;
+    const char* expected;
+  } cases[] = {
+      {"--table every --find cy=0.99", "\n1  | 0.99 |"},
+      {"--table every --find cy=-99.99", "\n2  | -99.99 |"},
+      {"--table every --find dc=-12345678901234567890.1234", "\n1  | 0.99 |"},
+      {"--table every --find dc=0.0001", "\n2  | -99.99 |"},
+      {"--table every --find y=2155", "\n3  | 0.00 |"},
+      {"--table every --find e=NC-17", "\n1  | 0.99 |"},
+      {"--table every --find u=18446744073709551615", "\n1  | 0.99 |"},
+      {"--table every --find u=9223372036854775808", "\n3  | 0.00 |"},
+      {"--table every --find vb=0xC3A9", "\n3  | 0.00 |"},
+      {"--table every --find vb=0x00FF", "\n1  | 0.99 |"},
+      {"--table every --find y=NULL", "\n4  | NULL |"},
+      {"--table every --find 'dt3=2005-05-24 22:53:30.1'", "\n2  | -99.99 |"},
+      {"--table every --add 'id=5;cy=-0.5;dc=99999999999999999999999999.9999;d0=-99999999999999999999;"
+       "dt3=2000-02-29 23:59:59.999;ts2=2001-01-01 00:00:00.25;e=PG;s=b,c;"
+       "u=18446744073709551615;vb=0x00' --find id=5",
+       "5  | -0.50 | 99999999999999999999999999.9999 | -99999999999999999999 | NULL | NULL | NULL | "
+       "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | PG | b,c | 18446744073709551615 | 0x00\n(1 row)"},
+      {"--table every --modify 'id=5;cy=12.3;e=NC-17;s=' --find id=5",
+       "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | NULL | NULL | NULL | "
+       "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 0x00\n(1 row)"},
+      {"--query 'SELECT id, cy, dc, d0, dt3, ts2, e, s, u, HEX(vb) FROM every WHERE id = 5'",
+       "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | "
+       "2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 00\n(1 row)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Program(c.actions);
+    EXPECT_EQ(outcome.status, 0) << c.actions << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.actions << "\n" << outcome.output;
+  }
+}
+
+// A new record starts from each column's default (a number, a decimal, an
+// ENUM member, a text; a TIMESTAMP's CURRENT_TIMESTAMP computed by the
+// server); an item that is named takes its value; an escaped ';' and
+// backslash are parts of the value.
+TEST_F(HostSqlProgramTest, TableActionsAddFromTheColumnDefaults) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".film (film_id SMALLINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, title VARCHAR(40) NOT NULL, "
+                  L"rental_duration TINYINT UNSIGNED NOT NULL DEFAULT 3, rental_rate DECIMAL(4,2) NOT NULL DEFAULT 4.99, "
+                  L"rating ENUM('G','PG','NC-17') DEFAULT 'G', city VARCHAR(20) NOT NULL DEFAULT 'Lisboa', "
+                  L"note TEXT, last_update TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+  const Outcome outcome =
+      Program("--table film --add title=A --add 'title=B\\;C\\\\D;rental_rate=0.99;rating=NC-17;note=x\\;y' "
+              "--query 'SELECT film_id, title, rental_duration, rental_rate, rating, city, note, "
+              "last_update IS NOT NULL AS stamped FROM film ORDER BY film_id'");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("1       | A      | 3               | 4.99        | G      | Lisboa | NULL | 1\n"
+                                "2       | B;C\\\\D | 3               | 0.99        | NC-17  | Lisboa | x;y  | 1\n"
+                                "(2 rows)"),
+            std::string::npos)
+      << outcome.output;
+}
+
+// A browse and a search print every record they meet, past 10,000 of them,
+// in both directions.
+TEST_F(HostSqlProgramTest, TableActionsPrintEveryRecord) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".many (id INT PRIMARY KEY, g INT, KEY (g))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".many SELECT seq, seq % 2 FROM " + database + L".seq_1_to_10050"));
+  const Outcome outcome = Program("--table many --browse id --find g=1");
+  ASSERT_EQ(outcome.status, 0) << outcome.output.substr(0, 2000);
+  EXPECT_NE(outcome.output.find("10049 | 1\n10050 | 0\n(10050 rows)\n(last to first)"), std::string::npos);
+  EXPECT_NE(outcome.output.find("2     | 0\n1     | 1\n(10050 rows)\n--- find g=1"), std::string::npos);
+  EXPECT_NE(outcome.output.find("10049 | 1\n(5025 rows)"), std::string::npos);
+}
+
+// What the command line gives wrong, or a table cannot take, is refused
+// with its reason and status 1, and the actions after it do not run: an
+// automatic identifier named in an add or a modification, an entry without
+// '=', more digits or decimals than a column keeps, a time or a year the
+// server's column cannot hold, a query of several statements, a table
+// action before a table is open (without an empty error after it).
+TEST_F(HostSqlProgramTest, TableActionsRefuseAndStop) {
+  CreateEveryType();
+  const struct {
+    const char* actions;
+    const char* reason;
+  } cases[] = {
+      {"--table customer --add 'id=7;name=Dora'", "id is the table's automatic identifier: the server gives its value"},
+      {"--table customer --modify 'id=1;id=5'", "id is the table's automatic identifier: the server gives its value"},
+      {"--table customer --add 'name=Dora;city'", "the entry city has no '=': entries are ITEM=VALUE"},
+      {"--table customer --find id", "the entry id has no '='"},
+      {"--table every --add 'id=9;cy=100'", "100 is no value of cy"},
+      {"--table every --add 'id=9;cy=0.999'", "0.999 is no value of cy"},
+      {"--table every --add 'id=9;cy=1e2'", "1e2 is no value of cy"},
+      {"--table every --add 'id=9;dc=1.00001'", "1.00001 is no value of dc"},
+      {"--table every --add 'id=9;t=839:00:00'", "839:00:00 is no value of t"},
+      {"--table every --add 'id=9;t=00:60:00'", "00:60:00 is no value of t"},
+      {"--table every --add 'id=9;t=00:00:00.5'", "00:00:00.5 is no value of t"},
+      {"--table every --add 'id=9;y=1900'", "1900 is no value of y"},
+      {"--table every --add 'id=9;dt=2005-05-24 22:53:30.5'", "2005-05-24 22:53:30.5 is no value of dt"},
+      {"--table every --find vb=C3A9", "C3A9 is no value of vb"},
+      {"--query 'SELECT 1; SELECT 2' --list tables", "a query runs one statement"},
+      {"--browse id --list tables", "--- browse id\nno table is open\n"},
+      {"--table nowhere --list tables", "the table's description failed"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Program(c.actions);
+    EXPECT_EQ(outcome.status, 1) << c.actions << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << c.actions << "\n" << outcome.output;
+    EXPECT_EQ(outcome.output.find("--- list tables"), std::string::npos) << c.actions << "\n" << outcome.output;
+  }
+  const Outcome empty = Program("--browse id");
+  EXPECT_EQ(empty.output, "--- browse id\nno table is open\n");
+  EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM every'").output.find("4\n(1 row)"), std::string::npos);
+  EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM customer'").output.find("3\n(1 row)"), std::string::npos);
+}
+
+// --columns takes DATABASE.TABLE as --table does; a text that holds a ';'
+// only inside a quote or a comment is one statement.
+TEST_F(HostSqlProgramTest, ColumnsOfAQualifiedTableAndOneStatementQueries) {
+  const std::string name = AsciiNarrow(database.c_str());
+  const Outcome outcome = Program("--columns " + name + ".customer --table " + name +
+                                  ".customer --query \"SELECT ';' AS a /* ; */; -- ;\"");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("name  | varchar(60)"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("(opened, 3 items)"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("a\n-\n;\n(1 row)"), std::string::npos) << outcome.output;
 }
 
 }  // namespace
