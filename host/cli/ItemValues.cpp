@@ -103,7 +103,8 @@ std::wstring ScaledText(std::string bytes, int scale, int shown) {
   while (digits.size() <= decimals) digits.insert(digits.begin(), L'0');
   std::wstring integer = digits.substr(0, digits.size() - decimals);
   std::wstring fraction = digits.substr(digits.size() - decimals);
-  while (fraction.size() > static_cast<size_t>(shown > 0 ? shown : 0) && fraction.back() == L'0') fraction.pop_back();
+  while (fraction.size() > static_cast<size_t>(shown > 0 ? shown : 0) && fraction.back() == L'0')
+    fraction.pop_back();
   const bool isZero = integer.find_first_not_of(L'0') == std::wstring::npos &&
                       fraction.find_first_not_of(L'0') == std::wstring::npos;
   return (negative && !isZero ? L"-" : L"") + integer + (fraction.empty() ? L"" : L"." + fraction);
@@ -127,7 +128,8 @@ bool ScaledBytes(const std::wstring& text, int integerDigits, int decimals, int 
     while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
     fractionEnd = i;
   }
-  if (i != text.size() || integerEnd == integerFrom || (fractionFrom != integerEnd && fractionEnd == fractionFrom))
+  if (i != text.size() || integerEnd == integerFrom ||
+      (fractionFrom != integerEnd && fractionEnd == fractionFrom))
     return false;
   size_t significant = integerFrom;
   while (significant < integerEnd && text[significant] == L'0') ++significant;
@@ -181,7 +183,8 @@ std::wstring Fraction(int milliseconds, int decimals) {
   if (decimals <= 0) return fraction;
   if (decimals < 3) {
     // Digits past the column's decimals are shown when they are not zero.
-    while (fraction.size() > static_cast<size_t>(decimals) + 1 && fraction.back() == L'0') fraction.pop_back();
+    while (fraction.size() > static_cast<size_t>(decimals) + 1 && fraction.back() == L'0')
+      fraction.pop_back();
   }
   while (fraction.size() < static_cast<size_t>(decimals) + 1) fraction += L'0';
   return fraction;
@@ -316,9 +319,10 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
 
 bool HexadecimalBytes(const std::wstring& value, std::string* bytes) {
   const auto digit = [](wchar_t c) {
-    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10
-                                           : c >= L'A' && c <= L'F'   ? c - L'A' + 10
-                                                                      : -1;
+    return c >= L'0' && c <= L'9'   ? c - L'0'
+           : c >= L'a' && c <= L'f' ? c - L'a' + 10
+           : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                    : -1;
   };
   if (value.size() < 2 || value[0] != L'0' || (value[1] != L'x' && value[1] != L'X') || value.size() % 2 != 0)
     return false;
@@ -420,13 +424,15 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       int minutes = 0, seconds = 0, fraction = 0;
       const size_t decimals = value.size() > i + 6 ? value.size() - i - 7 : 0;
       const bool read = i > hoursFrom && value.size() >= i + 6 && value[i] == L':' && value[i + 3] == L':' &&
-                        Digits(value, i + 1, 2, &minutes) && Digits(value, i + 4, 2, &seconds) && minutes < 60 &&
-                        seconds < 60 &&
-                        (value.size() == i + 6 ||
-                         (value[i + 6] == L'.' && decimals >= 1 && decimals <= 3 &&
-                          static_cast<int>(decimals) <= column.decimals && Digits(value, i + 7, decimals, &fraction)));
+                        Digits(value, i + 1, 2, &minutes) && Digits(value, i + 4, 2, &seconds) &&
+                        minutes < 60 && seconds < 60 &&
+                        (value.size() == i + 6 || (value[i + 6] == L'.' && decimals >= 1 && decimals <= 3 &&
+                                                   static_cast<int>(decimals) <= column.decimals &&
+                                                   Digits(value, i + 7, decimals, &fraction)));
       int64_t milliseconds =
-          ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction * (decimals == 1 ? 100 : decimals == 2 ? 10 : 1);
+          ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction * (decimals == 1   ? 100
+                                                                       : decimals == 2 ? 10
+                                                                                       : 1);
       if (!read || size != 8 || milliseconds > kMostDuration) {
         *reason = noValue + " (a time is [-]H:MM:SS, at most 838:59:59, with at most " +
                   std::to_string(column.decimals < 3 ? column.decimals : 3) + " decimals)";
@@ -442,7 +448,8 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       DateTimeFields fields;
       int year = 0;
       if (column.year) {
-        if (size < 9 || value.size() != 4 || !Digits(value, 0, 4, &year) || (year != 0 && (year < 1901 || year > 2155))) {
+        if (size < 9 || value.size() != 4 || !Digits(value, 0, 4, &year) ||
+            (year != 0 && (year < 1901 || year > 2155))) {
           *reason = noValue + " (a year is 1901 to 2155, or 0000)";
           return false;
         }
@@ -461,7 +468,8 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     case GV_IT_DATETIME: {
       DateTimeFields fields;
       const size_t decimals = value.size() > 20 ? value.size() - 20 : 0;
-      if (size < 8 || !ReadIsoDateTime(value, true, &fields) || static_cast<int>(decimals) > column.decimals) {
+      if (size < 8 || !ReadIsoDateTime(value, true, &fields) ||
+          static_cast<int>(decimals) > column.decimals) {
         *reason = noValue;
         return false;
       }
@@ -474,12 +482,15 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       bytes->assign(element, 8);
       return true;
     }
-    case GV_IT_BINAIRE: {
+    case GV_IT_BINAIRE:
+    case GV_IT_MEMOBINAIRE: {
       // 0x and two hexadecimal digits a byte; the record writes the count.
+      // A binary memo's bytes go whole.
       if (!HexadecimalBytes(value, bytes)) {
         *reason = noValue + " (binary values are written 0x and two hexadecimal digits a byte)";
         return false;
       }
+      if (type == GV_IT_MEMOBINAIRE) return true;
       const size_t holds = size >= 2 ? size - 2 : 0;
       if (bytes->size() > holds) {
         *reason = TooLong(item, bytes->size(), holds, "bytes");

@@ -102,7 +102,8 @@ bool TableSession::Opened() const { return table_ != nullptr; }
 bool TableSession::Fail(const char* what) {
   IGVError* error = Opened() ? CallSlot<IGVError*>(table_, kTableGetLastError, static_cast<IGVContext*>(&context_))
                              : CallSlot<IGVError*>(driver_, kDriverGetLastError);
-  const std::string text = error != nullptr ? Narrow(CallSlot<const wchar_t*>(error, kErrorGetError)) : std::string();
+  const std::string text =
+      error != nullptr ? Narrow(CallSlot<const wchar_t*>(error, kErrorGetError)) : std::string();
   std::cerr << what << (text.empty() ? "\n" : ":\n" + text + "\n");
   return false;
 }
@@ -123,7 +124,8 @@ bool TableSession::Open(const std::wstring& name) {
   // The program's own values that hold bytes (a binary searched for or
   // written to a memo) take them from the host's string allocator, as the
   // driver's values do.
-  if (CInformationModule::ms_piStrMemAlloc == nullptr) CInformationModule::ms_piStrMemAlloc = StringAllocator();
+  if (CInformationModule::ms_piStrMemAlloc == nullptr)
+    CInformationModule::ms_piStrMemAlloc = StringAllocator();
   auto* server = CallSlot<IGVDataSourceDescription*>(driver_, kDriverGetTableDesc, name.c_str(),
                                                      static_cast<IGVConnectionDescription*>(connection_));
   if (server == nullptr) return Fail("the table's description failed");
@@ -282,23 +284,27 @@ bool TableSession::Search(const Assignment& key, bool generic) {
   const int type = item->eGVGetItemType();
   // The value in the item's own form, read as a write takes it; a generic
   // search takes the start of a text (of bytes, for a binary item).
+  const bool binary = type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE;
   std::string bytes, reason;
-  bool read = true;
-  if (type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE) {
-    read = HexadecimalBytes(key.second, &bytes);
-    if (!read) reason = Narrow(key.second) + " is no value of " + Narrow(key.first) +
-                        " (binary values are written 0x and two hexadecimal digits a byte)";
-  } else if (!generic && !item->bMemo() && type != GV_IT_TEXTE && type != GV_IT_UNICODE) {
-    read = ItemBytes(item, key.second, codePage_, FormOf(item), &bytes, &reason);
-  }
+  const bool read = (generic || item->bMemoText() || type == GV_IT_TEXTE || type == GV_IT_UNICODE) && !binary
+                        ? true
+                        : ItemBytes(item, key.second, codePage_, FormOf(item), &bytes, &reason);
   item->nExternalRelease();
   if (!read) return Refuse(reason);
   CAny value;
-  switch (generic ? GV_IT_TEXTE : type) {
-    case GV_IT_I1: case GV_IT_I2: case GV_IT_I4: case GV_IT_I8: case GV_IT_IDAUTO: case GV_IT_IDAUTO4:
+  switch (generic && !binary ? GV_IT_TEXTE : type) {
+    case GV_IT_I1:
+    case GV_IT_I2:
+    case GV_IT_I4:
+    case GV_IT_I8:
+    case GV_IT_IDAUTO:
+    case GV_IT_IDAUTO4:
       value.SetI8(SignedElement(bytes));
       break;
-    case GV_IT_UI1: case GV_IT_UI2: case GV_IT_UI4: case GV_IT_UI8: {
+    case GV_IT_UI1:
+    case GV_IT_UI2:
+    case GV_IT_UI4:
+    case GV_IT_UI8: {
       uint64_t number = 0;
       std::memcpy(&number, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
       value.SetUI8(number);
@@ -328,10 +334,10 @@ bool TableSession::Search(const Assignment& key, bool generic) {
       break;
     default: {
       // A date goes as the host's date text (YYYYMMDD, a YEAR's YYYY0000),
-      // a decimal as its text, a text as it is. A wide text the value owns
-      // (no dynamic string: those come from the VM's string allocator,
-      // which the driver is given, not this program).
-      const std::wstring text = type == GV_IT_DATE8 && !generic ? std::wstring(bytes.begin(), bytes.end()) : key.second;
+      // a decimal as its text, a text as it is, as a wide text the value
+      // owns.
+      const std::wstring text =
+          type == GV_IT_DATE8 && !generic ? std::wstring(bytes.begin(), bytes.end()) : key.second;
       value.__SetType(KSTYPE_PSTRW, 0);
       value.m_clIntern.SetValue(text.c_str());
       break;
@@ -417,11 +423,10 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
       reason = Narrow(name) + " is the table's automatic identifier: the server gives its value";
     } else if (write.item->bMemo()) {
       write.memo = MemoNumber(write.item);
-      if (!write.null && write.item->bMemoBinary() && !HexadecimalBytes(text, &write.bytes))
-        reason = Narrow(text) + " is no value of " + Narrow(name) +
-                 " (binary values are written 0x and two hexadecimal digits a byte)";
-      else if (write.memo < 0)
+      if (write.memo < 0)
         reason = "the memo " + Narrow(name) + " cannot be written";
+      else if (!write.null && write.item->bMemoBinary())
+        ItemBytes(write.item, text, codePage_, FormOf(write.item), &write.bytes, &reason);
     } else if (!write.null) {
       ItemBytes(write.item, text, codePage_, FormOf(write.item), &write.bytes, &reason);
     }
@@ -475,7 +480,8 @@ bool TableSession::Add(const std::wstring& text) {
         set = CallSlot<int>(table_, kTableSetBLOB, static_cast<IGVContext*>(&context_),
                             static_cast<unsigned>(MemoNumber(item)), fallback) == 1;
       } else if (given) {
-        set = CallSlot<int>(record.get(), kRecordSetItemValue, item, fallback, 0, static_cast<void*>(nullptr)) == 1;
+        set = CallSlot<int>(record.get(), kRecordSetItemValue, item, fallback, 0,
+                            static_cast<void*>(nullptr)) == 1;
       }
       if (!set) CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
     }

@@ -227,7 +227,8 @@ class SqlSession {
       const std::wstring declared = type.Text();
       ColumnForm form;
       form.year = declared.compare(0, 4, L"year") == 0;
-      const bool temporal = declared.compare(0, 5, L"time(") == 0 || declared.compare(0, 9, L"datetime(") == 0 ||
+      const bool temporal = declared.compare(0, 5, L"time(") == 0 ||
+                            declared.compare(0, 9, L"datetime(") == 0 ||
                             declared.compare(0, 10, L"timestamp(") == 0;
       const size_t open = declared.find(L'(');
       if (temporal) form.decimals = static_cast<int>(std::wcstol(declared.c_str() + open + 1, nullptr, 10));
@@ -340,10 +341,11 @@ int main(int argc, char** argv) {
     std::cerr << "the driver has no SQL-function interface\n";
   } else {
     SqlSession session(sql);
-    ovhost::cli::TableSession table(driver, &description,
-                                    [&session](const std::wstring& name, std::map<std::wstring, ColumnForm>* forms) {
-                                      return session.ColumnForms(name, forms);
-                                    });
+    ovhost::cli::TableSession table(
+        driver, &description,
+        [&session](const std::wstring& name, std::map<std::wstring, ColumnForm>* forms) {
+          return session.ColumnForms(name, forms);
+        });
     if (session.Open(&description)) {
       status = 0;
       for (const auto& [name, value] : actions) {
@@ -352,7 +354,8 @@ int main(int argc, char** argv) {
         std::cout << "--- " << name.substr(2) << " " << value << "\n";
         if (name == "--list" && value == "tables") done = session.ListTables();
         else if (name == "--list") done = session.Query(L"SHOW DATABASES");
-        else if (name == "--columns") done = session.Query(L"SHOW COLUMNS FROM " + QuoteTableName(text));
+        else if (name == "--columns")
+          done = session.Query(L"SHOW COLUMNS FROM " + QuoteTableName(text));
         else if (name == "--query") done = session.Query(text);
         else if (name == "--table") done = table.Open(text);
         else if (name == "--browse") done = table.Browse(text);

@@ -76,6 +76,24 @@ class HostSqlProgramTest : public MySQLFixture {
                               AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1");
   }
 
+  // The program run with `actions`, and a text its output holds.
+  struct Case {
+    const char* actions;
+    const char* expected;
+  };
+  // Runs each case in turn and checks its exit status and its text; a run
+  // that fails stops at its failure (a --list tables after it never runs).
+  void ExpectEach(const std::vector<Case>& cases, int status) {
+    for (const Case& c : cases) {
+      const Outcome outcome = Program(c.actions);
+      EXPECT_EQ(outcome.status, status) << c.actions << "\n" << outcome.output;
+      EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.actions << "\n" << outcome.output;
+      if (status != 0) {
+        EXPECT_EQ(outcome.output.find("--- list tables"), std::string::npos) << c.actions;
+      }
+    }
+  }
+
   std::wstring database;
 };
 
@@ -193,10 +211,7 @@ TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
 TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
   CreateKinds();
   ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".counts (id INT PRIMARY KEY, n TINYINT UNSIGNED)"));
-  const struct {
-    const char* actions;
-    const char* reason;
-  } cases[] = {
+  const std::vector<Case> cases = {
       {"--table customer --find town=Lisboa", "the table has no item town"},
       {"--table kinds --add 'id=x'", "x is no value of id"},
       {"--table customer --modify id=1", "a modification takes KEY=VALUE;ITEM=VALUE"},
@@ -219,11 +234,7 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
       {"--table counts --add 'id=2;n=+1'", "+1 is no value of n"},
       {"--table kinds --find 'dt=2005-05-24 22:53'", "2005-05-24 22:53 is no value of dt"},
   };
-  for (const auto& c : cases) {
-    const Outcome outcome = Program(c.actions);
-    EXPECT_EQ(outcome.status, 1) << c.actions << "\n" << outcome.output;
-    EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << c.actions << "\n" << outcome.output;
-  }
+  ExpectEach(cases, 1);
   EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM counts'").output.find("0\n(1 row)"), std::string::npos);
   const Outcome table = Program("--query 'SELECT id, t, HEX(l) FROM kinds'");
   EXPECT_NE(table.output.find("id | t    | HEX(l)\n---+------+-----------\n1  | a\\0b | 636166E980\n(1 row)"),
@@ -240,10 +251,7 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeValuesAsTheQueriesDo) {
   CreateKinds();
   const char* row1 = "1  | 2005-05-24 | 2005-05-24 22:53:30.000 | 0x00FF80 | 0x0102 | a\\0b | caf\xc3\xa9\xe2\x82\xac | "
                      "memo\\0text | 127\n(1 row)";
-  const struct {
-    const char* actions;
-    const char* expected;
-  } cases[] = {
+  const std::vector<Case> cases = {
       {"--table kinds --find id=1", row1},
       {"--table kinds --find 'dt=2005-05-24 22:53:30'", row1},
       {"--table kinds --find d=2005-05-24", row1},
@@ -259,11 +267,7 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeValuesAsTheQueriesDo) {
        "1  | 2005-05-24 | 2005-05-24 22:53:30.000 | 00FF80  | 610062       | 636166E980           | 127\n"
        "2  | 2000-01-01 | 2004-02-29 01:02:03.250 | 01      | C3BCF09F9880 | 6162636465666768696A | -128\n(2 rows)"},
   };
-  for (const auto& c : cases) {
-    const Outcome outcome = Program(c.actions);
-    EXPECT_EQ(outcome.status, 0) << c.actions << "\n" << outcome.output;
-    EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.actions << "\n" << outcome.output;
-  }
+  ExpectEach(cases, 0);
 }
 
 // Each item prints as the query prints its column, row for row, header
@@ -300,10 +304,7 @@ TEST_F(HostSqlProgramTest, TableActionsPrintEveryTypeAsTheQueriesDo) {
 // after which the server holds the values given.
 TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
   CreateEveryType();
-  const struct {
-    const char* actions;
-    const char* expected;
-  } cases[] = {
+  const std::vector<Case> cases = {
       {"--table every --find cy=0.99", "\n1  | 0.99 |"},
       {"--table every --find cy=-99.99", "\n2  | -99.99 |"},
       {"--table every --find dc=-12345678901234567890.1234", "\n1  | 0.99 |"},
@@ -328,11 +329,7 @@ TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
        "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | "
        "2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 00\n(1 row)"},
   };
-  for (const auto& c : cases) {
-    const Outcome outcome = Program(c.actions);
-    EXPECT_EQ(outcome.status, 0) << c.actions << "\n" << outcome.output;
-    EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.actions << "\n" << outcome.output;
-  }
+  ExpectEach(cases, 0);
 }
 
 // A new record starts from each column's default (a number, a decimal, an
@@ -377,10 +374,7 @@ TEST_F(HostSqlProgramTest, TableActionsPrintEveryRecord) {
 // action before a table is open (without an empty error after it).
 TEST_F(HostSqlProgramTest, TableActionsRefuseAndStop) {
   CreateEveryType();
-  const struct {
-    const char* actions;
-    const char* reason;
-  } cases[] = {
+  const std::vector<Case> cases = {
       {"--table customer --add 'id=7;name=Dora'", "id is the table's automatic identifier: the server gives its value"},
       {"--table customer --modify 'id=1;id=5'", "id is the table's automatic identifier: the server gives its value"},
       {"--table customer --add 'name=Dora;city'", "the entry city has no '=': entries are ITEM=VALUE"},
@@ -399,12 +393,7 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseAndStop) {
       {"--browse id --list tables", "--- browse id\nno table is open\n"},
       {"--table nowhere --list tables", "the table's description failed"},
   };
-  for (const auto& c : cases) {
-    const Outcome outcome = Program(c.actions);
-    EXPECT_EQ(outcome.status, 1) << c.actions << "\n" << outcome.output;
-    EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << c.actions << "\n" << outcome.output;
-    EXPECT_EQ(outcome.output.find("--- list tables"), std::string::npos) << c.actions << "\n" << outcome.output;
-  }
+  ExpectEach(cases, 1);
   const Outcome empty = Program("--browse id");
   EXPECT_EQ(empty.output, "--- browse id\nno table is open\n");
   EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM every'").output.find("4\n(1 row)"), std::string::npos);
