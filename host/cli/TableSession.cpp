@@ -153,7 +153,7 @@ bool TableSession::Open(const std::wstring& name) {
     return false;
   }
   codePage_ = HostCodePage();
-  if (!columnForms_(name, &forms_)) {
+  if (!server_.columnForms(name, &forms_)) {
     Close();
     return false;
   }
@@ -463,30 +463,60 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
   return ok;
 }
 
+bool TableSession::SetDefaults() {
+  const HeldRecord record = Record();
+  if (record == nullptr) return false;
+  for (IGVItemDescription* item : items_) {
+    if (AutomaticIdentifier(item)) {
+      CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
+      continue;
+    }
+    // A value, or an expression (whose value the description leaves
+    // empty).
+    const CAny* fallback = item->pclGetDefaultValue(0);
+    const wchar_t* expression = nullptr;
+    std::wstring computed;
+    std::string bytes, reason;
+    CAny value;
+    if (item->vbGetDefaultExpression(0, &expression, nullptr) != 0 && expression != nullptr) {
+      // The server's value of the expression now, read as an entry gives
+      // it.
+      bool null = false;
+      if (!server_.evaluate(expression, &computed, &null)) return false;
+      if (null) {
+      } else if (item->bMemo() && !item->bMemoBinary()) {
+        value.__SetType(KSTYPE_PSTRW, 0);
+        value.m_clIntern.SetValue(computed.c_str());
+        fallback = &value;
+      } else if (!ItemBytes(item, computed, codePage_, FormOf(item), &bytes, &reason)) {
+        return Refuse("the default of " + Narrow(item->pszGetName()) + ": " + reason);
+      } else if (item->bMemo()) {
+        value.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+        fallback = &value;
+      } else {
+        CallSlot<void>(record.get(), kRecordSetItemBytes, item, static_cast<const void*>(bytes.data()),
+                       static_cast<uint32_t>(bytes.size()), 0);
+        continue;
+      }
+    }
+    const bool given = fallback != nullptr && !fallback->bIsNull();
+    bool set = false;
+    if (given && item->bMemo()) {
+      set = CallSlot<int>(table_, kTableSetBLOB, static_cast<IGVContext*>(&context_),
+                          static_cast<unsigned>(MemoNumber(item)), fallback) == 1;
+    } else if (given) {
+      set = CallSlot<int>(record.get(), kRecordSetItemValue, item, fallback, 0,
+                          static_cast<void*>(nullptr)) == 1;
+    }
+    if (!set) CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
+  }
+  return true;
+}
+
 bool TableSession::Add(const std::wstring& text) {
   if (!Opened()) return Refuse("no table is open");
   std::vector<Assignment> assignments;
-  if (!SplitAssignments(text, &assignments)) return false;
-  {
-    // Each item from its column's default; NULL where the default is none
-    // or an expression that the server computes.
-    const HeldRecord record = Record();
-    if (record == nullptr) return false;
-    for (IGVItemDescription* item : items_) {
-      const CAny* fallback = AutomaticIdentifier(item) ? nullptr : item->pclGetDefaultValue(0);
-      const bool given = fallback != nullptr && !fallback->bIsNull();
-      bool set = false;
-      if (given && item->bMemo()) {
-        set = CallSlot<int>(table_, kTableSetBLOB, static_cast<IGVContext*>(&context_),
-                            static_cast<unsigned>(MemoNumber(item)), fallback) == 1;
-      } else if (given) {
-        set = CallSlot<int>(record.get(), kRecordSetItemValue, item, fallback, 0,
-                            static_cast<void*>(nullptr)) == 1;
-      }
-      if (!set) CallSlot<void>(record.get(), kRecordSetItemDefined, item, false, -1);
-    }
-  }
-  if (!SetItems(assignments, 0)) return false;
+  if (!SplitAssignments(text, &assignments) || !SetDefaults() || !SetItems(assignments, 0)) return false;
   if (CallSlot<int>(table_, kTableAjoute, static_cast<IGVContext*>(&context_), 0u, 0) != 1) return Fail("the add failed");
   std::cout << "(added)\n";
   return true;

@@ -41,14 +41,19 @@ class IGVItemDescription;
 
 namespace ovhost::cli {
 
-// The column forms of a table's columns by name, from the server's column
-// list; false after printing why they could not be read.
-using ColumnForms = std::function<bool(const std::wstring& table, std::map<std::wstring, ColumnForm>* forms)>;
+// What the table actions ask the server beside the table: the column forms
+// of a table's columns by name, from the server's column list; and the
+// value of a default expression, in the form the table actions take. Each is
+// false after printing why it failed.
+struct ServerQueries {
+  std::function<bool(const std::wstring& table, std::map<std::wstring, ColumnForm>* forms)> columnForms;
+  std::function<bool(const std::wstring& expression, std::wstring* value, bool* null)> evaluate;
+};
 
 class TableSession {
  public:
-  TableSession(IGVDriver* driver, ConnectionDescription* connection, ColumnForms columnForms)
-      : driver_(driver), connection_(connection), columnForms_(std::move(columnForms)) {}
+  TableSession(IGVDriver* driver, ConnectionDescription* connection, ServerQueries server)
+      : driver_(driver), connection_(connection), server_(std::move(server)) {}
   ~TableSession() { Close(); }
   TableSession(const TableSession&) = delete;
   TableSession& operator=(const TableSession&) = delete;
@@ -61,8 +66,8 @@ class TableSession {
   // search along ITEM, and the records found, read on with next.
   bool Find(const std::wstring& assignment, bool generic);
   // "ITEM=VALUE;...": a new record with those items, the others at their
-  // column's default (NULL without one; the server's expression, such as
-  // CURRENT_TIMESTAMP, where the default is one).
+  // column's default (NULL without one; where the default is an expression,
+  // such as CURRENT_TIMESTAMP, the value the server gives it now).
   bool Add(const std::wstring& assignments);
   // "KEY=VALUE;ITEM=VALUE;...": the record found by the exact search of
   // the first pair, with the other items changed.
@@ -87,6 +92,8 @@ class TableSession {
   // The item's place among the description's memos; -1 when it is none.
   int MemoNumber(IGVItemDescription* item);
   const ColumnForm& FormOf(IGVItemDescription* item) const;
+  // Sets each item of the current record to its column's default.
+  bool SetDefaults();
   // The current record with the host's reference, given back with it.
   ovhost::HeldRecord Record();
   std::vector<std::wstring> CurrentRow();
@@ -104,7 +111,7 @@ class TableSession {
   void* table_ = nullptr;                           // one host reference
   std::vector<IGVItemDescription*> items_;          // the printed items, one reference each
   int codePage_ = 0;                                // of the record's ANSI items (ItemValues.h)
-  ColumnForms columnForms_;
+  ServerQueries server_;
   std::map<std::wstring, ColumnForm> forms_;        // by item name, of the open table
 };
 

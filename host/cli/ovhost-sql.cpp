@@ -186,10 +186,7 @@ class SqlSession {
         const bool binary = kinds[static_cast<size_t>(c - 1)] == Kind::kBinary;
         ok = CallSlot<int>(sql_, binary ? kSqlGetBLOBValue : kSqlGetValue, &value, connection_, statement,
                            static_cast<unsigned>(c), 0u) == 1;
-        if (value.IsNull()) row.push_back(L"NULL");
-        else if (binary) row.push_back(Hexadecimal(value.Bytes()));
-        else if (kinds[static_cast<size_t>(c - 1)] == Kind::kDate) row.push_back(IsoDate(value.Text()));
-        else row.push_back(Escaped(value.Text()));
+        row.push_back(value.IsNull() ? L"NULL" : CellText(kinds[static_cast<size_t>(c - 1)], value));
       }
       if (ok) printer.Add(std::move(row));
     }
@@ -243,6 +240,25 @@ class SqlSession {
     return true;
   }
 
+  // The value of an SQL expression in the form the table actions take
+  // (a text as it is, a date in ISO form, a binary in hexadecimal); *null
+  // for NULL.
+  bool Evaluate(const std::wstring& expression, std::wstring* text, bool* null) {
+    int statement = 0;
+    const std::wstring sql = L"SELECT " + expression;
+    if (CallSlot<int>(sql_, kSqlExecute, &statement, connection_, sql.c_str(), nullptr, 0u) != 1)
+      return Fail("the default's value failed");
+    const Kind kind = Kinds(statement, 1)[0];
+    ovhost::Value value;
+    bool ok = CallSlot<int>(sql_, kSqlFetch, connection_, statement, 0u) == 1 &&
+              CallSlot<int>(sql_, kind == Kind::kBinary ? kSqlGetBLOBValue : kSqlGetValue, &value,
+                            connection_, statement, 1u, 0u) == 1;
+    *null = ok && value.IsNull();
+    if (ok) *text = kind == Kind::kText ? value.Text() : CellText(kind, value);
+    CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
+    return ok || Fail("the default's value failed");
+  }
+
  private:
   bool Fail(const char* what) {
     void* error = CallSlot<void*>(sql_, kSqlGetLastError);
@@ -251,6 +267,13 @@ class SqlSession {
   }
 
   enum class Kind { kText, kBinary, kDate };
+
+  // A value that is not NULL as a column of `kind` prints.
+  static std::wstring CellText(Kind kind, const ovhost::Value& value) {
+    if (kind == Kind::kBinary) return Hexadecimal(value.Bytes());
+    if (kind == Kind::kDate) return IsoDate(value.Text());
+    return Escaped(value.Text());
+  }
 
   // How each column of a result prints, from the item types of the result's
   // description; texts when there is none.
@@ -343,9 +366,12 @@ int main(int argc, char** argv) {
     SqlSession session(sql);
     ovhost::cli::TableSession table(
         driver, &description,
-        [&session](const std::wstring& name, std::map<std::wstring, ColumnForm>* forms) {
-          return session.ColumnForms(name, forms);
-        });
+        {[&session](const std::wstring& name, std::map<std::wstring, ColumnForm>* forms) {
+           return session.ColumnForms(name, forms);
+         },
+         [&session](const std::wstring& expression, std::wstring* value, bool* null) {
+           return session.Evaluate(expression, value, null);
+         }});
     if (session.Open(&description)) {
       status = 0;
       for (const auto& [name, value] : actions) {

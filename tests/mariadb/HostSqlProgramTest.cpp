@@ -333,23 +333,27 @@ TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
 }
 
 // A new record starts from each column's default (a number, a decimal, an
-// ENUM member, a text; a TIMESTAMP's CURRENT_TIMESTAMP computed by the
-// server); an item that is named takes its value; an escaped ';' and
-// backslash are parts of the value.
+// ENUM member, a text; an expression, CURRENT_TIMESTAMP or UUID() or 1 + 1,
+// at the value the server gives it, also into a NOT NULL DATETIME that a
+// NULL would fail); an item that is named takes its value; an escaped ';'
+// and backslash are parts of the value.
 TEST_F(HostSqlProgramTest, TableActionsAddFromTheColumnDefaults) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".film (film_id SMALLINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, title VARCHAR(40) NOT NULL, "
                   L"rental_duration TINYINT UNSIGNED NOT NULL DEFAULT 3, rental_rate DECIMAL(4,2) NOT NULL DEFAULT 4.99, "
                   L"rating ENUM('G','PG','NC-17') DEFAULT 'G', city VARCHAR(20) NOT NULL DEFAULT 'Lisboa', "
-                  L"note TEXT, last_update TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-  const Outcome outcome =
-      Program("--table film --add title=A --add 'title=B\\;C\\\\D;rental_rate=0.99;rating=NC-17;note=x\\;y' "
-              "--query 'SELECT film_id, title, rental_duration, rental_rate, rating, city, note, "
-              "last_update IS NOT NULL AS stamped FROM film ORDER BY film_id'");
+                  L"note TEXT, last_update TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                  L"made DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, code CHAR(36) NOT NULL DEFAULT (UUID()), "
+                  L"twice INT NOT NULL DEFAULT (1 + 1))"));
+  const Outcome outcome = Program(
+      "--table film --add title=A --add 'title=B\\;C\\\\D;rental_rate=0.99;rating=NC-17;note=x\\;y;twice=7' "
+      "--query 'SELECT film_id, title, rental_duration, rental_rate, rating, city, note, twice, "
+      "last_update IS NOT NULL AND made IS NOT NULL AS stamped, LENGTH(code) FROM film ORDER BY film_id'");
   ASSERT_EQ(outcome.status, 0) << outcome.output;
-  EXPECT_NE(outcome.output.find("1       | A      | 3               | 4.99        | G      | Lisboa | NULL | 1\n"
-                                "2       | B;C\\\\D | 3               | 0.99        | NC-17  | Lisboa | x;y  | 1\n"
-                                "(2 rows)"),
+  EXPECT_NE(outcome.output.find(
+                "1       | A      | 3               | 4.99        | G      | Lisboa | NULL | 2     | 1       | 36\n"
+                "2       | B;C\\\\D | 3               | 0.99        | NC-17  | Lisboa | x;y  | 7     | 1       | 36\n"
+                "(2 rows)"),
             std::string::npos)
       << outcome.output;
 }
