@@ -68,12 +68,16 @@ class HostSqlProgramTest : public MySQLFixture {
   }
 
   // Runs the program with the connection arguments of the private server
-  // and `arguments` (already quoted for the shell); stdout and stderr.
+  // and `arguments` (already quoted for the shell); stdout and stderr,
+  // which hold no sanitizer's report.
   Outcome Program(const std::string& arguments) {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
-    return ovtest::RunProgram("LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
-                              "' --socket '" + server.socket + "' --user '" + server.user + "' --database " +
-                              AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1");
+    Outcome outcome = ovtest::RunProgram("LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
+                                         "' --socket '" + server.socket + "' --user '" + server.user +
+                                         "' --database " + AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1");
+    EXPECT_EQ(outcome.output.find("runtime error: "), std::string::npos) << arguments << "\n" << outcome.output;
+    EXPECT_EQ(outcome.output.find("Sanitizer"), std::string::npos) << arguments << "\n" << outcome.output;
+    return outcome;
   }
 
   // The program run with `actions`, and a text its output holds.
