@@ -80,6 +80,15 @@ class HostSqlProgramTest : public MySQLFixture {
     return outcome;
   }
 
+  // The MariaDB client's batch output of `query` (already quoted for the
+  // shell), without the column names.
+  Outcome Client(const std::string& query) {
+    const ovtest::TestServer& server = ovtest::TestServer::Get();
+    return ovtest::RunProgram("MYSQL_PWD='" + server.password + "' mariadb --no-defaults --batch --skip-column-names "
+                              "--socket '" + server.socket + "' --user '" + server.user + "' --database " +
+                              AsciiNarrow(database.c_str()) + " -e " + query + " 2>&1");
+  }
+
   // The program run with `actions`, and a text its output holds.
   struct Case {
     const char* actions;
@@ -100,6 +109,20 @@ class HostSqlProgramTest : public MySQLFixture {
 
   std::wstring database;
 };
+
+// The cells of a printed row, without the blanks that align them.
+std::vector<std::string> Cells(const std::string& line, const std::string& separator) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = line.find(separator, start);
+    std::string cell = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+    cells.push_back(cell);
+    if (end == std::string::npos) return cells;
+    start = end + separator.size();
+  }
+}
 
 // The lines of `text` from the one after `from` up to the next line that
 // starts with "(" (a row count or a pass title).
@@ -300,6 +323,19 @@ TEST_F(HostSqlProgramTest, TableActionsPrintEveryTypeAsTheQueriesDo) {
       "4  | NULL   | NULL                       | NULL                 | NULL       | NULL          | NULL | NULL",
   };
   for (const char* row : expected) EXPECT_NE(outcome.output.find(row), std::string::npos) << row << "\n" << outcome.output;
+  // The client's batch output, cell for cell (its binary in hexadecimal).
+  const Outcome client = Client(
+      "'SELECT id, cy, dc, d0, t, t3, y, dt, dt3, ts2, e, s, u, CONCAT(\"0x\", HEX(vb)) FROM every ORDER BY id'");
+  ASSERT_EQ(client.status, 0) << client.output;
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < client.output.size();) {
+    const size_t end = client.output.find('\n', start);
+    lines.push_back(client.output.substr(start, end - start));
+    start = end == std::string::npos ? client.output.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u) << client.output;
+  for (size_t row = 0; row < lines.size() && row + 2 < browse.size(); ++row)
+    EXPECT_EQ(Cells(browse[row + 2], " | "), Cells(lines[row], "\t")) << client.output;
 }
 
 // The table actions take every type in the form they print it: an add, a
