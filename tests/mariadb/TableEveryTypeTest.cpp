@@ -361,7 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Types, TableEveryTypeTest, ::testing::ValuesIn(kTypes),
                          [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.label); });
 
 // Every type as a column of one table.
-TEST_F(EveryTypeFixture, OneTableOfEveryTypeReadsAndWritesEveryValueAsTheClientReadsIt) { RoundTrip(kTypes); }
+class TableOfEveryTypeTest : public EveryTypeFixture {};
+
+TEST_F(TableOfEveryTypeTest, ReadsBothWaysAndWritesEveryValueAsTheClientReadsIt) { RoundTrip(kTypes); }
 
 // ---- Keys ----
 
@@ -410,7 +412,7 @@ const std::vector<KeyCase> kKeys = {
      L"ELT(seq % 4 + 1, 'e', 'E', '\u00e9', 'f')",
      500,
      false,
-     {{L"e", false, L"v = 'e'"}}},
+     {{L"e", false, L"v = 'e'"}, {L"e", true, L"v LIKE 'e%'"}}},
     {"Year", L"YEAR", L"2005 + seq % 2", 400, false, {{L"20060101", false, L"v = 2006", true}}},
 };
 
