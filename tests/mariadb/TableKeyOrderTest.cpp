@@ -131,8 +131,8 @@ class TableKeyOrderTest : public TableSlotsFixture {
 
   static CAny Text(const wchar_t* text) {
     CAny value;
-    value.__SetType(KSTYPE_DSTRW, 0);
-    value.m_clIntern.SetValue(text, -1);
+    value.__SetType(KSTYPE_PSTRW, 0);
+    value.m_clIntern.SetValue(text);
     return value;
   }
   static CAny Duration(long long milliseconds) {
@@ -160,7 +160,17 @@ class TableKeyOrderTest : public TableSlotsFixture {
         SCOPED_TRACE(std::string(forward ? "forward" : "backward") + (stop ? ", stopped after the matches" : ""));
         const std::vector<Met> expected = Expected(name, order, match, forward, stop);
         ASSERT_GT(expected.size(), 100u) << "more matches than one window holds";
-        EXPECT_EQ(Search(table, value, generic, forward, stop ? GV_WPF_STOP_AFTER_MATCHES : 0u), expected);
+        // Opened anew, the table's first SELECT reads a first window of 100
+        // rows: the search goes on in further windows.
+        ASSERT_EQ(Close(table, &context), 1);
+        ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+        const std::vector<Met> met = Search(table, value, generic, forward, stop ? GV_WPF_STOP_AFTER_MATCHES : 0u);
+        EXPECT_EQ(met.size(), expected.size());
+        const auto differ = std::mismatch(met.begin(), met.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(differ.first == met.end() && differ.second == expected.end())
+            << "row " << (differ.first - met.begin()) << " met "
+            << (differ.first != met.end() ? ::testing::PrintToString(*differ.first) : "nothing") << ", expected "
+            << (differ.second != expected.end() ? ::testing::PrintToString(*differ.second) : "nothing");
       }
     }
   }
