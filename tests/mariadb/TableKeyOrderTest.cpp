@@ -223,6 +223,38 @@ TEST_F(TableKeyOrderTest, InsensitiveTextKeysFindWhatTheServerMatches) {
   }
 }
 
+// A search that turns back inside its matches: read forward into a later
+// window of matches, then backward, the browse meets the same matches again,
+// found, back to the first, and then the rows before them, not found.
+TEST_F(TableKeyOrderTest, ASearchTurningBackAmongItsMatchesMeetsThemAgain) {
+  IGVTable* table = Make(L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+                         L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", 900);
+  ASSERT_NE(table, nullptr);
+  const std::wstring from = L"SELECT id FROM " + database + L".u";
+  const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+  const std::vector<int> matching = ServerIds(from + L" WHERE k = 'abc' ORDER BY k, id");
+  ASSERT_GT(matching.size(), 250u);
+  const size_t first = static_cast<size_t>(std::find(all.begin(), all.end(), matching.front()) - all.begin());
+  ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(L"abc"), 0, 1, 0u), 1) << ErrorDump(table, &context);
+  // Forward through two windows and a half.
+  const size_t ahead = 250;
+  for (size_t i = 1; i < ahead; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+  ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(matching[ahead - 1]));
+  std::vector<Met> expected;
+  for (size_t i = ahead; i-- > 0;) expected.push_back({matching[i], true});
+  for (size_t i = first; i-- > 0;) expected.push_back({all[i], false});
+  std::vector<Met> met;
+  while (Outside(table, &context, L"k") == 0 && met.size() < 2000) {
+    int found = -1;
+    EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
+                        static_cast<int*>(nullptr)),
+              1);
+    met.push_back({std::stoi(Value(table, &context, L"id")), found != 0});
+    ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+  }
+  EXPECT_EQ(met, expected);
+}
+
 // A TIME key from -838:59:59 to 838:59:59: the browse meets every row once
 // both ways in the server's order, and a search for a value below zero or
 // past 24 hours finds its rows.
