@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr unsigned short kPrimary = GV_KEY_PRIMARY | GV_KEY_UNIQUE | GV_KEY_ASCENDING;
-constexpr unsigned short kDuplicates = GV_KEY_DUPLICATES | GV_KEY_ASCENDING;
-
 class BrowseWindowIndexTest : public StatementFixture {
  protected:
   void SetUp() override {
@@ -33,9 +30,11 @@ TEST_F(BrowseWindowIndexTest, TheWindowAfterTheLastRowReadUsesTheKeysIndex) {
   } keys[] = {{L"id", "PRIMARY"}, {L"name", "name"}};
   for (const auto& key : keys) {
     SCOPED_TRACE(std::string(key.index));
-    CGVDataSourceDescription* description = DescribeTable(
-        L"W", {{L"id", 4, GV_IT_I4, kPrimary, false}, {L"name", 21, GV_IT_TEXTE, kDuplicates, true},
-               {L"qty", 4, GV_IT_I4, 0, true}});
+    // id the primary key, name a key with duplicates.
+    CGVDataSourceDescription* description =
+        DescribeTable(L"W", {{L"id", 4, GV_IT_I4, GV_KEY_PRIMARY | GV_KEY_UNIQUE | GV_KEY_ASCENDING, false},
+                             {L"name", 21, GV_IT_TEXTE, GV_KEY_DUPLICATES | GV_KEY_ASCENDING, true},
+                             {L"qty", 4, GV_IT_I4, 0, true}});
     CGVRecord* record = MakeRecord(description);
     SetInt(record, L"id", 500);
     SetText(record, L"name", L"n15");

@@ -93,17 +93,22 @@ class TableKeyOrderTest : public TableSlotsFixture {
   // of the file; `flags` as the host gives them (0x40000: stop after the
   // matches).
   std::vector<Met> Search(IGVTable* table, const CAny& value, int generic, bool forward, unsigned flags) {
-    std::vector<Met> met;
     EXPECT_EQ(TableSlotsFixture::Search(table, &context, L"k", value, generic, forward ? 1 : 0, flags), 1)
         << ErrorDump(table, &context);
+    return WalkFound(table, forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS);
+  }
+
+  // The rows met moving by `step` from the current one until out of the
+  // file, with their found state.
+  std::vector<Met> WalkFound(IGVTable* table, eGV_PARSEDIRECTION step) {
+    std::vector<Met> met;
     while (Outside(table, &context, L"k") == 0 && met.size() < 100000) {
       int found = -1;
       EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
                           static_cast<int*>(nullptr)),
                 1);
       met.push_back({std::stoi(Value(table, &context, L"id")), found != 0});
-      EXPECT_EQ(Read(table, &context, L"k", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), 1)
-          << ErrorDump(table, &context);
+      EXPECT_EQ(Read(table, &context, L"k", step), 1) << ErrorDump(table, &context);
     }
     return met;
   }
@@ -243,15 +248,7 @@ TEST_F(TableKeyOrderTest, ASearchTurningBackAmongItsMatchesMeetsThemAgain) {
   std::vector<Met> expected;
   for (size_t i = ahead; i-- > 0;) expected.push_back({matching[i], true});
   for (size_t i = first; i-- > 0;) expected.push_back({all[i], false});
-  std::vector<Met> met;
-  while (Outside(table, &context, L"k") == 0 && met.size() < 2000) {
-    int found = -1;
-    EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
-                        static_cast<int*>(nullptr)),
-              1);
-    met.push_back({std::stoi(Value(table, &context, L"id")), found != 0});
-    ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
-  }
+  const std::vector<Met> met = WalkFound(table, GV_PARSE_PREVIOUS);
   EXPECT_EQ(met, expected);
 }
 
