@@ -252,6 +252,40 @@ TEST_F(TableKeyOrderTest, ASearchTurningBackAmongItsMatchesMeetsThemAgain) {
   EXPECT_EQ(met, expected);
 }
 
+// A filter between two values of such a key: the browse meets, both ways,
+// every row the server's own comparison puts between them, once, in the
+// key's order.
+TEST_F(TableKeyOrderTest, FiltersOnSuchKeysHoldWhatTheServerComparesBetweenTheBounds) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+    const wchar_t* order;
+    const wchar_t* low;
+    const wchar_t* high;
+  } keys[] = {
+      {L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", L"CONCAT(k)", L"a", L"m"},
+      {L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+       L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", L"k", L"ABC", L"abc"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    IGVTable* table = Make(key.name, key.definition, key.values, 900);
+    ASSERT_NE(table, nullptr);
+    const CAny low = Text(key.low), high = Text(key.high);
+    ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"k", &low, 1, &high, 1,
+                        static_cast<ISQLParserInformation*>(nullptr)),
+              1)
+        << ErrorDump(table, &context);
+    const std::vector<int> ascending =
+        ServerIds(L"SELECT id FROM " + database + L"." + key.name + L" WHERE k >= '" + key.low + L"' AND k <= '" +
+                  key.high + L"' ORDER BY " + key.order + L", id");
+    ASSERT_GT(ascending.size(), 100u);
+    EXPECT_EQ(Browse(table, true), ascending);
+    EXPECT_EQ(Browse(table, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
+  }
+}
+
 // A TIME key from -838:59:59 to 838:59:59: the browse meets every row once
 // both ways in the server's order, and a search for a value below zero or
 // past 24 hours finds its rows.
