@@ -769,12 +769,16 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
   }
   m_bOutOfRange = outOfRange;
   // The user search finds every row while it has no item (bGetZTrouve).
-  if (m_bMatchesWindow && !outOfRange)
-    m_bFound = m_bRawFound = 1;
-  else if (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr)
-    m_bFound = bExistUserSearch() ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord) : TRUE;
-  else
+  // A window of the search's matches (which the internal search placed)
+  // holds found rows only.
+  if (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr) {
+    if (m_bMatchesWindow && !outOfRange)
+      m_bFound = m_bRawFound = 1;
+    else
+      m_bFound = bExistUserSearch() ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord) : TRUE;
+  } else {
     m_bFound = m_bRawFound;
+  }
   SetParseStarted();
   return done;
 }
