@@ -296,7 +296,14 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   statement->PrepareInternalSearch();
   search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
   BOOL result = TRUE;
-  if (duplicates) result = _bGotoCurrentRecord_DuplicateProcess(duplicateIndex, &direction, &count);
+  if (statement->bFetchingNextBlock() && statement->bMatchesWindow()) {
+    // The next window along the host's search's matches: the rows after
+    // (or before) the record that also meet the search's condition.
+    const CGVUserSearch& sought = statement->clGetUserSearch();
+    result = search->bAddExpression(m_pclRecord, sought.piGetItemNoRef(), GV_OP_EQ, &sought.GetValue(),
+                                    (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0, GV_OP_AND, 0);
+  }
+  if (result && duplicates) result = _bGotoCurrentRecord_DuplicateProcess(duplicateIndex, &direction, &count);
   const wchar_t* name = item->pszGetName();
   const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);

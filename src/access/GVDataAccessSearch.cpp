@@ -104,8 +104,22 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   }
   // A complete table cache holds every row already.
   const bool complete = m_pclTableCache != nullptr && m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
-  if (complete || !statement->bExistRechercheObject()) return FALSE;
+  if (complete) return FALSE;
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
+  if (statement->bMatchesWindow()) {
+    // The windows after the first held the matches only: their end is the
+    // matches' end, and the rows past them are those after (or before)
+    // the value sought, by the search's own condition.
+    statement->EndMatchesWindow();
+    const CGVUserSearch& sought = statement->clGetUserSearch();
+    const CHeldRef<CGVRecherche> own(statement->pclGetRecherche());
+    if (!own || !own->bSetRecherche(m_pclRecord, sought.piGetItemNoRef(), &sought.GetValue(), own->nGetDirection(),
+                                    (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 ? 0 : 1, 0)) {
+      *result = FALSE;
+      return TRUE;
+    }
+  }
+  if (!statement->bExistRechercheObject()) return FALSE;
   const eGV_PARSEDIRECTION continuation =
       direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT ? GV_PARSE_FIRST : GV_PARSE_LAST;
   CHeldRef<CGVRecherche> search(statement->pclGetRecherche());

@@ -286,6 +286,12 @@ class CGVStatement : public CInterf {
   void AnnuleRechercheUser();
   void DesactivateRechercheUserAndInternal();
   void PrepareInternalSearch() { m_bInternalSearchPrepared = 1; }
+  // The host's search (its item null when there is none).
+  const CGVUserSearch& clGetUserSearch() const { return m_clUserSearch; }
+  // Set while the window being read holds the host's search's matches
+  // only (m_bMatchesWindow).
+  BOOL bMatchesWindow() const { return m_bMatchesWindow; }
+  void EndMatchesWindow() { m_bMatchesWindow = 0; }
   BOOL bSetContinueParcours(eGV_PARSEDIRECTION direction);
   void _SetRecherche(CGVRecherche* search);
   void _RestaureUserSearch(const CGVUserSearch* search);
@@ -500,6 +506,10 @@ class CGVStatement : public CInterf {
                                    int ascending, CGVCommand* condition, BOOL withOrderBy, BOOL asSubQuery);
   BOOL _bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
                        int byName);
+  // Whether the ORDER BY sorts `column` by its text rather than as the
+  // column sorts by itself: a text memo of a table (an ENUM or a SET is
+  // one), whose comparisons with a text follow the text.
+  bool _bOrdersAsText(const CGVColumn* column) const;
   BOOL _FormatORDERBYList(CGVColumn* browse, int ascending, CSQLParserInfo* info, int byName,
                           GV_WRITEPARSEFLAGS flags);
   // The condition that identifies the row last read, from its values as
@@ -586,6 +596,11 @@ class CGVStatement : public CInterf {
   CGVUserSearch m_clUserSearch;
   CGVRecherche* m_pclSearch = nullptr;
   int m_bInternalSearchPrepared = 0;
+  // The rows of the window being read are the host's search's matches as
+  // the server's condition picked them (a window after the first along
+  // the matches): each is found, whatever the driver's own comparison of
+  // its value with the one sought says.
+  int m_bMatchesWindow = 0;
   CRefHashTable<int, CGVPosition*> m_clSavedPositions;
   CGVRecordCache* m_pclRecordCache = nullptr;
   CGVTableCacheIndex* m_pclTableCacheIndex = nullptr;

@@ -1115,11 +1115,21 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
   return TRUE;
 }
 
+bool CGVStatement::_bOrdersAsText(const CGVColumn* column) const {
+  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType());
+}
+
 void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* info, int byName, CTString* out,
                                       int* ascending) {
   CGVColumn* writable = const_cast<CGVColumn*>(column);
   CGVConnectionDescription* connection = pclGetConnectionNoRef();
-  if (byName) {
+  if (_bOrdersAsText(column)) {
+    // The server sorts an ENUM by member number and a SET by its bits, but
+    // compares either with a text as its text: the window's bound and its
+    // order must follow one rule, the text's in the column's collation.
+    // (For a TEXT column the order is the one its name gives.)
+    out->Set(L"CONCAT(", writable->pszGetFormatedSelectName(0), L")", nullptr);
+  } else if (byName) {
     out->Set(column->pszGetFormatedName());
   } else if (connection != nullptr && connection->bOrderByIndiceAllowed()) {
     out->Vide();

@@ -674,6 +674,17 @@ BOOL CGVStatement::_bFetchCacheDisabled(eGV_PARSEDIRECTION direction, int read, 
 BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count) {
   if (m_pclDataAccess == nullptr) return TRUE;
   _MakeOriginals();
+  // A window that ended among the host's search's matches (the first
+  // one, on the search's own condition, or one after it along them) is
+  // followed by the next of the matches only: the server's condition says
+  // which rows match, as it did for the first window. The rows past them
+  // are the search's to continue with (CGVDataAccess::_bContinueSearch).
+  // (A search on a composite key keeps the driver's comparison: its
+  // condition on a partial key is the search's own.)
+  const bool matching =
+      m_bMatchesWindow || (m_pclSearch != nullptr && m_pclSearch->eGetState() == CGVRecherche::STATE_ACTIVE);
+  m_bMatchesWindow =
+      bExistUserSearch() && !m_clUserSearch.piGetItemNoRef()->bIsComposedKey() && matching ? 1 : 0;
   m_bFetchingNextBlock = 1;
   m_pclDataAccess->UpdateLargestRowLength(nGetRowMaxLen());
   if (direction == GV_PARSE_FIRST) direction = GV_PARSE_NEXT;
@@ -758,10 +769,16 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
   }
   m_bOutOfRange = outOfRange;
   // The user search finds every row while it has no item (bGetZTrouve).
-  if (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr)
-    m_bFound = bExistUserSearch() ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord) : TRUE;
-  else
+  // A window of the search's matches (which the internal search placed)
+  // holds found rows only.
+  if (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr) {
+    if (m_bMatchesWindow && !outOfRange)
+      m_bFound = m_bRawFound = 1;
+    else
+      m_bFound = bExistUserSearch() ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord) : TRUE;
+  } else {
     m_bFound = m_bRawFound;
+  }
   SetParseStarted();
   return done;
 }

@@ -124,6 +124,7 @@ BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const wchar_t* it
   }
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
   m_bInternalSearchPrepared = 0;
+  m_bMatchesWindow = 0;
   if (!_bSetRecherche(found, value, direction, generic)) return FALSE;
   bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   return TRUE;
@@ -135,11 +136,13 @@ void CGVStatement::AnnuleRecherche() {
 
 void CGVStatement::AnnuleRechercheUser() {
   m_clUserSearch.CancelUserSearch();
+  m_bMatchesWindow = 0;
   if (!m_bInternalSearchPrepared) AnnuleRecherche();
 }
 
 void CGVStatement::DesactivateRechercheUserAndInternal() {
   m_clUserSearch.CancelUserSearch();
+  m_bMatchesWindow = 0;
   DesactivateRecherche();
   m_bInternalSearchPrepared = 0;
 }

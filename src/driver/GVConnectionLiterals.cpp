@@ -179,6 +179,46 @@ wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
   return at;
 }
 
+// The longest TIME literal of a duration: quotes, sign, the hours of the
+// largest 64-bit count of milliseconds, ":mm:ss.fff".
+constexpr size_t kDurationLiteralMost = 2 + 1 + 20 + 10;
+
+// A duration (milliseconds) as '[-]h:mm:ss.fff', the form the server reads
+// into a TIME whatever its sign and however many hours; its length.
+size_t DurationLiteral(const CAny& value, wchar_t (&out)[kDurationLiteralMost]) {
+  int64_t milliseconds = 0;
+  std::memcpy(&milliseconds, value.m_clIntern.pbyValue(), sizeof milliseconds);
+  const bool negative = milliseconds < 0;
+  // The magnitude without overflow at the smallest count.
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
+  const uint64_t hours = magnitude / 3600000;
+  const auto rest = static_cast<unsigned>(magnitude % 3600000);
+  wchar_t digits[20];
+  size_t count = 0;
+  uint64_t left = hours;
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + left % 10);
+    left /= 10;
+  } while (left != 0);
+  size_t n = 0;
+  out[n++] = L'\'';
+  if (negative) out[n++] = L'-';
+  while (count != 0) out[n++] = digits[--count];
+  const unsigned fields[] = {rest / 60000, rest / 1000 % 60};
+  for (const unsigned field : fields) {
+    out[n++] = L':';
+    out[n++] = static_cast<wchar_t>(L'0' + field / 10);
+    out[n++] = static_cast<wchar_t>(L'0' + field % 10);
+  }
+  const unsigned thousandths = rest % 1000;
+  out[n++] = L'.';
+  out[n++] = static_cast<wchar_t>(L'0' + thousandths / 100);
+  out[n++] = static_cast<wchar_t>(L'0' + thousandths / 10 % 10);
+  out[n++] = static_cast<wchar_t>(L'0' + thousandths % 10);
+  out[n++] = L'\'';
+  return n;
+}
+
 bool AllDigits(const wchar_t* text) {
   for (; *text != 0; ++text)
     if (*text < L'0' || *text > L'9') return false;
@@ -382,6 +422,14 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     case KSTYPE_DATEA:
     case KSTYPE_TIMEA:
       return _bDateToString(error, out, v, item, flag);
+    case KSTYPE_DUREE: {
+      // The server's TIME text: the duration's own digits (days, hours,
+      // minutes, seconds, milliseconds) read as a number are another time.
+      wchar_t text[kDurationLiteralMost];
+      const size_t n = DurationLiteral(*v, text);
+      out->Add(text, static_cast<long>(n));
+      return TRUE;
+    }
     case KSTYPE_DSTRW:
     case KSTYPE_CARA:
     case KSTYPE_PSTRA:

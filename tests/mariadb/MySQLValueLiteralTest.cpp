@@ -75,6 +75,35 @@ TEST_F(MySQLValueLiteralTest, ValuesBecomeLiterals) {
   }
 }
 
+// A duration is the server's TIME text, '[-]h:mm:ss.fff', for a TIME
+// column (a duration item) or none: below zero, past a day, at the TIME
+// range's ends and at the 64-bit count's (its digits read as a number were
+// another time).
+TEST_F(MySQLValueLiteralTest, DurationsAreTimeTexts) {
+  const struct {
+    int64_t milliseconds;
+    const char* literal;
+  } cases[] = {
+      {0, "'0:00:00.000'"},
+      {3723004, "'1:02:03.004'"},
+      {-1, "'-0:00:00.001'"},
+      {-1520000000, "'-422:13:20.000'"},
+      {90000000, "'25:00:00.000'"},
+      {3020399000, "'838:59:59.000'"},
+      {-3020399000, "'-838:59:59.000'"},
+      {INT64_MAX, "'2562047788015:12:55.807'"},
+      {INT64_MIN, "'-2562047788015:12:55.808'"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::to_string(test.milliseconds));
+    CDureeBase duration{test.milliseconds};
+    CAny value;
+    value.SetDUREE(&duration);
+    EXPECT_EQ(Literal(value), test.literal);
+    EXPECT_EQ(Literal(value, GV_IT_TIMELENGHT), test.literal);
+  }
+}
+
 // Integers are written by their own digits: the literal is the host's text
 // of the value, for every integer type up to its limits.
 TEST_F(MySQLValueLiteralTest, IntegersAreTheirHostTexts) {

@@ -1,0 +1,316 @@
+// Keys whose values the server orders one way and compares another, browsed
+// and searched through the host's table slots over more rows than one
+// window holds: ENUM and SET keys (sorted by the server by member number,
+// compared with a text as their text), texts in case- and accent-insensitive
+// collations searched exactly and generically (the server's = and LIKE
+// match rows whose value differs from the one sought in case, accents or
+// trailing spaces), and TIME keys below zero and past 24 hours. Each browse
+// meets every row once, both ways, in the order of the server's own
+// ORDER BY on the key's rule; each search finds every row that the server's
+// condition matches, both ways, marked found, and then goes on with the
+// rows past them, not found.
+#include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ServerRows.h"
+#include "TableSlotsFixture.h"
+#include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+
+// A row met by a browse: its id, and whether the search found it.
+struct Met {
+  int id;
+  bool found;
+  bool operator==(const Met& other) const { return id == other.id && found == other.found; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Met& met) { return out << met.id << (met.found ? "*" : ""); }
+
+class TableKeyOrderTest : public TableSlotsFixture {
+ protected:
+  void TearDown() override {
+    for (IGVTable* open : opened) EXPECT_EQ(Close(open, &context), 1);
+    TableSlotsFixture::TearDown();
+  }
+
+  // Makes `name` by `definition` (its first column `id INT PRIMARY KEY`,
+  // then the key `k`, indexed), fills it with the rows `values` gives
+  // (SQL expressions of `seq`, 1 to `count`) and opens it in place of the
+  // table open before.
+  IGVTable* Make(const std::wstring& name, const std::wstring& keyDefinition, const std::wstring& values, int count) {
+    // One table open at a time in the test's context.
+    for (IGVTable* open : opened) EXPECT_EQ(Close(open, &context), 1);
+    opened.clear();
+    const std::wstring table = database + L"." + name;
+    if (!Run(L"CREATE TABLE " + table + L" (id INT NOT NULL PRIMARY KEY, k " + keyDefinition + L", KEY (k))"))
+      return nullptr;
+    if (!Run(L"INSERT INTO " + table + L" SELECT seq, " + values + L" FROM " + database + L".seq_1_to_" + std::to_wstring(count)))
+      return nullptr;
+    IGVTable* made = Table(name);
+    if (made == nullptr) return nullptr;
+    EXPECT_EQ(Open(made, &context), 1) << ErrorDump(made, &context);
+    opened.push_back(made);
+    return made;
+  }
+
+  // The first column of each row the server gives for `sql`, as integers.
+  std::vector<int> ServerIds(const std::wstring& sql) {
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Host());
+    std::vector<int> ids;
+    if (!connection.bOpen(&local)) {
+      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
+      return ids;
+    }
+    for (const auto& row : ServerRows(&connection, AsciiNarrow(sql))) ids.push_back(std::stoi(row[0]));
+    connection.bClose(nullptr);
+    return ids;
+  }
+
+  // The ids met browsing the key from first to last (forward) or from
+  // last to first.
+  std::vector<int> Browse(IGVTable* table, bool forward) {
+    EXPECT_EQ(Read(table, &context, L"k", forward ? GV_PARSE_FIRST : GV_PARSE_LAST), 1)
+        << ErrorDump(table, &context);
+    std::vector<int> ids;
+    for (const std::wstring& id :
+         Walk(table, &context, L"k", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, L"id", 100000))
+      ids.push_back(std::stoi(id));
+    return ids;
+  }
+
+  // The rows a search for `value` on the key meets, from its first match
+  // on (forward) or from its last back, with their found state, until out
+  // of the file; `flags` as the host gives them (0x40000: stop after the
+  // matches).
+  std::vector<Met> Search(IGVTable* table, const CAny& value, int generic, bool forward, unsigned flags) {
+    EXPECT_EQ(TableSlotsFixture::Search(table, &context, L"k", value, generic, forward ? 1 : 0, flags), 1)
+        << ErrorDump(table, &context);
+    return WalkFound(table, forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS);
+  }
+
+  // The rows met moving by `step` from the current one until out of the
+  // file, with their found state.
+  std::vector<Met> WalkFound(IGVTable* table, eGV_PARSEDIRECTION step) {
+    std::vector<Met> met;
+    while (Outside(table, &context, L"k") == 0 && met.size() < 100000) {
+      int found = -1;
+      EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
+                          static_cast<int*>(nullptr)),
+                1);
+      met.push_back({std::stoi(Value(table, &context, L"id")), found != 0});
+      EXPECT_EQ(Read(table, &context, L"k", step), 1) << ErrorDump(table, &context);
+    }
+    return met;
+  }
+
+  // What a search must meet: the server's rows in the key's `order`
+  // (ascending, or descending for a backward search), from the first one
+  // that `match` (an SQL condition) selects: the matches found, then
+  // (unless `stop`) the rows past them not found.
+  std::vector<Met> Expected(const std::wstring& name, const std::wstring& order, const std::wstring& match,
+                            bool forward, bool stop) {
+    const std::wstring direction = forward ? L"" : L" DESC";
+    const std::wstring table = L"SELECT id FROM " + database + L"." + name;
+    const std::wstring orderBy = L" ORDER BY " + order + direction + L", id" + direction;
+    const std::vector<int> all = ServerIds(table + orderBy);
+    const std::vector<int> matching = ServerIds(table + L" WHERE " + match + orderBy);
+    std::vector<Met> expected;
+    for (int id : matching) expected.push_back({id, true});
+    if (stop || matching.empty()) return expected;
+    // The matches are consecutive in the key's order: the rows past the
+    // last of them follow.
+    const auto last = std::find(all.begin(), all.end(), matching.back());
+    for (auto it = last + 1; it != all.end(); ++it) expected.push_back({*it, false});
+    return expected;
+  }
+
+  static CAny Text(const wchar_t* text) {
+    CAny value;
+    value.__SetType(KSTYPE_PSTRW, 0);
+    value.m_clIntern.SetValue(text);
+    return value;
+  }
+  static CAny Duration(long long milliseconds) {
+    CDureeBase duration{milliseconds};
+    CAny value;
+    value.SetDUREE(&duration);
+    return value;
+  }
+
+  // Every browse both ways against the server's `order`, and a count.
+  void ExpectBrowses(IGVTable* table, const std::wstring& name, const std::wstring& order, int count) {
+    const std::vector<int> ascending =
+        ServerIds(L"SELECT id FROM " + database + L"." + name + L" ORDER BY " + order + L", id");
+    ASSERT_EQ(ascending.size(), static_cast<size_t>(count));
+    EXPECT_EQ(Browse(table, true), ascending);
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    EXPECT_EQ(Browse(table, false), descending);
+  }
+
+  // A search both ways, stopped after the matches and going on past them.
+  void ExpectSearches(IGVTable* table, const std::wstring& name, const std::wstring& order, const CAny& value,
+                      int generic, const std::wstring& match) {
+    for (const bool forward : {true, false}) {
+      for (const bool stop : {true, false}) {
+        SCOPED_TRACE(std::string(forward ? "forward" : "backward") + (stop ? ", stopped after the matches" : ""));
+        const std::vector<Met> expected = Expected(name, order, match, forward, stop);
+        ASSERT_GT(expected.size(), 100u) << "more matches than one window holds";
+        // Opened anew, the table's first SELECT reads a first window of 100
+        // rows: the search goes on in further windows.
+        ASSERT_EQ(Close(table, &context), 1);
+        ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+        const std::vector<Met> met = Search(table, value, generic, forward, stop ? GV_WPF_STOP_AFTER_MATCHES : 0u);
+        EXPECT_EQ(met.size(), expected.size());
+        const auto differ = std::mismatch(met.begin(), met.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(differ.first == met.end() && differ.second == expected.end())
+            << "row " << (differ.first - met.begin()) << " met "
+            << (differ.first != met.end() ? ::testing::PrintToString(*differ.first) : "nothing") << ", expected "
+            << (differ.second != expected.end() ? ::testing::PrintToString(*differ.second) : "nothing");
+      }
+    }
+  }
+
+  ovhost::Context context{31, 1};
+  std::vector<IGVTable*> opened;
+};
+
+// An ENUM key whose members are not in text order, and a SET key: the
+// browse meets every row once both ways in the order of their texts (the
+// order the server's comparison with a text follows), and a search for a
+// member finds all of its rows.
+TEST_F(TableKeyOrderTest, EnumAndSetKeysBrowseAndSearchByTheirText) {
+  IGVTable* enums = Make(L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", 600);
+  ASSERT_NE(enums, nullptr);
+  ExpectBrowses(enums, L"e", L"CONCAT(k)", 600);
+  for (const wchar_t* member : {L"z", L"a", L"m"}) {
+    SCOPED_TRACE(AsciiNarrow(member));
+    ExpectSearches(enums, L"e", L"CONCAT(k)", Text(member), 0, L"k = '" + std::wstring(member) + L"'");
+  }
+  IGVTable* sets = Make(L"s", L"SET('x','b','m')",
+                        L"ELT(seq % 8 + 1, '', 'x', 'b', 'x,b', 'm', 'x,m', 'b,m', 'x,b,m')", 1000);
+  ASSERT_NE(sets, nullptr);
+  ExpectBrowses(sets, L"s", L"CONCAT(k)", 1000);
+  ExpectSearches(sets, L"s", L"CONCAT(k)", Text(L"x,b"), 0, L"k = 'x,b'");
+  ExpectSearches(sets, L"s", L"CONCAT(k)", Text(L"x"), 1, L"k LIKE 'x%'");
+}
+
+// Texts in case- and accent-insensitive collations: an exact search finds
+// every row the server's = matches ('abc', 'ABC', 'àbc', 'abc '), a generic
+// one every row its LIKE matches, over several windows, both ways.
+TEST_F(TableKeyOrderTest, InsensitiveTextKeysFindWhatTheServerMatches) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+  } keys[] = {
+      {L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+       L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')"},
+      {L"l", L"VARCHAR(20) CHARACTER SET latin1 COLLATE latin1_swedish_ci",
+       L"ELT(seq % 5 + 1, 'abc', 'ABC', _latin1 X'C16263', 'abc ', 'abd')"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    IGVTable* table = Make(key.name, key.definition, key.values, 900);
+    ASSERT_NE(table, nullptr);
+    ExpectBrowses(table, key.name, L"k", 900);
+    ExpectSearches(table, key.name, L"k", Text(L"abc"), 0, L"k = 'abc'");
+    ExpectSearches(table, key.name, L"k", Text(L"ab"), 1, L"k LIKE 'ab%'");
+  }
+}
+
+// A search that turns back inside its matches: read forward into a later
+// window of matches, then backward, the browse meets the same matches again,
+// found, back to the first, and then the rows before them, not found.
+TEST_F(TableKeyOrderTest, ASearchTurningBackAmongItsMatchesMeetsThemAgain) {
+  IGVTable* table = Make(L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+                         L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", 900);
+  ASSERT_NE(table, nullptr);
+  const std::wstring from = L"SELECT id FROM " + database + L".u";
+  const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+  const std::vector<int> matching = ServerIds(from + L" WHERE k = 'abc' ORDER BY k, id");
+  ASSERT_GT(matching.size(), 250u);
+  const size_t first = static_cast<size_t>(std::find(all.begin(), all.end(), matching.front()) - all.begin());
+  ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(L"abc"), 0, 1, 0u), 1) << ErrorDump(table, &context);
+  // Forward through two windows and a half.
+  const size_t ahead = 250;
+  for (size_t i = 1; i < ahead; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+  ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(matching[ahead - 1]));
+  std::vector<Met> expected;
+  for (size_t i = ahead; i-- > 0;) expected.push_back({matching[i], true});
+  for (size_t i = first; i-- > 0;) expected.push_back({all[i], false});
+  const std::vector<Met> met = WalkFound(table, GV_PARSE_PREVIOUS);
+  EXPECT_EQ(met, expected);
+}
+
+// A filter between two values of such a key: the browse meets, both ways,
+// every row the server's own comparison puts between them, once, in the
+// key's order.
+TEST_F(TableKeyOrderTest, FiltersOnSuchKeysHoldWhatTheServerComparesBetweenTheBounds) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+    const wchar_t* order;
+    const wchar_t* low;
+    const wchar_t* high;
+  } keys[] = {
+      {L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", L"CONCAT(k)", L"a", L"m"},
+      {L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+       L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", L"k", L"ABC", L"abc"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    IGVTable* table = Make(key.name, key.definition, key.values, 900);
+    ASSERT_NE(table, nullptr);
+    const CAny low = Text(key.low), high = Text(key.high);
+    ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"k", &low, 1, &high, 1,
+                        static_cast<ISQLParserInformation*>(nullptr)),
+              1)
+        << ErrorDump(table, &context);
+    const std::vector<int> ascending =
+        ServerIds(L"SELECT id FROM " + database + L"." + key.name + L" WHERE k >= '" + key.low + L"' AND k <= '" +
+                  key.high + L"' ORDER BY " + key.order + L", id");
+    ASSERT_GT(ascending.size(), 100u);
+    EXPECT_EQ(Browse(table, true), ascending);
+    EXPECT_EQ(Browse(table, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
+  }
+}
+
+// A TIME key from -838:59:59 to 838:59:59: the browse meets every row once
+// both ways in the server's order, and a search for a value below zero or
+// past 24 hours finds its rows.
+TEST_F(TableKeyOrderTest, TimeKeysBelowZeroAndPastADayKeepTheirOrder) {
+  IGVTable* table = Make(L"t", L"TIME",
+                         L"CASE seq WHEN 1 THEN '-838:59:59' WHEN 2 THEN '838:59:59' "
+                         L"ELSE SEC_TO_TIME((CAST(seq * 7919 % 6041 AS SIGNED) - 3020) * 1000) END",
+                         1000);
+  ASSERT_NE(table, nullptr);
+  ExpectBrowses(table, L"t", L"k", 1000);
+  const long long hour = 3600 * 1000LL;
+  const struct {
+    long long milliseconds;
+    const wchar_t* text;
+  } sought[] = {{-838 * hour - 59 * 60000 - 59000, L"-838:59:59"}, {-25 * hour, L"-25:00:00"},
+                {30 * hour, L"30:00:00"}, {838 * hour + 59 * 60000 + 59000, L"838:59:59"}};
+  int more = 10000;
+  for (const auto& time : sought) {
+    SCOPED_TRACE(AsciiNarrow(time.text));
+    // More rows of the value than one window holds.
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L".t SELECT " + std::to_wstring(more) + L" + seq, '" + time.text +
+                    L"' FROM " + database + L".seq_1_to_150"));
+    more += 1000;
+    ExpectSearches(table, L"t", L"k", Duration(time.milliseconds), 0, L"k = '" + std::wstring(time.text) + L"'");
+  }
+}
+
+}  // namespace
