@@ -9,7 +9,8 @@
 // - keys whose order or comparison is the server's own (ENUM, SET, TIME
 //   below zero and past 24 hours, texts in case-insensitive collations,
 //   YEAR): every row met once, in the server's `ORDER BY key, id` order both
-//   ways, and every row the server's `=` or `LIKE` matches found once;
+//   ways (ENUM and SET by their text), and every row the server's `=` or
+//   `LIKE` matches found once;
 // - date, date-time and time items that hold no value their column can
 //   store: refused before anything is sent, naming the item.
 #include <gtest/gtest.h>
@@ -385,6 +386,9 @@ struct KeyCase {
   int rows;
   bool browse;
   std::vector<KeySearch> searches;
+  // The server's order of the key as the table browses it: ENUM and SET
+  // keys browse by their text, not by their members' numbers.
+  const wchar_t* order = L"v";
 };
 
 const std::vector<KeyCase> kKeys = {
@@ -393,13 +397,15 @@ const std::vector<KeyCase> kKeys = {
      L"ELT(seq % 3 + 1, 'z', 'a', 'm')",
      300,
      true,
-     {{L"a", false, L"v = 'a'"}}},
+     {{L"a", false, L"v = 'a'"}},
+     L"CONCAT(v)"},
     {"Set",
      L"SET('x','y','z') CHARACTER SET utf8mb4",
      L"ELT(seq % 5 + 1, 'z', 'x,y', 'y', 'x', 'x,z')",
      300,
      true,
-     {}},
+     {},
+     L"CONCAT(v)"},
     {"TimeBelowZeroAndPast24Hours", L"TIME", L"SEC_TO_TIME((CAST(seq AS SIGNED) % 97 - 48) * 40000 + CAST(seq AS SIGNED) % 7)", 300, true, {}},
     {"TextCaseInsensitiveUtf8mb4",
      L"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
@@ -435,7 +441,7 @@ TEST_P(TableEveryKeyTest, MeetsEveryRowOnceInTheServersOrderAndFindsWhatTheServe
   ASSERT_NE(keyed, nullptr);
   const size_t limit = static_cast<size_t>(c.rows) * 2;
   if (c.browse) {
-    const RowList forward = Client(L"SELECT id, v FROM " + table + L" ORDER BY v, id");
+    const RowList forward = Client(L"SELECT id, v FROM " + table + L" ORDER BY " + c.order + L", id");
     std::string difference = Difference(forward, Browse(keyed, L"v", false, limit));
     EXPECT_EQ(difference, "") << Label() << " browsed first to last";
     const RowList backward(forward.rbegin(), forward.rend());
