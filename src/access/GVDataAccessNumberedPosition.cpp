@@ -77,6 +77,8 @@ BOOL CGVDataAccess::_bGetPosition(int* number, const wchar_t* item, eGVPOSITION)
   }
   position->SetItem(item);
   CGVStatement* found = _pclFindStatement(item);
+  // A number with nowhere to go makes no browse along the item.
+  if (found == nullptr && !_bGiven(number)) return FALSE;
   CHeldRef<CGVStatement> statement(found != nullptr ? found : _pclInitStatement(item));
   if (!statement) {
     _ReportUserError(GV_ERRORTYPE_GENERAL, kSiteNoStatementForPosition, kUserErrorNoCurrentRecord, item,

@@ -3,6 +3,7 @@
 #include <ov/TabValParser.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -272,6 +273,15 @@ CGVColumnSQL* CGVStatementSQL::pclGetGVColumnSQL(int n) {
   if (m_pclTabColumn == nullptr && !_bInitTabGVColumn()) return nullptr;
   if (m_pclTabColumn == nullptr) return nullptr;
   return &m_pclTabColumn[n];
+}
+
+CGVColumnSQL* CGVStatementSQL::pclGetNumberedColumn(unsigned int number) {
+  if (number > static_cast<unsigned>(INT_MAX)) {
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassStatement, kSiteColumnAbove, m_pclCnx,
+                         kUserErrorColumnAbove, number, m_nColumnCount);
+    return nullptr;
+  }
+  return pclGetGVColumnSQL(static_cast<int>(number) - 1);
 }
 
 const wchar_t* CGVStatementSQL::_pszGetColumnName(unsigned int n) {

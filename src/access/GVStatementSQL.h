@@ -134,6 +134,11 @@ class CGVStatementSQL : public CInterf {
   // The description of column n (from 0), built on the first request; null
   // on failure (user error 50 at or above the count, 51 below 0).
   CGVColumnSQL* pclGetGVColumnSQL(int n);
+  // The description of the column that a host's column number (from 1)
+  // stands for, as pclGetGVColumnSQL answers for the number minus 1; a
+  // number past what an int holds is outside the result, and user error 50
+  // reports it as given.
+  CGVColumnSQL* pclGetNumberedColumn(unsigned int number);
   // Column n's name; null when there is none.
   const wchar_t* _pszGetColumnName(unsigned int n);
   // Column n's native type; 0 when there is none.

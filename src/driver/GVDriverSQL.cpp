@@ -383,7 +383,7 @@ int CGVDriverSQL::bGetColumnName(CAny* name, int, int handle, unsigned int colum
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
       // A column outside the result first.
-      return statement->pclGetGVColumnSQL(static_cast<int>(column - 1)) != nullptr && _bGiven(name) &&
+      return statement->pclGetNumberedColumn(column) != nullptr && _bGiven(name) &&
                      statement->bGetColumnName(name, column - 1, flags)
                  ? 1
                  : 0;
@@ -414,7 +414,7 @@ int CGVDriverSQL::bGetRow(CAny* row, int, int handle, const wchar_t* separator, 
 int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->pclGetGVColumnSQL(static_cast<int>(column - 1)) != nullptr && _bGiven(value) &&
+      return statement->pclGetNumberedColumn(column) != nullptr && _bGiven(value) &&
                      statement->bGetValue(value, column - 1, flags)
                  ? 1
                  : 0;
@@ -425,7 +425,7 @@ int CGVDriverSQL::bGetValue(CAny* value, int, int handle, unsigned int column, u
 int CGVDriverSQL::bGetBLOBValue(CAny* value, int, int handle, unsigned int column, unsigned int flags) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _WithStatement(handle, 0, [&](CGVStatementSQL* statement) {
-      return statement->pclGetGVColumnSQL(static_cast<int>(column - 1)) != nullptr && _bGiven(value) &&
+      return statement->pclGetNumberedColumn(column) != nullptr && _bGiven(value) &&
                      statement->bGetBLOBValue(value, column - 1, flags)
                  ? 1
                  : 0;

@@ -272,8 +272,9 @@ int CGVDriver::bGetProviderList(CAny*) {
 int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDescription* host) {
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
-      // The open's error first; past it both are read on every path.
-      if (!connection->bOpen(m_pclError) || !_bGiven(exists) || !_bGiven(table)) return 0;
+      // The open's error first, then the name's; the back end's own test
+      // refuses a missing flag once the name is found to name a table.
+      if (!connection->bOpen(m_pclError) || !_bGiven(table)) return 0;
       return _bTableExists(exists, table, connection);
     });
   });

@@ -31,13 +31,14 @@ CGVDataSourceDescription* CGVDriver::_pclGetTableDesc(const wchar_t* table,
 }
 
 int CGVDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnectionDescription* connection) {
+  if (!_bGiven(exists)) return 0;
   CRecursiveLockGuard lock(m_gstDriverCriticalSection);
   const CHeldRef<CGVDataSourceDescription> description(_pclGetTableDesc(table, connection));
   if (description) {
-    if (exists != nullptr) *exists = 1;
+    *exists = 1;
     return 1;
   }
-  if (exists != nullptr) *exists = 0;
+  *exists = 0;
   return m_pclError != nullptr && m_pclError->nGetUserErrorCode() == kUserErrorTableNotFound ? 1 : 0;
 }
 

@@ -22,6 +22,9 @@ namespace {
 constexpr unsigned kMessageClientVersion = 3355;
 // The server's "table does not exist".
 constexpr DWORD kServerErrorNoSuchTable = 1146;
+// Site (driver class) of a table's existence asked by a name that can name
+// no table.
+constexpr int kSiteNameOfNoTable = 13;
 
 }  // namespace
 
@@ -93,6 +96,16 @@ int CMySQLDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnection
   CGVError* error = pclGetError();
   CTString name;
   if (!connection->bFormatTableName(error, table, &name)) return 0;
+  // A name that can name no table (an empty part, a part too many) is
+  // refused as its description is, before the flag is looked at.
+  CTString database;
+  CTString own;
+  if (!connection->bSplitTableName(table, &database, &own)) {
+    _AddReport(GV_ERRORTYPE_GENERAL, kDebugClassDriver, kSiteNameOfNoTable, table, kUserErrorTableNotFound,
+               table);
+    return 0;
+  }
+  if (!_bGiven(exists)) return 0;
   CGVDriverSQL* driverSQL = pclGetDriverSQL();
   if (driverSQL == nullptr) {
     g_SetErrorNoMemory(error);
@@ -102,7 +115,7 @@ int CMySQLDriver::_bTableExists(int* exists, const wchar_t* table, CGVConnection
   CGVStatementSQL* statement = nullptr;
   const int ran = driverSQL->bExecute(error, &statement, connection, text.pszGet(), nullptr, 0);
   driverSQL->ReleaseStatement(statement);
-  if (exists != nullptr) *exists = ran ? 1 : 0;
+  *exists = ran ? 1 : 0;
   if (ran) return 1;
   return error != nullptr && error->dwGetDataBaseErrorCode() == kServerErrorNoSuchTable ? 1 : 0;
 }

@@ -205,12 +205,18 @@ class CGVItemDescription : public IGVItemDescription {
   // What slot 32 answers for an item of exactly this class (slot 9 then
   // answers the element size).
   int nGetOwnOffset(int element) const { return g_nElementOffset(m_nOffset, element, m_nItemSize); }
+  // The same sum in 64 bits, before it is held to an int: whoever places
+  // the element with it gives no place past what an int holds.
+  int64_t llGetOwnElementAt(int element) const { return g_llElementAt(m_nOffset, element, m_nItemSize); }
   // offset + element x size, or -1 where that passes what an int holds:
   // an element so far off lies in no record, and a negative offset places
   // nothing.
   static int g_nElementOffset(int offset, int element, int size) {
-    const int64_t at = static_cast<int64_t>(offset) + static_cast<int64_t>(element) * size;
+    const int64_t at = g_llElementAt(offset, element, size);
     return at < INT_MIN || at > INT_MAX ? -1 : static_cast<int>(at);
+  }
+  static int64_t g_llElementAt(int offset, int element, int size) {
+    return static_cast<int64_t>(offset) + static_cast<int64_t>(element) * size;
   }
   void SetSubItemRecordIndice(int indice) { m_nSubItemRecordIndice = indice; }
   unsigned short wGetKeyFlags() const { return m_wKeyFlags; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -59,24 +60,29 @@ constexpr std::array<uint8_t, GV_IT_LAST + 1> kItemReadSize = [] {
 }();
 
 // An item's layout answers, through its slots or from the driver's own
-// class's fields.
+// class's fields. An element's offset: the slot's answer (-1 where the
+// element has no place), or the driver's own 64-bit sum, which
+// ElementPlace holds to an int as the slot does.
 struct SSlotLayout {
   IGVItemDescription* item;
   int nSize() const { return item->nGetItemSize(); }
   int nDimension() const { return item->nGetDimension(); }
-  int nOffset(int element) const { return item->nGetOffset(element); }
+  int64_t llOffset(int element) const { return item->nGetOffset(element); }
 };
 struct SOwnLayout {
   CGVItemDescription* item;
   int nSize() const { return item->CGVItemDescription::nGetItemSize(); }
   int nDimension() const { return item->CGVItemDescription::nGetDimension(); }
-  int nOffset(int element) const { return item->nGetOwnOffset(element); }
+  int64_t llOffset(int element) const { return item->llGetOwnElementAt(element); }
 };
 
-// Element `element` (the whole item for a negative one) in a value area of
-// `area` bytes: its bytes and size, or null when it does not lie inside.
-template <class Bytes, class Layout>
-Bytes* ElementIn(Bytes* values, uint32_t area, const Layout& layout, int element, uint32_t* size) {
+// Where element `element` (the whole item for a negative one) lies in a
+// value area of `area` bytes: its offset, with its size in `size`, or -1
+// when it does not lie inside. Inline wherever it is used: it is on the
+// path of every item read.
+template <class Layout>
+[[gnu::always_inline]] inline int64_t ElementPlace(uint32_t area, const Layout& layout, int element,
+                                                   uint32_t* size) {
   const int64_t elementSize = layout.nSize();
   // The dimension counts only for the whole item (a negative element).
   int64_t bytes = elementSize;
@@ -84,10 +90,23 @@ Bytes* ElementIn(Bytes* values, uint32_t area, const Layout& layout, int element
     const int64_t dimension = layout.nDimension();
     bytes = elementSize * (dimension > 0 ? dimension : 1);
   }
-  const int64_t offset = layout.nOffset(element < 0 ? 0 : element);
-  if (elementSize <= 0 || offset < 0 || offset + bytes > static_cast<int64_t>(area)) return nullptr;
+  // An offset below 0 or past what an int holds places nothing
+  // (CGVItemDescription::g_nElementOffset): one unsigned comparison for both.
+  const int64_t offset = layout.llOffset(element < 0 ? 0 : element);
+  if (elementSize <= 0 || static_cast<uint64_t>(offset) > static_cast<uint64_t>(INT_MAX) ||
+      offset + bytes > static_cast<int64_t>(area))
+    return -1;
   if (size != nullptr) *size = static_cast<uint32_t>(bytes);
-  return values + offset;
+  return offset;
+}
+
+// The element's bytes (ElementPlace) and size, or null when it does not lie
+// inside.
+template <class Bytes, class Layout>
+[[gnu::always_inline]] inline Bytes* ElementIn(Bytes* values, uint32_t area, const Layout& layout,
+                                               int element, uint32_t* size) {
+  const int64_t offset = ElementPlace(area, layout, element, size);
+  return offset < 0 ? nullptr : values + offset;
 }
 
 // The UTF-16 units of a Unicode item, read where they lie (the area may be
@@ -840,15 +859,17 @@ constexpr std::array<ReadElementFn, GV_IT_LAST + 1> kElementReaders =
 BOOL CGVZBRecord::GetItemValue(CAny* value, IGVItemDescription* item, int element, CGVError* error) const {
   // The driver's own item class answers the layout slots (element size,
   // dimension, offset, type) straight from its fields: one element of an
-  // item of exactly that class is read here, as ElementIn places it,
+  // item of exactly that class is read here, as ElementPlace places it,
   // without the slot calls; the whole item, or an item of any other class,
   // the general way.
   CGVItemDescription* const own = g_pclOwnItem(item);
-  if (own == nullptr || m_pbyValues == nullptr || element < 0)
-    return ReadItem(*this, value, item, own, element, error);
+  if (own == nullptr || element < 0) return ReadItem(*this, value, item, own, element, error);
+  // A record without a block has a value area of 0 bytes (_Free): no
+  // element lies inside it, so it needs no test of its own.
   uint32_t s = 0;
-  const uint8_t* const bytes = ElementIn(m_pbyValues, nGetValuesSize(), SOwnLayout{own}, element, &s);
-  if (bytes == nullptr) return FALSE;
+  const int64_t offset = ElementPlace(nGetValuesSize(), SOwnLayout{own}, element, &s);
+  if (offset < 0) return FALSE;
+  const uint8_t* const bytes = m_pbyValues + offset;
   const int type = own->CGVItemDescription::eGVGetItemType();
   if (static_cast<unsigned>(type) > GV_IT_LAST) return ReadElement(value, item, type, bytes, s, error);
   return kElementReaders[static_cast<size_t>(type)](value, item, type, bytes, s, error);

@@ -54,6 +54,8 @@ struct Case {
   // The server's error number the answer carries; 0: none looked at.
   unsigned server = 0;
   Reported reported = kEverywhere;
+  // A text the error's message holds; null: none looked at.
+  const wchar_t* says = nullptr;
 };
 
 class HostEntryRefusalTest : public DriverSQLFixture {
@@ -124,6 +126,11 @@ class HostEntryRefusalTest : public DriverSQLFixture {
         }
         if (k.server != 0) {
           EXPECT_EQ(error->dwGetDataBaseErrorCode(), k.server) << AsciiLabel(error->StringDump().pszGet());
+        }
+        if (k.says != nullptr) {
+          EXPECT_NE(std::wstring(error->pszGetError() != nullptr ? error->pszGetError() : L"").find(k.says),
+                    std::wstring::npos)
+              << AsciiLabel(error->StringDump().pszGet());
         }
         EXPECT_NE(std::wstring(error->pszGetError() != nullptr ? error->pszGetError() : L""), L"");
       }
@@ -238,6 +245,15 @@ TEST_F(HostEntryRefusalTest, DriverSlots) {
        kUserErrorInvalidParameter},
       {"bTableExists host", [&] { return call(ds::kTableExists, &flag, L"items", Null<HostDescription>()); }, kRefused,
        kUserErrorInvalidParameter},
+      {"bTableExists flag (a name that can name no table first)",
+       [&] { return call(ds::kTableExists, Null<int>(), L"x.items.c", host); }, kRefused,
+       kUserErrorTableNotFound},
+      {"bTableExists of a name that can name no table (the flag not written)",
+       [&] {
+         flag = 7;
+         return call(ds::kTableExists, &flag, L".items", host) + (flag == 7 ? 0 : 100);
+       },
+       kRefused, kUserErrorTableNotFound},
       {"bTableExists flag (the open fails first)",
        [&] { return call(ds::kTableExists, Null<int>(), L"items", refused); }, kRefused, kNoError, kAccessDenied},
       {"bTableExists name (the open fails first)",
@@ -379,10 +395,19 @@ TEST_F(HostEntryRefusalTest, SQLFunctionSlots) {
        [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 0u, 0u); }, kRefused, kUserErrorColumnNegative},
       {"bGetValue value (a column number past what an int holds: outside the result)",
        [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 0x80000000u, 0u); }, kRefused, kUserErrorColumnAbove},
+      {"bGetValue value (the largest column number: outside the result, reported as given)",
+       [&] { return call(kSqlGetValue, Null<CAny>(), c, s, 0xFFFFFFFFu, 0u); }, kRefused,
+       kUserErrorColumnAbove, 0, kEverywhere, L"Column 4294967295 does not exist"},
+      {"bGetColumnName (a column number past what an int holds, reported as given)",
+       [&] { return call(kSqlGetColumnName, &value, c, s, 0x80000001u, 0u); }, kRefused,
+       kUserErrorColumnAbove, 0, kEverywhere, L"Column 2147483649 does not exist"},
       {"bGetBLOBValue value", [&] { return call(kSqlGetBLOBValue, Null<CAny>(), c, s, 1u, 0u); }, kRefused,
        kUserErrorInvalidParameter},
       {"bGetBLOBValue value (a column outside the result first)",
        [&] { return call(kSqlGetBLOBValue, Null<CAny>(), c, s, 3u, 0u); }, kRefused, kUserErrorColumnAbove},
+      {"bGetBLOBValue (a column number past what an int holds, reported as given)",
+       [&] { return call(kSqlGetBLOBValue, &value, c, s, 0xFFFFFFFEu, 0u); }, kRefused,
+       kUserErrorColumnAbove, 0, kEverywhere, L"Column 4294967294 does not exist"},
       {"bTrsBegin reserved", [&] { return call(kSqlTrsBegin, Null<int>(), c, 0u) + call(kSqlTrsRollBack, c, 0, 0u); },
        2, kNoError},
       {"bSQLBloqueTable name (outside a transaction)",
@@ -528,21 +553,35 @@ TEST_F(HostEntryRefusalTest, TableSlots) {
   EXPECT_EQ(state, 0u);
 }
 
-// A search without a value on a known item is refused before the browse
-// changes: no browse along the item is made (the table keeps the one it
-// had), so a later question about that item finds none.
-TEST_F(HostEntryRefusalTest, ASearchWithoutAValueMakesNoBrowse) {
+// A search without a value, or a position saved without a number to write,
+// on a known item is refused before the browse changes: no browse along the
+// item is made (the table keeps the one it had), so a later question about
+// that item finds none.
+TEST_F(HostEntryRefusalTest, ARefusalForANullMakesNoBrowse) {
   IGVContext* c = In();
   eGV_LOCKTYPE granted{};
-  int outside = 0;
+  const struct {
+    const char* name;
+    std::function<int()> call;
+  } cases[] = {
+      {"bZRecherche without a value",
+       [&] {
+         return Slot<int>(ts::kTableRecherche, c, L"name", Null<const CAny>(), 0, 1,
+                          static_cast<eGV_LOCKTYPE>(0), &granted, 1, 0u);
+       }},
+      {"bZSauvePosition without a number",
+       [&] { return Slot<int>(ts::kTableSauvePosition, c, L"name", Null<int>(), 0u); }},
+  };
   const auto contextError = [&] { return static_cast<CGVError*>(Slot<IGVError*>(ts::kTableGetLastError, c)); };
-  EXPECT_EQ(Slot<int>(ts::kTableRecherche, c, L"name", Null<const CAny>(), 0, 1, static_cast<eGV_LOCKTYPE>(0),
-                      &granted, 1, 0u),
-            0);
-  EXPECT_EQ(contextError()->nGetUserErrorCode(), kUserErrorInvalidParameter);
-  EXPECT_EQ(Slot<int>(ts::kTableEnDehors, c, L"name", &outside), 0);
-  EXPECT_EQ(contextError()->nGetUserErrorCode(), kUserErrorNoStatement) << "no browse along name was made";
-  EXPECT_EQ(Slot<int>(ts::kTableEnDehors, c, L"id", &outside), 1) << "the browse along id is still there";
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    int outside = 0;
+    EXPECT_EQ(k.call(), 0);
+    EXPECT_EQ(contextError()->nGetUserErrorCode(), kUserErrorInvalidParameter);
+    EXPECT_EQ(Slot<int>(ts::kTableEnDehors, c, L"name", &outside), 0);
+    EXPECT_EQ(contextError()->nGetUserErrorCode(), kUserErrorNoStatement) << "no browse along name was made";
+    EXPECT_EQ(Slot<int>(ts::kTableEnDehors, c, L"id", &outside), 1) << "the browse along id is still there";
+  }
 }
 
 // A description whose record is smaller than its items need (the host did

@@ -405,6 +405,8 @@ TEST_F(ZBRecordTest, AValueTheItemCannotTakeIsRefusedAndTheItemKept) {
   EXPECT_EQ(UserError(), kUserErrorConversion);
 }
 
+// An item that does not lie inside the value area, or any item of a record
+// that has no block yet (no value area at all), is neither read nor written.
 TEST_F(ZBRecordTest, AnItemOutsideTheValueAreaIsNeitherReadNorWritten) {
   auto record = Record(4, 1);
   CGVItemDescription* beyond = Item(GV_IT_I8, 8, 0, 0);
@@ -413,6 +415,15 @@ TEST_F(ZBRecordTest, AnItemOutsideTheValueAreaIsNeitherReadNorWritten) {
   value.SetI8(1);
   EXPECT_FALSE(record->SetItemValue(beyond, &value, 0));
   EXPECT_EQ(Bytes(record->pbyGetValues(), 4), std::string(4, '\0'));
+  CAny read;
+  EXPECT_FALSE(record->GetItemValue(&read, beyond, 0, error));
+
+  CGVZBRecord unsized;
+  CGVItemDescription* first = Item(GV_IT_I4, 4, 0, 0);
+  EXPECT_EQ(unsized.pbyGetItemValue(first, 0), nullptr);
+  EXPECT_FALSE(unsized.GetItemValue(&read, first, 0, error));
+  EXPECT_FALSE(unsized.GetItemValue(&read, first, -1, error));
+  EXPECT_FALSE(unsized.SetItemValue(first, &value, 0));
 }
 
 // An item of a class derived from the driver's, which the record asks
