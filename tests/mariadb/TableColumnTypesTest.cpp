@@ -285,8 +285,8 @@ TEST_F(TableColumnTypesTest, AnExactSearchOnAYearKeyFindsEveryRowOfTheYear) {
 // ---- Dates and times that name no day or time ----
 
 // A date or date-time item holding no day or time of the calendar is
-// refused naming the item before anything is sent: an add, a modify and an
-// exact search.
+// refused naming the item before anything is sent: an add, a modify, an
+// exact search and a filter's bound.
 TEST_F(TableColumnTypesTest, ADateNoCalendarHoldsIsRefusedNamingItsItem) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".days (id INT PRIMARY KEY, d DATE NULL, dt DATETIME(3) NULL, KEY (d))"));
   ASSERT_TRUE(Run(L"INSERT INTO " + database + L".days VALUES (1, '2024-01-31', '2024-01-31 12:00:00.000')"));
@@ -334,10 +334,15 @@ TEST_F(TableColumnTypesTest, ADateNoCalendarHoldsIsRefusedNamingItsItem) {
       EXPECT_EQ(UserError(table, &context), kUserErrorNoCalendarValue) << ErrorDump(table, &context);
       EXPECT_EQ(Query(L"SELECT id, d, dt FROM days ORDER BY id"), before) << "nothing was sent";
     }
-    // A search for such a day.
+    // A search for such a day, and a filter from it: refused when the
+    // browse would send it.
     CAny value;
     value.SetDATEA("20240231");
     EXPECT_EQ(Search(table, &context, L"d", value, 0, 1, GV_WPF_STOP_AFTER_MATCHES), 0);
+    EXPECT_EQ(UserError(table, &context), kUserErrorNoCalendarValue) << ErrorDump(table, &context);
+    const int filtered = Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"d", &value, 1,
+                                   static_cast<const CAny*>(nullptr), 0, static_cast<ISQLParserInformation*>(nullptr));
+    EXPECT_EQ(filtered == 1 ? Read(table, &context, L"d", GV_PARSE_FIRST) : 0, 0);
     EXPECT_EQ(UserError(table, &context), kUserErrorNoCalendarValue) << ErrorDump(table, &context);
   }
 }
