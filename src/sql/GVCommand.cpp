@@ -822,6 +822,10 @@ namespace {
 // per value) and a long one still few reallocations (a text's literal is
 // at most a few characters per byte of the value; the step never exceeds
 // the command's own).
+bool IsTemporalItem(int type) {
+  return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE || type == GV_IT_DATETIME;
+}
+
 size_t LiteralStep(const CAny& value) {
   size_t size = 0;
   if (value.m_clIntern.nGetUtilDataSize(&size) >= 100) return kTextStep;
@@ -842,8 +846,13 @@ BOOL CGVCommand::_bAppendLiteral(const CAny* value, const CGVParameter* paramete
     written = m_pclCnx->bConvertItemValueToString(m_pclError, &literal, value, column->piGetDescribedItemNoRef(),
                                                   itemType, itemType2, 0);
   } else {
+    // Only a date or time can be refused naming its parameter: the number
+    // is looked up for those alone.
+    const int t = value->nGetTypeCode();
+    const bool temporal = t == KSTYPE_DATEW || t == KSTYPE_TIMEW || t == KSTYPE_DATETIME || t == KSTYPE_DATEA ||
+                          t == KSTYPE_TIMEA || IsTemporalItem(databaseType) || IsTemporalItem(hostSideType);
     unsigned number = 1;
-    while (number <= static_cast<unsigned>(m_tabParameters.nGetNbElement()) &&
+    while (temporal && number <= static_cast<unsigned>(m_tabParameters.nGetNbElement()) &&
            m_tabParameters.tGetAt(static_cast<int>(number - 1)) != parameter)
       ++number;
     written = m_pclCnx->bConvertParameterValueToString(m_pclError, &literal, value, number, itemType, itemType2);
