@@ -167,10 +167,9 @@ BOOL CGVStatementSQL::_bGetParameter(const CTabValParser* parameters, unsigned i
   return TRUE;
 }
 
-BOOL CGVStatementSQL::_bAddParameter(CTStringConcatAW* text, unsigned int, const CAny* value) {
+BOOL CGVStatementSQL::_bAddParameter(CTStringConcatAW* text, unsigned int index, const CAny* value) {
   CTStringConcatAW literal(m_pclCnx->nGetConnectionCodePage(), m_pclCnx->nGetHostCodePage());
-  const BOOL formatted = m_pclCnx->bConvertValueToString(m_pclError, &literal, value, static_cast<eGV_ITEMTYPE>(0),
-                                                         static_cast<eGV_ITEMTYPE>(0), 0, 0);
+  const BOOL formatted = m_pclCnx->bConvertParameterValueToString(m_pclError, &literal, value, index + 1);
   if (!formatted) return FALSE;
   if (text->bWideMode() || text->m_nCodePage != literal.m_nCodePage) {
     const wchar_t* wide = literal.pszGetW();

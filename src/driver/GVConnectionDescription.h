@@ -254,6 +254,18 @@ class CGVConnectionDescription : public CInterf {
   static BOOL bCopyString(CGVError* error, CXYString<wchar_t>* text, const CAny* value);
 
   // ---- Literals (GVConnectionLiterals.cpp) ----
+  // bConvertValueToString for a value of the column `item` describes (the
+  // database's own description; null: none): a date, time or date-time
+  // that names no day or time of the calendar (31 February, month 13,
+  // minute 60) is refused with user error 760104 naming the item, and the
+  // literal of a date for a YEAR column is its year alone (the years 1 to
+  // 99, which the server reads as others, refused with user error 64).
+  BOOL bConvertItemValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value, IGVItemDescription* item,
+                                 eGV_ITEMTYPE itemType, eGV_ITEMTYPE itemType2, int flag);
+  // The same for the value of parameter `number` (from 1) of SQL text,
+  // refused with user error 760105 naming the parameter.
+  BOOL bConvertParameterValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value, unsigned number,
+                                      eGV_ITEMTYPE itemType = eGV_ITEMTYPE{}, eGV_ITEMTYPE itemType2 = eGV_ITEMTYPE{});
   // An SQL expression that turns a date or time column into the host's
   // text form; 0 when the expression is copied unchanged.
   BOOL bConvertExpressionToString(CGVError* error, CTStringConcatAW* out, const wchar_t* expression,
@@ -557,6 +569,18 @@ class CGVConnectionDescription : public CInterf {
   std::recursive_mutex m_clConnectionMutex;
 
  private:
+  // What the literal being written belongs to, while
+  // bConvertItemValueToString or bConvertParameterValueToString writes it
+  // (under the driver's lock, one at a time): the column's description
+  // (null: none) and the parameter's number (0: none). _bDateToString
+  // names them when it refuses a value, and writes a YEAR column's year.
+  IGVItemDescription* m_piLiteralItem = nullptr;
+  unsigned m_nLiteralParameter = 0;
+  struct SLiteralOf;
+  // Refuses the date or time `digits` for the item of the literal being
+  // written (user error `userError`, 760104 or 64, with the item's name and
+  // the digits), or for its parameter (760105). Always 0.
+  BOOL _bRefuseLiteral(CGVError* error, unsigned userError, const wchar_t* digits);
   // Whether a date or time literal is written in its ODBC form ({ts ...}).
   bool _bOdbcDateForm(int flag) const;
   // User error 9 naming the lost transaction, with the reason; clears the

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -278,12 +280,25 @@ BOOL CGVConnectionDescription::bCastCAnyIntoDBType(CGVError* error, CAny* value,
 
 namespace {
 
+// Whether `item` describes a YEAR column.
+bool IsYearColumn(IGVItemDescription* item) {
+  const wchar_t* declared = item != nullptr ? item->pszGetDBType() : nullptr;
+  if (declared == nullptr) return false;
+  static constexpr wchar_t kYear[] = L"year";
+  for (size_t i = 0; i + 1 < std::size(kYear); ++i)
+    if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i]))) != kYear[i]) return false;
+  return declared[4] == 0 || declared[4] == L'(';
+}
+
 // The literal of a date or time through the host's text of the value (its
-// digits read as the first instant they can name): `literal` gets it
-// ('...', at most 40 characters) and *n its length; NULL is written into
-// `out` itself (*n stays 0). 0 for a value that is no date or time.
+// digits read as the first instant they can name; a month or day 00 reads
+// as the first): `literal` gets it ('...', at most 40 characters; for a
+// YEAR column the year's four digits alone) and *n its length; NULL is
+// written into `out` itself (*n stays 0). 0 for a value that is no date or
+// time; 0 with its digits in *refused for a date or time that names no day
+// or time of the calendar.
 BOOL DateTextLiteral(CGVConnectionDescription* connection, CGVError* error, CTStringConcatAW* out, const CAny* value,
-                     bool time, wchar_t* literal, size_t* length) {
+                     bool time, bool year, wchar_t* literal, size_t* length, std::wstring* refused) {
   CAny copy(*value);
   const int t = copy.nGetTypeCode();
   const wchar_t* text = nullptr;
@@ -306,14 +321,16 @@ BOOL DateTextLiteral(CGVConnectionDescription* connection, CGVError* error, CTSt
   CXTime instant;
   wchar_t date[16] = L"";
   wchar_t clock[16] = L"";
-  if (time && t != KSTYPE_DATETIME) {
-    instant.bSetKSTimeMin(digits.c_str(), 0);
-  } else {
-    instant.bSetKSDateTimeMin(digits.c_str(), 0);
+  const bool zeroDate = digits.compare(0, 8, L"00000000") == 0 && digits.size() >= 8;
+  const bool named = time && t != KSTYPE_DATETIME ? instant.bSetKSTimeMin(digits.c_str(), 0)
+                                                  : instant.bSetKSDateTimeMin(digits.c_str(), 0);
+  // The zero date is the host's empty date, written as the server's.
+  if (!named && !zeroDate) {
+    *refused = digits;
+    return FALSE;
   }
   instant.GetKSDate(date);
   instant.GetKSTime(clock);
-  const bool zeroDate = digits.compare(0, 8, L"00000000") == 0 && digits.size() >= 8;
   // Each piece is at most as many characters of the host's date or time
   // text as it holds (fewer at its end).
   size_t n = 0;
@@ -332,6 +349,13 @@ BOOL DateTextLiteral(CGVConnectionDescription* connection, CGVError* error, CTSt
     add(L".");
     digitsOf(timePart + 6, 3);
   };
+  if (year && !time) {
+    // A YEAR column takes the year alone, as a number.
+    digitsOf(zeroDate ? L"0000" : date, 4);
+    literal[n] = 0;
+    *length = n;
+    return TRUE;
+  }
   add(L"'");
   if (time) {
     clockOf(clock);
@@ -367,12 +391,23 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
   out->SetStrCte(L"", 0);
   const int t = value->nGetTypeCode();
   const bool time = t == KSTYPE_TIMEW || t == KSTYPE_TIMEA || (t == KSTYPE_DATETIME && item == GV_IT_HEURE);
+  const bool year = IsYearColumn(m_piLiteralItem);
   wchar_t literal[64];
   size_t n = 0;
-  if (t != KSTYPE_DATETIME || time || !DateTimeLiteral(*value, literal, &n)) {
+  if (t != KSTYPE_DATETIME || time || year || !DateTimeLiteral(*value, literal, &n)) {
     n = 0;
-    if (!DateTextLiteral(this, error, out, value, time, literal, &n)) return FALSE;
+    std::wstring refused;
+    if (!DateTextLiteral(this, error, out, value, time, year, literal, &n, &refused))
+      return refused.empty() ? FALSE : _bRefuseLiteral(error, kUserErrorNoCalendarValue, refused.c_str());
     if (n == 0) return TRUE;
+    if (year && !time) {
+      // The server reads the years 1 to 99 as 2001-2069 and 1970-1999.
+      const int number = (literal[0] - L'0') * 1000 + (literal[1] - L'0') * 100 + (literal[2] - L'0') * 10 +
+                         (literal[3] - L'0');
+      if (number >= 1 && number <= 99) return _bRefuseLiteral(error, kUserErrorOutOfRange, literal);
+      out->Add(literal, static_cast<long>(n));
+      return TRUE;
+    }
   }
   const bool odbc = _bOdbcDateForm(flag);
   if (odbc) {
@@ -485,6 +520,51 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       return TRUE;
     }
   }
+}
+
+// The item or parameter number of the literal being written, for as long
+// as it is written (whatever leaves it).
+struct CGVConnectionDescription::SLiteralOf {
+  SLiteralOf(CGVConnectionDescription* connection, IGVItemDescription* item, unsigned parameter)
+      : connection(connection) {
+    connection->m_piLiteralItem = item;
+    connection->m_nLiteralParameter = parameter;
+  }
+  ~SLiteralOf() {
+    connection->m_piLiteralItem = nullptr;
+    connection->m_nLiteralParameter = 0;
+  }
+  SLiteralOf(const SLiteralOf&) = delete;
+  SLiteralOf& operator=(const SLiteralOf&) = delete;
+  CGVConnectionDescription* connection;
+};
+
+BOOL CGVConnectionDescription::bConvertItemValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
+                                                         IGVItemDescription* item, eGV_ITEMTYPE itemType,
+                                                         eGV_ITEMTYPE itemType2, int flag) {
+  const SLiteralOf of(this, item, 0);
+  return bConvertValueToString(error, out, value, itemType, itemType2, flag, 0);
+}
+
+BOOL CGVConnectionDescription::bConvertParameterValueToString(CGVError* error, CTStringConcatAW* out,
+                                                              const CAny* value, unsigned number,
+                                                              eGV_ITEMTYPE itemType, eGV_ITEMTYPE itemType2) {
+  const SLiteralOf of(this, nullptr, number);
+  return bConvertValueToString(error, out, value, itemType, itemType2, 0, 0);
+}
+
+BOOL CGVConnectionDescription::_bRefuseLiteral(CGVError* error, unsigned userError, const wchar_t* digits) {
+  if (error == nullptr) return FALSE;
+  if (m_nLiteralParameter != 0) {
+    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, kUserErrorNoCalendarParameter,
+                    m_nLiteralParameter, digits);
+    return FALSE;
+  }
+  const wchar_t* name = m_piLiteralItem != nullptr ? m_piLiteralItem->pszGetName() : nullptr;
+  error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, userError,
+                  name != nullptr ? name : L"", digits);
+  if (m_piLiteralItem != nullptr) error->SetInfoNames(m_piLiteralItem->pszGetSourceName(), name);
+  return FALSE;
 }
 
 bool CGVConnectionDescription::_bOdbcDateForm(int flag) const {

@@ -91,7 +91,10 @@ BOOL CGVConnectionDescription::bSQLTypeNameToGVType(CGVError*, eGV_ITEMTYPE* typ
   auto sizeAfter = [&](const wchar_t* name) { return SizeInDeclaration(given, std::wcslen(name)); };
   auto is = [&](const wchar_t* name) { return StartsWith(upper, at, name); };
 
-  eGV_ITEMTYPE t = GV_IT_MEMOTEXTE;
+  // A declaration no row below names (GEOMETRY and the other spatial
+  // types, the server's own types such as INET6): its bytes are read whole,
+  // as a binary memo carries them.
+  eGV_ITEMTYPE t = GV_IT_MEMOBINAIRE;
   long long s = 8;
   if (is(L"YEAR")) {
     t = GV_IT_DATE8, s = 9;

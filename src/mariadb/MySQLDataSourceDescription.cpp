@@ -311,6 +311,9 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   item->bInit(columnRow.m_pszName, m_clDBName.pszGet(), columnRow.m_pszName, 1, static_cast<int>(size), type, row,
               keyIndice, keyFlags, static_cast<int>(integerDigits), static_cast<int>(decimals), nullptr, nullptr);
   if (!Equals(columnRow.m_pszNullable, L"YES")) item->SetNullable(false);
+  // The declared type: what the item type cannot tell (a YEAR column's
+  // date item takes the year alone).
+  if (columnRow.m_pszType != nullptr) item->SetDBType(columnRow.m_pszType);
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
     case eMySQLGenerated::kStored: item->SetComputedColumnExpression(columnRow.m_pszGeneration, true); break;

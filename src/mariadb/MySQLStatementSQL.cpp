@@ -24,6 +24,7 @@
 #include "model/GVColumnSQL.h"
 #include "model/GVFillStep.h"
 #include "model/GVFillStepRun.h"
+#include "model/GVHostTypeGroups.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 
@@ -494,6 +495,7 @@ enum : uint8_t {
   kWayText,      // a text column's characters
   kWayDecimal,   // DECIMAL
   kWayInteger,   // the integer types
+  kWayBits,      // BIT: a number in its bytes, most significant first
 };
 
 uint8_t ReadWayOf(const CGVColumnSQL& description) {
@@ -506,12 +508,13 @@ uint8_t ReadWayOf(const CGVColumnSQL& description) {
     case 13:
     case 14:
       return kWayTemporal;
-    case 15:
     case 16:
+      return kWayBits;
+    case 15:
     case 253:
     case 254:
     case 255:
-      // Binary strings, bits and geometries (binary collation) hold bytes:
+      // Binary strings and geometries (binary collation) hold bytes:
       // they are read as blobs are.
       return description.m_nCollation != kCollationBinary ? kWayText : kWayBytes;
     case 249:
@@ -544,6 +547,11 @@ uint8_t ReadWayOf(const CGVColumnSQL& description) {
   switch (way) {
     case kWayTemporal:
       return g_bMySQLSetTemporal(value, description.m_nNativeType, text, n, codePage);
+    case kWayBits:
+      // A number takes the number the bits hold; any other value their
+      // bytes, as a binary string's.
+      if (g_bIsNumberHostType(value->nGetKSType())) return value->bSetBitsDB(text, n);
+      [[fallthrough]];
     case kWayBytes: {
       if (IsBinaryItem(value->eGVGetItemTypeAnalyse()))
         return value->bSetValue(reinterpret_cast<const unsigned char*>(text), n);

@@ -722,6 +722,13 @@ BOOL CGVConvertVariant::_bRefuseText(const char* text, size_t n, int site) {
   return FALSE;
 }
 
+BOOL CGVConvertVariant::_bRefuseBytes(const void* bytes, unsigned long n, int site) {
+  CAny source;
+  source.SetBIN(bytes, static_cast<int>(std::min<unsigned long>(bytes != nullptr ? n : 0, 0x7FFFFF00ul)));
+  _SetErrorConversionFailed(&source, site);
+  return FALSE;
+}
+
 BOOL CGVConvertVariant::_bRefuseWide(const wchar_t* text, size_t n, int site) {
   CAny source;
   source.__SetType(KSTYPE_DSTRW, 0);
@@ -1131,8 +1138,10 @@ BOOL CGVConvertVariant::bSetValue(const unsigned char* bytes, unsigned long n) {
       return TRUE;
     default: {
       // A binary item's buffer holds the count before the bytes, as the
-      // reader of a binary value takes it.
-      if (eGVGetItemTypeAnalyse() == GV_IT_BINAIRE && _bPutCountedBytes(bytes, n)) {
+      // reader of a binary value takes it; one without room for the count
+      // holds no binary, as the server's text finds it.
+      if (eGVGetItemTypeAnalyse() == GV_IT_BINAIRE) {
+        if (!_bPutCountedBytes(bytes, n)) return _bRefuseBytes(bytes, n, 4);
         _ClearFlags();
         return TRUE;
       }

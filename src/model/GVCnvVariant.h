@@ -150,6 +150,12 @@ class CGVConvertVariant : public CGVVariant {
   BOOL bSetValueFromDB(const wchar_t* text, unsigned long n);
   // Dates, times and date-times from the server's text, by its layout.
   BOOL _bSetValueDB_AndConvertToDate(const char* text, unsigned long n, unsigned int codePage);
+  // The `n` bytes of a BIT column as the server sends them, most
+  // significant first: a binary item takes the bytes with their count; a
+  // boolean, integer or real the unsigned number they hold, refused (user
+  // error 53, the value as it was) when it cannot hold it exactly; any
+  // other host type that number through the host's cast.
+  BOOL bSetBitsDB(const char* bytes, unsigned long n);
   // The server's UTF-8 text of `n` bytes of a column read as text: what
   // bSetValueDB(text, n, 65001) gives where it takes the text without the
   // code page's converter (a value of host type 16 that holds its own text,
@@ -252,6 +258,8 @@ class CGVConvertVariant : public CGVVariant {
   BOOL _bTextNotMade(int result, const char* text, size_t n, int site);
   BOOL _bRefuseText(const char* text, size_t n, int site);
   BOOL _bRefuseWide(const wchar_t* text, size_t n, int site);
+  // The same for `n` bytes, shown as a binary.
+  BOOL _bRefuseBytes(const void* bytes, unsigned long n, int site);
 
   // ---- The buffer (kinds 3 to 5; kind 1 once the database side is set) ----
   unsigned char* pbyGetBuffer() const { return m_pbyBuffer; }

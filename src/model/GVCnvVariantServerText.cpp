@@ -10,6 +10,7 @@
 // and leaves the value as it was.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -168,12 +169,7 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
         m_clValue.SetBIN(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFF00ul)));
         return TRUE;
       } else {
-        if (!_bPutCountedBytes(text, n)) {
-          CAny source;
-          source.SetBIN(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFF00ul)));
-          _SetErrorConversionFailed(&source, 4);
-          return FALSE;
-        }
+        if (!_bPutCountedBytes(text, n)) return _bRefuseBytes(text, n, 4);
         _ClearFlags();
         return TRUE;
       }
@@ -212,6 +208,79 @@ BOOL CGVConvertVariant::_bSetNumberFromText(const wchar_t* text) {
   _PutBytes(address, static_cast<unsigned long>(size), 0);
   _ClearFlags();
   return TRUE;
+}
+
+// ---- Bits ----
+
+namespace {
+
+constexpr int kSiteBitsRefused = 6;
+
+}  // namespace
+
+BOOL CGVConvertVariant::bSetBitsDB(const char* bytes, unsigned long n) {
+  if (m_nDBState == 0 && !bInitBufferDB()) return FALSE;
+  const int item = eGVGetItemTypeAnalyse();
+  if (item == GV_IT_BINAIRE || item == GV_IT_MEMOBINAIRE || nGetKSType() == KSTYPE_BIN)
+    return bSetValueDB(bytes, n, 0);
+  const auto refuse = [&]() { return _bRefuseBytes(bytes, n, kSiteBitsRefused); };
+  // The number the bits hold: a BIT column has 64 at most, 8 bytes.
+  uint64_t number = 0;
+  for (unsigned long i = 0; i < n; ++i) {
+    if (number >> 56 != 0) return refuse();
+    number = number << 8 | static_cast<unsigned char>(bytes[i]);
+  }
+  CAny value;
+  switch (nGetKSType()) {
+    case KSTYPE_BOOL:
+      if (number > 1) return refuse();
+      value.SetBOOL(number != 0 ? 1 : 0);
+      break;
+    case KSTYPE_UI1:
+      if (number > UINT8_MAX) return refuse();
+      value.SetUI1(static_cast<uint8_t>(number));
+      break;
+    case KSTYPE_UI2:
+      if (number > UINT16_MAX) return refuse();
+      value.SetUI2(static_cast<uint16_t>(number));
+      break;
+    case KSTYPE_UI4:
+      if (number > UINT32_MAX) return refuse();
+      value.SetUI4(static_cast<uint32_t>(number));
+      break;
+    case KSTYPE_UI8:
+      value.SetUI8(number);
+      break;
+    case KSTYPE_I1:
+      if (number > static_cast<uint64_t>(INT8_MAX)) return refuse();
+      value.SetI1(static_cast<int8_t>(number));
+      break;
+    case KSTYPE_I2:
+      if (number > static_cast<uint64_t>(INT16_MAX)) return refuse();
+      value.SetI2(static_cast<int16_t>(number));
+      break;
+    case KSTYPE_I4:
+      if (number > static_cast<uint64_t>(INT32_MAX)) return refuse();
+      value.SetI4(static_cast<int32_t>(number));
+      break;
+    case KSTYPE_I8:
+      if (number > static_cast<uint64_t>(INT64_MAX)) return refuse();
+      value.SetI8(static_cast<int64_t>(number));
+      break;
+    case KSTYPE_R4:
+      // Every integer up to 2^24 is a float, up to 2^53 a double.
+      if (number > (uint64_t{1} << 24)) return refuse();
+      value.SetR4(static_cast<float>(number));
+      break;
+    case KSTYPE_R8:
+      if (number > (uint64_t{1} << 53)) return refuse();
+      value.SetR8(static_cast<double>(number));
+      break;
+    default:
+      value.SetUI8(number);
+      break;
+  }
+  return bSetValue(&value);
 }
 
 // ---- Dates and times by layout ----

@@ -109,6 +109,11 @@ class CGVColumn : public CInterf {
   IGVItemDescription* piGetItem();
   IGVItemDescription* piGetItemNoRef() const { return m_piItem; }
   CGVItemDescription* piGetImportedItemDescNoRef() const { return m_pclImported; }
+  // The database's own description of the column when there is one, else
+  // the host's: its name and declared type for a literal of its value.
+  IGVItemDescription* piGetDescribedItemNoRef() const {
+    return m_pclImported != nullptr ? static_cast<IGVItemDescription*>(m_pclImported) : m_piItem;
+  }
   const wchar_t* pszGetName() const { return m_piItem->pszGetName(); }
   const wchar_t* pszGetOriginalName() const;
   const wchar_t* pszGetSourceName() const { return m_piItem->pszGetSourceName(); }

@@ -41,6 +41,9 @@ inline bool g_bIsTimeTextSource(unsigned type) {
 // reals and the machine-word integer (not the 8-bit unsigned, the decimal
 // or the duration, which go through a host value).
 inline bool g_bIsCastNumberType(unsigned type) { return (type >= 3 && type <= 12) || type == 14; }
+// The numbers: the boolean, the integers, currency, the reals, the
+// decimal and the unsigned integer of machine-word size.
+inline bool g_bIsNumberHostType(unsigned type) { return type >= 1 && type <= 14; }
 
 // The most bytes a value of host type `type` takes from what it is set
 // from, whatever length it is told: a number's, currency's, date-time's or

@@ -79,6 +79,11 @@ inline constexpr unsigned kUserErrorPacketLimit = 760101;
 // Item name, the value's length, its column's capacity (each with its
 // unit): a value longer than its column holds.
 inline constexpr unsigned kUserErrorValueTooLong = 760103;
+// Item name (or parameter number), the value's digits: a date, time or
+// date-time that names no day or time of the calendar (31 February, month
+// 13, minute 60).
+inline constexpr unsigned kUserErrorNoCalendarValue = 760104;
+inline constexpr unsigned kUserErrorNoCalendarParameter = 760105;
 
 // ---- Debug classes ----
 

@@ -822,6 +822,10 @@ namespace {
 // per value) and a long one still few reallocations (a text's literal is
 // at most a few characters per byte of the value; the step never exceeds
 // the command's own).
+bool IsTemporalItem(int type) {
+  return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE || type == GV_IT_DATETIME;
+}
+
 size_t LiteralStep(const CAny& value) {
   size_t size = 0;
   if (value.m_clIntern.nGetUtilDataSize(&size) >= 100) return kTextStep;
@@ -830,12 +834,30 @@ size_t LiteralStep(const CAny& value) {
 
 }  // namespace
 
-BOOL CGVCommand::_bAppendLiteral(const CAny* value, int databaseType, int hostSideType) {
+BOOL CGVCommand::_bAppendLiteral(const CAny* value, const CGVParameter* parameter, int databaseType,
+                                 int hostSideType) {
   if (m_pclCnx == nullptr) return FALSE;
   CTStringConcatAW literal(CTStringConcatAW::kWideMode, m_pclCnx->nGetConnectionCodePage(), LiteralStep(*value));
-  if (!m_pclCnx->bConvertValueToString(m_pclError, &literal, value, static_cast<eGV_ITEMTYPE>(databaseType),
-                                       static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0))
-    return FALSE;
+  const auto itemType = static_cast<eGV_ITEMTYPE>(databaseType);
+  const auto itemType2 = static_cast<eGV_ITEMTYPE>(hostSideType);
+  const CGVColumn* column = parameter->pclGetColumnNoRef();
+  BOOL written = FALSE;
+  if (column != nullptr) {
+    written = m_pclCnx->bConvertItemValueToString(m_pclError, &literal, value, column->piGetDescribedItemNoRef(),
+                                                  itemType, itemType2, 0);
+  } else {
+    // Only a date or time can be refused naming its parameter: the number
+    // is looked up for those alone.
+    const int t = value->nGetTypeCode();
+    const bool temporal = t == KSTYPE_DATEW || t == KSTYPE_TIMEW || t == KSTYPE_DATETIME || t == KSTYPE_DATEA ||
+                          t == KSTYPE_TIMEA || IsTemporalItem(databaseType) || IsTemporalItem(hostSideType);
+    unsigned number = 1;
+    while (temporal && number <= static_cast<unsigned>(m_tabParameters.nGetNbElement()) &&
+           m_tabParameters.tGetAt(static_cast<int>(number - 1)) != parameter)
+      ++number;
+    written = m_pclCnx->bConvertParameterValueToString(m_pclError, &literal, value, number, itemType, itemType2);
+  }
+  if (!written) return FALSE;
   m_clFormated.Add(literal.pszGetW(), static_cast<long>(literal.nGetLength()));
   return TRUE;
 }
@@ -854,7 +876,7 @@ BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, int databaseTyp
   CAny value;
   if (!holder->bGetValue(&value)) return FALSE;
   if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
-  return _bAppendLiteral(&value, databaseType, hostSideType);
+  return _bAppendLiteral(&value, parameter, databaseType, hostSideType);
 }
 
 BOOL CGVCommand::_bAddParameterFormatedLike(CGVParameter* parameter, int databaseType, int hostSideType,
@@ -872,7 +894,7 @@ BOOL CGVCommand::_bAddParameterFormatedLike(CGVParameter* parameter, int databas
 
 BOOL CGVCommand::vbAddEscapedLikeValue(CGVParameter* parameter, const CAny* value, int databaseType, int itemType,
                                        unsigned long* position) {
-  const BOOL result = _bAppendLiteral(value, databaseType, itemType);
+  const BOOL result = _bAppendLiteral(value, parameter, databaseType, itemType);
   // The ESCAPE clause is judged on the whole prepared pattern (NULs inside
   // it included): its literal may be written in hexadecimal.
   CAny copy(*value);

@@ -353,7 +353,10 @@ class CGVCommand : public CInterf {
   // (PlainSelect); false sends it to the scanner.
   void _RemplaceTopParLimit(bool plain);
   BOOL _bRefreshUserParameter(CGVParameter* parameter, IGVQueryParametersValue* values);
-  BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType);
+  // The literal of `parameter`'s `value` appended to the formatted text:
+  // for its column when it has one, else as the command's parameter of its
+  // number (a value no calendar holds is refused naming either).
+  BOOL _bAppendLiteral(const CAny* value, const CGVParameter* parameter, int databaseType, int hostSideType);
   // Notes where the one parameter's literal lies in the formatted text just
   // built, when ParameterValuesChanged can write another in its place.
   void _KeepLiteralPlace(unsigned long start, unsigned long end);

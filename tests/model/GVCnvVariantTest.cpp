@@ -938,6 +938,88 @@ TEST_F(ConvertVariantTest, RawBytesInABinaryItemsAreaKeepTheirCount) {
   }
 }
 
+// A binary item's area without room for its count (under 2 bytes) takes no
+// bytes: raw bytes are refused as the server's text of them is (user error
+// 53), and the area is left as it was.
+TEST_F(ConvertVariantTest, ABinaryItemTooSmallForItsCountRefusesBytesAsTheServerTextDoes) {
+  for (const bool serverText : {false, true}) {
+    SCOPED_TRACE(serverText ? "server text" : "raw bytes");
+    CGVItemDescription* item = ColumnItem(L"vb", GV_IT_BINAIRE);
+    std::vector<unsigned char> record(3, 0x77);
+    CGVConvertVariant* value = NewValue();
+    ASSERT_TRUE(value->bInitTypeVariant(GV_VARTYPE_ZBRECORD, record.data() + 1, 1, 0));
+    value->SetItemDesc(item, nullptr);
+    error->Reset();
+    const BOOL set = serverText ? value->bSetValueDB("ab", 2, 0)
+                                : value->bSetValue(reinterpret_cast<const unsigned char*>("ab"), 2);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(UserError(), kUserErrorConversion);
+    EXPECT_EQ(record, std::vector<unsigned char>(3, 0x77));
+    value->ResetVariant();
+    item->nRelease();
+  }
+}
+
+// The bytes of a BIT column (most significant first) into a value of each
+// host type: a number type takes the unsigned number they hold, or refuses
+// it (user error 53, the value as it was) when it cannot hold it exactly;
+// a binary takes the bytes with their count.
+TEST_F(ConvertVariantTest, BitsAreTheUnsignedNumberTheirBytesHoldOrAreRefused) {
+  struct Case {
+    unsigned short type;
+    unsigned long size;
+    std::string bits;
+    bool taken;
+    std::string stored;  // the buffer's bytes when taken
+  };
+  const auto le = [](uint64_t number, size_t size) {
+    std::string bytes(size, '\0');
+    std::memcpy(bytes.data(), &number, size);
+    return bytes;
+  };
+  double twoPow53 = 9007199254740992.0;
+  std::string r8(8, '\0');
+  std::memcpy(r8.data(), &twoPow53, 8);
+  const std::string ff8(8, '\xFF');
+  const Case cases[] = {
+      {KSTYPE_BOOL, 1, std::string("\x01", 1), true, le(1, 1)},
+      {KSTYPE_BOOL, 1, std::string("\x00", 1), true, le(0, 1)},
+      {KSTYPE_BOOL, 1, std::string("\x02", 1), false, ""},
+      {KSTYPE_I1, 1, std::string("\x7F", 1), true, le(127, 1)},
+      {KSTYPE_I1, 1, std::string("\x80", 1), false, ""},
+      {KSTYPE_I1, 1, std::string("\x00\x01", 2), true, le(1, 1)},
+      {KSTYPE_UI1, 1, std::string("\xFF", 1), true, le(255, 1)},
+      {KSTYPE_UI1, 1, std::string("\x01\x00", 2), false, ""},
+      {KSTYPE_I2, 2, std::string("\x01\x02", 2), true, le(258, 2)},
+      {KSTYPE_I2, 2, std::string("\x80\x00", 2), false, ""},
+      {KSTYPE_UI2, 2, std::string("\xFF\xFF", 2), true, le(65535, 2)},
+      {KSTYPE_I4, 4, std::string("\x00\x00\x00\x00\x7F\xFF\xFF\xFF", 8), true, le(0x7FFFFFFF, 4)},
+      {KSTYPE_I4, 4, std::string("\x80\x00\x00\x00", 4), false, ""},
+      {KSTYPE_UI4, 4, std::string("\xFF\xFF\xFF\xFF", 4), true, le(0xFFFFFFFF, 4)},
+      {KSTYPE_UI4, 4, std::string("\x01\x00\x00\x00\x00", 5), false, ""},
+      {KSTYPE_I8, 8, std::string("\x7F") + std::string(7, '\xFF'), true, le(0x7FFFFFFFFFFFFFFF, 8)},
+      {KSTYPE_I8, 8, std::string("\x80") + std::string(7, '\0'), false, ""},
+      {KSTYPE_UI8, 8, ff8, true, ff8},
+      {KSTYPE_R8, 8, std::string("\x20\x00\x00\x00\x00\x00\x00", 7), true, r8},
+      {KSTYPE_R8, 8, std::string("\x20\x00\x00\x00\x00\x00\x01", 7), false, ""},
+      {KSTYPE_BIN, 6, std::string("\x01\x02", 2), true, std::string("\x02\x00\x01\x02\x00\x00", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " from " + std::to_string(c.bits.size()) + " bytes");
+    CGVConvertVariant* value = Buffer(c.type, c.size);
+    std::memset(value->pbyGetBuffer(), 0x5A, c.size);
+    error->Reset();
+    EXPECT_EQ(value->bSetBitsDB(c.bits.data(), static_cast<unsigned long>(c.bits.size())), c.taken ? TRUE : FALSE);
+    const std::string held(reinterpret_cast<const char*>(value->pbyGetBuffer()), c.size);
+    if (c.taken) {
+      EXPECT_EQ(held, c.stored);
+    } else {
+      EXPECT_EQ(UserError(), kUserErrorConversion);
+      EXPECT_EQ(held, std::string(c.size, '\x5A')) << "the value as it was";
+    }
+  }
+}
+
 TEST_F(ConvertVariantTest, ANumberTextTheHostCannotReadIsRefusedAndTheBufferKept) {
   CGVConvertVariant* value = Buffer(KSTYPE_I4, 4);
   ASSERT_TRUE(value->bSetValueDB("42", 2, 65001));
