@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -185,11 +186,19 @@ wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
 // largest 64-bit count of milliseconds, ":mm:ss.fff".
 constexpr size_t kDurationLiteralMost = 2 + 1 + 20 + 10;
 
-// A duration (milliseconds) as '[-]h:mm:ss.fff', the form the server reads
-// into a TIME whatever its sign and however many hours; its length.
-size_t DurationLiteral(const CAny& value, wchar_t (&out)[kDurationLiteralMost]) {
+// The longest duration a TIME column holds, in milliseconds (838:59:59.999).
+constexpr int64_t kTimeMost = ((838LL * 60 + 59) * 60 + 59) * 1000 + 999;
+
+// A duration's count of milliseconds.
+int64_t DurationMilliseconds(const CAny& value) {
   int64_t milliseconds = 0;
   std::memcpy(&milliseconds, value.m_clIntern.pbyValue(), sizeof milliseconds);
+  return milliseconds;
+}
+
+// A duration (milliseconds) as '[-]h:mm:ss.fff', the form the server reads
+// into a TIME whatever its sign and however many hours; its length.
+size_t DurationLiteral(int64_t milliseconds, wchar_t (&out)[kDurationLiteralMost]) {
   const bool negative = milliseconds < 0;
   // The magnitude without overflow at the smallest count.
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
@@ -280,15 +289,26 @@ BOOL CGVConnectionDescription::bCastCAnyIntoDBType(CGVError* error, CAny* value,
 
 namespace {
 
-// Whether `item` describes a YEAR column.
-bool IsYearColumn(IGVItemDescription* item) {
+// The type of the column `item` describes, as the table declares it; null
+// when the description gives none (a host's own description may not).
+const wchar_t* DeclaredType(IGVItemDescription* item) {
   const wchar_t* declared = item != nullptr ? item->pszGetDBType() : nullptr;
-  if (declared == nullptr) return false;
-  static constexpr wchar_t kYear[] = L"year";
-  for (size_t i = 0; i + 1 < std::size(kYear); ++i)
-    if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i]))) != kYear[i]) return false;
-  return declared[4] == 0 || declared[4] == L'(';
+  return declared != nullptr && declared[0] != 0 ? declared : nullptr;
 }
+
+// Whether `declared` is the type `name` (lower case), with or without its
+// length or precision: "year" is "YEAR(4)", "time" is "time(3)", not
+// "timestamp".
+bool DeclaredAs(const wchar_t* declared, const wchar_t* name) {
+  if (declared == nullptr) return false;
+  size_t i = 0;
+  for (; name[i] != 0; ++i)
+    if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i]))) != name[i]) return false;
+  return declared[i] == 0 || declared[i] == L'(' || declared[i] == L' ';
+}
+
+// Whether `item` describes a YEAR column.
+bool IsYearColumn(IGVItemDescription* item) { return DeclaredAs(DeclaredType(item), L"year"); }
 
 // The literal of a date or time through the host's text of the value (its
 // digits read as the first instant they can name; a month or day 00 reads
@@ -442,6 +462,28 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     if (!bCastCAnyIntoDBType(error, own(), item, item2, 1)) return FALSE;
   }
   const int t = v->nGetTypeCode();
+  if (t == KSTYPE_DUREE) {
+    // A TIME column takes the server's TIME text: the duration's own digits
+    // (days, hours, minutes, seconds, milliseconds) read as a number are
+    // another time. A column declared otherwise (the BIGINT the driver
+    // creates for a duration) keeps those digits, as it stores them.
+    const wchar_t* declared = DeclaredType(m_piLiteralItem);
+    if (declared == nullptr || DeclaredAs(declared, L"time")) {
+      int64_t milliseconds = DurationMilliseconds(*v);
+      // The open ends of a search's range are the first and last TIME.
+      if (milliseconds == std::numeric_limits<int64_t>::min()) milliseconds = -kTimeMost;
+      if (milliseconds == std::numeric_limits<int64_t>::max()) milliseconds = kTimeMost;
+      wchar_t text[kDurationLiteralMost];
+      const size_t n = DurationLiteral(milliseconds, text);
+      // The server would store a longer duration as the TIME's limit.
+      if (milliseconds < -kTimeMost || milliseconds > kTimeMost) {
+        text[n] = 0;
+        return _bRefuseLiteral(error, kUserErrorOutOfRange, text);
+      }
+      out->Add(text, static_cast<long>(n));
+      return TRUE;
+    }
+  }
   switch (t) {
     case KSTYPE_VIDE:
       out->AddStrCte(L"NULL", 4);
@@ -457,14 +499,6 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
     case KSTYPE_DATEA:
     case KSTYPE_TIMEA:
       return _bDateToString(error, out, v, item, flag);
-    case KSTYPE_DUREE: {
-      // The server's TIME text: the duration's own digits (days, hours,
-      // minutes, seconds, milliseconds) read as a number are another time.
-      wchar_t text[kDurationLiteralMost];
-      const size_t n = DurationLiteral(*v, text);
-      out->Add(text, static_cast<long>(n));
-      return TRUE;
-    }
     case KSTYPE_DSTRW:
     case KSTYPE_CARA:
     case KSTYPE_PSTRA:
@@ -526,17 +560,20 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
 // as it is written (whatever leaves it).
 struct CGVConnectionDescription::SLiteralOf {
   SLiteralOf(CGVConnectionDescription* connection, IGVItemDescription* item, unsigned parameter)
-      : connection(connection) {
+      : connection(connection), outerItem(connection->m_piLiteralItem), outerParameter(connection->m_nLiteralParameter) {
     connection->m_piLiteralItem = item;
     connection->m_nLiteralParameter = parameter;
   }
+  // A literal written inside another gives the outer one its names back.
   ~SLiteralOf() {
-    connection->m_piLiteralItem = nullptr;
-    connection->m_nLiteralParameter = 0;
+    connection->m_piLiteralItem = outerItem;
+    connection->m_nLiteralParameter = outerParameter;
   }
   SLiteralOf(const SLiteralOf&) = delete;
   SLiteralOf& operator=(const SLiteralOf&) = delete;
   CGVConnectionDescription* connection;
+  IGVItemDescription* outerItem;
+  unsigned outerParameter;
 };
 
 BOOL CGVConnectionDescription::bConvertItemValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,

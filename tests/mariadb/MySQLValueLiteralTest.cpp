@@ -77,8 +77,9 @@ TEST_F(MySQLValueLiteralTest, ValuesBecomeLiterals) {
 
 // A duration is the server's TIME text, '[-]h:mm:ss.fff', for a TIME
 // column (a duration item) or none: below zero, past a day, at the TIME
-// range's ends and at the 64-bit count's (its digits read as a number were
-// another time).
+// range's ends (its digits read as a number were another time); past them
+// it is refused, but for the 64-bit count's ends, which a search's open
+// range stands for.
 TEST_F(MySQLValueLiteralTest, DurationsAreTimeTexts) {
   const struct {
     int64_t milliseconds;
@@ -91,8 +92,15 @@ TEST_F(MySQLValueLiteralTest, DurationsAreTimeTexts) {
       {90000000, "'25:00:00.000'"},
       {3020399000, "'838:59:59.000'"},
       {-3020399000, "'-838:59:59.000'"},
-      {INT64_MAX, "'2562047788015:12:55.807'"},
-      {INT64_MIN, "'-2562047788015:12:55.808'"},
+      {3020399999, "'838:59:59.999'"},
+      {-3020399999, "'-838:59:59.999'"},
+      // The open ends of a search's range are the first and last TIME.
+      {INT64_MAX, "'838:59:59.999'"},
+      {INT64_MIN, "'-838:59:59.999'"},
+      // A TIME holds no more: the server would store its limit instead.
+      {3020400000, "<refused>"},
+      {-3020400000, "<refused>"},
+      {INT64_MAX - 1, "<refused>"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::to_string(test.milliseconds));
