@@ -583,8 +583,8 @@ BOOL CGVStatement::SBuildShapes::AppendLiteral(CGVCommand* command, CGVColumn* c
   }
   if (done) {
     literal->Tronque(0);
-    done = connection->bConvertValueToString(error, literal.get(), value, databaseType,
-                                             static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0);
+    done = connection->bConvertRecordValueToString(error, literal.get(), value, databaseType,
+                                                   static_cast<eGV_ITEMTYPE>(hostSideType));
   }
   if (done && text != nullptr) {
     text->append(literal->pszGetW(), static_cast<size_t>(literal->nGetLength()));

@@ -185,6 +185,11 @@ class CGVConnectionDescription : public CInterf {
   // wide texts there must not write them otherwise in
   // bConvertValueToString.
   bool bAppendTextLiteral(const CAny* value, eGV_ITEMTYPE item, std::wstring* out);
+  // The literal of a value a record holds (an item's or a memo's, written
+  // or sought): bConvertValueToString's, except that a binary that is not
+  // NULL and has no bytes is the empty binary, where a parameter's is NULL.
+  BOOL bConvertRecordValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value, eGV_ITEMTYPE item,
+                                   eGV_ITEMTYPE item2);
 
   // ---- Dialect answers that are not slots ----
   BOOL bSupportSubQuery() const;
@@ -557,6 +562,10 @@ class CGVConnectionDescription : public CInterf {
   std::recursive_mutex m_clConnectionMutex;
 
  private:
+  // bConvertValueToString's work; `emptyBinaryIsNull`: a binary without
+  // bytes is NULL (else the empty binary).
+  BOOL _bValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value, eGV_ITEMTYPE item,
+                       eGV_ITEMTYPE item2, int flag, bool emptyBinaryIsNull);
   // Whether a date or time literal is written in its ODBC form ({ts ...}).
   bool _bOdbcDateForm(int flag) const;
   // User error 9 naming the lost transaction, with the reason; clears the

@@ -346,6 +346,18 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
 
 BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
                                                      eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag, int) {
+  return _bValueToString(error, out, value, item, item2, flag, true);
+}
+
+BOOL CGVConnectionDescription::bConvertRecordValueToString(CGVError* error, CTStringConcatAW* out,
+                                                           const CAny* value, eGV_ITEMTYPE item,
+                                                           eGV_ITEMTYPE item2) {
+  return _bValueToString(error, out, value, item, item2, 0, false);
+}
+
+BOOL CGVConnectionDescription::_bValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
+                                               eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag,
+                                               bool emptyBinaryIsNull) {
   out->SetStrCte(L"", 0);
   if (value->bIsNull()) {
     out->AddStrCte(L"NULL", 4);
@@ -402,8 +414,9 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       }
       STManipAUB data{};
       v->nGetManipAUB(&data);
-      // A binary without bytes is NULL; an empty text is the empty literal.
-      if (data.m_pData == nullptr && binary) {
+      // A parameter's binary without bytes is NULL, a record's the empty
+      // binary; an empty text is the empty literal.
+      if (data.m_pData == nullptr && binary && emptyBinaryIsNull) {
         out->AddStrCte(L"NULL", 4);
         return TRUE;
       }

@@ -830,11 +830,13 @@ size_t LiteralStep(const CAny& value) {
 
 }  // namespace
 
-BOOL CGVCommand::_bAppendLiteral(const CAny* value, int databaseType, int hostSideType) {
+BOOL CGVCommand::_bAppendLiteral(const CAny* value, int databaseType, int hostSideType, bool record) {
   if (m_pclCnx == nullptr) return FALSE;
   CTStringConcatAW literal(CTStringConcatAW::kWideMode, m_pclCnx->nGetConnectionCodePage(), LiteralStep(*value));
-  if (!m_pclCnx->bConvertValueToString(m_pclError, &literal, value, static_cast<eGV_ITEMTYPE>(databaseType),
-                                       static_cast<eGV_ITEMTYPE>(hostSideType), 0, 0))
+  const auto item = static_cast<eGV_ITEMTYPE>(databaseType);
+  const auto hostSide = static_cast<eGV_ITEMTYPE>(hostSideType);
+  if (record ? !m_pclCnx->bConvertRecordValueToString(m_pclError, &literal, value, item, hostSide)
+             : !m_pclCnx->bConvertValueToString(m_pclError, &literal, value, item, hostSide, 0, 0))
     return FALSE;
   m_clFormated.Add(literal.pszGetW(), static_cast<long>(literal.nGetLength()));
   return TRUE;
@@ -854,7 +856,9 @@ BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, int databaseTyp
   CAny value;
   if (!holder->bGetValue(&value)) return FALSE;
   if (hostSideType == 0) hostSideType = holder->eGVGetItemTypeValue();
-  return _bAppendLiteral(&value, databaseType, hostSideType);
+  // A value of a record's column (written, or sought along it) is the
+  // record's: its empty binary is a value.
+  return _bAppendLiteral(&value, databaseType, hostSideType, parameter->pclGetColumnNoRef() != nullptr);
 }
 
 BOOL CGVCommand::_bAddParameterFormatedLike(CGVParameter* parameter, int databaseType, int hostSideType,

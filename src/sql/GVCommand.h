@@ -353,7 +353,8 @@ class CGVCommand : public CInterf {
   // (PlainSelect); false sends it to the scanner.
   void _RemplaceTopParLimit(bool plain);
   BOOL _bRefreshUserParameter(CGVParameter* parameter, IGVQueryParametersValue* values);
-  BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType);
+  // `record`: the value is a record's (bConvertRecordValueToString).
+  BOOL _bAppendLiteral(const CAny* value, int databaseType, int hostSideType, bool record = false);
   // Notes where the one parameter's literal lies in the formatted text just
   // built, when ParameterValuesChanged can write another in its place.
   void _KeepLiteralPlace(unsigned long start, unsigned long end);
