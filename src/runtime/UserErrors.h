@@ -79,6 +79,9 @@ inline constexpr unsigned kUserErrorPacketLimit = 760101;
 // Item name, the value's length, its column's capacity (each with its
 // unit): a value longer than its column holds.
 inline constexpr unsigned kUserErrorValueTooLong = 760103;
+// Item name, the value's length, the item's capacity (each with its unit):
+// a value read from the server longer than its item holds.
+inline constexpr unsigned kUserErrorValueLongerThanItem = 760104;
 
 // ---- Debug classes ----
 

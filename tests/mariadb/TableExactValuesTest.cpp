@@ -1,9 +1,15 @@
 // Values that go through the host's table exactly as they are, by raw
-// IGVTable slots and raw record bytes on the real server: an empty binary
-// that the record holds as a value (its item present with a count of 0, or
-// a binary memo given an empty value) is stored as the empty binary by an
-// add and by a modification, and an exact search for the empty binary
-// finds the rows that hold it, never the NULLs.
+// IGVTable slots and raw record bytes on the real server:
+// - an empty binary that the record holds as a value (its item present with
+//   a count of 0, or a binary memo given an empty value) is stored as the
+//   empty binary by an add and by a modification, and an exact search for
+//   the empty binary finds the rows that hold it, never the NULLs;
+// - a text column of a character set that holds characters above U+FFFF
+//   gets an item with room for each of its characters as a UTF-16 pair:
+//   such characters read back whole, a value of as many characters as the
+//   column holds is written and one more is refused, a value longer than
+//   the host's own narrower item is refused naming the item, and searches
+//   and browses along such a key meet every row once both ways.
 #include <gtest/gtest.h>
 #include <ov/GVItemType.h>
 #include <ov/GVWriteParseFlags.h>
@@ -218,6 +224,181 @@ TEST_F(EmptyBinaryTest, AnExactSearchForTheEmptyBinaryFindsTheEmptyValues) {
     ASSERT_EQ(Search(table, &context, L"vb", Binary(""), 0, c.forward, GV_WPF_STOP_AFTER_MATCHES), 1)
         << ErrorDump(table, &context);
     EXPECT_EQ(Walk(table, &context, L"vb", c.forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, L"id"), c.ids);
+  }
+}
+
+// ---- Characters above U+FFFF ----
+
+CAny Wide(const std::wstring& text) {
+  CAny value;
+  value.__SetType(KSTYPE_DSTRW, 0);
+  if (!text.empty()) value.m_clIntern.SetValue(text.data(), static_cast<intptr_t>(text.size() * sizeof(wchar_t)));
+  return value;
+}
+
+std::wstring Repeat(const std::wstring& text, int times) {
+  std::wstring out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const std::wstring kEmoji = L"\U0001F600";
+
+// `wide` (id, CHAR(10) and a keyed VARCHAR(20) in utf8mb4, VARCHAR(20) in
+// utf16) in the driver's own description.
+class WideCharacterTest : public TableExactValuesTest {
+ protected:
+  void SetUp() override {
+    TableExactValuesTest::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".wide (id INT PRIMARY KEY, c CHAR(10) CHARACTER SET utf8mb4 NULL, v VARCHAR(20) CHARACTER "
+                    L"SET utf8mb4 COLLATE utf8mb4_bin NULL, u VARCHAR(20) CHARACTER SET utf16 NULL, KEY (v))"));
+  }
+  // Row `id`'s `column` as the client reads it, in UTF-8 hexadecimal.
+  std::wstring StoredHex(const wchar_t* column, int id) {
+    return Client(L"SELECT HEX(CONVERT(" + std::wstring(column) + L" USING utf8mb4)) FROM " + database +
+                  L".wide WHERE id = " + std::to_wstring(id));
+  }
+};
+
+// A column of a character set that holds characters above U+FFFF gets a
+// Unicode item with two UTF-16 units a character; the others one.
+TEST_F(WideCharacterTest, ItemsHoldEveryCharacterOfTheirColumnAsAPair) {
+  ASSERT_NO_FATAL_FAILURE(OpenAs(L"wide"));
+  const struct Case {
+    const wchar_t* item;
+    int size;
+  } cases[] = {{L"c", 42}, {L"v", 82}, {L"u", 82}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AsciiLabel(c.item));
+    IGVItemDescription* item = Item(c.item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->eGVGetItemType(), GV_IT_UNICODE);
+    EXPECT_EQ(item->nGetTotalSize(), c.size);
+  }
+}
+
+// Values of characters above U+FFFF read whole from each column, and are
+// written whole when the column holds their characters; one character more
+// than the column holds is refused naming the item, nothing sent.
+TEST_F(WideCharacterTest, ValuesOfCharactersAboveTheBasicPlaneGoWholeBothWays) {
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".wide VALUES (1, REPEAT(_utf8mb4 X'F09F9880', 10), " +
+                  L"REPEAT(_utf8mb4 X'F0A0808B', 20), CONVERT(REPEAT(_utf8mb4 X'F09D849E', 20) USING utf16))"));
+  ASSERT_NO_FATAL_FAILURE(OpenAs(L"wide"));
+  ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Value(table, &context, L"c"), Repeat(kEmoji, 10));
+  EXPECT_EQ(Value(table, &context, L"v"), Repeat(L"\U0002000B", 20));
+  EXPECT_EQ(Value(table, &context, L"u"), Repeat(L"\U0001D11E", 20));
+
+  const struct Case {
+    const char* what;
+    const wchar_t* item;
+    std::wstring text;
+    const char* refused;  // the lengths the refusal names; null: written
+  } cases[] = {
+      {"CHAR(10): 10 characters above U+FFFF", L"c", Repeat(kEmoji, 10), nullptr},
+      {"CHAR(10): 11 characters, 6 of them above U+FFFF", L"c", Repeat(kEmoji, 6) + L"abcde",
+       "11 characters"},
+      {"CHAR(10): 11 characters of the basic plane", L"c", Repeat(L"\u4e2d", 11), "11 characters"},
+      {"VARCHAR(20): 20 characters above U+FFFF", L"v", Repeat(kEmoji, 20), nullptr},
+      {"VARCHAR(20): 21 characters", L"v", Repeat(kEmoji, 19) + L"ab", "21 characters"},
+      {"utf16 VARCHAR(20): 20 characters above U+FFFF", L"u", Repeat(kEmoji, 20), nullptr},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const wchar_t* name : {L"c", L"v", L"u"}) SetNull(name);
+    Set(L"id", Int(++id));
+    Set(c.item, Wide(c.text));
+    if (c.refused == nullptr) {
+      ASSERT_EQ(Add(), 1) << ErrorDump(table, &context);
+      EXPECT_EQ(StoredHex(c.item, id), Utf8Hex(c.text));
+      continue;
+    }
+    EXPECT_EQ(Add(), 0);
+    EXPECT_EQ(UserError(table, &context), kUserErrorValueTooLong) << ErrorDump(table, &context);
+    const std::string error = ErrorDump(table, &context);
+    EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+    EXPECT_NE(error.find(AsciiNarrow(c.item)), std::string::npos) << error;
+    EXPECT_EQ(StoredHex(c.item, id), L"<none>") << "nothing was sent";
+  }
+}
+
+// A value longer than the item of the host's own description is refused
+// by the read that meets it, naming the item; the rows whose values fit
+// read as they are.
+TEST_F(WideCharacterTest, AValueLongerThanTheHostsItemIsRefusedByTheRead) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".narrow (id INT PRIMARY KEY, emo VARCHAR(10) CHARACTER SET utf8mb4 NULL, lat VARCHAR(10) "
+                  L"CHARACTER SET latin1 NULL, bin8 VARBINARY(8) NULL)"));
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".narrow_host (id INT PRIMARY KEY, emo VARCHAR(10) CHARACTER SET utf8mb3 NULL, lat VARCHAR(4) "
+                  L"CHARACTER SET latin1 NULL, bin8 VARBINARY(2) NULL)"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".narrow VALUES (1, REPEAT(_utf8mb4 X'F09F9880', 5), 'abcd', x'0102'), (2, NULL, NULL, NULL), "
+                  L"(3, REPEAT(_utf8mb4 X'F09F9880', 6), NULL, NULL), (4, NULL, 'abcde', NULL), "
+                  L"(5, NULL, NULL, x'010203')"));
+  ASSERT_NO_FATAL_FAILURE(OpenAs(L"narrow", L"narrow_host"));
+  const struct Case {
+    int id;
+    const wchar_t* item;  // the item refused; null: the row reads
+  } cases[] = {{1, nullptr}, {2, nullptr}, {3, L"emo"}, {4, L"lat"}, {5, L"bin8"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.id));
+    const int found = Search(table, &context, L"id", Int(c.id), 0, 1);
+    if (c.item == nullptr) {
+      ASSERT_EQ(found, 1) << ErrorDump(table, &context);
+      EXPECT_EQ(Value(table, &context, L"id"), std::to_wstring(c.id));
+      continue;
+    }
+    EXPECT_EQ(found, 0);
+    const std::string error = ErrorDump(table, &context);
+    EXPECT_NE(error.find(AsciiNarrow(c.item)), std::string::npos) << error;
+  }
+  ASSERT_EQ(Search(table, &context, L"id", Int(1), 0, 1), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Value(table, &context, L"emo"), Repeat(kEmoji, 5));
+  EXPECT_EQ(Value(table, &context, L"lat"), L"abcd");
+}
+
+// A browse along a utf8mb4 key of characters above U+FFFF meets every row
+// once in the server's order both ways, and an exact search for the
+// longest value finds every row holding it both ways.
+TEST_F(WideCharacterTest, BrowsesAndSearchesAlongAKeyOfCharactersAboveTheBasicPlane) {
+  const std::wstring pieces[] = {kEmoji, L"a" + kEmoji, L"\u4e2d", L"\U0002000B"};
+  std::wstring insert = L"INSERT INTO " + database + L".wide (id, v) VALUES ";
+  const int rows = 260;
+  for (int id = 1; id <= rows; ++id) {
+    const std::wstring& piece = pieces[id % 4];
+    std::wstring value;
+    for (int n = 0; value.size() + piece.size() <= 20 && n < id % 23 + 1; ++n) value += piece;
+    insert += (id == 1 ? L"(" : L", (") + std::to_wstring(id) + L", _utf8mb4 X'" + Utf8Hex(value) + L"')";
+  }
+  ASSERT_TRUE(Run(insert));
+  ASSERT_NO_FATAL_FAILURE(OpenAs(L"wide"));
+  const std::wstring from = L" FROM " + database + L".wide";
+  const std::vector<std::wstring> ordered = ClientColumn(L"SELECT id" + from + L" ORDER BY v, id");
+  ASSERT_EQ(ordered.size(), static_cast<size_t>(rows));
+  const std::vector<std::wstring> reversed(ordered.rbegin(), ordered.rend());
+  ASSERT_EQ(Read(table, &context, L"v", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Walk(table, &context, L"v", GV_PARSE_NEXT, L"id", 1000), ordered) << "first to last";
+  ASSERT_EQ(Read(table, &context, L"v", GV_PARSE_LAST), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Walk(table, &context, L"v", GV_PARSE_PREVIOUS, L"id", 1000), reversed) << "last to first";
+
+  const std::wstring longest = Repeat(kEmoji, 20);
+  const std::vector<std::wstring> matching =
+      ClientColumn(L"SELECT id" + from + L" WHERE v = _utf8mb4 X'" + Utf8Hex(longest) + L"' ORDER BY id");
+  ASSERT_GT(matching.size(), 1u);
+  const struct Case {
+    const char* what;
+    int forward;
+  } cases[] = {{"forward", 1}, {"backward", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Search(table, &context, L"v", Wide(longest), 0, c.forward, GV_WPF_STOP_AFTER_MATCHES), 1)
+        << ErrorDump(table, &context);
+    const std::vector<std::wstring> met =
+        Walk(table, &context, L"v", c.forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, L"id");
+    EXPECT_EQ(met, c.forward ? matching : std::vector<std::wstring>(matching.rbegin(), matching.rend()));
   }
 }
 

@@ -90,11 +90,11 @@ TEST_F(ModuleMessagesTest, EveryErrorDefinitionHasItsMessage) {
     EXPECT_NE(Load(row.messageId), L"<none>") << "user error " << row.errorId;
     ids.insert(row.errorId);
   }
-  EXPECT_EQ(std::size(gstErrorDef76), 85u);
-  EXPECT_EQ(ids.size(), 84u) << "29 has two rows";
+  EXPECT_EQ(std::size(gstErrorDef76), 86u);
+  EXPECT_EQ(ids.size(), 85u) << "29 has two rows";
   EXPECT_EQ(ids.count(3) + ids.count(36), 0u);
   EXPECT_EQ(gstMyModuleInfo76.errorDefinitions, gstErrorDef76);
-  EXPECT_EQ(gstMyModuleInfo76.errorDefinitionCount, 85u);
+  EXPECT_EQ(gstMyModuleInfo76.errorDefinitionCount, 86u);
 }
 
 TEST_F(ModuleMessagesTest, NumbersAreComparedWhole) {
