@@ -259,7 +259,9 @@ class CGVConnectionDescription : public CInterf {
   // that names no day or time of the calendar (31 February, month 13,
   // minute 60) is refused with user error 760104 naming the item, and the
   // literal of a date for a YEAR column is its year alone (the years 1 to
-  // 99, which the server reads as others, refused with user error 64).
+  // 99, which the server reads as others, refused with user error 64); a
+  // binary that is not NULL and has no bytes is the empty binary (a
+  // record's value), where a parameter's is NULL.
   BOOL bConvertItemValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value, IGVItemDescription* item,
                                  eGV_ITEMTYPE itemType, eGV_ITEMTYPE itemType2, int flag);
   // The same for the value of parameter `number` (from 1) of SQL text,
@@ -581,6 +583,10 @@ class CGVConnectionDescription : public CInterf {
   // written (user error `userError`, 760104 or 64, with the item's name and
   // the digits), or for its parameter (760105). Always 0.
   BOOL _bRefuseLiteral(CGVError* error, unsigned userError, const wchar_t* digits);
+  // bConvertValueToString's work; `emptyBinaryIsNull`: a binary without
+  // bytes is NULL (else the empty binary).
+  BOOL _bValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value, eGV_ITEMTYPE item,
+                       eGV_ITEMTYPE item2, int flag, bool emptyBinaryIsNull);
   // Whether a date or time literal is written in its ODBC form ({ts ...}).
   bool _bOdbcDateForm(int flag) const;
   // User error 9 naming the lost transaction, with the reason; clears the

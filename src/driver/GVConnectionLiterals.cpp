@@ -441,6 +441,12 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
 
 BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
                                                      eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag, int) {
+  return _bValueToString(error, out, value, item, item2, flag, true);
+}
+
+BOOL CGVConnectionDescription::_bValueToString(CGVError* error, CTStringConcatAW* out, const CAny* value,
+                                               eGV_ITEMTYPE item, eGV_ITEMTYPE item2, int flag,
+                                               bool emptyBinaryIsNull) {
   out->SetStrCte(L"", 0);
   if (value->bIsNull()) {
     out->AddStrCte(L"NULL", 4);
@@ -519,8 +525,9 @@ BOOL CGVConnectionDescription::bConvertValueToString(CGVError* error, CTStringCo
       }
       STManipAUB data{};
       v->nGetManipAUB(&data);
-      // A binary without bytes is NULL; an empty text is the empty literal.
-      if (data.m_pData == nullptr && binary) {
+      // A parameter's binary without bytes is NULL, a record's the empty
+      // binary; an empty text is the empty literal.
+      if (data.m_pData == nullptr && binary && emptyBinaryIsNull) {
         out->AddStrCte(L"NULL", 4);
         return TRUE;
       }
@@ -580,7 +587,9 @@ BOOL CGVConnectionDescription::bConvertItemValueToString(CGVError* error, CTStri
                                                          IGVItemDescription* item, eGV_ITEMTYPE itemType,
                                                          eGV_ITEMTYPE itemType2, int flag) {
   const SLiteralOf of(this, item, 0);
-  return bConvertValueToString(error, out, value, itemType, itemType2, flag, 0);
+  // A column's value is a record's (written, or sought along the column):
+  // its binary without bytes is the empty binary, not NULL.
+  return _bValueToString(error, out, value, itemType, itemType2, flag, false);
 }
 
 BOOL CGVConnectionDescription::bConvertParameterValueToString(CGVError* error, CTStringConcatAW* out,

@@ -60,11 +60,18 @@ void PrecisionAndScale(const wchar_t* declaration, int* precision, int* scale) {
   if (comma != nullptr) *scale = static_cast<int>(std::wcstol(comma + 1, nullptr, 10));
 }
 
-bool CharsetIsUnicode(const wchar_t* charset) {
-  if (charset == nullptr || charset[0] == 0) return false;
+// The UTF-16 units a character of the column's character set (or
+// collation) takes at most: 2 for the character sets that hold characters
+// above U+FFFF (utf8mb4, utf16, utf16le, utf32), 1 for utf8 (utf8mb3) and
+// ucs2, 0 for a character set read as code-page text.
+int UnicodeUnitsPerCharacter(const wchar_t* charset) {
+  if (charset == nullptr || charset[0] == 0) return 0;
   std::wstring lower;
-  for (const wchar_t* c = charset; *c != 0 && lower.size() < 4; ++c) lower += static_cast<wchar_t>(std::towlower(*c));
-  return lower.compare(0, 4, L"ucs2") == 0 || lower.compare(0, 4, L"utf8") == 0;
+  for (const wchar_t* c = charset; *c != 0 && lower.size() < 7; ++c) lower += static_cast<wchar_t>(std::towlower(*c));
+  if (lower.compare(0, 7, L"utf8mb4") == 0 || lower.compare(0, 5, L"utf16") == 0 ||
+      lower.compare(0, 5, L"utf32") == 0)
+    return 2;
+  return lower.compare(0, 4, L"ucs2") == 0 || lower.compare(0, 4, L"utf8") == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -180,10 +187,12 @@ BOOL CGVConnectionDescription::bSQLTypeNameToGVType(CGVError*, eGV_ITEMTYPE* typ
     t = GV_IT_BINAIRE, s = static_cast<long long>(sizeAfter(L"BINARY")) + 2;
   }
 
-  if (CharsetIsUnicode(charset)) {
+  if (const int units = UnicodeUnitsPerCharacter(charset); units != 0) {
     if (t == GV_IT_TEXTE) {
+      // Room for n characters of the column's character set as UTF-16
+      // units, and the terminating unit.
       t = GV_IT_UNICODE;
-      s *= 2;
+      s = (s - 1) * 2 * units + 2;
     } else if (t == GV_IT_MEMOTEXTE) {
       t = GV_IT_MEMOUNICODE;
     }

@@ -553,8 +553,11 @@ uint8_t ReadWayOf(const CGVColumnSQL& description) {
       if (g_bIsNumberHostType(value->nGetKSType())) return value->bSetBitsDB(text, n);
       [[fallthrough]];
     case kWayBytes: {
-      if (IsBinaryItem(value->eGVGetItemTypeAnalyse()))
+      if (IsBinaryItem(value->eGVGetItemTypeAnalyse())) {
+        // Bytes a binary item cannot hold whole are refused, never cut.
+        if (value->eGVGetItemTypeAnalyse() == GV_IT_BINAIRE && !value->bCountedBytesFit(n)) return FALSE;
         return value->bSetValue(reinterpret_cast<const unsigned char*>(text), n);
+      }
       const int databaseType = value->eGVGetItemTypeDatabase();
       if (IsBinaryItem(databaseType) || (databaseType == 0 && description.m_nCollation == kCollationBinary)) {
         if (IsUnicodeItem(value->eGVGetItemTypeAnalyse())) {

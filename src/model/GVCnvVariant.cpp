@@ -27,6 +27,7 @@
 #include "model/GVItemType.h"
 #include "runtime/KSBIN.h"
 #include "runtime/STR.h"
+#include "runtime/Tstring.h"
 #include "runtime/UserErrors.h"
 #include "runtime/Utf8Sequence.h"
 #include "runtime/XErrorModule76.h"
@@ -34,6 +35,9 @@
 #include "runtime/xEmulUnicode.h"
 
 namespace {
+
+// The site of a value read from the server that its item cannot hold.
+constexpr int kSiteLongerThanItem = 7;
 
 size_t WideLength(const wchar_t* text, unsigned long n) {
   if (text == nullptr) return 0;
@@ -737,6 +741,30 @@ BOOL CGVConvertVariant::_bRefuseWide(const wchar_t* text, size_t n, int site) {
   return FALSE;
 }
 
+BOOL CGVConvertVariant::_bRefuseLongerThanItem(unsigned long long length, unsigned long long most,
+                                               const wchar_t* unit) {
+  if (m_pclError == nullptr) return FALSE;
+  CTString measured;
+  CTString limit;
+  measured.printf(L"%llu %s", length, unit);
+  limit.printf(L"%llu %s", most, unit);
+  const wchar_t* name = pszGetItemName();
+  _CXErrorModule76 report;
+  CGVError::g_SetUserError(&report, kDebugClassVariant, kSiteLongerThanItem, kUserErrorValueLongerThanItem,
+                           name != nullptr ? name : L"", measured.pszGet(), limit.pszGet());
+  CGVError::g_SetInfoNames(&report, pszGetTableName(), name);
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, &report, m_pclCnx);
+  return FALSE;
+}
+
+bool CGVConvertVariant::bCountedBytesFit(unsigned long n) {
+  if (m_pbyBuffer == nullptr || _bHoldsAny()) return true;
+  const unsigned long most = m_nBufferSize >= 2 ? std::min<unsigned long>(m_nBufferSize - 2, 0xFFFF) : 0;
+  if (n <= most) return true;
+  _bRefuseLongerThanItem(n, most, L"bytes");
+  return false;
+}
+
 // ---- Database side ----
 
 BOOL CGVConvertVariant::bInitBufferDB() {
@@ -836,7 +864,7 @@ int CGVConvertVariant::nPutUtf8Text(const char* text, unsigned long n) {
   return wide && _bHoldsBuffer() && m_pbyBuffer != nullptr && _bPutUtf8InBuffer(text, count) ? 1 : -1;
 }
 
-BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned int codePage) {
+BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned int codePage, bool whole) {
   if (text == nullptr) n = 0;
   if (n == kToTerminator) n = std::strlen(text);
   const unsigned short type = nGetKSType();
@@ -892,9 +920,13 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
       // buffer as it was; one byte stays for the terminator (one character
       // for host type 17, which keeps no terminator).
       const unsigned long room = type == KSTYPE_CARA ? 8 : (m_nBufferSize > 1 ? m_nBufferSize - 1 : 1);
-      char* converted = new (std::nothrow) char[room + 1]();
+      // A text to keep whole is converted whole to be measured: a code
+      // page takes no more bytes than UTF-8 for any character.
+      const unsigned long size =
+          whole && type != KSTYPE_CARA ? std::max(room, static_cast<unsigned long>(count) + 1) : room;
+      char* converted = new (std::nothrow) char[size + 1]();
       if (converted == nullptr) return FALSE;
-      const int written = UTF8ToMultiByte(hostCodePage, text, count, converted, static_cast<int>(room), 0, nullptr,
+      const int written = UTF8ToMultiByte(hostCodePage, text, count, converted, static_cast<int>(size), 0, nullptr,
                                           nullptr);
       if (written <= 0) {
         delete[] converted;
@@ -903,12 +935,20 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
       if (type == KSTYPE_CARA) {
         _PutBytes(converted, 1, 0);
       } else {
-        _PutBytes(converted, std::strlen(converted), 1);
+        const size_t length = std::strlen(converted);
+        const unsigned long most = m_nBufferSize > 0 ? m_nBufferSize - 1 : 0;
+        if (whole && length > most) {
+          delete[] converted;
+          return _bRefuseLongerThanItem(length, most, L"bytes");
+        }
+        _PutBytes(converted, static_cast<unsigned long>(length), 1);
       }
       delete[] converted;
     } else if (type == KSTYPE_CARA) {
       _PutBytes(text, 1, 0);
     } else {
+      const unsigned long most = m_nBufferSize > 0 ? m_nBufferSize - 1 : 0;
+      if (whole && n > most) return _bRefuseLongerThanItem(n, most, L"bytes");
       _PutBytes(text, n, 1);
     }
     _ClearFlags();
@@ -917,6 +957,11 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
   // Wide: UTF-16 units into the buffer, a zero unit kept after them.
   if (codePage == 65001 && _bPutUtf8InBuffer(text, count)) return TRUE;
   const unsigned long capacity = m_nBufferSize / 2 > 0 ? m_nBufferSize / 2 - 1 : 0;
+  if (whole) {
+    const int needed = MultiByteToUTF16(codePage, 0, text, count, nullptr, 0);
+    if (needed > 0 && static_cast<unsigned long>(needed) > capacity)
+      return _bRefuseLongerThanItem(static_cast<unsigned long long>(needed), capacity, L"UTF-16 units");
+  }
   unsigned short* units = new (std::nothrow) unsigned short[capacity + 1]();
   if (units == nullptr) return FALSE;
   const int written =

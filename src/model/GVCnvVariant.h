@@ -182,8 +182,11 @@ class CGVConvertVariant : public CGVVariant {
   BOOL bSetValue(bool value);
   // ANSI text in the host code page.
   BOOL bSetValue(const char* text, unsigned long n);
-  // Text of code page `codePage`, for a value of a text host type.
-  BOOL _bSetValue(const char* text, unsigned long n, unsigned int codePage);
+  // Text of code page `codePage`, for a value of a text host type. `whole`
+  // (a text read from the server): a text that the buffer cannot hold
+  // whole is refused (_bRefuseLongerThanItem), never cut; otherwise the
+  // buffer keeps what fits.
+  BOOL _bSetValue(const char* text, unsigned long n, unsigned int codePage, bool whole = false);
   void SetNull();
   BOOL bLoadFile(const wchar_t* path, CGVError* error, int binary);
   // The `N` bytes of a fixed-size host value (a number, a date-time, an
@@ -260,6 +263,14 @@ class CGVConvertVariant : public CGVVariant {
   BOOL _bRefuseWide(const wchar_t* text, size_t n, int site);
   // The same for `n` bytes, shown as a binary.
   BOOL _bRefuseBytes(const void* bytes, unsigned long n, int site);
+  // A value read from the server `length` long (in `unit`: bytes or
+  // UTF-16 units) that the buffer holds at most `most` of: user error
+  // 760106 naming the item; always 0.
+  BOOL _bRefuseLongerThanItem(unsigned long long length, unsigned long long most, const wchar_t* unit);
+  // Whether a buffer of counted bytes (a binary item's) holds `n` bytes
+  // read from the server whole; true for a value without such a buffer.
+  // False after _bRefuseLongerThanItem.
+  bool bCountedBytesFit(unsigned long n);
 
   // ---- The buffer (kinds 3 to 5; kind 1 once the database side is set) ----
   unsigned char* pbyGetBuffer() const { return m_pbyBuffer; }

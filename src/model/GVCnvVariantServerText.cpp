@@ -144,7 +144,7 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
   _MarkRead();
   const unsigned short type = nGetKSType();
   if ((type >= 16 && type <= 23) || type == KSTYPE_CARW || type == KSTYPE_PSTRW || type == 134) {
-    return _bSetValue(text, n, codePage);
+    return _bSetValue(text, n, codePage, true);
   }
   if (g_bIsCastNumberType(type)) {
     CXYString<wchar_t> wide;
@@ -169,6 +169,8 @@ BOOL CGVConvertVariant::bSetValueDB(const char* text, unsigned long n, unsigned 
         m_clValue.SetBIN(text, static_cast<int>(std::min<unsigned long>(n, 0x7FFFFF00ul)));
         return TRUE;
       } else {
+        // Bytes the item cannot hold whole are refused, never cut.
+        if (!bCountedBytesFit(n)) return FALSE;
         if (!_bPutCountedBytes(text, n)) return _bRefuseBytes(text, n, 4);
         _ClearFlags();
         return TRUE;

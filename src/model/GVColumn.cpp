@@ -441,7 +441,10 @@ BOOL CGVColumn::_bSetValueMemoToDB(const CAny* value, unsigned int element) {
   if (m_pclValue == nullptr || value == nullptr) return FALSE;
   size_t useful = 0;
   value->m_clIntern.nGetUtilDataSize(&useful);
-  bool nullEquivalent = value->bIsNull() || (bIsNullableOnDataBase() && useful == 0);
+  // An empty binary that is not NULL is a value, as an empty text is.
+  const uint16_t type = value->nGetTypeCode();
+  const bool binary = type == KSTYPE_BIN || type == KSTYPE_BUFFER || type == KSTYPE_MEMOIMG;
+  bool nullEquivalent = value->bIsNull() || (bIsNullableOnDataBase() && useful == 0 && !binary);
   CGVZBRecord* current = _pclCurrentRecord();
   if (!nullEquivalent && current != nullptr && !current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
     current->SetItemValueDefined(m_piItem, true, static_cast<int>(element));

@@ -84,6 +84,9 @@ inline constexpr unsigned kUserErrorValueTooLong = 760103;
 // 13, minute 60).
 inline constexpr unsigned kUserErrorNoCalendarValue = 760104;
 inline constexpr unsigned kUserErrorNoCalendarParameter = 760105;
+// Item name, the value's length, the item's capacity (each with its unit):
+// a value read from the server longer than its item holds.
+inline constexpr unsigned kUserErrorValueLongerThanItem = 760106;
 
 // ---- Debug classes ----
 

@@ -143,7 +143,22 @@ TEST_F(MySQLDialectTest, DeclaredTypesBecomeItemTypes) {
       {L"mediumint unsigned", L"", GV_IT_UI4, 4},
       {L"smallint(5) unsigned", L"", GV_IT_UI2, 2},
       {L"tinyint(3) unsigned", L"", GV_IT_UI1, 1},
-      {L"varchar(255)", L"utf8mb4_general_ci", GV_IT_UNICODE, 512},
+      {L"varchar(255)", L"utf8mb4_general_ci", GV_IT_UNICODE, 1022},
+      // Two UTF-16 units a character where the character set holds
+      // characters above U+FFFF, one where it does not; a memo past 65,535
+      // bytes.
+      {L"char(10)", L"utf8mb4_bin", GV_IT_UNICODE, 42},
+      {L"varchar(20)", L"utf16_general_ci", GV_IT_UNICODE, 82},
+      {L"varchar(20)", L"utf16le_general_ci", GV_IT_UNICODE, 82},
+      {L"varchar(20)", L"utf32_general_ci", GV_IT_UNICODE, 82},
+      {L"varchar(20)", L"utf8mb3_general_ci", GV_IT_UNICODE, 42},
+      {L"varchar(20)", L"utf8_general_ci", GV_IT_UNICODE, 42},
+      {L"varchar(20)", L"ucs2_general_ci", GV_IT_UNICODE, 42},
+      {L"varchar(16383)", L"utf8mb4_general_ci", GV_IT_UNICODE, 65534},
+      {L"varchar(16384)", L"utf8mb4_general_ci", GV_IT_MEMOUNICODE, 8},
+      {L"varchar(32766)", L"utf8mb3_general_ci", GV_IT_UNICODE, 65534},
+      {L"varchar(32767)", L"utf8mb3_general_ci", GV_IT_MEMOUNICODE, 8},
+      {L"text", L"utf32_general_ci", GV_IT_MEMOUNICODE, 8},
       {L"varchar(255)", L"latin1_swedish_ci", GV_IT_TEXTE, 256},
       {L"varchar(40000)", L"utf8mb4_general_ci", GV_IT_MEMOUNICODE, 8},
       {L"char", L"", GV_IT_CHAR, 1},

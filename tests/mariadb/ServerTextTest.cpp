@@ -545,8 +545,13 @@ TEST_F(ServerTextTest, TextsInTheHostCodePageAndInUtf16) {
   wide->bGetValue(&read);
   EXPECT_EQ(AnyCalcTest::TextOf(read), L"h\u00e9llo \U0001F600");
   CGVConvertVariant* ansi = Buffer(KSTYPE_DSTRA, 4);
-  ASSERT_TRUE(Feed(ansi, text));
+  ASSERT_TRUE(Feed(ansi, Value("_utf8mb4'h\xC3\xA9l'"))) << Report();
   const uint8_t expected[4] = {'h', 0xE9, 'l', 0};
+  EXPECT_EQ(std::memcmp(ansi->pbyGetBuffer(), expected, 4), 0);
+  // A text longer than the buffer is refused, the buffer as it was.
+  ClearErrors();
+  EXPECT_FALSE(Feed(ansi, text));
+  EXPECT_EQ(UserError(), kUserErrorValueLongerThanItem) << Report();
   EXPECT_EQ(std::memcmp(ansi->pbyGetBuffer(), expected, 4), 0);
 }
 

@@ -255,8 +255,9 @@ TEST_F(ConvertVariantTest, Utf8TextGoesIntoTheHostCodePageAndKeepsItsTerminator)
 
 // The server's UTF-8 goes into a wide buffer as the UTF-16 units the code
 // page's converter gives, whichever way the value takes: well-formed texts
-// that fit, malformed ones, texts that fill the buffer exactly or overflow
-// it, a NUL inside. A text refused leaves the buffer as it was.
+// that fit, malformed ones, texts that fill the buffer exactly, a NUL
+// inside; a text that overflows it is refused (user error 760106), never
+// cut. A text refused leaves the buffer as it was.
 TEST_F(ConvertVariantTest, ServerUtf8InAWideBufferHasTheConvertersUnits) {
   const std::vector<std::string> texts = {
       "plain", "name \xC3\xA9t\xC3\xA9 42", "\xE5\x8C\x97\xE4\xBA\xAC", "a\xF0\x9F\x98\x80" "b",
@@ -276,6 +277,14 @@ TEST_F(ConvertVariantTest, ServerUtf8InAWideBufferHasTheConvertersUnits) {
       ASSERT_TRUE(value->bSetValue(L"x", CGVConvertVariant::kToTerminator));
       const std::vector<uint16_t> before = Units(value);
       const BOOL set = value->bSetValueDB(text.data(), text.size(), 65001);
+      const int needed = MultiByteToUTF16(65001, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      if (needed > static_cast<int>(capacity)) {
+        EXPECT_FALSE(set);
+        EXPECT_EQ(UserError(), kUserErrorValueLongerThanItem) << Report();
+        EXPECT_EQ(Units(value), before);
+        ClearErrors();
+        continue;
+      }
       if (written <= 0 && capacity > 0) {
         EXPECT_FALSE(set);
         EXPECT_EQ(Units(value), before);
@@ -737,9 +746,9 @@ TEST_F(ConvertVariantTest, ServerTextInARecordsWideItemHasTheConvertersUnits) {
   // The straight decoding into a wide item (on the stack up to 512 bytes,
   // measured first beyond) against the code page's converter, the general
   // path: every text of the table above, into items whose room is one unit
-  // short of the text, exactly its units, one more, and far more; the
-  // item's bytes before the read are a pattern, so that every byte the
-  // read leaves is compared.
+  // short of the text (refused, the item as it was), exactly its units, one
+  // more, and far more; the item's bytes before the read are a pattern, so
+  // that every byte the read leaves is compared.
   int compared = 0;
   for (const SServerText& text : ServerTexts()) {
     if (text.null || text.bytes.empty()) continue;
@@ -758,7 +767,7 @@ TEST_F(ConvertVariantTest, ServerTextInARecordsWideItemHasTheConvertersUnits) {
       const std::vector<uint16_t> before = Units(value);
       const BOOL set = value->bSetValueDB(text.bytes.data(), static_cast<unsigned long>(n), 65001);
       ClearErrors();
-      if (written <= 0 && room > 0) {
+      if (room < units || (written <= 0 && room > 0)) {
         EXPECT_FALSE(set);
         EXPECT_EQ(Units(value), before);
         continue;
@@ -783,7 +792,8 @@ TEST_F(ConvertVariantTest, ShortServerTextsInARecordsWideItemHaveTheConvertersUn
   // ASCII, three- and four-byte characters, 0xFF), each text given in memory
   // of its exact size, into items whose room is one unit short, exact and
   // far more; the item's bytes before the read are a pattern. A text the
-  // converter refuses leaves the item as it was.
+  // converter refuses, or one unit longer than the room, leaves the item as
+  // it was.
   const std::string others[] = {"",     "\xC2\x80", "\xDF\xBF",     "\xC3\xA9\xC3\xA9", "\x80", "\xC1\xBF",
                                 "\xC3", "\xC3\x61", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF"};
   int compared = 0;
@@ -812,7 +822,7 @@ TEST_F(ConvertVariantTest, ShortServerTextsInARecordsWideItemHaveTheConvertersUn
           const std::vector<uint16_t> before = Units(value);
           const BOOL set = value->bSetValueDB(exact.get(), static_cast<unsigned long>(n), 65001);
           ClearErrors();
-          if (written <= 0) {
+          if (room < units || written <= 0) {
             EXPECT_FALSE(set);
             EXPECT_EQ(Units(value), before);
             continue;
@@ -889,13 +899,48 @@ TEST_F(ConvertVariantTest, BooleansFromServerTextLookAtTheFirstCharacterOnly) {
   }
 }
 
-TEST_F(ConvertVariantTest, ABinaryServerTextInABufferKeepsItsLengthAndIsCutToTheBuffer) {
-  CGVConvertVariant* value = Buffer(KSTYPE_BIN, 10);
-  ASSERT_TRUE(value->bSetValueDB("0123456789ABCDEFGHIJ", 20, 0));
-  uint16_t length = 0;
-  std::memcpy(&length, value->pbyGetBuffer(), 2);
-  EXPECT_EQ(length, 8);
-  EXPECT_EQ(std::memcmp(value->pbyGetBuffer() + 2, "01234567", 8), 0);
+// Server text into a buffer of a record's item: what the item holds goes in
+// whole (a binary with its count); one byte or UTF-16 unit more is refused
+// with user error 760106 naming the item, the buffer as it was.
+TEST_F(ConvertVariantTest, ServerTextsGoWholeIntoTheirBufferOrAreRefused) {
+  const struct {
+    int itemType;
+    int size;
+    const char* text;
+    const char* refused;  // the lengths the refusal names; null: stored
+  } cases[] = {
+      {GV_IT_BINAIRE, 10, "01234567", nullptr},
+      {GV_IT_BINAIRE, 10, "012345678", "9 bytes"},
+      {GV_IT_TEXTE, 6, "abcde", nullptr},
+      {GV_IT_TEXTE, 6, "abcdef", "6 bytes"},
+      {GV_IT_UNICODE, 8, "a\xF0\x9F\x98\x80", nullptr},
+      {GV_IT_UNICODE, 8, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "4 UTF-16 units"},
+      {GV_IT_UNICODE, 8, "abcd", "4 UTF-16 units"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " into item type " + std::to_string(c.itemType));
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(L"narrow", L"t", L"narrow", 1, c.size, c.itemType, 0, -1, 0, 0, 0, nullptr, nullptr);
+    std::vector<unsigned char> record(static_cast<size_t>(c.size), 0x77);
+    CGVConvertVariant* value = NewValue();
+    ASSERT_TRUE(value->bInitTypeVariant(GV_VARTYPE_ZBRECORD, record.data(), static_cast<unsigned long>(c.size), 0));
+    value->SetItemDesc(item, nullptr);
+    const BOOL set = value->bSetValueDB(c.text, std::strlen(c.text), 65001);
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(set) << Report();
+      EXPECT_EQ(value->nGetUsedSize(), c.itemType == GV_IT_BINAIRE ? 10u : c.itemType == GV_IT_TEXTE ? 5u : 6u);
+    } else {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(UserError(), kUserErrorValueLongerThanItem) << Report();
+      EXPECT_NE(Report().find("narrow"), std::string::npos) << Report();
+      EXPECT_NE(Report().find(c.refused), std::string::npos) << Report();
+      EXPECT_EQ(record, std::vector<unsigned char>(static_cast<size_t>(c.size), 0x77));
+      ClearErrors();
+    }
+    value->ResetVariant();
+    item->nRelease();
+  }
 }
 
 // The server's bytes of a binary column, given as raw bytes (the way the
@@ -1326,7 +1371,7 @@ TEST_F(ConvertVariantTest, AColumnOfARecordTakesTheLayoutOfItsHostItem) {
       {GV_IT_HEURE, 10, "12:34:56.78", "123456780"},
       {GV_IT_DATE8, 9, "20240203", "20240203"},
       {GV_IT_DATE8, 9, "2024-02-03 12:34:56", "20240203"},
-      {GV_IT_TEXTE, 6, "abcdefgh", "abcde"},
+      {GV_IT_TEXTE, 6, "abcde", "abcde"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " into item type " + std::to_string(c.itemType));
