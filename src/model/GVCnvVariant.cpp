@@ -758,8 +758,10 @@ BOOL CGVConvertVariant::_bRefuseLongerThanItem(unsigned long long length, unsign
 }
 
 bool CGVConvertVariant::bCountedBytesFit(unsigned long n) {
-  if (m_pbyBuffer == nullptr || _bHoldsAny()) return true;
-  const unsigned long most = m_nBufferSize >= 2 ? std::min<unsigned long>(m_nBufferSize - 2, 0xFFFF) : 0;
+  // A buffer without room for the count holds no binary at all: the
+  // count's own refusal answers for it.
+  if (m_pbyBuffer == nullptr || _bHoldsAny() || m_nBufferSize < 2) return true;
+  const unsigned long most = std::min<unsigned long>(m_nBufferSize - 2, 0xFFFF);
   if (n <= most) return true;
   _bRefuseLongerThanItem(n, most, L"bytes");
   return false;

@@ -268,8 +268,9 @@ class CGVConvertVariant : public CGVVariant {
   // 760106 naming the item; always 0.
   BOOL _bRefuseLongerThanItem(unsigned long long length, unsigned long long most, const wchar_t* unit);
   // Whether a buffer of counted bytes (a binary item's) holds `n` bytes
-  // read from the server whole; true for a value without such a buffer.
-  // False after _bRefuseLongerThanItem.
+  // read from the server whole; true for a value without such a buffer,
+  // and for a buffer too small for the count (_bPutCountedBytes refuses
+  // it). False after _bRefuseLongerThanItem.
   bool bCountedBytesFit(unsigned long n);
 
   // ---- The buffer (kinds 3 to 5; kind 1 once the database side is set) ----
