@@ -341,7 +341,8 @@ TEST_F(HostSqlProgramTest, TableActionsPrintEveryTypeAsTheQueriesDo) {
 }
 
 // The table actions take every type in the form they print it: an add, a
-// modification and searches with decimals, times, a YEAR, ENUM members, SET
+// modification and searches with decimals, times (below zero and past a
+// day), a YEAR, ENUM members, SET
 // lists, the largest unsigned integer and binaries (searched as bytes),
 // after which the server holds the values given.
 TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
@@ -360,16 +361,20 @@ TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
       {"--table every --find y=NULL", "\n4  | NULL |"},
       {"--table every --find 'dt3=2005-05-24 22:53:30.1'", "\n2  | -99.99 |"},
       {"--table every --add 'id=5;cy=-0.5;dc=99999999999999999999999999.9999;d0=-99999999999999999999;"
+       "t=-100:00:00;t3=838:59:59.999;y=2006;"
        "dt3=2000-02-29 23:59:59.999;ts2=2001-01-01 00:00:00.25;e=PG;s=b,c;"
        "u=18446744073709551615;vb=0x00' --find id=5",
-       "5  | -0.50 | 99999999999999999999999999.9999 | -99999999999999999999 | NULL | NULL | NULL | "
+       "5  | -0.50 | 99999999999999999999999999.9999 | -99999999999999999999 | -100:00:00 | 838:59:59.999 | 2006 | "
        "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | PG | b,c | 18446744073709551615 | 0x00\n(1 row)"},
-      {"--table every --modify 'id=5;cy=12.3;e=NC-17;s=' --find id=5",
-       "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | NULL | NULL | NULL | "
+      {"--table every --modify 'id=5;cy=12.3;t=-1:02:03;y=1999;e=NC-17;s=' --find id=5",
+       "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | -01:02:03 | 838:59:59.999 | 1999 | "
        "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 0x00\n(1 row)"},
-      {"--query 'SELECT id, cy, dc, d0, dt3, ts2, e, s, u, HEX(vb) FROM every WHERE id = 5'",
-       "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | "
+      {"--query 'SELECT id, cy, dc, d0, t, t3, y, dt3, ts2, e, s, u, HEX(vb) FROM every WHERE id = 5'",
+       "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | -01:02:03 | 838:59:59.999 | 1999 | "
        "2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 00\n(1 row)"},
+      {"--table every --find t=-1:02:03", "\n5  | 12.30 |"},
+      {"--table every --find t3=-0:00:00.001", "\n2  | -99.99 |"},
+      {"--table every --find y=1999", "\n5  | 12.30 |"},
   };
   ExpectEach(cases, 0);
 }
