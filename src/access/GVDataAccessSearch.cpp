@@ -113,7 +113,8 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
     statement->EndMatchesWindow();
     const CGVUserSearch& sought = statement->clGetUserSearch();
     const CHeldRef<CGVRecherche> own(statement->pclGetRecherche());
-    if (!own || !own->bSetRecherche(m_pclRecord, sought.piGetItemNoRef(), &sought.GetValue(), own->nGetDirection(),
+    // Without a search object there is nothing to continue (below).
+    if (own && !own->bSetRecherche(m_pclRecord, sought.piGetItemNoRef(), &sought.GetValue(), own->nGetDirection(),
                                     (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 ? 0 : 1, 0)) {
       *result = FALSE;
       return TRUE;

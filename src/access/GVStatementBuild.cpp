@@ -1685,10 +1685,15 @@ BOOL CGVStatement::_vbGetNativeDefault(CGVColumn* column, CXYString<wchar_t>* te
   CGVConnectionDescription* connection = pclGetConnectionNoRef();
   if (connection == nullptr) return FALSE;
   CTStringConcatAW literal(CTStringConcatAW::kWideMode, connection->nGetConnectionCodePage());
-  if (
-      !connection->bConvertValueToString(m_pclError, &literal, &value, static_cast<eGV_ITEMTYPE>(type),
-                                         static_cast<eGV_ITEMTYPE>(type), 1, 1))
-    return FALSE;
+  // The column made for a duration holds its digits as a number (a TIME
+  // text would be no default of it).
+  auto literalType = static_cast<eGV_ITEMTYPE>(type);
+  int64_t durationDigits = 0;
+  if (value.nGetTypeCode() == KSTYPE_DUREE && value.nGetINT_64(&durationDigits) == ANY_OK) {
+    value.SetI8(durationDigits);
+    literalType = GV_IT_I8;
+  }
+  if (!connection->bConvertValueToString(m_pclError, &literal, &value, literalType, literalType, 1, 1)) return FALSE;
   text->nAffecteMultiple(2, L"DEFAULT ", literal.pszGetW());
   return TRUE;
 }

@@ -421,10 +421,12 @@ BOOL CGVConnectionDescription::_bDateToString(CGVError* error, CTStringConcatAW*
       return refused.empty() ? FALSE : _bRefuseLiteral(error, kUserErrorNoCalendarValue, refused.c_str());
     if (n == 0) return TRUE;
     if (year && !time) {
-      // The server reads the years 1 to 99 as 2001-2069 and 1970-1999.
+      // A YEAR holds 1901 to 2155 and 0000; the server reads the years 1
+      // to 99 as 2001-2069 and 1970-1999, and stores others as 0000 (or
+      // refuses them).
       const int number = (literal[0] - L'0') * 1000 + (literal[1] - L'0') * 100 + (literal[2] - L'0') * 10 +
                          (literal[3] - L'0');
-      if (number >= 1 && number <= 99) return _bRefuseLiteral(error, kUserErrorOutOfRange, literal);
+      if (number != 0 && (number < 1901 || number > 2155)) return _bRefuseLiteral(error, kUserErrorOutOfRange, literal);
       out->Add(literal, static_cast<long>(n));
       return TRUE;
     }
@@ -602,8 +604,15 @@ BOOL CGVConnectionDescription::bConvertParameterValueToString(CGVError* error, C
 BOOL CGVConnectionDescription::_bRefuseLiteral(CGVError* error, unsigned userError, const wchar_t* digits) {
   if (error == nullptr) return FALSE;
   if (m_nLiteralParameter != 0) {
-    error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, kUserErrorNoCalendarParameter,
-                    m_nLiteralParameter, digits);
+    if (userError == kUserErrorNoCalendarValue) {
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, kUserErrorNoCalendarParameter,
+                      m_nLiteralParameter, digits);
+    } else {
+      // The parameter's number stands where an item's name would.
+      const std::wstring number = std::to_wstring(m_nLiteralParameter);
+      error->AddError(GV_ERRORTYPE_GENERAL, kDebugClassConnection, kSiteBadDate, this, userError, number.c_str(),
+                      digits);
+    }
     return FALSE;
   }
   const wchar_t* name = m_piLiteralItem != nullptr ? m_piLiteralItem->pszGetName() : nullptr;

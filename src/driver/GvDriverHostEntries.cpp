@@ -273,7 +273,8 @@ int CGVDriver::bTableExists(int* exists, const wchar_t* table, IGVConnectionDesc
   return g_HostEntry(this, 0, [&]() -> int {
     return _nOnConnection(host, true, [&](CGVConnectionDescription* connection) {
       // The open's error first, then the name's; the back end's own test
-      // refuses a missing flag once the name is found to name a table.
+      // refuses a missing flag once the name is found able to name a
+      // table, before it asks the server.
       if (!connection->bOpen(m_pclError) || !_bGiven(table)) return 0;
       return _bTableExists(exists, table, connection);
     });

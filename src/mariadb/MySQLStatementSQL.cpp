@@ -177,10 +177,15 @@ bool DecimalFitsReal(unsigned short type, const char* text, unsigned long n) {
 
 bool IsBinaryItem(int itemType) { return itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE; }
 
-// The type of a result column that holds bytes while its item type is a
-// text (binary strings and geometries); null for any other column.
-const wchar_t* BytesTypeName(unsigned fieldType, unsigned collation) {
+// The type of a result column that its item type does not tell: one that
+// holds bytes while its item type is a text (binary strings and
+// geometries), a YEAR and a TIME; null for any other column.
+const wchar_t* NativeTypeName(unsigned fieldType, unsigned collation) {
   if (fieldType == 255) return L"GEOMETRY";
+  // A YEAR's date item and a TIME's duration take literals of their own
+  // (the year alone, the TIME text).
+  if (fieldType == 13) return L"YEAR";
+  if (fieldType == 11) return L"TIME";
   if (collation != kCollationBinary) return nullptr;
   if (fieldType == 254) return L"BINARY";
   if (fieldType == 253 || fieldType == 15) return L"VARBINARY";
@@ -817,10 +822,11 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
                                   column.m_nIntegerDigits, column.m_nDecimalDigits, column.m_nCollation,
                                   (field.nFlags & kMySQLUnsignedFieldFlag) != 0);
       // A column of bytes whose item type is a text says what it is, so
-      // that a host can tell its values from texts.
-      const wchar_t* bytesType = BytesTypeName(field.nType, field.nCollation);
-      if (bytesType != nullptr) {
-        column.m_csNativeTypeText.Set(bytesType);
+      // that a host can tell its values from texts; a YEAR and a TIME too,
+      // so that their literals are the column's.
+      const wchar_t* typeName = NativeTypeName(field.nType, field.nCollation);
+      if (typeName != nullptr) {
+        column.m_csNativeTypeText.Set(typeName);
       } else {
         column.m_csNativeTypeText.Vide();
       }

@@ -269,15 +269,20 @@ BOOL CGVConvertVariant::bSetBitsDB(const char* bytes, unsigned long n) {
       if (number > static_cast<uint64_t>(INT64_MAX)) return refuse();
       value.SetI8(static_cast<int64_t>(number));
       break;
-    case KSTYPE_R4:
-      // Every integer up to 2^24 is a float, up to 2^53 a double.
-      if (number > (uint64_t{1} << 24)) return refuse();
-      value.SetR4(static_cast<float>(number));
+    case KSTYPE_R4: {
+      // A real holds the number exactly or is refused (every integer up to
+      // 2^24 is a float, up to 2^53 a double, and some above).
+      const auto real = static_cast<float>(number);
+      if (real >= 18446744073709551616.0f || static_cast<uint64_t>(real) != number) return refuse();
+      value.SetR4(real);
       break;
-    case KSTYPE_R8:
-      if (number > (uint64_t{1} << 53)) return refuse();
-      value.SetR8(static_cast<double>(number));
+    }
+    case KSTYPE_R8: {
+      const auto real = static_cast<double>(number);
+      if (real >= 18446744073709551616.0 || static_cast<uint64_t>(real) != number) return refuse();
+      value.SetR8(real);
       break;
+    }
     default:
       value.SetUI8(number);
       break;
@@ -441,6 +446,12 @@ BOOL CGVConvertVariant::bSetValueFromDB(const wchar_t* text, unsigned long n) {
                          0);
     default:
       if ((type >= 16 && type <= 19) || (type >= 21 && type <= 23) || type == KSTYPE_CARW || type == KSTYPE_PSTRW) {
+        // A record's Unicode item takes what it holds whole, or nothing.
+        if ((type == KSTYPE_DSTRW || type == KSTYPE_PSTRW) && _bHoldsBuffer() && m_eVarType != GV_VARTYPE_LENT &&
+            m_pbyBuffer != nullptr) {
+          const unsigned long capacity = m_nBufferSize >= 2 ? (m_nBufferSize - 2) / 2 : 0;
+          if (length > capacity) return _bRefuseLongerThanItem(length, capacity, L"UTF-16 units");
+        }
         return bSetValue(text, static_cast<unsigned long>(length));
       }
       {

@@ -817,14 +817,18 @@ BOOL CGVCommand::_bAddParameterFormated(CGVParameter* parameter, ePARAMTYPECONV 
 
 namespace {
 
+// Whether an item holds a date, a time or a duration: the values whose
+// literal can be refused.
+bool IsTemporalItem(int type) {
+  return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE || type == GV_IT_DATETIME ||
+         type == GV_IT_TIMELENGHT;
+}
+
 // The grow step of the builder of one value's literal, near the literal's
 // length: a short literal then takes a small buffer (no page-sized block
 // per value) and a long one still few reallocations (a text's literal is
 // at most a few characters per byte of the value; the step never exceeds
 // the command's own).
-bool IsTemporalItem(int type) {
-  return type == GV_IT_DATE6 || type == GV_IT_DATE8 || type == GV_IT_HEURE || type == GV_IT_DATETIME;
-}
 
 size_t LiteralStep(const CAny& value) {
   size_t size = 0;
@@ -846,11 +850,12 @@ BOOL CGVCommand::_bAppendLiteral(const CAny* value, const CGVParameter* paramete
     written = m_pclCnx->bConvertItemValueToString(m_pclError, &literal, value, column->piGetDescribedItemNoRef(),
                                                   itemType, itemType2, 0);
   } else {
-    // Only a date or time can be refused naming its parameter: the number
-    // is looked up for those alone.
+    // Only a date, time or duration can be refused naming its parameter:
+    // the number is looked up for those alone.
     const int t = value->nGetTypeCode();
     const bool temporal = t == KSTYPE_DATEW || t == KSTYPE_TIMEW || t == KSTYPE_DATETIME || t == KSTYPE_DATEA ||
-                          t == KSTYPE_TIMEA || IsTemporalItem(databaseType) || IsTemporalItem(hostSideType);
+                          t == KSTYPE_TIMEA || t == KSTYPE_DUREE || IsTemporalItem(databaseType) ||
+                          IsTemporalItem(hostSideType);
     unsigned number = 1;
     while (temporal && number <= static_cast<unsigned>(m_tabParameters.nGetNbElement()) &&
            m_tabParameters.tGetAt(static_cast<int>(number - 1)) != parameter)

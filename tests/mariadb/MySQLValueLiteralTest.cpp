@@ -16,6 +16,7 @@
 #include "hostvalues/datetime.h"
 #include "mariadb/MySQLConnection.h"
 #include "runtime/TStringConcatAW.h"
+#include "support/Utf8Hex.h"
 
 namespace {
 
@@ -109,6 +110,31 @@ TEST_F(MySQLValueLiteralTest, DurationsAreTimeTexts) {
     value.SetDUREE(&duration);
     EXPECT_EQ(Literal(value), test.literal);
     EXPECT_EQ(Literal(value, GV_IT_TIMELENGHT), test.literal);
+  }
+}
+
+// A parameter's value that no column can hold is refused naming the
+// parameter's number: a duration past what a TIME holds with the range's
+// error, a day no calendar holds with its own.
+TEST_F(MySQLValueLiteralTest, AParametersRefusalNamesItsNumber) {
+  CDureeBase duration{3240000000LL};  // 900 hours
+  CAny tooLong;
+  tooLong.SetDUREE(&duration);
+  CAny noDay;
+  noDay.SetDATEW(L"20230231");
+  const struct {
+    const CAny* value;
+    unsigned userError;
+    const wchar_t* says;
+  } cases[] = {{&tooLong, 64, L"(3, '900:00:00.000')"}, {&noDay, 760105, L"parameter 3 (20230231)"}};
+  for (const auto& test : cases) {
+    CGVError refused;
+    refused.AddRef();
+    CTStringConcatAW out(1252, 1252);
+    EXPECT_FALSE(connection->bConvertParameterValueToString(&refused, &out, test.value, 3));
+    EXPECT_EQ(refused.nGetUserErrorCode(), test.userError);
+    const std::wstring dump = refused.StringDump().pszGet() != nullptr ? refused.StringDump().pszGet() : L"";
+    EXPECT_NE(dump.find(test.says), std::wstring::npos) << Utf8Of(dump);
   }
 }
 

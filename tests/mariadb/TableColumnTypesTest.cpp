@@ -242,14 +242,16 @@ TEST_F(TableColumnTypesTest, AYearIsWrittenAsItsYear) {
     SetBytes(table, L"y", Digits("19990000"));
     ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
     EXPECT_EQ(Query(L"SELECT y + 0 FROM years WHERE id = 1"), L"1999");
-    // The years 1 to 99, which the server would store as 2001-2069 and
-    // 1970-1999, are refused naming the item.
-    for (const char* digits : {"00700000", "00010101", "00990000"}) {
+    // The years a YEAR does not hold (the server would store 1 to 99 as
+    // 2001-2069 and 1970-1999, and others as 0000 or refuse them) are
+    // refused naming the item.
+    for (const char* digits : {"00700000", "00010101", "00990000", "18000101", "19000000", "21560000", "99991231"}) {
       SCOPED_TRACE(digits);
       SetBytes(table, L"y", Digits(digits));
       EXPECT_EQ(Modify(table), 0);
       EXPECT_EQ(UserError(table, &context), kUserErrorOutOfRange) << ErrorDump(table, &context);
-      EXPECT_NE(ErrorDump(table, &context).find("(y, 00"), std::string::npos) << ErrorDump(table, &context);
+      EXPECT_NE(ErrorDump(table, &context).find("(y, " + std::string(digits, 4)), std::string::npos)
+          << ErrorDump(table, &context);
       EXPECT_EQ(Query(L"SELECT y + 0 FROM years WHERE id = 1"), L"1999");
     }
   }
