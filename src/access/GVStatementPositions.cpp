@@ -162,6 +162,8 @@ void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
   if (search == nullptr) return;
   m_clUserSearch.Copy(*search);
   m_bInternalSearchPrepared = 1;
+  // The window read is no longer one of the restored search's matches.
+  m_bMatchesWindow = 0;
   m_bFound = m_clUserSearch.bGetZTrouve(m_pclCurrentRecord);
   m_bOutOfRange = 0;
 }
