@@ -30,6 +30,7 @@
 #include "model/GVColumn.h"
 #include "model/GVColumnCapacity.h"
 #include "model/GVItemDescription.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -1116,7 +1117,9 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
 }
 
 bool CGVStatement::_bOrdersAsText(const CGVColumn* column) const {
-  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType());
+  // An ENUM or SET key orders by member, as the server sorts the column
+  // (its bounds are written by member).
+  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType()) && !CGVMemberOrder::Of(column).bOrdered();
 }
 
 void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* info, int byName, CTString* out,
@@ -1124,10 +1127,10 @@ void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* i
   CGVColumn* writable = const_cast<CGVColumn*>(column);
   CGVConnectionDescription* connection = pclGetConnectionNoRef();
   if (_bOrdersAsText(column)) {
-    // The server sorts an ENUM by member number and a SET by its bits, but
-    // compares either with a text as its text: the window's bound and its
-    // order must follow one rule, the text's in the column's collation.
-    // (For a TEXT column the order is the one its name gives.)
+    // A text memo whose members the driver does not know (an ENUM or SET
+    // the description gives no declared type for) orders by its text, as
+    // its bound compares it. (For a TEXT column the order is the one its
+    // name gives.)
     out->Set(L"CONCAT(", writable->pszGetFormatedSelectName(0), L")", nullptr);
   } else if (byName) {
     out->Set(column->pszGetFormatedName());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -20,6 +21,7 @@
 #include "model/GVColumn.h"
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemType.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/Tstring.h"
@@ -33,6 +35,10 @@
 namespace {
 
 constexpr int kSiteNoMemory = 1;
+
+// The most numbers an ENUM or SET key's bound lists (a SET of 12 members
+// has 4,096).
+constexpr uint64_t kMaxListedMembers = 4096;
 
 // Texts of both widths, memos of text and single characters.
 bool IsTextItem(int type) { return bIsTextAW(type) || type == GV_IT_CHAR; }
@@ -188,6 +194,12 @@ CGVExpression* CGVExpression::pclClone() {
     copy->*child = sub;
   }
   return copy;
+}
+
+void CGVExpression::AddFlagToTree(unsigned int flag) {
+  m_nFlags |= flag;
+  if (m_pclLeft != nullptr) m_pclLeft->AddFlagToTree(flag);
+  if (m_pclRight != nullptr) m_pclRight->AddFlagToTree(flag);
 }
 
 void CGVExpression::Insert(CGVExpression* old, CGVExpression* replacement) {
@@ -458,11 +470,73 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
       includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
     }
   }
+  if ((m_nFlags & FLAG_KEY_ORDER) != 0 && (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_LT)) {
+    bool written = false;
+    const BOOL result = _bWriteMembers(command, name, value, includeNull, folded, &written);
+    if (written) return result;
+  }
   const int itemType = m_pclColumn->eGVGetItemType();
   if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
   if (itemType == GV_IT_HEURE || itemType == GV_IT_DATE8 || itemType == GV_IT_DATETIME)
     return _bWriteDate(command, name, includeNull);
   return _bWriteParameter(command, name, FALSE, includeNull);
+}
+
+// An ENUM or SET value along its key: the rows past it hold the numbers
+// above its own (below, for <), listed, so that the server reads them
+// through the key's index; a list too long to write is a comparison of
+// the numbers (the same rows, in the same order, read from the start of
+// the index). *written false: the column is no such key or the value is
+// no member, and nothing is written.
+BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull,
+                                   int* folded, bool* written) {
+  *written = false;
+  const CGVMemberOrder members = CGVMemberOrder::Of(m_pclColumn);
+  if (!members.bOrdered()) return TRUE;
+  CAny wide(value);
+  const wchar_t* text = nullptr;
+  uint64_t number = 0;
+  if (!TextOf(wide, &text) || !members.bNumberOf(text, wcslen(text), &number)) return TRUE;
+  *written = true;
+  const bool after = m_eOperator == GV_OP_GT;
+  // The numbers past the value: above it up to the highest, or from 0 up
+  // to it.
+  const uint64_t first = after ? number + 1 : 0;
+  const uint64_t last = after ? members.nGetHighest() : number - 1;
+  const bool none = after ? number >= members.nGetHighest() : number == 0;
+  if (none) {
+    if (!includeNull) {
+      m_eOperator = GV_OP_FALSE;
+      *folded = 1;
+      return TRUE;
+    }
+    _Write(command, name);
+    _Write(command, L" IS NULL");
+    return _bSetNullSelection(TRUE);
+  }
+  if (includeNull) _Write(command, L"(");
+  _Write(command, name);
+  // Numbers the driver computed, no value of the host's: written as they
+  // are.
+  if (last - first >= kMaxListedMembers) {
+    _Write(command, after ? L">" : L"<");
+    _Write(command, std::to_wstring(number).c_str());
+  } else {
+    std::wstring list = L" IN (";
+    for (uint64_t n = first;; ++n) {
+      list += std::to_wstring(n);
+      if (n == last) break;
+      list += L',';
+    }
+    list += L')';
+    _Write(command, list.c_str());
+  }
+  if (includeNull) {
+    _Write(command, L" OR ");
+    _Write(command, name);
+    _Write(command, L" IS NULL)");
+  }
+  return _bSetNullSelection(includeNull);
 }
 
 // A partial date (generic = or <>) is the range of the values that begin

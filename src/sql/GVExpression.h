@@ -57,7 +57,11 @@ class CGVExpression : public CInterf {
     FLAG_GENERIC_IF_FILLED = 0x100, // with FLAG_GENERIC on a text column: only for a non-empty value
     // The value was read from a record that keeps NULL apart (a browse
     // continuation): a zero or an empty text is that value, not a NULL.
-    FLAG_VALUE_NOT_NULL = 0x200
+    FLAG_VALUE_NOT_NULL = 0x200,
+    // < and > place rows along a key's order (the rows before and after a
+    // record or a search's value): an ENUM or SET compares by member
+    // number, as the key's ORDER BY sorts it
+    FLAG_KEY_ORDER = 0x400
   };
 
   // One internal reference on the error object (may be null).
@@ -102,6 +106,8 @@ class CGVExpression : public CInterf {
   CGVColumn* pclGetColumnNoRef() const { return m_pclColumn; }
   CGVConvertVariant* pclGetValueNoRef() const { return m_pclValue; }
   unsigned int nGetFlags() const { return m_nFlags; }
+  // Adds `flag` to this node and every node below it.
+  void AddFlagToTree(unsigned int flag);
   BOOL bIsGenerique() const { return (m_nFlags & FLAG_GENERIC) != 0; }
   // Turns > into >= and < into <=; the operator before the change.
   eGVOperator InfoSupToInfEqualSupEqual();
@@ -178,6 +184,8 @@ class CGVExpression : public CInterf {
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
+  BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
+                      bool* written);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
 

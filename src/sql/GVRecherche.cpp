@@ -51,6 +51,17 @@ bool DataBytes(const CAny& value, const unsigned char** bytes, size_t* size) {
   return true;
 }
 
+// Whether two rows can hold the same value of the composite key `key`: one
+// with duplicates, or a unique one with a part that can be NULL (the
+// server keeps such a key unique only among rows where no part is NULL).
+bool KeyRowsCanBeEqual(CGVColumn* key) {
+  if (!key->bUnique()) return true;
+  CGVRefArray<CGVColumn>* components = key->pclGetTabComponent();
+  for (int i = 0; components != nullptr && i < components->nGetNbElement(); ++i)
+    if (components->tGetAt(i)->bIsNullableOnDataBase()) return true;
+  return false;
+}
+
 // A NULL of a host type.
 CAny NullOf(unsigned short type) {
   CAny value;
@@ -322,7 +333,8 @@ CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, con
 
 BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned int options, const CAny* value,
                                  CGVRefArray<CGVColumn>* columns, KeyParts* parts) {
-  if (column->bIsComposedKey()) {
+  const bool composite = column->bIsComposedKey();
+  if (composite) {
     parts->key = column;
     CGVRefArray<CGVColumn>* components = column->pclGetTabComponent();
     if (components == nullptr) return FALSE;
@@ -332,12 +344,14 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
                          (options & (OPT_GENERIC | OPT_BOUND)) != 0);
       return TRUE;
     }
-  } else {
-    // A record search on an item that is no unique key: the columns that
-    // make the browse order (the item's own column, then the columns that
-    // complete the order), up to the first unique one with a value.
+  }
+  if (!composite || ((options & OPT_RECORD) && KeyRowsCanBeEqual(column))) {
+    // A record search on an item that is no unique key, or on a composite
+    // key that rows can share whole: the columns that make the browse
+    // order (the item's own columns, then the columns that complete the
+    // order), up to the first unique one with a value.
     const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
-    for (int i = 0; i < count; ++i) {
+    for (int i = composite && columns == nullptr ? 1 : 0; i < count; ++i) {
       CGVColumn* listed = columns != nullptr ? columns->tGetAt(i)
                           : i == 0          ? column
                                             : record->pclGetColumnOrderNoRef(i - 1);
@@ -368,7 +382,13 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
   CGVColumn* column = parts.columns[i];
   eGVOperator leafOp = op;
   if (parts.key != nullptr) {
-    if (parts.key->bGetDescendantComponent(static_cast<unsigned>(i + 1))) leafOp = CGVExpression::s_eInvertOperator(op);
+    // The columns that complete a composite key's order follow the key's
+    // own direction, not one of its components'.
+    CGVRefArray<CGVColumn>* components = parts.key->pclGetTabComponent();
+    const bool own = components != nullptr && i < static_cast<size_t>(components->nGetNbElement());
+    if (own ? parts.key->bGetDescendantComponent(static_cast<unsigned>(i + 1))
+            : parts.key->piGetItemNoRef()->bGetDescendant(-1) != 0)
+      leafOp = CGVExpression::s_eInvertOperator(op);
   } else if (CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
     leafOp = CGVExpression::s_eInvertOperator(op);
   }
@@ -790,14 +810,18 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
     CGVExpression** slots[2] = {&m_pclAfter, &m_pclBefore};
     const bool rebuild = item == nullptr || (column != nullptr && column->bIsComposedKey()) ||
                          ((options & OPT_RECORD) && (column == nullptr || !column->bUniqueNotNull()));
+    // (Their < and > follow the key's order: see FLAG_KEY_ORDER.)
     for (int i = 0; i < 2; ++i) {
       if (rebuild) {
-        _Set(slots[i], _pclAddExpression(record, item, ops[i], searched, options, columns));
+        CGVExpression* tree = _pclAddExpression(record, item, ops[i], searched, options, columns);
+        if (tree != nullptr) tree->AddFlagToTree(CGVExpression::FLAG_KEY_ORDER);
+        _Set(slots[i], tree);
         continue;
       }
       CGVExpression* clone = m_pclMatch->pclClone();
       if (clone == nullptr) continue;
       clone->AddRef();
+      clone->AddFlagToTree(CGVExpression::FLAG_KEY_ORDER);
       // The transform may put a new node in the leaf's place: the tree is
       // then that node.
       CGVExpression* top = clone->pclTransformEqualTo(record, nullptr, ops[i]);

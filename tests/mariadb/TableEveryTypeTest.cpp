@@ -386,8 +386,8 @@ struct KeyCase {
   int rows;
   bool browse;
   std::vector<KeySearch> searches;
-  // The server's order of the key as the table browses it: ENUM and SET
-  // keys browse by their text, not by their members' numbers.
+  // The server's order of the key as the table browses it (ENUM and SET
+  // keys by their members' numbers, as the server sorts the column).
   const wchar_t* order = L"v";
 };
 
@@ -397,15 +397,13 @@ const std::vector<KeyCase> kKeys = {
      L"ELT(seq % 3 + 1, 'z', 'a', 'm')",
      300,
      true,
-     {{L"a", false, L"v = 'a'"}},
-     L"CONCAT(v)"},
+     {{L"a", false, L"v = 'a'"}}},
     {"Set",
      L"SET('x','y','z') CHARACTER SET utf8mb4",
      L"ELT(seq % 5 + 1, 'z', 'x,y', 'y', 'x', 'x,z')",
      300,
      true,
-     {},
-     L"CONCAT(v)"},
+     {}},
     {"TimeBelowZeroAndPast24Hours", L"TIME", L"SEC_TO_TIME((CAST(seq AS SIGNED) % 97 - 48) * 40000 + CAST(seq AS SIGNED) % 7)", 300, true, {}},
     {"TextCaseInsensitiveUtf8mb4",
      L"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",

@@ -1,7 +1,7 @@
 // Keys whose values the server orders one way and compares another, browsed
 // and searched through the host's table slots over more rows than one
 // window holds: ENUM and SET keys (sorted by the server by member number,
-// compared with a text as their text), texts in case- and accent-insensitive
+// compared with a text as their text: they browse by member), texts in case- and accent-insensitive
 // collations searched exactly and generically (the server's = and LIKE
 // match rows whose value differs from the one sought in case, accents or
 // trailing spaces), and TIME keys below zero and past 24 hours. Each browse
@@ -117,8 +117,12 @@ class TableKeyOrderTest : public TableSlotsFixture {
   // (ascending, or descending for a backward search), from the first one
   // that `match` (an SQL condition) selects: the matches found, then
   // (unless `stop`) the rows past them not found.
+  // With `past` (an SQL condition), the rows past the matches are those it
+  // selects that the search does not match: the rows beyond the value
+  // sought when its matches are not consecutive in the key's order (a
+  // generic search on a SET key, ordered by member).
   std::vector<Met> Expected(const std::wstring& name, const std::wstring& order, const std::wstring& match,
-                            bool forward, bool stop) {
+                            bool forward, bool stop, const std::wstring& past = L"") {
     const std::wstring direction = forward ? L"" : L" DESC";
     const std::wstring table = L"SELECT id FROM " + database + L"." + name;
     const std::wstring orderBy = L" ORDER BY " + order + direction + L", id" + direction;
@@ -127,6 +131,11 @@ class TableKeyOrderTest : public TableSlotsFixture {
     std::vector<Met> expected;
     for (int id : matching) expected.push_back({id, true});
     if (stop || matching.empty()) return expected;
+    if (!past.empty()) {
+      for (int id : ServerIds(table + L" WHERE (" + past + L") AND NOT (" + match + L")" + orderBy))
+        expected.push_back({id, false});
+      return expected;
+    }
     // The matches are consecutive in the key's order: the rows past the
     // last of them follow.
     const auto last = std::find(all.begin(), all.end(), matching.back());
@@ -159,11 +168,13 @@ class TableKeyOrderTest : public TableSlotsFixture {
 
   // A search both ways, stopped after the matches and going on past them.
   void ExpectSearches(IGVTable* table, const std::wstring& name, const std::wstring& order, const CAny& value,
-                      int generic, const std::wstring& match) {
+                      int generic, const std::wstring& match, const std::wstring& pastForward = L"",
+                      const std::wstring& pastBackward = L"") {
     for (const bool forward : {true, false}) {
       for (const bool stop : {true, false}) {
         SCOPED_TRACE(std::string(forward ? "forward" : "backward") + (stop ? ", stopped after the matches" : ""));
-        const std::vector<Met> expected = Expected(name, order, match, forward, stop);
+        const std::vector<Met> expected =
+            Expected(name, order, match, forward, stop, forward ? pastForward : pastBackward);
         ASSERT_GT(expected.size(), 100u) << "more matches than one window holds";
         // Opened anew, the table's first SELECT reads a first window of 100
         // rows: the search goes on in further windows.
@@ -185,23 +196,58 @@ class TableKeyOrderTest : public TableSlotsFixture {
 };
 
 // An ENUM key whose members are not in text order, and a SET key: the
-// browse meets every row once both ways in the order of their texts (the
-// order the server's comparison with a text follows), and a search for a
-// member finds all of its rows.
-TEST_F(TableKeyOrderTest, EnumAndSetKeysBrowseAndSearchByTheirText) {
+// browse meets every row once both ways in the order of the server's
+// ORDER BY on the column (by member number, for a SET by its bits), and a
+// search for a member (or a generic one, by text) finds all of the rows
+// the server's comparison with a text matches.
+TEST_F(TableKeyOrderTest, EnumAndSetKeysBrowseByMemberAndSearchByTheirText) {
   IGVTable* enums = Make(L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", 600);
   ASSERT_NE(enums, nullptr);
-  ExpectBrowses(enums, L"e", L"CONCAT(k)", 600);
+  ExpectBrowses(enums, L"e", L"k", 600);
   for (const wchar_t* member : {L"z", L"a", L"m"}) {
     SCOPED_TRACE(AsciiNarrow(member));
-    ExpectSearches(enums, L"e", L"CONCAT(k)", Text(member), 0, L"k = '" + std::wstring(member) + L"'");
+    ExpectSearches(enums, L"e", L"k", Text(member), 0, L"k = '" + std::wstring(member) + L"'");
   }
   IGVTable* sets = Make(L"s", L"SET('x','b','m')",
                         L"ELT(seq % 8 + 1, '', 'x', 'b', 'x,b', 'm', 'x,m', 'b,m', 'x,b,m')", 1000);
   ASSERT_NE(sets, nullptr);
-  ExpectBrowses(sets, L"s", L"CONCAT(k)", 1000);
-  ExpectSearches(sets, L"s", L"CONCAT(k)", Text(L"x,b"), 0, L"k = 'x,b'");
-  ExpectSearches(sets, L"s", L"CONCAT(k)", Text(L"x"), 1, L"k LIKE 'x%'");
+  ExpectBrowses(sets, L"s", L"k", 1000);
+  ExpectSearches(sets, L"s", L"k", Text(L"x,b"), 0, L"k = 'x,b'");
+  // 'x' is member 1: the rows beyond it hold a higher number (a lower one
+  // backward).
+  ExpectSearches(sets, L"s", L"k", Text(L"x"), 1, L"k LIKE 'x%'", L"k + 0 > 1", L"k + 0 < 1");
+}
+
+// An ENUM key that the host's description gives a fixed-size text item
+// (carrying the column's declared type): the browse meets every row once
+// both ways in the server's order of the column, and a search for a member
+// finds its rows.
+TEST_F(TableKeyOrderTest, AnEnumKeyGivenAFixedTextItemBrowsesByMember) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".e (id INT NOT NULL PRIMARY KEY, k ENUM('z','a','m') NOT NULL, KEY (k))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".e SELECT seq, ELT(seq % 3 + 1, 'z', 'a', 'm') FROM " + database +
+                  L".seq_1_to_600"));
+  // The host's description: a table whose k is a short text, named e.
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".e_host (id INT NOT NULL PRIMARY KEY, k VARCHAR(1) NOT NULL, KEY (k))"));
+  auto* description = ovhost::CallSlot<IGVDataSourceDescription*>(
+      static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTableDesc, L"e_host", &Host());
+  ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
+  auto* own = static_cast<CGVDataSourceDescription*>(description);
+  own->SetLogicalName(L"e");
+  own->SetDBName(L"e");
+  CGVItemDescription* k = own->pclGetItem(1);
+  ASSERT_NE(k, nullptr);
+  EXPECT_FALSE(k->bMemo()) << "a fixed-size text item";
+  k->SetDBType(L"enum('z','a','m')");
+  own->UpdateRecordSize();
+  auto* table = ovhost::CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTable, &Host(),
+                                            description);
+  description->nExternalRelease();
+  ASSERT_NE(table, nullptr);
+  tables.push_back(table);
+  ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+  opened.push_back(table);
+  ExpectBrowses(table, L"e", L"k", 600);
+  ExpectSearches(table, L"e", L"k", Text(L"a"), 0, L"k = 'a'");
 }
 
 // Texts in case- and accent-insensitive collations: an exact search finds
@@ -264,7 +310,7 @@ TEST_F(TableKeyOrderTest, FiltersOnSuchKeysHoldWhatTheServerComparesBetweenTheBo
     const wchar_t* low;
     const wchar_t* high;
   } keys[] = {
-      {L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", L"CONCAT(k)", L"a", L"m"},
+      {L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", L"k", L"a", L"m"},
       {L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
        L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", L"k", L"ABC", L"abc"},
   };

@@ -1,0 +1,217 @@
+// Composite keys whose rows can hold the same whole key, browsed and
+// searched through the host's table slots over more rows than one window
+// holds: a key with duplicates, a unique key with a part that can be NULL
+// (the server lets such rows be equal), and a key of three nullable parts.
+// Groups of equal keys larger than a window cross the window borders. Each
+// browse meets every row once, both ways, in the order of the server's
+// ORDER BY on the key's parts and the row's identifier (NULL first); each
+// search finds the server's matches in that order; a position returned to
+// inside such a group goes on from its row.
+#include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ServerRows.h"
+#include "TableSlotsFixture.h"
+#include "hostvalues/AnyTypes.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+
+// A table of `columns` after `id INT PRIMARY KEY`, its composite key `key`
+// declared by `index`, filled by `values` (a SELECT list of `seq`, from 1
+// to `rows`); the server's order of the key is `order`, then id.
+struct CompositeCase {
+  const char* label;
+  const wchar_t* columns;
+  const wchar_t* index;
+  const wchar_t* key;
+  const wchar_t* values;
+  int rows;
+  const wchar_t* order;
+};
+
+const CompositeCase kKc{"DuplicatesInGroupsLargerThanAWindow",
+                        L"a INT NOT NULL, v VARCHAR(5) NOT NULL",
+                        L"KEY kav (a, v)",
+                        L"kav",
+                        L"seq % 3, 'x'",
+                        1000,
+                        L"a, v"};
+
+const CompositeCase kCases[] = {
+    kKc,
+    {"UniqueWithANullablePartHoldingNull", L"a INT NOT NULL, b INT NULL", L"UNIQUE KEY kab (a, b)", L"kab",
+     L"IF(seq <= 300, 1, seq % 2), IF(seq <= 300, NULL, seq)", 450, L"a, b"},
+    {"ThreeNullableParts", L"a INT NULL, b VARCHAR(3) NULL, c INT NULL", L"KEY k3 (a, b, c)", L"k3",
+     L"IF(seq % 7 = 0, NULL, seq % 2), IF(seq % 5 = 0, NULL, ELT(seq % 2 + 1, 'p', 'q')), IF(seq % 11 = 0, NULL, "
+     L"seq % 2)",
+     1000, L"a, b, c"},
+};
+
+class TableCompositeKeyTest : public TableSlotsFixture {
+ protected:
+  void TearDown() override {
+    for (IGVTable* open : opened) EXPECT_EQ(Close(open, &context), 1);
+    TableSlotsFixture::TearDown();
+  }
+
+  // Makes the case's table and opens it in place of the table open before
+  // (one table open at a time in the test's context).
+  IGVTable* Make(const CompositeCase& c) {
+    for (IGVTable* open : opened) EXPECT_EQ(Close(open, &context), 1);
+    opened.clear();
+    const std::wstring table = database + L"." + Name(c);
+    if (!Run(L"CREATE TABLE " + table + L" (id INT NOT NULL PRIMARY KEY, " + c.columns + L", " + c.index + L")"))
+      return nullptr;
+    if (!Run(L"INSERT INTO " + table + L" SELECT seq, " + c.values + L" FROM " + database + L".seq_1_to_" +
+             std::to_wstring(c.rows)))
+      return nullptr;
+    IGVTable* made = Table(Name(c));
+    if (made == nullptr) return nullptr;
+    EXPECT_EQ(Open(made, &context), 1) << ErrorDump(made, &context);
+    opened.push_back(made);
+    return made;
+  }
+  static std::wstring Name(const CompositeCase& c) { return std::wstring(L"t_") + c.key; }
+
+  // The ids of the server's rows of the case's table that `where` selects,
+  // in the key's order (descending: the other way).
+  std::vector<int> ServerIds(const CompositeCase& c, const std::wstring& where, bool descending) {
+    const std::wstring direction = descending ? L" DESC" : L"";
+    std::wstring order;
+    for (std::wstring rest = std::wstring(c.order) + L", id"; !rest.empty();) {
+      const size_t comma = rest.find(L',');
+      order += (order.empty() ? L"" : L", ") + rest.substr(0, comma) + direction;
+      rest = comma == std::wstring::npos ? L"" : rest.substr(comma + 2);
+    }
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Host());
+    std::vector<int> ids;
+    if (!connection.bOpen(&local)) {
+      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
+      return ids;
+    }
+    const std::wstring sql = L"SELECT id FROM " + database + L"." + Name(c) + (where.empty() ? L"" : L" WHERE ") +
+                             where + L" ORDER BY " + order;
+    for (const auto& row : ServerRows(&connection, AsciiNarrow(sql))) ids.push_back(std::stoi(row[0]));
+    connection.bClose(nullptr);
+    return ids;
+  }
+
+  // The ids met moving by `step` from the current row until out of the
+  // file, with the found state when `found` is given.
+  std::vector<int> Walk(IGVTable* table, const wchar_t* key, eGV_PARSEDIRECTION step,
+                        std::vector<bool>* found = nullptr) {
+    std::vector<int> ids;
+    while (Outside(table, &context, key) == 0 && ids.size() < 100000) {
+      if (found != nullptr) {
+        int state = -1;
+        EXPECT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), key, &state,
+                            static_cast<int*>(nullptr)),
+                  1);
+        found->push_back(state != 0);
+      }
+      ids.push_back(std::stoi(Value(table, &context, L"id")));
+      EXPECT_EQ(Read(table, &context, key, step), 1) << ErrorDump(table, &context);
+    }
+    return ids;
+  }
+  std::vector<int> Browse(IGVTable* table, const wchar_t* key, bool forward) {
+    EXPECT_EQ(Read(table, &context, key, forward ? GV_PARSE_FIRST : GV_PARSE_LAST), 1) << ErrorDump(table, &context);
+    return Walk(table, key, forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS);
+  }
+
+  ovhost::Context context{37, 1};
+  std::vector<IGVTable*> opened;
+};
+
+TEST_F(TableCompositeKeyTest, EveryRowIsMetOnceBothWaysInTheServersOrder) {
+  for (const CompositeCase& c : kCases) {
+    SCOPED_TRACE(c.label);
+    IGVTable* table = Make(c);
+    ASSERT_NE(table, nullptr);
+    const std::vector<int> ascending = ServerIds(c, L"", false);
+    ASSERT_EQ(ascending.size(), static_cast<size_t>(c.rows));
+    EXPECT_EQ(Browse(table, c.key, true), ascending);
+    EXPECT_EQ(Browse(table, c.key, false), ServerIds(c, L"", true));
+  }
+}
+
+// The host's key buffer of (a, v): a's four bytes, then v's UTF-16 units,
+// `upto` bytes of it.
+CAny KavBuffer(int size, int a, const std::string& v, int upto) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+  std::memcpy(bytes.data(), &a, 4);
+  for (size_t i = 0; i < v.size() && 4 + 2 * i + 1 < bytes.size(); ++i) bytes[4 + 2 * i] = static_cast<unsigned char>(v[i]);
+  CAny any;
+  any.SetBIN(bytes.data(), upto);
+  return any;
+}
+
+// A search for the whole key, and for its first part alone, meets the
+// server's matches found (over several windows) both ways, and then the
+// rows past them, not found.
+TEST_F(TableCompositeKeyTest, SearchesFindEveryMatchOnceBothWays) {
+  IGVTable* table = Make(kKc);
+  ASSERT_NE(table, nullptr);
+  IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+  ASSERT_NE(description, nullptr);
+  IGVItemDescription* key = description->piGVGetItem(L"kav");
+  ASSERT_NE(key, nullptr);
+  const int size = key->nGetItemSize();
+  key->nExternalRelease();
+  description->nExternalRelease();
+  const struct {
+    const char* what;
+    CAny value;
+    int generic;
+  } searches[] = {{"whole key (1, x)", KavBuffer(size, 1, "x", size), 0}, {"a = 1 generic", KavBuffer(size, 1, "", 4), 1}};
+  for (const auto& search : searches) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(search.what) + (forward ? " forward" : " backward"));
+      const std::vector<int> all = ServerIds(kKc, L"", !forward);
+      const std::vector<int> matching = ServerIds(kKc, L"a = 1 AND v = 'x'", !forward);
+      ASSERT_GT(matching.size(), 300u);
+      std::vector<int> expected = matching;
+      const auto last = std::find(all.begin(), all.end(), matching.back());
+      expected.insert(expected.end(), last + 1, all.end());
+      ASSERT_EQ(Search(table, &context, L"kav", search.value, search.generic, forward ? 1 : 0), 1)
+          << ErrorDump(table, &context);
+      std::vector<bool> found;
+      EXPECT_EQ(Walk(table, L"kav", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, &found), expected);
+      const auto firstNotFound = std::find(found.begin(), found.end(), false) - found.begin();
+      EXPECT_EQ(static_cast<size_t>(firstNotFound), matching.size()) << "the matches are found, the rest not";
+      EXPECT_EQ(std::find(found.begin() + firstNotFound, found.end(), true), found.end());
+    }
+  }
+}
+
+// A position saved inside a group of equal keys, in a later window, and
+// returned to after a browse along another key: the browse goes on from
+// its row and meets every following row once.
+TEST_F(TableCompositeKeyTest, APositionReturnedToInsideAGroupGoesOnFromItsRow) {
+  IGVTable* table = Make(kKc);
+  ASSERT_NE(table, nullptr);
+  const std::vector<int> ascending = ServerIds(kKc, L"", false);
+  ASSERT_EQ(Read(table, &context, L"kav", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  const size_t at = 150;
+  for (size_t i = 0; i < at; ++i) ASSERT_EQ(Read(table, &context, L"kav", GV_PARSE_NEXT), 1);
+  ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(ascending[at]));
+  int number = -1;
+  ASSERT_EQ(Slot<int>(table, ts::kTableSauvePosition, static_cast<IGVContext*>(&context), L"kav", &number, 0u), 1)
+      << ErrorDump(table, &context);
+  ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_LAST), 1) << ErrorDump(table, &context);
+  wchar_t item[255] = L"";
+  ASSERT_EQ(Slot<int>(table, ts::kTableRetourPosition, static_cast<IGVContext*>(&context), number, item, 0, 0u), 1)
+      << ErrorDump(table, &context);
+  EXPECT_EQ(Walk(table, L"kav", GV_PARSE_NEXT), std::vector<int>(ascending.begin() + at, ascending.end()));
+}
+
+}  // namespace

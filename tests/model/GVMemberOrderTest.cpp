@@ -1,0 +1,75 @@
+// The members of an ENUM or SET column read from its declared type, and the
+// number the server sorts a value by: an ENUM's member number (0 for the
+// empty value of a text that was no member), a SET's bits; quotes and
+// backslashes as the server writes them in the declared type, members
+// matched as written, else regardless of case.
+#include "model/GVMemberOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+using eKind = CGVMemberOrder::eKind;
+
+TEST(GVMemberOrderTest, ReadsTheMembersOfTheDeclaredType) {
+  const struct {
+    const wchar_t* declared;
+    eKind kind;
+    size_t count;
+    uint64_t highest;
+  } cases[] = {
+      {L"enum('z','a','m')", eKind::kEnum, 3, 3},
+      {L"ENUM ('z', 'a')", eKind::kEnum, 2, 2},
+      {L"enum('a''b','c\\\\d','x,y','')", eKind::kEnum, 4, 4},
+      {L"set('x','b','m')", eKind::kSet, 3, 7},
+      {L"varchar(5)", eKind::kNone, 0, 0},
+      {L"settings", eKind::kNone, 0, 0},
+      {L"enum('unclosed", eKind::kNone, 0, 0},
+      {L"enum()", eKind::kNone, 0, 0},
+      {L"", eKind::kNone, 0, 0},
+      {nullptr, eKind::kNone, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared != nullptr ? std::string(c.declared, c.declared + wcslen(c.declared)) : "null");
+    const CGVMemberOrder members(c.declared);
+    EXPECT_EQ(members.eGetKind(), c.kind);
+    EXPECT_EQ(members.nGetCount(), c.count);
+    EXPECT_EQ(members.nGetHighest(), c.highest);
+  }
+  std::wstring sixtyFour = L"set(";
+  for (int i = 0; i < 64; ++i) sixtyFour += (i == 0 ? L"'m" : L",'m") + std::to_wstring(i) + L"'";
+  sixtyFour += L")";
+  EXPECT_EQ(CGVMemberOrder(sixtyFour.c_str()).nGetHighest(), ~uint64_t{0});
+}
+
+TEST(GVMemberOrderTest, NumbersAValueAsTheServerSortsIt) {
+  const CGVMemberOrder enums(L"enum('z','a','m','a''b','c\\\\d')");
+  const CGVMemberOrder sets(L"set('x','b','m')");
+  const struct {
+    const CGVMemberOrder* members;
+    const wchar_t* text;
+    bool known;
+    uint64_t number;
+  } cases[] = {
+      {&enums, L"z", true, 1},      {&enums, L"a", true, 2},       {&enums, L"m", true, 3},
+      {&enums, L"a'b", true, 4},    {&enums, L"c\\d", true, 5},    {&enums, L"A", true, 2},
+      {&enums, L"m  ", true, 3},    {&enums, L"", true, 0},        {&enums, L"b", false, 0},
+      {&sets, L"", true, 0},        {&sets, L"x", true, 1},        {&sets, L"x,b", true, 3},
+      {&sets, L"b,m", true, 6},     {&sets, L"x,b,m", true, 7},    {&sets, L"X,M", true, 5},
+      {&sets, L"x,q", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + wcslen(c.text)));
+    uint64_t number = 99;
+    EXPECT_EQ(c.members->bNumberOf(c.text, wcslen(c.text), &number), c.known);
+    if (c.known) {
+      EXPECT_EQ(number, c.number);
+    }
+  }
+}
+
+}  // namespace
