@@ -350,8 +350,10 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // key that rows can share whole: the columns that make the browse
     // order (the item's own columns, then the columns that complete the
     // order), up to the first unique one with a value.
+    const size_t own = parts->columns.size();
+    bool identified = false;
     const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
-    for (int i = composite && columns == nullptr ? 1 : 0; i < count; ++i) {
+    for (int i = composite && columns == nullptr ? 1 : 0; i < count && !identified; ++i) {
       CGVColumn* listed = columns != nullptr ? columns->tGetAt(i)
                           : i == 0          ? column
                                             : record->pclGetColumnOrderNoRef(i - 1);
@@ -366,8 +368,11 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
       } else if (std::find(parts->columns.begin(), parts->columns.end(), listed) == parts->columns.end()) {
         parts->columns.push_back(listed);
       }
-      if (listed->bUnique() && !listed->bNullOrEquivalent()) break;
+      identified = listed->bUnique() && !listed->bNullOrEquivalent();
     }
+    // A composite key's rows are told apart by a unique column only (the
+    // identifier, or a unique key): without one, its own parts stand alone.
+    if (composite && !identified) parts->columns.resize(own);
   }
   for (CGVColumn* component : parts->columns) {
     CAny current;
@@ -664,18 +669,24 @@ bool CGVRecherche::_bHeldAlone(const CGVExpression* tree) const {
 
 namespace {
 
+// A node's flags but the one that marks the continuation trees (it is
+// theirs whatever the value).
+unsigned int ShapeFlags(const CGVExpression* tree) {
+  return tree->nGetFlags() & ~static_cast<unsigned int>(CGVExpression::FLAG_KEY_ORDER);
+}
+
 // A leaf on `column` comparing by `op` with `value` under `flags`.
 bool IsLeafOn(const CGVExpression* tree, CGVColumn* column, eGVOperator op, const CGVConvertVariant* value,
               unsigned int flags) {
   return tree->pclGetColumnNoRef() == column && tree->pclGetValueNoRef() == value &&
-         tree->eGetOperator() == op && tree->nGetFlags() == flags && tree->pclGetLeftNoRef() == nullptr &&
+         tree->eGetOperator() == op && ShapeFlags(tree) == flags && tree->pclGetLeftNoRef() == nullptr &&
          tree->pclGetRightNoRef() == nullptr;
 }
 
 // An inner node (no column, no value) of `op` under `flags`.
 bool IsNode(const CGVExpression* tree, eGVOperator op, unsigned int flags) {
   return tree != nullptr && tree->pclGetColumnNoRef() == nullptr && tree->pclGetValueNoRef() == nullptr &&
-         tree->eGetOperator() == op && tree->nGetFlags() == flags;
+         tree->eGetOperator() == op && ShapeFlags(tree) == flags;
 }
 
 }  // namespace

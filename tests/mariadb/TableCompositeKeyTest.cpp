@@ -90,19 +90,8 @@ class TableCompositeKeyTest : public TableSlotsFixture {
       order += (order.empty() ? L"" : L", ") + rest.substr(0, comma) + direction;
       rest = comma == std::wstring::npos ? L"" : rest.substr(comma + 2);
     }
-    CGVError local;
-    local.AddRef();
-    CMySQLConnection& connection = Connection(Host());
-    std::vector<int> ids;
-    if (!connection.bOpen(&local)) {
-      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
-      return ids;
-    }
-    const std::wstring sql = L"SELECT id FROM " + database + L"." + Name(c) + (where.empty() ? L"" : L" WHERE ") +
-                             where + L" ORDER BY " + order;
-    for (const auto& row : ServerRows(&connection, AsciiNarrow(sql))) ids.push_back(std::stoi(row[0]));
-    connection.bClose(nullptr);
-    return ids;
+    return TableSlotsFixture::ServerIds(L"SELECT id FROM " + database + L"." + Name(c) +
+                                        (where.empty() ? L"" : L" WHERE ") + where + L" ORDER BY " + order);
   }
 
   // The ids met moving by `step` from the current row until out of the

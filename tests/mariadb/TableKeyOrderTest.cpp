@@ -61,21 +61,6 @@ class TableKeyOrderTest : public TableSlotsFixture {
     return made;
   }
 
-  // The first column of each row the server gives for `sql`, as integers.
-  std::vector<int> ServerIds(const std::wstring& sql) {
-    CGVError local;
-    local.AddRef();
-    CMySQLConnection& connection = Connection(Host());
-    std::vector<int> ids;
-    if (!connection.bOpen(&local)) {
-      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
-      return ids;
-    }
-    for (const auto& row : ServerRows(&connection, AsciiNarrow(sql))) ids.push_back(std::stoi(row[0]));
-    connection.bClose(nullptr);
-    return ids;
-  }
-
   // The ids met browsing the key from first to last (forward) or from
   // last to first.
   std::vector<int> Browse(IGVTable* table, bool forward) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DriverSQLFixture.h"
+#include "ServerRows.h"
 #include "access/GVTable.h"
 #include "driver/GVError.h"
 #include "model/GVDataSourceDescription.h"
@@ -72,6 +73,21 @@ class TableSlotsFixture : public DriverSQLFixture {
     EXPECT_NE(table, nullptr);
     if (table != nullptr) tables.push_back(table);
     return table;
+  }
+
+  // The first column of each row the server gives for `sql`, as integers.
+  std::vector<int> ServerIds(const std::wstring& sql) {
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Host());
+    std::vector<int> ids;
+    if (!connection.bOpen(&local)) {
+      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
+      return ids;
+    }
+    for (const auto& row : ServerRows(&connection, AsciiNarrow(sql))) ids.push_back(std::stoi(row[0]));
+    connection.bClose(nullptr);
+    return ids;
   }
 
   template <class R, class... Args>
