@@ -25,6 +25,9 @@ constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 constexpr int kSiteNoStartedBrowse = 1;
 constexpr int kSiteNotInTableCache = 22;
 constexpr int kSiteCannotReposition = 28;
+// Added to a search region given to _bSetSearchOnRecord: the bound of the
+// rows around the record is its whole key.
+constexpr int kWholeBound = 0x100;
 
 // The host-layout record of a record value is swapped for another for the
 // time of a call, and put back on every path.
@@ -310,9 +313,13 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const wchar_t* name = item->pszGetName();
   const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
+  // A later window of the matches starts from one of them: its bound is the
+  // completion of the order alone. A window that enters a region starts
+  // from a row outside it: the whole bound.
+  bool entering = firstWindow;
   while (result) {
     const CGVStatement::eSEARCHREGION region = statement->eGetSearchRegion();
-    result = _bSetSearchOnRecord(statement, search, item, region);
+    result = _bSetSearchOnRecord(statement, search, item, entering ? region | kWholeBound : region);
     if (!result) break;
     if (forward) {
       search->bSetContinueParcours(0);
@@ -340,14 +347,19 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
     const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
     if (!out || region == CGVStatement::kRegionNone || following == CGVStatement::kRegionNone) break;
     statement->SetSearchRegion(following);
+    entering = true;
   }
   statement->AnnuleRecherche();
   search->nRelease();
   return result;
 }
 
+// `region` with kWholeBound added: the record may stand outside the
+// region, the rows around it are bounded by its whole key.
 BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* search, IGVItemDescription* item,
                                         int region) {
+  const bool whole = (region & kWholeBound) != 0;
+  region &= ~kWholeBound;
   if (region == CGVStatement::kRegionNone) return search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
   const CGVUserSearch& sought = statement->clGetUserSearch();
   const bool generic = (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0;
@@ -358,7 +370,7 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
   // server read the matches before the record again).
   CGVRefArray<CGVColumn> completion{4};
   CGVColumn* own = m_pclRecord->pclGetColumnNoRef(item);
-  if (region == CGVStatement::kRegionMatches && !generic && own != nullptr && !own->bUnique() &&
+  if (region == CGVStatement::kRegionMatches && !whole && !generic && own != nullptr && !own->bUnique() &&
       !item->bGetDescendant(-1) && statement->bSearchHasRegions()) {
     for (int i = 0; i < m_pclRecord->nGetColumnOrderCount(); ++i) {
       CGVColumn* column = m_pclRecord->pclGetColumnOrderNoRef(i);

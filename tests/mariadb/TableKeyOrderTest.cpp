@@ -482,7 +482,7 @@ TEST_F(SearchPlacedAgainTest, ALaterWindowOfTheMatchesReadsItsOwnRowsOnly) {
     ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
     ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(search.sought), search.generic, 1, 0u), 1)
         << ErrorDump(table, &context);
-    // Into the twelfth window of the matches.
+    // Past the first window of the matches.
     for (int i = 0; i < 1150; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
     int found = 0;
     ASSERT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
@@ -497,7 +497,8 @@ TEST_F(SearchPlacedAgainTest, ALaterWindowOfTheMatchesReadsItsOwnRowsOnly) {
     ASSERT_TRUE(statement != nullptr && statement->pclGetCommandNoRef() != nullptr);
     std::string sql = AsciiNarrow(statement->pclGetCommandNoRef()->pszGetFormatedSQL(GV_PARAMCONV_ALL));
     access->nRelease();
-    if (sql.find(" LIMIT ") == std::string::npos) sql += " LIMIT 100";
+    // A window of 100 rows from the same bound.
+    sql = sql.substr(0, sql.find(" LIMIT ")) + " LIMIT 100";
     SCOPED_TRACE(sql);
     CGVError local;
     local.AddRef();
@@ -509,11 +510,14 @@ TEST_F(SearchPlacedAgainTest, ALaterWindowOfTheMatchesReadsItsOwnRowsOnly) {
         total += std::stoll(row[1]);
       return total;
     };
+    // What reading the counters itself adds to them.
+    const long long first = reads();
     const long long before = reads();
+    const long long own = before - first;
     const size_t rows = ServerRows(&connection, sql).size();
-    const long long read = reads() - before;
+    const long long read = reads() - before - own;
     EXPECT_EQ(rows, 100u);
-    EXPECT_LT(read, 3 * static_cast<long long>(rows) + 20) << "index entries read for " << rows << " rows";
+    EXPECT_LE(read, static_cast<long long>(rows) + 10) << "index entries read for " << rows << " rows";
     const auto plan = ServerRows(&connection, "EXPLAIN " + sql);
     ASSERT_EQ(plan.size(), 1u);
     ASSERT_GE(plan[0].size(), 10u);
