@@ -113,9 +113,12 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   if (complete) return FALSE;
   // A window of a region of the host's search ran out of its rows: the
   // next region in the order of the move follows, from the last row read
-  // (none after the matches when the search stops there).
+  // (none after the matches when the search stops there). A window the
+  // search ran from its start (its first, or its continuation) goes on
+  // with the search's own conditions, below.
   if ((flags & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
-  if (statement->eGetSearchRegion() != CGVStatement::kRegionNone && statement->bSearchHasRegions()) {
+  const bool ownWindow = rows == CGVStatement::kRowsFromStart && statement->bWindowStartsAtFirstRow();
+  if (!ownWindow && statement->eGetSearchRegion() != CGVStatement::kRegionNone && statement->bSearchHasRegions()) {
     if (statement->eFollowingRegion(statement->eGetSearchRegion(), direction) == CGVStatement::kRegionNone)
       return FALSE;
     *result = statement->bFetchFollowingRegion(direction, read, count > moved ? count - moved : 1);
