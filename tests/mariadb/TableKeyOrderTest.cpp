@@ -518,6 +518,13 @@ TEST_F(SearchPlacedAgainTest, ALaterWindowOfTheMatchesReadsItsOwnRowsOnly) {
     const long long read = reads() - before - own;
     EXPECT_EQ(rows, 100u);
     EXPECT_LE(read, static_cast<long long>(rows) + 10) << "index entries read for " << rows << " rows";
+    // An exact search's matches share the key's value: the window's bound
+    // is on the columns after it (a bound on the key itself is what lets a
+    // server read the matches from their first on a large table).
+    if (!search.generic) {
+      EXPECT_EQ(sql.find("`k`>"), std::string::npos);
+      EXPECT_EQ(sql.find("`k`<"), std::string::npos);
+    }
     const auto plan = ServerRows(&connection, "EXPLAIN " + sql);
     ASSERT_EQ(plan.size(), 1u);
     ASSERT_GE(plan[0].size(), 10u);
