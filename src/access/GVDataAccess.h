@@ -61,6 +61,7 @@ class CGVRecordCache;
 class CGVRecordCachePosition;
 class CGVRecordId;
 class CGVRecordValue;
+class CGVRecherche;
 class CGVStatement;
 class CGVTable;
 class CGVTableCache;
@@ -354,7 +355,15 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bGoToStmtOriginalRecord(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction, long count);
   BOOL _bGoToCurrentRecord(CGVStatement* statement, IGVItemDescription* item, int read,
                            eGV_PARSEDIRECTION direction, long count);
+  // After a host's move (`result` its answer) that went out of the file:
+  // the statement's host search has ended (CGVStatement::EndUserSearch).
+  void _EndSearchOutOfFile(CGVStatement* statement, BOOL result);
   BOOL _bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction, long* count);
+  // Sets the statement's search on the current record along `item` (the
+  // rows around it) joined with the condition of `region` of the host's
+  // search (CGVStatement::eSEARCHREGION; none: the rows around the record
+  // alone).
+  BOOL _bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* search, IGVItemDescription* item, int region);
   BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);

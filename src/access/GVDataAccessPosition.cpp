@@ -25,6 +25,9 @@ constexpr eGV_PARSEDIRECTION kAll = static_cast<eGV_PARSEDIRECTION>(-1);
 constexpr int kSiteNoStartedBrowse = 1;
 constexpr int kSiteNotInTableCache = 22;
 constexpr int kSiteCannotReposition = 28;
+// Added to a search region given to _bSetSearchOnRecord: the bound of the
+// rows around the record is its whole key.
+constexpr int kWholeBound = 0x100;
 
 // The host-layout record of a record value is swapped for another for the
 // time of a call, and put back on every path.
@@ -294,26 +297,35 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   CGVRecherche* search = statement->pclGetRecherche();
   if (search == nullptr) return FALSE;
   statement->PrepareInternalSearch();
-  search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
-  BOOL result = TRUE;
-  if (statement->bFetchingNextBlock() && statement->bMatchesWindow()) {
-    // The next window along the host's search's matches: the rows after
-    // (or before) the record that also meet the search's condition.
-    const CGVUserSearch& sought = statement->clGetUserSearch();
-    result = search->bAddExpression(m_pclRecord, sought.piGetItemNoRef(), GV_OP_EQ, &sought.GetValue(),
-                                    (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0, GV_OP_AND, 0);
+  BOOL result = duplicates ? _bGotoCurrentRecord_DuplicateProcess(duplicateIndex, &direction, &count) : TRUE;
+  const bool forward = direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT;
+  const bool backward = direction == GV_PARSE_LAST || direction == GV_PARSE_PREVIOUS;
+  const bool firstWindow = statement->bFetchingNextBlock() == 0;
+  if (firstWindow) {
+    // A browse placed again while the host's search is in force reads the
+    // search's regions from its record on, in the order of the move: the
+    // rows before the matches, the matches, the rows after them.
+    CGVStatement::eSEARCHREGION region = CGVStatement::kRegionNone;
+    if (statement->bSearchHasRegions() && (forward || backward))
+      region = forward ? CGVStatement::kRegionBefore : CGVStatement::kRegionAfter;
+    statement->SetSearchRegion(region);
   }
-  if (result && duplicates) result = _bGotoCurrentRecord_DuplicateProcess(duplicateIndex, &direction, &count);
   const wchar_t* name = item->pszGetName();
   const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
-  const bool firstWindow = statement->bFetchingNextBlock() == 0;
-  if (result) {
-    if (direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT) {
+  // A later window of the matches starts from one of them: its bound is the
+  // completion of the order alone. A window that enters a region starts
+  // from a row outside it: the whole bound.
+  bool entering = firstWindow;
+  while (result) {
+    const CGVStatement::eSEARCHREGION region = statement->eGetSearchRegion();
+    result = _bSetSearchOnRecord(statement, search, item, entering ? region | kWholeBound : region);
+    if (!result) break;
+    if (forward) {
       search->bSetContinueParcours(0);
       result = _bFetch(statement, name, GV_PARSE_FIRST, count, read, noLock, nullptr, flags, 1);
       if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsAfterRecord);
-    } else if (direction == GV_PARSE_LAST || direction == GV_PARSE_PREVIOUS) {
+    } else if (backward) {
       search->bSetContinueParcours(1);
       result = _bFetch(statement, name, GV_PARSE_LAST, count, read, noLock, nullptr, flags, 1);
       if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsBeforeRecord);
@@ -326,11 +338,62 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
         statement->CurrentRecordNotFound(name, 3, 23);
         result = FALSE;
       }
+      break;
     }
+    // A region without rows past the record: the next one in the order of
+    // the move, from the same record.
+    int out = 0;
+    if (result) statement->ZEndehors(&out);
+    const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
+    if (!out || region == CGVStatement::kRegionNone || following == CGVStatement::kRegionNone) break;
+    statement->SetSearchRegion(following);
+    entering = true;
   }
   statement->AnnuleRecherche();
   search->nRelease();
   return result;
+}
+
+// `region` with kWholeBound added: the record may stand outside the
+// region, the rows around it are bounded by its whole key.
+BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* search, IGVItemDescription* item,
+                                        int region) {
+  const bool whole = (region & kWholeBound) != 0;
+  region &= ~kWholeBound;
+  if (region == CGVStatement::kRegionNone) return search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
+  const CGVUserSearch& sought = statement->clGetUserSearch();
+  const bool generic = (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0;
+  // The matches of an exact search on the browse item share its value by
+  // the server's rule: the rows after (or before) the record among them
+  // are bounded by the columns that complete the order alone, a range of
+  // the key's index from the record (the item's own bound would make the
+  // server read the matches before the record again).
+  CGVRefArray<CGVColumn> completion{4};
+  CGVColumn* own = m_pclRecord->pclGetColumnNoRef(item);
+  if (region == CGVStatement::kRegionMatches && !whole && !generic && own != nullptr && !own->bUnique() &&
+      !item->bGetDescendant(-1) && statement->bSearchHasRegions()) {
+    for (int i = 0; i < m_pclRecord->nGetColumnOrderCount(); ++i) {
+      CGVColumn* column = m_pclRecord->pclGetColumnOrderNoRef(i);
+      if (column == nullptr || column == own) continue;
+      if (!completion.Ajoute(&column)) return FALSE;
+      column->AddRef();
+    }
+  }
+  if (!search->bRechercheEnreg(m_pclRecord, item, 0, 0, completion.nGetNbElement() > 0 ? &completion : nullptr))
+    return FALSE;
+  // The region's own condition, as the host's search writes it.
+  CGVRecherche* regions = statement->pclAllocRecherche(m_pclError);
+  if (regions == nullptr) return FALSE;
+  regions->AddRef();
+  const CHeldRef<CGVRecherche> held(regions);
+  if (!regions->bSetRecherche(m_pclRecord, sought.piGetItemNoRef(), &sought.GetValue(), GV_PARSE_FIRST,
+                              generic ? 0 : 1, 0))
+    return FALSE;
+  if (regions->eGetState() == CGVRecherche::STATE_INACTIVE) return TRUE;
+  const CGVRecherche::eTREE tree = region == CGVStatement::kRegionMatches ? CGVRecherche::kMatchTree
+                                   : region == CGVStatement::kRegionAfter ? CGVRecherche::kAfterTree
+                                                                          : CGVRecherche::kBeforeTree;
+  return search->bAddSearchTree(*regions, tree);
 }
 
 BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction,

@@ -135,6 +135,7 @@ BOOL CGVDataAccess::bZLitxxx(const wchar_t* item, eGV_PARSEDIRECTION direction, 
   if (result)
     result = _bFetch(statement, item, direction, 1, read, lockType, lockTypeOut, effective, reexecute);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
+  _EndSearchOutOfFile(statement, result);
   held.Reset();
   // A text sent as written is read through the table cache.
   if (result && bRequeteSansCorrection() && IsEnd(direction) &&
@@ -246,6 +247,14 @@ void CGVDataAccess::_AfterMove(CGVStatement* statement, const wchar_t* item, eGV
     _bContinueSearch(statement, item, direction, count, moved, read, lockType, lockTypeOut, flags, result);
 }
 
+void CGVDataAccess::_EndSearchOutOfFile(CGVStatement* statement, BOOL result) {
+  int out = 0;
+  if (result) statement->ZEndehors(&out);
+  // Out of the file past the host's search: the search has ended, and a
+  // browse placed again later on this item reads no region of it.
+  if (out != 0) statement->EndUserSearch();
+}
+
 // ---- One row on along the rows at hand ----
 
 BOOL CGVDataAccess::_bPlainStepAtHand(CGVStatement* statement, eGV_PARSEDIRECTION direction,
@@ -273,6 +282,7 @@ BOOL CGVDataAccess::_bPlainStep(CGVStatement* statement, const wchar_t* item, eG
       _AfterMove(statement, item, direction, 1, moved, read, lockType, lockTypeOut, flags, nullptr, &result);
   }
   if (!result) _bRepriseErreurParcours(statement, item, direction);
+  _EndSearchOutOfFile(statement, result);
   statement->nRelease();
   return result;
 }

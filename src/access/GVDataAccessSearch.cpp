@@ -61,7 +61,9 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
   IGVDataSourceDescription* described = statement->piGetDataSourceNoRef();
   if (described == nullptr || described != m_piDescription) {
     if (!statement->bSetUserSearch(searchItem, value, direction, kind)) return FALSE;
-    return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+    const BOOL result = _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+    _EndSearchOutOfFile(statement.get(), result);
+    return result;
   }
   // The search's item is looked up once: the statement takes it, and so
   // does the row limit of the SELECT the fetch opens along the same item
@@ -74,7 +76,9 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
   if (!statement->bSetUserSearchOn(found.get(), searchItem, value, direction, kind)) return FALSE;
   if (browseItem == searchItem || std::wcscmp(browseItem, searchItem) == 0)
     m_stFoundItem = {browseItem, found.get()};
-  return _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+  const BOOL result = _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+  _EndSearchOutOfFile(statement.get(), result);
+  return result;
 }
 
 // After a move that reached no record. A browse placed again on its
@@ -94,8 +98,10 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   // A browse placed again on its record holds the rows on one side of it
   // only: a move that leaves them on the other side places the browse
   // again, from the record it stands on, in the direction of the move.
+  // (A search in force is read by regions from the record again.)
   const CGVStatement::eROWSATHAND rows = statement->eGetRowsAtHand();
-  if (m_pclTableCache == nullptr && !statement->bExistUserSearch() &&
+  if (m_pclTableCache == nullptr &&
+      (statement->eGetSearchRegion() != CGVStatement::kRegionNone || !statement->bExistUserSearch()) &&
       ((direction == GV_PARSE_PREVIOUS && rows == CGVStatement::kRowsAfterRecord) ||
        (direction == GV_PARSE_NEXT && rows == CGVStatement::kRowsBeforeRecord))) {
     statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD);
@@ -105,12 +111,25 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   // A complete table cache holds every row already.
   const bool complete = m_pclTableCache != nullptr && m_pclTableCache->pclGetFullCacheNoRef() != nullptr;
   if (complete) return FALSE;
+  // A window of a region of the host's search ran out of its rows: the
+  // next region in the order of the move follows, from the last row read
+  // (none after the matches when the search stops there). A window the
+  // search ran from its start (its first, or its continuation) goes on
+  // with the search's own conditions, below.
+  if ((flags & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
+  const bool ownWindow = rows == CGVStatement::kRowsFromStart && statement->bWindowStartsAtFirstRow();
+  if (!ownWindow && statement->eGetSearchRegion() != CGVStatement::kRegionNone && statement->bSearchHasRegions()) {
+    if (statement->eFollowingRegion(statement->eGetSearchRegion(), direction) == CGVStatement::kRegionNone)
+      return FALSE;
+    *result = statement->bFetchFollowingRegion(direction, read, count > moved ? count - moved : 1);
+    return TRUE;
+  }
   if (((flags | statement->nGetStoredFlags()) & GV_WPF_STOP_AFTER_MATCHES) != 0) return FALSE;
   if (statement->bMatchesWindow()) {
     // The windows after the first held the matches only: their end is the
     // matches' end, and the rows past them are those after (or before)
     // the value sought, by the search's own condition.
-    statement->EndMatchesWindow();
+    statement->SetSearchRegion(CGVStatement::kRegionNone);
     const CGVUserSearch& sought = statement->clGetUserSearch();
     const CHeldRef<CGVRecherche> own(statement->pclGetRecherche());
     // Without a search object there is nothing to continue (below).
@@ -137,6 +156,12 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
     return TRUE;
   }
   next->_SetRecherche(search.get());
+  // The host's own search continued: its matches again, or the rows after
+  // or before them.
+  if (next->bSearchHasRegions())
+    next->SetSearchRegion(search->eGetState() == CGVRecherche::STATE_ACTIVE ? CGVStatement::kRegionMatches
+                          : search->nGetDirection() == 0                    ? CGVStatement::kRegionAfter
+                                                                            : CGVStatement::kRegionBefore);
   const long left = count > moved ? count - moved : 1;
   *result = _bFetch(next.get(), item, continuation, left, read, lockType, lockTypeOut, flags, 1);
   next->ZEndehors(&out);

@@ -288,10 +288,32 @@ class CGVStatement : public CInterf {
   void PrepareInternalSearch() { m_bInternalSearchPrepared = 1; }
   // The host's search (its item null when there is none).
   const CGVUserSearch& clGetUserSearch() const { return m_clUserSearch; }
+  // Where the rows of the window being read stand against the host's
+  // search's matches, in the browse item's order, when the server's
+  // conditions chose them (m_eSearchRegion): before the matches, the
+  // matches, after them; kRegionNone when no such condition did.
+  enum eSEARCHREGION : int { kRegionNone = 0, kRegionBefore = 1, kRegionMatches = 2, kRegionAfter = 3 };
+  eSEARCHREGION eGetSearchRegion() const { return m_eSearchRegion; }
+  void SetSearchRegion(eSEARCHREGION region) { m_eSearchRegion = region; }
   // Set while the window being read holds the host's search's matches
-  // only (m_bMatchesWindow).
-  BOOL bMatchesWindow() const { return m_bMatchesWindow; }
-  void EndMatchesWindow() { m_bMatchesWindow = 0; }
+  // only.
+  BOOL bMatchesWindow() const { return m_eSearchRegion == kRegionMatches; }
+  // The host's search can be kept in force by regions on this browse: an
+  // exact or generic search on the browse item itself, one column (its
+  // matches follow one another in the browse order).
+  BOOL bSearchHasRegions() const;
+  // The region that follows `region` in the direction of a move (next and
+  // first: towards the rows after), kRegionNone past the last; the
+  // matches have none when the host stops the search after them (0x40000
+  // in the stored flags).
+  eSEARCHREGION eFollowingRegion(eSEARCHREGION region, eGV_PARSEDIRECTION direction) const;
+  // The window of the rows that the following region holds past the last
+  // row read, in the direction of the move (a move of `count` rows):
+  // what a move that ran out of its region's rows reads next.
+  BOOL bFetchFollowingRegion(eGV_PARSEDIRECTION direction, int read, long count);
+  // A browse that went out of the file at the end of the host's search
+  // ends it: the browse placed again later is a plain browse.
+  void EndUserSearch();
   BOOL bSetContinueParcours(eGV_PARSEDIRECTION direction);
   void _SetRecherche(CGVRecherche* search);
   void _RestaureUserSearch(const CGVUserSearch* search);
@@ -596,11 +618,13 @@ class CGVStatement : public CInterf {
   CGVUserSearch m_clUserSearch;
   CGVRecherche* m_pclSearch = nullptr;
   int m_bInternalSearchPrepared = 0;
-  // The rows of the window being read are the host's search's matches as
-  // the server's condition picked them (a window after the first along
-  // the matches): each is found, whatever the driver's own comparison of
-  // its value with the one sought says.
-  int m_bMatchesWindow = 0;
+  // The region of the host's search the window being read holds, as the
+  // server's conditions picked it (a window after the first along the
+  // matches, a window of a browse placed again while the search is in
+  // force, the search's continuation): each row of the matches is found
+  // and each other row not, whatever the driver's own comparison of its
+  // value with the one sought says.
+  eSEARCHREGION m_eSearchRegion = kRegionNone;
   CRefHashTable<int, CGVPosition*> m_clSavedPositions;
   CGVRecordCache* m_pclRecordCache = nullptr;
   CGVTableCacheIndex* m_pclTableCacheIndex = nullptr;

@@ -681,10 +681,14 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
   // are the search's to continue with (CGVDataAccess::_bContinueSearch).
   // (A search on a composite key keeps the driver's comparison: its
   // condition on a partial key is the search's own.)
-  const bool matching =
-      m_bMatchesWindow || (m_pclSearch != nullptr && m_pclSearch->eGetState() == CGVRecherche::STATE_ACTIVE);
-  m_bMatchesWindow =
-      bExistUserSearch() && !m_clUserSearch.piGetItemNoRef()->bIsComposedKey() && matching ? 1 : 0;
+  // A window of a region of the search (the search's continuation, a
+  // browse placed again while it is in force) is followed by the same
+  // region.
+  if (!bExistUserSearch() || m_clUserSearch.piGetItemNoRef()->bIsComposedKey())
+    m_eSearchRegion = kRegionNone;
+  else if (m_eSearchRegion == kRegionNone && m_pclSearch != nullptr &&
+           m_pclSearch->eGetState() == CGVRecherche::STATE_ACTIVE)
+    m_eSearchRegion = kRegionMatches;
   m_bFetchingNextBlock = 1;
   m_pclDataAccess->UpdateLargestRowLength(nGetRowMaxLen());
   if (direction == GV_PARSE_FIRST) direction = GV_PARSE_NEXT;
@@ -709,6 +713,20 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
     kept->nRelease();
   }
   return done;
+}
+
+BOOL CGVStatement::bFetchFollowingRegion(eGV_PARSEDIRECTION direction, int read, long count) {
+  const eSEARCHREGION following = eFollowingRegion(m_eSearchRegion, direction);
+  if (following == kRegionNone) return TRUE;
+  m_eSearchRegion = following;
+  m_bRawFound = 0;
+  _MakeOriginals();
+  // The window's own order (_bFetchNextBloc turns it back).
+  if (m_pclTableCacheIndex == nullptr && bInvertFetch()) direction = Swapped(direction);
+  _StartMove(direction);
+  int outOfRange = 1;
+  const BOOL done = _bFetchNextBloc(direction, read, &outOfRange, count);
+  return _bEndMove(direction, read, done, outOfRange);
 }
 
 // ---- The browse move ----
@@ -769,11 +787,11 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
   }
   m_bOutOfRange = outOfRange;
   // The user search finds every row while it has no item (bGetZTrouve).
-  // A window of the search's matches (which the internal search placed)
-  // holds found rows only.
+  // A window of a region of the search holds the rows the server's
+  // conditions put there: found in the matches, not found elsewhere.
   if (m_bInternalSearchPrepared || m_pclTableCacheIndex != nullptr) {
-    if (m_bMatchesWindow && !outOfRange)
-      m_bFound = m_bRawFound = 1;
+    if (m_eSearchRegion != kRegionNone && !outOfRange)
+      m_bFound = m_bRawFound = m_eSearchRegion == kRegionMatches ? 1 : 0;
     else
       m_bFound = bExistUserSearch() ? m_clUserSearch.bGetZTrouve(m_pclCurrentRecord) : TRUE;
   } else {

@@ -6,6 +6,7 @@
 #include <ov/IGVItemDescription.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <new>
 
 #include "access/GVDataAccess.h"
@@ -124,7 +125,7 @@ BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const wchar_t* it
   }
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
   m_bInternalSearchPrepared = 0;
-  m_bMatchesWindow = 0;
+  m_eSearchRegion = kRegionNone;
   if (!_bSetRecherche(found, value, direction, generic)) return FALSE;
   bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   return TRUE;
@@ -136,15 +137,44 @@ void CGVStatement::AnnuleRecherche() {
 
 void CGVStatement::AnnuleRechercheUser() {
   m_clUserSearch.CancelUserSearch();
-  m_bMatchesWindow = 0;
+  m_eSearchRegion = kRegionNone;
   if (!m_bInternalSearchPrepared) AnnuleRecherche();
 }
 
 void CGVStatement::DesactivateRechercheUserAndInternal() {
   m_clUserSearch.CancelUserSearch();
-  m_bMatchesWindow = 0;
+  m_eSearchRegion = kRegionNone;
   DesactivateRecherche();
   m_bInternalSearchPrepared = 0;
+}
+
+BOOL CGVStatement::bSearchHasRegions() const {
+  IGVItemDescription* sought = m_clUserSearch.piGetItemNoRef();
+  if (sought == nullptr || sought->bIsComposedKey() || m_pclTableCacheIndex != nullptr) return FALSE;
+  const wchar_t* browsed = m_csItemName.pszGet();
+  const wchar_t* name = sought->pszGetName();
+  return browsed != nullptr && name != nullptr && std::wcscmp(browsed, name) == 0 ? TRUE : FALSE;
+}
+
+CGVStatement::eSEARCHREGION CGVStatement::eFollowingRegion(eSEARCHREGION region,
+                                                           eGV_PARSEDIRECTION direction) const {
+  if (!bSearchHasRegions()) return kRegionNone;
+  const bool forward = direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT;
+  switch (region) {
+    case kRegionBefore: return forward ? kRegionMatches : kRegionNone;
+    case kRegionAfter: return forward ? kRegionNone : kRegionMatches;
+    case kRegionMatches:
+      if ((m_nStoredFlags & GV_WPF_STOP_AFTER_MATCHES) != 0) return kRegionNone;
+      return forward ? kRegionAfter : kRegionBefore;
+    default: return kRegionNone;
+  }
+}
+
+void CGVStatement::EndUserSearch() {
+  if (!bExistUserSearch()) return;
+  m_clUserSearch.CancelUserSearch();
+  m_eSearchRegion = kRegionNone;
+  m_nStoredFlags &= ~static_cast<GV_WRITEPARSEFLAGS>(GV_WPF_STOP_AFTER_MATCHES);
 }
 
 BOOL CGVStatement::bSetContinueParcours(eGV_PARSEDIRECTION direction) {
@@ -160,11 +190,15 @@ void CGVStatement::_SetRecherche(CGVRecherche* search) {
 
 void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
   if (search == nullptr) return;
+  // A row of the result at hand (the search unchanged since: another
+  // search runs a new result) stays in its window's region; a record to be
+  // found again gets its region from the move that places the browse.
+  const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch();
   m_clUserSearch.Copy(*search);
   m_bInternalSearchPrepared = 1;
-  // The window read is no longer one of the restored search's matches.
-  m_bMatchesWindow = 0;
-  m_bFound = m_clUserSearch.bGetZTrouve(m_pclCurrentRecord);
+  if (!atHand || !bExistUserSearch()) m_eSearchRegion = kRegionNone;
+  m_bFound = m_eSearchRegion != kRegionNone ? (m_eSearchRegion == kRegionMatches ? 1 : 0)
+                                            : m_clUserSearch.bGetZTrouve(m_pclCurrentRecord);
   m_bOutOfRange = 0;
 }
 

@@ -869,6 +869,12 @@ BOOL CGVRecherche::bAddExpression(CGVRecord* record, IGVItemDescription* item, e
     return CGVExpression::s_bExpressionTrue(op, m_pclCnx, value) ? TRUE : FALSE;
   }
   tree->AddRef();
+  const BOOL result = _bJoinEachTree(tree, join);
+  tree->nRelease();
+  return result;
+}
+
+BOOL CGVRecherche::_bJoinEachTree(CGVExpression* tree, eGVOperator join) {
   BOOL result = TRUE;
   for (CGVExpression** slot : {&m_pclMatch, &m_pclAfter, &m_pclBefore}) {
     if (*slot == nullptr) {
@@ -882,9 +888,22 @@ BOOL CGVRecherche::bAddExpression(CGVRecord* record, IGVItemDescription* item, e
     }
     _Set(slot, joined);
   }
-  tree->nRelease();
   m_eState = STATE_ACTIVE;
   _Set(&m_pclCurrent, m_pclMatch);
+  return result;
+}
+
+BOOL CGVRecherche::bAddSearchTree(const CGVRecherche& other, eTREE which) {
+  CGVExpression* tree = which == kAfterTree    ? other.m_pclAfter
+                        : which == kBeforeTree ? other.m_pclBefore
+                                               : other.m_pclMatch;
+  if (tree == nullptr) return TRUE;
+  if (m_eState == STATE_INACTIVE) _ReleaseTrees();
+  ++m_nTreesSerial;
+  // Held by both searches: the joins share it.
+  tree->AddRef();
+  const BOOL result = _bJoinEachTree(tree, GV_OP_AND);
+  tree->nRelease();
   return result;
 }
 

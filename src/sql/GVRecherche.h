@@ -66,6 +66,12 @@ class CGVRecherche : public CInterf {
   // when the comparison holds for every row, 0 without memory.
   BOOL bAddExpression(CGVRecord* record, IGVItemDescription* item, eGVOperator op, const CAny* value, int generic,
                       eGVOperator join, int bound);
+  // Joins `other`'s tree (kMatchTree its match, kAfterTree the rows after
+  // its matches, kBeforeTree those before them) with each of this search's
+  // trees by AND; the search becomes active on its match tree. A tree
+  // `other` lacks restricts nothing (1); 0 without memory.
+  enum eTREE : int { kMatchTree = 0, kAfterTree = 1, kBeforeTree = 2 };
+  BOOL bAddSearchTree(const CGVRecherche& other, eTREE which);
   void Activate() { m_eState = STATE_ACTIVE; }
   void Desactivate();
   void Cancel() { m_bFound = 1; }
@@ -141,6 +147,10 @@ class CGVRecherche : public CInterf {
   // op(left, right); with an operand missing or without memory, null (the
   // operands that nobody holds are deleted).
   CGVExpression* _pclJoin(eGVOperator op, CGVExpression* left, CGVExpression* right, unsigned int flags);
+  // Joins `tree` (held by the caller) with each of the match and
+  // continuation trees by `join`, or takes its place where one is missing;
+  // the search becomes active on its match tree. 0 without memory.
+  BOOL _bJoinEachTree(CGVExpression* tree, eGVOperator join);
 
   CGVExpression* m_pclMatch = nullptr;
   CGVExpression* m_pclAfter = nullptr;

@@ -13,13 +13,17 @@
 #include <ov/GVWriteParseFlags.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ServerRows.h"
 #include "TableSlotsFixture.h"
+#include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
 #include "hostvalues/AnyTypes.h"
 #include "hostvalues/datetime.h"
+#include "sql/GVCommand.h"
 
 namespace {
 
@@ -281,6 +285,285 @@ TEST_F(TableKeyOrderTest, ASearchTurningBackAmongItsMatchesMeetsThemAgain) {
   for (size_t i = first; i-- > 0;) expected.push_back({all[i], false});
   const std::vector<Met> met = WalkFound(table, GV_PARSE_PREVIOUS);
   EXPECT_EQ(met, expected);
+}
+
+// A search whose browse is placed again on a record (the key changed away
+// and back, a position returned to, the record read again or written, a
+// filter switched on and off, a first read along another key and the key
+// changed back): the search stays in force, so that reading on from the
+// record meets the rows the key's order puts after (or before) it once,
+// each found exactly when the server's condition matches it.
+class SearchPlacedAgainTest : public TableKeyOrderTest {
+ protected:
+  static CAny Number(int number) {
+    CAny value;
+    value.SetI4(number);
+    return value;
+  }
+
+  // The rows of `all` (the key's order) from the one after (forward) or
+  // before `id` on, found when `matching` holds them.
+  static std::vector<Met> ReadOn(const std::vector<int>& all, const std::vector<int>& matching, int id,
+                                 bool forward) {
+    std::vector<Met> expected;
+    const auto at = std::find(all.begin(), all.end(), id);
+    if (at == all.end()) return expected;
+    auto found = [&](int row) { return std::find(matching.begin(), matching.end(), row) != matching.end(); };
+    if (forward) {
+      for (auto it = at + 1; it != all.end(); ++it) expected.push_back({*it, found(*it)});
+    } else {
+      for (auto it = at; it != all.begin();) {
+        --it;
+        expected.push_back({*it, found(*it)});
+      }
+    }
+    return expected;
+  }
+
+  int ChangeKey(IGVTable* table, const wchar_t* item) {
+    return Slot<int>(table, ts::kTableChangeCle, static_cast<IGVContext*>(&context), item, 0u);
+  }
+};
+
+TEST_F(SearchPlacedAgainTest, ReadingOnFromTheRecordMeetsEachRowOnceFoundAsTheServerMatchesIt) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+    CAny sought;
+    const wchar_t* match;
+    CAny low, high;  // a filter that every row passes
+  } keys[] = {
+      {L"i", L"INT NOT NULL", L"seq % 3", Number(1), L"k = 1", Number(-10), Number(10)},
+      {L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+       L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", Text(L"abc"), L"k = 'abc'",
+       Text(L""), Text(L"zzz")},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    IGVTable* table = Make(key.name, key.definition, key.values, 900);
+    ASSERT_NE(table, nullptr);
+    const std::wstring from = L"SELECT id FROM " + database + L"." + key.name;
+    const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+    const std::vector<int> matching = ServerIds(from + L" WHERE " + key.match + L" ORDER BY k, id");
+    ASSERT_GT(matching.size(), 260u);
+    // What places the browse on its record again; the id the record has
+    // afterwards (0: the record it stood on).
+    const struct {
+      const char* what;
+      std::function<void()> move;
+      int id;
+    } moves[] = {
+        {"key changed away and back",
+         [&] {
+           ASSERT_EQ(ChangeKey(table, L"id"), 1) << ErrorDump(table, &context);
+           ASSERT_EQ(ChangeKey(table, L"k"), 1) << ErrorDump(table, &context);
+         },
+         0},
+        {"position returned to",
+         [&] {
+           int saved = -1;
+           ASSERT_EQ(Slot<int>(table, ts::kTableSauvePosition, static_cast<IGVContext*>(&context), L"k", &saved, 0u),
+                     1);
+           ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_LAST), 1);
+           wchar_t item[255] = L"";
+           ASSERT_EQ(Slot<int>(table, ts::kTableRetourPosition, static_cast<IGVContext*>(&context), saved, item, 0, 0u),
+                     1)
+               << ErrorDump(table, &context);
+         },
+         0},
+        {"record read again",
+         [&] {
+           eGV_LOCKTYPE granted{};
+           ASSERT_EQ(Slot<int>(table, ts::kTableLit, static_cast<IGVContext*>(&context), 0L,
+                               static_cast<eGV_LOCKTYPE>(0), &granted),
+                     1)
+               << ErrorDump(table, &context);
+         },
+         0},
+        {"record written",
+         [&] {
+           ASSERT_EQ(Slot<int>(table, ts::kTableModifie, static_cast<IGVContext*>(&context), 0L, 0u,
+                               static_cast<eGV_LOCKTYPE>(0)),
+                     1)
+               << ErrorDump(table, &context);
+         },
+         0},
+        {"filter switched on and off",
+         [&] {
+           ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"k", &key.low, 1,
+                               &key.high, 1, static_cast<ISQLParserInformation*>(nullptr)),
+                     1)
+               << ErrorDump(table, &context);
+           ASSERT_EQ(Slot<int>(table, ts::kTableDesactiveFiltre, static_cast<IGVContext*>(&context), L"k", 0u), 1);
+         },
+         0},
+        {"first along id, key changed back",
+         [&] {
+           ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1);
+           ASSERT_EQ(ChangeKey(table, L"k"), 1) << ErrorDump(table, &context);
+         },
+         1},
+        {"last along id, key changed back",
+         [&] {
+           ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_LAST), 1);
+           ASSERT_EQ(ChangeKey(table, L"k"), 1) << ErrorDump(table, &context);
+         },
+         900},
+    };
+    for (const auto& move : moves) {
+      for (const bool forward : {true, false}) {
+        SCOPED_TRACE(std::string(move.what) + (forward ? ", read on forward" : ", read on backward"));
+        ASSERT_EQ(Close(table, &context), 1);
+        ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+        ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", key.sought, 0, 1, 0u), 1)
+            << ErrorDump(table, &context);
+        // Into the third window of the matches.
+        for (int i = 0; i < 259; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+        ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(matching[259]));
+        move.move();
+        if (::testing::Test::HasFatalFailure()) return;
+        const int id = move.id != 0 ? move.id : matching[259];
+        ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(id));
+        ASSERT_EQ(Read(table, &context, L"k", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), 1)
+            << ErrorDump(table, &context);
+        const std::vector<Met> expected = ReadOn(all, matching, id, forward);
+        const std::vector<Met> met = WalkFound(table, forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS);
+        EXPECT_EQ(met.size(), expected.size());
+        const auto differ = std::mismatch(met.begin(), met.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(differ.first == met.end() && differ.second == expected.end())
+            << "row " << (differ.first - met.begin()) << " met "
+            << (differ.first != met.end() ? ::testing::PrintToString(*differ.first) : "nothing") << ", expected "
+            << (differ.second != expected.end() ? ::testing::PrintToString(*differ.second) : "nothing");
+      }
+    }
+  }
+}
+
+// A search that ended (stopped after its matches, none of them) leaves
+// nothing of itself to a browse that returns to its key later: from the
+// record a first read along another key gave, previous and next meet the
+// rows the key's order puts on each side of it.
+TEST_F(SearchPlacedAgainTest, AnEndedSearchLeavesNothingToTheKeyChangedBack) {
+  IGVTable* table = Make(L"v", L"VARCHAR(20) NOT NULL", L"CONCAT('v', seq * 7 % 500)", 500);
+  ASSERT_NE(table, nullptr);
+  const std::vector<int> all = ServerIds(L"SELECT id FROM " + database + L".v ORDER BY k, id");
+  const auto first = std::find(all.begin(), all.end(), 1);
+  ASSERT_TRUE(first != all.begin() && first + 1 != all.end());
+  for (const wchar_t* sought : {L"v0a", L"a", L"z"}) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(AsciiNarrow(sought) + (forward ? " from the first" : " from the last"));
+      ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(sought), 0, forward ? 1 : 0,
+                                          GV_WPF_STOP_AFTER_MATCHES),
+                1)
+          << ErrorDump(table, &context);
+      ASSERT_EQ(Outside(table, &context, L"k"), 1);
+      ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1);
+      ASSERT_EQ(ChangeKey(table, L"k"), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Outside(table, &context, L"k"), 0);
+      EXPECT_EQ(Value(table, &context, L"id"), std::to_wstring(*(first - 1)));
+      ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Outside(table, &context, L"k"), 0);
+      EXPECT_EQ(Value(table, &context, L"id"), L"1");
+      ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Outside(table, &context, L"k"), 0);
+      EXPECT_EQ(Value(table, &context, L"id"), std::to_wstring(*(first + 1)));
+    }
+  }
+}
+
+// Past the last match and back: a search on a case-insensitive key, read
+// three rows past its last match and then backward, meets every match
+// again, found, then the rows before them, not found.
+TEST_F(SearchPlacedAgainTest, SteppingBackPastTheLastMatchFindsEveryMatch) {
+  IGVTable* table = Make(L"c", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+                         L"ELT(seq % 6 + 1, 'abc', 'ABC', 'Abc', 'aBc', 'abd', 'ab')", 900);
+  ASSERT_NE(table, nullptr);
+  const std::wstring from = L"SELECT id FROM " + database + L".c";
+  const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+  const std::vector<int> matching = ServerIds(from + L" WHERE k = 'abc' ORDER BY k, id");
+  ASSERT_EQ(matching.size(), 600u);
+  const auto last = std::find(all.begin(), all.end(), matching.back());
+  ASSERT_TRUE(all.end() - last > 3);
+  ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(L"abc"), 0, 1, 0u), 1) << ErrorDump(table, &context);
+  for (size_t i = 1; i < matching.size() + 3; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+  ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(*(last + 3)));
+  const std::vector<Met> expected = ReadOn(all, matching, *(last + 3), false);
+  ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+  const std::vector<Met> met = WalkFound(table, GV_PARSE_PREVIOUS);
+  EXPECT_EQ(met, expected);
+}
+
+// A later window of a search's many matches is a range of the key's index
+// from its bound: the server reads about the rows the window returns, not
+// the matches before it again (the handler counters of its session), and
+// EXPLAIN shows a range on the key. Exact and generic searches.
+TEST_F(SearchPlacedAgainTest, ALaterWindowOfTheMatchesReadsItsOwnRowsOnly) {
+  IGVTable* table = Make(L"m", L"VARCHAR(20) NOT NULL",
+                         L"IF(seq % 10 = 0, CONCAT('w', seq), CONCAT('v', IF(seq % 10 < 5, '', seq % 3)))", 3000);
+  ASSERT_NE(table, nullptr);
+  const struct {
+    const wchar_t* sought;
+    int generic;
+  } searches[] = {{L"v", 0}, {L"v", 1}};
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.generic ? "generic" : "exact");
+    ASSERT_EQ(Close(table, &context), 1);
+    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(search.sought), search.generic, 1, 0u), 1)
+        << ErrorDump(table, &context);
+    // Past the first window of the matches.
+    for (int i = 0; i < 1150; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+    int found = 0;
+    ASSERT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
+                        static_cast<int*>(nullptr)),
+              1);
+    ASSERT_EQ(found, 1);
+    // The SELECT of the window being read, run again on a session of the
+    // test's own.
+    CGVDataAccess* access = static_cast<CGVTable*>(table)->pclFindDataAccessByContext(context.contextNumber);
+    ASSERT_NE(access, nullptr);
+    const CGVStatement* statement = access->pclGetCurrentStatementNoRef();
+    ASSERT_TRUE(statement != nullptr && statement->pclGetCommandNoRef() != nullptr);
+    std::string sql = AsciiNarrow(statement->pclGetCommandNoRef()->pszGetFormatedSQL(GV_PARAMCONV_ALL));
+    access->nRelease();
+    // A window of 100 rows from the same bound.
+    sql = sql.substr(0, sql.find(" LIMIT ")) + " LIMIT 100";
+    SCOPED_TRACE(sql);
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Host());
+    ASSERT_TRUE(connection.bOpen(&local)) << AsciiLabel(local.StringDump().pszGet());
+    const auto reads = [&] {
+      long long total = 0;
+      for (const auto& row : ServerRows(&connection, "SHOW SESSION STATUS LIKE 'Handler_read%'"))
+        total += std::stoll(row[1]);
+      return total;
+    };
+    // What reading the counters itself adds to them.
+    const long long first = reads();
+    const long long before = reads();
+    const long long own = before - first;
+    const size_t rows = ServerRows(&connection, sql).size();
+    const long long read = reads() - before - own;
+    EXPECT_EQ(rows, 100u);
+    EXPECT_LE(read, static_cast<long long>(rows) + 10) << "index entries read for " << rows << " rows";
+    // An exact search's matches share the key's value: the window's bound
+    // is on the columns after it (a bound on the key itself is what lets a
+    // server read the matches from their first on a large table).
+    if (!search.generic) {
+      EXPECT_EQ(sql.find("`k`>"), std::string::npos);
+      EXPECT_EQ(sql.find("`k`<"), std::string::npos);
+    }
+    const auto plan = ServerRows(&connection, "EXPLAIN " + sql);
+    ASSERT_EQ(plan.size(), 1u);
+    ASSERT_GE(plan[0].size(), 10u);
+    EXPECT_EQ(plan[0][3], "range");  // type
+    EXPECT_EQ(plan[0][5], "k");      // key
+    EXPECT_EQ(plan[0][9].find("filesort"), std::string::npos) << plan[0][9];
+    connection.bClose(nullptr);
+  }
 }
 
 // A filter between two values of such a key: the browse meets, both ways,
