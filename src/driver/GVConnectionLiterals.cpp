@@ -170,15 +170,20 @@ long ExactNumberLiteral(const CAny& value, wchar_t (&literal)[kExactNumberLength
 // Room for the literal of an integer of 64 bits at most.
 constexpr size_t kIntegerLength = 24;
 
-// The decimal digits of `whole` (its sign first), as the host's text of it
-// writes them, at the end of `digits`: where they start.
-wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
+// The decimal digits of `rest` at the end of `digits`: where they start.
+wchar_t* UnsignedDigits(uint64_t rest, wchar_t (&digits)[kIntegerLength]) {
   wchar_t* at = digits + kIntegerLength;
-  uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
   do {
     *--at = static_cast<wchar_t>(L'0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
+  return at;
+}
+
+// The decimal digits of `whole` (its sign first), as the host's text of it
+// writes them, at the end of `digits`: where they start.
+wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
+  wchar_t* at = UnsignedDigits(whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole), digits);
   if (whole < 0) *--at = L'-';
   return at;
 }
@@ -319,12 +324,11 @@ int BitLiteral(const CAny& value, wchar_t (&literal)[kIntegerLength], std::wstri
     size_t first = 0;
     while (first < size && bytes[first] == 0) ++first;
     if (size - first > sizeof number) {
-      static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-      *refused = L"0x";
-      for (size_t i = 0; i < size; ++i) {
-        *refused += kDigits[bytes[i] >> 4];
-        *refused += kDigits[bytes[i] & 0xF];
-      }
+      refused->assign(2 * size + 3, L'\0');
+      (*refused)[0] = L'0';
+      (*refused)[1] = L'x';
+      CGVConnectionDescription::s_BinaryToStringHexa(bytes, static_cast<unsigned long>(size), refused->data() + 2);
+      refused->resize(2 * size + 2);
       return -1;
     }
     for (size_t i = first; i < size; ++i) number = (number << 8) | bytes[i];
@@ -340,11 +344,7 @@ int BitLiteral(const CAny& value, wchar_t (&literal)[kIntegerLength], std::wstri
   } else {
     return 0;
   }
-  wchar_t* at = literal + kIntegerLength;
-  do {
-    *--at = static_cast<wchar_t>(L'0' + number % 10);
-    number /= 10;
-  } while (number != 0);
+  const wchar_t* at = UnsignedDigits(number, literal);
   const auto n = static_cast<int>(literal + kIntegerLength - at);
   std::wmemmove(literal, at, static_cast<size_t>(n));
   return n;
