@@ -31,6 +31,7 @@
 #include "hostvalues/XTime.h"
 #include "hostvalues/datetime.h"
 #include "hostvalues/monetaire.h"
+#include "model/GVDeclaredType.h"
 #include "model/GVItemType.h"
 #include "runtime/Int128.h"
 #include "runtime/STManipAUB.h"
@@ -169,15 +170,20 @@ long ExactNumberLiteral(const CAny& value, wchar_t (&literal)[kExactNumberLength
 // Room for the literal of an integer of 64 bits at most.
 constexpr size_t kIntegerLength = 24;
 
-// The decimal digits of `whole` (its sign first), as the host's text of it
-// writes them, at the end of `digits`: where they start.
-wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
+// The decimal digits of `rest` at the end of `digits`: where they start.
+wchar_t* UnsignedDigits(uint64_t rest, wchar_t (&digits)[kIntegerLength]) {
   wchar_t* at = digits + kIntegerLength;
-  uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
   do {
     *--at = static_cast<wchar_t>(L'0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
+  return at;
+}
+
+// The decimal digits of `whole` (its sign first), as the host's text of it
+// writes them, at the end of `digits`: where they start.
+wchar_t* IntegerDigits(int64_t whole, wchar_t (&digits)[kIntegerLength]) {
+  wchar_t* at = UnsignedDigits(whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole), digits);
   if (whole < 0) *--at = L'-';
   return at;
 }
@@ -289,26 +295,60 @@ BOOL CGVConnectionDescription::bCastCAnyIntoDBType(CGVError* error, CAny* value,
 
 namespace {
 
-// The type of the column `item` describes, as the table declares it; null
-// when the description gives none (a host's own description may not).
-const wchar_t* DeclaredType(IGVItemDescription* item) {
-  const wchar_t* declared = item != nullptr ? item->pszGetDBType() : nullptr;
-  return declared != nullptr && declared[0] != 0 ? declared : nullptr;
-}
-
-// Whether `declared` is the type `name` (lower case), with or without its
-// length or precision: "year" is "YEAR(4)", "time" is "time(3)", not
-// "timestamp".
-bool DeclaredAs(const wchar_t* declared, const wchar_t* name) {
-  if (declared == nullptr) return false;
-  size_t i = 0;
-  for (; name[i] != 0; ++i)
-    if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i]))) != name[i]) return false;
-  return declared[i] == 0 || declared[i] == L'(' || declared[i] == L' ';
-}
+// The declared type of `item`, and whether it is the type `name`.
+const wchar_t* DeclaredType(IGVItemDescription* item) { return g_pszDeclaredType(item); }
+bool DeclaredAs(const wchar_t* declared, const wchar_t* name) { return g_bDeclaredAs(declared, name); }
 
 // Whether `item` describes a YEAR column.
 bool IsYearColumn(IGVItemDescription* item) { return DeclaredAs(DeclaredType(item), L"year"); }
+
+// The literal of a BIT column's value: the unsigned number it holds, in
+// decimal digits, into `literal` (its length back). The server compares a
+// BIT with a number as numbers, while a hexadecimal literal would be a
+// string it reads as 0 there. A binary's bytes are the number's, most
+// significant first (the form the column reads as); an integer is its own
+// value. 0 for a value of another type (the general path writes it); -1 for
+// a number no BIT holds (negative, or wider than 64 bits), its text in
+// *refused.
+int BitLiteral(const CAny& value, wchar_t (&literal)[kIntegerLength], std::wstring* refused) {
+  const int t = value.nGetTypeCode();
+  uint64_t number = 0;
+  if (t == KSTYPE_BIN || t == KSTYPE_BUFFER || t == KSTYPE_MEMOIMG) {
+    std::optional<CAny> binary;
+    if (t != KSTYPE_BIN && (binary.emplace(value).__nCastTo(KSTYPE_BIN, nullptr, 0) >= 100)) return 0;
+    STManipAUB data{};
+    (binary ? *binary : value).nGetManipAUB(&data);
+    size_t size = 0;
+    const BYTE* bytes = data.pbyGetContenuUtile(&size);
+    if (bytes == nullptr) size = 0;
+    size_t first = 0;
+    while (first < size && bytes[first] == 0) ++first;
+    if (size - first > sizeof number) {
+      refused->assign(2 * size + 3, L'\0');
+      (*refused)[0] = L'0';
+      (*refused)[1] = L'x';
+      CGVConnectionDescription::s_BinaryToStringHexa(bytes, static_cast<unsigned long>(size), refused->data() + 2);
+      refused->resize(2 * size + 2);
+      return -1;
+    }
+    for (size_t i = first; i < size; ++i) number = (number << 8) | bytes[i];
+  } else if (t >= KSTYPE_UI1 && t <= KSTYPE_I8) {
+    int64_t whole = 0;
+    if (t != KSTYPE_UI8 && value.nGetINT_64(&whole) == ANY_OK && whole < 0) {
+      wchar_t digits[kIntegerLength];
+      const wchar_t* from = IntegerDigits(whole, digits);
+      refused->assign(from, static_cast<size_t>(digits + kIntegerLength - from));
+      return -1;
+    }
+    if (value.nGetBitField_64(&number) != ANY_OK) return 0;
+  } else {
+    return 0;
+  }
+  const wchar_t* at = UnsignedDigits(number, literal);
+  const auto n = static_cast<int>(literal + kIntegerLength - at);
+  std::wmemmove(literal, at, static_cast<size_t>(n));
+  return n;
+}
 
 // The literal of a date or time through the host's text of the value (its
 // digits read as the first instant they can name; a month or day 00 reads
@@ -456,6 +496,16 @@ BOOL CGVConnectionDescription::_bValueToString(CGVError* error, CTStringConcatAW
   }
   // The value is read where it stands; a copy is made only for what changes
   // it (a cast, a text of another form, the host's text of a number).
+  if (g_bIsBitColumn(m_piLiteralItem)) {
+    wchar_t bits[kIntegerLength];
+    std::wstring refused;
+    const int n = BitLiteral(*value, bits, &refused);
+    if (n < 0) return _bRefuseLiteral(error, kUserErrorOutOfRange, refused.c_str());
+    if (n > 0) {
+      out->Add(bits, n);
+      return TRUE;
+    }
+  }
   std::optional<CAny> copy;
   const CAny* v = value;
   const auto own = [&]() -> CAny* {
@@ -535,6 +585,16 @@ BOOL CGVConnectionDescription::_bValueToString(CGVError* error, CTStringConcatAW
       }
       size_t size = 0;
       const BYTE* bytes = data.pbyGetContenuUtile(&size);
+      // A BINARY column holds a shorter value padded with zero bytes to its
+      // width, and compares the bytes as given: the value is that padded
+      // one.
+      const size_t width = binary ? g_nFixedBinaryWidth(m_piLiteralItem) : 0;
+      if (size < width) {
+        std::string padded(width, '\0');
+        if (bytes != nullptr && size != 0) std::memcpy(padded.data(), bytes, size);
+        return _bEscapeString(error, out, target, reinterpret_cast<const unsigned char*>(padded.data()),
+                              static_cast<unsigned long>(width));
+      }
       return _bEscapeString(error, out, target, bytes, static_cast<unsigned long>(size));
     }
     default: {

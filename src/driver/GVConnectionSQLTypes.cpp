@@ -98,12 +98,17 @@ BOOL CGVConnectionDescription::bSQLTypeNameToGVType(CGVError*, eGV_ITEMTYPE* typ
   auto sizeAfter = [&](const wchar_t* name) { return SizeInDeclaration(given, std::wcslen(name)); };
   auto is = [&](const wchar_t* name) { return StartsWith(upper, at, name); };
 
-  // A declaration no row below names (GEOMETRY and the other spatial
-  // types, the server's own types such as INET6): its bytes are read whole,
-  // as a binary memo carries them.
-  eGV_ITEMTYPE t = GV_IT_MEMOBINAIRE;
+  // A declaration no row below names (the server's own types such as
+  // INET6, INET4 and UUID): a text memo, which reads and writes the value as
+  // the server's text of it.
+  eGV_ITEMTYPE t = GV_IT_MEMOTEXTE;
   long long s = 8;
-  if (is(L"YEAR")) {
+  if (is(L"GEOMETRY") || is(L"POINT") || is(L"LINESTRING") || is(L"POLYGON") || is(L"MULTIPOINT") ||
+      is(L"MULTILINESTRING") || is(L"MULTIPOLYGON") || is(L"GEOMCOLLECTION")) {
+    // The spatial types: their bytes are read whole, as a binary memo
+    // carries them.
+    t = GV_IT_MEMOBINAIRE, s = 8;
+  } else if (is(L"YEAR")) {
     t = GV_IT_DATE8, s = 9;
   } else if (is(L"VARCHAR") || is(L"VARYING CHARACTER") || is(L"CHARACTER")) {
     const wchar_t* name = is(L"VARCHAR") ? L"VARCHAR" : is(L"VARYING CHARACTER") ? L"VARYING CHARACTER" : L"CHARACTER";

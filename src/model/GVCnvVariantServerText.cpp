@@ -450,7 +450,13 @@ BOOL CGVConvertVariant::bSetValueFromDB(const wchar_t* text, unsigned long n) {
         if ((type == KSTYPE_DSTRW || type == KSTYPE_PSTRW) && _bHoldsBuffer() && m_eVarType != GV_VARTYPE_LENT &&
             m_pbyBuffer != nullptr) {
           const unsigned long capacity = m_nBufferSize >= 2 ? (m_nBufferSize - 2) / 2 : 0;
-          if (length > capacity) return _bRefuseLongerThanItem(length, capacity, L"UTF-16 units");
+          // The item holds UTF-16 units: a character above U+FFFF takes two.
+          unsigned long long units = length;
+          if constexpr (sizeof(wchar_t) == 4) {
+            for (size_t i = 0; i < length; ++i)
+              units += static_cast<uint32_t>(text[i]) > 0xFFFFu ? 1 : 0;
+          }
+          if (units > capacity) return _bRefuseLongerThanItem(units, capacity, L"UTF-16 units");
         }
         return bSetValue(text, static_cast<unsigned long>(length));
       }

@@ -16,6 +16,7 @@
 #include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnMemoRead.h"
+#include "model/GVDeclaredType.h"
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
@@ -606,9 +607,28 @@ BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
     const unsigned char* theirs = nullptr;
     size_t mineSize = 0, theirsSize = 0;
     if (!UsefulBytes(current, &mine, &mineSize) || !UsefulBytes(*value, &theirs, &theirsSize)) return FALSE;
+    if (a == KSTYPE_BIN && (flags & 0x1000) == 0 && g_bIsBitColumn(piGetDescribedItemNoRef())) {
+      // A BIT holds a number: its bytes and the value's are the same
+      // number whatever zero bytes lead them, as the server compares them.
+      const auto significant = [](const unsigned char** bytes, size_t* size) {
+        while (*size > 0 && **bytes == 0) {
+          ++*bytes;
+          --*size;
+        }
+      };
+      significant(&mine, &mineSize);
+      significant(&theirs, &theirsSize);
+      return mineSize == theirsSize && (mineSize == 0 || std::memcmp(mine, theirs, mineSize) == 0) ? TRUE : FALSE;
+    }
     if (theirsSize > mineSize) return FALSE;
     if (theirsSize > 0 && std::memcmp(mine, theirs, theirsSize) != 0) return FALSE;
     if ((flags & 0x1000) != 0) return TRUE;
+    // A binary column of the server's is the same value only with the same
+    // bytes; a BINARY one holds a shorter value padded with zero bytes (the
+    // trailing zeros below).
+    if (a == KSTYPE_BIN && theirsSize != mineSize && g_pszDeclaredType(piGetDescribedItemNoRef()) != nullptr &&
+        g_nFixedBinaryWidth(piGetDescribedItemNoRef()) == 0)
+      return FALSE;
     for (size_t i = theirsSize; i < mineSize; ++i) {
       if (mine[i] != 0) return FALSE;
     }

@@ -23,6 +23,7 @@
 #include "model/GVItemType.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
+#include "runtime/STManipAUB.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/Tstring.h"
 #include "runtime/UserErrors.h"
@@ -477,6 +478,8 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   }
   const int itemType = m_pclColumn->eGVGetItemType();
   if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
+  if ((itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE) && bIsGenerique())
+    return _bWriteBinaryPrefix(command, name, includeNull, folded);
   if (itemType == GV_IT_HEURE || itemType == GV_IT_DATE8 || itemType == GV_IT_DATETIME)
     return _bWriteDate(command, name, includeNull);
   return _bWriteParameter(command, name, FALSE, includeNull);
@@ -594,6 +597,76 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
                                              m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
   holder->nRelease();
   return result;
+}
+
+// The values that begin with the bytes v are those from v (included) to
+// next(v), v's last byte below 0xFF raised by one with the 0xFF bytes after
+// it dropped (excluded), in the server's byte order of binaries; a v of
+// 0xFF bytes alone has no upper end. The range reads the column's index
+// where a LIKE on binary bytes would not. The operators around the matches
+// (the rows after and before them, and the bounds of a window) are taken
+// beyond the range's ends, so that no matching row is met again there.
+BOOL CGVExpression::_bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded) {
+  CAny value;
+  if (!m_pclValue->bGetValue(&value)) return FALSE;
+  if ((m_eOperator != GV_OP_NE && (m_eOperator < GV_OP_EQ || m_eOperator > GV_OP_LE)) ||
+      (value.nGetTypeCode() != KSTYPE_BIN && value.__nCastTo(KSTYPE_BIN, nullptr, 0) >= 100))
+    return _bWriteParameter(command, name, FALSE, includeNull);
+  STManipAUB data{};
+  value.nGetManipAUB(&data);
+  size_t size = 0;
+  const BYTE* bytes = data.pbyGetContenuUtile(&size);
+  std::string next(bytes != nullptr ? reinterpret_cast<const char*>(bytes) : "", bytes != nullptr ? size : 0);
+  while (!next.empty() && static_cast<unsigned char>(next.back()) == 0xFF) next.pop_back();
+  if (!next.empty()) next.back() = static_cast<char>(static_cast<unsigned char>(next.back()) + 1);
+  const bool bounded = !next.empty();
+  CAny upper;
+  if (bounded) upper.SetBIN(next.data(), static_cast<int>(next.size()));
+  const auto fold = [&](eGVOperator truth) {
+    m_eOperator = truth;
+    *folded = 1;
+    return TRUE;
+  };
+  // The NULL rows join the range where _bGetSQLFromValue chose them for
+  // the operator.
+  const bool after = m_eOperator == GV_OP_GT;
+  if (!bounded && (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_LE)) return fold(after ? GV_OP_FALSE : GV_OP_TRUE);
+  if (includeNull) _Write(command, L"(");
+  BOOL result = TRUE;
+  switch (m_eOperator) {
+    case GV_OP_EQ:
+      result = _bWriteBound(command, name, L">=", value);
+      if (bounded) {
+        _Write(command, L" AND ");
+        result = result && _bWriteBound(command, name, L"<", upper);
+      }
+      break;
+    case GV_OP_NE:
+      _Write(command, L"(");
+      result = _bWriteBound(command, name, L"<", value);
+      if (bounded) {
+        _Write(command, L" OR ");
+        result = result && _bWriteBound(command, name, L">=", upper);
+      }
+      _Write(command, L")");
+      break;
+    case GV_OP_GT:
+    case GV_OP_LE:
+      result = _bWriteBound(command, name, after ? L">=" : L"<", upper);
+      break;
+    case GV_OP_GE:
+    case GV_OP_LT:
+      result = _bWriteBound(command, name, m_eOperator == GV_OP_GE ? L">=" : L"<", value);
+      break;
+    default:
+      break;
+  }
+  if (includeNull) {
+    _Write(command, L" OR ");
+    _Write(command, name);
+    _Write(command, L" IS NULL)");
+  }
+  return result && _bSetNullSelection(includeNull);
 }
 
 namespace {

@@ -187,6 +187,9 @@ class CGVExpression : public CInterf {
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
                       bool* written);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
+  // A generic leaf on a binary column: the range of the values that begin
+  // with its bytes (see GVExpression.cpp). *folded as for _bWriteNull.
+  BOOL _bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);
   void _Fold(CGVCommand* command, unsigned long length, int parameters, int* folded);
 
   CGVError* m_pclError = nullptr;

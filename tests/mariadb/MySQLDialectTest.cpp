@@ -171,7 +171,12 @@ TEST_F(MySQLDialectTest, DeclaredTypesBecomeItemTypes) {
       {L"bit(64)", L"", GV_IT_BINAIRE, 10},
       {L"geometry", L"", GV_IT_MEMOBINAIRE, 8},
       {L"point", L"", GV_IT_MEMOBINAIRE, 8},
-      {L"inet6", L"", GV_IT_MEMOBINAIRE, 8},
+      {L"multipolygon", L"", GV_IT_MEMOBINAIRE, 8},
+      {L"geometrycollection", L"", GV_IT_MEMOBINAIRE, 8},
+      // The server's own types read as their text.
+      {L"inet6", L"", GV_IT_MEMOTEXTE, 8},
+      {L"inet4", L"", GV_IT_MEMOTEXTE, 8},
+      {L"uuid", L"", GV_IT_MEMOTEXTE, 8},
       {L"text", L"utf8mb4_bin", GV_IT_MEMOUNICODE, 8},
       {L"timestamp(6)", L"", GV_IT_DATETIME, 8},
       {L"datetime(3)", L"", GV_IT_DATETIME, 8},

@@ -134,6 +134,9 @@ class TableColumnTypesTest : public TableSlotsFixture {
   int Add(IGVTable* table) {
     return Slot<int>(table, ts::kTableAjoute, static_cast<IGVContext*>(&context), 0u, static_cast<eGV_LOCKTYPE>(0));
   }
+  int Delete(IGVTable* table) {
+    return Slot<int>(table, ts::kTableSupprime, static_cast<IGVContext*>(&context), 0L, static_cast<eGV_LOCKTYPE>(0));
+  }
   int Modify(IGVTable* table) {
     return Slot<int>(table, ts::kTableModifie, static_cast<IGVContext*>(&context), 0L, 0u,
                      static_cast<eGV_LOCKTYPE>(0));
@@ -145,11 +148,11 @@ class TableColumnTypesTest : public TableSlotsFixture {
     ASSERT_EQ(Search(table, &context, L"id", value, 0, 1, GV_WPF_STOP_AFTER_MATCHES), 1) << ErrorDump(table, &context);
     ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(id));
   }
-  // The ids an exact search for `value` along `item` finds, in increasing
-  // order.
-  std::vector<int> FoundIds(IGVTable* table, const wchar_t* item, const CAny& value) {
+  // The ids an exact (or generic) search for `value` along `item` finds,
+  // in increasing order.
+  std::vector<int> FoundIds(IGVTable* table, const wchar_t* item, const CAny& value, bool generic = false) {
     std::vector<int> ids;
-    if (Search(table, &context, item, value, 0, 1, GV_WPF_STOP_AFTER_MATCHES) != 1) {
+    if (Search(table, &context, item, value, generic ? 1 : 0, 1, GV_WPF_STOP_AFTER_MATCHES) != 1) {
       ADD_FAILURE() << ErrorDump(table, &context);
       return ids;
     }
@@ -433,6 +436,191 @@ TEST_F(TableColumnTypesTest, BitsReadAsTheirNumberOrTheirBytesAndAreWrittenBack)
     SetBytes(table, L"b12", std::string("\x02\x00\x01\x02", 4));
     ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
     EXPECT_EQ(Query(L"SELECT b1 + 0, b12 + 0, b64 + 0 FROM bits WHERE id = 4"), L"0|258|18446744073709551615");
+  }
+}
+
+// A wide BIT is sought, bounded and written as the number its bytes hold
+// (the server reads a string compared with a BIT as 0): an exact search
+// finds the rows of the number, whether the value is given in the column's
+// bytes or without its leading zero bytes; a modify and a delete touch the
+// row asked for and store the number given.
+TEST_F(TableColumnTypesTest, AWideBitIsSoughtAndWrittenAsItsNumber) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".bt (id INT PRIMARY KEY, b BIT(10) NOT NULL, n INT NOT NULL DEFAULT 0)"));
+  for (const bool hostLaidOut : {false, true}) {
+    SCOPED_TRACE(hostLaidOut ? "host's description" : "driver's description");
+    ASSERT_TRUE(Run(L"DELETE FROM " + database + L".bt"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L".bt (id, b) VALUES (1, 0), (2, 1023), (3, 513), (4, 1)"));
+    IGVTable* table = OpenTable(L"bt", hostLaidOut);
+    ASSERT_NE(table, nullptr);
+    const struct {
+      std::string bytes;
+      std::vector<int> ids;
+    } searches[] = {{std::string("\x03\xFF", 2), {2}},
+                    {std::string("\x00\x00", 2), {1}},
+                    {std::string("\x00\x01", 2), {4}},
+                    {std::string("\x01", 1), {4}},
+                    {std::string("\x02\x01", 2), {3}},
+                    {std::string("\x00\x02\x01", 3), {3}},
+                    {std::string("\x01\x00", 2), {}}};
+    for (const auto& c : searches) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes));
+      CAny value;
+      value.SetBIN(c.bytes.data(), static_cast<int>(c.bytes.size()));
+      EXPECT_EQ(FoundIds(table, L"b", value), c.ids);
+    }
+    // Written: the row read changes alone, to the number given.
+    ReadId(table, 3);
+    SetBytes(table, L"b", std::string("\x02\x00\x01\x02", 4));
+    SetBytes(table, L"n", Int32(7));
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Query(L"SELECT id, b + 0, n FROM bt ORDER BY id"), L"1|0|0;2|1023|0;3|258|7;4|1|0");
+    ReadId(table, 2);
+    ASSERT_EQ(Delete(table), 1) << ErrorDump(table, &context);
+    SetBytes(table, L"id", Int32(5));
+    SetBytes(table, L"b", std::string("\x02\x00\x03\xFE", 4));
+    ASSERT_EQ(Add(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Query(L"SELECT id, b + 0, n FROM bt ORDER BY id"), L"1|0|0;3|258|7;4|1|0;5|1022|0");
+  }
+}
+
+// An indexed wide BIT browses every row once in both directions, in the
+// number order the server gives, and a search finds every row of its
+// number over more rows than one window holds.
+TEST_F(TableColumnTypesTest, AWideBitKeyBrowsesEveryRowOnceAndFindsItsRows) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".bk (id INT PRIMARY KEY, b BIT(10) NOT NULL, KEY (b))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".bk SELECT seq, (seq * 7) % 143 FROM " + database + L".seq_1_to_1000"));
+  const std::wstring order = Query(L"SELECT id FROM bk ORDER BY b, id");
+  std::vector<int> hundred;
+  for (int id = 1; id <= 1000; ++id)
+    if (id * 7 % 143 == 100) hundred.push_back(id);
+  for (const bool hostLaidOut : {false, true}) {
+    SCOPED_TRACE(hostLaidOut ? "host's description" : "driver's description");
+    IGVTable* table = OpenTable(L"bk", hostLaidOut);
+    ASSERT_NE(table, nullptr);
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(backward ? "last to first" : "first to last");
+      ASSERT_EQ(Read(table, &context, L"b", backward ? GV_PARSE_LAST : GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+      std::vector<std::wstring> ids = Walk(table, &context, L"b", backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT, L"id", 2000);
+      if (backward) std::reverse(ids.begin(), ids.end());
+      std::wstring joined;
+      for (const std::wstring& id : ids) joined += (joined.empty() ? L"" : L";") + id;
+      EXPECT_EQ(joined, order);
+    }
+    for (const std::string& bytes : {std::string("\x00\x64", 2), std::string("\x64", 1)}) {
+      CAny value;
+      value.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+      EXPECT_EQ(FoundIds(table, L"b", value), hundred);
+    }
+  }
+}
+
+// ---- BINARY and VARBINARY ----
+
+// An exact search on a binary key finds the rows of the same bytes (a
+// BINARY's value padded with zero bytes to its width, as the server stores
+// it); a generic one the rows whose bytes begin with the value. Every row
+// is found once, over more rows than one window holds.
+TEST_F(TableColumnTypesTest, BinaryKeysFindTheSameBytesOrTheirStart) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".bins (id INT PRIMARY KEY, vb VARBINARY(8) NULL, bn BINARY(4) NULL, KEY (vb), KEY (bn))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".bins SELECT seq, v, v FROM (SELECT seq, CASE WHEN seq <= 150 THEN x'41' WHEN seq <= 200 THEN "
+                  L"x'4100' WHEN seq <= 210 THEN x'00' WHEN seq <= 215 THEN '' WHEN seq = 216 THEN x'7F' WHEN seq = 217 "
+                  L"THEN x'7F01' WHEN seq = 218 THEN x'7E' WHEN seq = 219 THEN x'80' WHEN seq = 220 THEN x'FF' WHEN seq "
+                  L"= 221 THEN x'FFFF' WHEN seq = 222 THEN NULL ELSE CONCAT(x'7F', CHAR(seq)) END AS v FROM " +
+                  database + L".seq_1_to_360) AS rows_made"));
+  const struct {
+    const wchar_t* item;
+    std::string bytes;
+    bool generic;
+    const wchar_t* condition;  // the rows the server finds
+  } cases[] = {
+      {L"vb", "A", false, L"vb = x'41'"},
+      {L"vb", std::string("A\0", 2), false, L"vb = x'4100'"},
+      {L"vb", std::string("\0", 1), false, L"vb = x'00'"},
+      {L"vb", "", false, L"vb = ''"},
+      {L"vb", "\x7F", true, L"LEFT(vb, 1) = x'7F'"},
+      {L"vb", "A", true, L"LEFT(vb, 1) = x'41'"},
+      {L"vb", "\xFF", true, L"LEFT(vb, 1) = x'FF'"},
+      {L"vb", "\x7F\x01", true, L"LEFT(vb, 2) = x'7F01'"},
+      {L"bn", "A", false, L"bn = x'41000000'"},
+      {L"bn", std::string("A\0", 2), false, L"bn = x'41000000'"},
+      {L"bn", "", false, L"bn = x'00000000'"},
+      {L"bn", "\x7F", true, L"LEFT(bn, 1) = x'7F'"},
+      {L"bn", "\xFF\xFF", true, L"LEFT(bn, 2) = x'FFFF'"},
+  };
+  for (const bool hostLaidOut : {false, true}) {
+    SCOPED_TRACE(hostLaidOut ? "host's description" : "driver's description");
+    IGVTable* table = OpenTable(L"bins", hostLaidOut);
+    ASSERT_NE(table, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(AsciiLabel(c.condition) + (c.generic ? " (generic)" : " (exact)"));
+      std::vector<int> expected;
+      const std::wstring ids = Query(L"SELECT id FROM bins WHERE " + std::wstring(c.condition) + L" ORDER BY id");
+      for (size_t at = 0; at < ids.size();) {
+        const size_t end = std::min(ids.find(L';', at), ids.size());
+        expected.push_back(std::stoi(ids.substr(at, end - at)));
+        at = end + 1;
+      }
+      CAny value;
+      value.SetBIN(c.bytes.data(), static_cast<int>(c.bytes.size()));
+      EXPECT_EQ(FoundIds(table, c.item, value, c.generic), expected);
+    }
+  }
+}
+
+// ---- The server's own types ----
+
+// INET6, INET4 and UUID are text memos holding the server's text of their
+// values, which is written back and sought as it reads; a spatial type is a
+// binary memo of its bytes.
+TEST_F(TableColumnTypesTest, TheServersOwnTypesReadWriteAndSeekTheirText) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".own (id INT PRIMARY KEY, a INET6 NULL, b INET4 NULL, u UUID NULL, g POINT NULL, KEY (a))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".own VALUES (1, '::1', '10.0.0.1', '123e4567-e89b-12d3-a456-426614174000', POINT(1, 2)), "
+                  L"(2, 'fe80::2', '192.168.1.2', '00000000-0000-0000-0000-000000000001', NULL), "
+                  L"(3, NULL, NULL, NULL, NULL)"));
+  const auto memo = [&](IGVTable* table, unsigned index) {
+    CAny value;
+    EXPECT_EQ(Slot<int>(table, ts::kTableGetBLOB, static_cast<IGVContext*>(&context), index, &value), 1)
+        << ErrorDump(table, &context);
+    return value.bIsNull() ? std::wstring(L"NULL") : Text(value);
+  };
+  for (const bool hostLaidOut : {false, true}) {
+    SCOPED_TRACE(hostLaidOut ? "host's description" : "driver's description");
+    ASSERT_TRUE(Run(L"UPDATE " + database + L".own SET a = '::1', b = '10.0.0.1' WHERE id = 1"));
+    IGVTable* table = OpenTable(L"own", hostLaidOut);
+    ASSERT_NE(table, nullptr);
+    for (const wchar_t* name : {L"a", L"b", L"u"}) {
+      const int type = PlaceOf(table, name).type;
+      EXPECT_TRUE(type == GV_IT_MEMOTEXTE || type == GV_IT_MEMOUNICODE) << AsciiLabel(name) << ": " << type;
+    }
+    EXPECT_EQ(PlaceOf(table, L"g").type, GV_IT_MEMOBINAIRE);
+    ReadId(table, 1);
+    EXPECT_EQ(memo(table, 0), L"::1");
+    EXPECT_EQ(memo(table, 1), L"10.0.0.1");
+    EXPECT_EQ(memo(table, 2), L"123e4567-e89b-12d3-a456-426614174000");
+    ReadId(table, 3);
+    EXPECT_EQ(memo(table, 0), L"NULL");
+    // Written back: the texts given, and the texts read unchanged.
+    ReadId(table, 1);
+    CAny address;
+    address.__SetType(KSTYPE_DSTRW, 0);
+    address.m_clIntern.SetValue(L"2001:db8::5", -1);
+    ASSERT_EQ(Slot<int>(table, ts::kTableSetBLOB, static_cast<IGVContext*>(&context), 0u,
+                        static_cast<const CAny*>(&address)),
+              1)
+        << ErrorDump(table, &context);
+    SetBytes(table, L"id", Int32(1));
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Query(L"SELECT id, a, b, u, ST_AsText(g) FROM own WHERE id = 1"),
+              L"1|2001:db8::5|10.0.0.1|123e4567-e89b-12d3-a456-426614174000|POINT(1 2)");
+    // Sought by its text.
+    CAny sought;
+    sought.__SetType(KSTYPE_DSTRW, 0);
+    sought.m_clIntern.SetValue(L"fe80::2", -1);
+    EXPECT_EQ(FoundIds(table, L"a", sought), std::vector<int>{2});
   }
 }
 

@@ -964,6 +964,19 @@ TEST_F(TableCreationTest, CreationMakesTheTableAndTheIndexesOfItsKeys) {
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM made"), L"0");
 }
 
+// A table made from the description the driver read has the widths of the
+// columns it was read from, whatever their character set: a copy of a copy
+// is the same table.
+TEST_F(TableCreationTest, CreationKeepsTheWidthsOfTheColumnsRead) {
+  DescribeThenDrop(L"(id INT PRIMARY KEY, u VARCHAR(10) CHARACTER SET utf8mb4, m VARCHAR(7) CHARACTER SET utf8mb3, "
+                   L"c CHAR(3) CHARACTER SET utf8mb4, l VARCHAR(12) CHARACTER SET latin1, b VARBINARY(6))");
+  ASSERT_EQ(Slot(ts::kTableCreation, L""), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT GROUP_CONCAT(column_name, ':', character_maximum_length ORDER BY ordinal_position) FROM "
+                  L"information_schema.columns WHERE table_schema='" + database +
+                  L"' AND table_name='made' AND column_name <> 'id'"),
+            L"u:10,m:7,c:3,l:12,b:6");
+}
+
 // Created only when missing: an existing table is opened with its rows.
 TEST_F(TableCreationTest, CreationIfMissingOpensAnExistingTable) {
   DescribeThenDrop(L"(id INT PRIMARY KEY, v VARCHAR(20))");

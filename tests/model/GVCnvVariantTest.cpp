@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
 #include "support/AsciiText.h"
+#include "support/Utf8Hex.h"
 
 namespace {
 
@@ -936,6 +938,46 @@ TEST_F(ConvertVariantTest, ServerTextsGoWholeIntoTheirBufferOrAreRefused) {
       EXPECT_NE(Report().find("narrow"), std::string::npos) << Report();
       EXPECT_NE(Report().find(c.refused), std::string::npos) << Report();
       EXPECT_EQ(record, std::vector<unsigned char>(static_cast<size_t>(c.size), 0x77));
+      ClearErrors();
+    }
+    value->ResetVariant();
+    item->nRelease();
+  }
+}
+
+// The same through the wide path (server text already widened): a
+// Unicode item holds UTF-16 units, two for a character above U+FFFF, and
+// takes the value whole or refuses it.
+TEST_F(ConvertVariantTest, WideServerTextsGoWholeIntoAUnicodeItemOrAreRefused) {
+  const struct {
+    const wchar_t* text;
+    unsigned used;        // bytes stored
+    const char* refused;  // the lengths the refusal names; null: stored
+  } cases[] = {
+      {L"abc", 6, nullptr},
+      {L"a\U0001F600", 6, nullptr},
+      {L"\U0001F600\U0001F600", 0, "4 UTF-16 units"},
+      {L"ab\U0001F600", 0, "4 UTF-16 units"},
+      {L"abcd", 0, "4 UTF-16 units"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8Of(c.text));
+    auto* item = new CGVItemDescription();
+    item->AddRef();
+    item->bInit(L"narrow", L"t", L"narrow", 1, 8, GV_IT_UNICODE, 0, -1, 0, 0, 0, nullptr, nullptr);
+    std::vector<unsigned char> record(8, 0x77);
+    CGVConvertVariant* value = NewValue();
+    ASSERT_TRUE(value->bInitTypeVariant(GV_VARTYPE_ZBRECORD, record.data(), 8, 0));
+    value->SetItemDesc(item, nullptr);
+    const BOOL set = value->bSetValueDB(c.text, static_cast<unsigned long>(std::wcslen(c.text)));
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(set) << Report();
+      EXPECT_EQ(value->nGetUsedSize(), c.used);
+    } else {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(UserError(), kUserErrorValueLongerThanItem) << Report();
+      EXPECT_NE(Report().find(c.refused), std::string::npos) << Report();
+      EXPECT_EQ(record, std::vector<unsigned char>(8, 0x77));
       ClearErrors();
     }
     value->ResetVariant();
