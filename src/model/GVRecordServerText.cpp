@@ -152,11 +152,13 @@ BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text,
   if (target == nullptr || n < 0 || n >= m_tabServerTexts.nGetNbElement()) return TRUE;
   CGVColumn* column = m_tabServerTexts.tGetAt(n);
   const int slot = m_tabMemos.nGetNbElement() + n;
-  const char form = KeptForm(column);
+  // A listed column's form, told by its item alone: a real's is a number.
+  const int item = column->eGVGetItemType();
+  const char form = item == GV_IT_R4 || item == GV_IT_R8 ? kNumber : kQuoted;
   std::string kept;
   const bool finer = text != nullptr && length <= kLongestText &&
                      (form == kQuoted ? FinerTemporal(text, length, &kept)
-                                      : FinerNumber(text, length, column->eGVGetItemType(), &kept));
+                                      : FinerNumber(text, length, item, &kept));
   CAny read;
   const void* address = nullptr;
   size_t size = 0;
