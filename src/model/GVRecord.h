@@ -176,8 +176,9 @@ class CGVRecord : public CInterf {
   // or time item (read to the millisecond), a DECIMAL read into a real item
   // (read as the nearest real). A row read keeps each such value as the
   // server sent it, when it holds more than the item, in its memo set after
-  // the memo columns' slots (slot nGetMemoCount() + n for the n-th such
-  // column; NULL or missing when the item holds the value). Copies of the
+  // the memo columns' slots (the n-th such column's slot is the memo
+  // columns' count plus n; NULL or missing when the item holds the value;
+  // GVRecordServerText.cpp gives its form). Copies of the
   // row carry them with its memos; a condition that finds the row again
   // writes the server's value (pszGetServerLiteral), so that the row read
   // is the row found.
