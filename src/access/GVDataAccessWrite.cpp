@@ -246,7 +246,12 @@ BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE
   if (!statement->bExecute(flags, GV_ST_PREPARE_DIRECT))
     return _bProcessError(command.get(), statement, kind, flags);
   if (kind == GV_QUERYTYPE_UPDATE) return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
-  if (kind == GV_QUERYTYPE_INSERT) return statement->bUpdateRecordAfterInsert(kind, static_cast<int>(flags));
+  if (kind == GV_QUERYTYPE_INSERT) {
+    // The row added holds the host's values: no value another row was read
+    // with stands for one of them.
+    if (m_pclRecord != nullptr) m_pclRecord->ForgetServerTexts();
+    return statement->bUpdateRecordAfterInsert(kind, static_cast<int>(flags));
+  }
   return TRUE;
 }
 

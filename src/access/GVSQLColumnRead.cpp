@@ -2,6 +2,7 @@
 // statement fetched, and the statement's fill of its current record by the
 // record's fill plan (kept here so that each value's step runs inline).
 #include "access/GVStatement.h"
+#include "access/GVServerTexts.h"
 #include "access/GVStatementSQL.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTexts.h"
@@ -60,12 +61,12 @@ BOOL CGVStatement::_bUpdateGVRecordFromDB() {
   if (const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps)) {
     for (int i = 0; i < steps; ++i)
       if (!_bFillStep(plan[i])) return FALSE;
-    return TRUE;
+    return g_bKeepServerTexts(m_pclCurrentRecord, m_pclStatementSQL, m_pclCurrentRecord->pclGetCurrentRecordValue());
   }
   for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
     CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
     if (!column->bSetValueFromDB(this, 0)) return FALSE;
   }
-  return TRUE;
+  return g_bKeepServerTexts(m_pclCurrentRecord, m_pclStatementSQL, m_pclCurrentRecord->pclGetCurrentRecordValue());
 }

@@ -1229,7 +1229,9 @@ BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
       continue;
     }
     condition->bComplete(L" <=> ");
-    if (!condition->bAddParameter(&value, OPEXP_NONE, 0, column, 0, CGVParameter::PARAM_IN)) return FALSE;
+    // A comparison: the row's own value on the server where it is finer
+    // than its item.
+    if (!condition->bAddParameter(&value, OPEXP_EQUAL, 0, column, 0, CGVParameter::PARAM_IN)) return FALSE;
   }
   if (first) condition->bComplete(L"1=1");
   return TRUE;

@@ -10,6 +10,7 @@
 
 #include "access/GVDataAccess.h"
 #include "access/GVRecordCache.h"
+#include "access/GVServerTexts.h"
 #include "access/GVStatement.h"
 #include "access/GVStatementSQL.h"
 #include "access/GVTableCacheIndex.h"
@@ -349,7 +350,7 @@ BOOL CGVStatement::_bReadRowMemos(CGVRecordValue* target) {
       return FALSE;
     }
   }
-  return TRUE;
+  return g_bKeepServerTexts(m_pclCurrentRecord, sql, target);
 }
 
 // Inline in _bEndMove, on every one-row move.

@@ -384,9 +384,12 @@ bool CMySQLDataSourceDescription::_bSetDefaultValue(CGVItemDescription* item, co
       const std::wstring number = std::to_wstring(read.m_nBits);
       set = value->bSetValueDB(number.c_str(), static_cast<unsigned long>(number.size()));
     } else if (const unsigned fieldType = MySQLTemporalFieldType(declaration); fieldType != 0) {
-      // The server writes a date or time default as it sends such a value.
+      // The server writes a date or time default as it sends such a value;
+      // one finer than the item keeps its literal (a value read is read to
+      // the millisecond, a default written from the item would be cut).
       const CMySQLText text(read.m_sText.c_str(), kUTF8);
-      set = g_bMySQLSetTemporal(value, fieldType, text.pszGet(), text.nLength(), kUTF8);
+      set = !g_bMySQLFinerThanMillisecond(text.pszGet(), text.nLength()) &&
+            g_bMySQLSetTemporal(value, fieldType, text.pszGet(), text.nLength(), kUTF8);
     } else {
       set = value->bSetValueDB(read.m_sText.c_str(), static_cast<unsigned long>(read.m_sText.size()));
     }

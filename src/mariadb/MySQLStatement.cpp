@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "access/GVDataAccess.h"
+#include "access/GVServerTexts.h"
 #include "access/GVStatementSQL.h"
 #include "driver/ClientLibraryEntries.h"
 #include "driver/GVConnectionDescription.h"
@@ -98,7 +99,7 @@ BOOL CMySQLStatement::_bUpdateGVRecordFromDB() {
     }
     if (!_bFillStep(plan[i])) return FALSE;
   }
-  return TRUE;
+  return g_bKeepServerTexts(m_pclCurrentRecord, m_pclStatementSQL, m_pclCurrentRecord->pclGetCurrentRecordValue());
 }
 
 BOOL CMySQLStatement::_vbGetNativeConstraint(CGVColumn* column, CXYString<wchar_t>* text) {

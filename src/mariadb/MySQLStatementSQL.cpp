@@ -156,12 +156,35 @@ bool DecimalFitsReal(unsigned short type, const char* text, unsigned long n) {
   return value->bSetValueDB(text, n, codePage);
 }
 
-// A DECIMAL column's text: a decimal the host's real would round is
-// refused, never cut.
+// A DECIMAL column's text with more digits than a host real holds: the
+// real nearest to it (the host's types hold no more, and the row's own text
+// serves every condition that finds it again), refused only outside the
+// real's range (a float's). Out of the fill's line.
+[[gnu::noinline]] BOOL SetDecimalRounded(CGVConvertVariant* value, const char* text, unsigned long n) {
+  if (value->nGetKSType() == KSTYPE_R8) {
+    const int direct = SetNumberDirect(value, false, true, text, n);
+    if (direct >= 0) return direct;
+  } else {
+    float real = 0;
+    const std::from_chars_result end = std::from_chars(text, text + n, real);
+    if (end.ec == std::errc() && end.ptr == text + n) {
+      if (value->bPutExactBytes<sizeof real>(&real)) return TRUE;
+      if (!value->bInitBufferDB()) return FALSE;
+      const eGVVARTYPE kind = value->eGetVarType();
+      if (kind == GV_VARTYPE_ZBRECORD || kind == GV_VARTYPE_BUFFER)
+        return value->bSetValue(reinterpret_cast<const unsigned char*>(&real), sizeof real);
+      CAny number;
+      number.SetR4(real);
+      return value->bSetValue(&number);
+    }
+  }
+  return value->_bRefuseText(text, n, kSiteDecimalRounded);
+}
+
+// A DECIMAL column's text.
 [[gnu::always_inline]] inline BOOL SetDecimalText(CGVConvertVariant* value, const char* text, unsigned long n,
                                                   unsigned codePage) {
-  if (!DecimalFitsReal(value->nGetKSType(), text, n))
-    return value->_bRefuseText(text, n, kSiteDecimalRounded);
+  if (!DecimalFitsReal(value->nGetKSType(), text, n)) return SetDecimalRounded(value, text, n);
   const int direct = value->nSetDecimalText(text, n);
   if (direct >= 0) return direct;
   return value->bSetValueDB(text, n, codePage);

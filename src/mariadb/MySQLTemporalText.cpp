@@ -32,19 +32,6 @@ bool IsTemporalHostType(unsigned short type) {
          type == KSTYPE_TIMEA;
 }
 
-// The fractional digits of a time text beyond the milliseconds: any of
-// them other than 0 is finer than the host holds.
-bool HasSubMillisecond(const char* text, unsigned long n) {
-  for (unsigned long i = 0; i < n; ++i) {
-    if (text[i] != '.') continue;
-    for (unsigned long j = i + 4; j < n; ++j) {
-      if (text[j] != '0') return true;
-    }
-    return false;
-  }
-  return false;
-}
-
 // [-]h+:mm:ss[.f{0,6}] into milliseconds; false for any other text.
 bool ReadDuration(const char* text, unsigned long n, long long* milliseconds) {
   unsigned long i = 0;
@@ -125,9 +112,9 @@ constexpr uint64_t kSecondsSeparators = 0x00003A0000000000ull;
 
 // The server's own DATE, DATETIME and TIMESTAMP texts, read by position:
 // YYYY-MM-DD, then optionally " hh:mm:ss" and ".f" with 1 to 6 digits, of
-// which the first three give the milliseconds. 1 when read; 0 for a
-// fraction finer than milliseconds (digits other than 0 after the third);
-// -1 for any other text. `*out` holds the fields only when 1.
+// which the first three give the milliseconds (the host's precision: the
+// digits after them are checked and left). 1 when read; -1 for any other
+// text. `*out` holds the fields only when 1.
 int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
   if (n != 10 && n != 19 && (n < 21 || n > 26)) return -1;
   // Each word checked before its digits are read; a pair of digits is
@@ -156,9 +143,6 @@ int ReadServerDateTime(const char* text, unsigned long n, CDateTimeBase* out) {
       if (!IsDigit(text[i])) return -1;
     }
     for (unsigned long i = 20; i < 23; ++i) millis = millis * 10 + (i < n ? text[i] - '0' : 0);
-    for (unsigned long i = 23; i < n; ++i) {
-      if (text[i] != '0') return 0;
-    }
   }
   const uint64_t dayTimePairs = DigitPairs(dayTime, kSixDigits);
   const unsigned hours = ByteAt(dayTimePairs, 3);
@@ -185,6 +169,17 @@ bool TakesFields(CGVConvertVariant* value) {
 
 }  // namespace
 
+bool g_bMySQLFinerThanMillisecond(const char* text, unsigned long n) {
+  for (unsigned long i = 0; i < n; ++i) {
+    if (text[i] != '.') continue;
+    for (unsigned long j = i + 4; j < n; ++j) {
+      if (text[j] != '0') return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 int g_nMySQLPutDateTime(CGVConvertVariant* value, const char* text, unsigned long n) {
   // The value's kind, buffer and state are bPutExactBytes's to check.
   if (value->nGetKSType() != KSTYPE_DATETIME ||
@@ -200,7 +195,7 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
   const unsigned short hostType = value->nGetKSType();
   if (hostType == KSTYPE_DUREE) {
     long long milliseconds = 0;
-    if (nativeType != kTypeTime || HasSubMillisecond(text, n) || !ReadDuration(text, n, &milliseconds))
+    if (nativeType != kTypeTime || !ReadDuration(text, n, &milliseconds))
       return value->_bRefuseText(text, n, kSiteRefused);
     CDureeBase duration{milliseconds};
     CAny held;
@@ -214,9 +209,7 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
   if ((nativeType == kTypeDate || nativeType == kTypeDateTime || nativeType == kTypeTimestamp) &&
       TakesFields(value)) {
     CDateTimeBase fields{};
-    const int read = ReadServerDateTime(text, n, &fields);
-    if (read == 0) return value->_bRefuseText(text, n, kSiteRefused);
-    if (read > 0) {
+    if (ReadServerDateTime(text, n, &fields) > 0) {
       if (kind != GV_VARTYPE_ANY && value->bPutExactBytes<sizeof fields>(&fields)) return TRUE;
       if (!value->bInitBufferDB()) return FALSE;
       // A buffer takes the 8 bytes as the host value would give them.
@@ -228,7 +221,6 @@ BOOL g_bMySQLSetTemporal(CGVConvertVariant* value, unsigned nativeType, const ch
     }
   }
   const bool temporalTarget = IsTemporalHostType(hostType);
-  if (temporalTarget && HasSubMillisecond(text, n)) return value->_bRefuseText(text, n, kSiteRefused);
   switch (nativeType) {
     case kTypeDate:
     case kTypeDateTime: {

@@ -11,14 +11,21 @@
 //   YEAR is the date of that year with month and day 0;
 // - a duration host value receives a TIME exactly, negative and 100 hours
 //   and more included;
-// - a fraction finer than the host value holds (milliseconds) is refused,
-//   never cut, as is anything the host value cannot hold (user error 53,
+// - a fraction finer than the host value holds is read to the millisecond
+//   (the digits after the third dropped: the host's types hold no more,
+//   and the row's own text serves every condition that finds it again);
+//   anything outside what the host value holds is refused (user error 53,
 //   the value unchanged).
 #pragma once
 
 #include "runtime/WinTypes.h"
 
 class CGVConvertVariant;
+
+// Whether a date or time text has fractional digits past the
+// milliseconds other than 0: a value the host reads to the millisecond
+// (a column default keeps such a value as its literal).
+bool g_bMySQLFinerThanMillisecond(const char* text, unsigned long n);
 
 // `nativeType` is the client field type: 7 TIMESTAMP, 10 DATE, 11 TIME,
 // 12 DATETIME, 13 YEAR, 14 NEWDATE. `text` holds `n` bytes in `codePage`.

@@ -5,8 +5,9 @@
 // Every digit the server sends is either kept or refused: numbers go
 // through the host's text cast and a text it cannot read is an error;
 // dates and times are read by their layout (every MariaDB layout, each
-// fractional precision 0 to 6), and a time the host's time of day cannot
-// hold (negative, 24 hours or more) is an error. An error is user error 53
+// fractional precision 0 to 6, to the millisecond the host's types hold),
+// and a time the host's time of day cannot hold (negative, 24 hours or
+// more) is an error. An error is user error 53
 // and leaves the value as it was.
 #include <algorithm>
 #include <charconv>

@@ -62,6 +62,7 @@ CGVRecord::~CGVRecord() {
   }
   m_tabComposedUnique.SupprimeTout();
   m_tabMemos.SupprimeTout();
+  m_tabServerTexts.SupprimeTout();
   m_tabOrderBy.SupprimeTout();
   if (m_pclError != nullptr) m_pclError->nRelease();
 }
@@ -183,6 +184,7 @@ BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescrip
     }
   }
   _InitOrderBy();
+  _InitServerTextColumns();
   return TRUE;
 }
 

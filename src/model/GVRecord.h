@@ -25,6 +25,7 @@
 #include <ov/IGVItemDescription.h>
 
 #include <cstdint>
+#include <string>
 
 #include "driver/Interf.h"
 #include "model/GVOwnItem.h"
@@ -33,6 +34,7 @@
 #include "runtime/Tstring.h"
 #include "runtime/WinTypes.h"
 
+class CAny;
 class CGVColumn;
 class CGVConnectionDescription;
 class CGVConvertVariant;
@@ -167,6 +169,34 @@ class CGVRecord : public CInterf {
   // Builds the ORDER BY columns (see the class comment).
   void _InitOrderBy();
 
+  // ---- The server's own values (GVRecordServerText.cpp) ----
+  // The columns whose value on the server can be finer than their item
+  // holds, as the database declares them: a DATETIME, TIMESTAMP or TIME
+  // with more than three fractional digits read into a date-time, duration
+  // or time item (read to the millisecond), a DECIMAL read into a real item
+  // (read as the nearest real). A row read keeps each such value as the
+  // server sent it, when it holds more than the item, in its memo set after
+  // the memo columns' slots (the n-th such column's slot is the memo
+  // columns' count plus n; NULL or missing when the item holds the value;
+  // GVRecordServerText.cpp gives its form). Copies of the
+  // row carry them with its memos; a condition that finds the row again
+  // writes the server's value (pszGetServerLiteral), so that the row read
+  // is the row found.
+  int nGetServerTextCount() const { return m_tabServerTexts.nGetNbElement(); }
+  CGVColumn* pclGetServerTextColumnNoRef(int n) const { return m_tabServerTexts.tGetAt(n); }
+  // The server's text of the n-th such column's value in `target`'s row
+  // (`length` bytes, NULL: `text` null), kept when it holds more than the
+  // item, with the item's value as `target`'s block holds it; the slot
+  // emptied otherwise. 0 (out of memory reported) when it cannot be kept.
+  BOOL bKeepServerText(CGVRecordValue* target, int n, const char* text, size_t length);
+  // Every kept server text of the current row let go (a row the host wrote
+  // whole: an added record).
+  void ForgetServerTexts();
+  // The literal of the server's own value of `column` that the current
+  // row keeps, when `value` is the value read from it (the item's value it
+  // was kept with); null otherwise. Valid until the current row changes.
+  const wchar_t* pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const;
+
   // The steps that fill the current row from a fetched row: one per column
   // before the first composite key, made on first use and made again once
   // the columns or the current row's block change. Null when they cannot
@@ -203,6 +233,8 @@ class CGVRecord : public CInterf {
   CGVRefArray<CGVColumn> m_tabOrderBy{10};
   CGVRefArray<CGVColumn> m_tabMemos{30};
   CGVRefArray<CGVColumn> m_tabComposedUnique{30};
+  CGVRefArray<CGVColumn> m_tabServerTexts{4};
+  void _InitServerTextColumns();
   // Set by the data access.
   BOOL m_bIsQuery = FALSE;
   CSQLParserInfo* m_pclParserInfo = nullptr;

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "driver/GVConnectionDescription.h"
@@ -34,6 +35,10 @@ namespace {
 
 constexpr int kSiteNoMemory = 10;
 constexpr size_t kTextStep = 1024;
+// A parameter's kind bit beside CGVParameter's own: a condition's value
+// compared with its column (a value written has none), which the row's own
+// value on the server may stand for (clones keep the kind).
+constexpr unsigned int kKindComparison = 0x100000;
 
 size_t Length(const wchar_t* text, unsigned long n) {
   if (text == nullptr) return 0;
@@ -447,6 +452,7 @@ BOOL CGVCommand::bAddParameter(CGVConvertVariant* value, eOPEXPRESSION op, unsig
                                const wchar_t* name, wchar_t likeEscape,
                                CGVParameter::eGVPARAMETERINOUT direction) {
   if (s_pclDriver == nullptr) return FALSE;
+  if (op != OPEXP_NONE) kind |= kKindComparison;
   CGVParameter* parameter = s_pclDriver->pclAllocParameter(value, m_clSQL.nGetLength(), kind, name);
   if (parameter == nullptr) {
     _ReportNoMemory();
@@ -846,6 +852,18 @@ BOOL CGVCommand::_bAppendLiteral(const CAny* value, const CGVParameter* paramete
   const auto itemType2 = static_cast<eGV_ITEMTYPE>(hostSideType);
   const CGVColumn* column = parameter->pclGetColumnNoRef();
   BOOL written = FALSE;
+  // A comparison with the value a row was read with finds that row by its
+  // own value on the server, which the item holds less finely (a value
+  // written keeps the host's).
+  const CGVRecord* record = column != nullptr ? column->pclGetRecordNoRef() : nullptr;
+  std::wstring room;
+  const wchar_t* own = record != nullptr && (parameter->nGetKind() & kKindComparison) != 0
+                           ? record->pszGetServerLiteral(column, *value, &room)
+                           : nullptr;
+  if (own != nullptr) {
+    m_clFormated.Add(own, static_cast<long>(room.size()));
+    return TRUE;
+  }
   if (column != nullptr) {
     written = m_pclCnx->bConvertItemValueToString(m_pclError, &literal, value, column->piGetDescribedItemNoRef(),
                                                   itemType, itemType2, 0);

@@ -543,7 +543,12 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
       {L"CAST('2001-02-03 04:05:06.7' AS DATETIME(1))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706700, nullptr},
       {L"CAST('2001-02-03 04:05:06.789' AS DATETIME(3))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706789, nullptr},
       {L"CAST('2001-02-03 04:05:06.789000' AS DATETIME(6))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706789, nullptr},
-      {L"CAST('2001-02-03 04:05:06.789001' AS DATETIME(6))", KSTYPE_DATETIME, false, 0, 0, 0, 0, nullptr},
+      // Finer than milliseconds: read to the millisecond, never to the
+      // next day.
+      {L"CAST('2001-02-03 04:05:06.789001' AS DATETIME(6))", KSTYPE_DATETIME, true, 2001, 2, 3, 14706789, nullptr},
+      {L"CAST('9999-12-31 23:59:59.999999' AS DATETIME(6))", KSTYPE_DATETIME, true, 9999, 12, 31, 86399999, nullptr},
+      {L"CAST('2001-02-03 04:05:06.7891' AS DATETIME(4))", KSTYPE_DATEA, true, 0, 0, 0, 0, L"20010203"},
+      {L"CAST('23:59:59.999999' AS TIME(6))", KSTYPE_TIMEA, true, 0, 0, 0, 0, L"235959999"},
       {L"TIMESTAMP('2010-11-12 13:14:15.16')", KSTYPE_DATETIME, true, 2010, 11, 12, 47655160, nullptr},
       {L"CAST('0000-00-00' AS DATE) + 0 = 0", KSTYPE_DATETIME, false, 0, 0, 0, 0, nullptr},
       {L"y FROM {t}", KSTYPE_DATETIME, true, 2024, 0, 0, 0, nullptr},
@@ -556,7 +561,9 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
       {L"CAST('838:59:59.999' AS TIME(3))", KSTYPE_DUREE, true, 0, 0, 0, 3020399999LL, nullptr},
       {L"CAST('100:00:00.5' AS TIME(1))", KSTYPE_DUREE, true, 0, 0, 0, 360000500LL, nullptr},
       {L"CAST('-00:00:00.25' AS TIME(2))", KSTYPE_DUREE, true, 0, 0, 0, -250, nullptr},
-      {L"CAST('00:00:00.000001' AS TIME(6))", KSTYPE_DUREE, false, 0, 0, 0, 0, nullptr},
+      {L"CAST('00:00:00.000001' AS TIME(6))", KSTYPE_DUREE, true, 0, 0, 0, 0, nullptr},
+      {L"CAST('-838:59:59.999999' AS TIME(6))", KSTYPE_DUREE, true, 0, 0, 0, -3020399999LL, nullptr},
+      {L"CAST('-24:00:00.000001' AS TIME(6))", KSTYPE_TIMEA, false, 0, 0, 0, 0, nullptr},
   };
   Exec(L"CREATE TABLE " + table + L" (y YEAR)");
   Exec(L"INSERT INTO " + table + L" VALUES (2024)");
@@ -605,7 +612,8 @@ TEST_F(MySQLStatementSQLTest, DatesAndTimesIntoTypedHostValuesAreExact) {
 TEST_F(MySQLStatementSQLTest, DateTimesStraightIntoHostValuesMatchTheGeneralPath) {
   Exec(L"SET SESSION sql_mode = 'ALLOW_INVALID_DATES', time_zone = '+00:00'");
   // Per row: the DATE, then each DATETIME(p) and TIMESTAMP(p); fractions
-  // finer than milliseconds (from precision 4 on) are refused.
+  // finer than milliseconds (from precision 4 on) are read to the
+  // millisecond by both.
   const std::wstring rows[][3] = {
       {L"'2024-02-29'", L"'9999-12-31 23:59:59.987654'", L"'2038-01-19 03:14:07.4'"},
       {L"'0000-00-00'", L"'0000-00-00 00:00:00'", L"'0000-00-00 00:00:00'"},
@@ -648,8 +656,7 @@ TEST_F(MySQLStatementSQLTest, DateTimesStraightIntoHostValuesMatchTheGeneralPath
     }
   }
   buffer->nRelease();
-  // DATETIME(4..6) of the first and last rows, TIMESTAMP(4..6) of the last.
-  EXPECT_EQ(refused, 9);
+  EXPECT_EQ(refused, 0);
 }
 
 TEST_F(MySQLStatementSQLTest, ValuesStraightIntoAHostTextMatchTheGeneralPath) {
@@ -1000,13 +1007,12 @@ TEST_F(MySQLStatementSQLTest, FixedSizeValuesStraightIntoARecordsItemMatchTheGen
   }
   for (CGVConvertVariant* value : {record, fresh, wider, own}) value->nRelease();
   // Refused: INT UNSIGNED, BIGINT and BIGINT UNSIGNED beyond 32 bits, BIGINT
-  // UNSIGNED beyond 63, the microseconds of DATETIME(6) and the amounts
-  // beyond a currency's digits.
+  // UNSIGNED beyond 63 and the amounts beyond a currency's digits.
   EXPECT_GT(refused, 4);
   EXPECT_GT(straight, 60);
 }
 
-TEST_F(MySQLStatementSQLTest, ADecimalARealWouldRoundIsRefused) {
+TEST_F(MySQLStatementSQLTest, ADecimalIsReadAsTheNearestRealThatHoldsItsRange) {
   Exec(L"CREATE TABLE " + table + L" (n INT PRIMARY KEY, d DECIMAL(65,30))");
   Exec(L"INSERT INTO " + table +
        L" VALUES (1, 1.5), (2, 0.000000000000000000000000000001), (3, 123456789012345.5),"
@@ -1018,9 +1024,9 @@ TEST_F(MySQLStatementSQLTest, ADecimalARealWouldRoundIsRefused) {
     double expected;
   };
   const SCase cases[] = {
-      {1, KSTYPE_R8, true, 1.5},   {2, KSTYPE_R8, true, 1e-30},    {3, KSTYPE_R8, false, 0},
-      {4, KSTYPE_R8, true, 1e21},  {5, KSTYPE_R8, true, 1234567.5}, {5, KSTYPE_R4, false, 0},
-      {1, KSTYPE_R4, true, 1.5},   {6, KSTYPE_R8, false, 0},
+      {1, KSTYPE_R8, true, 1.5},   {2, KSTYPE_R8, true, 1e-30},    {3, KSTYPE_R8, true, 123456789012345.5},
+      {4, KSTYPE_R8, true, 1e21},  {5, KSTYPE_R8, true, 1234567.5}, {5, KSTYPE_R4, true, 1234567.5},
+      {1, KSTYPE_R4, true, 1.5},   {6, KSTYPE_R8, true, -1e35},     {6, KSTYPE_R4, true, -1e35f},
   };
   CMySQLStatementSQL& statement = Statement();
   ASSERT_TRUE(statement.bExecuteDirect((L"SELECT d FROM " + table + L" ORDER BY n").c_str(), nullptr, 0)) << Dump();
@@ -1053,6 +1059,20 @@ TEST_F(MySQLStatementSQLTest, ADecimalARealWouldRoundIsRefused) {
   ASSERT_TRUE(statement.bExecuteDirect((L"SELECT d FROM " + table + L" WHERE n = 3").c_str(), nullptr, 0));
   ASSERT_TRUE(statement.bFetch(0));
   EXPECT_EQ(Cell(statement, 0), L"123456789012345.500000000000000000000000000000");
+  // Past a float's range: refused by a float, read by a double.
+  ASSERT_TRUE(statement.bExecuteDirect(L"SELECT CAST(1e39 AS DECIMAL(65,0))", nullptr, 0)) << Dump();
+  ASSERT_TRUE(statement.bFetch(0));
+  error.Reset();
+  variant->InitTypeVariantAny(KSTYPE_R4, 0);
+  EXPECT_FALSE(statement.bGetValue(variant, 0, 0));
+  EXPECT_EQ(error.nGetUserErrorCode(), kUserErrorConversion) << Dump();
+  variant->InitTypeVariantAny(KSTYPE_R8, 0);
+  ASSERT_TRUE(statement.bGetValue(variant, 0, 0)) << Dump();
+  CAny value;
+  ASSERT_TRUE(variant->bGetValue(&value));
+  double number = 0;
+  EXPECT_EQ(value.nGetREAL(&number), 0);
+  EXPECT_DOUBLE_EQ(number, 1e39);
 }
 
 TEST_F(MySQLStatementSQLTest, ColumnDescriptionsFollowTheServer) {

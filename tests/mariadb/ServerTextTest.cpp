@@ -124,8 +124,8 @@ class ServerTextTest : public ValueTest {
   }
   // A text read as a DATE and as a DATETIME column into a date-time of a
   // record's item gives the answer, bytes and size of the general route:
-  // the text without its minus signs read by the value's layouts, a
-  // fraction finer than milliseconds refused first. The text is given in
+  // the text without its minus signs read by the value's layouts (a
+  // fraction finer than milliseconds read to the millisecond). The text is given in
   // memory of its exact size, so a read past its end is caught.
   void ExpectReadAsTheGeneralRoute(const std::string& text) {
     const std::unique_ptr<char[]> exact(new char[text.size() + (text.empty() ? 1 : 0)]);
@@ -138,16 +138,11 @@ class ServerTextTest : public ValueTest {
       const BOOL columnRead = g_bMySQLSetTemporal(column, date ? 10u : 12u, exact.get(), text.size(), 65001);
       CGVConvertVariant* general = Buffer(KSTYPE_DATETIME, 8);
       std::memset(general->pbyGetBuffer(), 0x5A, 8);
-      BOOL generalRead = FALSE;
-      const size_t point = text.find('.');
-      if (point == std::string::npos || text.find_first_not_of('0', point + 4) == std::string::npos ||
-          point + 4 >= text.size()) {
-        std::string stripped;
-        for (const char c : text) {
-          if (c != '-') stripped += c;
-        }
-        generalRead = general->bSetValueDB(stripped.data(), stripped.size(), 65001);
+      std::string stripped;
+      for (const char c : text) {
+        if (c != '-') stripped += c;
       }
+      const BOOL generalRead = general->bSetValueDB(stripped.data(), stripped.size(), 65001);
       EXPECT_EQ(columnRead, generalRead);
       EXPECT_EQ(Bytes(column), Bytes(general));
       EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize());
@@ -302,8 +297,8 @@ TEST_F(ServerTextTest, DatesTimesAndDateTimesOfEveryLayoutAndPrecision) {
 // A DATE, DATETIME or TIMESTAMP column read the statement's way into a
 // date-time in a buffer (a record's item) gives the bytes, size and answer
 // of the general path; a buffer too small for the value is refused alike,
-// and so is a fraction finer than the host's milliseconds (the statement
-// cuts no digit), the buffer kept.
+// and a fraction finer than the host's milliseconds is read to the
+// millisecond alike.
 TEST_F(ServerTextTest, ColumnDateTimesIntoABufferMatchTheGeneralPath) {
   for (const TemporalCase& c : TemporalCases()) {
     const bool date = c.expression.find(" AS DATE)") != std::string::npos;
@@ -321,12 +316,6 @@ TEST_F(ServerTextTest, ColumnDateTimesIntoABufferMatchTheGeneralPath) {
       std::memset(column->pbyGetBuffer(), 0x5A, size);
       const BOOL columnRead =
           g_bMySQLSetTemporal(column, date ? 10u : 12u, text.text.data(), text.text.size(), 65001);
-      const size_t point = text.text.find('.');
-      if (point != std::string::npos && text.text.find_first_not_of('0', point + 4) != std::string::npos) {
-        EXPECT_FALSE(columnRead);
-        EXPECT_EQ(Bytes(column), std::string(size, 'Z'));
-        continue;
-      }
       EXPECT_EQ(columnRead, generalRead) << size;
       EXPECT_EQ(Bytes(column), Bytes(general)) << size;
       EXPECT_EQ(column->nGetUsedSize(), general->nGetUsedSize()) << size;
@@ -339,8 +328,7 @@ TEST_F(ServerTextTest, ColumnDateTimesIntoABufferMatchTheGeneralPath) {
 // every kind of place, bytes whose high bit is set, fractions of every
 // length) read as a DATE or DATETIME column into a date-time of a record's
 // item: what the column's reading gives is what its general route gives,
-// the text without its minus signs read by the value's layouts (a
-// fraction finer than milliseconds refused first).
+// the text without its minus signs read by the value's layouts.
 TEST_F(ServerTextTest, DateTimeTextsOutOfLayoutReadAsTheGeneralRouteReadsThem) {
   const std::string texts[] = {
       "2024-02-03 12:34:56", "2024-02-03", "9999-12-31 23:59:59", "0000-00-00 00:00:00", "2024-02-03 24:00:00",
@@ -435,8 +423,9 @@ TEST_F(ServerTextTest, TheFillsDateTimeShortcutTakesOnlyAReadyDateTimeItem) {
       ClearErrors();
       CGVConvertVariant* straight = make();
       const int put = g_nMySQLPutDateTime(straight, text, n);
-      const bool fine = n <= 23 || std::strcmp(text + 23, "0") == 0;
-      EXPECT_EQ(put >= 0, target.taken && fine);
+      // A fraction finer than milliseconds too: it is read to the
+      // millisecond.
+      EXPECT_EQ(put >= 0, target.taken);
       if (put < 0 && target.size != 0) {
         EXPECT_EQ(Bytes(straight), std::string(target.size, 'Z'));
       }

@@ -1,0 +1,221 @@
+// Values finer than the items the driver gives their columns, through the
+// host's table slots: DATETIME(6), TIMESTAMP(6) and TIME(6) with
+// microseconds (read to the millisecond) and DECIMAL(65,0) past a double's
+// digits (read as the nearest double). Every row reads; a browse by such a
+// key meets every row once both ways over several windows, with several
+// rows in one millisecond (one double) and rows equal to the microsecond;
+// a modification writes only the items changed and finds the row read, a
+// delete deletes it, also in a table without a unique key (the row found by
+// every item as read) and by a unique key of such a column.
+#include <gtest/gtest.h>
+#include <ov/IGVTable.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ServerRows.h"
+#include "TableSlotsFixture.h"
+#include "hostvalues/AnyTypes.h"
+#include "runtime/UserErrors.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+
+class TableServerValueTest : public TableSlotsFixture {
+ protected:
+  void TearDown() override {
+    if (opened != nullptr) {
+      EXPECT_EQ(Close(opened, &context), 1);
+    }
+    TableSlotsFixture::TearDown();
+  }
+
+  // Makes `name` with `columns`, fills it with the rows of `select` and
+  // opens it in place of the table open before.
+  IGVTable* Make(const std::wstring& name, const std::wstring& columns, const std::wstring& select) {
+    if (opened != nullptr) {
+      EXPECT_EQ(Close(opened, &context), 1);
+    }
+    opened = nullptr;
+    const std::wstring table = database + L"." + name;
+    if (!Run(L"CREATE TABLE " + table + L" (" + columns + L")") || !Run(L"INSERT INTO " + table + L" " + select))
+      return nullptr;
+    IGVTable* made = Table(name);
+    if (made == nullptr) return nullptr;
+    EXPECT_EQ(Open(made, &context), 1) << ErrorDump(made, &context);
+    opened = made;
+    return made;
+  }
+
+  // The rows of `sql` on a session of the test's own, fields joined by '|'.
+  std::vector<std::string> Server(const std::wstring& sql) {
+    CGVError local;
+    local.AddRef();
+    CMySQLConnection& connection = Connection(Host());
+    std::vector<std::string> rows;
+    if (!connection.bOpen(&local)) {
+      ADD_FAILURE() << AsciiLabel(local.StringDump().pszGet());
+      return rows;
+    }
+    for (const auto& row : ServerRows(&connection, AsciiNarrow(sql))) {
+      std::string joined;
+      for (const std::string& field : row) joined += (joined.empty() ? "" : "|") + field;
+      rows.push_back(joined);
+    }
+    connection.bClose(nullptr);
+    return rows;
+  }
+
+  // The values of `shown` met browsing `item` from first to last (forward)
+  // or from last to first.
+  std::vector<std::string> Browse(IGVTable* table, const wchar_t* item, bool forward, const wchar_t* shown = L"id") {
+    EXPECT_EQ(Read(table, &context, item, forward ? GV_PARSE_FIRST : GV_PARSE_LAST), 1) << ErrorDump(table, &context);
+    std::vector<std::string> values;
+    for (const std::wstring& value : Walk(table, &context, item, forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, shown, 5000))
+      values.push_back(AsciiNarrow(value));
+    return values;
+  }
+
+  // The text `text` into `item` of the current record, the host's way.
+  void SetText(IGVTable* table, const wchar_t* item, const wchar_t* text) {
+    CGVZBRecord* record = nullptr;
+    ASSERT_EQ(Slot<int>(table, ts::kTableGetRecord, static_cast<IGVContext*>(&context), &record), 1);
+    IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+    IGVItemDescription* described = description->piGVGetItem(item);
+    CAny value;
+    value.__SetType(KSTYPE_DSTRW, 0);
+    value.m_clIntern.SetValue(text, -1);
+    EXPECT_TRUE(record->vSetItemValue(described, &value, 0, nullptr));
+    described->nExternalRelease();
+    description->nExternalRelease();
+    ovhost::ReleaseRecord(record);
+  }
+  int Modify(IGVTable* table) {
+    return Slot<int>(table, ts::kTableModifie, static_cast<IGVContext*>(&context), 0L, 0u, static_cast<eGV_LOCKTYPE>(0));
+  }
+  int Delete(IGVTable* table) {
+    return Slot<int>(table, ts::kTableSupprime, static_cast<IGVContext*>(&context), 0L, static_cast<eGV_LOCKTYPE>(0));
+  }
+
+  ovhost::Context context{37, 1};
+  IGVTable* opened = nullptr;
+};
+
+std::vector<std::string> Reversed(const std::vector<std::string>& values) {
+  return std::vector<std::string>(values.rbegin(), values.rend());
+}
+
+// 350 rows, seven in each millisecond (or double), three distinct values
+// among those seven: browsed by the key, both ways, every row once in the
+// server's order (key, then id); by id, every row.
+TEST_F(TableServerValueTest, KeysFinerThanTheirItemsBrowseEveryRowOnceBothWays) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* value;
+  } keys[] = {
+      {L"dt", L"DATETIME(6) NOT NULL",
+       L"TIMESTAMP'2024-05-01 10:00:00' + INTERVAL (seq DIV 7 * 1000 + seq % 3 * 100) MICROSECOND"},
+      {L"ts", L"TIMESTAMP(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6)",
+       L"TIMESTAMP'2024-05-01 10:00:00' + INTERVAL (seq DIV 7 * 1000 + seq % 3 * 100) MICROSECOND"},
+      {L"tm", L"TIME(6) NOT NULL", L"SEC_TO_TIME((CAST(seq DIV 7 * 1000 + seq % 3 * 100 AS SIGNED) - 20000) * 0.000001)"},
+      {L"de", L"DECIMAL(65,0) NOT NULL",
+       L"CAST(CONCAT('1', REPEAT('0', 40), LPAD(seq DIV 7 * 1000 + seq % 3, 8, '0')) AS DECIMAL(65,0))"},
+  };
+  std::vector<std::string> byId;
+  for (int id = 1; id <= 350; ++id) byId.push_back(std::to_string(id));
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    IGVTable* table = Make(key.name, L"id INT NOT NULL PRIMARY KEY, k " + std::wstring(key.definition) + L", KEY (k)",
+                           L"SELECT seq, " + std::wstring(key.value) + L" FROM " + database + L".seq_1_to_350");
+    ASSERT_NE(table, nullptr);
+    const std::vector<std::string> ordered =
+        Server(L"SELECT id FROM " + database + L"." + key.name + L" ORDER BY k, id");
+    ASSERT_EQ(ordered.size(), 350u);
+    EXPECT_EQ(Browse(table, L"k", true), ordered);
+    EXPECT_EQ(Browse(table, L"k", false), Reversed(ordered));
+    EXPECT_EQ(Browse(table, L"id", true), byId);
+    EXPECT_EQ(Browse(table, L"id", false), Reversed(byId));
+  }
+}
+
+// The rows an application framework writes (a DATETIME(6) defaulting to
+// the current time): each read, its time to the millisecond; browsed by
+// id and by the time both ways; a modification of another item writes
+// that item alone, the microseconds kept.
+TEST_F(TableServerValueTest, MicrosecondsFromADefaultReadToTheMillisecondAndStay) {
+  IGVTable* table = Make(L"ev",
+                         L"id INT PRIMARY KEY, what VARCHAR(20), at DATETIME(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6), "
+                         L"KEY (at)",
+                         L"(id, what, at) VALUES (1, 'open', '2024-05-01 10:00:00.123456'), "
+                         L"(2, 'read', '2024-05-01 10:00:00.123457'), (3, 'close', '2024-05-01 10:00:00.123401')");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Value(table, &context, L"at"), L"20240501100000123");
+  const std::vector<std::string> ids = {"1", "2", "3"};
+  EXPECT_EQ(Browse(table, L"id", true), ids);
+  EXPECT_EQ(Browse(table, L"id", false), Reversed(ids));
+  EXPECT_EQ(Browse(table, L"at", true), (std::vector<std::string>{"3", "1", "2"}));
+  EXPECT_EQ(Browse(table, L"at", false), (std::vector<std::string>{"2", "1", "3"}));
+  ASSERT_EQ(Read(table, &context, L"at", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  SetText(table, L"what", L"shut");
+  ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Server(L"SELECT id, what, at FROM " + database + L".ev ORDER BY id"),
+            (std::vector<std::string>{"1|open|2024-05-01 10:00:00.123456", "2|read|2024-05-01 10:00:00.123457",
+                                      "3|shut|2024-05-01 10:00:00.123401"}));
+}
+
+// Rows that differ only past what their items hold: a modification finds
+// the row read (by every item as read, without a unique key; by a unique
+// key of such a column) and writes the item changed alone; a delete then
+// deletes that row.
+TEST_F(TableServerValueTest, WritesFindTheRowReadByItsOwnValues) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* columns;
+    const wchar_t* rows;
+    const wchar_t* item;  // the browse item
+  } tables[] = {
+      {L"nk", L"n INT NOT NULL, at DATETIME(6) NOT NULL, de DECIMAL(65,0) NOT NULL, v VARCHAR(5) NOT NULL, KEY (n)",
+       L"VALUES (1, '2024-05-01 10:00:00.000100', 100000000000000000000000000000000000000001, 'a'), "
+       L"(1, '2024-05-01 10:00:00.000200', 100000000000000000000000000000000000000001, 'a'), "
+       L"(1, '2024-05-01 10:00:00.000100', 100000000000000000000000000000000000000002, 'a')",
+       L"n"},
+      {L"uk", L"n INT NOT NULL, at DATETIME(6) NOT NULL PRIMARY KEY, de DECIMAL(65,0) NOT NULL, v VARCHAR(5) NOT NULL",
+       L"VALUES (1, '2024-05-01 10:00:00.000300', 1, 'a'), (1, '2024-05-01 10:00:00.000100', 1, 'a'), "
+       L"(1, '2024-05-01 10:00:00.000200', 1, 'a')",
+       L"at"},
+      {L"ud", L"n INT NOT NULL, at DATETIME NOT NULL, de DECIMAL(65,0) NOT NULL PRIMARY KEY, v VARCHAR(5) NOT NULL",
+       L"VALUES (1, '2024-05-01', 100000000000000000000000000000000000000002, 'a'), "
+       L"(1, '2024-05-01', 100000000000000000000000000000000000000001, 'a'), "
+       L"(1, '2024-05-01', 100000000000000000000000000000000000000003, 'a')",
+       L"de"},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(AsciiNarrow(t.name));
+    IGVTable* table = Make(t.name, t.columns, t.rows);
+    ASSERT_NE(table, nullptr);
+    const std::wstring from = L" FROM " + database + L"." + t.name;
+    const std::vector<std::string> before = Server(L"SELECT at, de" + from + L" ORDER BY at, de");
+    // The second row along the item: its window's bound and its row.
+    ASSERT_EQ(Read(table, &context, t.item, GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Read(table, &context, t.item, GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+    SetText(table, L"v", L"b");
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Server(L"SELECT COUNT(*)" + from + L" WHERE v = 'b'"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Server(L"SELECT at, de" + from + L" ORDER BY at, de"), before);
+    const std::vector<std::string> modified = Server(L"SELECT at, de" + from + L" WHERE v = 'b'");
+    ASSERT_EQ(Delete(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Server(L"SELECT COUNT(*)" + from), std::vector<std::string>{"2"});
+    EXPECT_EQ(Server(L"SELECT at, de" + from + L" WHERE v = 'b'"), std::vector<std::string>{});
+    // The rows left are the others.
+    std::vector<std::string> left = before;
+    ASSERT_EQ(modified.size(), 1u);
+    left.erase(std::find(left.begin(), left.end(), modified[0]));
+    EXPECT_EQ(Server(L"SELECT at, de" + from + L" ORDER BY at, de"), left);
+  }
+}
+
+}  // namespace
