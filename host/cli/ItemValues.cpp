@@ -639,6 +639,11 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     case GV_IT_MEMOBINAIRE: {
       // 0x and two hexadecimal digits a byte; the record writes the count.
       // A binary memo's bytes go whole.
+      uint64_t number = 0;
+      if (column.bits > 0 && !BitNumber(value, column.bits, &number)) {
+        *reason = noValue + " (a BIT(" + std::to_string(column.bits) + ") is written 0x and its bytes, as shown)";
+        return false;
+      }
       if (!HexadecimalBytes(value, bytes)) {
         *reason = noValue + " (binary values are written 0x and two hexadecimal digits a byte)";
         return false;
