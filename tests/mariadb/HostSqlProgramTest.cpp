@@ -33,6 +33,18 @@ std::vector<std::string> Cells(const std::string& line, const std::string& separ
   }
 }
 
+// The lines of `text` from the one after `from` up to the next line that
+// starts with "(" (a row count or a pass title).
+std::vector<std::string> LinesAfter(const std::string& text, const std::string& from) {
+  std::vector<std::string> lines;
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return lines;
+  std::istringstream in(text.substr(at + from.size()));
+  std::string line;
+  while (std::getline(in, line) && (line.empty() || line[0] != '(')) lines.push_back(line);
+  return lines;
+}
+
 class HostSqlProgramTest : public MySQLFixture {
  protected:
   void SetUp() override {
@@ -113,6 +125,18 @@ class HostSqlProgramTest : public MySQLFixture {
     return rows;
   }
 
+  // The lines of `--browse id` on `table` (header, rule and rows, `count` in
+  // all), checked to be the lines that --query prints for its rows.
+  std::vector<std::string> BrowsedAsQueried(const std::string& table, size_t count) {
+    const std::string select = "SELECT * FROM " + table + " ORDER BY id";
+    const Outcome outcome = Program("--query '" + select + "' --table " + table + " --browse id");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    const std::vector<std::string> browse = LinesAfter(outcome.output, "(first to last)\n");
+    EXPECT_EQ(browse.size(), count) << outcome.output;
+    EXPECT_EQ(LinesAfter(outcome.output, "--- query " + select + "\n"), browse) << outcome.output;
+    return browse;
+  }
+
   // The program run with `actions`, and a text its output holds.
   struct Case {
     const char* actions;
@@ -133,18 +157,6 @@ class HostSqlProgramTest : public MySQLFixture {
 
   std::wstring database;
 };
-
-// The lines of `text` from the one after `from` up to the next line that
-// starts with "(" (a row count or a pass title).
-std::vector<std::string> LinesAfter(const std::string& text, const std::string& from) {
-  std::vector<std::string> lines;
-  const size_t at = text.find(from);
-  if (at == std::string::npos) return lines;
-  std::istringstream in(text.substr(at + from.size()));
-  std::string line;
-  while (std::getline(in, line) && (line.empty() || line[0] != '(')) lines.push_back(line);
-  return lines;
-}
 
 TEST_F(HostSqlProgramTest, ListsDescribesAndQueries) {
   const Outcome outcome =
@@ -491,12 +503,8 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeTheQueriesFormOfEachValue) {
                   L"(2, 1.2345678, 1e20, 0, 0, 0, 0, -2.25, '2005-05-24', NULL), "
                   L"(3, 3.4e38, 1.7976931348623157e308, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
                   L"(4, 1e-10, 5e-324, 1, 511, 99999, 9999.99, 99999.99, '9999-12-31', NULL)"));
-  const Outcome outcome = Program("--query 'SELECT * FROM fd ORDER BY id' --table fd --browse id");
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
-  const std::vector<std::string> query = LinesAfter(outcome.output, "--- query SELECT * FROM fd ORDER BY id\n");
-  const std::vector<std::string> browse = LinesAfter(outcome.output, "(first to last)\n");
-  ASSERT_EQ(browse.size(), 6u) << outcome.output;
-  EXPECT_EQ(browse, query) << outcome.output;
+  const std::vector<std::string> browse = BrowsedAsQueried("fd", 6);
+  ASSERT_EQ(browse.size(), 6u);
   const std::vector<std::vector<std::string>> rows = {
       {"1", "1.5", "0.1", "0x01", "0x0101", "00042", "0012.50", "1.50", "0000-00-00", "NULL"},
       {"2", "1.23457", "1e20", "0x00", "0x0000", "00000", "0000.00", "-2.25", "2005-05-24", "NULL"},
@@ -673,11 +681,8 @@ TEST_F(HostSqlProgramTest, TableActionsQueriesAndTheClientAgreeOnEveryType) {
                        "CONCAT(\"0x\", LPAD(HEX(b12), 4, \"0\")), zf, dt, dtm, ts, tm, y, ch, vc, l, tx, "
                        "CONCAT(\"0x\", HEX(bn)), CONCAT(\"0x\", HEX(vb)), CONCAT(\"0x\", HEX(bl)), e, st "
                        "FROM alltypes ORDER BY id'";
-  const Outcome read = Program("--query 'SELECT * FROM alltypes' --table alltypes --browse id");
-  ASSERT_EQ(read.status, 0) << read.output;
-  const std::vector<std::string> browse = LinesAfter(read.output, "(first to last)\n");
-  ASSERT_EQ(browse.size(), 3u) << read.output;
-  EXPECT_EQ(LinesAfter(read.output, "--- query SELECT * FROM alltypes\n"), browse) << read.output;
+  const std::vector<std::string> browse = BrowsedAsQueried("alltypes", 3);
+  ASSERT_EQ(browse.size(), 3u);
   const std::vector<std::string> cells = Cells(browse[2], " | ");
   const std::vector<std::vector<std::string>> client = ClientRows(select);
   ASSERT_EQ(client.size(), 1u);
