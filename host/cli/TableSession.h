@@ -96,7 +96,6 @@ class TableSession {
   void Close();
 
  private:
-
   bool Opened() const;
   bool Read(const std::wstring& item, int direction);
   int Outside(const std::wstring& item);
