@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -54,6 +55,39 @@ std::string ReadPassword() {
 
 }  // namespace
 
+bool Utf8ToWide(const std::string& text, std::wstring* wide) {
+  wide->clear();
+  bool whole = true;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5                 ? 4
+                                                                        : 0;
+    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool read = length > 0 && i + length <= text.size();
+    for (size_t k = 1; read && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      read = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
+    }
+    // No longer form than the shortest, no surrogate, nothing past U+10FFFF.
+    read = read && !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+           !(code >= 0xD800 && code < 0xE000);
+    if (!read) {
+      whole = false;
+      code = 0xFFFD;
+    }
+    if (sizeof(wchar_t) == 2 && code >= 0x10000) {
+      *wide += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+      *wide += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      *wide += static_cast<wchar_t>(code);
+    }
+    i += read ? length : 1;
+  }
+  return whole;
+}
+
 #ifdef _WIN32
 // On Windows the program's narrow texts are UTF-8 whatever the code page:
 // its arguments (read as UTF-16 from the system) and what it prints.
@@ -85,19 +119,36 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return arguments;
 }
 #else
+// On Linux too the program's narrow texts are UTF-8 whatever the locale: a
+// locale of another character set (LC_ALL=C) would read an argument's
+// characters beyond ASCII as something else, and print none of them.
 std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
-  if (n == static_cast<size_t>(-1)) return std::wstring(text.begin(), text.end());
-  wide.resize(n);
+  std::wstring wide;
+  Utf8ToWide(text, &wide);
   return wide;
 }
 
 std::string Narrow(const std::wstring& text) {
-  std::string narrow(text.size() * 4 + 1, '\0');
-  const size_t n = std::wcstombs(narrow.data(), text.c_str(), narrow.size());
-  if (n == static_cast<size_t>(-1)) return "?";
-  narrow.resize(n);
+  std::string narrow;
+  for (wchar_t ch : text) {
+    auto code = static_cast<uint32_t>(ch);
+    if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = 0xFFFD;
+    if (code < 0x80) {
+      narrow += static_cast<char>(code);
+    } else if (code < 0x800) {
+      narrow += static_cast<char>(0xC0 | code >> 6);
+      narrow += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      narrow += static_cast<char>(0xE0 | code >> 12);
+      narrow += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      narrow += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      narrow += static_cast<char>(0xF0 | code >> 18);
+      narrow += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      narrow += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      narrow += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
   return narrow;
 }
 

@@ -34,10 +34,14 @@ int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
 void Describe(const ConnectionArguments& arguments, const wchar_t* connectionName,
               ConnectionDescription* description);
 
-// Texts between the terminal and the driver: the locale's multibyte text
-// on Linux, UTF-8 on Windows.
+// Texts between the terminal and the driver: UTF-8, whatever the locale or
+// the code page. Widen reads a byte that is no part of UTF-8 as U+FFFD.
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
+
+// The UTF-8 text as wide text; false when a byte of it is no part of UTF-8
+// (each such byte then reads as U+FFFD).
+bool Utf8ToWide(const std::string& text, std::wstring* wide);
 
 // The program's arguments in the narrow form of Widen (on Windows read from
 // the system as UTF-16, and the standard output set to write bytes as they

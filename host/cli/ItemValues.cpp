@@ -5,7 +5,11 @@
 #include <ovhost/HostVm.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -198,6 +202,118 @@ std::string TooLong(IGVItemDescription* item, size_t length, size_t holds, const
          " long, the item holds " + std::to_string(holds);
 }
 
+
+// `text` with zeros before it up to `width` characters (a ZEROFILL column's
+// display width).
+std::wstring ZeroFilled(const std::wstring& text, int width) {
+  const auto wanted = static_cast<size_t>(width > 0 ? width : 0);
+  return text.size() < wanted ? std::wstring(wanted - text.size(), L'0') + text : text;
+}
+
+// The server's text of a FLOAT or DOUBLE: at most 6 significant digits for
+// a FLOAT, the fewest that read back as the same double for a DOUBLE;
+// positional from 1e-15 to below 1e15 (or while every digit is before the
+// point), else in exponent form (`1e20`, `1.7976931348623157e308`, `5e-324`);
+// a FLOAT(m,d) or DOUBLE(m,d) with its d decimals.
+std::wstring RealText(double value, bool single, const ColumnForm& column) {
+  char buffer[400];
+  if (column.fixed) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", column.decimals, value);
+    return std::wstring(buffer, buffer + std::strlen(buffer));
+  }
+  if (value == 0) return L"0";
+  // The significant digits and the exponent, from d.ddde±x.
+  const size_t length =
+      single ? static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "%.*e", FLT_DIG - 1, value))
+             : static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr -
+                                   buffer);
+  const std::string text(buffer, length);
+  const size_t e = text.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int point = std::atoi(text.c_str() + e + 1) + 1;  // digits before the point
+  const int count = static_cast<int>(digits.size());
+  std::string shown = value < 0 ? "-" : "";
+  if (point >= -14 && (point <= 15 || count > point)) {
+    if (point <= 0)
+      shown += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (point < count)
+      shown += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    else
+      shown += digits + std::string(static_cast<size_t>(point - count), '0');
+  } else {
+    shown += digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + "e" + std::to_string(point - 1);
+  }
+  return std::wstring(shown.begin(), shown.end());
+}
+
+// A FLOAT or DOUBLE written as the server prints it: [-]digits[.digits]
+// with an exponent ([eE][-+]digits) unless the column keeps fixed decimals,
+// then with at most its decimals and digits; false for any other text, and
+// for a number the type cannot hold (a FLOAT past 3.4e38).
+bool RealBytes(const std::wstring& value, bool single, const ColumnForm& column, std::string* bytes) {
+  size_t i = value.size() > 0 && value[0] == L'-' ? 1 : 0;
+  const size_t from = i;
+  while (i < value.size() && value[i] >= L'0' && value[i] <= L'9') ++i;
+  size_t integers = i - from, decimals = 0;
+  if (i < value.size() && value[i] == L'.') {
+    const size_t start = ++i;
+    while (i < value.size() && value[i] >= L'0' && value[i] <= L'9') ++i;
+    decimals = i - start;
+    if (decimals == 0) return false;
+  }
+  if (integers == 0) return false;
+  if (i < value.size() && (value[i] == L'e' || value[i] == L'E') && !column.fixed) {
+    ++i;
+    if (i < value.size() && (value[i] == L'-' || value[i] == L'+')) ++i;
+    const size_t start = i;
+    while (i < value.size() && value[i] >= L'0' && value[i] <= L'9') ++i;
+    if (i == start) return false;
+  }
+  if (i != value.size()) return false;
+  if (column.fixed) {
+    size_t significant = from;
+    while (significant < from + integers && value[significant] == L'0') ++significant;
+    if (decimals > static_cast<size_t>(column.decimals) ||
+        from + integers - significant > static_cast<size_t>(column.digits - column.decimals))
+      return false;
+  }
+  const std::string narrow(value.begin(), value.end());
+  double number = 0;
+  const std::from_chars_result read = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
+  if (read.ec != std::errc() || !std::isfinite(number)) return false;
+  if (single) {
+    if (std::fabs(number) > FLT_MAX) return false;
+    const auto real = static_cast<float>(number);
+    bytes->assign(reinterpret_cast<const char*>(&real), sizeof real);
+  } else {
+    bytes->assign(reinterpret_cast<const char*>(&number), sizeof number);
+  }
+  return true;
+}
+
+// A BIT(n)'s integer as the server gives it: 0x and its bytes, most
+// significant first, as many as n bits take.
+std::wstring BitText(uint64_t value, int bits) {
+  std::string bytes;
+  for (int shift = (bits + 7) / 8 * 8 - 8; shift >= 0; shift -= 8)
+    bytes += static_cast<char>(value >> shift & 0xFF);
+  return Hexadecimal(bytes);
+}
+
+// 0x and at most as many bytes as n bits take, most significant first, as a
+// BIT(n)'s integer; false for any other text, or a number past n bits.
+bool BitNumber(const std::wstring& value, int bits, uint64_t* number) {
+  std::string bytes;
+  if (!HexadecimalBytes(value, &bytes) || bytes.empty() || bytes.size() > static_cast<size_t>((bits + 7) / 8))
+    return false;
+  *number = 0;
+  for (char b : bytes) *number = *number << 8 | static_cast<unsigned char>(b);
+  return bits >= 64 || *number >> bits == 0;
+}
+
 }  // namespace
 
 int HostCodePage() {
@@ -211,8 +327,10 @@ bool ReadIsoDateTime(const std::wstring& text, bool withTime, DateTimeFields* fi
       !Digits(text, 5, 2, &f.month) || !Digits(text, 8, 2, &f.day))
     return false;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 ||
-      f.day > kDays[f.month - 1] + (f.month == 2 && Leap(f.year) ? 1 : 0))
+  // The server's zero date, 0000-00-00, is taken as it is shown.
+  const bool zero = f.year == 0 && f.month == 0 && f.day == 0;
+  if (!zero && (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 ||
+                f.day > kDays[f.month - 1] + (f.month == 2 && Leap(f.year) ? 1 : 0)))
     return false;
   if (text.size() > 10) {
     int hours = 0, minutes = 0, seconds = 0;
@@ -240,10 +358,22 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
     uint64_t value = 0;
     std::memcpy(&value, element.data(), element.size());
     const unsigned bits = static_cast<unsigned>(element.size() * 8);
+    if (column.bits > 0) return BitText(value, column.bits);
     if (SignedInteger(type) && bits < 64 && (value >> (bits - 1)) != 0) value |= ~uint64_t{0} << bits;
-    return SignedInteger(type) ? std::to_wstring(static_cast<int64_t>(value)) : std::to_wstring(value);
+    return ZeroFilled(SignedInteger(type) ? std::to_wstring(static_cast<int64_t>(value)) : std::to_wstring(value),
+                      column.width);
   }
   switch (type) {
+    case GV_IT_R4:
+    case GV_IT_R8: {
+      const bool single = type == GV_IT_R4;
+      if (element.size() != (single ? sizeof(float) : sizeof(double))) break;
+      float real = 0;
+      double number = 0;
+      if (single) std::memcpy(&real, element.data(), sizeof real);
+      else std::memcpy(&number, element.data(), sizeof number);
+      return ZeroFilled(RealText(single ? real : number, single, column), column.width);
+    }
     case GV_IT_UNICODE: {
       // UTF-16LE units, then zero units to the end.
       std::string bytes = Unpadded(element);
@@ -268,10 +398,12 @@ std::wstring ItemText(IGVItemDescription* item, const std::string& element, int 
     case GV_IT_MONETAIRE:
       // Millionths, shown with the column's decimals.
       if (element.size() != 10) break;
-      return ScaledText(element, 6, column.digits > 0 ? column.decimals : item->nGetDecimalPart());
+      return ZeroFilled(ScaledText(element, 6, column.digits > 0 ? column.decimals : item->nGetDecimalPart()),
+                        column.width);
     case GV_IT_DECIMAL:
-      return ScaledText(element, item->nGetDecimalPart(),
-                        column.digits > 0 ? column.decimals : item->nGetDecimalPart());
+      return ZeroFilled(ScaledText(element, item->nGetDecimalPart(),
+                                   column.digits > 0 ? column.decimals : item->nGetDecimalPart()),
+                        column.width);
     case GV_IT_TIMELENGHT: {
       // Milliseconds, of either sign.
       if (element.size() != 8) break;
@@ -341,6 +473,16 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
   const size_t size = item->nGetItemSize() > 0 ? static_cast<size_t>(item->nGetItemSize()) : 0;
   const std::string noValue = Narrow(value) + " is no value of " + Narrow(item->pszGetName());
   bytes->clear();
+  if ((SignedInteger(type) || UnsignedInteger(type)) && column.bits > 0) {
+    // A BIT(n) as it is shown: 0x and its bytes.
+    uint64_t number = 0;
+    if (size == 0 || size > 8 || !BitNumber(value, column.bits, &number)) {
+      *reason = noValue + " (a BIT(" + std::to_string(column.bits) + ") is written 0x and its bytes, as shown)";
+      return false;
+    }
+    bytes->assign(reinterpret_cast<const char*>(&number), size);
+    return true;
+  }
   if (SignedInteger(type) || UnsignedInteger(type)) {
     // A digit first (or the sign of a signed item): the number readers
     // would also take blanks and a sign that an unsigned item turns around.
@@ -373,6 +515,13 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     return true;
   }
   switch (type) {
+    case GV_IT_R4:
+    case GV_IT_R8:
+      if (!RealBytes(value, type == GV_IT_R4, column, bytes)) {
+        *reason = noValue;
+        return false;
+      }
+      return true;
     case GV_IT_UNICODE: {
       // The platform's wide characters; the record writes them as UTF-16,
       // at most (size - 2) / 2 units.
@@ -473,6 +622,11 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
         *reason = noValue;
         return false;
       }
+      if (fields.year == 0 && fields.milliseconds == 0) {
+        // All its bytes zero: the driver writes that date-time as NULL.
+        *reason = noValue + " (the driver writes the zero date-time as NULL)";
+        return false;
+      }
       char element[8];
       element[0] = static_cast<char>(fields.day);
       element[1] = static_cast<char>(fields.month);
@@ -486,6 +640,11 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
     case GV_IT_MEMOBINAIRE: {
       // 0x and two hexadecimal digits a byte; the record writes the count.
       // A binary memo's bytes go whole.
+      uint64_t number = 0;
+      if (column.bits > 0 && !BitNumber(value, column.bits, &number)) {
+        *reason = noValue + " (a BIT(" + std::to_string(column.bits) + ") is written 0x and its bytes, as shown)";
+        return false;
+      }
       if (!HexadecimalBytes(value, bytes)) {
         *reason = noValue + " (binary values are written 0x and two hexadecimal digits a byte)";
         return false;

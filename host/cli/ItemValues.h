@@ -52,13 +52,22 @@ struct DateTimeFields {
 bool ReadIsoDateTime(const std::wstring& text, bool withTime, DateTimeFields* fields);
 
 // What the server's column adds to the table's item: the digits and
-// decimals of a DECIMAL(p,s), the decimals of a DATETIME(n), TIMESTAMP(n)
-// or TIME(n) (which the item does not keep), and whether a date item is a
-// YEAR.
+// decimals of a DECIMAL(p,s), the decimals of a DATETIME(n), TIMESTAMP(n),
+// TIME(n), FLOAT(m,d) or DOUBLE(m,d) (which the item does not keep),
+// whether a date item is a YEAR, the bits of a BIT(n), the width of a
+// ZEROFILL column; and what an add needs: whether the column takes NULL,
+// whether it is NOT NULL without a default (and neither automatic nor
+// generated), and an ENUM's first member.
 struct ColumnForm {
   int digits = 0;  // of a DECIMAL; 0 for any other column
   int decimals = 0;
+  bool fixed = false;  // a FLOAT(m,d) or DOUBLE(m,d): shown with its d decimals
   bool year = false;
+  int bits = 0;   // of a BIT(n); 0 for any other column
+  int width = 0;  // of a ZEROFILL column, padded with zeros to it; 0 for any other
+  bool nullable = true;
+  bool required = false;     // NOT NULL without a default: an add must give it
+  std::wstring firstMember;  // of an ENUM
 };
 
 // The element of `item` (its nGetItemSize bytes from the record) as shown.

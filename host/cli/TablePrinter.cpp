@@ -15,13 +15,11 @@ namespace {
 // How many rows decide the column widths.
 constexpr size_t kWidthRows = 100;
 
-}  // namespace
-
-#ifdef _WIN32
-// The C runtime has no wcswidth: two columns for the East Asian wide
-// characters and the emoji, one for any other character (a surrogate pair
-// is one character), as a UTF-8 terminal shows them.
-size_t Width(const std::wstring& text) {
+// Two columns for the East Asian wide characters and the emoji, one for any
+// other character (a surrogate pair is one character), as a UTF-8 terminal
+// shows them: where the C runtime has no wcswidth (Windows), or the locale
+// does not know the characters (LC_ALL=C).
+size_t TableWidth(const std::wstring& text) {
   static constexpr std::pair<uint32_t, uint32_t> kWide[] = {
       {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
       {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
@@ -38,10 +36,15 @@ size_t Width(const std::wstring& text) {
   }
   return width;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+size_t Width(const std::wstring& text) { return TableWidth(text); }
 #else
 size_t Width(const std::wstring& text) {
   const int width = wcswidth(text.c_str(), text.size());
-  return width < 0 ? text.size() : static_cast<size_t>(width);
+  return width < 0 ? TableWidth(text) : static_cast<size_t>(width);
 }
 #endif
 

@@ -24,6 +24,8 @@ class TablePrinter {
 
   void Add(std::vector<std::wstring> row);
   void Finish();
+  // The rows added so far.
+  size_t Rows() const { return count_; }
 
  private:
   void Start();

@@ -39,31 +39,35 @@ using namespace ovhost::slots;
 constexpr unsigned kReadFlags = 0;
 
 // The ITEM=VALUE entries of `text`, split at each ';' that no backslash
-// escapes; false after saying which entry has no '='.
-bool SplitAssignments(const std::wstring& text, std::vector<std::pair<std::wstring, std::wstring>>* pairs) {
+// escapes; false after saying which entry has no '='. A value written NULL
+// is NULL, one written \NULL the text NULL.
+bool SplitAssignments(const std::wstring& text, std::vector<Assignment>* pairs) {
   pairs->clear();
-  std::wstring field;
-  bool escaped = false;
+  std::wstring field, raw;  // the entry without its escapes, and as written
   auto take = [&]() {
-    if (field.empty() && !escaped) return true;
+    if (raw.empty()) return true;
     const size_t equal = field.find(L'=');
     if (equal == std::wstring::npos) {
       std::cerr << "the entry " << Narrow(field) << " has no '=': entries are ITEM=VALUE\n";
       return false;
     }
-    pairs->emplace_back(field.substr(0, equal), field.substr(equal + 1));
+    // No escape makes a '=': the first one of each is the same.
+    const std::wstring written = raw.substr(raw.find(L'=') + 1);
+    pairs->push_back({field.substr(0, equal), written == L"\\NULL" ? L"NULL" : field.substr(equal + 1),
+                      written == L"NULL"});
     field.clear();
-    escaped = false;
+    raw.clear();
     return true;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == L'\\' && i + 1 < text.size() && (text[i + 1] == L';' || text[i + 1] == L'\\')) {
+      raw += text.substr(i, 2);
       field += text[++i];
-      escaped = true;
     } else if (text[i] == L';') {
       if (!take()) return false;
     } else {
       field += text[i];
+      raw += text[i];
     }
   }
   return take();
@@ -71,8 +75,8 @@ bool SplitAssignments(const std::wstring& text, std::vector<std::pair<std::wstri
 
 // The one ITEM=VALUE pair of `text`; false after saying that `what` takes
 // one.
-bool OnePair(const std::wstring& text, const char* what, std::pair<std::wstring, std::wstring>* pair) {
-  std::vector<std::pair<std::wstring, std::wstring>> pairs;
+bool OnePair(const std::wstring& text, const char* what, Assignment* pair) {
+  std::vector<Assignment> pairs;
   if (!SplitAssignments(text, &pairs)) return false;
   if (pairs.size() != 1) {
     std::cerr << what << " takes ITEM=VALUE\n";
@@ -153,6 +157,7 @@ bool TableSession::Open(const std::wstring& name) {
     return false;
   }
   codePage_ = HostCodePage();
+  name_ = name;
   if (!server_.columnForms(name, &forms_)) {
     Close();
     return false;
@@ -259,6 +264,9 @@ std::vector<std::wstring> TableSession::CurrentRow() {
 
 bool TableSession::Browse(const std::wstring& item) {
   if (!Opened()) return Refuse("no table is open");
+  IGVItemDescription* described = description_->piGVGetItem(item.c_str());
+  if (described == nullptr) return Refuse("the table has no item " + Narrow(item));
+  described->nExternalRelease();
   const struct {
     const char* title;
     int start, step;
@@ -272,15 +280,17 @@ bool TableSession::Browse(const std::wstring& item) {
       printer.Add(CurrentRow());
       ok = Read(item, pass.step);
     }
-    printer.Finish();
-    if (!ok || outside < 0) return false;
+    // A browse that fails before its first record prints no table.
+    const bool failed = !ok || outside < 0;
+    if (!failed || printer.Rows() > 0) printer.Finish();
+    if (failed) return false;
   }
   return true;
 }
 
 bool TableSession::Search(const Assignment& key, bool generic) {
-  IGVItemDescription* item = description_->piGVGetItem(key.first.c_str());
-  if (item == nullptr) return Refuse("the table has no item " + Narrow(key.first));
+  IGVItemDescription* item = description_->piGVGetItem(key.name.c_str());
+  if (item == nullptr) return Refuse("the table has no item " + Narrow(key.name));
   const int type = item->eGVGetItemType();
   // The value in the item's own form, read as a write takes it; a generic
   // search takes the start of a text (of bytes, for a binary item).
@@ -288,7 +298,7 @@ bool TableSession::Search(const Assignment& key, bool generic) {
   std::string bytes, reason;
   const bool read = (generic || item->bMemoText() || type == GV_IT_TEXTE || type == GV_IT_UNICODE) && !binary
                         ? true
-                        : ItemBytes(item, key.second, codePage_, FormOf(item), &bytes, &reason);
+                        : ItemBytes(item, key.value, codePage_, FormOf(item), &bytes, &reason);
   item->nExternalRelease();
   if (!read) return Refuse(reason);
   CAny value;
@@ -308,6 +318,18 @@ bool TableSession::Search(const Assignment& key, bool generic) {
       uint64_t number = 0;
       std::memcpy(&number, bytes.data(), bytes.size() < 8 ? bytes.size() : 8);
       value.SetUI8(number);
+      break;
+    }
+    case GV_IT_R4: {
+      float real = 0;
+      std::memcpy(&real, bytes.data(), sizeof real);
+      value.SetR4(real);
+      break;
+    }
+    case GV_IT_R8: {
+      double real = 0;
+      std::memcpy(&real, bytes.data(), sizeof real);
+      value.SetR8(real);
       break;
     }
     case GV_IT_MONETAIRE: {
@@ -337,7 +359,7 @@ bool TableSession::Search(const Assignment& key, bool generic) {
       // a decimal as its text, a text as it is, as a wide text the value
       // owns.
       const std::wstring text =
-          type == GV_IT_DATE8 && !generic ? std::wstring(bytes.begin(), bytes.end()) : key.second;
+          type == GV_IT_DATE8 && !generic ? std::wstring(bytes.begin(), bytes.end()) : key.value;
       value.__SetType(KSTYPE_PSTRW, 0);
       value.m_clIntern.SetValue(text.c_str());
       break;
@@ -345,16 +367,16 @@ bool TableSession::Search(const Assignment& key, bool generic) {
   }
   int granted = 0;
   // Read the first match, forward.
-  return CallSlot<int>(table_, kTableRecherche, static_cast<IGVContext*>(&context_), key.first.c_str(),
+  return CallSlot<int>(table_, kTableRecherche, static_cast<IGVContext*>(&context_), key.name.c_str(),
                        static_cast<const CAny*>(&value), generic ? 1 : 0, 1, 0, &granted, 1, 0u) == 1 ||
          Fail("the search failed");
 }
 
-int TableSession::FindRecord(const Assignment& key) {
-  if (!Search(key, false)) return -1;
-  const int found = Found(key.first);
-  if (found == 0) std::cout << "(not found)\n";
-  return found;
+bool TableSession::FindRecord(const Assignment& key) {
+  if (!Search(key, false)) return false;
+  const int found = Found(key.name);
+  if (found == 0) std::cerr << "no record has " << Narrow(key.name) << "=" << Narrow(key.value) << "\n";
+  return found == 1;
 }
 
 bool TableSession::FindNulls(const std::wstring& name) {
@@ -386,14 +408,14 @@ bool TableSession::Find(const std::wstring& assignment, bool generic) {
   if (!Opened()) return Refuse("no table is open");
   Assignment key;
   if (!OnePair(assignment, "a search", &key)) return false;
-  if (!generic && key.second == L"NULL") return FindNulls(key.first);
+  if (!generic && key.null) return FindNulls(key.name);
   if (!Search(key, generic)) return false;
   TablePrinter printer(Header());
   bool ok = true;
   int outside = 0, found = 0;
-  while ((outside = Outside(key.first)) == 0 && (found = Found(key.first)) == 1) {
+  while ((outside = Outside(key.name)) == 0 && (found = Found(key.name)) == 1) {
     printer.Add(CurrentRow());
-    if (!(ok = Read(key.first, GV_PARSE_NEXT))) break;
+    if (!(ok = Read(key.name, GV_PARSE_NEXT))) break;
   }
   printer.Finish();
   return ok && outside >= 0 && found >= 0;
@@ -414,8 +436,9 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
   std::vector<Write> writes;
   bool ok = true;
   for (size_t i = first; i < assignments.size() && ok; ++i) {
-    const auto& [name, text] = assignments[i];
-    Write write{description_->piGVGetItem(name.c_str()), text == L"NULL", {}, -1};
+    const std::wstring& name = assignments[i].name;
+    const std::wstring& text = assignments[i].value;
+    Write write{description_->piGVGetItem(name.c_str()), assignments[i].null, {}, -1};
     std::string reason;
     if (write.item == nullptr) {
       reason = "the table has no item " + Narrow(name);
@@ -423,6 +446,9 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
       reason = Narrow(name) + " is the table's automatic identifier: the server gives its value";
     } else if (write.item->bMemo()) {
       write.memo = MemoNumber(write.item);
+      // An empty text memo of a column that takes NULL is NULL, as the
+      // driver writes it on an add.
+      if (text.empty() && !write.item->bMemoBinary() && FormOf(write.item).nullable) write.null = true;
       if (write.memo < 0)
         reason = "the memo " + Narrow(name) + " cannot be written";
       else if (!write.null && write.item->bMemoBinary())
@@ -441,7 +467,7 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
     if (!ok) {
     } else if (write.memo >= 0 && !write.null) {
       // A memo's value goes through the table: its text, or its bytes.
-      const std::wstring& text = assignments[first + i].second;
+      const std::wstring& text = assignments[first + i].value;
       CAny value;
       if (write.item->bMemoBinary()) {
         value.SetBIN(write.bytes.data(), static_cast<int>(write.bytes.size()));
@@ -474,30 +500,41 @@ bool TableSession::SetDefaults() {
     // A value, or an expression (whose value the description leaves
     // empty).
     const CAny* fallback = item->pclGetDefaultValue(0);
+    const bool valued = fallback != nullptr && !fallback->bIsNull();
+    const ColumnForm& form = FormOf(item);
     const wchar_t* expression = nullptr;
     std::wstring computed;
+    bool null = false;
     std::string bytes, reason;
     CAny value;
+    // The value the server gives: an expression's now; a binary's bytes
+    // (which the column list shows as text); a NOT NULL ENUM's first member.
+    bool server = true;
     if (item->vbGetDefaultExpression(0, &expression, nullptr) != 0 && expression != nullptr) {
-      // The server's value of the expression now, read as an entry gives
-      // it.
-      bool null = false;
       if (!server_.evaluate(expression, &computed, &null)) return false;
-      if (null) {
-      } else if (item->bMemo() && !item->bMemoBinary()) {
-        value.__SetType(KSTYPE_PSTRW, 0);
-        value.m_clIntern.SetValue(computed.c_str());
-        fallback = &value;
-      } else if (!ItemBytes(item, computed, codePage_, FormOf(item), &bytes, &reason)) {
-        return Refuse("the default of " + Narrow(item->pszGetName()) + ": " + reason);
-      } else if (item->bMemo()) {
-        value.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
-        fallback = &value;
-      } else {
-        CallSlot<void>(record.get(), kRecordSetItemBytes, item, static_cast<const void*>(bytes.data()),
-                       static_cast<uint32_t>(bytes.size()), 0);
-        continue;
-      }
+    } else if (valued && (item->bMemoBinary() || item->eGVGetItemType() == GV_IT_BINAIRE)) {
+      if (!server_.columnDefault(name_, item->pszGetName(), &computed, &null)) return false;
+    } else if (!valued && form.required && !form.firstMember.empty()) {
+      computed = form.firstMember;
+    } else {
+      server = false;
+    }
+    if (!server) {
+    } else if (null) {
+      fallback = nullptr;
+    } else if (item->bMemo() && !item->bMemoBinary()) {
+      value.__SetType(KSTYPE_PSTRW, 0);
+      value.m_clIntern.SetValue(computed.c_str());
+      fallback = &value;
+    } else if (!ItemBytes(item, computed, codePage_, form, &bytes, &reason)) {
+      return Refuse("the default of " + Narrow(item->pszGetName()) + ": " + reason);
+    } else if (item->bMemo()) {
+      value.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+      fallback = &value;
+    } else {
+      CallSlot<void>(record.get(), kRecordSetItemBytes, item, static_cast<const void*>(bytes.data()),
+                     static_cast<uint32_t>(bytes.size()), 0);
+      continue;
     }
     const bool given = fallback != nullptr && !fallback->bIsNull();
     bool set = false;
@@ -516,7 +553,23 @@ bool TableSession::SetDefaults() {
 bool TableSession::Add(const std::wstring& text) {
   if (!Opened()) return Refuse("no table is open");
   std::vector<Assignment> assignments;
-  if (!SplitAssignments(text, &assignments) || !SetDefaults() || !SetItems(assignments, 0)) return false;
+  if (!SplitAssignments(text, &assignments)) return false;
+  // A NOT NULL column without a default that the add leaves out: the
+  // server would refuse the record for it.
+  for (IGVItemDescription* item : items_) {
+    const ColumnForm& form = FormOf(item);
+    if (!form.required || !form.firstMember.empty() || AutomaticIdentifier(item)) continue;
+    bool named = false;
+    for (const Assignment& assignment : assignments) {
+      IGVItemDescription* found = description_->piGVGetItem(assignment.name.c_str());
+      named = named || found == item;
+      if (found != nullptr) found->nExternalRelease();
+    }
+    if (!named)
+      return Refuse("the add leaves out " + Narrow(item->pszGetName()) +
+                    ", which is NOT NULL and has no default: give its value");
+  }
+  if (!SetDefaults() || !SetItems(assignments, 0)) return false;
   if (CallSlot<int>(table_, kTableAjoute, static_cast<IGVContext*>(&context_), 0u, 0) != 1) return Fail("the add failed");
   std::cout << "(added)\n";
   return true;
@@ -527,9 +580,7 @@ bool TableSession::Modify(const std::wstring& text) {
   std::vector<Assignment> pairs;
   if (!SplitAssignments(text, &pairs)) return false;
   if (pairs.size() < 2) return Refuse("a modification takes KEY=VALUE;ITEM=VALUE...");
-  const int found = FindRecord(pairs[0]);
-  if (found != 1) return found == 0;
-  if (!SetItems(pairs, 1)) return false;
+  if (!FindRecord(pairs[0]) || !SetItems(pairs, 1)) return false;
   if (CallSlot<int>(table_, kTableModifie, static_cast<IGVContext*>(&context_), 0L, 0u, 0) != 1)
     return Fail("the modification failed");
   std::cout << "(modified)\n";
@@ -540,8 +591,7 @@ bool TableSession::Delete(const std::wstring& assignment) {
   if (!Opened()) return Refuse("no table is open");
   Assignment key;
   if (!OnePair(assignment, "a delete", &key)) return false;
-  const int found = FindRecord(key);
-  if (found != 1) return found == 0;
+  if (!FindRecord(key)) return false;
   if (CallSlot<int>(table_, kTableSupprime, static_cast<IGVContext*>(&context_), 0L, 0) != 1)
     return Fail("the delete failed");
   std::cout << "(deleted)\n";

@@ -14,7 +14,13 @@
 //
 // Assignments are ITEM=VALUE entries separated by ';'; in a value `\;`
 // stands for a ';' and `\\` for a backslash (any other backslash is
-// itself); NULL sets an item NULL, and finds the records whose item is NULL.
+// itself); NULL sets an item NULL, and finds the records whose item is NULL,
+// and `\NULL` is the text NULL. An empty value is the empty text, except in a
+// text memo (TEXT, ENUM, SET) of a column that takes NULL: there it is NULL,
+// in an add and a modification alike, as the driver writes an empty memo of
+// such a column on an add.
+//
+// A modification or a delete whose key no record holds fails, saying so.
 //
 // Each operation prints what it met as an aligned table of the table's
 // items (composite keys left out), NULL as NULL, row by row as it meets
@@ -48,6 +54,16 @@ namespace ovhost::cli {
 struct ServerQueries {
   std::function<bool(const std::wstring& table, std::map<std::wstring, ColumnForm>* forms)> columnForms;
   std::function<bool(const std::wstring& expression, std::wstring* value, bool* null)> evaluate;
+  // The default of a column as the server holds it (a binary's bytes whole,
+  // where the column list shows them as text).
+  std::function<bool(const std::wstring& table, const std::wstring& column, std::wstring* value, bool* null)>
+      columnDefault;
+};
+
+// An ITEM=VALUE entry of an action.
+struct Assignment {
+  std::wstring name, value;
+  bool null = false;  // the value was NULL
 };
 
 class TableSession {
@@ -67,7 +83,10 @@ class TableSession {
   bool Find(const std::wstring& assignment, bool generic);
   // "ITEM=VALUE;...": a new record with those items, the others at their
   // column's default (NULL without one; where the default is an expression,
-  // such as CURRENT_TIMESTAMP, the value the server gives it now).
+  // such as CURRENT_TIMESTAMP, the value the server gives it now; a binary's
+  // as the server holds it); a NOT NULL ENUM without a default at its first
+  // member, as the server gives it. An add that leaves out another NOT NULL
+  // column without a default is refused, naming it.
   bool Add(const std::wstring& assignments);
   // "KEY=VALUE;ITEM=VALUE;...": the record found by the exact search of
   // the first pair, with the other items changed.
@@ -77,15 +96,13 @@ class TableSession {
   void Close();
 
  private:
-  using Assignment = std::pair<std::wstring, std::wstring>;
-
   bool Opened() const;
   bool Read(const std::wstring& item, int direction);
   int Outside(const std::wstring& item);
   bool Search(const Assignment& key, bool generic);
-  // The record of the exact search for `key` made current: 1; 0 when none
-  // matches (which it prints); -1 on failure.
-  int FindRecord(const Assignment& key);
+  // The record of the exact search for `key` made current; false after
+  // printing why not (no record matches, or the search failed).
+  bool FindRecord(const Assignment& key);
   int Found(const std::wstring& item);
   bool FindNulls(const std::wstring& item);
   bool SetItems(const std::vector<Assignment>& assignments, size_t first);
@@ -113,6 +130,7 @@ class TableSession {
   int codePage_ = 0;                                // of the record's ANSI items (ItemValues.h)
   ServerQueries server_;
   std::map<std::wstring, ColumnForm> forms_;        // by item name, of the open table
+  std::wstring name_;                               // of the open table, as given
 };
 
 }  // namespace ovhost::cli

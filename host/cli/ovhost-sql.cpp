@@ -95,16 +95,52 @@ std::wstring QuoteIdentifier(const std::wstring& name) {
 }
 
 // A table name as --table takes it, DATABASE.TABLE or TABLE, with each part
-// quoted.
+// quoted. A part may be given between backquotes (`my.db`.`a.b`, a
+// backquote inside doubled): it is then the name between them, dots and
+// all. A name whose backquotes do not make such parts is split at its first
+// '.'.
 std::wstring QuoteTableName(const std::wstring& name) {
-  const size_t dot = name.find(L'.');
-  if (dot == std::wstring::npos) return QuoteIdentifier(name);
-  return QuoteIdentifier(name.substr(0, dot)) + L"." + QuoteIdentifier(name.substr(dot + 1));
+  std::vector<std::wstring> parts(1);
+  bool quoted = true;  // every backquote opens or closes a part
+  for (size_t i = 0; i < name.size() && quoted;) {
+    if (name[i] == L'`' && parts.back().empty()) {
+      bool closed = false;
+      for (++i; i < name.size() && !closed; ++i) {
+        if (name[i] != L'`') parts.back() += name[i];
+        else if (i + 1 < name.size() && name[i + 1] == L'`') parts.back() += name[++i];
+        else closed = true;
+      }
+      quoted = closed && (i == name.size() || (name[i] == L'.' && parts.size() == 1));
+    } else if (name[i] == L'.' && parts.size() == 1) {
+      parts.emplace_back();
+      ++i;
+    } else {
+      quoted = name[i] != L'`';
+      parts.back() += name[i++];
+    }
+  }
+  if (!quoted) {
+    const size_t dot = name.find(L'.');
+    parts = {name.substr(0, dot)};
+    if (dot != std::wstring::npos) parts.push_back(name.substr(dot + 1));
+  }
+  std::wstring text;
+  for (const std::wstring& part : parts) text += (text.empty() ? L"" : L".") + QuoteIdentifier(part);
+  return text;
 }
 
 // Whether the SQL text holds more than one statement: something other than
-// blanks, comments and ';' after a ';' that no quote or comment holds.
-bool SeveralStatements(const std::wstring& text) {
+// blanks, comments and ';' after a ';' that no quote or comment holds. The
+// text is read as the session reads it: a backslash holds the next character
+// inside a string, unless the session's SQL mode has NO_BACKSLASH_ESCAPES;
+// with ANSI_QUOTES a text between double quotes is a name, where a
+// backslash is itself.
+bool SeveralStatements(const std::wstring& text, const std::wstring& sqlMode) {
+  const auto hasMode = [&sqlMode](const std::wstring& mode) {
+    return (L"," + sqlMode + L",").find(L"," + mode + L",") != std::wstring::npos;
+  };
+  const bool backslashes = !hasMode(L"NO_BACKSLASH_ESCAPES");
+  const bool ansiQuotes = hasMode(L"ANSI_QUOTES");
   bool ended = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t ch = text[i];
@@ -123,12 +159,48 @@ bool SeveralStatements(const std::wstring& text) {
       return true;
     } else if (ch == L'\'' || ch == L'"' || ch == L'`') {
       // To the closing quote: a doubled quote closes and opens again; a
-      // backslash holds the next character, except between backquotes.
+      // backslash holds the next character in a string, as the mode says.
+      const bool escapes = backslashes && (ch == L'\'' || (ch == L'"' && !ansiQuotes));
       for (++i; i < text.size() && text[i] != ch; ++i)
-        if (text[i] == L'\\' && ch != L'`') ++i;
+        if (text[i] == L'\\' && escapes) ++i;
     }
   }
   return false;
+}
+
+// The form of a column of the type `declared`, as the server's column list
+// writes it (`decimal(4,2)`, `float unsigned zerofill`, `enum('G','PG')`).
+ColumnForm ReadColumnForm(const std::wstring& declared) {
+  ColumnForm form;
+  const auto starts = [&declared](const wchar_t* word) { return declared.rfind(word, 0) == 0; };
+  const size_t open = declared.find(L'(');
+  wchar_t* after = nullptr;
+  const int first = open == std::wstring::npos ? 0 : static_cast<int>(std::wcstol(declared.c_str() + open + 1, &after, 10));
+  const int second = after != nullptr && *after == L',' ? static_cast<int>(std::wcstol(after + 1, nullptr, 10)) : -1;
+  form.year = starts(L"year");
+  if (starts(L"time(") || starts(L"datetime(") || starts(L"timestamp(")) form.decimals = first;
+  const bool real = starts(L"float") || starts(L"double");
+  if (starts(L"decimal(") || (real && second >= 0)) {
+    form.digits = first;
+    form.decimals = second > 0 ? second : 0;
+    form.fixed = real;
+  }
+  if (starts(L"bit(")) form.bits = first;
+  if (declared.find(L" zerofill") != std::wstring::npos) {
+    // The server's display width: a decimal's digits and its point, a
+    // real's (m,d) its m, a plain FLOAT 12 and DOUBLE 22 characters.
+    if (starts(L"decimal(")) form.width = first + (second > 0 ? 1 : 0);
+    else if (real && second < 0) form.width = starts(L"float") ? 12 : 22;
+    else form.width = first;
+  }
+  if (starts(L"enum('")) {
+    // The first member, its quotes doubled inside.
+    for (size_t i = 6; i < declared.size(); ++i) {
+      if (declared[i] == L'\'' && (i + 1 >= declared.size() || declared[++i] != L'\'')) break;
+      form.firstMember += declared[i];
+    }
+  }
+  return form;
 }
 
 class SqlSession {
@@ -155,7 +227,9 @@ class SqlSession {
   // it did. A text of several statements is refused: only the first one's
   // result could be read.
   bool Query(const std::wstring& text) {
-    if (SeveralStatements(text)) {
+    std::wstring sqlMode;
+    if (!SqlMode(&sqlMode)) return false;
+    if (SeveralStatements(text, sqlMode)) {
       std::cerr << "a query runs one statement: run each with a --query of its own\n";
       return false;
     }
@@ -205,10 +279,17 @@ class SqlSession {
     return ok;
   }
 
-  // The digits and decimals of each DECIMAL(p,s), the decimals of each
-  // DATETIME(n), TIMESTAMP(n) and TIME(n) column of `table` and which
-  // columns are YEARs, read from the server's column list (the type of
-  // each, as `decimal(4,2)` or `datetime(3)`).
+  // The session's SQL mode (@@sql_mode), as the session reads statements.
+  bool SqlMode(std::wstring* mode) {
+    bool null = false;
+    return Evaluate(L"@@SESSION.sql_mode", mode, &null, "the session's SQL mode failed");
+  }
+
+  // What the server's column list (SHOW COLUMNS) tells of each column of
+  // `table` beside the driver's description (ColumnForm), read from the
+  // type of each (`decimal(4,2)`, `datetime(3)`, `bit(1)`, `int(5) unsigned
+  // zerofill`, `enum('G','PG')`), whether it takes NULL, its default and its
+  // extra (automatic, generated).
   bool ColumnForms(const std::wstring& table, std::map<std::wstring, ColumnForm>* forms) {
     forms->clear();
     int statement = 0;
@@ -217,37 +298,38 @@ class SqlSession {
       return Fail("the column list failed");
     if (statement == 0) return true;
     while (CallSlot<int>(sql_, kSqlFetch, connection_, statement, 0u) == 1) {
-      ovhost::Value name, type;
-      if (CallSlot<int>(sql_, kSqlGetValue, &name, connection_, statement, 1u, 0u) != 1 ||
-          CallSlot<int>(sql_, kSqlGetValue, &type, connection_, statement, 2u, 0u) != 1)
-        break;
-      const std::wstring declared = type.Text();
-      ColumnForm form;
-      form.year = declared.compare(0, 4, L"year") == 0;
-      const bool temporal = declared.compare(0, 5, L"time(") == 0 ||
-                            declared.compare(0, 9, L"datetime(") == 0 ||
-                            declared.compare(0, 10, L"timestamp(") == 0;
-      const size_t open = declared.find(L'(');
-      if (temporal) form.decimals = static_cast<int>(std::wcstol(declared.c_str() + open + 1, nullptr, 10));
-      if (declared.compare(0, 8, L"decimal(") == 0) {
-        wchar_t* comma = nullptr;
-        form.digits = static_cast<int>(std::wcstol(declared.c_str() + open + 1, &comma, 10));
-        if (*comma == L',') form.decimals = static_cast<int>(std::wcstol(comma + 1, nullptr, 10));
-      }
-      (*forms)[name.Text()] = form;
+      ovhost::Value values[6];
+      bool read = true;
+      for (unsigned c = 0; c < 6 && read; ++c)
+        read = CallSlot<int>(sql_, kSqlGetValue, &values[c], connection_, statement, c + 1, 0u) == 1;
+      if (!read) break;
+      ColumnForm form = ReadColumnForm(values[1].Text());
+      form.nullable = values[2].Text() == L"YES";
+      form.required = !form.nullable && values[4].IsNull() && values[5].Text().empty();
+      (*forms)[values[0].Text()] = form;
     }
     CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
     return true;
   }
 
+  // The default of `column` in `table` as the server holds it, in the form
+  // the table actions take; *null for NULL. DEFAULT() needs a row of the
+  // table: the one row that an outer join of none of them makes.
+  bool ColumnDefault(const std::wstring& table, const std::wstring& column, std::wstring* text, bool* null) {
+    return Evaluate(L"DEFAULT(b." + QuoteIdentifier(column) + L") FROM (SELECT 1) AS one LEFT JOIN " +
+                        QuoteTableName(table) + L" AS b ON FALSE",
+                    text, null);
+  }
+
   // The value of an SQL expression in the form the table actions take
   // (a text as it is, a date in ISO form, a binary in hexadecimal); *null
   // for NULL.
-  bool Evaluate(const std::wstring& expression, std::wstring* text, bool* null) {
+  bool Evaluate(const std::wstring& expression, std::wstring* text, bool* null,
+                const char* failure = "the default's value failed") {
     int statement = 0;
     const std::wstring sql = L"SELECT " + expression;
     if (CallSlot<int>(sql_, kSqlExecute, &statement, connection_, sql.c_str(), nullptr, 0u) != 1)
-      return Fail("the default's value failed");
+      return Fail(failure);
     const Kind kind = Kinds(statement, 1)[0];
     ovhost::Value value;
     bool ok = CallSlot<int>(sql_, kSqlFetch, connection_, statement, 0u) == 1 &&
@@ -256,7 +338,7 @@ class SqlSession {
     *null = ok && value.IsNull();
     if (ok) *text = kind == Kind::kText ? value.Text() : CellText(kind, value);
     CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
-    return ok || Fail("the default's value failed");
+    return ok || Fail(failure);
   }
 
  private:
@@ -319,6 +401,15 @@ class SqlSession {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::vector<std::string> texts = ovhost::cli::Arguments(argc, argv);
+  // Every argument is read as UTF-8, whatever the locale: one that is not
+  // is refused, never read as other characters.
+  for (size_t i = 1; i < texts.size(); ++i) {
+    std::wstring wide;
+    if (!ovhost::cli::Utf8ToWide(texts[i], &wide)) {
+      std::cerr << "argument " << i << " is no UTF-8 text: the program reads its arguments as UTF-8\n";
+      return 1;
+    }
+  }
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
   argc = static_cast<int>(pointers.size());
@@ -371,6 +462,9 @@ int main(int argc, char** argv) {
          },
          [&session](const std::wstring& expression, std::wstring* value, bool* null) {
            return session.Evaluate(expression, value, null);
+         },
+         [&session](const std::wstring& name, const std::wstring& column, std::wstring* value, bool* null) {
+           return session.ColumnDefault(name, column, value, null);
          }});
     if (session.Open(&description)) {
       status = 0;

@@ -19,6 +19,32 @@ namespace {
 const std::string kProgram = std::string(OV_TEST_BINARY_DIR) + "/../host/ovhost-sql";
 using Outcome = ovtest::ProgramRun;
 
+// The cells of a printed row, without the blanks that align them.
+std::vector<std::string> Cells(const std::string& line, const std::string& separator) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = line.find(separator, start);
+    std::string cell = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+    cells.push_back(cell);
+    if (end == std::string::npos) return cells;
+    start = end + separator.size();
+  }
+}
+
+// The lines of `text` from the one after `from` up to the next line that
+// starts with "(" (a row count or a pass title).
+std::vector<std::string> LinesAfter(const std::string& text, const std::string& from) {
+  std::vector<std::string> lines;
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return lines;
+  std::istringstream in(text.substr(at + from.size()));
+  std::string line;
+  while (std::getline(in, line) && (line.empty() || line[0] != '(')) lines.push_back(line);
+  return lines;
+}
+
 class HostSqlProgramTest : public MySQLFixture {
  protected:
   void SetUp() override {
@@ -68,11 +94,11 @@ class HostSqlProgramTest : public MySQLFixture {
   }
 
   // Runs the program with the connection arguments of the private server
-  // and `arguments` (already quoted for the shell); stdout and stderr,
-  // which hold no sanitizer's report.
-  Outcome Program(const std::string& arguments) {
+  // and `arguments` (already quoted for the shell) in `locale`; stdout and
+  // stderr, which hold no sanitizer's report.
+  Outcome Program(const std::string& arguments, const std::string& locale = "C.UTF-8") {
     const ovtest::TestServer& server = ovtest::TestServer::Get();
-    Outcome outcome = ovtest::RunProgram("LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
+    Outcome outcome = ovtest::RunProgram("LC_ALL=" + locale + " OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
                                          "' --socket '" + server.socket + "' --user '" + server.user +
                                          "' --database " + AsciiNarrow(database.c_str()) + " " + arguments + " 2>&1");
     EXPECT_EQ(outcome.output.find("runtime error: "), std::string::npos) << arguments << "\n" << outcome.output;
@@ -87,6 +113,28 @@ class HostSqlProgramTest : public MySQLFixture {
     return ovtest::RunProgram("MYSQL_PWD='" + server.password + "' mariadb --no-defaults --batch --skip-column-names "
                               "--socket '" + server.socket + "' --user '" + server.user + "' --database " +
                               AsciiNarrow(database.c_str()) + " -e " + query + " 2>&1");
+  }
+
+  // The client's batch output of `query`, one vector of cells a line.
+  std::vector<std::vector<std::string>> ClientRows(const std::string& query) {
+    const Outcome client = Client(query);
+    EXPECT_EQ(client.status, 0) << client.output;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(client.output);
+    for (std::string line; std::getline(in, line);) rows.push_back(Cells(line, "\t"));
+    return rows;
+  }
+
+  // The lines of `--browse id` on `table` (header, rule and rows, `count` in
+  // all), checked to be the lines that --query prints for its rows.
+  std::vector<std::string> BrowsedAsQueried(const std::string& table, size_t count) {
+    const std::string select = "SELECT * FROM " + table + " ORDER BY id";
+    const Outcome outcome = Program("--query '" + select + "' --table " + table + " --browse id");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    const std::vector<std::string> browse = LinesAfter(outcome.output, "(first to last)\n");
+    EXPECT_EQ(browse.size(), count) << outcome.output;
+    EXPECT_EQ(LinesAfter(outcome.output, "--- query " + select + "\n"), browse) << outcome.output;
+    return browse;
   }
 
   // The program run with `actions`, and a text its output holds.
@@ -109,32 +157,6 @@ class HostSqlProgramTest : public MySQLFixture {
 
   std::wstring database;
 };
-
-// The cells of a printed row, without the blanks that align them.
-std::vector<std::string> Cells(const std::string& line, const std::string& separator) {
-  std::vector<std::string> cells;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = line.find(separator, start);
-    std::string cell = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    while (!cell.empty() && cell.back() == ' ') cell.pop_back();
-    cells.push_back(cell);
-    if (end == std::string::npos) return cells;
-    start = end + separator.size();
-  }
-}
-
-// The lines of `text` from the one after `from` up to the next line that
-// starts with "(" (a row count or a pass title).
-std::vector<std::string> LinesAfter(const std::string& text, const std::string& from) {
-  std::vector<std::string> lines;
-  const size_t at = text.find(from);
-  if (at == std::string::npos) return lines;
-  std::istringstream in(text.substr(at + from.size()));
-  std::string line;
-  while (std::getline(in, line) && (line.empty() || line[0] != '(')) lines.push_back(line);
-  return lines;
-}
 
 TEST_F(HostSqlProgramTest, ListsDescribesAndQueries) {
   const Outcome outcome =
@@ -207,7 +229,7 @@ TEST_F(HostSqlProgramTest, EveryBinaryTypePrintsInHexadecimal) {
 
 // The table actions print the records met along the item, in both
 // directions, the records a search finds, and the table after an add, a
-// modification and a delete; a search that finds nothing says so.
+// modification and a delete.
 TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".people (id INT PRIMARY KEY, grp INT NULL, name VARCHAR(20) NOT NULL, KEY (grp), KEY (name))"));
@@ -215,7 +237,7 @@ TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
                   L"(4, 1, 'c\U0001F600')"));
   const Outcome outcome = Program(
       "--table people --browse grp --find grp=2 --find-generic name=ab --add 'id=5;grp=1;name=d\U0001D11E' "
-      "--modify 'id=1;name=z;grp=NULL' --delete id=3 --delete id=9 --browse id");
+      "--modify 'id=1;name=z;grp=NULL' --delete id=3 --browse id");
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   const char* expected[] = {
       "--- browse grp\n(first to last)\nid | grp  | name\n---+------+-----\n2  | NULL | b2\n4  | 1    | c\U0001F600\n"
@@ -224,7 +246,7 @@ TEST_F(HostSqlProgramTest, TableActionsBrowseSearchAndWrite) {
       "--- find grp=2\nid | grp | name\n---+-----+-----\n1  | 2   | ab1\n3  | 2   | ab3\n(2 rows)\n",
       "--- find-generic name=ab\nid | grp | name\n---+-----+-----\n1  | 2   | ab1\n3  | 2   | ab3\n(2 rows)\n",
       "--- add id=5;grp=1;name=d\U0001D11E\n(added)\n--- modify id=1;name=z;grp=NULL\n(modified)\n"
-      "--- delete id=3\n(deleted)\n--- delete id=9\n(not found)\n",
+      "--- delete id=3\n(deleted)\n--- browse id\n",
       "--- browse id\n(first to last)\nid | grp  | name\n---+------+-----\n1  | NULL | z\n2  | NULL | b2\n"
       "4  | 1    | c\U0001F600\n5  | 1    | d\U0001D11E\n(4 rows)\n",
   };
@@ -366,12 +388,12 @@ TEST_F(HostSqlProgramTest, TableActionsTakeEveryTypeInThePrintedForm) {
        "u=18446744073709551615;vb=0x00' --find id=5",
        "5  | -0.50 | 99999999999999999999999999.9999 | -99999999999999999999 | -100:00:00 | 838:59:59.999 | 2006 | "
        "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | PG | b,c | 18446744073709551615 | 0x00\n(1 row)"},
-      {"--table every --modify 'id=5;cy=12.3;t=-1:02:03;y=1999;e=NC-17;s=' --find id=5",
+      {"--table every --modify 'id=5;cy=12.3;t=-1:02:03;y=1999;e=NC-17;s=b' --find id=5",
        "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | -01:02:03 | 838:59:59.999 | 1999 | "
-       "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 0x00\n(1 row)"},
+       "NULL | 2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 | b | 18446744073709551615 | 0x00\n(1 row)"},
       {"--query 'SELECT id, cy, dc, d0, t, t3, y, dt3, ts2, e, s, u, HEX(vb) FROM every WHERE id = 5'",
        "5  | 12.30 | 99999999999999999999999999.9999 | -99999999999999999999 | -01:02:03 | 838:59:59.999 | 1999 | "
-       "2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 |   | 18446744073709551615 | 00\n(1 row)"},
+       "2000-02-29 23:59:59.999 | 2001-01-01 00:00:00.25 | NC-17 | b | 18446744073709551615 | 00\n(1 row)"},
       {"--table every --find t=-1:02:03", "\n5  | 12.30 |"},
       {"--table every --find t3=-0:00:00.001", "\n2  | -99.99 |"},
       {"--table every --find y=1999", "\n5  | 12.30 |"},
@@ -461,6 +483,221 @@ TEST_F(HostSqlProgramTest, ColumnsOfAQualifiedTableAndOneStatementQueries) {
   EXPECT_NE(outcome.output.find("name  | varchar(60)"), std::string::npos) << outcome.output;
   EXPECT_NE(outcome.output.find("(opened, 3 items)"), std::string::npos) << outcome.output;
   EXPECT_NE(outcome.output.find("a\n-\n;\n(1 row)"), std::string::npos) << outcome.output;
+}
+
+// FLOAT and DOUBLE print as the server writes them (a FLOAT's six digits, a
+// DOUBLE's fewest that read back, an exponent from 1e15 on, a FLOAT(m,d)'s
+// decimals), BIT(n) as 0x and its bytes, ZEROFILL columns padded to their
+// width and the zero date as 0000-00-00, as --query prints them row for
+// row; and every action takes them in that form. What the column cannot
+// hold whole is refused: a FLOAT past 3.4e38, a BIT past its bits, a number
+// written as the other forms, more decimals than a FLOAT(m,d) keeps, and the
+// zero date-time, which the driver writes as NULL.
+TEST_F(HostSqlProgramTest, TableActionsShowAndTakeTheQueriesFormOfEachValue) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".fd (id INT PRIMARY KEY, f FLOAT NOT NULL, d DOUBLE NOT NULL, b1 BIT(1), b9 BIT(9), "
+                  L"zi INT(5) ZEROFILL, zd DECIMAL(6,2) ZEROFILL, f2 FLOAT(7,2), dd DATE, dt DATETIME, "
+                  L"KEY (d), KEY (b1), KEY (zi), KEY (dd))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".fd VALUES (1, 1.5, 0.1, 1, 257, 42, 12.5, 1.5, '0000-00-00', NULL), "
+                  L"(2, 1.2345678, 1e20, 0, 0, 0, 0, -2.25, '2005-05-24', NULL), "
+                  L"(3, 3.4e38, 1.7976931348623157e308, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                  L"(4, 1e-10, 5e-324, 1, 511, 99999, 9999.99, 99999.99, '9999-12-31', NULL)"));
+  const std::vector<std::string> browse = BrowsedAsQueried("fd", 6);
+  ASSERT_EQ(browse.size(), 6u);
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "1.5", "0.1", "0x01", "0x0101", "00042", "0012.50", "1.50", "0000-00-00", "NULL"},
+      {"2", "1.23457", "1e20", "0x00", "0x0000", "00000", "0000.00", "-2.25", "2005-05-24", "NULL"},
+      {"3", "3.4e38", "1.7976931348623157e308", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL"},
+      {"4", "0.0000000001", "5e-324", "0x01", "0x01FF", "99999", "9999.99", "99999.99", "9999-12-31", "NULL"},
+  };
+  for (size_t row = 0; row < rows.size(); ++row) EXPECT_EQ(Cells(browse[row + 2], " | "), rows[row]);
+  const char* row1 = "1  | 1.5 | 0.1 | 0x01 | 0x0101 | 00042 | 0012.50 | 1.50 | 0000-00-00 | NULL\n(1 row)";
+  const std::vector<Case> cases = {
+      {"--table fd --find d=0.1", row1},
+      {"--table fd --find b1=0x01", "| 0x01 | 0x01FF | 99999 | 9999.99 | 99999.99 | 9999-12-31 | NULL\n(2 rows)"},
+      {"--table fd --find zi=00042", row1},
+      {"--table fd --find dd=0000-00-00", row1},
+      {"--table fd --find d=1e20", "\n2  | 1.23457 | 1e20 |"},
+      {"--table fd --find d=1.7976931348623157e308", "\n3  | 3.4e38 |"},
+      {"--table fd --add 'id=5;f=-0.5;d=1.2345678901234568e17;b1=0x01;b9=0x01FF;zi=00007;zd=0001.25;f2=3.5;"
+       "dd=0000-00-00' --find id=5",
+       "5  | -0.5 | 1.2345678901234568e17 | 0x01 | 0x01FF | 00007 | 0001.25 | 3.50 | 0000-00-00 | NULL\n(1 row)"},
+      {"--table fd --modify 'id=2;dd=0000-00-00;b1=0x01;d=0.1' --find id=2",
+       "2  | 1.23457 | 0.1 | 0x01 | 0x0000 | 00000 | 0000.00 | -2.25 | 0000-00-00 | NULL\n(1 row)"},
+  };
+  ExpectEach(cases, 0);
+  EXPECT_EQ(ClientRows("'SELECT id, f, d, b1 + 0, b9 + 0, zi, zd, f2, dd FROM fd WHERE id IN (2, 5) ORDER BY id'"),
+            (std::vector<std::vector<std::string>>{
+                {"2", "1.23457", "0.1", "1", "0", "00000", "0000.00", "-2.25", "0000-00-00"},
+                {"5", "-0.5", "1.2345678901234568e17", "1", "511", "00007", "0001.25", "3.50", "0000-00-00"}}));
+  const std::vector<Case> refused = {
+      {"--table fd --add 'id=6;f=1e39;d=0'", "1e39 is no value of f"},
+      {"--table fd --add 'id=6;f=0;d=inf'", "inf is no value of d"},
+      {"--table fd --add 'id=6;f=0;d=0x10'", "0x10 is no value of d"},
+      {"--table fd --add 'id=6;f=.5;d=0'", ".5 is no value of f"},
+      {"--table fd --add 'id=6;f=0;d=0;b1=1'", "1 is no value of b1"},
+      {"--table fd --add 'id=6;f=0;d=0;b1=0x02'", "0x02 is no value of b1"},
+      {"--table fd --add 'id=6;f=0;d=0;b9=0x0200'", "0x0200 is no value of b9"},
+      {"--table fd --add 'id=6;f=0;d=0;f2=1.555'", "1.555 is no value of f2"},
+      {"--table fd --add 'id=6;f=0;d=0;f2=100000'", "100000 is no value of f2"},
+      {"--table fd --add 'id=6;f=0;d=0;f2=1e2'", "1e2 is no value of f2"},
+      {"--table fd --add 'id=6;f=0;d=0;dt=0000-00-00 00:00:00'", "the driver writes the zero date-time as NULL"},
+  };
+  ExpectEach(refused, 1);
+  EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM fd'").output.find("5\n(1 row)"), std::string::npos);
+}
+
+// A binary column's default goes into a new record as the bytes the server
+// holds, also bytes that are no text (the server's column list shows them
+// as text, one character a byte at best).
+TEST_F(HostSqlProgramTest, TableActionsAddBinaryDefaultsAsTheServerHoldsThem) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".bindef (id INT PRIMARY KEY, vb VARBINARY(8) DEFAULT 'AB', bi BINARY(3) DEFAULT 'Q', "
+                  L"bl BLOB DEFAULT 'Z', bx VARBINARY(4) DEFAULT x'FF00', ve VARBINARY(4) DEFAULT '')"));
+  const Outcome outcome = Program("--table bindef --add id=1 --add 'id=2;vb=0x00;bl=0x'");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(ClientRows("'SELECT id, HEX(vb), HEX(bi), HEX(bl), HEX(bx), ve IS NULL, LENGTH(ve) FROM bindef ORDER BY id'"),
+            (std::vector<std::vector<std::string>>{{"1", "4142", "510000", "5A", "FF00", "0", "0"},
+                                                   {"2", "00", "510000", "", "FF00", "0", "0"}}));
+}
+
+// Under a locale that is not UTF-8 (LC_ALL=C) the arguments are read and the
+// output written as UTF-8 all the same, aligned; an argument that is no
+// UTF-8 is refused, and nothing is written.
+TEST_F(HostSqlProgramTest, TableActionsReadAndWriteUtf8WhateverTheLocale) {
+  const Outcome outcome = Program("--table customer --browse id --find 'name=Bj\xc3\xb6rn' "
+                                  "--add 'name=Gr\xc3\xbc\xc3\x9f" "e;city=\xe5\x8c\x97'",
+                                  "C");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("id | name  | city\n---+-------+-------\n1  | Ana   | Lisboa\n2  | Bj\xc3\xb6rn | NULL\n"
+                                "3  | Chen  | \xe5\x8c\x97\xe4\xba\xac\n(3 rows)"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("id | name  | city\n---+-------+-----\n2  | Bj\xc3\xb6rn | NULL\n(1 row)\n"),
+            std::string::npos)
+      << outcome.output;
+  const Outcome refused = Program("--table customer --add 'name=Gr\xfc'", "C");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("is no UTF-8 text"), std::string::npos) << refused.output;
+  EXPECT_EQ(ClientRows("'SELECT HEX(name), HEX(city) FROM customer WHERE id > 3'"),
+            (std::vector<std::vector<std::string>>{{"4772C3BCC39F65", "E58C97"}}));
+}
+
+// An empty value is the empty text in an add and a modification alike,
+// except in a text memo (TEXT, SET) of a column that takes NULL, where both
+// write NULL, as the driver writes an empty memo of such a column.
+TEST_F(HostSqlProgramTest, AnEmptyValueIsOneThingInAnAddAndAModification) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".empties (id INT PRIMARY KEY, tx TEXT, st SET('a','b'), vc VARCHAR(5), tn TEXT NOT NULL, "
+                  L"sn SET('a','b') NOT NULL)"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".empties VALUES (2, 'x', 'a', 'v', 'y', 'b')"));
+  const Outcome outcome = Program("--table empties --add 'id=1;tx=;st=;vc=;tn=;sn=' --modify 'id=2;tx=;st=;vc=;tn=;sn='");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const std::vector<std::string> empty = {"1", "1", "0", "0", "0", "0", "0", "0"};
+  EXPECT_EQ(ClientRows("'SELECT tx IS NULL, st IS NULL, vc IS NULL, tn IS NULL, sn IS NULL, LENGTH(vc), LENGTH(tn), "
+                       "LENGTH(sn) FROM empties ORDER BY id'"),
+            (std::vector<std::vector<std::string>>{empty, empty}));
+}
+
+// A table name given with backquoted parts is quoted once, for --columns as
+// for --table; the one-statement check of --query reads a backslash as the
+// session does: under NO_BACKSLASH_ESCAPES it ends a string, and the
+// statement after it is seen and refused.
+TEST_F(HostSqlProgramTest, BackquotedNamesAndTheSessionsBackslashes) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".`a.b` (id INT PRIMARY KEY, v VARCHAR(5))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".`a.b` VALUES (1, 'x')"));
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".nb (id INT PRIMARY KEY)"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".nb VALUES (1)"));
+  const std::string name = AsciiNarrow(database.c_str());
+  const Outcome outcome =
+      Program("--columns '`" + name + "`.`a.b`' --columns '`a.b`' --table '`" + name + "`.`a.b`' --find id=1");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("v     | varchar(5)"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("(opened, 2 items)\n--- find id=1\nid | v\n---+--\n1  | x\n(1 row)"), std::string::npos)
+      << outcome.output;
+  const char* text = "\"SELECT 'a\\'; DELETE FROM nb; -- '\"";
+  ExpectEach({{(std::string("--query ") + text).c_str(), "\na'; DELETE FROM nb; -- \n(1 row)"}}, 0);
+  const std::string modes[] = {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"};
+  for (const std::string& mode : modes) {
+    const std::string actions = "--query \"SET SESSION sql_mode = '" + mode + "'\" --query " + text;
+    ExpectEach({{actions.c_str(), "a query runs one statement"}}, 1);
+  }
+  EXPECT_EQ(ClientRows("'SELECT COUNT(*) FROM nb'"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// A browse of an item the table lacks prints no table before its error; an
+// add fills a NOT NULL ENUM without a default with its first member, as the
+// server does, and is refused, naming the column, when it leaves out
+// another NOT NULL column without a default; a modification or a delete
+// that finds no record fails; \NULL writes and seeks the text NULL.
+TEST_F(HostSqlProgramTest, TableActionsLooseEnds) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".actor (actor_id SMALLINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, first_name VARCHAR(45) NOT NULL, "
+                  L"last_name VARCHAR(45) NOT NULL, rating ENUM('G','PG') NOT NULL, KEY (last_name))"));
+  const std::vector<Case> refused = {
+      {"--table actor --browse nosuch", "(opened, 4 items)\n--- browse nosuch\nthe table has no item nosuch\n"},
+      {"--table actor --add first_name=A",
+       "the add leaves out last_name, which is NOT NULL and has no default: give its value\n"},
+      {"--table customer --modify 'id=9;name=x'", "--- modify id=9;name=x\nno record has id=9\n"},
+      {"--table customer --delete id=9", "--- delete id=9\nno record has id=9\n"},
+      {"--table customer --delete 'name=\\NULL'", "no record has name=NULL\n"},
+  };
+  ExpectEach(refused, 1);
+  for (const Case& c : refused) {
+    const Outcome outcome = Program(c.actions);
+    EXPECT_EQ(outcome.output.find("(0 rows)"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("actor_id>"), std::string::npos) << outcome.output;
+  }
+  const Outcome outcome = Program(
+      "--table actor --add 'first_name=A;last_name=\\NULL' --find 'last_name=\\NULL' --find last_name=NULL "
+      "--add 'first_name=\\\\NULL;last_name=B;rating=PG'");
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("1        | A          | NULL      | G\n(1 row)\n--- find last_name=NULL\n"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("-------\n(0 rows)\n--- add"), std::string::npos) << outcome.output;
+  EXPECT_EQ(ClientRows("'SELECT actor_id, first_name, last_name, rating, last_name IS NULL FROM actor ORDER BY actor_id'"),
+            (std::vector<std::vector<std::string>>{{"1", "A", "NULL", "G", "0"}, {"2", "\\\\NULL", "B", "PG", "0"}}));
+}
+
+// A table of every column type reads alike through the table actions,
+// --query and the client, cell for cell; and the browse's cells of its row,
+// given to --add as a new record, are stored as the row holds them: the
+// client shows the two rows alike.
+TEST_F(HostSqlProgramTest, TableActionsQueriesAndTheClientAgreeOnEveryType) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".alltypes (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, i INT, "
+                  L"bi BIGINT, bu BIGINT UNSIGNED, f FLOAT, d DOUBLE, dc DECIMAL(10,3), b1 BIT(1), b12 BIT(12), "
+                  L"zf INT(6) ZEROFILL, dt DATE, dtm DATETIME(3), ts TIMESTAMP(2) NULL, tm TIME, y YEAR, ch CHAR(4), "
+                  L"vc VARCHAR(20), l VARCHAR(10) CHARACTER SET latin1, tx TEXT, bn BINARY(3), vb VARBINARY(6), "
+                  L"bl BLOB, e ENUM('x','y z'), st SET('p','q'))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".alltypes VALUES (1, -128, 255, -32768, -8388608, 2147483647, -9223372036854775808, "
+                  L"18446744073709551615, -1.5e-7, 2.5e100, -1234567.891, 1, 2730, 42, '2005-05-24', "
+                  L"'2005-05-24 22:53:30.125', '2038-01-19 03:14:07.99', '-12:34:56', 2155, 'ab', "
+                  L"'Bj\u00f6rn \u5317', 'caf\u00e9', 'memo', x'00FF10', x'C3A9', x'0102', 'y z', 'p,q')"));
+  const char* select = "'SELECT id, ti, tu, si, mi, i, bi, bu, f, d, dc, CONCAT(\"0x\", LPAD(HEX(b1), 2, \"0\")), "
+                       "CONCAT(\"0x\", LPAD(HEX(b12), 4, \"0\")), zf, dt, dtm, ts, tm, y, ch, vc, l, tx, "
+                       "CONCAT(\"0x\", HEX(bn)), CONCAT(\"0x\", HEX(vb)), CONCAT(\"0x\", HEX(bl)), e, st "
+                       "FROM alltypes ORDER BY id'";
+  const std::vector<std::string> browse = BrowsedAsQueried("alltypes", 3);
+  ASSERT_EQ(browse.size(), 3u);
+  const std::vector<std::string> cells = Cells(browse[2], " | ");
+  const std::vector<std::vector<std::string>> client = ClientRows(select);
+  ASSERT_EQ(client.size(), 1u);
+  EXPECT_EQ(cells, client[0]);
+  // The row written back under another id, each cell as the browse shows it.
+  const std::vector<std::string> header = Cells(browse[0], " | ");
+  ASSERT_EQ(header.size(), cells.size());
+  std::string assignments = "id=2";
+  for (size_t c = 1; c < cells.size(); ++c) assignments += ";" + header[c] + "=" + cells[c];
+  const Outcome written = Program("--table alltypes --add '" + assignments + "'");
+  ASSERT_EQ(written.status, 0) << written.output;
+  const std::vector<std::vector<std::string>> both = ClientRows(select);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(both[1].begin() + 1, both[1].end()),
+            std::vector<std::string>(both[0].begin() + 1, both[0].end()));
 }
 
 }  // namespace
