@@ -40,6 +40,35 @@ constexpr int kSiteUpdateNoRow = 12;
 // The debug message that introduces the record an UPDATE did not find.
 constexpr unsigned kMessageRecordAsText = 28591;
 
+// The probe's `size` bytes (1 to 16) copied, and compared: an integer
+// item's 4 or 8 as one word, without a call.
+[[gnu::always_inline]] inline void CopyProbe(uint8_t* to, const uint8_t* from, uint32_t size) {
+  if (size == 4) {
+    std::memcpy(to, from, 4);
+  } else if (size == 8) {
+    std::memcpy(to, from, 8);
+  } else {
+    for (uint32_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+}
+[[gnu::always_inline]] inline bool SameProbe(const uint8_t* a, const uint8_t* b, uint32_t size) {
+  if (size == 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x == y;
+  }
+  if (size == 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return x == y;
+  }
+  for (uint32_t i = 0; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 eGV_PARSEDIRECTION Swapped(eGV_PARSEDIRECTION direction) {
   switch (direction) {
     case GV_PARSE_FIRST: return GV_PARSE_LAST;
@@ -450,13 +479,15 @@ void CGVStatement::_FindProbe(const SGVFillStep* plan, int steps, const CGVZBRec
     int steps = 0;
     const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
     _FindProbe(plan, steps, from);
+    // The bytes kept of a waiting block were another plan's probe.
+    if (m_bStmtOriginalBlockPending) return false;
   }
   const CGVZBRecord* into = m_pclStmtOriginalRecord->pclGetGVZBRecord();
   if (m_nProbeSize == 0 || into->nGetBlockLength() != from->nGetBlockLength() ||
       into->nGetFlagFieldSize() != from->nGetFlagFieldSize())
     return false;
   const uint8_t* before = m_bStmtOriginalBlockPending ? m_abyProbe : into->pbyGetValues() + m_nProbeOffset;
-  return std::memcmp(from->pbyGetValues() + m_nProbeOffset, before, m_nProbeSize) != 0;
+  return !SameProbe(from->pbyGetValues() + m_nProbeOffset, before, m_nProbeSize);
 }
 
 // Inline in _bEndMove, on every one-row move.
@@ -469,7 +500,7 @@ void CGVStatement::_FindProbe(const SGVFillStep* plan, int steps, const CGVZBRec
   // A row the probe tells from the row before is not its duplicate: its
   // block waits on the result with its memos, its probe's bytes kept.
   if (_bProbeTellsApart(from)) {
-    std::memcpy(m_abyProbe, from->pbyGetValues() + m_nProbeOffset, m_nProbeSize);
+    CopyProbe(m_abyProbe, from->pbyGetValues() + m_nProbeOffset, m_nProbeSize);
     m_nDuplicateCount = 0;
     m_bStmtOriginalBlockPending = true;
     m_bStmtOriginalMemosPending = true;

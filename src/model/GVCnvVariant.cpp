@@ -432,6 +432,18 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
 size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
   size_t written = 0;
   for (size_t i = 0; i < n;) {
+    if (n - i >= 8) {
+      // Eight ASCII bytes, none of them NUL, as they are (never more
+      // written than read: they fit).
+      uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if (((word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull) == 0) {
+        std::memcpy(out + written, &word, sizeof word);
+        written += 8;
+        i += 8;
+        continue;
+      }
+    }
     uint32_t character = bytes[i];
     if (character < 0x80) {
       ++i;
