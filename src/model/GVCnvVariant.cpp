@@ -432,15 +432,18 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
 size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
   size_t written = 0;
   for (size_t i = 0; i < n;) {
-    if (n - i >= 8) {
-      // Eight ASCII bytes, none of them NUL, as they are (never more
-      // written than read: they fit).
-      uint64_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      if (((word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull) == 0) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n - i >= 8 && bytes[i] - 1u < 0x7Fu) {
+        // The ASCII bytes other than NUL among the next eight, as they are:
+        // the word is written whole (never more written than read, so it
+        // fits) and the bytes past them are written over next.
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const uint64_t other = (word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull;
+        const size_t count = other == 0 ? 8 : static_cast<size_t>(std::countr_zero(other) >> 3);
         std::memcpy(out + written, &word, sizeof word);
-        written += 8;
-        i += 8;
+        written += count;
+        i += count;
         continue;
       }
     }
