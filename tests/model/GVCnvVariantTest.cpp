@@ -643,9 +643,11 @@ TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
       {"wide Pascal buffer", 5, KSTYPE_PSTRW, 22, true},
       {"record's wide item", 3, KSTYPE_DSTRW, 22, true},
       {"caller's wide bytes", 4, KSTYPE_DSTRW, 22, true},
-      {"record's ANSI item", 3, KSTYPE_DSTRA, 22, false},
+      // An ANSI text in the host code page (1252) whose bytes fit.
+      {"record's ANSI item", 3, KSTYPE_DSTRA, 22, true},
       {"wide character buffer", 5, KSTYPE_CARW, 4, true},
-      {"ANSI buffer", 5, KSTYPE_DSTRA, 22, false},
+      {"ANSI buffer", 5, KSTYPE_DSTRA, 22, true},
+      {"ANSI character buffer", 5, KSTYPE_CARA, 4, false},
       {"integer buffer", 5, KSTYPE_I4, 4, false},
       {"date-time buffer", 5, KSTYPE_DATETIME, 8, false},
   };
@@ -705,7 +707,8 @@ TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
       EXPECT_EQ(UserError(), generalError);
       EXPECT_EQ(StateOf(straight), StateOf(general));
     }
-    // A target it may set takes the well-formed texts that fit.
+    // A target it may set takes the well-formed texts that fit (an ANSI
+    // one, the texts whose bytes fit).
     if (target.straight) {
       EXPECT_GT(taken, 0);
     } else {
