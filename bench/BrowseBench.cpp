@@ -3,9 +3,12 @@
 //
 // The table: 200,000 rows of an integer key, an integer with 1,000 rows a
 // value (a non-unique key), a VARCHAR, a DECIMAL, a DATETIME and a nullable
-// TEXT. OV_BROWSE_ROWS=n browses a table of n rows instead (browse_<n>),
-// e.g. 1000000 to see that the peak memory of a browse does not grow with
-// the table.
+// TEXT, its texts in the server's character set (utf8mb4 on the private
+// server). OV_BROWSE_ROWS=n browses a table of n rows instead
+// (browse_<n>), e.g. 1000000 to see that the peak memory of a browse does
+// not grow with the table. The same table with its texts in latin1
+// (browse_<n>_latin1) is browsed by the Latin1 cases (ByKeyForwardLatin1),
+// through the table only: its texts go to a code-page item.
 //
 // Table: the driver's IGVTable by its slots, as the host calls them: the
 // server's description (piGetTableDesc), the table (piGetTable), bZOuvre,
@@ -78,12 +81,13 @@ long RowCount() {
   const long rows = text != nullptr ? std::atol(text) : 0;
   return rows > 0 ? rows : 200000;
 }
-std::string TableName() {
+std::string TableName(bool latin1 = false) {
   const long rows = RowCount();
-  return rows == 200000 ? std::string("browse_200k") : "browse_" + std::to_string(rows);
+  const std::string name = rows == 200000 ? std::string("browse_200k") : "browse_" + std::to_string(rows);
+  return latin1 ? name + "_latin1" : name;
 }
-std::wstring WideTableName() {
-  const std::string name = TableName();
+std::wstring WideTableName(bool latin1 = false) {
+  const std::string name = TableName(latin1);
   return std::wstring(name.begin(), name.end());
 }
 std::string Columns() { return "SELECT `id`,`grp`,`name`,`amount`,`created`,`note` FROM `" + TableName() + "`"; }
@@ -100,16 +104,20 @@ class CBenchServer : public CBenchDriver {
  private:
   CBenchServer() : CBenchDriver("scripts/run-browse-bench.sh", L"ov_bench") {
     if (!bOpened()) return;
-    const std::wstring table = WideTableName();
-    m_bReady = bRun(L"CREATE TABLE IF NOT EXISTS " + table +
-                    L" (id INT PRIMARY KEY, grp INT NOT NULL, name "
-                    L"VARCHAR(60), amount DECIMAL(12,2), created DATETIME, note TEXT NULL, KEY (grp)) "
-                    L"ENGINE=InnoDB") &&
-               bRun(L"INSERT IGNORE INTO " + table +
-                    L" SELECT seq, seq % 1000, CONCAT('name \u00e9t\u00e9 ', seq), "
-                    L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, IF(seq % 3 = 0, NULL, "
-                    L"CONCAT('a note of some length for row ', seq)) FROM seq_1_to_" +
-                    std::to_wstring(RowCount()));
+    m_bReady = bMakeTable(WideTableName(), L"") && bMakeTable(WideTableName(true), L" CHARACTER SET latin1");
+  }
+
+  bool bMakeTable(const std::wstring& table, const wchar_t* characterSet) {
+    return bRun(L"CREATE TABLE IF NOT EXISTS " + table +
+                L" (id INT PRIMARY KEY, grp INT NOT NULL, name "
+                L"VARCHAR(60), amount DECIMAL(12,2), created DATETIME, note TEXT NULL, KEY (grp)) "
+                L"ENGINE=InnoDB" +
+                characterSet) &&
+           bRun(L"INSERT IGNORE INTO " + table +
+                L" SELECT seq, seq % 1000, CONCAT('name \u00e9t\u00e9 ', seq), "
+                L"seq * 1.25, '2020-01-01 00:00:00' + INTERVAL seq SECOND, IF(seq % 3 = 0, NULL, "
+                L"CONCAT('a note of some length for row ', seq)) FROM seq_1_to_" +
+                std::to_wstring(RowCount()));
   }
 };
 
@@ -119,10 +127,12 @@ bool Prepare(benchmark::State& state) {
   return server.bReady();
 }
 
-// A browse: along the key or the non-unique item, forward or backward.
+// A browse: along the key or the non-unique item, forward or backward, of
+// the table in the server's character set or in latin1.
 struct SBrowse {
   const wchar_t* item;
   bool backward;
+  bool latin1 = false;
 };
 
 constexpr eGV_PARSEDIRECTION kFirst = static_cast<eGV_PARSEDIRECTION>(0);
@@ -135,7 +145,8 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
   if (!Prepare(state)) return;
   CBenchServer& server = CBenchServer::Get();
   IGVDriver* driver = server.pclDriver();
-  IGVDataSourceDescription* description = driver->piGetTableDesc(WideTableName().c_str(), server.pclHost());
+  IGVDataSourceDescription* description =
+      driver->piGetTableDesc(WideTableName(browse.latin1).c_str(), server.pclHost());
   if (description == nullptr) {
     state.SkipWithError("no description");
     return;
@@ -292,6 +303,17 @@ OV_BROWSE_CASE(ByKeyForward, L"id", false);
 OV_BROWSE_CASE(ByKeyBackward, L"id", true);
 OV_BROWSE_CASE(ByGroupForward, L"grp", false);
 OV_BROWSE_CASE(ByGroupBackward, L"grp", true);
+
+#define OV_BROWSE_LATIN1_CASE(Name, Item, Backward)       \
+  void BM_##Name##Latin1_Table(benchmark::State& state) { \
+    BrowseTable(state, SBrowse{Item, Backward, true});    \
+  }                                                       \
+  BENCHMARK(BM_##Name##Latin1_Table)->Unit(benchmark::kMillisecond)->MinTime(MinTime())
+
+OV_BROWSE_LATIN1_CASE(ByKeyForward, L"id", false);
+OV_BROWSE_LATIN1_CASE(ByKeyBackward, L"id", true);
+OV_BROWSE_LATIN1_CASE(ByGroupForward, L"grp", false);
+OV_BROWSE_LATIN1_CASE(ByGroupBackward, L"grp", true);
 
 }  // namespace
 

@@ -13,8 +13,10 @@
 #
 # usage: scripts/profile-browse-bench.sh OUT_DIR [BROWSE...]
 #   BROWSE: ByKeyForward, ByKeyBackward (the default: both), ByGroupForward,
-#   ByGroupBackward: the table browse; with _Raw or _Odbc after it
-#   (ByKeyForward_Odbc) the raw reader or the ODBC peer of the same browse
+#   ByGroupBackward: the table browse; with Latin1 after it
+#   (ByKeyForwardLatin1) the table browse of the table whose texts are in
+#   latin1; with _Raw or _Odbc after it (ByKeyForward_Odbc) the raw reader or
+#   the ODBC peer of the same browse
 #   e.g. scripts/profile-browse-bench.sh /tmp/profile ByKeyForward ByKeyForward_Raw ByKeyForward_Odbc
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -66,6 +66,7 @@ class CGVRecordId;
 class CGVRecordValue;
 class CGVStatementSQL;
 class CGVTableCacheIndex;
+class CGVZBRecord;
 class CColumnList;
 struct SGVFillStep;
 class CSQLParserInfo;
@@ -441,13 +442,14 @@ class CGVStatement : public CInterf {
   // ---- Originals left to the result (GVStatementFetch.cpp) ----
   // A one-row move along the result (bFetchPlainStep) leaves most of the
   // row it reached out of the originals until someone needs them: the
-  // statement original record takes the row's state and block (the block
-  // serves the next move's duplicate count), the record's original its
-  // state (CGVRecord::LeaveOriginalRecord). Made on demand, the memos of
-  // both are read from the SQL result's current row, which is that row,
-  // and the record's original takes the statement original's block. The
-  // current record cannot serve: the host may write into it from the move
-  // on.
+  // statement original record takes the row's state, and its block when
+  // the next move's duplicate count needs it (the probe cannot tell the
+  // row from the row before), the record's original its state
+  // (CGVRecord::LeaveOriginalRecord). Made on demand, the memos of both,
+  // and a block that waits, are read from the SQL result's current row,
+  // which is that row, and the record's original takes the statement
+  // original's block. The current record cannot serve: the host may write
+  // into it from the move on.
   //
   // REQUIRES of every path that moves the SQL result's current row or
   // replaces, resets or releases the result: _MakeOriginals() first.
@@ -471,6 +473,19 @@ class CGVStatement : public CInterf {
   // slots as the fill reads them into the current record's; 0 (the error
   // on the statement) when one cannot be read.
   BOOL _bReadRowMemos(CGVRecordValue* target);
+  // The same, and the row's block into `target`'s as the fill writes it
+  // into the current record's: the fill plan's steps run again into the
+  // current record's block, which meanwhile keeps its own bytes (the
+  // host's, who may have written into it) in `target`'s; the two blocks
+  // then change contents. 0 when the row cannot be read (the error on the
+  // statement), the current record's block as it was.
+  BOOL _bReadRowBlockAndMemos(CGVRecordValue* target);
+  // The bytes of the row's block that tell it from the row before, found
+  // once a fill plan (see m_nProbeSize): whether the current record's
+  // block differs there from the statement original's row (its block, or
+  // the bytes kept of it while it waits).
+  bool _bProbeTellsApart(const CGVZBRecord* from);
+  void _FindProbe(const SGVFillStep* plan, int steps, const CGVZBRecord* current);
   // bSetStmtOriginalRecord's work for a one-row move whose memos wait.
   void _SetStmtOriginalLeavingMemos(int direction);
   // A one-row move that failed after the result left the row whose memos
@@ -589,6 +604,20 @@ class CGVStatement : public CInterf {
   CGVRecordValue* m_pclStmtOriginalRecord = nullptr;
   // The statement original record's memos wait for _MakeOriginals.
   bool m_bStmtOriginalMemosPending = false;
+  // Its block waits too (and its memos with it): a one-row move whose row
+  // the probe tells from the row before needs no copy of the row to count
+  // identical rows, and the copy is made when something reads it.
+  bool m_bStmtOriginalBlockPending = false;
+  // The probe: `m_nProbeSize` bytes (none: every move copies the block) at
+  // `m_nProbeOffset` of the value area, the first bytes of a unique item
+  // that the fill plan of stamp `m_nProbeStamp` writes into the block.
+  // Blocks that differ there are not identical (CGVZBRecord::bEquals);
+  // blocks alike there are compared whole. While the block waits,
+  // `m_abyProbe` holds those bytes of its row.
+  uint64_t m_nProbeStamp = 0;
+  uint32_t m_nProbeOffset = 0;
+  uint32_t m_nProbeSize = 0;
+  uint8_t m_abyProbe[16] = {};
   // The last execution's original record, held by nobody else: the next
   // execution's first row fills it in place of a new one.
   CGVRecordValue* m_pclSpareOriginalRecord = nullptr;

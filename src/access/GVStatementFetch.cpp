@@ -6,6 +6,8 @@
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/IGVItemDescription.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "access/GVDataAccess.h"
@@ -38,6 +40,35 @@ constexpr int kSiteRunWithoutKind = 5;
 constexpr int kSiteUpdateNoRow = 12;
 // The debug message that introduces the record an UPDATE did not find.
 constexpr unsigned kMessageRecordAsText = 28591;
+
+// The probe's `size` bytes (1 to 16) copied, and compared: an integer
+// item's 4 or 8 as one word, without a call.
+[[gnu::always_inline]] inline void CopyProbe(uint8_t* to, const uint8_t* from, uint32_t size) {
+  if (size == 4) {
+    std::memcpy(to, from, 4);
+  } else if (size == 8) {
+    std::memcpy(to, from, 8);
+  } else {
+    for (uint32_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+}
+[[gnu::always_inline]] inline bool SameProbe(const uint8_t* a, const uint8_t* b, uint32_t size) {
+  if (size == 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x == y;
+  }
+  if (size == 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return x == y;
+  }
+  for (uint32_t i = 0; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 eGV_PARSEDIRECTION Swapped(eGV_PARSEDIRECTION direction) {
   switch (direction) {
@@ -304,7 +335,11 @@ void CGVStatement::g_MakeRecordOriginal(void* statement) {
 
 void CGVStatement::_MakeOriginalsNow(bool forRecord, bool withMemos) {
   const bool forStatement = m_bStmtOriginalMemosPending && m_pclStmtOriginalRecord != nullptr;
+  // A block that waits is made with the memos (a row that cannot be read
+  // leaves it as it was, as it leaves them).
+  const bool block = m_bStmtOriginalBlockPending;
   m_bStmtOriginalMemosPending = false;
+  m_bStmtOriginalBlockPending = false;
   // The record no longer names this statement as its source: its accessor
   // answers at once.
   CGVRecordValue* original =
@@ -315,7 +350,16 @@ void CGVStatement::_MakeOriginalsNow(bool forRecord, bool withMemos) {
     if (original != nullptr && withMemos) _bReadRowMemos(original);
     return;
   }
-  const BOOL read = withMemos && _bReadRowMemos(m_pclStmtOriginalRecord);
+  // A row that cannot be read again leaves a waiting block the current
+  // record's as it stands: the row as read, and what the host wrote since.
+  if (block && !withMemos) {
+    const CGVRecordValue* current =
+        m_pclCurrentRecord != nullptr ? m_pclCurrentRecord->pclGetCurrentRecordValue() : nullptr;
+    if (current != nullptr && current->pclGetGVZBRecord() != nullptr)
+      m_pclStmtOriginalRecord->bCopyGVZBRecord(current->pclGetGVZBRecord());
+  }
+  const BOOL read = withMemos && (block ? _bReadRowBlockAndMemos(m_pclStmtOriginalRecord)
+                                        : _bReadRowMemos(m_pclStmtOriginalRecord));
   if (original == nullptr) return;
   // The row's block is the statement original's, copied at the move; the
   // memo set is shared, as the copies of a move share it
@@ -353,18 +397,129 @@ BOOL CGVStatement::_bReadRowMemos(CGVRecordValue* target) {
   return g_bKeepServerTexts(m_pclCurrentRecord, sql, target);
 }
 
+BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
+  CGVStatementSQL* sql = m_pclStatementSQL;
+  if (m_pclCurrentRecord == nullptr || sql == nullptr || sql->bNoCurrentRow()) return FALSE;
+  int steps = 0;
+  const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
+  CGVRecordValue* currentValue = m_pclCurrentRecord->pclGetCurrentRecordValue();
+  CGVZBRecord* current = currentValue != nullptr ? currentValue->pclGetGVZBRecord() : nullptr;
+  CGVZBRecord* into = target->pclGetGVZBRecord();
+  if (plan == nullptr || current == nullptr || into == nullptr || !into->Copy(current)) return FALSE;
+  // A plan that does not write into the current record's block only
+  // (_FindProbe) leaves the target the current record's bytes as they
+  // stand, and its memos read.
+  if (m_pclCurrentRecord->nGetFillPlanStamp() != m_nProbeStamp) _FindProbe(plan, steps, current);
+  if (m_nProbeSize == 0) return _bReadRowMemos(target);
+  const CGVRefArray<CGVColumn>* memos = m_pclCurrentRecord->pclGetTabColumnMemo();
+  BOOL read = TRUE;
+  for (int i = 0; i < steps && read; ++i) {
+    const SGVFillStep& step = plan[i];
+    if (!step.memo) {
+      read = _bFillStep(step);
+      continue;
+    }
+    // A memo into the target's slot (_bReadRowMemos), its state into the
+    // block as the fill's end of step sets it.
+    int slot = 0;
+    while (slot < memos->nGetNbElement() && memos->tGetAt(slot) != step.column) ++slot;
+    if (slot == memos->nGetNbElement()) continue;
+    CGVConvertVariant* value = target->pclGetMemoValueToWrite(slot, step.column->CGVColumn::pclGetGVValue());
+    if (value == nullptr) {
+      read = FALSE;
+      break;
+    }
+    g_MakeMemoValueReady(step, value);
+    if (step.index < 0 || !sql->bGetValue(value, static_cast<unsigned int>(step.index), 0)) {
+      value->SetNull();
+      _CopySQLError();
+      read = FALSE;
+      break;
+    }
+    if (step.flagged) CGVZBRecord::g_SetDefinedAt(step.place, !value->bIsNull());
+  }
+  // The row's block to the target, the current record's own bytes back.
+  uint8_t* row = current->pbyGetNullValuesFlags();
+  std::swap_ranges(row, row + current->nGetBlockLength(), into->pbyGetNullValuesFlags());
+  return read;
+}
+
+void CGVStatement::_FindProbe(const SGVFillStep* plan, int steps, const CGVZBRecord* current) {
+  m_nProbeStamp = m_pclCurrentRecord->nGetFillPlanStamp();
+  m_nProbeSize = 0;
+  if (plan == nullptr || current == nullptr || current->pbyGetValues() == nullptr) return;
+  const uint8_t* values = current->pbyGetValues();
+  const uint8_t* end = values + current->nGetValuesSize();
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  for (int i = 0; i < steps; ++i) {
+    const SGVFillStep& step = plan[i];
+    // Every step the driver's own, every value other than a memo's in the
+    // current record's block: running the plan again writes there only.
+    if (!step.own) return;
+    if (step.memo) continue;
+    CGVConvertVariant* value = step.column->CGVColumn::pclGetGVValue();
+    if (value == nullptr || value->eGetVarType() != GV_VARTYPE_ZBRECORD) return;
+    const uint8_t* bytes = value->pbyGetBuffer();
+    const unsigned long length = value->nGetBufferSize();
+    if (bytes == nullptr || bytes < values || length == 0 || length > static_cast<unsigned long>(end - bytes))
+      return;
+    IGVItemDescription* item = step.column->piGetItemNoRef();
+    if (size == 0 && item != nullptr && item->bUnique() && !step.column->bIsComposedKey()) {
+      offset = static_cast<uint32_t>(bytes - values);
+      size = static_cast<uint32_t>(std::min<unsigned long>(length, sizeof m_abyProbe));
+    }
+  }
+  m_nProbeOffset = offset;
+  m_nProbeSize = size;
+}
+
+// Inline in _SetStmtOriginalLeavingMemos, on every one-row move.
+[[gnu::always_inline]] inline bool CGVStatement::_bProbeTellsApart(const CGVZBRecord* from) {
+  if (m_pclCurrentRecord->nGetFillPlanStamp() != m_nProbeStamp) {
+    int steps = 0;
+    const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
+    _FindProbe(plan, steps, from);
+    // The bytes kept of a waiting block were another plan's probe.
+    if (m_bStmtOriginalBlockPending) return false;
+  }
+  const CGVZBRecord* into = m_pclStmtOriginalRecord->pclGetGVZBRecord();
+  if (m_nProbeSize == 0 || into->nGetBlockLength() != from->nGetBlockLength() ||
+      into->nGetFlagFieldSize() != from->nGetFlagFieldSize())
+    return false;
+  const uint8_t* before = m_bStmtOriginalBlockPending ? m_abyProbe : into->pbyGetValues() + m_nProbeOffset;
+  return !SameProbe(from->pbyGetValues() + m_nProbeOffset, before, m_nProbeSize);
+}
+
 // Inline in _bEndMove, on every one-row move.
 [[gnu::always_inline]] inline void CGVStatement::_SetStmtOriginalLeavingMemos(int direction) {
   const CGVRecordValue* current = m_pclCurrentRecord->pclGetCurrentRecordValue();
   CGVZBRecord* into = m_pclStmtOriginalRecord->pclGetGVZBRecord();
   const CGVZBRecord* from = current->pclGetGVZBRecord();
-  // The state and the block (bCopyRecordValue's, in place), the block
-  // compared first. The duplicate count compares the records without
-  // their memos (bEquals(value, 0)): the statement original's block,
-  // copied at every move, is the row before's block, as a whole copy
-  // leaves it, so the count is the one the whole copy gives.
   const bool step = direction == GV_PARSE_NEXT || direction == GV_PARSE_PREVIOUS;
   m_pclStmtOriginalRecord->SetState(current->eGetState());
+  // A row the probe tells from the row before is not its duplicate: its
+  // block waits on the result with its memos, its probe's bytes kept.
+  if (_bProbeTellsApart(from)) {
+    CopyProbe(m_abyProbe, from->pbyGetValues() + m_nProbeOffset, m_nProbeSize);
+    m_nDuplicateCount = 0;
+    m_bStmtOriginalBlockPending = true;
+    m_bStmtOriginalMemosPending = true;
+    m_pclCurrentRecord->SetDuplicateCount(0);
+    return;
+  }
+  // Rows alike there are compared whole: a block of the row before that
+  // waits is made first, from that row (the one the move left, then the
+  // result stands again on the row reached).
+  if (m_bStmtOriginalBlockPending) {
+    const int64_t at = m_pclStatementSQL->llGetCurrentRow();
+    _MakeOriginalsAtRow(direction == GV_PARSE_NEXT ? at - 1 : at + 1, true);
+  }
+  // Then the block (bCopyRecordValue's, in place), compared first. The
+  // duplicate count compares the records without their memos
+  // (bEquals(value, 0)): the statement original's block is the row
+  // before's block, as a whole copy leaves it, so the count is the one the
+  // whole copy gives.
   bool same = false;
   const BOOL copied = into->CopyComparing(from, step, &same);
   if (direction == GV_PARSE_FIRST || direction == GV_PARSE_LAST) {

@@ -1,6 +1,7 @@
 #include "model/GVCnvVariant.h"
 
 #include <ov/IGVItemDescription.h>
+#include <ov/Windows1252.h>
 
 #include <algorithm>
 #include <bit>
@@ -421,6 +422,49 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
     }
   }
   return Utf8IntoUtf16Decoded(bytes, n, out, capacity);
+}
+
+// The server's UTF-8 written in one pass at `out` in code page 1252, the
+// bytes UTF8ToMultiByte gives for it (the library's decoding, '?' for a
+// character the code page lacks), up to a NUL as the C text they make:
+// the number of bytes. Every character takes one byte, so `out` needs room
+// for `n` bytes at most.
+size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+  size_t written = 0;
+  for (size_t i = 0; i < n;) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n - i >= 8 && bytes[i] - 1u < 0x7Fu) {
+        // The ASCII bytes other than NUL among the next eight, as they are:
+        // the word is written whole (never more written than read, so it
+        // fits) and the bytes past them are written over next.
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const uint64_t other = (word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull;
+        const size_t count = other == 0 ? 8 : static_cast<size_t>(std::countr_zero(other) >> 3);
+        std::memcpy(out + written, &word, sizeof word);
+        written += count;
+        i += count;
+        continue;
+      }
+    }
+    uint32_t character = bytes[i];
+    if (character < 0x80) {
+      ++i;
+    } else if (character - 0xC2u <= 0xDFu - 0xC2u && n - i >= 2 && utf8::IsContinuation(bytes[i + 1])) {
+      // Two bytes, always well formed: Latin-1 and the letters beyond it.
+      character = ((character & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu);
+      i += 2;
+    } else {
+      const utf8::Step step = utf8::Decode(bytes + i, n - i, utf8::Rule::Lenient);
+      character = step.codePoint;
+      i += step.length;
+    }
+    if (character == 0) break;
+    uint8_t byte = '?';
+    if (!ov::UnicodeToWindows1252(character, byte)) byte = '?';
+    out[written++] = byte;
+  }
+  return written;
 }
 
 // The largest buffer kept aside as room for the next text, in characters.
@@ -853,8 +897,25 @@ bool CGVConvertVariant::_bPutCountedBytes(const void* bytes, unsigned long n) {
   return true;
 }
 
+// Straight into the buffer of an ANSI text in code page 1252, in one pass,
+// when every character of the text fits before the terminator (each takes
+// one byte, at most as many as the text's UTF-8): the bytes, then zeros to
+// the buffer's end. Any other code page, or a text that may not fit,
+// goes through the converter, which measures it first.
+[[gnu::always_inline]] inline bool CGVConvertVariant::_bPutUtf8InCodePage(const char* text, unsigned long n,
+                                                                          unsigned int hostCodePage) {
+  if (hostCodePage != 1252 || nGetKSType() == KSTYPE_CARA || m_nBufferSize == 0 || n > m_nBufferSize - 1)
+    return false;
+  const size_t used = Utf8IntoCp1252(reinterpret_cast<const unsigned char*>(text), n, m_pbyBuffer);
+  std::memset(m_pbyBuffer + used, 0, m_nBufferSize - used);
+  m_nUsedSize = used;
+  _ClearFlags();
+  return true;
+}
+
 int CGVConvertVariant::nPutUtf8Text(const char* text, unsigned long n) {
-  // bSetValueDB's way to _bSetValue, where it ends in one of the two above.
+  // bSetValueDB's way to _bSetValue, where it ends in one of the three
+  // above.
   if (m_nDBState == 0 || text == nullptr || n == 0 || n > 0x7FFFFFF0ul) return -1;
   const unsigned short type = nGetKSType();
   const int count = static_cast<int>(n);
@@ -862,8 +923,12 @@ int CGVConvertVariant::nPutUtf8Text(const char* text, unsigned long n) {
   // The text types bSetValueDB hands to _bSetValue, and of them the ones
   // _bSetValue writes as UTF-16.
   const bool setter = (type >= 16 && type <= 23) || type == KSTYPE_CARW || type == KSTYPE_PSTRW || type == 134;
-  const bool wide = setter && !g_bIsAnsiTextType(type);
-  return wide && _bHoldsBuffer() && m_pbyBuffer != nullptr && _bPutUtf8InBuffer(text, count) ? 1 : -1;
+  if (!setter || !_bHoldsBuffer() || m_pbyBuffer == nullptr) return -1;
+  if (g_bIsAnsiTextType(type)) {
+    const unsigned hostCodePage = _nGetHostCodePage();
+    return hostCodePage != 65001 && _bPutUtf8InCodePage(text, n, hostCodePage) ? 1 : -1;
+  }
+  return _bPutUtf8InBuffer(text, count) ? 1 : -1;
 }
 
 BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned int codePage, bool whole) {
@@ -917,6 +982,7 @@ BOOL CGVConvertVariant::_bSetValue(const char* text, unsigned long n, unsigned i
     return TRUE;
   }
   if (ansi) {
+    if (utf8Case && _bPutUtf8InCodePage(text, n, hostCodePage)) return TRUE;
     if (utf8Case) {
       // Converted aside, so that a text that cannot be converted leaves the
       // buffer as it was; one byte stays for the terminator (one character

@@ -159,10 +159,11 @@ class CGVConvertVariant : public CGVVariant {
   // The server's UTF-8 text of `n` bytes of a column read as text: what
   // bSetValueDB(text, n, 65001) gives where it takes the text without the
   // code page's converter (a value of host type 16 that holds its own text,
-  // or a buffer of a wide text type, whose database side is ready; a
-  // well-formed text that fits): 1 when set; -1, the value as it was, where
-  // bSetValueDB must decide (another kind, type or state, NULL or an empty
-  // text, a text that is not well formed or does not fit).
+  // a buffer of a wide text type, whose database side is ready, with a
+  // well-formed text that fits; a buffer of an ANSI text in code page 1252
+  // with room for `n` bytes): 1 when set; -1, the value as it was, where
+  // bSetValueDB must decide (another kind, type, code page or state, NULL
+  // or an empty text, a text that is not well formed or may not fit).
   int nPutUtf8Text(const char* text, unsigned long n);
   // A decimal number's text [-]digits[.digits] into a value of host type 13
   // or 10 (own value or buffer) without a host text or a cast
@@ -307,12 +308,16 @@ class CGVConvertVariant : public CGVVariant {
   // the count), zeros to the end. False, with nothing stored, for a buffer
   // of less than the count's two bytes.
   bool _bPutCountedBytes(const void* bytes, unsigned long n);
-  // _bSetValue's two ways for the server's UTF-8 (`count` bytes, at least
-  // 1) into a wide text: into the text the value holds (host type 16, kind
-  // 1), into the buffer's UTF-16 units. True when set; false, the value as
-  // it was, for a text that is not well formed or does not fit.
+  // _bSetValue's ways for the server's UTF-8 (`count` or `n` bytes, at
+  // least 1) that need no converter: into the text the value holds (host
+  // type 16, kind 1), into the buffer's UTF-16 units, into the buffer of an
+  // ANSI text in the host code page (1252 only: one pass, one byte a
+  // character). True when set; false, the value as it was, for a text that
+  // is not well formed or does not fit (or, for the last, another code
+  // page): the converter then decides.
   bool _bPutUtf8InHeldText(const char* text, int count);
   bool _bPutUtf8InBuffer(const char* text, int count);
+  bool _bPutUtf8InCodePage(const char* text, unsigned long n, unsigned int hostCodePage);
   // nSetDecimalText for host type 10: the amount counted from the digits;
   // for any other type: a host decimal from its digit form.
   int _nSetMoneyText(const char* text, unsigned long n);

@@ -1386,6 +1386,9 @@ TEST_F(GVDataAccessBrowseTest, OriginalsMadeOnDemandAfterOneRowMovesAreTheRowsAs
   // No primary key: a write finds its row by every value read. Runs of
   // identical rows, of rows whose memo alone differs, and of NULLs.
   Exec(L"CREATE TABLE dupes (grp INT, v INT, note TEXT NULL, KEY (grp))");
+  // A unique item that is NULL in runs of identical rows: rows that its
+  // bytes tell apart, and rows alike there that are compared whole.
+  Exec(L"CREATE TABLE nullkeys (u INT NULL UNIQUE, grp INT, note TEXT NULL, KEY (grp))");
   auto fill = [&](const std::wstring& table) {
     Exec(L"DELETE FROM " + table);
     if (table == L"many") return FillMany();
@@ -1393,6 +1396,11 @@ TEST_F(GVDataAccessBrowseTest, OriginalsMadeOnDemandAfterOneRowMovesAreTheRowsAs
       return Exec(
           L"INSERT INTO dupes VALUES (1,1,'a'),(1,1,'a'),(1,1,'b'),(1,1,NULL),(1,1,'b'),(NULL,NULL,'x'),"
           L"(NULL,NULL,'x'),(NULL,2,NULL),(2,1,''),(2,1,'c'),(2,1,'c'),(3,3,'d'),(3,3,'d'),(3,3,'d')");
+    }
+    if (table == L"nullkeys") {
+      return Exec(
+          L"INSERT INTO nullkeys VALUES (NULL,1,'a'),(NULL,1,'a'),(NULL,1,'b'),(5,1,'a'),(NULL,1,'a'),"
+          L"(NULL,1,'a'),(6,2,NULL),(NULL,2,NULL),(NULL,2,NULL),(7,2,'c'),(NULL,2,'c'),(8,3,'d')");
     }
     FillNotes();
   };
@@ -1436,6 +1444,8 @@ TEST_F(GVDataAccessBrowseTest, OriginalsMadeOnDemandAfterOneRowMovesAreTheRowsAs
       {L"dupes", L"5", false, L"grp", "F n1 h M n2 h M n1 D n3 h M p2 O n2 h M L p3 h D F n3 O", {}, {}},
       {L"dupes", L"4", true, L"grp", "L p2 h M p1 h D n1 O p4 h M n2 R O", {}, {}},
       {L"many", L"7", false, L"grp", "f F n3 h M n2 h D n4 O p1 h M n8 h M O", {}, {}},
+      {L"nullkeys", L"4", false, L"grp", "F n1 O n1 h M n2 S n1 p2 h M B O n3 h M p4 O n5 h D p1 O", {}, {}},
+      {L"nullkeys", L"5", true, L"grp", "L p2 h M p1 O n2 S p3 h D B n1 h M p6 O", {}, {}},
       {L"many", L"20", false, L"id", "F n3 h M n1 p2 h D n30 h M O", {}, {}},
   };
   for (const auto& c : cases) {

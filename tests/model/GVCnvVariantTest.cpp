@@ -18,6 +18,7 @@
 #include "model/GVItemDescription.h"
 #include "model/GVRecordMemo.h"
 #include "model/ValueFixture.h"
+#include "runtime/STR.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
@@ -332,6 +333,60 @@ TEST_F(ConvertVariantTest, ServerUtf8InAWideBufferHasTheConvertersUnits) {
   EXPECT_EQ(TextOf(own), L"after \u00e9");
 }
 
+// The server's UTF-8 goes into an ANSI buffer of code page 1252 as the bytes
+// the converter gives, up to a NUL, whichever way the value takes (a text
+// no longer in UTF-8 than the buffer's room, or one that must be measured):
+// letters of the code page, characters it lacks ('?'), malformed sequences,
+// texts that fill the buffer exactly; a text whose characters overflow it
+// is refused (user error 760106), the buffer as it was.
+TEST_F(ConvertVariantTest, ServerUtf8InACodePageBufferHasTheConvertersBytes) {
+  // The host code page: the process's, 1252 without one.
+  ASSERT_TRUE(STR_nGetCurrentCodePage() == 0 || STR_nGetCurrentCodePage() == 1252);
+  const std::vector<std::string> texts = {"plain",
+                                          "name \xC3\xA9t\xC3\xA9 42",
+                                          "\xE2\x82\xAC \xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D \xC5\x92",
+                                          "\xC2\x81\xC2\xA0\xC3\xBF",
+                                          "\xE5\x8C\x97\xE4\xBA\xAC",
+                                          "a\xF0\x9F\x98\x80"
+                                          "b",
+                                          std::string("nul\0inside", 10),
+                                          "bad \x80 byte",
+                                          "\xC0\x80",
+                                          "\xED\xA0\x80",
+                                          "\xF8\x88\x80\x80\x80",
+                                          "cut \xE2\x82",
+                                          "\xC3",
+                                          "01234",
+                                          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+                                          "abcdefghijklmnopqrst"};
+  for (const unsigned long size : {1ul, 2ul, 6ul, 11ul, 21ul}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", text of " + std::to_string(text.size()) + " bytes");
+      std::vector<char> converted(text.size() + 1, 0);
+      UTF8ToMultiByte(1252, text.data(), static_cast<int>(text.size()), converted.data(),
+                      static_cast<int>(converted.size()), 0, nullptr, nullptr);
+      const size_t length = std::strlen(converted.data());
+      CGVConvertVariant* value = Buffer(KSTYPE_DSTRA, size);
+      ASSERT_TRUE(value->bSetValue("x", CGVConvertVariant::kToTerminator));
+      const std::vector<unsigned char> before(value->pbyGetBuffer(), value->pbyGetBuffer() + size);
+      const BOOL set = value->bSetValueDB(text.data(), text.size(), 65001);
+      const std::vector<unsigned char> after(value->pbyGetBuffer(), value->pbyGetBuffer() + size);
+      if (length > size - 1) {
+        EXPECT_FALSE(set);
+        EXPECT_EQ(UserError(), kUserErrorValueLongerThanItem) << Report();
+        EXPECT_EQ(after, before);
+        ClearErrors();
+        continue;
+      }
+      ASSERT_TRUE(set) << Report();
+      std::vector<unsigned char> expected(size, 0);
+      std::memcpy(expected.data(), converted.data(), length);
+      EXPECT_EQ(after, expected);
+      EXPECT_EQ(value->nGetUsedSize(), length);
+    }
+  }
+}
+
 // What a host value shows: its type word, and for a wide text its
 // characters and its text's flags word.
 struct SShown {
@@ -590,9 +645,11 @@ TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
       {"wide Pascal buffer", 5, KSTYPE_PSTRW, 22, true},
       {"record's wide item", 3, KSTYPE_DSTRW, 22, true},
       {"caller's wide bytes", 4, KSTYPE_DSTRW, 22, true},
-      {"record's ANSI item", 3, KSTYPE_DSTRA, 22, false},
+      // An ANSI text in the host code page (1252) whose bytes fit.
+      {"record's ANSI item", 3, KSTYPE_DSTRA, 22, true},
       {"wide character buffer", 5, KSTYPE_CARW, 4, true},
-      {"ANSI buffer", 5, KSTYPE_DSTRA, 22, false},
+      {"ANSI buffer", 5, KSTYPE_DSTRA, 22, true},
+      {"ANSI character buffer", 5, KSTYPE_CARA, 4, false},
       {"integer buffer", 5, KSTYPE_I4, 4, false},
       {"date-time buffer", 5, KSTYPE_DATETIME, 8, false},
   };
@@ -652,7 +709,8 @@ TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
       EXPECT_EQ(UserError(), generalError);
       EXPECT_EQ(StateOf(straight), StateOf(general));
     }
-    // A target it may set takes the well-formed texts that fit.
+    // A target it may set takes the well-formed texts that fit (an ANSI
+    // one, the texts whose bytes fit).
     if (target.straight) {
       EXPECT_GT(taken, 0);
     } else {
