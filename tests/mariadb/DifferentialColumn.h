@@ -175,9 +175,9 @@ inline std::string BeginsCondition(Kind kind, const std::string& column, const s
 }
 
 // The column's term in the ORDER BY of the key's order: ENUM and SET keys
-// browse in the order of their text.
-inline std::string OrderTerm(Kind kind, const std::string& column) {
-  return kind == Kind::kEnum || kind == Kind::kSet ? "CONCAT(" + column + ")" : column;
+// browse in the order of their members (`byMember`) or of their text.
+inline std::string OrderTerm(Kind kind, const std::string& column, bool byMember) {
+  return !byMember && (kind == Kind::kEnum || kind == Kind::kSet) ? "CONCAT(" + column + ")" : column;
 }
 
 // Whether the host's value `got` of an item of `type` is the server's

@@ -25,6 +25,7 @@ struct Search {
   std::set<int> matches;  // the ids the server matches
   bool stop = false;      // the browse ends after the matches
   bool certain = true;    // no re-positioning since: the found state is the match
+  bool forward = true;    // placed at its first match (or its last)
 };
 
 // A saved position: the row and the key it was saved along, and the
@@ -91,20 +92,32 @@ class Model {
     return search->second.certain ? Found::kMustNot : Found::kEither;
   }
 
-  // A search along `key` placed at its first (or last) match; outside
-  // when nothing matches.
-  void StartSearch(int key, std::vector<int> rows, std::set<int> matches, bool forward, bool stop) {
+  // A search along `key` placed at its first (or last) match. When
+  // nothing matches, the browse goes on past where the matches would be:
+  // at the first row after the value (`after`: the rows the server puts
+  // after it), or the last row before it; outside when it stops after the
+  // matches.
+  void StartSearch(int key, std::vector<int> rows, std::set<int> matches, const std::set<int>& after, bool forward,
+                   bool stop) {
     size_t index = rows.size();
-    if (!matches.empty()) {
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (matches.count(rows[i]) != 0) {
-          index = i;
-          if (forward) break;
-        }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const bool at = matches.empty() ? (forward ? after.count(rows[i]) != 0 : after.count(rows[i]) == 0)
+                                      : matches.count(rows[i]) != 0;
+      if (at) {
+        index = i;
+        if (forward) break;
       }
     }
+    if (matches.empty() && stop) index = rows.size();
     Place(key, std::move(rows), index);
-    m_searches[key] = Search{std::move(matches), stop, true};
+    m_searches[key] = Search{std::move(matches), stop, true, forward};
+  }
+  // The direction of the search in force along the current key, when it
+  // has not been re-positioned: 1 forward, -1 backward, 0 none.
+  int SearchDirection() const {
+    const auto search = m_searches.find(m_key);
+    if (search == m_searches.end() || !search->second.certain) return 0;
+    return search->second.forward ? 1 : -1;
   }
   // A plain read from the first or last row along `key` ends its search.
   void EndSearch(int key) { m_searches.erase(key); }

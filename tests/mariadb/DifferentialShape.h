@@ -11,6 +11,7 @@
 // switched on (kFixed), the long run takes every shape.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,18 @@ enum Waits : unsigned {
   // A search re-positioned (key change, restored position, re-read) leaves
   // a state the next move reads correctly.
   kNeedsSearchStateAcrossMoves = 1u << 2,
-  // A search stepped back past its last match finds by the server's rule.
-  kNeedsFoundBothWays = 1u << 3,
   // Binary keys: exact is the same bytes, generic the leading bytes.
   kNeedsBinaryKeys = 1u << 4,
-  // An ENUM or SET column described as a fixed text item keeps its order.
+  // ENUM and SET keys order by member, known from the column's declared
+  // type (also when the host describes the column as a fixed text item);
+  // before, they browse in the order of their text.
   kNeedsOrderFromDeclaredType = 1u << 5,
   // Values finer than their item (DATETIME(6)) read at the item's
   // precision, with bounds and write conditions on the server's value.
   kNeedsFinerValuesRead = 1u << 6,
+  // A search turned back (a move against its direction) finds by the
+  // server's rule.
+  kNeedsFoundTurningBack = 1u << 3,
 };
 
 // What the fixed-seed run takes: the faults fixed so far. The integrator
@@ -58,6 +62,7 @@ struct Shape {
   int rows;  // rows generated (fewer for a unique key: duplicates dropped)
 
   bool Composite() const { return parts.size() > 1; }
+  friend void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.label; }
   // The key's browse item.
   std::wstring KeyItem() const { return Composite() ? L"kx" : L"a"; }
 };

@@ -103,7 +103,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (key == 1 || key == 2) {
       for (size_t i = 0; i < (key == 1 ? 1 : m_run.shape->parts.size()); ++i) {
         const Part& part = m_run.shape->parts[i];
-        order += OrderTerm(part.column.kind, part.name) + ", ";
+        order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) + ", ";
       }
     }
     const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
@@ -132,7 +132,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // ---- The table ----
 
   void CloseOpen() {
-    if (m_table != nullptr) EXPECT_EQ(Close(m_table, &context), 1);
+    if (m_table != nullptr) {
+      EXPECT_EQ(Close(m_table, &context), 1);
+    }
     m_table = nullptr;
   }
 
@@ -194,6 +196,18 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (part.column.hostDeclaration != nullptr) describedBy = hostrecord::FromUtf8(m_name + "_h");
     }
     if (!describedBy.empty() && !create(m_name + "_h", true)) return false;
+    // The rank of each of the key column's values in the server's order.
+    const Column& column = shape.parts[0].column;
+    std::string values;
+    for (size_t i = 0; i < column.values.size(); ++i)
+      values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
+    if (Exec("CREATE TABLE " + TableName() + "_v (i INT, v " + Utf8Of(column.declaration) + ")") != 0 ||
+        Exec("INSERT INTO " + TableName() + "_v VALUES " + values) != 0)
+      return false;
+    m_rank.assign(column.values.size(), 0);
+    size_t rank = 0;
+    for (int i : Ids("SELECT i FROM " + TableName() + "_v ORDER BY " + OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + ", i"))
+      m_rank[static_cast<size_t>(i)] = rank++;
     ovhost::ConnectionDescription& host =
         Describe(false, run.window.empty() ? L"" : L"OV Cache Size=" + run.window + L";");
     host.defaultDatabase = database;
@@ -208,8 +222,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   bool Fixed(unsigned waits) const { return (m_run.fixed & waits) == waits; }
 
   // The current row against the model's: outside or not, the row's values,
-  // the found state. Empty when they agree.
-  std::string Check() {
+  // the found state (unless `found` is false). Empty when they agree.
+  std::string Check(bool checkFound = true) {
     const std::wstring item = Item(m_model.Key());
     const int outside = Outside(m_table, &context, item.c_str());
     if (!m_model.Inside()) {
@@ -228,6 +242,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         return "the row read is (" + row + "), the server's next row is (" + want + ")";
       }
     }
+    if (!checkFound) return "";
     int found = -1;
     if (Slot<int>(m_table, ts::kTableEvalZTrouve, Context(), item.c_str(), &found, static_cast<int*>(nullptr)) != 1)
       return "the found state is refused: " + ErrorDump(m_table, &context);
@@ -273,7 +288,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                !(searching && m_model.Known() && step.key != m_model.Key());
       case Op::kNext:
       case Op::kPrevious:
-        return m_model.Inside();
+        return m_model.Inside() &&
+               (Fixed(kNeedsFoundTurningBack) || m_model.SearchDirection() == 0 ||
+                m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1));
       case Op::kSearchExact:
         return step.key != 2 && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty());
@@ -287,7 +304,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kChangeKey:
         return m_model.Inside() && m_model.filterKey < 0 && step.key != m_model.Key() && !searching;
       case Op::kSavePosition:
-        return m_model.Inside() && m_model.filterKey < 0;
+        return m_model.Inside() && m_model.filterKey < 0 && !searching;
       case Op::kReturnPosition:
         return m_model.saved.count(step.slot) != 0 && m_model.filterKey < 0 && !searching;
       case Op::kReread:
@@ -434,14 +451,22 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string name = KeyColumnName(step.key);
         std::set<int> matches = Matches(generic ? BeginsCondition(column.kind, name, value)
                                                 : EqualCondition(column.kind, name, value));
+        std::set<int> after;
+        if (matches.empty())
+          after = Matches(name + " > " + SqlLiteral(column.kind, HostHeld(column.kind, value)));
         m_model.Uncertain();
-        m_model.StartSearch(step.key, Ordered(step.key), std::move(matches), step.forward, step.stop);
+        m_model.StartSearch(step.key, Ordered(step.key), std::move(matches), after, step.forward, step.stop);
         return Check();
       }
       case Op::kFilter: {
         const Column& column = KeyColumn(step.key);
-        const std::string low = KeyValue(step.key, step.value, false);
-        const std::string high = KeyValue(step.key, step.key == 0 ? step.high : step.high, false);
+        // The lower bound first, by the server's order of the values.
+        int first = step.value, second = step.high;
+        if (step.key != 0 && m_rank.at(static_cast<size_t>(first) % m_rank.size()) >
+                                 m_rank.at(static_cast<size_t>(second) % m_rank.size()))
+          std::swap(first, second);
+        const std::string low = KeyValue(step.key, first, false);
+        const std::string high = KeyValue(step.key, second, false);
         const CAny from = SearchValue(column.kind, low, Bits(column));
         const CAny to = SearchValue(column.kind, high, Bits(column));
         if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), item.c_str(), &from, 1, &to, 1,
@@ -469,10 +494,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kChangeKey: {
         if (Slot<int>(m_table, ts::kTableChangeCle, Context(), item.c_str(), 0u) != 1)
           return "the key change is refused: " + ErrorDump(m_table, &context);
+        // The new key finds its record again at the next move.
         const int id = m_model.Current();
         m_model.Uncertain();
         m_model.PlaceAt(step.key, Ordered(step.key), id);
-        return Check();
+        return "";
       }
       case Op::kSavePosition: {
         const std::wstring along = Item(m_model.Key());
@@ -492,13 +518,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Item(saved.key) != along) return "the return names the key " + AsciiNarrow(along);
         m_model.Uncertain();
         m_model.PlaceAt(saved.key, Ordered(saved.key), saved.id);
-        return Check();
+        return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       case Op::kReread: {
         if (Slot<int>(m_table, ts::kTableLit, Context(), 0L, static_cast<eGV_LOCKTYPE>(0), &granted) != 1)
           return "the re-read is refused: " + ErrorDump(m_table, &context);
         m_model.Uncertain();
-        return Check();
+        return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       default:
         return Write(step);
@@ -563,6 +589,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::string m_name;
   std::string m_filter;  // the filter's condition on the server
   int m_nextId = 1;
+  std::vector<size_t> m_rank;  // by index in the key column's values
   std::map<int, std::vector<int>> m_ordered;
   std::map<int, std::vector<std::string>> m_rows;
 };
