@@ -112,6 +112,16 @@ class Model {
     Place(key, std::move(rows), index);
     m_searches[key] = Search{std::move(matches), stop, true, forward};
   }
+  // Whether the browse stands on the first match of the current key's
+  // search, or before it.
+  bool AtOrBeforeFirstMatch() const {
+    const auto search = m_searches.find(m_key);
+    if (search == m_searches.end()) return false;
+    for (size_t i = 0; i < m_rows.size() && i <= m_index; ++i) {
+      if (search->second.matches.count(m_rows[i]) != 0) return i == m_index;
+    }
+    return true;
+  }
   // The direction of the search in force along the current key, when it
   // has not been re-positioned: 1 forward, -1 backward, 0 none.
   int SearchDirection() const {

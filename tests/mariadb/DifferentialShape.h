@@ -39,6 +39,10 @@ enum Waits : unsigned {
   // Values finer than their item (DATETIME(6)) read at the item's
   // precision, with bounds and write conditions on the server's value.
   kNeedsFinerValuesRead = 1u << 6,
+  // A search's browse going back past its first match meets the rows
+  // before the value, the NULLs among them (its continuation reads
+  // `key < value`, which leaves the NULLs out).
+  kNeedsNullsBeforeASearch = 1u << 7,
   // A search turned back (a move against its direction) finds by the
   // server's rule.
   kNeedsFoundTurningBack = 1u << 3,

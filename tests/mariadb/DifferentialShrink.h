@@ -6,6 +6,7 @@
 // bounds the runs.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 

@@ -290,7 +290,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kPrevious:
         return m_model.Inside() &&
                (Fixed(kNeedsFoundTurningBack) || m_model.SearchDirection() == 0 ||
-                m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1));
+                m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1)) &&
+               (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
+                m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
       case Op::kSearchExact:
         return step.key != 2 && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty());
@@ -552,7 +554,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Runs a generated sequence; on a failure, shrinks it and reports the
   // shortest failing sequence found.
-  void Check(const Trial& run, int count, int shrinkBudget) {
+  void Verify(const Trial& run, int count, int shrinkBudget) {
     const std::vector<Step> steps = Generate(*run.shape, run.ops, run.seed, count);
     const std::string label = std::string(run.shape->label) + ", seed " + std::to_string(run.seed) + ", window " +
                               (run.window.empty() ? "the driver's" : AsciiNarrow(run.window) + " rows");
@@ -608,7 +610,7 @@ TEST_P(TableEngineDifferentialShapeTest, EveryStepAgreesWithTheServer) {
     GTEST_SKIP() << shape.label << " waits for a fix (flags " << shape.waits << ")";
   for (const uint64_t seed : {1u, 2u, 3u}) {
     for (const std::wstring window : {L"7", L""}) {
-      Check({&shape, seed, window, kFixed, kFixedOps}, 150, 150);
+      Verify({&shape, seed, window, kFixed, kFixedOps}, 150, 150);
       if (HasFailure()) return;
     }
   }
@@ -651,7 +653,7 @@ TEST_F(TableEngineDifferentialTest, LongRun) {
         std::printf("seed %llu, %s, window %s\n", static_cast<unsigned long long>(seed), shape.label,
                     window.empty() ? "the driver's" : "7 rows");
         std::fflush(stdout);
-        Check({&shape, seed, window, fixed, kEveryOp}, count, 400);
+        Verify({&shape, seed, window, fixed, kEveryOp}, count, 400);
       }
     }
   }
