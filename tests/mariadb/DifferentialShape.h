@@ -43,6 +43,19 @@ enum Waits : unsigned {
   // before the value, the NULLs among them (its continuation reads
   // `key < value`, which leaves the NULLs out).
   kNeedsNullsBeforeASearch = 1u << 7,
+  // A generic search on a utf8mb4_bin key finds the values whose next
+  // character is past U+FFFF (the server's index range for the prefix
+  // leaves them out).
+  kNeedsPrefixPastTheBmp = 1u << 8,
+  // A filter on a DATETIME key holds no row past its upper bound.
+  kNeedsDateTimeFilterBounds = 1u << 9,
+  // A filter or search bound of zero on a DECIMAL or real key bounds the
+  // browse (it is taken for no bound: the rows below zero and the NULLs
+  // come in).
+  kNeedsZeroBounds = 1u << 10,
+  // An empty SET value written through the record is stored empty, not
+  // NULL.
+  kNeedsEmptySetWritten = 1u << 11,
   // A search turned back (a move against its direction) finds by the
   // server's rule.
   kNeedsFoundTurningBack = 1u << 3,
@@ -113,8 +126,16 @@ inline Column CiTextColumn() {
 inline Column BinTextColumn() {
   return {L"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin",
           Kind::kText,
-          {"abc", "ABC", "ab", "ab\xF0\x9F\x98\x80", "ab\xF0\x9D\x84\x9E" "c", "ab\xC3\xA9", "abc ", "b"},
-          {"a", "ab", "A", "ab\xF0\x9F\x98\x80"}};
+          {"abc", "ABC", "ab", "ab\xC3\xA9", "abc ", "b", "\xF0\x9F\x98\x80"},
+          {"a", "ab", "A", "\xF0\x9F\x98\x80"}};
+}
+// Values whose character after a prefix sought is past U+FFFF.
+inline Column BinAstralTextColumn() {
+  Column column = BinTextColumn();
+  column.values.push_back("ab\xF0\x9F\x98\x80");
+  column.values.push_back("ab\xF0\x9D\x84\x9E" "c");
+  column.prefixes.push_back("ab\xF0\x9F\x98\x80");
+  return column;
 }
 inline Column Latin1TextColumn() {
   return {L"VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_swedish_ci",
@@ -160,6 +181,7 @@ inline const std::vector<Shape>& Shapes() {
       {"Year", {{"a", YearColumn(), false}}, false, kNeedsNothing, 60},
       {"TextCi", {{"a", CiTextColumn(), true}}, false, kNeedsNothing, 90},
       {"TextBin", {{"a", BinTextColumn(), false}}, false, kNeedsNothing, 90},
+      {"TextBinPastTheBmp", {{"a", BinAstralTextColumn(), false}}, false, kNeedsPrefixPastTheBmp, 90},
       {"TextLatin1", {{"a", Latin1TextColumn(), false}}, false, kNeedsNothing, 90},
       {"TextCiUnique", {{"a", CiTextColumn(), false}}, true, kNeedsNothing, 30},
       {"Enum", {{"a", EnumColumn(), false}}, false, kNeedsNothing, 60},

@@ -143,6 +143,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     CloseOpen();
     m_run = run;
     m_model = Model();
+    m_refindPending = false;
     m_filter.clear();
     Invalidate();
     static int made = 0;
@@ -294,13 +295,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
                 m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
       case Op::kSearchExact:
-        return step.key != 2 && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
+        return step.key != 2 && (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty());
       case Op::kSearchGeneric:
         return step.key == 1 && m_model.filterKey < 0 && !KeyColumn(1).prefixes.empty() &&
                !(searching && step.key != m_model.Key());
       case Op::kFilter:
-        return step.key != 2 && m_model.filterKey < 0 && !searching;
+        return step.key != 2 && m_model.filterKey < 0 && !searching &&
+               (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
+               (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high)));
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
@@ -310,14 +313,29 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kReturnPosition:
         return m_model.saved.count(step.slot) != 0 && m_model.filterKey < 0 && !searching;
       case Op::kReread:
-        return m_model.Inside() && !searching;
+        return m_model.Inside() && !searching && !m_refindPending;
       case Op::kAdd:
       case Op::kModify:
+        if (!Fixed(kNeedsEmptySetWritten)) {
+          for (size_t p = 0; p < shape.parts.size(); ++p) {
+            if (shape.parts[p].column.kind == Kind::kSet && PartValue(step, p).empty()) return false;
+          }
+        }
+        return m_model.Inside() && m_model.filterKey < 0 && !searching;
       case Op::kDelete:
         return m_model.Inside() && m_model.filterKey < 0 && !searching;
       default:
         return false;
     }
+  }
+
+  // Whether the value of index `index` along `key` is a zero of a DECIMAL
+  // or real key.
+  bool ZeroBound(int key, int index) const {
+    if (key == 0) return false;
+    const Column& column = KeyColumn(key);
+    if (column.kind != Kind::kDecimal && column.kind != Kind::kReal) return false;
+    return std::strtod(column.values[static_cast<size_t>(index) % column.values.size()].c_str(), nullptr) == 0;
   }
 
   // The value a search or filter step gives along its key.
@@ -416,6 +434,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Runs one step on the table and on the model; what went wrong, or empty.
   std::string Play(const Step& step) {
+    if (step.op != Op::kChangeKey && step.op != Op::kSavePosition) m_refindPending = false;
     const std::wstring item = Item(step.key);
     eGV_LOCKTYPE granted{};
     switch (step.op) {
@@ -497,6 +516,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Slot<int>(m_table, ts::kTableChangeCle, Context(), item.c_str(), 0u) != 1)
           return "the key change is refused: " + ErrorDump(m_table, &context);
         // The new key finds its record again at the next move.
+        m_refindPending = true;
         const int id = m_model.Current();
         m_model.Uncertain();
         m_model.PlaceAt(step.key, Ordered(step.key), id);
@@ -590,6 +610,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   IGVTable* m_table = nullptr;
   std::string m_name;
   std::string m_filter;  // the filter's condition on the server
+  bool m_refindPending = false;  // a key changed, no move since
   int m_nextId = 1;
   std::vector<size_t> m_rank;  // by index in the key column's values
   std::map<int, std::vector<int>> m_ordered;
