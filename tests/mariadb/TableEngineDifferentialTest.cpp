@@ -451,7 +451,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kNext:
       case Op::kPrevious: {
         const std::wstring along = Item(m_model.Key());
-        for (int i = 0; i < step.count && m_model.Inside(); ++i) {
+        // Each move of the run applies where the one before left the browse.
+        for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
           if (Read(m_table, &context, along.c_str(), step.op == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS) != 1)
             return "move " + std::to_string(i + 1) + " is refused: " + ErrorDump(m_table, &context);
           m_model.Move(step.op == Op::kNext ? 1 : -1);
