@@ -1,0 +1,197 @@
+// A key column of the differential test's tables: its SQL declaration, the
+// kind of value it holds, the values its rows draw from (case, accent and
+// trailing-space variants, limits, trailing zero bytes) and the values a
+// generic search gives, and how one value is written three ways: as an SQL
+// literal for the oracle's queries, as the host's search value (CAny), and
+// in the host's record (the text HostRecordFixture::SetItem takes).
+//
+// A value is written as the server prints it in a SELECT, except BIT
+// (its number) and binaries ("0x" and hexadecimal, "0x" for the empty
+// value). "<NULL>" is NULL.
+#pragma once
+
+#include <ov/GVItemType.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "HostRecordFixture.h"
+#include "hostvalues/Any.h"
+#include "hostvalues/datetime.h"
+#include "hostvalues/monetaire.h"
+
+namespace differential {
+
+enum class Kind { kInt, kDecimal, kReal, kDate, kDateTime, kTime, kYear, kText, kEnum, kSet, kBit, kBinary };
+
+struct Column {
+  const wchar_t* declaration;       // without NULL / NOT NULL
+  Kind kind;
+  std::vector<std::string> values;  // what rows hold (and exact searches seek)
+  std::vector<std::string> prefixes = {};  // what generic searches seek; none: no generic search
+  // The column as the host's own description declares it, when the host
+  // lays the table out from another description than the driver's.
+  const wchar_t* hostDeclaration = nullptr;
+};
+
+inline std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') out += c;
+    out += c;
+  }
+  return out + "'";
+}
+
+// "0x41" as the SQL literal X'41'.
+inline std::string HexLiteral(const std::string& hex) { return "X'" + hex.substr(2) + "'"; }
+
+// The bytes of a BIT(bits) value of `number`, most significant first.
+inline std::string BitBytes(uint64_t number, int bits) {
+  std::string bytes;
+  for (int i = (bits + 7) / 8; i-- > 0;) bytes += static_cast<char>((number >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// The value the host can hold of `value`: a date-time to the millisecond
+// (the host's item holds no finer part), every other value as it is.
+inline std::string HostHeld(Kind kind, const std::string& value) {
+  if (kind == Kind::kDateTime && value.size() > 23) return value.substr(0, 23);
+  return value;
+}
+
+// `value` as an SQL literal of the column's kind.
+inline std::string SqlLiteral(Kind kind, const std::string& value) {
+  if (value == hostrecord::kNull) return "NULL";
+  switch (kind) {
+    case Kind::kInt:
+    case Kind::kDecimal:
+    case Kind::kReal:
+    case Kind::kYear:
+    case Kind::kBit:
+      return value;
+    case Kind::kBinary:
+      return HexLiteral(value);
+    default:
+      return Quoted(value);
+  }
+}
+
+// The host's search value for `value` in a column of `bits` bits (BIT).
+inline CAny SearchValue(Kind kind, const std::string& value, int bits) {
+  CAny any;
+  switch (kind) {
+    case Kind::kInt:
+      any.SetI8(std::stoll(value));
+      break;
+    case Kind::kDecimal: {
+      CMoney amount{};
+      pstChaineVersMonetaire(&amount, hostrecord::FromUtf8(value).c_str());
+      any.SetCY(amount);
+      break;
+    }
+    case Kind::kReal:
+      any.SetR8(std::strtod(value.c_str(), nullptr));
+      break;
+    case Kind::kDate:
+    case Kind::kYear: {
+      std::string digits = kind == Kind::kYear ? value + "0101" : value.substr(0, 4) + value.substr(5, 2) + value.substr(8, 2);
+      any.SetDATE(hostrecord::FromUtf8(digits).c_str());
+      break;
+    }
+    case Kind::kDateTime: {
+      const std::string held = HostHeld(kind, value);
+      CDateTime moment{};
+      moment.m_wAnnee = static_cast<uint16_t>(std::stoi(held.substr(0, 4)));
+      moment.m_byMois = static_cast<uint8_t>(std::stoi(held.substr(5, 2)));
+      moment.m_byJour = static_cast<uint8_t>(std::stoi(held.substr(8, 2)));
+      const int millis = held.size() > 20 ? std::stoi((held.substr(20) + "000").substr(0, 3)) : 0;
+      moment.m_nMilliJour =
+          ((std::stoi(held.substr(11, 2)) * 60 + std::stoi(held.substr(14, 2))) * 60 + std::stoi(held.substr(17, 2))) *
+              1000 +
+          millis;
+      any.SetDATETIME(&moment);
+      break;
+    }
+    case Kind::kTime: {
+      CDureeBase duration{hostrecord::DurationOf(value)};
+      any.SetDUREE(&duration);
+      break;
+    }
+    case Kind::kBit: {
+      const std::string bytes = BitBytes(std::stoull(value), bits);
+      any.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+      break;
+    }
+    case Kind::kBinary: {
+      const std::string bytes = hostrecord::BytesOfHex(value);
+      any.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+      break;
+    }
+    default:
+      hostrecord::WideValue(any, hostrecord::FromUtf8(value));
+  }
+  return any;
+}
+
+// `value` as the host writes it in its record (SetItem's text for the
+// column's item).
+inline std::string RecordText(Kind kind, const std::string& value, int bits) {
+  if (value == hostrecord::kNull) return value;
+  switch (kind) {
+    case Kind::kDecimal:
+      return hostrecord::AmountText(hostrecord::AmountOf(value), 6);
+    case Kind::kYear:
+      return value + "-00-00";
+    case Kind::kDateTime:
+      return HostHeld(kind, value);
+    case Kind::kBit: {
+      const std::string bytes = BitBytes(std::stoull(value), bits);
+      return hostrecord::HexOf(bytes.data(), bytes.size());
+    }
+    default:
+      return value;
+  }
+}
+
+// The server's condition that `column` holds `value` (=), or begins with
+// `prefix` (LIKE on texts, the leading bytes of a binary).
+inline std::string EqualCondition(Kind kind, const std::string& column, const std::string& value) {
+  return column + " = " + SqlLiteral(kind, HostHeld(kind, value));
+}
+inline std::string BeginsCondition(Kind kind, const std::string& column, const std::string& prefix) {
+  if (kind == Kind::kBinary) {
+    const std::string bytes = hostrecord::BytesOfHex(prefix);
+    return "LEFT(" + column + ", " + std::to_string(bytes.size()) + ") = " + HexLiteral(prefix);
+  }
+  std::string pattern;
+  for (char c : prefix) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return column + " LIKE " + Quoted(pattern + "%");
+}
+
+// The column's term in the ORDER BY of the key's order: ENUM and SET keys
+// browse in the order of their members (`byMember`) or of their text.
+inline std::string OrderTerm(Kind kind, const std::string& column, bool byMember) {
+  return !byMember && (kind == Kind::kEnum || kind == Kind::kSet) ? "CONCAT(" + column + ")" : column;
+}
+
+// Whether the host's value `got` of an item of `type` is the server's
+// `expected` (both in ClientForm's form): a date-time finer than the item
+// holds may read cut or rounded to the millisecond.
+inline bool SameValue(int type, const std::string& expected, const std::string& got) {
+  if (expected == got) return true;
+  if (type != GV_IT_DATETIME || expected.size() <= 23 || got.size() < 19 || expected.compare(0, 19, got, 0, 19) != 0)
+    return false;
+  auto millis = [](const std::string& text) {
+    return text.size() > 20 ? std::stoll((text.substr(20) + "000000").substr(0, 6)) : 0LL;
+  };
+  const long long difference = millis(expected) - millis(got);
+  return difference > -1000 && difference < 1000;
+}
+
+}  // namespace differential

@@ -1,0 +1,214 @@
+// The key shapes of the differential test: one key column or a composite
+// of two or three, unique or not, nullable or not, over columns of every
+// kind the driver keys. A table of a shape is
+//   t (id INT PRIMARY KEY, a, [b, [c,]] pad VARCHAR(8) NULL,
+//      KEY ka (a) | UNIQUE KEY ka (a)                    one column
+//      KEY ka (a), [UNIQUE] KEY kx (a, b[, c])           composite)
+// so that its browse items are id, a and, for a composite, kx.
+//
+// A shape that meets a fault the driver still has is marked with what it
+// waits for (Waits): the fixed-seed run leaves it out until the flag is
+// switched on (kFixed), the long run takes every shape.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "DifferentialColumn.h"
+
+namespace differential {
+
+// What a shape or an operation waits for before the fixed-seed run takes it.
+enum Waits : unsigned {
+  kNeedsNothing = 0,
+  // A composite key with duplicates completes its windows' order and
+  // bounds with the tie-break.
+  kNeedsCompositeTieBreak = 1u << 0,
+  // BIT values go to the server as the numbers they hold.
+  kNeedsBitLiterals = 1u << 1,
+  // A search re-positioned (key change, restored position, re-read) leaves
+  // a state the next move reads correctly.
+  kNeedsSearchStateAcrossMoves = 1u << 2,
+  // Binary keys: exact is the same bytes, generic the leading bytes.
+  kNeedsBinaryKeys = 1u << 4,
+  // ENUM and SET keys order by member, known from the column's declared
+  // type (also when the host describes the column as a fixed text item);
+  // before, they browse in the order of their text.
+  kNeedsOrderFromDeclaredType = 1u << 5,
+  // Values finer than their item (DATETIME(6)) read at the item's
+  // precision, with bounds and write conditions on the server's value.
+  kNeedsFinerValuesRead = 1u << 6,
+  // A search's browse going back past its first match meets the rows
+  // before the value, the NULLs among them (its continuation reads
+  // `key < value`, which leaves the NULLs out).
+  kNeedsNullsBeforeASearch = 1u << 7,
+  // A generic search on a utf8mb4_bin key finds the values whose next
+  // character is past U+FFFF (the server's index range for the prefix
+  // leaves them out).
+  kNeedsPrefixPastTheBmp = 1u << 8,
+  // A filter on a DATETIME key holds no row past its upper bound.
+  kNeedsDateTimeFilterBounds = 1u << 9,
+  // A filter or search bound of zero on a DECIMAL or real key bounds the
+  // browse (it is taken for no bound: the rows below zero and the NULLs
+  // come in).
+  kNeedsZeroBounds = 1u << 10,
+  // An empty SET value written through the record is stored empty, not
+  // NULL.
+  kNeedsEmptySetWritten = 1u << 11,
+  // A search turned back (a move against its direction) finds by the
+  // server's rule.
+  kNeedsFoundTurningBack = 1u << 3,
+};
+
+// What the fixed-seed run takes: the faults fixed so far. The integrator
+// adds each flag once its fix is merged.
+constexpr unsigned kFixed = kNeedsNothing;
+
+struct Part {
+  const char* name;  // a, b or c
+  Column column;
+  bool nullable;
+};
+
+struct Shape {
+  const char* label;
+  std::vector<Part> parts;  // the key's columns, in key order
+  bool unique;
+  unsigned waits;
+  int rows;  // rows generated (fewer for a unique key: duplicates dropped)
+
+  bool Composite() const { return parts.size() > 1; }
+  friend void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.label; }
+  // The key's browse item.
+  std::wstring KeyItem() const { return Composite() ? L"kx" : L"a"; }
+};
+
+// ---- Columns ----
+
+inline Column IntColumn() {
+  return {L"INT", Kind::kInt, {"-7", "0", "1", "2", "3", "42", "2147483647", "-2147483648"}};
+}
+inline Column BigIntColumn() {
+  return {L"BIGINT", Kind::kInt, {"-9223372036854775808", "0", "1", "5", "9223372036854775807"}};
+}
+inline Column DecimalColumn() {
+  return {L"DECIMAL(12,3)", Kind::kDecimal, {"-1.500", "0.000", "0.001", "1.500", "1.501", "999999999.999"}};
+}
+inline Column FloatColumn() { return {L"FLOAT", Kind::kReal, {"-1.25", "0", "0.5", "3", "1024"}}; }
+inline Column DoubleColumn() {
+  return {L"DOUBLE", Kind::kReal, {"0.1", "-0.1", "1e300", "3.141592653589793", "0", "2.5"}};
+}
+inline Column DateColumn() {
+  return {L"DATE", Kind::kDate, {"2024-02-29", "1000-01-01", "9999-12-31", "1970-01-01", "2024-03-01"}};
+}
+inline Column DateTime6Column() {
+  return {L"DATETIME(6)",
+          Kind::kDateTime,
+          {"2024-05-01 10:00:00.123456", "2024-05-01 10:00:00.123000", "2024-05-01 10:00:00.000000",
+           "2024-05-01 10:00:00.123999", "1999-12-31 23:59:59.999999"}};
+}
+inline Column DateTime0Column() {
+  return {L"DATETIME", Kind::kDateTime, {"2024-05-01 10:00:00", "2024-05-01 10:00:01", "1999-12-31 23:59:59"}};
+}
+inline Column TimeColumn() {
+  return {L"TIME",
+          Kind::kTime,
+          {"-838:59:59", "-25:00:00", "-00:00:01", "00:00:00", "24:00:00", "25:30:00", "838:59:59"}};
+}
+inline Column YearColumn() { return {L"YEAR", Kind::kYear, {"1901", "2000", "2006", "2155"}}; }
+inline Column CiTextColumn() {
+  return {L"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+          Kind::kText,
+          {"abc", "ABC", "\xC3\xA0" "bc", "abc ", "abd", "Ab", "ab", "b", ""},
+          {"a", "ab", "AB", "\xC3\xA0", "b"}};
+}
+inline Column BinTextColumn() {
+  return {L"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin",
+          Kind::kText,
+          {"abc", "ABC", "ab", "ab\xC3\xA9", "abc ", "b", "\xF0\x9F\x98\x80"},
+          {"a", "ab", "A", "\xF0\x9F\x98\x80"}};
+}
+// Values whose character after a prefix sought is past U+FFFF.
+inline Column BinAstralTextColumn() {
+  Column column = BinTextColumn();
+  column.values.push_back("ab\xF0\x9F\x98\x80");
+  column.values.push_back("ab\xF0\x9D\x84\x9E" "c");
+  column.prefixes.push_back("ab\xF0\x9F\x98\x80");
+  return column;
+}
+inline Column Latin1TextColumn() {
+  return {L"VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_swedish_ci",
+          Kind::kText,
+          {"e", "E", "\xC3\xA9", "f", "abc", "ABC", "\xC3\x85" "b", "abc "},
+          {"e", "E", "ab", "\xC3\xA5"}};
+}
+inline Column EnumColumn() { return {L"ENUM('z','a','m')", Kind::kEnum, {"z", "a", "m"}, {"a", "z"}}; }
+inline Column EnumAsTextColumn() {
+  Column column = EnumColumn();
+  column.hostDeclaration = L"CHAR(1)";
+  return column;
+}
+inline Column SetColumn() {
+  return {L"SET('x','b','m')", Kind::kSet, {"", "x", "b", "x,b", "m", "x,m", "b,m"}, {"x", "b"}};
+}
+inline Column BitColumn() { return {L"BIT(10)", Kind::kBit, {"0", "1", "2", "513", "1023"}}; }
+inline Column BinaryColumn() {
+  return {L"BINARY(4)", Kind::kBinary, {"0x41", "0x4100", "0x41000001", "0x00", "0x7F01", "0x7F", "0x"}, {"0x41", "0x7F", "0x00"}};
+}
+inline Column VarBinaryColumn() {
+  return {L"VARBINARY(6)",
+          Kind::kBinary,
+          {"0x41", "0x4100", "0x410000", "0x", "0x00", "0x7F", "0x7F01", "0xFF"},
+          {"0x41", "0x7F", "0x00"}};
+}
+
+// ---- Shapes ----
+
+inline const std::vector<Shape>& Shapes() {
+  static const std::vector<Shape> shapes = {
+      {"Int", {{"a", IntColumn(), false}}, false, kNeedsNothing, 90},
+      {"IntNullable", {{"a", IntColumn(), true}}, false, kNeedsNothing, 90},
+      {"IntUniqueNullable", {{"a", IntColumn(), true}}, true, kNeedsNothing, 60},
+      {"BigInt", {{"a", BigIntColumn(), false}}, false, kNeedsNothing, 60},
+      {"Decimal", {{"a", DecimalColumn(), true}}, false, kNeedsNothing, 60},
+      {"Float", {{"a", FloatColumn(), false}}, false, kNeedsNothing, 60},
+      {"Double", {{"a", DoubleColumn(), true}}, false, kNeedsNothing, 60},
+      {"Date", {{"a", DateColumn(), true}}, false, kNeedsNothing, 60},
+      {"DateTime", {{"a", DateTime0Column(), false}}, false, kNeedsNothing, 60},
+      {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead, 60},
+      {"Time", {{"a", TimeColumn(), true}}, false, kNeedsNothing, 60},
+      {"Year", {{"a", YearColumn(), false}}, false, kNeedsNothing, 60},
+      {"TextCi", {{"a", CiTextColumn(), true}}, false, kNeedsNothing, 90},
+      {"TextBin", {{"a", BinTextColumn(), false}}, false, kNeedsNothing, 90},
+      {"TextBinPastTheBmp", {{"a", BinAstralTextColumn(), false}}, false, kNeedsPrefixPastTheBmp, 90},
+      {"TextLatin1", {{"a", Latin1TextColumn(), false}}, false, kNeedsNothing, 90},
+      {"TextCiUnique", {{"a", CiTextColumn(), false}}, true, kNeedsNothing, 30},
+      {"Enum", {{"a", EnumColumn(), false}}, false, kNeedsNothing, 60},
+      {"Set", {{"a", SetColumn(), true}}, false, kNeedsNothing, 60},
+      {"EnumDescribedAsText", {{"a", EnumAsTextColumn(), false}}, false, kNeedsOrderFromDeclaredType, 60},
+      {"Bit", {{"a", BitColumn(), false}}, false, kNeedsBitLiterals, 60},
+      {"Binary", {{"a", BinaryColumn(), false}}, false, kNeedsBinaryKeys, 60},
+      {"VarBinary", {{"a", VarBinaryColumn(), true}}, false, kNeedsBinaryKeys, 60},
+      {"IntText", {{"a", IntColumn(), false}, {"b", CiTextColumn(), false}}, false, kNeedsCompositeTieBreak, 90},
+      {"IntDateInt",
+       {{"a", IntColumn(), false}, {"b", DateColumn(), true}, {"c", IntColumn(), false}},
+       false,
+       kNeedsCompositeTieBreak,
+       90},
+      {"IntIntUniqueNullable",
+       {{"a", IntColumn(), false}, {"b", IntColumn(), true}},
+       true,
+       kNeedsCompositeTieBreak,
+       90},
+      {"IntTextUnique", {{"a", IntColumn(), false}, {"b", CiTextColumn(), false}}, true, kNeedsNothing, 60},
+      {"EnumTimeText",
+       {{"a", EnumColumn(), false}, {"b", TimeColumn(), false}, {"c", Latin1TextColumn(), true}},
+       false,
+       kNeedsCompositeTieBreak,
+       90},
+  };
+  return shapes;
+}
+
+}  // namespace differential

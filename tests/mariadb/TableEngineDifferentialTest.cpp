@@ -1,0 +1,684 @@
+// The host's table against the server, by generated sequences of a host's
+// operations: a table of each key shape (DifferentialShape.h) filled from a
+// seed, opened through the driver's description laid out by the host, and
+// driven by raw IGVTable slots with a window of a few rows (so that groups
+// of equal keys cross window borders all the time) and with the driver's
+// own window. After each step the row the browse stands on, whether it is
+// outside and its found state are compared with the model
+// (DifferentialModel.h), which the server's own `ORDER BY key, id`, `=` and
+// `LIKE` answers feed; after each write the stored table is compared with a
+// copy of it that the same change was made to by SQL.
+//
+// The fixed seeds run in every build, one test per shape. A longer run:
+//   OVTEST_DIFF_SEEDS=20 (or a list: 7,19) OVTEST_DIFF_STEPS=2000
+//   OVTEST_DIFF_SHAPES=Int,TextCi  OVTEST_DIFF_WAITS=all (or a mask)
+//   ctest -R TableEngineDifferentialTest.LongRun --output-on-failure
+// prints each seed, and a failing sequence shrunk to the shortest one found.
+#include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DifferentialColumn.h"
+#include "DifferentialModel.h"
+#include "DifferentialShape.h"
+#include "DifferentialShrink.h"
+#include "DifferentialStep.h"
+#include "HostRecordFixture.h"
+#include "driver/ClientLibraryEntries.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+using namespace differential;
+
+// A run's table and browse: the shape, the seed its rows come from, the
+// window (the connection's cache size in rows; empty: the driver's own)
+// and what counts as fixed.
+struct Trial {
+  const Shape* shape;
+  uint64_t seed;
+  std::wstring window;
+  unsigned fixed;
+  OpSet ops;
+};
+
+// Where a sequence first went wrong.
+struct Failure {
+  size_t step;
+  std::string what;
+};
+
+class TableEngineDifferentialTest : public HostRecordFixture {
+ protected:
+  void TearDown() override {
+    CloseOpen();
+    HostRecordFixture::TearDown();
+  }
+
+  // ---- The server's answers ----
+
+  // The server's error number for `sql` run on the client's connection (0:
+  // it ran), its rows read and dropped.
+  unsigned Exec(const std::string& sql) {
+    MYSQL* handle = client->pGetHandle();
+    if (g_pfn_mysql_real_query(handle, sql.data(), sql.size()) != 0) return g_pfn_mysql_errno(handle);
+    if (MYSQL_RES* result = g_pfn_mysql_store_result(handle)) g_pfn_mysql_free_result(result);
+    return 0;
+  }
+  std::vector<int> Ids(const std::string& sql) {
+    std::vector<int> ids;
+    for (const auto& row : ServerRows(client, sql)) ids.push_back(std::stoi(row[0]));
+    return ids;
+  }
+  std::string TableName() const { return Utf8Of(database) + "." + m_name; }
+  std::string Shadow() const { return TableName() + "_s"; }
+
+  // The key's column (a part, or id).
+  const Column& KeyColumn(int key) const {
+    static const Column id = {L"INT", Kind::kInt, {}};
+    return key == 0 ? id : m_run.shape->parts[0].column;
+  }
+  std::string KeyColumnName(int key) const { return key == 0 ? "id" : "a"; }
+  static int Bits(const Column& column) {
+    return column.kind == Kind::kBit ? std::stoi(AsciiNarrow(column.declaration).substr(4)) : 0;
+  }
+
+  // The ids in the order of `key` (its terms, then id), within its filter
+  // when one is on.
+  const std::vector<int>& Ordered(int key) {
+    auto cached = m_ordered.find(key);
+    if (cached != m_ordered.end()) return cached->second;
+    std::string order;
+    if (key == 1 || key == 2) {
+      for (size_t i = 0; i < (key == 1 ? 1 : m_run.shape->parts.size()); ++i) {
+        const Part& part = m_run.shape->parts[i];
+        order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) + ", ";
+      }
+    }
+    const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
+    return m_ordered[key] = Ids("SELECT id FROM " + TableName() + where + " ORDER BY " + order + "id");
+  }
+  std::set<int> Matches(const std::string& condition) {
+    const std::string ignore = m_run.shape->Composite() ? " IGNORE INDEX (ka, kx)" : " IGNORE INDEX (ka)";
+    const std::vector<int> ids = Ids("SELECT id FROM " + TableName() + ignore + " WHERE " + condition);
+    return std::set<int>(ids.begin(), ids.end());
+  }
+  // The server's rows by id, each value in the form its item decodes to.
+  const std::map<int, std::vector<std::string>>& ServerRowsById() {
+    if (m_rows.empty()) {
+      for (auto& row : Client(L"SELECT " + Columns() + L" FROM " + database + L"." + hostrecord::FromUtf8(m_name) +
+                              L" ORDER BY id"))
+        m_rows[std::stoi(row[0])] = row;
+    }
+    return m_rows;
+  }
+  // After a write: every answer asked again.
+  void Invalidate() {
+    m_ordered.clear();
+    m_rows.clear();
+  }
+
+  // ---- The table ----
+
+  void CloseOpen() {
+    if (m_table != nullptr) {
+      EXPECT_EQ(Close(m_table, &context), 1);
+    }
+    m_table = nullptr;
+  }
+
+  // Makes and opens a new table of the run's shape filled from its seed.
+  bool MakeTable(const Trial& run) {
+    CloseOpen();
+    m_run = run;
+    m_model = Model();
+    m_refindPending = false;
+    m_filter.clear();
+    Invalidate();
+    static int made = 0;
+    m_name = "t" + std::to_string(++made);
+    const Shape& shape = *run.shape;
+    auto create = [&](const std::string& name, bool host) {
+      std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL PRIMARY KEY";
+      std::string parts;
+      for (const Part& part : shape.parts) {
+        const wchar_t* declaration =
+            host && part.column.hostDeclaration != nullptr ? part.column.hostDeclaration : part.column.declaration;
+        sql += std::string(", ") + part.name + " " + Utf8Of(declaration) + (part.nullable ? " NULL" : " NOT NULL");
+        parts += std::string(parts.empty() ? "" : ", ") + part.name;
+      }
+      sql += ", pad VARCHAR(8) NULL, ";
+      if (shape.Composite()) {
+        sql += "KEY ka (a), " + std::string(shape.unique ? "UNIQUE " : "") + "KEY kx (" + parts + "))";
+      } else {
+        sql += std::string(shape.unique ? "UNIQUE " : "") + "KEY ka (a))";
+      }
+      return Exec(sql) == 0;
+    };
+    if (!create(m_name, false)) return false;
+    // The rows: each part's values drawn with one value far more often than
+    // the others, so that groups of equal keys pass several windows.
+    std::mt19937_64 random(run.seed * 7919 + 17);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    std::vector<size_t> hot;
+    for (const Part& part : shape.parts) hot.push_back(below(part.column.values.size()));
+    const int rows = run.window.empty() ? shape.rows * 3 : shape.rows;
+    std::string insert = "INSERT IGNORE INTO " + TableName() + " VALUES ";
+    for (int id = 1; id <= rows; ++id) {
+      insert += (id == 1 ? "(" : ",(") + std::to_string(id);
+      for (size_t p = 0; p < shape.parts.size(); ++p) {
+        const Part& part = shape.parts[p];
+        const size_t pick = below(2) == 0 ? hot[p] : below(part.column.values.size());
+        const bool null = part.nullable && below(8) == 0;
+        insert += ", " + (null ? std::string("NULL") : SqlLiteral(part.column.kind, part.column.values[pick]));
+      }
+      insert += below(5) == 0 ? ", NULL)" : ", 'p" + std::to_string(id) + "')";
+    }
+    m_nextId = rows + 1;
+    if (Exec(insert) != 0) return false;
+    if (Exec("CREATE TABLE " + Shadow() + " LIKE " + TableName()) != 0 ||
+        Exec("INSERT INTO " + Shadow() + " SELECT * FROM " + TableName()) != 0)
+      return false;
+    // A host's own description of the table, where a column is declared
+    // otherwise for the host.
+    std::wstring describedBy;
+    for (const Part& part : shape.parts) {
+      if (part.column.hostDeclaration != nullptr) describedBy = hostrecord::FromUtf8(m_name + "_h");
+    }
+    if (!describedBy.empty() && !create(m_name + "_h", true)) return false;
+    // The rank of each of the key column's values in the server's order.
+    const Column& column = shape.parts[0].column;
+    std::string values;
+    for (size_t i = 0; i < column.values.size(); ++i)
+      values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
+    if (Exec("CREATE TABLE " + TableName() + "_v (i INT, v " + Utf8Of(column.declaration) + ")") != 0 ||
+        Exec("INSERT INTO " + TableName() + "_v VALUES " + values) != 0)
+      return false;
+    m_rank.assign(column.values.size(), 0);
+    size_t rank = 0;
+    for (int i : Ids("SELECT i FROM " + TableName() + "_v ORDER BY " + OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + ", i"))
+      m_rank[static_cast<size_t>(i)] = rank++;
+    ovhost::ConnectionDescription& host =
+        Describe(false, run.window.empty() ? L"" : L"OV Cache Size=" + run.window + L";");
+    host.defaultDatabase = database;
+    m_table = OpenTable(hostrecord::FromUtf8(m_name), host, describedBy);
+    return m_table != nullptr;
+  }
+
+  // ---- The steps ----
+
+  IGVContext* Context() { return static_cast<IGVContext*>(&context); }
+  std::wstring Item(int key) const { return KeyItems(*m_run.shape)[static_cast<size_t>(key)]; }
+  bool Fixed(unsigned waits) const { return (m_run.fixed & waits) == waits; }
+
+  // The current row against the model's: outside or not, the row's values,
+  // the found state (unless `found` is false). Empty when they agree.
+  std::string Check(bool checkFound = true) {
+    const std::wstring item = Item(m_model.Key());
+    const int outside = Outside(m_table, &context, item.c_str());
+    if (!m_model.Inside()) {
+      if (outside == 1) return "";
+      return "the browse stands on id " + Row(m_table)[0] + " where it is outside the rows";
+    }
+    const std::vector<std::string>& expected = ServerRowsById().at(m_model.Current());
+    if (outside != 0) return "the browse is outside the rows where it stands on id " + expected[0];
+    const std::vector<std::string> got = Row(m_table);
+    for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
+      if (!SameValue(items[i].type, expected[i], got[i])) {
+        std::string row;
+        for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
+        std::string want;
+        for (const std::string& value : expected) want += (want.empty() ? "" : ", ") + value;
+        return "the row read is (" + row + "), the server's next row is (" + want + ")";
+      }
+    }
+    if (!checkFound) return "";
+    int found = -1;
+    if (Slot<int>(m_table, ts::kTableEvalZTrouve, Context(), item.c_str(), &found, static_cast<int*>(nullptr)) != 1)
+      return "the found state is refused: " + ErrorDump(m_table, &context);
+    const Found rule = m_model.FoundRule();
+    if (rule == Found::kMust && found != 1) return "id " + expected[0] + " is not found, the server matches it";
+    if (rule == Found::kMustNot && found != 0) return "id " + expected[0] + " is found, the server does not match it";
+    return "";
+  }
+
+  // After a write: the stored table against the copy the same change went
+  // to.
+  std::string CompareStored() {
+    const auto stored = ServerRows(client, "SELECT * FROM " + TableName() + " ORDER BY id");
+    const auto wanted = ServerRows(client, "SELECT * FROM " + Shadow() + " ORDER BY id");
+    if (stored == wanted) return "";
+    size_t i = 0;
+    while (i < stored.size() && i < wanted.size() && stored[i] == wanted[i]) ++i;
+    auto show = [](const std::vector<std::vector<std::string>>& rows, size_t at) {
+      if (at >= rows.size()) return std::string("nothing");
+      std::string text;
+      for (const std::string& value : rows[at]) {
+        const bool printable =
+            std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+        text += (text.empty() ? "" : ", ") + (printable ? value : hostrecord::HexOf(value.data(), value.size()));
+      }
+      return "(" + text + ")";
+    };
+    return "the stored table differs at row " + std::to_string(i) + ": " + show(stored, i) + " where the server's own write gives " +
+           show(wanted, i);
+  }
+
+  // Whether `step` applies where the browse stands: a step that does not
+  // is passed over, on both sides.
+  bool Applies(const Step& step) const {
+    const Shape& shape = *m_run.shape;
+    const bool searching = m_model.Searching() && !Fixed(kNeedsSearchStateAcrossMoves);
+    const int keys = static_cast<int>(KeyItems(shape).size());
+    if (step.key >= keys) return false;
+    switch (step.op) {
+      case Op::kFirst:
+      case Op::kLast:
+        return (m_model.filterKey < 0 || m_model.filterKey == step.key) &&
+               !(searching && m_model.Known() && step.key != m_model.Key());
+      case Op::kNext:
+      case Op::kPrevious:
+        return m_model.Inside() &&
+               (Fixed(kNeedsFoundTurningBack) || m_model.SearchDirection() == 0 ||
+                m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1)) &&
+               (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
+                m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
+      case Op::kSearchExact:
+        return step.key != 2 && (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
+               (step.key == 0 || !KeyColumn(step.key).values.empty());
+      case Op::kSearchGeneric:
+        return step.key == 1 && m_model.filterKey < 0 && !KeyColumn(1).prefixes.empty() &&
+               !(searching && step.key != m_model.Key());
+      case Op::kFilter:
+        return step.key != 2 && m_model.filterKey < 0 && !searching &&
+               (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
+               (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high)));
+      case Op::kFilterOff:
+        return m_model.filterKey >= 0;
+      case Op::kChangeKey:
+        return m_model.Inside() && m_model.filterKey < 0 && step.key != m_model.Key() && !searching;
+      case Op::kSavePosition:
+        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+      case Op::kReturnPosition:
+        return m_model.saved.count(step.slot) != 0 && m_model.filterKey < 0 && !searching;
+      case Op::kReread:
+        return m_model.Inside() && !searching && !m_refindPending;
+      case Op::kAdd:
+      case Op::kModify:
+        if (!Fixed(kNeedsEmptySetWritten)) {
+          for (size_t p = 0; p < shape.parts.size(); ++p) {
+            if (shape.parts[p].column.kind == Kind::kSet && PartValue(step, p).empty()) return false;
+          }
+        }
+        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+      case Op::kDelete:
+        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+      default:
+        return false;
+    }
+  }
+
+  // Whether the value of index `index` along `key` is a zero of a DECIMAL
+  // or real key.
+  bool ZeroBound(int key, int index) const {
+    if (key == 0) return false;
+    const Column& column = KeyColumn(key);
+    if (column.kind != Kind::kDecimal && column.kind != Kind::kReal) return false;
+    return std::strtod(column.values[static_cast<size_t>(index) % column.values.size()].c_str(), nullptr) == 0;
+  }
+
+  // The value a search or filter step gives along its key.
+  std::string KeyValue(int key, int index, bool prefix) const {
+    if (key == 0) return std::to_string(index);
+    const Column& column = KeyColumn(key);
+    const std::vector<std::string>& from = prefix ? column.prefixes : column.values;
+    return from[static_cast<size_t>(index) % from.size()];
+  }
+
+  // A part's value in a write step: "keep" for a part the step leaves.
+  std::string PartValue(const Step& step, size_t part) const {
+    const Column& column = m_run.shape->parts[part].column;
+    int index = step.row[part];
+    if (index == -2 && step.op == Op::kModify) return "keep";
+    if (index == -2) index = 0;
+    return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
+  }
+
+  std::string Write(const Step& step) {
+    const Shape& shape = *m_run.shape;
+    const int current = m_model.Current();
+    const std::string pad = step.row.back() % 5 == 0 ? std::string(hostrecord::kNull) : "w" + std::to_string(step.row.back());
+    std::string sql;
+    // The shadow first: the server's answer says whether the write must
+    // succeed (a duplicate of a unique key must not).
+    if (step.op == Op::kDelete) {
+      sql = "DELETE FROM " + Shadow() + " WHERE id = " + std::to_string(current);
+    } else if (step.op == Op::kAdd) {
+      sql = "INSERT INTO " + Shadow() + " (id";
+      std::string values = std::to_string(m_nextId);
+      for (size_t p = 0; p < shape.parts.size(); ++p) {
+        sql += std::string(", ") + shape.parts[p].name;
+        const std::string value = PartValue(step, p);
+        values += ", " + SqlLiteral(shape.parts[p].column.kind,
+                                    value == "keep" ? std::string(hostrecord::kNull) : HostHeld(shape.parts[p].column.kind, value));
+      }
+      sql += ", pad) VALUES (" + values + ", " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad)) + ")";
+    } else {
+      sql = "UPDATE " + Shadow() + " SET pad = " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad));
+      for (size_t p = 0; p < shape.parts.size(); ++p) {
+        const std::string value = PartValue(step, p);
+        if (value != "keep")
+          sql += std::string(", ") + shape.parts[p].name + " = " +
+                 SqlLiteral(shape.parts[p].column.kind, HostHeld(shape.parts[p].column.kind, value));
+      }
+      sql += " WHERE id = " + std::to_string(current);
+    }
+    const unsigned refused = Exec(sql);
+    // The host's record: every item for an add, the changed ones for a
+    // modification.
+    if (step.op != Op::kDelete) {
+      void* record = Record(m_table);
+      if (record == nullptr) return "no current record: " + ErrorDump(m_table, &context);
+      for (const HostItem& item : items) {
+        const std::string name = AsciiNarrow(item.name);
+        std::string text;
+        if (name == "id") {
+          if (step.op != Op::kAdd) continue;
+          text = std::to_string(m_nextId);
+        } else if (name == "pad") {
+          text = pad;
+        } else {
+          size_t p = 0;
+          while (p < shape.parts.size() && name != shape.parts[p].name) ++p;
+          if (p == shape.parts.size()) continue;
+          const std::string value = PartValue(step, p);
+          if (value == "keep" && step.op == Op::kModify) continue;
+          const Column& column = shape.parts[p].column;
+          text = RecordText(column.kind, value == "keep" ? std::string(hostrecord::kNull) : value, Bits(column));
+        }
+        SetItem(m_table, record, item, text);
+      }
+      if (Slot<int>(m_table, ts::kTableSetRecord, Context(), record) != 1)
+        return "the record is refused: " + ErrorDump(m_table, &context);
+    }
+    int done = 0;
+    if (step.op == Op::kAdd) {
+      done = Slot<int>(m_table, ts::kTableAjoute, Context(), 0u, static_cast<eGV_LOCKTYPE>(0));
+      ++m_nextId;
+    } else if (step.op == Op::kModify) {
+      done = Slot<int>(m_table, ts::kTableModifie, Context(), 0L, 0u, static_cast<eGV_LOCKTYPE>(0));
+    } else {
+      done = Slot<int>(m_table, ts::kTableSupprime, Context(), 0L, static_cast<eGV_LOCKTYPE>(0));
+    }
+    Invalidate();
+    m_model.Forget();
+    m_model.EndSearches();
+    m_model.saved.clear();
+    if (done != (refused == 0 ? 1 : 0))
+      return std::string("the write answered ") + std::to_string(done) + " where the server " +
+             (refused == 0 ? "takes it" : "refuses it (" + std::to_string(refused) + ")") + ": " +
+             ErrorDump(m_table, &context);
+    return CompareStored();
+  }
+
+  // Runs one step on the table and on the model; what went wrong, or empty.
+  std::string Play(const Step& step) {
+    if (step.op != Op::kChangeKey && step.op != Op::kSavePosition) m_refindPending = false;
+    const std::wstring item = Item(step.key);
+    eGV_LOCKTYPE granted{};
+    switch (step.op) {
+      case Op::kFirst:
+      case Op::kLast: {
+        if (Read(m_table, &context, item.c_str(), step.op == Op::kFirst ? GV_PARSE_FIRST : GV_PARSE_LAST) != 1)
+          return "the read is refused: " + ErrorDump(m_table, &context);
+        m_model.EndSearch(step.key);
+        m_model.Uncertain();
+        const std::vector<int>& rows = Ordered(step.key);
+        m_model.Place(step.key, rows, step.op == Op::kFirst || rows.empty() ? 0 : rows.size() - 1);
+        return Check();
+      }
+      case Op::kNext:
+      case Op::kPrevious: {
+        const std::wstring along = Item(m_model.Key());
+        // Each move of the run applies where the one before left the browse.
+        for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
+          if (Read(m_table, &context, along.c_str(), step.op == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS) != 1)
+            return "move " + std::to_string(i + 1) + " is refused: " + ErrorDump(m_table, &context);
+          m_model.Move(step.op == Op::kNext ? 1 : -1);
+          const std::string wrong = Check();
+          if (!wrong.empty()) return "move " + std::to_string(i + 1) + ": " + wrong;
+        }
+        return "";
+      }
+      case Op::kSearchExact:
+      case Op::kSearchGeneric: {
+        const bool generic = step.op == Op::kSearchGeneric;
+        const Column& column = KeyColumn(step.key);
+        const std::string value = KeyValue(step.key, step.value, generic);
+        const CAny sought = SearchValue(column.kind, value, Bits(column));
+        if (Search(m_table, &context, item.c_str(), sought, generic ? 1 : 0, step.forward ? 1 : 0,
+                   step.stop ? GV_WPF_STOP_AFTER_MATCHES : 0u) != 1)
+          return "the search is refused: " + ErrorDump(m_table, &context);
+        const std::string name = KeyColumnName(step.key);
+        std::set<int> matches = Matches(generic ? BeginsCondition(column.kind, name, value)
+                                                : EqualCondition(column.kind, name, value));
+        std::set<int> after;
+        if (matches.empty())
+          after = Matches(name + " > " + SqlLiteral(column.kind, HostHeld(column.kind, value)));
+        m_model.Uncertain();
+        m_model.StartSearch(step.key, Ordered(step.key), std::move(matches), after, step.forward, step.stop);
+        return Check();
+      }
+      case Op::kFilter: {
+        const Column& column = KeyColumn(step.key);
+        // The lower bound first, by the server's order of the values.
+        int first = step.value, second = step.high;
+        if (step.key != 0 && m_rank.at(static_cast<size_t>(first) % m_rank.size()) >
+                                 m_rank.at(static_cast<size_t>(second) % m_rank.size()))
+          std::swap(first, second);
+        const std::string low = KeyValue(step.key, first, false);
+        const std::string high = KeyValue(step.key, second, false);
+        const CAny from = SearchValue(column.kind, low, Bits(column));
+        const CAny to = SearchValue(column.kind, high, Bits(column));
+        if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), item.c_str(), &from, 1, &to, 1,
+                      static_cast<ISQLParserInformation*>(nullptr)) != 1)
+          return "the filter is refused: " + ErrorDump(m_table, &context);
+        const std::string name = KeyColumnName(step.key);
+        m_filter = name + " >= " + SqlLiteral(column.kind, HostHeld(column.kind, low)) + " AND " + name +
+                   " <= " + SqlLiteral(column.kind, HostHeld(column.kind, high));
+        m_model.filterKey = step.key;
+        m_ordered.erase(step.key);
+        m_model.Forget();
+        m_model.saved.clear();
+        return "";
+      }
+      case Op::kFilterOff: {
+        const std::wstring filtered = Item(m_model.filterKey);
+        if (Slot<int>(m_table, ts::kTableDesactiveFiltre, Context(), filtered.c_str(), 0u) != 1)
+          return "the filter's end is refused: " + ErrorDump(m_table, &context);
+        m_ordered.erase(m_model.filterKey);
+        m_model.filterKey = -1;
+        m_model.Forget();
+        m_model.saved.clear();
+        return "";
+      }
+      case Op::kChangeKey: {
+        if (Slot<int>(m_table, ts::kTableChangeCle, Context(), item.c_str(), 0u) != 1)
+          return "the key change is refused: " + ErrorDump(m_table, &context);
+        // The new key finds its record again at the next move.
+        m_refindPending = true;
+        const int id = m_model.Current();
+        m_model.Uncertain();
+        m_model.PlaceAt(step.key, Ordered(step.key), id);
+        return "";
+      }
+      case Op::kSavePosition: {
+        const std::wstring along = Item(m_model.Key());
+        int number = -1;
+        if (Slot<int>(m_table, ts::kTableSauvePosition, Context(), along.c_str(), &number, 0u) != 1)
+          return "the position's save is refused: " + ErrorDump(m_table, &context);
+        const auto old = m_model.saved.find(step.slot);
+        if (old != m_model.saved.end()) Slot<int>(m_table, ts::kTableLiberePosition, Context(), old->second.number);
+        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current()};
+        return "";
+      }
+      case Op::kReturnPosition: {
+        const Saved saved = m_model.saved.at(step.slot);
+        wchar_t along[255] = L"";
+        if (Slot<int>(m_table, ts::kTableRetourPosition, Context(), saved.number, along, 1, 0u) != 1)
+          return "the return is refused: " + ErrorDump(m_table, &context);
+        if (Item(saved.key) != along) return "the return names the key " + AsciiNarrow(along);
+        m_model.Uncertain();
+        m_model.PlaceAt(saved.key, Ordered(saved.key), saved.id);
+        return Check(Fixed(kNeedsSearchStateAcrossMoves));
+      }
+      case Op::kReread: {
+        if (Slot<int>(m_table, ts::kTableLit, Context(), 0L, static_cast<eGV_LOCKTYPE>(0), &granted) != 1)
+          return "the re-read is refused: " + ErrorDump(m_table, &context);
+        m_model.Uncertain();
+        return Check(Fixed(kNeedsSearchStateAcrossMoves));
+      }
+      default:
+        return Write(step);
+    }
+  }
+
+  // Runs `steps` on a new table of the run; the first step that went
+  // wrong.
+  std::optional<Failure> Play(const Trial& run, const std::vector<Step>& steps) {
+    if (!MakeTable(run)) return Failure{0, "the table cannot be made"};
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if ((run.ops & OpBit(steps[i].op)) == 0 || !Applies(steps[i])) continue;
+      const std::string wrong = Play(steps[i]);
+      if (!wrong.empty()) return Failure{i, wrong};
+    }
+    return std::nullopt;
+  }
+
+  // The steps of a sequence that apply, as a reader follows them.
+  std::string Listing(const Trial& run, const std::vector<Step>& steps, size_t upto) {
+    std::ostringstream out;
+    for (size_t i = 0; i < steps.size() && i <= upto; ++i) out << "  " << (i + 1) << ". " << differential::Describe(steps[i], *run.shape) << "\n";
+    return out.str();
+  }
+
+  // Runs a generated sequence; on a failure, shrinks it and reports the
+  // shortest failing sequence found.
+  void Verify(const Trial& run, int count, int shrinkBudget) {
+    const std::vector<Step> steps = Generate(*run.shape, run.ops, run.seed, count);
+    const std::string label = std::string(run.shape->label) + ", seed " + std::to_string(run.seed) + ", window " +
+                              (run.window.empty() ? "the driver's" : AsciiNarrow(run.window) + " rows");
+    const std::optional<Failure> failure = Play(run, steps);
+    if (!failure) return;
+    std::vector<Step> shortest(steps.begin(), steps.begin() + static_cast<long>(failure->step + 1));
+    shortest = Shrink<Step>(
+        shortest,
+        [&](const std::vector<Step>& candidate) {
+          const std::optional<Failure> again = Play(run, candidate);
+          return again.has_value() && again->what.find("cannot be made") == std::string::npos;
+        },
+        shrinkBudget);
+    // The shortest sequence's own failure, and its steps that apply.
+    const std::optional<Failure> last = Play(run, shortest);
+    std::vector<Step> applying;
+    if (last) {
+      MakeTable(run);
+      for (size_t i = 0; i <= last->step && i < shortest.size(); ++i) {
+        if ((run.ops & OpBit(shortest[i].op)) == 0 || !Applies(shortest[i])) continue;
+        applying.push_back(shortest[i]);
+        if (!Play(shortest[i]).empty()) break;
+      }
+    }
+    ADD_FAILURE() << label << ": step " << (failure->step + 1) << " (" << differential::Describe(steps[failure->step], *run.shape)
+                  << "): " << failure->what << "\nshortest failing sequence found:\n"
+                  << Listing(run, applying, applying.size()) << "which ends: "
+                  << (last ? last->what : std::string("(no longer fails)"));
+  }
+
+  Trial m_run{};
+  Model m_model;
+  IGVTable* m_table = nullptr;
+  std::string m_name;
+  std::string m_filter;  // the filter's condition on the server
+  bool m_refindPending = false;  // a key changed, no move since
+  int m_nextId = 1;
+  std::vector<size_t> m_rank;  // by index in the key column's values
+  std::map<int, std::vector<int>> m_ordered;
+  std::map<int, std::vector<std::string>> m_rows;
+};
+
+// ---- Fixed seeds, one test per shape ----
+
+class TableEngineDifferentialShapeTest : public TableEngineDifferentialTest,
+                                         public ::testing::WithParamInterface<Shape> {};
+
+// The operations the fixed seeds draw.
+constexpr OpSet kFixedOps = kEveryOp;
+
+TEST_P(TableEngineDifferentialShapeTest, EveryStepAgreesWithTheServer) {
+  const Shape& shape = GetParam();
+  if ((kFixed & shape.waits) != shape.waits)
+    GTEST_SKIP() << shape.label << " waits for a fix (flags " << shape.waits << ")";
+  for (const uint64_t seed : {1u, 2u, 3u}) {
+    for (const std::wstring window : {L"7", L""}) {
+      Verify({&shape, seed, window, kFixed, kFixedOps}, 150, 150);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TableEngineDifferentialShapeTest, ::testing::ValuesIn(Shapes()),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.label); });
+
+// ---- The long run ----
+
+std::vector<uint64_t> SeedsFromEnvironment() {
+  const char* given = std::getenv("OVTEST_DIFF_SEEDS");
+  std::vector<uint64_t> seeds;
+  if (given == nullptr || *given == 0) return seeds;
+  const std::string text = given;
+  if (text.find(',') == std::string::npos) {
+    std::mt19937_64 random(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int i = 0; i < std::stoi(text); ++i) seeds.push_back(random() % 1000000);
+  } else {
+    std::stringstream list(text);
+    for (std::string seed; std::getline(list, seed, ',');) seeds.push_back(std::stoull(seed));
+  }
+  return seeds;
+}
+
+TEST_F(TableEngineDifferentialTest, LongRun) {
+  const std::vector<uint64_t> seeds = SeedsFromEnvironment();
+  if (seeds.empty()) GTEST_SKIP() << "OVTEST_DIFF_SEEDS is not set";
+  const char* steps = std::getenv("OVTEST_DIFF_STEPS");
+  const int count = steps != nullptr ? std::stoi(steps) : 1000;
+  const char* shapes = std::getenv("OVTEST_DIFF_SHAPES");
+  const std::string only = shapes != nullptr ? "," + std::string(shapes) + "," : "";
+  const char* waits = std::getenv("OVTEST_DIFF_WAITS");
+  const unsigned fixed = waits == nullptr ? kFixed : std::string(waits) == "all" ? ~0u : static_cast<unsigned>(std::stoul(waits, nullptr, 0));
+  for (const uint64_t seed : seeds) {
+    for (const Shape& shape : Shapes()) {
+      if (!only.empty() && only.find("," + std::string(shape.label) + ",") == std::string::npos) continue;
+      if ((fixed & shape.waits) != shape.waits) continue;
+      for (const std::wstring window : {L"7", L""}) {
+        std::printf("seed %llu, %s, window %s\n", static_cast<unsigned long long>(seed), shape.label,
+                    window.empty() ? "the driver's" : "7 rows");
+        std::fflush(stdout);
+        Verify({&shape, seed, window, fixed, kEveryOp}, count, 400);
+      }
+    }
+  }
+}
+
+}  // namespace
