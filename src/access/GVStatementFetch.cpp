@@ -441,7 +441,7 @@ BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
   // The row's block to the target, the current record's own bytes back.
   uint8_t* row = current->pbyGetNullValuesFlags();
   std::swap_ranges(row, row + current->nGetBlockLength(), into->pbyGetNullValuesFlags());
-  return read;
+  return read && g_bKeepServerTexts(m_pclCurrentRecord, sql, target);
 }
 
 void CGVStatement::_FindProbe(const SGVFillStep* plan, int steps, const CGVZBRecord* current) {
