@@ -37,17 +37,6 @@ bool UnsignedInteger(int type) {
   return type == GV_IT_UI1 || type == GV_IT_UI2 || type == GV_IT_UI4 || type == GV_IT_UI8;
 }
 
-// ANSI bytes of `codePage` as wide text (the platform's conversion, which
-// the driver uses too).
-std::wstring FromCodePage(const std::string& bytes, int codePage) {
-  const int n = static_cast<int>(bytes.size());
-  const auto page = static_cast<UINT>(codePage);
-  const int count = n > 0 ? MultiByteToWideChar(page, 0, bytes.data(), n, nullptr, 0) : 0;
-  std::wstring text(static_cast<size_t>(count), L'\0');
-  if (count > 0) MultiByteToWideChar(page, 0, bytes.data(), n, text.data(), count);
-  return text;
-}
-
 // The text in `codePage`; false when a character has no bytes there (none
 // is replaced on the way).
 bool ToCodePage(const std::wstring& text, int codePage, std::string* bytes) {
@@ -315,6 +304,15 @@ bool BitNumber(const std::wstring& value, int bits, uint64_t* number) {
 }
 
 }  // namespace
+
+std::wstring FromCodePage(const std::string& bytes, int codePage) {
+  const int n = static_cast<int>(bytes.size());
+  const auto page = static_cast<UINT>(codePage);
+  const int count = n > 0 ? MultiByteToWideChar(page, 0, bytes.data(), n, nullptr, 0) : 0;
+  std::wstring text(static_cast<size_t>(count), L'\0');
+  if (count > 0) MultiByteToWideChar(page, 0, bytes.data(), n, text.data(), count);
+  return text;
+}
 
 int HostCodePage() {
   const int charset = ovhost::LocaleInformation()->nGetCharset();

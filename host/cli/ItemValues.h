@@ -70,6 +70,10 @@ struct ColumnForm {
   std::wstring firstMember;  // of an ENUM
 };
 
+// ANSI bytes of `codePage` as wide text (the platform's conversion, which
+// the driver uses too).
+std::wstring FromCodePage(const std::string& bytes, int codePage);
+
 // The element of `item` (its nGetItemSize bytes from the record) as shown.
 std::wstring ItemText(IGVItemDescription* item, const std::string& element, int codePage,
                       const ColumnForm& column);

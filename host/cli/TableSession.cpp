@@ -239,6 +239,8 @@ std::wstring TableSession::MemoText(IGVItemDescription* item) {
     return L"?";
   if (value.IsNull()) return L"NULL";
   if (item->bMemoBinary()) return Hexadecimal(value.Bytes());
+  // A memo of a single-byte character set comes in the host's code page.
+  if (value.IsAnsiText()) return Escaped(FromCodePage(value.Bytes(), codePage_));
   return Escaped(value.Text());
 }
 

@@ -30,6 +30,7 @@ const EmptyTable kEmptyTable;
 
 constexpr uint16_t kTypeCodeMask = 0x00FF;
 constexpr uint8_t kTypeWideDynamic = 16;
+constexpr uint8_t kTypeAnsiDynamic = 19;
 constexpr uint8_t kTypeBinary = 28;
 // Where the type word and the value area start in the intern part (after
 // the table pointer). The Windows builds' layouts are packed.
@@ -103,10 +104,12 @@ std::wstring Value::Text() const {
   return text;
 }
 
+bool Value::IsAnsiText() const { return TypeCode() == kTypeAnsiDynamic; }
+
 std::string Value::Bytes() const {
   const char* data = nullptr;
   uint32_t length = 0;
-  if (IsNull() || TypeCode() != kTypeBinary || !DynamicContent(intern_, &data, &length)) return "";
+  if (IsNull() || (TypeCode() != kTypeBinary && !IsAnsiText()) || !DynamicContent(intern_, &data, &length)) return "";
   return std::string(data, length);
 }
 

@@ -671,15 +671,16 @@ TEST_F(HostSqlProgramTest, TableActionsQueriesAndTheClientAgreeOnEveryType) {
                   L"bi BIGINT, bu BIGINT UNSIGNED, f FLOAT, d DOUBLE, dc DECIMAL(10,3), b1 BIT(1), b12 BIT(12), "
                   L"zf INT(6) ZEROFILL, dt DATE, dtm DATETIME(3), ts TIMESTAMP(2) NULL, tm TIME, y YEAR, ch CHAR(4), "
                   L"vc VARCHAR(20), l VARCHAR(10) CHARACTER SET latin1, tx TEXT, bn BINARY(3), vb VARBINARY(6), "
-                  L"bl BLOB, e ENUM('x','y z'), st SET('p','q'))"));
+                  L"bl BLOB, e ENUM('x','y z'), st SET('p','q'), lt TEXT CHARACTER SET latin1, ip INET6)"));
   ASSERT_TRUE(Run(L"INSERT INTO " + database +
                   L".alltypes VALUES (1, -128, 255, -32768, -8388608, 2147483647, -9223372036854775808, "
                   L"18446744073709551615, -1.5e-7, 2.5e100, -1234567.891, 1, 2730, 42, '2005-05-24', "
                   L"'2005-05-24 22:53:30.125', '2038-01-19 03:14:07.99', '-12:34:56', 2155, 'ab', "
-                  L"'Bj\u00f6rn \u5317', 'caf\u00e9', 'memo', x'00FF10', x'C3A9', x'0102', 'y z', 'p,q')"));
+                  L"'Bj\u00f6rn \u5317', 'caf\u00e9', 'memo', x'00FF10', x'C3A9', x'0102', 'y z', 'p,q', 'Malm\u00f6', "
+                  L"'2001:db8::5')"));
   const char* select = "'SELECT id, ti, tu, si, mi, i, bi, bu, f, d, dc, CONCAT(\"0x\", LPAD(HEX(b1), 2, \"0\")), "
                        "CONCAT(\"0x\", LPAD(HEX(b12), 4, \"0\")), zf, dt, dtm, ts, tm, y, ch, vc, l, tx, "
-                       "CONCAT(\"0x\", HEX(bn)), CONCAT(\"0x\", HEX(vb)), CONCAT(\"0x\", HEX(bl)), e, st "
+                       "CONCAT(\"0x\", HEX(bn)), CONCAT(\"0x\", HEX(vb)), CONCAT(\"0x\", HEX(bl)), e, st, lt, ip "
                        "FROM alltypes ORDER BY id'";
   const std::vector<std::string> browse = BrowsedAsQueried("alltypes", 3);
   ASSERT_EQ(browse.size(), 3u);

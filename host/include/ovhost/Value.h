@@ -33,9 +33,13 @@ class alignas(8) Value {
   // empty for NULL and for values that give no wide text. A dynamic string
   // gives its whole length, NULs included.
   std::wstring Text() const;
-  // The bytes of a binary value (type 28), NULs included; empty for NULL
-  // and for other types.
+  // The bytes of a binary value (type 28) or of an ANSI dynamic string
+  // (type 19, in the host's code page), NULs included; empty for NULL and
+  // for other types.
   std::string Bytes() const;
+  // An ANSI dynamic string (type 19): its text is Bytes() in the host's code
+  // page, and Text() gives none.
+  bool IsAnsiText() const;
 
  private:
   uint32_t zero_ = 0;
