@@ -19,6 +19,7 @@
 #include "driver/GvDriver.h"
 #include "driver/HeldRef.h"
 #include "model/GVColumn.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -153,7 +154,14 @@ BOOL CGVStatement::bSearchHasRegions() const {
   if (sought == nullptr || sought->bIsComposedKey() || m_pclTableCacheIndex != nullptr) return FALSE;
   const wchar_t* browsed = m_csItemName.pszGet();
   const wchar_t* name = sought->pszGetName();
-  return browsed != nullptr && name != nullptr && std::wcscmp(browsed, name) == 0 ? TRUE : FALSE;
+  if (browsed == nullptr || name == nullptr || std::wcscmp(browsed, name) != 0) return FALSE;
+  // A key sorted by member number (ENUM, SET) holds the rows that begin
+  // with a text in several runs: a generic search there has no one run of
+  // matches to read by regions.
+  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
+      CGVMemberOrder::Of(m_pclCurrentRecord->pclGetColumnNoRef(sought)).bOrdered())
+    return FALSE;
+  return TRUE;
 }
 
 CGVStatement::eSEARCHREGION CGVStatement::eFollowingRegion(eSEARCHREGION region,

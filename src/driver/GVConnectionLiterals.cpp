@@ -31,7 +31,7 @@
 #include "hostvalues/XTime.h"
 #include "hostvalues/datetime.h"
 #include "hostvalues/monetaire.h"
-#include "model/GVDeclaredType.h"
+#include "driver/GVDeclaredType.h"
 #include "model/GVItemType.h"
 #include "runtime/Int128.h"
 #include "runtime/STManipAUB.h"

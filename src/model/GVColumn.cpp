@@ -16,7 +16,7 @@
 #include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnMemoRead.h"
-#include "model/GVDeclaredType.h"
+#include "driver/GVDeclaredType.h"
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"

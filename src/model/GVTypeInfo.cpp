@@ -2,7 +2,7 @@
 
 #include <ov/IGVItemDescription.h>
 
-#include "model/GVDeclaredType.h"
+#include "driver/GVDeclaredType.h"
 #include "runtime/XYString.h"
 
 CGVTypeInfo::CGVTypeInfo(const wchar_t* text, int format) : m_clText(text), m_bFormat(format) {}

@@ -1,4 +1,4 @@
-#include "model/GVDeclaredType.h"
+#include "driver/GVDeclaredType.h"
 
 #include <cwchar>
 #include <cwctype>
