@@ -1034,6 +1034,11 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
   CGVRefArray<CGVColumn> listed{10};
   std::vector<OrderEntry> entries;
   bool unique = false;
+  // Without a condition that leaves NULLs out, the window holds the NULLs
+  // of every column: a composite unique key with a nullable part does not
+  // tell its rows apart, whatever values the record at hand holds.
+  const CColumnNullValueExcluded everyNull;
+  const CColumnNullValueExcluded* selection = m_pclCommand->pclGetNullSelectionNoRef();
   auto add = [&](CGVColumn* column, int up) -> bool {
     for (const OrderEntry& e : entries) {
       if (wcscmp(e.column->pszGetSourceName(), column->pszGetSourceName()) == 0 &&
@@ -1050,7 +1055,7 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
     if ((column->bUnique() && !column->bIsComposedKey() &&
          (column->bUniqueNotNull() || !m_pclCommand->bColumnValuesNullSelected(column))) ||
         m_pclCurrentRecord->bComposedKeyUniqueNotNullAdded(&listed, listed.nGetNbElement(),
-                                                            m_pclCommand->pclGetNullSelectionNoRef()))
+                                                            selection != nullptr ? selection : &everyNull))
       unique = true;
     return true;
   };

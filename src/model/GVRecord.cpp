@@ -407,7 +407,7 @@ void CGVRecord::_InitOrderBy() {
 }
 
 BOOL CGVRecord::bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* list, int n,
-                                               CColumnNullValueExcluded* excluded) const {
+                                               const CColumnNullValueExcluded* excluded) const {
   if (list == nullptr || n <= 1 || m_tabComposedUnique.nGetNbElement() == 0 || n > list->nGetNbElement()) {
     return FALSE;
   }

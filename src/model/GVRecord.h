@@ -105,7 +105,7 @@ class CGVRecord : public CInterf {
   // key that cannot be NULL: NOT NULL on the database, or each component
   // known set (its NULL rows excluded by `excluded`, else a value defined).
   BOOL bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* list, int n,
-                                      CColumnNullValueExcluded* excluded) const;
+                                      const CColumnNullValueExcluded* excluded) const;
   // The current and original values' host-layout records (inline: every
   // column's check and read asks).
   CGVZBRecord* pclGetGVZBRecord() const {

@@ -638,6 +638,32 @@ TEST_P(TableEngineDifferentialShapeTest, EveryStepAgreesWithTheServer) {
   }
 }
 
+// Seeds the long run found failing, kept once their fault was fixed: the
+// shape, the seed and the steps that reach the fault.
+TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
+  struct Found {
+    const char* shape;
+    uint64_t seed;
+    int steps;
+  };
+  const Found found[] = {
+      // A first read along a composite unique key with a nullable part,
+      // after a read along another key: the window's ORDER BY lacked the
+      // identifier when the record at hand held the part set.
+      {"IntIntUniqueNullable", 299554, 20},
+      {"IntIntUniqueNullable", 970506, 720},
+  };
+  for (const Found& f : found) {
+    for (const Shape& shape : Shapes()) {
+      if (std::string(shape.label) != f.shape) continue;
+      for (const std::wstring window : {L"7", L""}) {
+        Verify({&shape, f.seed, window, kFixed, kEveryOp}, f.steps, 150);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, TableEngineDifferentialShapeTest, ::testing::ValuesIn(Shapes()),
                          [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.label); });
 
