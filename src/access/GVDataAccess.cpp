@@ -493,7 +493,7 @@ BOOL CGVDataAccess::_bOpenStatement(CGVStatement* statement, const wchar_t* item
   }
   // Held across the build and the run, which may throw.
   const CHeldRef<CGVCommand> held(command);
-  BOOL result = (again ? _bSetSelectRowWindow(command, item, startRow)
+  BOOL result = (again ? _bSetSelectRowWindow(command, item, startRow, statement->bOpeningRegion())
                        : bBuildSelect(command, statement, item, ascending, flags, startRow)) &&
                 statement->bExecute(flags, prepare);
   if (result) {

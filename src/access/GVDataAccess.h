@@ -310,8 +310,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Whether a browse SELECT along `item` takes a row limit.
   BOOL _bEnableRecordLimit(const wchar_t* item);
   // The row limit of a browse SELECT along `item` and, for a long move,
-  // its start offset (bBuildSelect's last step).
-  BOOL _bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow);
+  // its start offset (bBuildSelect's last step); `opening` keeps the
+  // first window of a search's following region to the driver's first
+  // window.
+  BOOL _bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow, bool opening);
   // What follows a statement's move in _bFetch: the record reached locked
   // as asked (a failed lock goes back to `saved` when given), a move that
   // reached none handed to _bContinueSearch, which may change *result.

@@ -301,10 +301,11 @@ BOOL CGVDataAccess::bBuildSelect(CGVCommand* command, CGVStatement* statement, c
   where->AddRef();
   const CHeldRef<CGVCommand> held(where);
   const BOOL built = statement->bGetClauseWHERE(where) && statement->bBuildQuerySELECT(command, flags, item, ascending, where);
-  return built && _bSetSelectRowWindow(command, item, startRow);
+  return built && _bSetSelectRowWindow(command, item, startRow, statement->bOpeningRegion());
 }
 
-BOOL CGVDataAccess::_bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow) {
+BOOL CGVDataAccess::_bSetSelectRowWindow(CGVCommand* command, const wchar_t* item, long* startRow,
+                                         bool opening) {
   if (m_pclParserInfo != nullptr &&
       ((m_eQueryMode & (GV_QUERYMODE_UNCORRECTED | GV_QUERYMODE_JOIN)) != 0 ||
        m_pclParserInfo->bQueryResultsetLimited(m_pclConnection)))
@@ -312,16 +313,21 @@ BOOL CGVDataAccess::_bSetSelectRowWindow(CGVCommand* command, const wchar_t* ite
   if (!_bEnableRecordLimit(item)) return TRUE;
 
   int64_t limit = m_pclConnection->llGetCacheSize();
+  const int64_t first = s_pclDriver != nullptr ? s_pclDriver->llGetRowLimit() : -1;
   if (limit == -2) {
     // Automatic: the driver's row limit until a window told the longest
     // row, then about 1 MiB of rows, at least 20.
     if (m_llLargestRowLength == 0) {
-      limit = s_pclDriver != nullptr ? s_pclDriver->llGetRowLimit() : -1;
+      limit = first;
     } else {
       limit = static_cast<int64_t>(0x100000u / m_llLargestRowLength);
       if (limit < 20) limit = 20;
     }
   }
+  // The rows past a search's matches are often read for one move only
+  // (the host learns that the matches ended): their first window is the
+  // driver's first one, whatever the windows of the matches had grown to.
+  if (opening && first > 0 && limit > first) limit = first;
   if (limit > 0 && startRow != nullptr && *startRow > 0 && *startRow >= limit) {
     // A long move starts the SELECT a few rows before its target.
     const long kept = limit < 21 ? static_cast<long>(limit / 3 + 1) : 10;

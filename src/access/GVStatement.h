@@ -413,6 +413,10 @@ class CGVStatement : public CInterf {
   int64_t llGetLimitReached() const { return m_llLimitReached; }
   BOOL bWindowStartsAtFirstRow() const { return m_bWindowAtFirstRow; }
   BOOL bFetchingNextBlock() const { return m_bFetchingNextBlock; }
+  // Whether the window being read is the first of a region that follows
+  // the search's matches (bFetchFollowingRegion): the move needs a row or
+  // a few of it, not a whole window.
+  BOOL bOpeningRegion() const { return m_bOpeningRegion; }
   // The side of its record that the rows at hand hold when the browse was
   // placed again on that record (kRowsAfterRecord, kRowsBeforeRecord), or
   // kRowsFromStart for a browse run from its start; following windows keep
@@ -634,6 +638,7 @@ class CGVStatement : public CInterf {
   int64_t m_llLimitReached = -1;
   int m_bWindowAtFirstRow = 1;
   int m_bFetchingNextBlock = 0;
+  int m_bOpeningRegion = 0;
   eROWSATHAND m_eRowsAtHand = kRowsFromStart;
   int64_t m_llWindowOffset = 0;
   int m_nDuplicateCount = 0;

@@ -881,7 +881,9 @@ BOOL CGVStatement::bFetchFollowingRegion(eGV_PARSEDIRECTION direction, int read,
   if (m_pclTableCacheIndex == nullptr && bInvertFetch()) direction = Swapped(direction);
   _StartMove(direction);
   int outOfRange = 1;
+  m_bOpeningRegion = 1;
   const BOOL done = _bFetchNextBloc(direction, read, &outOfRange, count);
+  m_bOpeningRegion = 0;
   return _bEndMove(direction, read, done, outOfRange);
 }
 

@@ -566,6 +566,52 @@ TEST_F(SearchPlacedAgainTest, ALaterWindowOfTheMatchesReadsItsOwnRowsOnly) {
   }
 }
 
+// The rows past a search's matches: the move past the last match reads
+// them in a window of the driver's first size, whatever the windows of the
+// matches had grown to, and the browse goes on through them in key order.
+TEST_F(SearchPlacedAgainTest, TheRowsPastTheMatchesComeInAFirstWindow) {
+  IGVTable* table = Make(L"m", L"VARCHAR(20) NOT NULL",
+                         L"IF(seq % 10 = 0, CONCAT('w', seq), CONCAT('v', IF(seq % 10 < 5, '', seq % 3)))", 3000);
+  ASSERT_NE(table, nullptr);
+  const std::wstring from = L"SELECT id FROM " + database + L".m";
+  const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+  const struct {
+    const wchar_t* sought;
+    int generic;
+    const wchar_t* matching;
+  } searches[] = {{L"v", 0, L" WHERE k = 'v'"}, {L"v", 1, L" WHERE k LIKE 'v%'"}};
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.generic ? "generic" : "exact");
+    const std::vector<int> matching = ServerIds(from + search.matching + L" ORDER BY k, id");
+    ASSERT_GT(matching.size(), 1000u);
+    ASSERT_EQ(Close(table, &context), 1);
+    ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text(search.sought), search.generic, 1, 0u), 1)
+        << ErrorDump(table, &context);
+    for (size_t i = 1; i < matching.size(); ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+    ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(matching.back()));
+    ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+    int found = 1;
+    ASSERT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
+                        static_cast<int*>(nullptr)),
+              1);
+    EXPECT_EQ(found, 0);
+    CGVDataAccess* access = static_cast<CGVTable*>(table)->pclFindDataAccessByContext(context.contextNumber);
+    ASSERT_NE(access, nullptr);
+    const CGVStatement* statement = access->pclGetCurrentStatementNoRef();
+    ASSERT_TRUE(statement != nullptr && statement->pclGetCommandNoRef() != nullptr);
+    const std::string sql = AsciiNarrow(statement->pclGetCommandNoRef()->pszGetFormatedSQL(GV_PARAMCONV_ALL));
+    access->nRelease();
+    EXPECT_NE(sql.find(" LIMIT 100"), std::string::npos) << sql;
+    // On through the rest, in key order.
+    const auto next = std::find(all.begin(), all.end(), matching.back()) + 1;
+    std::vector<int> met{std::stoi(Value(table, &context, L"id"))};
+    while (Read(table, &context, L"k", GV_PARSE_NEXT) == 1 && Outside(table, &context, L"k") == 0)
+      met.push_back(std::stoi(Value(table, &context, L"id")));
+    EXPECT_EQ(met, std::vector<int>(next, all.end()));
+  }
+}
+
 // A filter between two values of such a key: the browse meets, both ways,
 // every row the server's own comparison puts between them, once, in the
 // key's order.
