@@ -426,20 +426,23 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
 
 // The server's UTF-8 written in one pass at `out` in code page 1252, the
 // bytes UTF8ToMultiByte gives for it (the library's decoding, '?' for a
-// character the code page lacks), up to a NUL as the C text they make:
-// the number of bytes. Every character takes one byte, so `out` needs room
-// for `n` bytes at most.
-size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+// character the code page lacks): the number of bytes. Every character
+// takes one byte, so `out` needs room for `n` bytes at most. kUpToNul: up
+// to a NUL, as the C text of an item's buffer ends there; otherwise the
+// whole text, NULs included, as a counted text holds it.
+template <bool kUpToNul>
+[[gnu::always_inline]] inline size_t ConvertUtf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
   size_t written = 0;
   for (size_t i = 0; i < n;) {
     if constexpr (std::endian::native == std::endian::little) {
-      if (n - i >= 8 && bytes[i] - 1u < 0x7Fu) {
-        // The ASCII bytes other than NUL among the next eight, as they are:
-        // the word is written whole (never more written than read, so it
-        // fits) and the bytes past them are written over next.
+      if (n - i >= 8 && (kUpToNul ? bytes[i] - 1u < 0x7Fu : bytes[i] < 0x80u)) {
+        // The ASCII bytes (other than NUL, up to one) among the next eight,
+        // as they are: the word is written whole (never more written than
+        // read, so it fits) and the bytes past them are written over next.
         uint64_t word;
         std::memcpy(&word, bytes + i, sizeof word);
-        const uint64_t other = (word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull;
+        const uint64_t other = kUpToNul ? (word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull
+                                        : word & 0x8080808080808080ull;
         const size_t count = other == 0 ? 8 : static_cast<size_t>(std::countr_zero(other) >> 3);
         std::memcpy(out + written, &word, sizeof word);
         written += count;
@@ -459,12 +462,19 @@ size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) 
       character = step.codePoint;
       i += step.length;
     }
-    if (character == 0) break;
+    if (kUpToNul && character == 0) break;
     uint8_t byte = '?';
     if (!ov::UnicodeToWindows1252(character, byte)) byte = '?';
     out[written++] = byte;
   }
   return written;
+}
+
+size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+  return ConvertUtf8IntoCp1252<true>(bytes, n, out);
+}
+size_t Utf8IntoCp1252Whole(const unsigned char* bytes, size_t n, unsigned char* out) {
+  return ConvertUtf8IntoCp1252<false>(bytes, n, out);
 }
 
 // The largest buffer kept aside as room for the next text, in characters.
@@ -913,13 +923,44 @@ bool CGVConvertVariant::_bPutCountedBytes(const void* bytes, unsigned long n) {
   return true;
 }
 
+// Straight into the ANSI text the value holds, in code page 1252, in one
+// pass: the text's bytes are written into the buffer it holds alone when
+// that has the room (a memo read row after row), else into a fresh one
+// (a shared buffer is let go, never copied first), with a fresh text's
+// flags. The same bytes and length as the converter's text (NULs
+// included: the text is counted). Any other code page, or no room made,
+// goes through the converter. Out of nPutUtf8Text's line, which keeps the
+// small frame of its wide texts.
+[[gnu::noinline]] bool CGVConvertVariant::_bPutUtf8InHeldAnsiText(const char* text, unsigned long n,
+                                                                   unsigned int hostCodePage) {
+  if (hostCodePage != 1252 || (m_clValue.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DSTRA)
+    return false;
+  CXYString<char>* held = CAny_KSDSTRA::pString(&m_clValue.m_clIntern);
+  const int count = static_cast<int>(n);
+  char* room = held->pszGetRoomHeldAlone(count);
+  if (room == nullptr) {
+    CXYString<char> fresh;
+    if (fresh.nSetLength(count) != STRMEM_OK || fresh.pszGetBuffer() == nullptr) return false;
+    *held = std::move(fresh);
+    room = held->pszGetBuffer();
+  }
+  const size_t used = Utf8IntoCp1252Whole(reinterpret_cast<const unsigned char*>(text), n,
+                                          reinterpret_cast<unsigned char*>(room));
+  held->__EndHeldAlone(static_cast<int>(used), 0);
+  _ClearFlags();
+  return true;
+}
+
 int CGVConvertVariant::nPutUtf8Text(const char* text, unsigned long n) {
-  // bSetValueDB's way to _bSetValue, where it ends in one of the three
+  // bSetValueDB's way to _bSetValue, where it ends in one of the four
   // above.
   if (m_nDBState == 0 || text == nullptr || n == 0 || n > 0x7FFFFFF0ul) return -1;
   const unsigned short type = nGetKSType();
   const int count = static_cast<int>(n);
-  if (m_eVarType == GV_VARTYPE_ANY) return type == KSTYPE_DSTRW && _bPutUtf8InHeldText(text, count) ? 1 : -1;
+  if (m_eVarType == GV_VARTYPE_ANY) {
+    if (type == KSTYPE_DSTRW) return _bPutUtf8InHeldText(text, count) ? 1 : -1;
+    return type == KSTYPE_DSTRA && _bPutUtf8InHeldAnsiText(text, n, _nGetHostCodePage()) ? 1 : -1;
+  }
   // The text types bSetValueDB hands to _bSetValue, and of them the ones
   // _bSetValue writes as UTF-16.
   const bool setter = (type >= 16 && type <= 23) || type == KSTYPE_CARW || type == KSTYPE_PSTRW || type == 134;
