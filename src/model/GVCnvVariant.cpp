@@ -424,6 +424,83 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
   return Utf8IntoUtf16Decoded(bytes, n, out, capacity);
 }
 
+// ConvertUtf8IntoCp1252 for a text of at most kPaddedText bytes of ASCII
+// and two-byte characters (Latin-1 and the letters beyond it, the most
+// common short texts), the way DecodeShortUtf8 reads them: copied into
+// zeroed room, the bytes that are not ASCII found by one look at the whole
+// text, each run of ASCII between them copied whole. The bytes are written
+// aside, then copied to `out`, so nothing is written past the text's.
+// -1, nothing written, for a text holding any other sequence (or, kUpToNul,
+// a NUL), which the general loop then reads from its start.
+template <bool kUpToNul>
+long ShortUtf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+#if defined(__SSE2__)
+  alignas(16) unsigned char padded[2 * kPaddedText] = {};
+  if (n >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16)));
+  } else if (n >= 8) {
+    std::memcpy(padded, bytes, 8);
+    std::memcpy(padded + n - 8, bytes + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(padded, bytes, 4);
+    std::memcpy(padded + n - 4, bytes + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) padded[i] = bytes[i];
+  }
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
+  if constexpr (kUpToNul) {
+    // A NUL within the text (the zeros past it are none).
+    const __m128i zero = _mm_setzero_si128();
+    const uint64_t nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))))
+                              << 16;
+    if ((nuls & ((uint64_t{1} << n) - 1)) != 0) return -1;
+  }
+  // A bit for each byte that is not ASCII (none past the text: zeros).
+  uint64_t other = static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+                   static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(high))) << 16;
+  alignas(16) unsigned char written[2 * kPaddedText];
+  size_t to = 0;
+  size_t i = 0;
+  for (;;) {
+    // The run from `i` copied whole: 32 bytes, of which those past the run
+    // are written again by what follows it (or lie past the text).
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(written + to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(written + to + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + i + 16)));
+    if (other == 0) {
+      to += n - i;
+      break;
+    }
+    const auto at = static_cast<size_t>(std::countr_zero(other));
+    to += at - i;
+    // A first byte C2 to DF and a continuation byte (past the text a zero,
+    // which is none).
+    const unsigned lead = padded[at];
+    const unsigned next = padded[at + 1];
+    if (lead - 0xC2u > 0xDFu - 0xC2u || !utf8::IsContinuation(static_cast<unsigned char>(next))) return -1;
+    const uint32_t character = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+    uint8_t byte = '?';
+    if (!ov::UnicodeToWindows1252(character, byte)) byte = '?';
+    written[to++] = byte;
+    i = at + 2;
+    other &= ~(uint64_t{3} << at);
+  }
+  std::memcpy(out, written, to);
+  return static_cast<long>(to);
+#else
+  (void)bytes;
+  (void)n;
+  (void)out;
+  return -1;
+#endif
+}
+
 // The server's UTF-8 written in one pass at `out` in code page 1252, the
 // bytes UTF8ToMultiByte gives for it (the library's decoding, '?' for a
 // character the code page lacks): the number of bytes. Every character
@@ -432,6 +509,10 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
 // whole text, NULs included, as a counted text holds it.
 template <bool kUpToNul>
 [[gnu::always_inline]] inline size_t ConvertUtf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+  if (n <= kPaddedText) {
+    const long shortText = ShortUtf8IntoCp1252<kUpToNul>(bytes, n, out);
+    if (shortText >= 0) return static_cast<size_t>(shortText);
+  }
   size_t written = 0;
   for (size_t i = 0; i < n;) {
     if constexpr (std::endian::native == std::endian::little) {

@@ -427,6 +427,8 @@ std::vector<SServerText> ServerTexts() {
       {"", true, true},
       {"a", true},
       {"name \xC3\xA9t\xC3\xA9 42", true},
+      // Two-byte letters that code page 1252 puts among its bytes 0x80 to 0x9F.
+      {"\xC5\x92uvre \xC6\x92 \xC5\xA0", true},
       {"\xE5\x8C\x97\xE4\xBA\xAC", true},
       {"a\xF0\x9F\x98\x80" "b", true},
       {"\xEF\xBB\xBF" "bom", true},
