@@ -492,13 +492,29 @@ void CGVSQLColumn::MakeFillStep(unsigned int element, SGVFillStep* step) const {
   }
 }
 
-bool g_bCopyTextIntoFreshRoom(CXYString<wchar_t>* to, const CXYString<wchar_t>& from) {
+namespace {
+
+template <typename Char>
+bool CopyTextIntoFreshRoom(CXYString<Char>* to, const CXYString<Char>& from) {
   if (from.pszGet() == to->pszGet()) return false;
   const int n = from.nGetLongueur();
   if (to->nSetLength(n) != STRMEM_OK || to->pszGetBuffer() == nullptr) return false;
   to->__FillDynStr(from.pszGet(), n, 0);
   to->__SetFlags(from.dwGetFlags());
   return true;
+}
+
+}  // namespace
+
+bool g_bCopyTextIntoFreshRoom(CXYString<wchar_t>* to, const CXYString<wchar_t>& from) {
+  return CopyTextIntoFreshRoom(to, from);
+}
+bool g_bCopyTextIntoFreshRoom(CXYString<char>* to, const CXYString<char>& from) {
+  return CopyTextIntoFreshRoom(to, from);
+}
+
+bool g_bCopyAnsiTextIntoHeldText(CAny* target, const CAny& source) {
+  return g_bCopyHeldTextOfKind<CAny_KSDSTRA>(target, source);
 }
 
 BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
