@@ -999,6 +999,22 @@ TEST_F(TableWriteTest, TheServersZeroDateGoesBackAsItWasRead) {
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM zd WHERE d IS NULL OR ts IS NULL OR dd IS NULL"), L"1");
 }
 
+// A key holding the zero date-time: the row read first along it (the zero
+// date sorts first) is the one a modification and a delete reach.
+TEST_F(TableWriteTest, ARowKeyedByTheZeroDateIsTheOneWritten) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".zk (d DATETIME NOT NULL PRIMARY KEY, v INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".zk VALUES ('0000-00-00 00:00:00', 1), ('2024-01-01 00:00:00', 2)"));
+  OpenTable(L"zk");
+  ASSERT_EQ(Read(L"d", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_EQ(Text(Get(L"v")), L"1");
+  SetText(L"v", L"7");
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT CAST(d AS CHAR), v FROM zk ORDER BY d"), L"0000-00-00 00:00:00|7;2024-01-01 00:00:00|2");
+  ASSERT_EQ(Read(L"d", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT CAST(d AS CHAR), v FROM zk ORDER BY d"), L"2024-01-01 00:00:00|2");
+}
+
 // ---- Automatic identifiers the driver computes ----
 
 TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
