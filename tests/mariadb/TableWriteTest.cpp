@@ -6,8 +6,8 @@
 // filter in both SQL modes, memos given by value or by file and memos at and
 // over the session's packet limit, identifiers computed as the largest
 // plus one (also colliding between two sessions), creation with the
-// indexes of simple and composite keys, and drops refused by a lock or a
-// privilege.
+// indexes of simple and composite keys, drops refused by a lock or a
+// privilege, and the server's zero date-time written back as it was read.
 #include <gtest/gtest.h>
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
