@@ -584,6 +584,12 @@ BOOL CGVExpression::_bWriteDate(CGVCommand* command, const wchar_t* name, BOOL i
   return result;
 }
 
+// The parameter kind of this leaf's value: the host's own value is
+// written as it is.
+unsigned int CGVExpression::_nGivenKind() const {
+  return (m_nFlags & FLAG_GIVEN_VALUE) != 0 ? static_cast<unsigned int>(CGVParameter::KIND_GIVEN_VALUE) : 0u;
+}
+
 // name op ? with the bound as a value of the column.
 BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound) {
   if (s_pclDriver == nullptr) return FALSE;
@@ -593,8 +599,8 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
       s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &bound);
   if (holder == nullptr) return FALSE;
   holder->AddRef();
-  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)), 0u,
-                                             m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
+  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
+                                             _nGivenKind(), m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
   holder->nRelease();
   return result;
 }
@@ -869,7 +875,7 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   }
   if (result) {
     result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
-                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u,
+                                    (like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u) | _nGivenKind(),
                                     conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
                                     CGVParameter::PARAM_IN);
   }
