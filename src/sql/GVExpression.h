@@ -187,6 +187,8 @@ class CGVExpression : public CInterf {
   bool _bWritesEmptyText() const;
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
+  // A generic = on a text: its LIKE (see GVExpression.cpp).
+  BOOL _bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
                       bool* written);
