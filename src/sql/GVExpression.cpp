@@ -463,7 +463,11 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
 
   BOOL includeNull = FALSE;
   if (!m_pclColumn->bUniqueNotNull()) {
-    const bool couldBeNull = m_pclValue->bCouldBeNullOnZB();
+    // A value the host gives is NULL only when it says so, or, on a date
+    // column, when it is the empty date: a zero or an empty text is that
+    // value, which the server sorts after the NULLs and never matches with
+    // them.
+    const bool couldBeNull = m_pclColumn->bNullOrEquivalent(&value) != 0;
     if ((m_nFlags & (FLAG_NULL_WITH_EMPTY | FLAG_NULL_NEVER)) == 0) {
       includeNull = m_eOperator == GV_OP_LE ||
                     (m_eOperator == GV_OP_LT && (!couldBeNull || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));

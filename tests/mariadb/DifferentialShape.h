@@ -40,8 +40,8 @@ enum Waits : unsigned {
   // precision, with bounds and write conditions on the server's value.
   kNeedsFinerValuesRead = 1u << 6,
   // A search's browse going back past its first match meets the rows
-  // before the value, the NULLs among them (its continuation reads
-  // `key < value`, which leaves the NULLs out).
+  // before the value, the NULLs among them (for a zero or an empty value
+  // its continuation read `key < value`, which leaves the NULLs out).
   kNeedsNullsBeforeASearch = 1u << 7,
   // A generic search on a utf8mb4_bin key finds the values whose next
   // character is past U+FFFF (the server's index range for the prefix
@@ -49,9 +49,9 @@ enum Waits : unsigned {
   kNeedsPrefixPastTheBmp = 1u << 8,
   // A filter on a DATETIME key holds no row past its upper bound.
   kNeedsDateTimeFilterBounds = 1u << 9,
-  // A filter or search bound of zero on a DECIMAL or real key bounds the
-  // browse (it is taken for no bound: the rows below zero and the NULLs
-  // come in).
+  // A filter or search bound of zero or of the empty value bounds the
+  // browse as any other value (it was taken for no bound on a DECIMAL key,
+  // or for a NULL: the rows below zero and the NULLs came in).
   kNeedsZeroBounds = 1u << 10,
   // An empty SET value written through the record is stored empty, not
   // NULL.
@@ -70,7 +70,7 @@ enum Waits : unsigned {
 // What the fixed-seed run takes: the faults fixed so far.
 constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
-                            kNeedsFinerValuesRead;
+                            kNeedsFinerValuesRead | kNeedsZeroBounds | kNeedsNullsBeforeASearch;
 
 struct Part {
   const char* name;  // a, b or c

@@ -329,13 +329,27 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
   }
 
-  // Whether the value of index `index` along `key` is a zero of a DECIMAL
-  // or real key.
+  // Whether the value of index `index` along `key` is a zero or an empty
+  // value (what a host without NULLs could take for one), along the
+  // identifier too.
   bool ZeroBound(int key, int index) const {
-    if (key == 0) return false;
+    if (key == 0) return index == 0;
     const Column& column = KeyColumn(key);
-    if (column.kind != Kind::kDecimal && column.kind != Kind::kReal) return false;
-    return std::strtod(column.values[static_cast<size_t>(index) % column.values.size()].c_str(), nullptr) == 0;
+    const std::string& value = column.values[static_cast<size_t>(index) % column.values.size()];
+    switch (column.kind) {
+      case Kind::kInt:
+      case Kind::kDecimal:
+      case Kind::kReal:
+      case Kind::kBit:
+        return std::strtod(value.c_str(), nullptr) == 0;
+      case Kind::kText:
+      case Kind::kSet:
+        return value.empty();
+      case Kind::kBinary:
+        return value == "0x";
+      default:
+        return false;
+    }
   }
 
   // The value a search or filter step gives along its key.
@@ -652,6 +666,15 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // identifier when the record at hand held the part set.
       {"IntIntUniqueNullable", 299554, 20},
       {"IntIntUniqueNullable", 970506, 720},
+      // A filter from 0 to 0 on a nullable key: the zero stood for a NULL
+      // and the NULL rows came in; on a DECIMAL key zero was the smallest
+      // amount, and the bound was left open.
+      {"IntNullable", 10079, 370},
+      {"Decimal", 10079, 260},
+      {"Double", 7, 820},
+      // Back from the first match of a search for zero: the rows before it
+      // (`a < 0`) left the NULLs out.
+      {"IntNullable", 11, 350},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

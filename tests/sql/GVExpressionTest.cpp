@@ -225,6 +225,24 @@ TEST_F(GVExpressionTest, NullRowsAndLikePrefixes) {
   Written key = Write(Leaf(L"k", GV_OP_LE, 5));
   EXPECT_EQ(key.text, L"`k`<=?");
 
+  // A zero or an empty text is that value, not a NULL: the rows before it
+  // hold the NULLs, and a bound that may take NULLs (0x40) takes none
+  // with it.
+  const struct {
+    CGVExpression* leaf;
+    const wchar_t* expected;
+  } values[] = {
+      {Leaf(L"a", GV_OP_LT, 0), L"(`a`<? OR `a` IS NULL)"},
+      {TextLeaf(L"t", GV_OP_LT, L""), L"(`t`<'' OR `t` IS NULL)"},
+      {Leaf(L"a", GV_OP_GE, 0, false, CGVExpression::FLAG_NULL_WITH_EMPTY), L"`a`>=?"},
+      {Leaf(L"a", GV_OP_EQ, 0, false, CGVExpression::FLAG_NULL_WITH_EMPTY), L"`a`=?"},
+  };
+  for (const auto& v : values) {
+    const Written written = Write(v.leaf);
+    EXPECT_EQ(written.text, v.expected);
+    Prepares(written.text);
+  }
+
   Written empty = Write(TextLeaf(L"t", GV_OP_EQ, L"", CGVExpression::FLAG_GENERIC));
   EXPECT_EQ(empty.text, L"`t` LIKE '%%'");
   Prepares(empty.text);
