@@ -954,7 +954,13 @@ void CGVRecherche::s_SetAnyToMin(CAny* value) {
     case KSTYPE_TIMEW: value->SetTIMEW(L"0000"); break;
     case KSTYPE_DATEA: value->SetDATEA(""); break;
     case KSTYPE_TIMEA: value->SetTIMEA("0000"); break;
-    case KSTYPE_DATETIME: value->__SetType(KSTYPE_DATETIME, 0); break;
+    case KSTYPE_DATETIME: {
+      // A new value: setting the type a value already has keeps its date.
+      CAny empty;
+      empty.__SetType(KSTYPE_DATETIME, 0);
+      *value = empty;
+      break;
+    }
     case KSTYPE_DUREE: SetDuration(value, std::numeric_limits<int64_t>::min()); break;
     default: break;
   }

@@ -47,7 +47,8 @@ enum Waits : unsigned {
   // character is past U+FFFF (the server's index range for the prefix
   // leaves them out).
   kNeedsPrefixPastTheBmp = 1u << 8,
-  // A filter on a DATETIME key holds no row past its upper bound.
+  // A filter on a DATETIME key holds no row past its bounds (each was
+  // taken for its type's extreme, and left open).
   kNeedsDateTimeFilterBounds = 1u << 9,
   // A filter or search bound of zero or of the empty value bounds the
   // browse as any other value (it was taken for no bound on a DECIMAL key,
@@ -70,7 +71,8 @@ enum Waits : unsigned {
 // What the fixed-seed run takes: the faults fixed so far.
 constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
-                            kNeedsFinerValuesRead | kNeedsZeroBounds | kNeedsNullsBeforeASearch;
+                            kNeedsFinerValuesRead | kNeedsZeroBounds | kNeedsNullsBeforeASearch |
+                            kNeedsDateTimeFilterBounds;
 
 struct Part {
   const char* name;  // a, b or c

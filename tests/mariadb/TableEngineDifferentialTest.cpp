@@ -675,6 +675,10 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // Back from the first match of a search for zero: the rows before it
       // (`a < 0`) left the NULLs out.
       {"IntNullable", 11, 350},
+      // A filter on a DATETIME key: each bound was taken for the type's
+      // smallest value, and left open.
+      {"DateTime", 2, 250},
+      {"DateTime", 3, 160},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
