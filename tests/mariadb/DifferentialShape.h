@@ -54,8 +54,9 @@ enum Waits : unsigned {
   // browse as any other value (it was taken for no bound on a DECIMAL key,
   // or for a NULL: the rows below zero and the NULLs came in).
   kNeedsZeroBounds = 1u << 10,
-  // An empty SET value written through the record is stored empty, not
-  // NULL.
+  // An empty SET value written through the record: the model stored it
+  // empty where the driver's memo rule keeps the NULL the record's row held
+  // (an empty memo of a nullable column is no value).
   kNeedsEmptySetWritten = 1u << 11,
   // A search turned back (a move against its direction) finds by the
   // server's rule.
@@ -72,7 +73,7 @@ enum Waits : unsigned {
 constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
                             kNeedsFinerValuesRead | kNeedsZeroBounds | kNeedsNullsBeforeASearch |
-                            kNeedsDateTimeFilterBounds;
+                            kNeedsDateTimeFilterBounds | kNeedsEmptySetWritten;
 
 struct Part {
   const char* name;  // a, b or c

@@ -369,6 +369,17 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
   }
 
+  // Whether the host's `value` for part `part` is stored NULL: an empty
+  // memo (a SET) of a nullable column is no value there, so it leaves the
+  // NULL that the record's row held (an add starts from that row too).
+  bool StaysNull(size_t part, const std::string& value, int current) {
+    const Part& key = m_run.shape->parts[part];
+    if (!value.empty() || key.column.kind != Kind::kSet || !key.nullable) return false;
+    return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + key.name +
+                " IS NULL")
+                .empty();
+  }
+
   std::string Write(const Step& step) {
     const Shape& shape = *m_run.shape;
     const int current = m_model.Current();
@@ -385,7 +396,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         sql += std::string(", ") + shape.parts[p].name;
         const std::string value = PartValue(step, p);
         values += ", " + SqlLiteral(shape.parts[p].column.kind,
-                                    value == "keep" ? std::string(hostrecord::kNull) : HostHeld(shape.parts[p].column.kind, value));
+                                    value == "keep" || StaysNull(p, value, current)
+                                        ? std::string(hostrecord::kNull)
+                                        : HostHeld(shape.parts[p].column.kind, value));
       }
       sql += ", pad) VALUES (" + values + ", " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad)) + ")";
     } else {
@@ -394,7 +407,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string value = PartValue(step, p);
         if (value != "keep")
           sql += std::string(", ") + shape.parts[p].name + " = " +
-                 SqlLiteral(shape.parts[p].column.kind, HostHeld(shape.parts[p].column.kind, value));
+                 SqlLiteral(shape.parts[p].column.kind, StaysNull(p, value, current)
+                                                            ? std::string(hostrecord::kNull)
+                                                            : HostHeld(shape.parts[p].column.kind, value));
       }
       sql += " WHERE id = " + std::to_string(current);
     }
@@ -679,6 +694,10 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // smallest value, and left open.
       {"DateTime", 2, 250},
       {"DateTime", 3, 160},
+      // An empty SET added from a row whose SET is NULL: the driver keeps
+      // the NULL (an empty memo of a nullable column is no value), which
+      // the model wrote as the empty set.
+      {"Set", 2, 255},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
