@@ -463,14 +463,15 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
 
   BOOL includeNull = FALSE;
   if (!m_pclColumn->bUniqueNotNull()) {
-    // A value the host gives is NULL only when it says so, or, on a date
-    // column, when it is the empty date: a zero or an empty text is that
-    // value, which the server sorts after the NULLs and never matches with
-    // them.
-    const bool couldBeNull = m_pclColumn->bNullOrEquivalent(&value) != 0;
+    const bool couldBeNull = m_pclValue->bCouldBeNullOnZB();
     if ((m_nFlags & (FLAG_NULL_WITH_EMPTY | FLAG_NULL_NEVER)) == 0) {
+      // The rows before a value hold the NULLs, which the server sorts
+      // first, unless the value is one (an empty date on a date column):
+      // a zero or an empty text is that value, and a search for it matches
+      // no NULL row, so the rows before it must hold them.
       includeNull = m_eOperator == GV_OP_LE ||
-                    (m_eOperator == GV_OP_LT && (!couldBeNull || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
+                    (m_eOperator == GV_OP_LT &&
+                     (!m_pclColumn->bNullOrEquivalent(&value) || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
     } else if (m_nFlags & FLAG_NULL_WITH_EMPTY) {
       includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
     }

@@ -51,8 +51,9 @@ enum Waits : unsigned {
   // taken for its type's extreme, and left open).
   kNeedsDateTimeFilterBounds = 1u << 9,
   // A filter or search bound of zero or of the empty value bounds the
-  // browse as any other value (it was taken for no bound on a DECIMAL key,
-  // or for a NULL: the rows below zero and the NULLs came in).
+  // browse (on a DECIMAL key it was taken for no bound: the rows below
+  // zero came in). A filter's lower bound that can stand for a NULL (a
+  // zero, an empty text) takes the NULL rows too, by the driver's design.
   kNeedsZeroBounds = 1u << 10,
   // An empty SET value written through the record: the model stored it
   // empty where the driver's memo rule keeps the NULL the record's row held

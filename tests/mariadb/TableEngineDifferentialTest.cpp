@@ -352,6 +352,23 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
   }
 
+  // Whether a host's `value` of a column of `kind` can stand for a NULL in
+  // its record: a zero or an empty text.
+  static bool StandsForNull(Kind kind, const std::string& value) {
+    switch (kind) {
+      case Kind::kInt:
+      case Kind::kDecimal:
+      case Kind::kReal:
+        return std::strtod(value.c_str(), nullptr) == 0;
+      case Kind::kText:
+      case Kind::kEnum:
+      case Kind::kSet:
+        return value.empty();
+      default:
+        return false;
+    }
+  }
+
   // The value a search or filter step gives along its key.
   std::string KeyValue(int key, int index, bool prefix) const {
     if (key == 0) return std::to_string(index);
@@ -523,9 +540,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), item.c_str(), &from, 1, &to, 1,
                       static_cast<ISQLParserInformation*>(nullptr)) != 1)
           return "the filter is refused: " + ErrorDump(m_table, &context);
+        // The driver's filter: its lower bound takes the NULL rows too when
+        // its value can stand for a NULL in a host's record (a zero, an
+        // empty text); equal bounds are one equality, which keeps them.
         const std::string name = KeyColumnName(step.key);
-        m_filter = name + " >= " + SqlLiteral(column.kind, HostHeld(column.kind, low)) + " AND " + name +
-                   " <= " + SqlLiteral(column.kind, HostHeld(column.kind, high));
+        const std::string lowest = SqlLiteral(column.kind, HostHeld(column.kind, low));
+        const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
+        m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
+                               : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
+                                     SqlLiteral(column.kind, HostHeld(column.kind, high));
         m_model.filterKey = step.key;
         m_ordered.erase(step.key);
         m_model.Forget();
@@ -681,9 +704,9 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // identifier when the record at hand held the part set.
       {"IntIntUniqueNullable", 299554, 20},
       {"IntIntUniqueNullable", 970506, 720},
-      // A filter from 0 to 0 on a nullable key: the zero stood for a NULL
-      // and the NULL rows came in; on a DECIMAL key zero was the smallest
-      // amount, and the bound was left open.
+      // A filter from 0 to 0 on a nullable key takes the NULL rows (the
+      // zero can stand for one), which the model left out; on a DECIMAL
+      // key zero was the smallest amount, and the bound was left open.
       {"IntNullable", 10079, 370},
       {"Decimal", 10079, 260},
       {"Double", 7, 820},
