@@ -30,6 +30,7 @@
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
+#include "sql/GVParameter.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/escapement.h"
 
@@ -589,6 +590,10 @@ BOOL CGVExpression::_bWriteDate(CGVCommand* command, const wchar_t* name, BOOL i
   return result;
 }
 
+unsigned int CGVExpression::_nGivenKind() const {
+  return (m_nFlags & FLAG_VALUE_NOT_NULL) != 0 ? 0u : static_cast<unsigned int>(CGVParameter::KIND_GIVEN_VALUE);
+}
+
 // name op ? with the bound as a value of the column.
 BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound) {
   if (s_pclDriver == nullptr) return FALSE;
@@ -598,7 +603,7 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
       s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &bound);
   if (holder == nullptr) return FALSE;
   holder->AddRef();
-  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)), 0u,
+  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)), _nGivenKind(),
                                              m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
   holder->nRelease();
   return result;
@@ -874,7 +879,7 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   }
   if (result) {
     result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
-                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u,
+                                    (like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u) | _nGivenKind(),
                                     conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
                                     CGVParameter::PARAM_IN);
   }

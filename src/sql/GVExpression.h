@@ -187,6 +187,9 @@ class CGVExpression : public CInterf {
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
                       bool* written);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
+  // The parameter kind of the leaf's value: the host's own (a search's, a
+  // filter's bound), unless the leaf's value was read from a record.
+  unsigned int _nGivenKind() const;
   // A generic leaf on a binary column: the range of the values that begin
   // with its bytes (see GVExpression.cpp). *folded as for _bWriteNull.
   BOOL _bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);

@@ -30,6 +30,10 @@ class CGVParameter : public CInterf {
     KIND_NO_REFRESH = 0x20000,
     KIND_LIKE = 0x40000,
     KIND_QUERY_CONSTANT = 0x80000,
+    // A condition's value the host gave (a search's, a filter's bound): the
+    // value of the row at hand never stands for it, also where its bytes
+    // are that row's as the item holds them.
+    KIND_GIVEN_VALUE = 0x200000,
   };
   // Direction bits.
   enum eGVPARAMETERINOUT : int {
