@@ -187,7 +187,7 @@ inline const std::vector<Shape>& Shapes() {
       {"Double", {{"a", DoubleColumn(), true}}, false, kNeedsNothing, 60},
       {"Date", {{"a", DateColumn(), true}}, false, kNeedsNothing, 60},
       {"DateTime", {{"a", DateTime0Column(), false}}, false, kNeedsNothing, 60},
-      {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead | kNeedsSearchEdges, 60},
+      {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead, 60},
       {"Time", {{"a", TimeColumn(), true}}, false, kNeedsNothing, 60},
       {"Year", {{"a", YearColumn(), false}}, false, kNeedsNothing, 60},
       {"TextCi", {{"a", CiTextColumn(), true}}, false, kNeedsNothing, 90},

@@ -397,6 +397,19 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                 .empty();
   }
 
+  // Whether the host's `value` for part `part` is what the record already
+  // reads of the row's value, finer than its item (a DATETIME(6) read to
+  // the millisecond): a modification leaves that item, and the row keeps
+  // its own value.
+  bool ReadsAsIs(size_t part, const std::string& value, int current) {
+    const Part& key = m_run.shape->parts[part];
+    if (key.column.kind != Kind::kDateTime || value == hostrecord::kNull) return false;
+    const auto rows = ServerRows(client, std::string("SELECT ") + key.name + " FROM " + TableName() +
+                                             " WHERE id = " + std::to_string(current));
+    if (rows.empty() || rows[0].empty() || rows[0][0].size() <= 23) return false;
+    return rows[0][0].substr(0, 23) == HostHeld(key.column.kind, value);
+  }
+
   std::string Write(const Step& step) {
     const Shape& shape = *m_run.shape;
     const int current = m_model.Current();
@@ -422,7 +435,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       sql = "UPDATE " + Shadow() + " SET pad = " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad));
       for (size_t p = 0; p < shape.parts.size(); ++p) {
         const std::string value = PartValue(step, p);
-        if (value != "keep")
+        if (value != "keep" && !ReadsAsIs(p, value, current))
           sql += std::string(", ") + shape.parts[p].name + " = " +
                  SqlLiteral(shape.parts[p].column.kind, StaysNull(p, value, current)
                                                             ? std::string(hostrecord::kNull)
@@ -721,6 +734,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // the NULL (an empty memo of a nullable column is no value), which
       // the model wrote as the empty set.
       {"Set", 2, 255},
+      // A search for .123999 on a DATETIME(6) key while the row at hand
+      // held .123456 (read as .123): the row's own value stood for the
+      // host's; a modification to the value the row reads as leaves it.
+      {"DateTime6", 3, 100},
+      {"DateTime6", 2, 390},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
