@@ -31,6 +31,7 @@
 #include "runtime/XYString.h"
 #include "sql/ColumnNullValueExcluded.h"
 #include "sql/GVCommand.h"
+#include "sql/GVParameter.h"
 #include "sql/SQLParserInfo.h"
 #include "sql/escapement.h"
 
@@ -466,8 +467,13 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   if (!m_pclColumn->bUniqueNotNull()) {
     const bool couldBeNull = m_pclValue->bCouldBeNullOnZB();
     if ((m_nFlags & (FLAG_NULL_WITH_EMPTY | FLAG_NULL_NEVER)) == 0) {
+      // The rows before a value hold the NULLs, which the server sorts
+      // first, unless the value is one (an empty date on a date column):
+      // a zero or an empty text is that value, and a search for it matches
+      // no NULL row, so the rows before it must hold them.
       includeNull = m_eOperator == GV_OP_LE ||
-                    (m_eOperator == GV_OP_LT && (!couldBeNull || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
+                    (m_eOperator == GV_OP_LT &&
+                     (!m_pclColumn->bNullOrEquivalent(&value) || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
     } else if (m_nFlags & FLAG_NULL_WITH_EMPTY) {
       includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
     }

@@ -953,14 +953,21 @@ void CGVRecherche::s_SetAnyToMin(CAny* value) {
     case KSTYPE_I2: value->SetI2(std::numeric_limits<int16_t>::min()); break;
     case KSTYPE_I4: value->SetI4(std::numeric_limits<int32_t>::min()); break;
     case KSTYPE_I8: value->SetI8(std::numeric_limits<int64_t>::min()); break;
-    case KSTYPE_CY: SetFromText(value, KSTYPE_CY, L"0"); break;
+    // A currency is signed: zero is a bound like any other.
+    case KSTYPE_CY: SetFromText(value, KSTYPE_CY, L"-604462909807314587.353088"); break;
     case KSTYPE_R4: value->SetR4(-3.4028235e38f); break;
     case KSTYPE_R8: value->SetR8(-1.7976931348623157e308); break;
     case KSTYPE_DATEW: value->SetDATEW(L""); break;
     case KSTYPE_TIMEW: value->SetTIMEW(L"0000"); break;
     case KSTYPE_DATEA: value->SetDATEA(""); break;
     case KSTYPE_TIMEA: value->SetTIMEA("0000"); break;
-    case KSTYPE_DATETIME: value->__SetType(KSTYPE_DATETIME, 0); break;
+    case KSTYPE_DATETIME: {
+      // A new value: setting the type a value already has keeps its date.
+      CAny empty;
+      empty.__SetType(KSTYPE_DATETIME, 0);
+      *value = empty;
+      break;
+    }
     case KSTYPE_DUREE: SetDuration(value, std::numeric_limits<int64_t>::min()); break;
     default: break;
   }

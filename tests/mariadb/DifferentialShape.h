@@ -40,21 +40,24 @@ enum Waits : unsigned {
   // precision, with bounds and write conditions on the server's value.
   kNeedsFinerValuesRead = 1u << 6,
   // A search's browse going back past its first match meets the rows
-  // before the value, the NULLs among them (its continuation reads
-  // `key < value`, which leaves the NULLs out).
+  // before the value, the NULLs among them (for a zero or an empty value
+  // its continuation read `key < value`, which leaves the NULLs out).
   kNeedsNullsBeforeASearch = 1u << 7,
   // A generic search on a utf8mb4_bin key finds the values whose next
   // character is past U+FFFF (the server's index range for the prefix
   // leaves them out).
   kNeedsPrefixPastTheBmp = 1u << 8,
-  // A filter on a DATETIME key holds no row past its upper bound.
+  // A filter on a DATETIME key holds no row past its bounds (each was
+  // taken for its type's extreme, and left open).
   kNeedsDateTimeFilterBounds = 1u << 9,
-  // A filter or search bound of zero on a DECIMAL or real key bounds the
-  // browse (it is taken for no bound: the rows below zero and the NULLs
-  // come in).
+  // A filter or search bound of zero or of the empty value bounds the
+  // browse (on a DECIMAL key it was taken for no bound: the rows below
+  // zero came in). A filter's lower bound that can stand for a NULL (a
+  // zero, an empty text) takes the NULL rows too, by the driver's design.
   kNeedsZeroBounds = 1u << 10,
-  // An empty SET value written through the record is stored empty, not
-  // NULL.
+  // An empty SET value written through the record: the model stored it
+  // empty where the driver's memo rule keeps the NULL the record's row held
+  // (an empty memo of a nullable column is no value).
   kNeedsEmptySetWritten = 1u << 11,
   // A search turned back (a move against its direction) finds by the
   // server's rule.
@@ -78,7 +81,9 @@ enum Waits : unsigned {
 // What the fixed-seed run takes: the faults fixed so far.
 constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
-                            kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp;
+                            kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
+                            kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
+                            kNeedsEmptySetWritten;
 
 struct Part {
   const char* name;  // a, b or c
@@ -191,7 +196,7 @@ inline const std::vector<Shape>& Shapes() {
       {"Double", {{"a", DoubleColumn(), true}}, false, kNeedsNothing, 60},
       {"Date", {{"a", DateColumn(), true}}, false, kNeedsNothing, 60},
       {"DateTime", {{"a", DateTime0Column(), false}}, false, kNeedsNothing, 60},
-      {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead | kNeedsSearchEdges, 60},
+      {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead, 60},
       {"Time", {{"a", TimeColumn(), true}}, false, kNeedsNothing, 60},
       {"Year", {{"a", YearColumn(), false}}, false, kNeedsNothing, 60},
       {"TextCi", {{"a", CiTextColumn(), true}}, false, kNeedsNothing, 90},

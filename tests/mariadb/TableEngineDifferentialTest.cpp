@@ -331,13 +331,44 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
   }
 
-  // Whether the value of index `index` along `key` is a zero of a DECIMAL
-  // or real key.
+  // Whether the value of index `index` along `key` is a zero or an empty
+  // value (what a host without NULLs could take for one), along the
+  // identifier too.
   bool ZeroBound(int key, int index) const {
-    if (key == 0) return false;
+    if (key == 0) return index == 0;
     const Column& column = KeyColumn(key);
-    if (column.kind != Kind::kDecimal && column.kind != Kind::kReal) return false;
-    return std::strtod(column.values[static_cast<size_t>(index) % column.values.size()].c_str(), nullptr) == 0;
+    const std::string& value = column.values[static_cast<size_t>(index) % column.values.size()];
+    switch (column.kind) {
+      case Kind::kInt:
+      case Kind::kDecimal:
+      case Kind::kReal:
+      case Kind::kBit:
+        return std::strtod(value.c_str(), nullptr) == 0;
+      case Kind::kText:
+      case Kind::kSet:
+        return value.empty();
+      case Kind::kBinary:
+        return value == "0x";
+      default:
+        return false;
+    }
+  }
+
+  // Whether a host's `value` of a column of `kind` can stand for a NULL in
+  // its record: a zero or an empty text.
+  static bool StandsForNull(Kind kind, const std::string& value) {
+    switch (kind) {
+      case Kind::kInt:
+      case Kind::kDecimal:
+      case Kind::kReal:
+        return std::strtod(value.c_str(), nullptr) == 0;
+      case Kind::kText:
+      case Kind::kEnum:
+      case Kind::kSet:
+        return value.empty();
+      default:
+        return false;
+    }
   }
 
   // Whether a search from the last along a nullable key finds no row, so
@@ -379,6 +410,30 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
   }
 
+  // Whether the host's `value` for part `part` is stored NULL: an empty
+  // memo (a SET) of a nullable column is no value there, so it leaves the
+  // NULL that the record's row held (an add starts from that row too).
+  bool StaysNull(size_t part, const std::string& value, int current) {
+    const Part& key = m_run.shape->parts[part];
+    if (!value.empty() || key.column.kind != Kind::kSet || !key.nullable) return false;
+    return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + key.name +
+                " IS NULL")
+                .empty();
+  }
+
+  // Whether the host's `value` for part `part` is what the record already
+  // reads of the row's value, finer than its item (a DATETIME(6) read to
+  // the millisecond): a modification leaves that item, and the row keeps
+  // its own value.
+  bool ReadsAsIs(size_t part, const std::string& value, int current) {
+    const Part& key = m_run.shape->parts[part];
+    if (key.column.kind != Kind::kDateTime || value == hostrecord::kNull) return false;
+    const auto rows = ServerRows(client, std::string("SELECT ") + key.name + " FROM " + TableName() +
+                                             " WHERE id = " + std::to_string(current));
+    if (rows.empty() || rows[0].empty() || rows[0][0].size() <= 23) return false;
+    return rows[0][0].substr(0, 23) == HostHeld(key.column.kind, value);
+  }
+
   std::string Write(const Step& step) {
     const Shape& shape = *m_run.shape;
     const int current = m_model.Current();
@@ -395,22 +450,20 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         sql += std::string(", ") + shape.parts[p].name;
         const std::string value = PartValue(step, p);
         values += ", " + SqlLiteral(shape.parts[p].column.kind,
-                                    value == "keep" ? std::string(hostrecord::kNull) : HostHeld(shape.parts[p].column.kind, value));
+                                    value == "keep" || StaysNull(p, value, current)
+                                        ? std::string(hostrecord::kNull)
+                                        : HostHeld(shape.parts[p].column.kind, value));
       }
       sql += ", pad) VALUES (" + values + ", " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad)) + ")";
     } else {
       sql = "UPDATE " + Shadow() + " SET pad = " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad));
       for (size_t p = 0; p < shape.parts.size(); ++p) {
         const std::string value = PartValue(step, p);
-        if (value == "keep") continue;
-        const std::string name = shape.parts[p].name;
-        const std::string literal = SqlLiteral(shape.parts[p].column.kind, HostHeld(shape.parts[p].column.kind, value));
-        // A date-time the host sets to the value it read (to the
-        // millisecond) is no change: the row keeps its finer value.
-        if (shape.parts[p].column.kind == Kind::kDateTime && value != hostrecord::kNull)
-          sql += ", " + name + " = IF(LEFT(" + name + ", 23) <=> " + literal + ", " + name + ", " + literal + ")";
-        else
-          sql += ", " + name + " = " + literal;
+        if (value != "keep" && !ReadsAsIs(p, value, current))
+          sql += std::string(", ") + shape.parts[p].name + " = " +
+                 SqlLiteral(shape.parts[p].column.kind, StaysNull(p, value, current)
+                                                            ? std::string(hostrecord::kNull)
+                                                            : HostHeld(shape.parts[p].column.kind, value));
       }
       sql += " WHERE id = " + std::to_string(current);
     }
@@ -531,8 +584,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), item.c_str(), &from, 1, &to, 1,
                       static_cast<ISQLParserInformation*>(nullptr)) != 1)
           return "the filter is refused: " + ErrorDump(m_table, &context);
+        // The driver's filter: its lower bound takes the NULL rows too when
+        // its value can stand for a NULL in a host's record (a zero, an
+        // empty text); equal bounds are one equality, which keeps them.
         const std::string name = KeyColumnName(step.key);
-        m_filter = name + " >= " + ComparedLiteral(column, low) + " AND " + name + " <= " + ComparedLiteral(column, high);
+        const std::string lowest = ComparedLiteral(column, low);
+        const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
+        m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
+                               : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
+                                     ComparedLiteral(column, high);
         m_model.filterKey = step.key;
         m_ordered.erase(step.key);
         m_model.Forget();
@@ -704,6 +764,28 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Binary", 9, 1},
       {"Set", 7, 132},
       {"DateTime6", 9, 199},
+      // A filter from 0 to 0 on a nullable key takes the NULL rows (the
+      // zero can stand for one), which the model left out; on a DECIMAL
+      // key zero was the smallest amount, and the bound was left open.
+      {"IntNullable", 10079, 370},
+      {"Decimal", 10079, 260},
+      {"Double", 7, 820},
+      // Back from the first match of a search for zero: the rows before it
+      // (`a < 0`) left the NULLs out.
+      {"IntNullable", 11, 350},
+      // A filter on a DATETIME key: each bound was taken for the type's
+      // smallest value, and left open.
+      {"DateTime", 2, 250},
+      {"DateTime", 3, 160},
+      // An empty SET added from a row whose SET is NULL: the driver keeps
+      // the NULL (an empty memo of a nullable column is no value), which
+      // the model wrote as the empty set.
+      {"Set", 2, 255},
+      // A search for .123999 on a DATETIME(6) key while the row at hand
+      // held .123456 (read as .123): the row's own value stood for the
+      // host's; a modification to the value the row reads as leaves it.
+      {"DateTime6", 3, 100},
+      {"DateTime6", 2, 390},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

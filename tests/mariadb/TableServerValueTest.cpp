@@ -256,4 +256,37 @@ TEST_F(TableServerValueTest, ASearchSeeksTheHostsValueNotTheRowAtHands) {
   }
 }
 
+// A filter's bounds and a search's value are the host's own: read while
+// the row at hand holds .123456, a bound of .123 is .123 on the server (the
+// rows of .123000), not that row's value, which its item reads as .123.
+TEST_F(TableServerValueTest, TheHostsOwnValuesAreNotTheRowsAtHand) {
+  IGVTable* table = Make(L"fv", L"id INT PRIMARY KEY, at DATETIME(6) NOT NULL, KEY (at)",
+                         L"VALUES (1, '2024-05-01 10:00:00.123456'), (2, '2024-05-01 10:00:00.123000'), "
+                         L"(3, '2024-05-01 10:00:00.122000'), (4, '2024-05-01 10:00:00.124000')");
+  ASSERT_NE(table, nullptr);
+  auto at = [](int milliseconds) {
+    CDateTime moment;
+    moment.Set(2024, 5, 1, 10, 0, 0, milliseconds);
+    CAny value;
+    value.SetDATETIME(moment);
+    return value;
+  };
+  const struct {
+    int from;
+    int to;
+    std::vector<std::string> ids;
+  } filters[] = {{123, 123, {"2"}}, {122, 123, {"3", "2"}}, {123, 124, {"2", "1", "4"}}};
+  for (const auto& f : filters) {
+    SCOPED_TRACE(f.from);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+    const CAny from = at(f.from), to = at(f.to);
+    ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"at", &from, 1, &to, 1,
+                        static_cast<ISQLParserInformation*>(nullptr)),
+              1)
+        << ErrorDump(table, &context);
+    EXPECT_EQ(Browse(table, L"at", true), f.ids);
+    ASSERT_EQ(Slot<int>(table, ts::kTableDesactiveFiltre, static_cast<IGVContext*>(&context), L"at", 0u), 1);
+  }
+}
+
 }  // namespace

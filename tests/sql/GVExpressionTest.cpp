@@ -225,6 +225,24 @@ TEST_F(GVExpressionTest, NullRowsAndLikePrefixes) {
   Written key = Write(Leaf(L"k", GV_OP_LE, 5));
   EXPECT_EQ(key.text, L"`k`<=?");
 
+  // The rows before a zero or an empty text hold the NULLs (a search for
+  // it matches none); a bound that takes NULLs (0x40) takes them with a
+  // value that can stand for one.
+  const struct {
+    CGVExpression* leaf;
+    const wchar_t* expected;
+  } values[] = {
+      {Leaf(L"a", GV_OP_LT, 0), L"(`a`<? OR `a` IS NULL)"},
+      {TextLeaf(L"t", GV_OP_LT, L""), L"(`t`<'' OR `t` IS NULL)"},
+      {Leaf(L"a", GV_OP_GE, 0, false, CGVExpression::FLAG_NULL_WITH_EMPTY), L"(`a`>=? OR `a` IS NULL)"},
+      {Leaf(L"a", GV_OP_GE, 3, false, CGVExpression::FLAG_NULL_WITH_EMPTY), L"`a`>=?"},
+  };
+  for (const auto& v : values) {
+    const Written written = Write(v.leaf);
+    EXPECT_EQ(written.text, v.expected);
+    Prepares(written.text);
+  }
+
   Written empty = Write(TextLeaf(L"t", GV_OP_EQ, L"", CGVExpression::FLAG_GENERIC));
   EXPECT_EQ(empty.text, L"`t` LIKE '%%'");
   Prepares(empty.text);

@@ -19,6 +19,8 @@
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
+#include "hostvalues/monetaire.h"
 #include "mariadb/ConditionText.h"
 #include "mariadb/MySQLFixture.h"
 #include "mariadb/ServerRows.h"
@@ -600,8 +602,29 @@ TEST_F(GVKeySearchTest, BoundsAndExtremes) {
   date.SetDATEA("30001231");
   CAny null = Int(5);
   null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
-  const Case cases[] = {{minimum, 1}, {maximum, 2}, {Int(7), 0},    {flag, 2},
-                        {date, 2},    {null, 0},    {Text(L"x"), 0}};
+  // A currency is signed: its zero is no extreme, its smallest is below it.
+  auto amount = [](const wchar_t* text) {
+    CMoney money{};
+    pstChaineVersMonetaire(&money, text);
+    CAny any;
+    any.SetCY(money);
+    return any;
+  };
+  CAny smallest = amount(L"1");
+  CGVRecherche::s_SetAnyToMin(&smallest);
+  // A date-time is an extreme only at its type's ends, whatever it held.
+  CAny moment, earliest, latest;
+  CDateTime when;
+  when.Set(2024, 5, 1, 10, 0, 1, 0);
+  moment.SetDATETIME(when);
+  earliest = moment;
+  CGVRecherche::s_SetAnyToMin(&earliest);
+  latest = moment;
+  CGVRecherche::s_SetAnyToMax(&latest);
+  const Case cases[] = {{minimum, 1},   {maximum, 2},         {Int(7), 0},   {flag, 2},
+                        {date, 2},      {null, 0},            {Text(L"x"), 0}, {amount(L"0"), 0},
+                        {smallest, 1},  {amount(L"-1.5"), 0}, {moment, 0},   {earliest, 1},
+                        {latest, 2}};
   for (const Case& c : cases)
     EXPECT_EQ(CGVRecherche::eCheckValue(&c.value), c.expected) << c.value.nGetTypeCode();
 
