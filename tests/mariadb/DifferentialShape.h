@@ -73,8 +73,7 @@ enum Waits : unsigned {
   // the runs in the key's order (its windows hold the matches alone).
   kNeedsSetPrefixRuns = 1u << 13,
   // A filter bound of the empty SET: a bound that can stand for the host's
-  // NULL takes the NULL rows in with = and >=, which the model does not
-  // say yet.
+  // NULL takes the NULL rows in with = and >=, as the model says.
   kNeedsEmptySetBound = 1u << 14,
 };
 
@@ -83,7 +82,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
                             kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
-                            kNeedsEmptySetWritten;
+                            kNeedsEmptySetWritten | kNeedsEmptySetBound;
 
 struct Part {
   const char* name;  // a, b or c
