@@ -366,6 +366,12 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // search (CGVStatement::eSEARCHREGION; none: the rows around the record
   // alone).
   BOOL _bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* search, IGVItemDescription* item, int region);
+  // Joins the condition of `region` of the statement's host search to each
+  // of `search`'s trees.
+  BOOL _bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region);
+  // Whether the current record's value along `item` lies in `region` of
+  // the statement's host search, by the server's conditions.
+  BOOL _bRecordInRegion(CGVStatement* statement, IGVItemDescription* item, int region, BOOL* inside);
   BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);

@@ -315,8 +315,9 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   // A later window of the matches starts from one of them: its bound is the
   // completion of the order alone. A window that enters a region starts
-  // from a row outside it: the whole bound.
-  bool entering = firstWindow;
+  // from a row outside it (the record placed again, the last row of the
+  // region before): the whole bound.
+  bool entering = firstWindow || statement->bOpeningRegion();
   while (result) {
     const CGVStatement::eSEARCHREGION region = statement->eGetSearchRegion();
     result = _bSetSearchOnRecord(statement, search, item, entering ? region | kWholeBound : region);
@@ -345,6 +346,19 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
     int out = 0;
     if (result) statement->ZEndehors(&out);
     const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
+    if (out && firstWindow && region == CGVStatement::kRegionMatches && following == CGVStatement::kRegionNone) {
+      // A search that stops after its matches, none past the record: the
+      // browse ends there, unless the record itself stands past them (a
+      // row the browse left the search for), whose region goes on.
+      const CGVStatement::eSEARCHREGION past = forward ? CGVStatement::kRegionAfter : CGVStatement::kRegionBefore;
+      BOOL inside = FALSE;
+      result = _bRecordInRegion(statement, item, past, &inside);
+      if (result && inside) {
+        statement->SetSearchRegion(past);
+        entering = true;
+        continue;
+      }
+    }
     if (!out || region == CGVStatement::kRegionNone || following == CGVStatement::kRegionNone) break;
     statement->SetSearchRegion(following);
     entering = true;
@@ -381,6 +395,12 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
   }
   if (!search->bRechercheEnreg(m_pclRecord, item, 0, 0, completion.nGetNbElement() > 0 ? &completion : nullptr))
     return FALSE;
+  return _bAddRegionCondition(statement, search, region);
+}
+
+BOOL CGVDataAccess::_bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region) {
+  const CGVUserSearch& sought = statement->clGetUserSearch();
+  const bool generic = (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0;
   // The region's own condition, as the host's search writes it.
   CGVRecherche* regions = statement->pclAllocRecherche(m_pclError);
   if (regions == nullptr) return FALSE;
@@ -394,6 +414,28 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
                                    : region == CGVStatement::kRegionAfter ? CGVRecherche::kAfterTree
                                                                           : CGVRecherche::kBeforeTree;
   return search->bAddSearchTree(*regions, tree);
+}
+
+BOOL CGVDataAccess::_bRecordInRegion(CGVStatement* statement, IGVItemDescription* item, int region,
+                                     BOOL* inside) {
+  *inside = FALSE;
+  // The current record's rows (its key value) in the region, counted by
+  // the server on the default statement, which loses its own searches and
+  // filter for it.
+  CGVStatement* counter = _pclGetDefaultStatement();
+  if (counter == nullptr) return FALSE;
+  const CHeldRef<CGVStatement> heldCounter(counter);
+  counter->DesactivateRechercheUserAndInternal();
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  const CHeldRef<CGVRecherche> search(counter->pclGetRecherche());
+  if (!search) return FALSE;
+  counter->PrepareInternalSearch();
+  long count = 0;
+  BOOL result = search->bRechercheEnreg(m_pclRecord, item, 0, 1, nullptr) &&
+                _bAddRegionCondition(statement, search.get(), region) && counter->bGetNbEnr(&count, 0x10, 0);
+  counter->DesactivateRechercheUserAndInternal();
+  if (result) *inside = count > 0 ? TRUE : FALSE;
+  return result;
 }
 
 BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction,
