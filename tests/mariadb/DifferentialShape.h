@@ -70,7 +70,7 @@ enum Waits : unsigned {
 // What the fixed-seed run takes: the faults fixed so far.
 constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
-                            kNeedsFinerValuesRead;
+                            kNeedsFinerValuesRead | kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack;
 
 struct Part {
   const char* name;  // a, b or c

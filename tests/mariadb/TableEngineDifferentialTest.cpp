@@ -123,6 +123,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     return m_rows;
   }
+  // A search's matches (and, without any, the rows after its value), by
+  // the server's answers at hand.
+  void Renew(differential::Search& search) {
+    search.matches = Matches(search.match);
+    search.after = search.matches.empty() ? Matches(search.past) : std::set<int>();
+  }
   // After a write: every answer asked again.
   void Invalidate() {
     m_ordered.clear();
@@ -423,7 +429,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     Invalidate();
     m_model.Forget();
-    m_model.EndSearches();
+    for (auto& search : m_model.Searches()) Renew(search.second);
     m_model.saved.clear();
     if (done != (refused == 0 ? 1 : 0))
       return std::string("the write answered ") + std::to_string(done) + " where the server " +
@@ -471,13 +477,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                    step.stop ? GV_WPF_STOP_AFTER_MATCHES : 0u) != 1)
           return "the search is refused: " + ErrorDump(m_table, &context);
         const std::string name = KeyColumnName(step.key);
-        std::set<int> matches = Matches(generic ? BeginsCondition(column.kind, name, value)
-                                                : EqualCondition(column.kind, name, value));
-        std::set<int> after;
-        if (matches.empty())
-          after = Matches(name + " > " + SqlLiteral(column.kind, HostHeld(column.kind, value)));
+        differential::Search search;
+        search.match = generic ? BeginsCondition(column.kind, name, value) : EqualCondition(column.kind, name, value);
+        search.past = name + " > " + SqlLiteral(column.kind, HostHeld(column.kind, value));
+        search.forward = step.forward;
+        search.stop = step.stop;
+        search.regions = !(generic && (column.kind == Kind::kEnum || column.kind == Kind::kSet));
+        Renew(search);
         m_model.Uncertain();
-        m_model.StartSearch(step.key, Ordered(step.key), std::move(matches), after, step.forward, step.stop);
+        m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
         return Check();
       }
       case Op::kFilter: {
@@ -530,7 +538,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the position's save is refused: " + ErrorDump(m_table, &context);
         const auto old = m_model.saved.find(step.slot);
         if (old != m_model.saved.end()) Slot<int>(m_table, ts::kTableLiberePosition, Context(), old->second.number);
-        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current()};
+        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current(), m_model.SearchAlong(m_model.Key())};
         return "";
       }
       case Op::kReturnPosition: {
@@ -540,13 +548,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the return is refused: " + ErrorDump(m_table, &context);
         if (Item(saved.key) != along) return "the return names the key " + AsciiNarrow(along);
         m_model.Uncertain();
+        m_model.RestoreSearch(saved.key, saved.search);
         m_model.PlaceAt(saved.key, Ordered(saved.key), saved.id);
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       case Op::kReread: {
         if (Slot<int>(m_table, ts::kTableLit, Context(), 0L, static_cast<eGV_LOCKTYPE>(0), &granted) != 1)
           return "the re-read is refused: " + ErrorDump(m_table, &context);
-        m_model.Uncertain();
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       default:
@@ -652,6 +660,22 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // identifier when the record at hand held the part set.
       {"IntIntUniqueNullable", 299554, 20},
       {"IntIntUniqueNullable", 970506, 720},
+      // A search that stops after its matches, placed again on a record
+      // past them: the browse ended there.
+      {"TextCi", 1, 272},
+      {"IntNullable", 1, 272},
+      // A position saved right after a key change carried no search: the
+      // return ended it.
+      {"IntIntUniqueNullable", 2, 162},
+      // The matches entered from the rows after them (or before them) were
+      // bounded by the identifier alone: rows were lost.
+      {"Float", 12, 324},
+      {"TextLatin1", 13, 893},
+      // The record returned to, and the moves from it, were found by the
+      // driver's own comparison, not by the server's condition.
+      {"Year", 13, 762},
+      {"Year", 22, 953},
+      {"TextLatin1", 34, 226},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
