@@ -369,9 +369,12 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Joins the condition of `region` of the statement's host search to each
   // of `search`'s trees.
   BOOL _bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region);
-  // Whether the current record's value along `item` lies in `region` of
-  // the statement's host search, by the server's conditions.
-  BOOL _bRecordInRegion(CGVStatement* statement, IGVItemDescription* item, int region, BOOL* inside);
+  // The rows of `region` of the statement's host search, by the server's
+  // conditions, within the browse's filter: those past the current record
+  // along `item` (continuation 0: after it, 1: before it), or with the
+  // record's own value (-1: whether the record lies in the region).
+  BOOL _bCountInRegion(CGVStatement* statement, IGVItemDescription* item, int region, int continuation,
+                       long* count);
   BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);

@@ -123,9 +123,9 @@ BOOL CGVDataAccess::_bRestorePositionStatement(CGVPosition* position, eGVPOSITIO
   if (!statement->bSearchHasRegions()) return TRUE;
   const CHeldRef<IGVItemDescription, CHostRelease> item(piGetItemDescription(statement->pszGetItemName()));
   if (!item) return TRUE;
-  BOOL match = FALSE;
-  if (!_bRecordInRegion(statement, item.get(), CGVStatement::kRegionMatches, &match)) return FALSE;
-  statement->_SetZTrouve(match);
+  long match = 0;
+  if (!_bCountInRegion(statement, item.get(), CGVStatement::kRegionMatches, -1, &match)) return FALSE;
+  statement->_SetZTrouve(match > 0 ? 1 : 0);
   return TRUE;
 }
 

@@ -318,17 +318,20 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   // from a row outside it (the record placed again, the last row of the
   // region before): the whole bound.
   bool entering = firstWindow || statement->bOpeningRegion();
+  // The rows the move has still to go: a region that runs out of rows past
+  // the record took its own on the way.
+  long left = count;
   while (result) {
     const CGVStatement::eSEARCHREGION region = statement->eGetSearchRegion();
     result = _bSetSearchOnRecord(statement, search, item, entering ? region | kWholeBound : region);
     if (!result) break;
     if (forward) {
       search->bSetContinueParcours(0);
-      result = _bFetch(statement, name, GV_PARSE_FIRST, count, read, noLock, nullptr, flags, 1);
+      result = _bFetch(statement, name, GV_PARSE_FIRST, left, read, noLock, nullptr, flags, 1);
       if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsAfterRecord);
     } else if (backward) {
       search->bSetContinueParcours(1);
-      result = _bFetch(statement, name, GV_PARSE_LAST, count, read, noLock, nullptr, flags, 1);
+      result = _bFetch(statement, name, GV_PARSE_LAST, left, read, noLock, nullptr, flags, 1);
       if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsBeforeRecord);
     } else {
       result =
@@ -346,14 +349,20 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
     int out = 0;
     if (result) statement->ZEndehors(&out);
     const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
+    if (result && out && left > 1 && region != CGVStatement::kRegionNone) {
+      long rows = 0;
+      result = _bCountInRegion(statement, item, region, forward ? 0 : 1, &rows);
+      if (!result) break;
+      left = left > rows + 1 ? left - rows : 1;
+    }
     if (out && firstWindow && region == CGVStatement::kRegionMatches && following == CGVStatement::kRegionNone) {
       // A search that stops after its matches, none past the record: the
       // browse ends there, unless the record itself stands past them (a
       // row the browse left the search for), whose region goes on.
       const CGVStatement::eSEARCHREGION past = forward ? CGVStatement::kRegionAfter : CGVStatement::kRegionBefore;
-      BOOL inside = FALSE;
-      result = _bRecordInRegion(statement, item, past, &inside);
-      if (result && inside) {
+      long inside = 0;
+      result = _bCountInRegion(statement, item, past, -1, &inside);
+      if (result && inside > 0) {
         statement->SetSearchRegion(past);
         entering = true;
         continue;
@@ -416,25 +425,34 @@ BOOL CGVDataAccess::_bAddRegionCondition(CGVStatement* statement, CGVRecherche* 
   return search->bAddSearchTree(*regions, tree);
 }
 
-BOOL CGVDataAccess::_bRecordInRegion(CGVStatement* statement, IGVItemDescription* item, int region,
-                                     BOOL* inside) {
-  *inside = FALSE;
-  // The current record's rows (its key value) in the region, counted by
-  // the server on the default statement, which loses its own searches and
-  // filter for it.
+BOOL CGVDataAccess::_bCountInRegion(CGVStatement* statement, IGVItemDescription* item, int region,
+                                    int continuation, long* count) {
+  *count = 0;
+  // Counted by the server on the default statement, which loses its own
+  // searches for it and takes the browse's filter.
   CGVStatement* counter = _pclGetDefaultStatement();
   if (counter == nullptr) return FALSE;
   const CHeldRef<CGVStatement> heldCounter(counter);
   counter->DesactivateRechercheUserAndInternal();
   counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  if (statement->bExistFilter()) {
+    const CHeldRef<CGVFilter> filter(statement->pclGetFilter());
+    CGVFilter* copy = filter ? filter->pclCloneFilter() : nullptr;
+    if (copy != nullptr) {
+      copy->AddRef();
+      counter->_SetFilter(copy);
+      copy->nRelease();
+    }
+  }
   const CHeldRef<CGVRecherche> search(counter->pclGetRecherche());
   if (!search) return FALSE;
   counter->PrepareInternalSearch();
-  long count = 0;
-  BOOL result = search->bRechercheEnreg(m_pclRecord, item, 0, 1, nullptr) &&
-                _bAddRegionCondition(statement, search.get(), region) && counter->bGetNbEnr(&count, 0x10, 0);
+  BOOL result = search->bRechercheEnreg(m_pclRecord, item, 0, continuation < 0 ? 1 : 0, nullptr) &&
+                _bAddRegionCondition(statement, search.get(), region);
+  if (result && continuation >= 0) search->bSetContinueParcours(static_cast<eGV_PARSEDIRECTION>(continuation));
+  if (result) result = counter->bGetNbEnr(count, 0x10, 0);
   counter->DesactivateRechercheUserAndInternal();
-  if (result) *inside = count > 0 ? TRUE : FALSE;
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
   return result;
 }
 
