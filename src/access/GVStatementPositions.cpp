@@ -201,7 +201,8 @@ void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
   // A row of the result at hand (the search unchanged since: another
   // search runs a new result) stays in its window's region; a record to be
   // found again gets its region from the move that places the browse.
-  const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch();
+  const bool changed = !m_clUserSearch.bSameSearch(*search);
+  const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch() && !changed;
   m_clUserSearch.Copy(*search);
   m_bInternalSearchPrepared = 1;
   if (!atHand || !bExistUserSearch()) m_eSearchRegion = kRegionNone;
@@ -214,11 +215,12 @@ void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
     else if (m_pclSearch->eGetState() == CGVRecherche::STATE_CONTINUING)
       m_eSearchRegion = m_pclSearch->nGetDirection() == 0 ? kRegionAfter : kRegionBefore;
   }
-  // Rows at hand whose region is not known (read while the search was not
-  // in force: it had ended, or another one was): the next move places the
-  // browse again from the record, by the search's regions.
-  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && m_eSearchRegion == kRegionNone &&
-      bExistUserSearch() && bSearchHasRegions())
+  // Rows at hand read under another search (or none: it had ended), whose
+  // region is not known, or of a search not read by regions: the next move
+  // places the browse again from the record, by the search given back (its
+  // regions, when it has them).
+  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE &&
+      (changed || (bExistUserSearch() && (m_eSearchRegion == kRegionNone || !bSearchHasRegions()))))
     bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND);
   m_bFound = m_eSearchRegion != kRegionNone ? (m_eSearchRegion == kRegionMatches ? 1 : 0)
                                             : m_clUserSearch.bGetZTrouve(m_pclCurrentRecord);

@@ -175,7 +175,8 @@ class Model {
     return search->second;
   }
   // A position returned to along `key` brings back the search saved with
-  // it (or none), stopping after its matches as the key's browse does now.
+  // it (or none), stopping after its matches as the key's browse does now,
+  // placed again.
   void RestoreSearch(int key, std::optional<Search> search) {
     const auto now = m_searches.find(key);
     const bool stop = now != m_searches.end() && now->second.stop;
@@ -184,6 +185,7 @@ class Model {
       return;
     }
     search->stop = stop;
+    search->certain = false;
     m_searches[key] = std::move(*search);
   }
   // A re-positioning: a search not read by regions may have kept or ended

@@ -676,6 +676,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Year", 13, 762},
       {"Year", 22, 953},
       {"TextLatin1", 34, 226},
+      // A position returned to under another search than the rows at hand
+      // were read by kept those rows (and the other search's stop); a
+      // browse placed again by a search not read by regions went out of
+      // the file moving back over its record.
+      {"Enum", 61, 158},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
