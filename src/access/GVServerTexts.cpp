@@ -5,7 +5,7 @@
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 
-BOOL g_bKeepServerTexts(CGVRecord* record, CGVStatementSQL* sql, CGVRecordValue* target) {
+BOOL g_bKeepServerTextsOfRecord(CGVRecord* record, CGVStatementSQL* sql, CGVRecordValue* target) {
   const int count = record != nullptr ? record->nGetServerTextCount() : 0;
   if (count == 0 || target == nullptr || sql == nullptr || sql->bNoCurrentRow()) return TRUE;
   for (int n = 0; n < count; ++n) {

@@ -192,6 +192,15 @@ STColumnCapacity::eEncoding MySQLCharsetEncoding(const wchar_t* collation) {
   return eEncoding::kOther;
 }
 
+bool MySQLCollationByCodePointPastBmp(const wchar_t* collation) {
+  if (collation == nullptr) return false;
+  const std::wstring name = Upper(collation);
+  const size_t bin = name.size() >= 4 ? name.size() - 4 : std::wstring::npos;
+  if (bin == std::wstring::npos || name.compare(bin, 4, L"_BIN") != 0) return false;
+  const std::wstring charset = name.substr(0, name.find(L'_'));
+  return charset == L"UTF8MB4" || charset == L"UTF16" || charset == L"UTF16LE" || charset == L"UTF32";
+}
+
 STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation) {
   using eUnit = STColumnCapacity::eUnit;
   STColumnCapacity capacity;

@@ -105,3 +105,9 @@ STColumnCapacity::eEncoding MySQLCharsetEncoding(const wchar_t* collation);
 // character set (TINYTEXT to LONGTEXT); BINARY(n) and VARBINARY(n) n bytes,
 // the BLOB family as the TEXT family. No limit for any other declaration.
 STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation);
+
+// Whether the collation `collation` orders texts by code point over a
+// character set that holds characters past U+FFFF: the binary collations
+// (`utf8mb4_bin`, `utf8mb4_nopad_bin`) of utf8mb4, utf16, utf16le and
+// utf32.
+bool MySQLCollationByCodePointPastBmp(const wchar_t* collation);

@@ -424,22 +424,106 @@ long Utf8IntoUtf16(const char* text, size_t n, unsigned char* out, size_t capaci
   return Utf8IntoUtf16Decoded(bytes, n, out, capacity);
 }
 
+// ConvertUtf8IntoCp1252 for a text of at most kPaddedText bytes of ASCII
+// and two-byte characters (Latin-1 and the letters beyond it, the most
+// common short texts), the way DecodeShortUtf8 reads them: copied into
+// zeroed room, the bytes that are not ASCII found by one look at the whole
+// text, each run of ASCII between them copied whole. The bytes are written
+// aside, then copied to `out`, so nothing is written past the text's.
+// -1, nothing written, for a text holding any other sequence (or, kUpToNul,
+// a NUL), which the general loop then reads from its start.
+template <bool kUpToNul>
+long ShortUtf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+#if defined(__SSE2__)
+  alignas(16) unsigned char padded[2 * kPaddedText] = {};
+  if (n >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16)));
+  } else if (n >= 8) {
+    std::memcpy(padded, bytes, 8);
+    std::memcpy(padded + n - 8, bytes + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(padded, bytes, 4);
+    std::memcpy(padded + n - 4, bytes + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) padded[i] = bytes[i];
+  }
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
+  if constexpr (kUpToNul) {
+    // A NUL within the text (the zeros past it are none).
+    const __m128i zero = _mm_setzero_si128();
+    const uint64_t nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))))
+                              << 16;
+    if ((nuls & ((uint64_t{1} << n) - 1)) != 0) return -1;
+  }
+  // A bit for each byte that is not ASCII (none past the text: zeros).
+  uint64_t other = static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+                   static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(high))) << 16;
+  alignas(16) unsigned char written[2 * kPaddedText];
+  size_t to = 0;
+  size_t i = 0;
+  for (;;) {
+    // The run from `i` copied whole: 32 bytes, of which those past the run
+    // are written again by what follows it (or lie past the text).
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(written + to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(written + to + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + i + 16)));
+    if (other == 0) {
+      to += n - i;
+      break;
+    }
+    const auto at = static_cast<size_t>(std::countr_zero(other));
+    to += at - i;
+    // A first byte C2 to DF and a continuation byte (past the text a zero,
+    // which is none).
+    const unsigned lead = padded[at];
+    const unsigned next = padded[at + 1];
+    if (lead - 0xC2u > 0xDFu - 0xC2u || !utf8::IsContinuation(static_cast<unsigned char>(next))) return -1;
+    const uint32_t character = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+    uint8_t byte = '?';
+    if (!ov::UnicodeToWindows1252(character, byte)) byte = '?';
+    written[to++] = byte;
+    i = at + 2;
+    other &= ~(uint64_t{3} << at);
+  }
+  std::memcpy(out, written, to);
+  return static_cast<long>(to);
+#else
+  (void)bytes;
+  (void)n;
+  (void)out;
+  return -1;
+#endif
+}
+
 // The server's UTF-8 written in one pass at `out` in code page 1252, the
 // bytes UTF8ToMultiByte gives for it (the library's decoding, '?' for a
-// character the code page lacks), up to a NUL as the C text they make:
-// the number of bytes. Every character takes one byte, so `out` needs room
-// for `n` bytes at most.
-size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+// character the code page lacks): the number of bytes. Every character
+// takes one byte, so `out` needs room for `n` bytes at most. kUpToNul: up
+// to a NUL, as the C text of an item's buffer ends there; otherwise the
+// whole text, NULs included, as a counted text holds it.
+template <bool kUpToNul>
+[[gnu::always_inline]] inline size_t ConvertUtf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+  if (n <= kPaddedText) {
+    const long shortText = ShortUtf8IntoCp1252<kUpToNul>(bytes, n, out);
+    if (shortText >= 0) return static_cast<size_t>(shortText);
+  }
   size_t written = 0;
   for (size_t i = 0; i < n;) {
     if constexpr (std::endian::native == std::endian::little) {
-      if (n - i >= 8 && bytes[i] - 1u < 0x7Fu) {
-        // The ASCII bytes other than NUL among the next eight, as they are:
-        // the word is written whole (never more written than read, so it
-        // fits) and the bytes past them are written over next.
+      if (n - i >= 8 && (kUpToNul ? bytes[i] - 1u < 0x7Fu : bytes[i] < 0x80u)) {
+        // The ASCII bytes (other than NUL, up to one) among the next eight,
+        // as they are: the word is written whole (never more written than
+        // read, so it fits) and the bytes past them are written over next.
         uint64_t word;
         std::memcpy(&word, bytes + i, sizeof word);
-        const uint64_t other = (word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull;
+        const uint64_t other = kUpToNul ? (word | ((word - 0x0101010101010101ull) & ~word)) & 0x8080808080808080ull
+                                        : word & 0x8080808080808080ull;
         const size_t count = other == 0 ? 8 : static_cast<size_t>(std::countr_zero(other) >> 3);
         std::memcpy(out + written, &word, sizeof word);
         written += count;
@@ -459,12 +543,19 @@ size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) 
       character = step.codePoint;
       i += step.length;
     }
-    if (character == 0) break;
+    if (kUpToNul && character == 0) break;
     uint8_t byte = '?';
     if (!ov::UnicodeToWindows1252(character, byte)) byte = '?';
     out[written++] = byte;
   }
   return written;
+}
+
+size_t Utf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
+  return ConvertUtf8IntoCp1252<true>(bytes, n, out);
+}
+size_t Utf8IntoCp1252Whole(const unsigned char* bytes, size_t n, unsigned char* out) {
+  return ConvertUtf8IntoCp1252<false>(bytes, n, out);
 }
 
 // The largest buffer kept aside as room for the next text, in characters.
@@ -913,13 +1004,44 @@ bool CGVConvertVariant::_bPutCountedBytes(const void* bytes, unsigned long n) {
   return true;
 }
 
+// Straight into the ANSI text the value holds, in code page 1252, in one
+// pass: the text's bytes are written into the buffer it holds alone when
+// that has the room (a memo read row after row), else into a fresh one
+// (a shared buffer is let go, never copied first), with a fresh text's
+// flags. The same bytes and length as the converter's text (NULs
+// included: the text is counted). Any other code page, or no room made,
+// goes through the converter. Out of nPutUtf8Text's line, which keeps the
+// small frame of its wide texts.
+[[gnu::noinline]] bool CGVConvertVariant::_bPutUtf8InHeldAnsiText(const char* text, unsigned long n,
+                                                                   unsigned int hostCodePage) {
+  if (hostCodePage != 1252 || (m_clValue.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) != KSTYPE_DSTRA)
+    return false;
+  CXYString<char>* held = CAny_KSDSTRA::pString(&m_clValue.m_clIntern);
+  const int count = static_cast<int>(n);
+  char* room = held->pszGetRoomHeldAlone(count);
+  if (room == nullptr) {
+    CXYString<char> fresh;
+    if (fresh.nSetLength(count) != STRMEM_OK || fresh.pszGetBuffer() == nullptr) return false;
+    *held = std::move(fresh);
+    room = held->pszGetBuffer();
+  }
+  const size_t used = Utf8IntoCp1252Whole(reinterpret_cast<const unsigned char*>(text), n,
+                                          reinterpret_cast<unsigned char*>(room));
+  held->__EndHeldAlone(static_cast<int>(used), 0);
+  _ClearFlags();
+  return true;
+}
+
 int CGVConvertVariant::nPutUtf8Text(const char* text, unsigned long n) {
-  // bSetValueDB's way to _bSetValue, where it ends in one of the three
+  // bSetValueDB's way to _bSetValue, where it ends in one of the four
   // above.
   if (m_nDBState == 0 || text == nullptr || n == 0 || n > 0x7FFFFFF0ul) return -1;
   const unsigned short type = nGetKSType();
   const int count = static_cast<int>(n);
-  if (m_eVarType == GV_VARTYPE_ANY) return type == KSTYPE_DSTRW && _bPutUtf8InHeldText(text, count) ? 1 : -1;
+  if (m_eVarType == GV_VARTYPE_ANY) {
+    if (type == KSTYPE_DSTRW) return _bPutUtf8InHeldText(text, count) ? 1 : -1;
+    return type == KSTYPE_DSTRA && _bPutUtf8InHeldAnsiText(text, n, _nGetHostCodePage()) ? 1 : -1;
+  }
   // The text types bSetValueDB hands to _bSetValue, and of them the ones
   // _bSetValue writes as UTF-16.
   const bool setter = (type >= 16 && type <= 23) || type == KSTYPE_CARW || type == KSTYPE_PSTRW || type == 134;

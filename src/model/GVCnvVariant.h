@@ -160,8 +160,9 @@ class CGVConvertVariant : public CGVVariant {
   // bSetValueDB(text, n, 65001) gives where it takes the text without the
   // code page's converter (a value of host type 16 that holds its own text,
   // a buffer of a wide text type, whose database side is ready, with a
-  // well-formed text that fits; a buffer of an ANSI text in code page 1252
-  // with room for `n` bytes): 1 when set; -1, the value as it was, where
+  // well-formed text that fits; a value of host type 19 that holds its own
+  // text, or a buffer of an ANSI text with room for `n` bytes, in code page
+  // 1252): 1 when set; -1, the value as it was, where
   // bSetValueDB must decide (another kind, type, code page or state, NULL
   // or an empty text, a text that is not well formed or may not fit).
   int nPutUtf8Text(const char* text, unsigned long n);
@@ -318,6 +319,9 @@ class CGVConvertVariant : public CGVVariant {
   bool _bPutUtf8InHeldText(const char* text, int count);
   bool _bPutUtf8InBuffer(const char* text, int count);
   bool _bPutUtf8InCodePage(const char* text, unsigned long n, unsigned int hostCodePage);
+  // The same for the ANSI text that the value holds (host type 19, kind
+  // 1), in code page 1252 only, written into the buffer it holds alone.
+  bool _bPutUtf8InHeldAnsiText(const char* text, unsigned long n, unsigned int hostCodePage);
   // nSetDecimalText for host type 10: the amount counted from the digits;
   // for any other type: a host decimal from its digit form.
   int _nSetMoneyText(const char* text, unsigned long n);

@@ -376,12 +376,14 @@ void CGVColumn::SyncItemValueDefined(const CAny* current) {
       return;
     }
     if (m_csAttachedFile.nTaille() != 0 || !_bIsDateColumn()) return;
+    // The server's zero date as it was read is a value, not NULL's
+    // stand-in.
     if (current != nullptr) {
-      if (bNullOrEquivalent(current)) record->SetItemValueDefined(m_piItem, false, 0);
+      if (bNullOrEquivalent(current) && !bHoldsZeroDateAsRead()) record->SetItemValueDefined(m_piItem, false, 0);
       return;
     }
   }
-  record->SetItemValueDefined(m_piItem, bValueDefined() != 0, 0);
+  record->SetItemValueDefined(m_piItem, bValueDefined() != 0 || bHoldsZeroDateAsRead() != 0, 0);
 }
 
 // ---- Values ----
@@ -492,13 +494,29 @@ void CGVSQLColumn::MakeFillStep(unsigned int element, SGVFillStep* step) const {
   }
 }
 
-bool g_bCopyTextIntoFreshRoom(CXYString<wchar_t>* to, const CXYString<wchar_t>& from) {
+namespace {
+
+template <typename Char>
+bool CopyTextIntoFreshRoom(CXYString<Char>* to, const CXYString<Char>& from) {
   if (from.pszGet() == to->pszGet()) return false;
   const int n = from.nGetLongueur();
   if (to->nSetLength(n) != STRMEM_OK || to->pszGetBuffer() == nullptr) return false;
   to->__FillDynStr(from.pszGet(), n, 0);
   to->__SetFlags(from.dwGetFlags());
   return true;
+}
+
+}  // namespace
+
+bool g_bCopyTextIntoFreshRoom(CXYString<wchar_t>* to, const CXYString<wchar_t>& from) {
+  return CopyTextIntoFreshRoom(to, from);
+}
+bool g_bCopyTextIntoFreshRoom(CXYString<char>* to, const CXYString<char>& from) {
+  return CopyTextIntoFreshRoom(to, from);
+}
+
+bool g_bCopyAnsiTextIntoHeldText(CAny* target, const CAny& source) {
+  return g_bCopyHeldTextOfKind<CAny_KSDSTRA>(target, source);
 }
 
 BOOL CGVColumn::bGetCurrentValue(CAny* target, unsigned int element) {
@@ -669,6 +687,22 @@ BOOL CGVColumn::bKeepsIntegerOriginalValue() {
   return ItemBytesDiffer(current, original, m_piItem, m_pclOwnItem, static_cast<size_t>(size)) ? FALSE : TRUE;
 }
 
+BOOL CGVColumn::bHoldsZeroDateAsRead() const {
+  if (bIsComposedKey() || bIsMemo() || eGVGetItemType() != GV_IT_DATETIME || !_bIsDateColumn()) return FALSE;
+  const CGVZBRecord* current = _pclCurrentRecord();
+  const CGVZBRecord* original = _pclOriginalRecord();
+  if (current == nullptr || original == nullptr) return FALSE;
+  const int index = nGetPhysicalIndice();
+  if (!current->bItemValueDefinedAt(index) || !original->bItemValueDefinedAt(index)) return FALSE;
+  uint32_t held = 0;
+  const uint8_t* bytes = current->pbyGetItemValueOf(m_piItem, m_pclOwnItem, 0, &held);
+  if (bytes == nullptr || held < 8 || std::any_of(bytes, bytes + 8, [](uint8_t b) { return b != 0; })) return FALSE;
+  const int size =
+      m_pclOwnItem != nullptr ? m_pclOwnItem->CGVItemDescription::nGetTotalSize() : m_piItem->nGetTotalSize();
+  if (size <= 0) return FALSE;
+  return ItemBytesDiffer(current, original, m_piItem, m_pclOwnItem, static_cast<size_t>(size)) ? FALSE : TRUE;
+}
+
 BOOL CGVColumn::_bIsDateColumn() const {
   const int it = eGVGetItemType();
   if (IsDateType(it)) return TRUE;
@@ -764,8 +798,10 @@ BOOL CGVColumn::bCheckAndCorrectZBRecordValues() {
     null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
     return _bSetValueMemoToDB(&null, 0);
   }
-  // Holds no value (bValueDefined of a plain item): NULL.
-  if (_bNullOrEquivalent(true)) return bSetValueNULL();
+  // Holds no value (bValueDefined of a plain item): NULL. The server's zero
+  // date as the row was read holds one: a modification that leaves it
+  // sends nothing for it.
+  if (_bNullOrEquivalent(true) && !bHoldsZeroDateAsRead()) return bSetValueNULL();
   if (m_pclValue != nullptr && m_pclValue->eGetVarType() == GV_VARTYPE_ZBRECORD) {
     m_pclValue->pclGetValue()->m_clIntern.m_wType &= static_cast<uint16_t>(~KSTYPE_FLAG_NULL);
   }

@@ -75,6 +75,16 @@ class CGVColumn : public CInterf {
   // with the same bytes: bSameValue of its original value would answer 1.
   // 0 says nothing either way.
   BOOL bKeepsIntegerOriginalValue();
+  // A date-time item of a date column that holds the empty date-time (8
+  // zero bytes) as the row was read: the current and the original record
+  // both mark it present with the same bytes. That is the server's zero
+  // date (0000-00-00 00:00:00), which the item holds as those bytes, not
+  // the host's empty date, which stands for NULL (bNullOrEquivalent) where
+  // the host puts it. The check before a write and the marks after it keep
+  // it present: a modification that leaves it (or sets the same bytes)
+  // sends nothing for it, and an insert writes it as the zero date (the
+  // literal of a present empty date-time).
+  BOOL bHoldsZeroDateAsRead() const;
   virtual BOOL bCheckAndCorrectZBRecordValues();
   // Not a reading column: 0.
   virtual BOOL bSetValueFromDB(CGVStatement* statement, unsigned int element);

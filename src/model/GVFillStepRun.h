@@ -18,14 +18,18 @@
 // marks aside): what a fill does to any value that takes a memo of the row.
 [[gnu::always_inline]] inline void g_MakeMemoValueReady(const SGVFillStep& step, CGVConvertVariant* target) {
   CAny* value = target->pclGetValue();
-  // A wide text with flags (a NULL one) becomes the type's fresh empty
-  // value, as setting the type makes it, in the buffer it holds: the text
-  // read next is then written there without an allocation.
+  // A wide or ANSI text with flags (a NULL one) becomes the type's fresh
+  // empty value, as setting the type makes it, in the buffer it holds: the
+  // text read next is then written there without an allocation.
   const uint16_t held = value->m_clIntern.m_wType;
-  if (step.ksType == KSTYPE_DSTRW && held != KSTYPE_DSTRW &&
-      (held & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-    g_EmptyWideText(CAny_KSDSTRW::pString(&value->m_clIntern));
-    value->m_clIntern.m_wType = KSTYPE_DSTRW;
+  if (held == step.ksType) return;
+  if ((held & static_cast<uint16_t>(~KSTYPE_FLAGS)) == step.ksType &&
+      (step.ksType == KSTYPE_DSTRW || step.ksType == KSTYPE_DSTRA)) {
+    if (step.ksType == KSTYPE_DSTRW)
+      g_EmptyWideText(CAny_KSDSTRW::pString(&value->m_clIntern));
+    else
+      g_EmptyAnsiText(CAny_KSDSTRA::pString(&value->m_clIntern));
+    value->m_clIntern.m_wType = step.ksType;
   } else {
     value->__SetType(step.ksType, 0);
   }

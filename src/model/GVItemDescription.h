@@ -186,6 +186,12 @@ class CGVItemDescription : public IGVItemDescription {
   // schema reader gave it).
   void SetCapacity(const STColumnCapacity& capacity) { m_stCapacity = capacity; }
   const STColumnCapacity& stGetCapacity() const { return m_stCapacity; }
+  // Whether the column orders its texts by code point and holds characters
+  // past U+FFFF (a binary collation of a full Unicode character set): the
+  // server's index range for a LIKE prefix there stops at U+FFFF (the
+  // schema reader tells).
+  void SetCodePointOrderPastBmp(bool set) { m_bCodePointOrderPastBmp = set; }
+  bool bCodePointOrderPastBmp() const { return m_bCodePointOrderPastBmp; }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -347,6 +353,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nExpressionKind = 0;
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
+  bool m_bCodePointOrderPastBmp = false;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

@@ -28,8 +28,8 @@ class CGVMemberOrder {
 
   // Reads the members of `declared` (null or any other type: kNone).
   explicit CGVMemberOrder(const wchar_t* declared);
-  // The members of the column's declared type: the host's item's, else the
-  // one the driver read from the server.
+  // The members of the column's declared type: the one the driver read
+  // from the server, else the host's item's.
   static CGVMemberOrder Of(const CGVColumn* column);
 
   eKind eGetKind() const { return m_eKind; }

@@ -444,8 +444,11 @@ void CGVZBRecord::_SetItemValueAt(IGVItemDescription* item, CGVItemDescription* 
 
 // ---- Host values ----
 
-void g_EmptyWideText(CXYString<wchar_t>* text) {
-  static const wchar_t kNothing[1] = {0};
+namespace {
+
+template <typename Char>
+void EmptyText(CXYString<Char>* text) {
+  static const Char kNothing[1] = {0};
   if (text->pszGetBuffer() != nullptr && text->nGetRef() == 1) {
     text->__FillDynStr(kNothing, 0, 0);
     text->__SetFlags(0);
@@ -453,6 +456,11 @@ void g_EmptyWideText(CXYString<wchar_t>* text) {
     text->ReleaseDynStr();
   }
 }
+
+}  // namespace
+
+void g_EmptyWideText(CXYString<wchar_t>* text) { EmptyText(text); }
+void g_EmptyAnsiText(CXYString<char>* text) { EmptyText(text); }
 
 int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item) {
   const uint8_t type = value->nGetTypeCode();

@@ -303,6 +303,8 @@ int nCastTo(CAny* value, unsigned short hostType, IGVItemDescription* item);
 // that the next text written there needs no allocation; a fresh text's
 // flags.
 void g_EmptyWideText(CXYString<wchar_t>* text);
+// The same for an ANSI text.
+void g_EmptyAnsiText(CXYString<char>* text);
 
 // How the record cache stores its elements, by element type.
 template <class T>

@@ -452,7 +452,7 @@ BOOL CGVCommand::bAddParameter(CGVConvertVariant* value, eOPEXPRESSION op, unsig
                                const wchar_t* name, wchar_t likeEscape,
                                CGVParameter::eGVPARAMETERINOUT direction) {
   if (s_pclDriver == nullptr) return FALSE;
-  if (op != OPEXP_NONE) kind |= kKindComparison;
+  if (op != OPEXP_NONE && (kind & CGVParameter::KIND_GIVEN_VALUE) == 0) kind |= kKindComparison;
   CGVParameter* parameter = s_pclDriver->pclAllocParameter(value, m_clSQL.nGetLength(), kind, name);
   if (parameter == nullptr) {
     _ReportNoMemory();

@@ -20,6 +20,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVHostTypeGroups.h"
+#include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
@@ -584,6 +585,12 @@ BOOL CGVExpression::_bWriteDate(CGVCommand* command, const wchar_t* name, BOOL i
   return result;
 }
 
+// The parameter kind of this leaf's value: the host's own value is
+// written as it is.
+unsigned int CGVExpression::_nGivenKind() const {
+  return (m_nFlags & FLAG_GIVEN_VALUE) != 0 ? static_cast<unsigned int>(CGVParameter::KIND_GIVEN_VALUE) : 0u;
+}
+
 // name op ? with the bound as a value of the column.
 BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound) {
   if (s_pclDriver == nullptr) return FALSE;
@@ -593,8 +600,8 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
       s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclColumn->pclGetCnx(), m_pclColumn, &bound);
   if (holder == nullptr) return FALSE;
   holder->AddRef();
-  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)), 0u,
-                                             m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
+  const BOOL result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
+                                             _nGivenKind(), m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
   holder->nRelease();
   return result;
 }
@@ -796,7 +803,82 @@ BOOL CGVExpression::_bWriteText(CGVCommand* command, const wchar_t* name, BOOL i
     return _bSetNullSelection(includeNull);
   }
   const BOOL like = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_NE) && bIsGenerique();
+  if (like && m_eOperator == GV_OP_EQ) return _bWritePrefix(command, name, includeNull);
   return _bWriteParameter(command, name, like, includeNull);
+}
+
+namespace {
+
+// The code point that ends `text` (a surrogate pair taken whole) and
+// where it starts.
+char32_t LastCodePoint(const std::wstring& text, size_t* start) {
+  const size_t n = text.size();
+  const auto low = static_cast<char32_t>(text[n - 1]);
+  if (n >= 2 && low >= 0xDC00 && low <= 0xDFFF) {
+    const auto high = static_cast<char32_t>(text[n - 2]);
+    if (high >= 0xD800 && high <= 0xDBFF) {
+      *start = n - 2;
+      return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+    }
+  }
+  *start = n - 1;
+  return low;
+}
+
+void AppendCodePoint(std::wstring* text, char32_t c) {
+  if (c >= 0x10000 && sizeof(wchar_t) == 2) {
+    text->push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+    text->push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    return;
+  }
+  text->push_back(static_cast<wchar_t>(c));
+}
+
+}  // namespace
+
+// A prefix: name LIKE 'p%'. On a column ordered by code point that holds
+// characters past U+FFFF, the server reads such a LIKE through the index
+// as the range from p to p followed by U+FFFF characters, which leaves out
+// the values whose next character is past U+FFFF ('ab' + U+1F600 for
+// 'ab'). The values after that range that begin with p are those between
+// p + U+FFFF and p with its last character raised by one (p's code points
+// compare first): the range joins the LIKE, and the server reads the two
+// through the index as one range.
+BOOL CGVExpression::_bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull) {
+  CGVItemDescription* imported = m_pclColumn->piGetImportedItemDescNoRef();
+  auto* own = dynamic_cast<CGVItemDescription*>(m_pclColumn->piGetItemNoRef());
+  const bool pastBmp = (imported != nullptr && imported->bCodePointOrderPastBmp()) ||
+                       (imported == nullptr && own != nullptr && own->bCodePointOrderPastBmp());
+  CAny value;
+  if (!pastBmp || !m_pclValue->bGetValue(&value)) return _bWriteParameter(command, name, TRUE, includeNull);
+  CAny copy(value);
+  CXYString<wchar_t> text;
+  const size_t length = copy.__nFillString(&text, nullptr) < 100 && text.pszGet() != nullptr
+                            ? static_cast<size_t>(text.nGetLongueur())
+                            : 0;
+  const std::wstring prefix(length != 0 ? text.pszGet() : L"", length);
+  size_t start = 0;
+  const char32_t last = prefix.empty() ? 0x10FFFF : LastCodePoint(prefix, &start);
+  // A prefix ending in U+10FFFF has no next one: the LIKE alone.
+  if (last >= 0x10FFFF) return _bWriteParameter(command, name, TRUE, includeNull);
+  std::wstring low = prefix;
+  low.push_back(static_cast<wchar_t>(0xFFFF));
+  std::wstring high = prefix.substr(0, start);
+  AppendCodePoint(&high, last == 0xD7FF ? 0xE000 : last + 1);
+  CAny lower;
+  CAny upper;
+  lower.__SetType(KSTYPE_DSTRW, 0);
+  lower.m_clIntern.SetValue(low.c_str(), static_cast<intptr_t>(low.size() * sizeof(wchar_t)));
+  upper.__SetType(KSTYPE_DSTRW, 0);
+  upper.m_clIntern.SetValue(high.c_str(), static_cast<intptr_t>(high.size() * sizeof(wchar_t)));
+  _Write(command, L"(");
+  BOOL result = _bWriteParameter(command, name, TRUE, includeNull);
+  _Write(command, L" OR ");
+  result = result && _bWriteBound(command, name, L">", lower);
+  _Write(command, L" AND ");
+  result = result && _bWriteBound(command, name, L"<", upper);
+  _Write(command, L")");
+  return result;
 }
 
 CGVConvertVariant* CGVExpression::pclNewParameterValue(const CAny& value) const {
@@ -869,7 +951,7 @@ BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, B
   }
   if (result) {
     result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
-                                    like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u,
+                                    (like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u) | _nGivenKind(),
                                     conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
                                     CGVParameter::PARAM_IN);
   }

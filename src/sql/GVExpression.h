@@ -61,7 +61,11 @@ class CGVExpression : public CInterf {
     // < and > place rows along a key's order (the rows before and after a
     // record or a search's value): an ENUM or SET compares by member
     // number, as the key's ORDER BY sorts it
-    FLAG_KEY_ORDER = 0x400
+    FLAG_KEY_ORDER = 0x400,
+    // The value is the host's (a search's or a bound's), not read from a
+    // record: it is written as it is, even where it equals a value the
+    // current row holds less finely than the server (GVCommand).
+    FLAG_GIVEN_VALUE = 0x800
   };
 
   // One internal reference on the error object (may be null).
@@ -183,10 +187,13 @@ class CGVExpression : public CInterf {
   bool _bWritesEmptyText() const;
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
+  // A generic = on a text: its LIKE (see GVExpression.cpp).
+  BOOL _bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
                       bool* written);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
+  unsigned int _nGivenKind() const;
   // A generic leaf on a binary column: the range of the values that begin
   // with its bytes (see GVExpression.cpp). *folded as for _bWriteNull.
   BOOL _bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);

@@ -31,7 +31,7 @@ namespace {
 
 constexpr unsigned kExpressionFlags = CGVExpression::FLAG_GENERIC | CGVExpression::FLAG_NULL_WITH_EMPTY |
                                       CGVExpression::FLAG_NULL_NEVER | CGVExpression::FLAG_GENERIC_IF_FILLED |
-                                      CGVExpression::FLAG_VALUE_NOT_NULL;
+                                      CGVExpression::FLAG_VALUE_NOT_NULL | CGVExpression::FLAG_GIVEN_VALUE;
 
 // Texts of both widths, memos of text and single characters.
 bool IsTextItem(int type) { return bIsTextAW(type) || type == GV_IT_CHAR; }
@@ -254,7 +254,12 @@ CGVExpression* CGVRecherche::_pclAddExpression(CGVRecord* record, IGVItemDescrip
   CGVColumn* column = record != nullptr && item != nullptr ? record->pclGetColumnNoRef(item) : nullptr;
   if (column == nullptr) return nullptr;
   // Values read from the record are NULL only where the record says so.
-  if (options & (OPT_RECORD | OPT_CURRENT_VALUES)) options |= CGVExpression::FLAG_VALUE_NOT_NULL;
+  // The others are the host's own, never a row's.
+  if (options & (OPT_RECORD | OPT_CURRENT_VALUES)) {
+    options |= CGVExpression::FLAG_VALUE_NOT_NULL;
+  } else {
+    options |= CGVExpression::FLAG_GIVEN_VALUE;
+  }
   if (!(options & (OPT_RECORD | OPT_CURRENT_VALUES)) &&
       CGVExpression::s_bExpressionTrue(op, column->pclGetCnx(), value))
     return nullptr;
@@ -670,9 +675,11 @@ bool CGVRecherche::_bHeldAlone(const CGVExpression* tree) const {
 namespace {
 
 // A node's flags but the one that marks the continuation trees (it is
-// theirs whatever the value).
+// theirs whatever the value) and the one of the host's value (every leaf
+// of a search for a value has it).
 unsigned int ShapeFlags(const CGVExpression* tree) {
-  return tree->nGetFlags() & ~static_cast<unsigned int>(CGVExpression::FLAG_KEY_ORDER);
+  return tree->nGetFlags() &
+         ~static_cast<unsigned int>(CGVExpression::FLAG_KEY_ORDER | CGVExpression::FLAG_GIVEN_VALUE);
 }
 
 // A leaf on `column` comparing by `op` with `value` under `flags`.
@@ -735,7 +742,7 @@ int CGVRecherche::_nPrefixLeaves(CGVColumn* column, bool descending, CGVExpressi
 
 CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
   if (m_eState != STATE_ACTIVE || m_pclCurrent == nullptr || m_pclCurrent != m_pclMatch || record == nullptr ||
-      m_nOptions != 0 || m_pclMatch->eGetOperator() != GV_OP_EQ || m_pclMatch->nGetFlags() != 0)
+      m_nOptions != 0 || m_pclMatch->eGetOperator() != GV_OP_EQ || ShapeFlags(m_pclMatch) != 0)
     return nullptr;
   CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
   CGVConvertVariant* holder = m_pclMatch->pclGetValueNoRef();
@@ -750,7 +757,7 @@ CGVColumn* CGVRecherche::pclGetIntegerKeyMatchNoRef(CGVRecord* record) const {
 CGVColumn* CGVRecherche::pclGetPrefixMatchNoRef(CGVRecord* record) const {
   if (m_eState != STATE_ACTIVE || m_pclCurrent == nullptr || m_pclCurrent != m_pclMatch ||
       record == nullptr || m_nOptions != OPT_GENERIC ||
-      m_pclMatch->nGetFlags() != CGVExpression::FLAG_GENERIC)
+      ShapeFlags(m_pclMatch) != CGVExpression::FLAG_GENERIC)
     return nullptr;
   CGVColumn* column = m_pclMatch->pclGetColumnNoRef();
   if (column == nullptr || column->bIsComposedKey() || !IsPrefixItem(column->eGVGetItemType()) ||

@@ -156,10 +156,23 @@ inline std::string RecordText(Kind kind, const std::string& value, int bits) {
   }
 }
 
-// The server's condition that `column` holds `value` (=), or begins with
+// The literal the server compares a key with when the host seeks or
+// bounds by `value`: the value the host holds, a BINARY(n)'s padded with
+// zero bytes to n (the bytes the column holds when it is written).
+inline std::string ComparedLiteral(const Column& column, const std::string& value) {
+  std::string held = HostHeld(column.kind, value);
+  const std::wstring declaration = column.declaration;
+  if (column.kind == Kind::kBinary && declaration.rfind(L"BINARY(", 0) == 0 && held != hostrecord::kNull) {
+    const size_t width = std::stoul(declaration.substr(7)) * 2 + 2;
+    while (held.size() < width) held += "00";
+  }
+  return SqlLiteral(column.kind, held);
+}
+
+// The server's condition that `name` holds `value` (=), or begins with
 // `prefix` (LIKE on texts, the leading bytes of a binary).
-inline std::string EqualCondition(Kind kind, const std::string& column, const std::string& value) {
-  return column + " = " + SqlLiteral(kind, HostHeld(kind, value));
+inline std::string EqualCondition(const Column& column, const std::string& name, const std::string& value) {
+  return name + " = " + ComparedLiteral(column, value);
 }
 inline std::string BeginsCondition(Kind kind, const std::string& column, const std::string& prefix) {
   if (kind == Kind::kBinary) {

@@ -59,18 +59,27 @@ enum Waits : unsigned {
   // A search turned back (a move against its direction) finds by the
   // server's rule.
   kNeedsFoundTurningBack = 1u << 3,
-  // Searches that still disagree with the server: an exact search for the
-  // empty binary on a BINARY(n) key, a generic search on a SET key read
-  // back from its last match, an exact search on an ENUM key the host
-  // describes as a fixed text item, an exact search for microseconds on a
-  // DATETIME(6) key (the host's value holds milliseconds).
+  // Searches at the edges of a key's values: a BINARY(n) key sought by a
+  // shorter value (the value padded to n), an ENUM key the host describes
+  // as a fixed text item (ordered and bounded by member, from the table's
+  // declared type), a DATETIME(6) key sought by the value of the row at
+  // hand (the host's value, to the millisecond, not the row's finer one).
   kNeedsSearchEdges = 1u << 12,
+  // A generic search on a SET key, whose matches stand in several runs of
+  // the key's order ('x', then 'x,b' after 'b'), meets the rows between
+  // the runs in the key's order (its windows hold the matches alone).
+  kNeedsSetPrefixRuns = 1u << 13,
+  // A filter bound of the empty SET: a bound that can stand for the host's
+  // NULL takes the NULL rows in with = and >=, which the model does not
+  // say yet.
+  kNeedsEmptySetBound = 1u << 14,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
 constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
-                            kNeedsFinerValuesRead | kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack;
+                            kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
+                            kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack;
 
 struct Part {
   const char* name;  // a, b or c

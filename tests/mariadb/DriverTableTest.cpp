@@ -393,6 +393,17 @@ class DriverTableBrowseTest : public DriverSQLFixture {
     // Windows of 20 rows: a browse crosses several of them.
     ovhost::ConnectionDescription& host = Host();
     host.extendedInfo = host.extendedInfo.value_or(L"") + L"OV Cache Size=20;";
+    OpenPeople();
+  }
+  void TearDown() override {
+    ClosePeople();
+    DriverSQLFixture::TearDown();
+    m_gstDriverCriticalSection.Destroy();
+  }
+  // The table described and opened, as the host opens it (again after a
+  // change of its columns).
+  void OpenPeople() {
+    ovhost::ConnectionDescription& host = Host();
     auto* description =
         CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc, L"people", &host);
     ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
@@ -404,14 +415,14 @@ class DriverTableBrowseTest : public DriverSQLFixture {
     ASSERT_EQ(CallSlot<int>(table, ts::kTableOuvre, Ctx(), static_cast<eGV_ACCESS>(0), L""), 1)
         << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
   }
-  void TearDown() override {
+  void ClosePeople() {
     if (table != nullptr) {
       EXPECT_EQ(CallSlot<int>(table, ts::kTableFerme, Ctx()), 1);
       EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
+      table = nullptr;
     }
     for (IGVItemDescription* item : items) item->nExternalRelease();
-    DriverSQLFixture::TearDown();
-    m_gstDriverCriticalSection.Destroy();
+    items.clear();
   }
   IGVContext* Ctx() { return &context; }
 
@@ -531,53 +542,66 @@ TEST_F(DriverTableBrowseTest, EveryRowOnceInKeyOrderBothWays) {
 // host program reads it, both ways along the key: each row's own text
 // (ASCII, accented, above U+FFFF, empty, NULL, longer than the short texts
 // and than a window's room), and the value the host was given for the row
-// before, kept aside by the host, still that row's text.
+// before, kept aside by the host, still that row's text. The memo in the
+// server's character set (a wide text for the host), then in latin1 (a
+// text of the host's code page, with the letters it puts among its bytes
+// 0x80 to 0x9F in place of the character above U+FFFF).
 TEST_F(DriverTableBrowseTest, AMemoReadRowAfterRowIntoOneValueIsEachRowsTextAndLeavesEarlierOnesAlone) {
-  const std::wstring kinds[] = {L"",
-                                L"plain ascii memo",
-                                L"\u00e9t\u00e9 accented",
-                                L"smile \U0001F600 above",
-                                std::wstring(100, L'x') + L" longer than a short text",
-                                std::wstring(3000, L'y') + L" \u00e9 long"};
-  // Rows by their id: every 7th NULL, the others one of the texts above
-  // followed by the id (the empty one alone).
-  const auto expected = [&](int id) -> std::optional<std::wstring> {
-    if (id % 7 == 0) return std::nullopt;
-    const std::wstring& kind = kinds[static_cast<size_t>(id % 6)];
-    return kind.empty() ? kind : kind + L" " + std::to_wstring(id);
-  };
-  for (int id = 1; id <= kRows; ++id) {
-    const std::optional<std::wstring> text = expected(id);
-    std::wstring literal = L"NULL";
-    if (text) {
-      literal = L"'";
-      for (wchar_t c : *text) literal += c == L'\'' ? std::wstring(L"''") : std::wstring(1, c);
-      literal += L"'";
-    }
-    ASSERT_TRUE(Run(L"UPDATE " + database + L".people SET notes = " + literal + L" WHERE id = " + std::to_wstring(id)));
-  }
-  const auto shown = [](const CAny& value) -> std::optional<std::wstring> {
-    if ((value.m_clIntern.m_wType & KSTYPE_FLAG_NULL) != 0) return std::nullopt;
-    return Text(value);
-  };
-  for (const bool backward : {false, true}) {
-    SCOPED_TRACE(backward ? "backward" : "forward");
-    CAny memo;
-    CAny kept;
-    std::optional<std::wstring> keptText;
-    int rows = 0;
-    for (int id = MoveIn(&context, backward ? GV_PARSE_LAST : GV_PARSE_FIRST); id > 0 && rows <= kRows;
-         id = MoveIn(&context, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT)) {
-      ++rows;
-      ASSERT_EQ(CallSlot<int>(table, ts::kTableGetBLOB, Ctx(), 0u, &memo), 1) << TableError();
-      EXPECT_EQ(shown(memo), expected(id)) << id;
-      if (rows > 1) {
-        EXPECT_EQ(shown(kept), keptText) << id;
+  for (const bool latin1 : {false, true}) {
+    SCOPED_TRACE(latin1 ? "latin1 memo" : "memo in the server's character set");
+    const std::wstring kinds[] = {L"",
+                                  L"plain ascii memo",
+                                  L"\u00e9t\u00e9 accented",
+                                  latin1 ? L"euro \u20ac \u0152uvre" : L"smile \U0001F600 above",
+                                  std::wstring(100, L'x') + L" longer than a short text",
+                                  std::wstring(3000, L'y') + L" \u00e9 long"};
+    // Rows by their id: every 7th NULL, the others one of the texts above
+    // followed by the id (the empty one alone).
+    const auto expected = [&](int id) -> std::optional<std::wstring> {
+      if (id % 7 == 0) return std::nullopt;
+      const std::wstring& kind = kinds[static_cast<size_t>(id % 6)];
+      return kind.empty() ? kind : kind + L" " + std::to_wstring(id);
+    };
+    for (int id = 1; id <= kRows; ++id) {
+      const std::optional<std::wstring> text = expected(id);
+      std::wstring literal = L"NULL";
+      if (text) {
+        literal = L"'";
+        for (wchar_t c : *text) literal += c == L'\'' ? std::wstring(L"''") : std::wstring(1, c);
+        literal += L"'";
       }
-      kept = memo;
-      keptText = expected(id);
+      ASSERT_TRUE(Run(L"UPDATE " + database + L".people SET notes = " + literal + L" WHERE id = " + std::to_wstring(id)));
     }
-    EXPECT_EQ(rows, kRows);
+    if (latin1) {
+      ClosePeople();
+      ASSERT_TRUE(Run(L"ALTER TABLE " + database + L".people MODIFY notes TEXT CHARACTER SET latin1"));
+      OpenPeople();
+    }
+    const auto shown = [](const CAny& value) -> std::optional<std::wstring> {
+      if ((value.m_clIntern.m_wType & KSTYPE_FLAG_NULL) != 0) return std::nullopt;
+      return Text(value);
+    };
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(backward ? "backward" : "forward");
+      CAny memo;
+      CAny kept;
+      std::optional<std::wstring> keptText;
+      int rows = 0;
+      for (int id = MoveIn(&context, backward ? GV_PARSE_LAST : GV_PARSE_FIRST); id > 0 && rows <= kRows;
+           id = MoveIn(&context, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT)) {
+        ++rows;
+        ASSERT_EQ(CallSlot<int>(table, ts::kTableGetBLOB, Ctx(), 0u, &memo), 1) << TableError();
+        EXPECT_EQ(memo.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS), latin1 ? KSTYPE_DSTRA : KSTYPE_DSTRW)
+            << id;
+        EXPECT_EQ(shown(memo), expected(id)) << id;
+        if (rows > 1) {
+          EXPECT_EQ(shown(kept), keptText) << id;
+        }
+        kept = memo;
+        keptText = expected(id);
+      }
+      EXPECT_EQ(rows, kRows);
+    }
   }
 }
 

@@ -282,4 +282,23 @@ TEST(MySQLSchemaTextsTest, ColumnCapacities) {
   }
 }
 
+// The collations that order texts by code point past U+FFFF: the binary
+// ones of the full Unicode character sets.
+TEST(MySQLSchemaTextsTest, CodePointOrderPastTheBmp) {
+  const struct {
+    const wchar_t* collation;
+    bool byCodePoint;
+  } cases[] = {
+      {L"utf8mb4_bin", true},          {L"utf8mb4_nopad_bin", true},  {L"UTF16_BIN", true},
+      {L"utf16le_bin", true},          {L"utf32_bin", true},          {L"utf8mb4_general_ci", false},
+      {L"utf8mb4_unicode_ci", false},  {L"utf8mb3_bin", false},       {L"ucs2_bin", false},
+      {L"latin1_bin", false},          {L"binary", false},            {L"_bin", false},
+      {L"", false},                    {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.collation != nullptr ? AsciiLabel(c.collation) : "<null>");
+    EXPECT_EQ(MySQLCollationByCodePointPastBmp(c.collation), c.byCodePoint);
+  }
+}
+
 }  // namespace

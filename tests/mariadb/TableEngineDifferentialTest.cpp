@@ -302,14 +302,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                 m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
       case Op::kSearchExact:
         return step.key != 2 && (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
-               (step.key == 0 || !KeyColumn(step.key).values.empty());
+               (step.key == 0 || !KeyColumn(step.key).values.empty()) && !BackBeforeTheNulls(step);
       case Op::kSearchGeneric:
         return step.key == 1 && m_model.filterKey < 0 && !KeyColumn(1).prefixes.empty() &&
-               !(searching && step.key != m_model.Key());
+               !(searching && step.key != m_model.Key()) &&
+               (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
         return step.key != 2 && m_model.filterKey < 0 && !searching &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
-               (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high)));
+               (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high))) &&
+               (Fixed(kNeedsEmptySetBound) || (!EmptySetBound(step.key, step.value) && !EmptySetBound(step.key, step.high)));
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
@@ -342,6 +344,28 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Column& column = KeyColumn(key);
     if (column.kind != Kind::kDecimal && column.kind != Kind::kReal) return false;
     return std::strtod(column.values[static_cast<size_t>(index) % column.values.size()].c_str(), nullptr) == 0;
+  }
+
+  // Whether a search from the last along a nullable key finds no row, so
+  // that it stands on the last row before its value, a NULL one (which
+  // kNeedsNullsBeforeASearch waits for).
+  bool BackBeforeTheNulls(const Step& step) const {
+    if (Fixed(kNeedsNullsBeforeASearch) || step.forward || step.key != 1 || !m_run.shape->parts[0].nullable)
+      return false;
+    const Column& column = KeyColumn(1);
+    const bool generic = step.op == Op::kSearchGeneric;
+    const std::string value = KeyValue(1, step.value, generic);
+    const std::string condition =
+        generic ? BeginsCondition(column.kind, "a", value) : EqualCondition(column, "a", value);
+    return ServerRows(client, "SELECT id FROM " + TableName() + " IGNORE INDEX (ka) WHERE " + condition + " LIMIT 1")
+        .empty();
+  }
+
+  // Whether the value of index `index` along `key` is the empty value of a
+  // SET key.
+  bool EmptySetBound(int key, int index) const {
+    if (key == 0 || KeyColumn(key).kind != Kind::kSet) return false;
+    return KeyValue(key, index, false).empty();
   }
 
   // The value a search or filter step gives along its key.
@@ -384,9 +408,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       sql = "UPDATE " + Shadow() + " SET pad = " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad));
       for (size_t p = 0; p < shape.parts.size(); ++p) {
         const std::string value = PartValue(step, p);
-        if (value != "keep")
-          sql += std::string(", ") + shape.parts[p].name + " = " +
-                 SqlLiteral(shape.parts[p].column.kind, HostHeld(shape.parts[p].column.kind, value));
+        if (value == "keep") continue;
+        const std::string name = shape.parts[p].name;
+        const std::string literal = SqlLiteral(shape.parts[p].column.kind, HostHeld(shape.parts[p].column.kind, value));
+        // A date-time the host sets to the value it read (to the
+        // millisecond) is no change: the row keeps its finer value.
+        if (shape.parts[p].column.kind == Kind::kDateTime && value != hostrecord::kNull)
+          sql += ", " + name + " = IF(LEFT(" + name + ", 23) <=> " + literal + ", " + name + ", " + literal + ")";
+        else
+          sql += ", " + name + " = " + literal;
       }
       sql += " WHERE id = " + std::to_string(current);
     }
@@ -478,8 +508,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the search is refused: " + ErrorDump(m_table, &context);
         const std::string name = KeyColumnName(step.key);
         differential::Search search;
-        search.match = generic ? BeginsCondition(column.kind, name, value) : EqualCondition(column.kind, name, value);
-        search.past = name + " > " + SqlLiteral(column.kind, HostHeld(column.kind, value));
+        search.match = generic ? BeginsCondition(column.kind, name, value) : EqualCondition(column, name, value);
+        // The rows after the value in the key's order: an ENUM or SET
+        // compares with a text as a text, and sorts by member number.
+        const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
+                              Fixed(kNeedsOrderFromDeclaredType);
+        search.past = byMember ? name + " + 0 > (SELECT MAX(v + 0) FROM " + TableName() + "_v WHERE v = " +
+                                     ComparedLiteral(column, value) + ")"
+                               : name + " > " + ComparedLiteral(column, value);
         search.forward = step.forward;
         search.stop = step.stop;
         search.regions = !(generic && (column.kind == Kind::kEnum || column.kind == Kind::kSet));
@@ -503,8 +539,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                       static_cast<ISQLParserInformation*>(nullptr)) != 1)
           return "the filter is refused: " + ErrorDump(m_table, &context);
         const std::string name = KeyColumnName(step.key);
-        m_filter = name + " >= " + SqlLiteral(column.kind, HostHeld(column.kind, low)) + " AND " + name +
-                   " <= " + SqlLiteral(column.kind, HostHeld(column.kind, high));
+        m_filter = name + " >= " + ComparedLiteral(column, low) + " AND " + name + " <= " + ComparedLiteral(column, high);
         m_model.filterKey = step.key;
         m_ordered.erase(step.key);
         m_model.Forget();
@@ -660,6 +695,22 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // identifier when the record at hand held the part set.
       {"IntIntUniqueNullable", 299554, 20},
       {"IntIntUniqueNullable", 970506, 720},
+      // A search on a DATETIME(6) key for the value the row at hand holds
+      // to the millisecond: the row's finer value was sent in its place.
+      {"DateTime6", 7, 12},
+      // A browse back from the first row along an ENUM key the host
+      // describes as a fixed text item: bounded by text, not by member.
+      {"EnumDescribedAsText", 8, 5},
+      // A generic search on a utf8mb4_bin key: the server's index range
+      // for the LIKE left out the values past U+FFFF after the prefix.
+      {"TextBinPastTheBmp", 7, 119},
+      {"TextBinPastTheBmp", 8, 201},
+      // A BINARY(4) key sought by a shorter value; a SET key sought by a
+      // value no row holds (the rows after it are by member); a DATETIME(6)
+      // set to the value read (no change: the row keeps its finer value).
+      {"Binary", 9, 1},
+      {"Set", 7, 132},
+      {"DateTime6", 9, 199},
       // A search that stops after its matches, placed again on a record
       // past them: the browse ended there.
       {"TextCi", 1, 272},

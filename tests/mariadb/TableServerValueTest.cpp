@@ -8,6 +8,7 @@
 // delete deletes it, also in a table without a unique key (the row found by
 // every item as read) and by a unique key of such a column.
 #include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
 #include <ov/IGVTable.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "ServerRows.h"
 #include "TableSlotsFixture.h"
 #include "hostvalues/AnyTypes.h"
+#include "hostvalues/datetime.h"
 #include "runtime/UserErrors.h"
 
 namespace {
@@ -215,6 +217,42 @@ TEST_F(TableServerValueTest, WritesFindTheRowReadByItsOwnValues) {
     ASSERT_EQ(modified.size(), 1u);
     left.erase(std::find(left.begin(), left.end(), modified[0]));
     EXPECT_EQ(Server(L"SELECT at, de" + from + L" ORDER BY at, de"), left);
+  }
+}
+
+// A search for the millisecond the row at hand holds more finely: the
+// host's value is sought (the rows holding .123000), not the row's own
+// (.123456), from the first match and from the last, whichever row the
+// browse stands on.
+TEST_F(TableServerValueTest, ASearchSeeksTheHostsValueNotTheRowAtHands) {
+  IGVTable* table = Make(L"sv", L"id INT PRIMARY KEY, at DATETIME(6) NOT NULL, KEY (at)",
+                         L"VALUES (1, '2024-05-01 10:00:00.123456'), (2, '2024-05-01 10:00:00.123999'), "
+                         L"(3, '2024-05-01 10:00:00.123000'), (4, '2024-05-01 10:00:00.123000'), "
+                         L"(5, '2024-05-01 10:00:00.124000')");
+  ASSERT_NE(table, nullptr);
+  CDateTime moment{};
+  moment.m_wAnnee = 2024;
+  moment.m_byMois = 5;
+  moment.m_byJour = 1;
+  moment.m_nMilliJour = 10 * 3600 * 1000 + 123;
+  CAny sought;
+  sought.SetDATETIME(&moment);
+  // The browse stands on row 1 (.123456) or row 2 (.123999).
+  for (const int standing : {1, 2}) {
+    for (const int forward : {1, 0}) {
+      SCOPED_TRACE("on id " + std::to_string(standing) + (forward ? ", forward" : ", back"));
+      ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+      if (standing == 2) {
+        ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+      }
+      ASSERT_EQ(Search(table, &context, L"at", sought, 0, forward, GV_WPF_STOP_AFTER_MATCHES), 1)
+          << ErrorDump(table, &context);
+      std::vector<std::string> met;
+      for (const std::wstring& id :
+           Walk(table, &context, L"at", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, L"id", 10))
+        met.push_back(AsciiNarrow(id));
+      EXPECT_EQ(met, forward ? (std::vector<std::string>{"3", "4"}) : (std::vector<std::string>{"4", "3"}));
+    }
   }
 }
 

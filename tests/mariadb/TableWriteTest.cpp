@@ -6,8 +6,8 @@
 // filter in both SQL modes, memos given by value or by file and memos at and
 // over the session's packet limit, identifiers computed as the largest
 // plus one (also colliding between two sessions), creation with the
-// indexes of simple and composite keys, and drops refused by a lock or a
-// privilege.
+// indexes of simple and composite keys, drops refused by a lock or a
+// privilege, and the server's zero date-time written back as it was read.
 #include <gtest/gtest.h>
 #include <ov/IGVTable.h>
 #include <ovhost/CallSlot.h>
@@ -870,6 +870,149 @@ TEST_F(TableWriteTest, TheRecordsMarksAfterAWriteSayWhatWasWritten) {
               c.row);
   }
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM marks"), L"3");
+}
+
+// The server's zero date read into the record (a date-time item holds it
+// as the empty date-time, 8 zero bytes, a DATE's text as eight zeros) goes
+// back as it was read: a modification that leaves it, or sets it to the
+// same value, sends nothing for it (a NOT NULL column's would be refused as
+// NULL), one that changes it writes the new value, and a record added from
+// the row or inserted again after its delete writes it as the zero date. A
+// NULL the host gives is NULL. The record keeps saying what the row holds.
+TEST_F(TableWriteTest, TheServersZeroDateGoesBackAsItWasRead) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".zd (id INT PRIMARY KEY, d DATETIME NULL, ts TIMESTAMP NULL DEFAULT NULL, dd DATE NULL, "
+                  L"nn DATETIME NOT NULL, n INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".zd SELECT seq, '0000-00-00 00:00:00', '0000-00-00 00:00:00', '0000-00-00', "
+                  L"'0000-00-00 00:00:00', 0 FROM " + database + L".seq_1_to_8"));
+  OpenTable(L"zd");
+  const auto moment = [](int year, int month, int day, int32_t milliseconds) {
+    CDateTime value{};
+    value.m_wAnnee = static_cast<uint16_t>(year);
+    value.m_byMois = static_cast<uint8_t>(month);
+    value.m_byJour = static_cast<uint8_t>(day);
+    value.m_nMilliJour = milliseconds;
+    CAny any;
+    any.SetDATETIME(value);
+    return any;
+  };
+  // A DATE's item holds its eight digits (the zero date's eight zeros).
+  const auto SetDate = [this](const wchar_t* item, const char* digits) {
+    uint8_t* bytes = Record()->vpbyGetItemValue(Item(item), 0);
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes, digits, 8);
+    Record()->vSetItemValueDefined(Item(item), true, 0);
+  };
+  enum Write { kOtherItem, kTwice, kSameValue, kSameBytes, kChanged, kTimeOfDay, kNull, kAddedAsRead, kInsertedAgain };
+  struct Case {
+    const char* label;
+    Write write;
+    int row;             // the row on the server afterwards
+    const wchar_t* was;  // its d, ts, dd, nn, n
+    bool dPresent;       // the record's mark of d afterwards
+  } const cases[] = {
+      {"another item changed", kOtherItem, 1, L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 00:00:00|5",
+       true},
+      {"another item changed twice", kTwice, 2, L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 00:00:00|6",
+       true},
+      {"set to the same value", kSameValue, 3,
+       L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 00:00:00|5", true},
+      {"its bytes written again", kSameBytes, 4,
+       L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 00:00:00|5", true},
+      {"changed", kChanged, 5, L"2024-02-29 01:02:03|2024-02-29 01:02:03|2024-02-29|2024-02-29 01:02:03|5", true},
+      {"a time of day on the zero date", kTimeOfDay, 6,
+       L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 10:00:00|5", true},
+      {"made NULL by the host", kNull, 7, L"NULL|NULL|NULL|0000-00-00 00:00:00|5", false},
+      {"added as read", kAddedAsRead, 100,
+       L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 00:00:00|5", true},
+      {"deleted and written again", kInsertedAgain, 8,
+       L"0000-00-00 00:00:00|0000-00-00 00:00:00|0000-00-00|0000-00-00 00:00:00|5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int id = c.write == kAddedAsRead ? 1 : c.row;
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    for (int k = 1; k < id; ++k) ASSERT_EQ(Read(L"id", GV_PARSE_NEXT), 1) << ErrorText();
+    ASSERT_EQ(Text(Get(L"id")), std::to_wstring(id));
+    CGVZBRecord* record = Record();
+    ASSERT_TRUE(record->vbItemValueDefined(Item(L"d"), 0)) << "the zero date-time is read as a value";
+    EXPECT_EQ(Text(Get(L"dd")), L"00000000");
+    SetText(L"n", L"5");
+    int result = 0;
+    switch (c.write) {
+      case kOtherItem:
+        result = Modify();
+        break;
+      case kTwice:
+        ASSERT_EQ(Modify(), 1) << ErrorText();
+        SetText(L"n", L"6");
+        result = Modify();
+        break;
+      case kSameValue:
+        for (const wchar_t* item : {L"d", L"ts", L"nn"}) Set(item, moment(0, 0, 0, 0));
+        SetDate(L"dd", "00000000");
+        result = Modify();
+        break;
+      case kSameBytes:
+        for (const wchar_t* item : {L"d", L"ts", L"nn"}) {
+          uint8_t* bytes = record->vpbyGetItemValue(Item(item), 0);
+          ASSERT_NE(bytes, nullptr);
+          std::memset(bytes, 0, 8);
+          record->vSetItemValueDefined(Item(item), true, 0);
+        }
+        result = Modify();
+        break;
+      case kChanged:
+        for (const wchar_t* item : {L"d", L"ts", L"nn"}) Set(item, moment(2024, 2, 29, 3723000));
+        SetDate(L"dd", "20240229");
+        result = Modify();
+        break;
+      case kTimeOfDay:
+        Set(L"nn", moment(0, 0, 0, 36000000));
+        result = Modify();
+        break;
+      case kNull:
+        for (const wchar_t* item : {L"d", L"ts", L"dd"}) SetText(item, nullptr);
+        result = Modify();
+        break;
+      case kAddedAsRead:
+        SetText(L"id", L"100");
+        result = Add();
+        break;
+      case kInsertedAgain:
+        ASSERT_EQ(Delete(), 1) << ErrorText();
+        EXPECT_EQ(Query(L"SELECT COUNT(*) FROM zd WHERE id = 8"), L"0");
+        result = Modify();
+        break;
+    }
+    ASSERT_EQ(result, 1) << ErrorText();
+    EXPECT_EQ(Query(L"SELECT IFNULL(d,'NULL'), IFNULL(ts,'NULL'), IFNULL(dd,'NULL'), CAST(nn AS CHAR), n FROM zd WHERE id = " +
+                    std::to_wstring(c.row)),
+              c.was);
+    EXPECT_EQ(record->vbItemValueDefined(Item(L"d"), 0) != 0, c.dPresent);
+    EXPECT_TRUE(record->vbItemValueDefined(Item(L"nn"), 0));
+  }
+  // Read again, every row's zero dates are what the server holds.
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  EXPECT_TRUE(Record()->vbItemValueDefined(Item(L"d"), 0));
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM zd WHERE d IS NULL OR ts IS NULL OR dd IS NULL"), L"1");
+}
+
+// A key holding the zero date-time: the row read first along it (the zero
+// date sorts first) is the one a modification and a delete reach.
+TEST_F(TableWriteTest, ARowKeyedByTheZeroDateIsTheOneWritten) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".zk (d DATETIME NOT NULL PRIMARY KEY, v INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".zk VALUES ('0000-00-00 00:00:00', 1), ('2024-01-01 00:00:00', 2)"));
+  OpenTable(L"zk");
+  ASSERT_EQ(Read(L"d", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_EQ(Text(Get(L"v")), L"1");
+  SetText(L"v", L"7");
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT CAST(d AS CHAR), v FROM zk ORDER BY d"), L"0000-00-00 00:00:00|7;2024-01-01 00:00:00|2");
+  ASSERT_EQ(Read(L"d", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_EQ(Delete(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT CAST(d AS CHAR), v FROM zk ORDER BY d"), L"2024-01-01 00:00:00|2");
 }
 
 // ---- Automatic identifiers the driver computes ----

@@ -403,6 +403,11 @@ SShown Shown(const CAny& value) {
     const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
     shown.text.assign(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
     shown.flags = text->dwGetFlags();
+  } else if ((shown.typeWord & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRA) {
+    // An ANSI text's bytes, each as the character of its value.
+    const CXYString<char>* text = CAny_KSDSTRA::pString(&value.m_clIntern);
+    for (int i = 0; i < text->nGetLongueur(); ++i) shown.text += static_cast<wchar_t>(static_cast<unsigned char>(text->pszGet()[i]));
+    shown.flags = text->dwGetFlags();
   } else if (shown.typeWord == KSTYPE_I4) {
     shown.text = ValueTest::WideTextOf(value);
   }
@@ -422,6 +427,8 @@ std::vector<SServerText> ServerTexts() {
       {"", true, true},
       {"a", true},
       {"name \xC3\xA9t\xC3\xA9 42", true},
+      // Two-byte letters that code page 1252 puts among its bytes 0x80 to 0x9F.
+      {"\xC5\x92uvre \xC6\x92 \xC5\xA0", true},
       {"\xE5\x8C\x97\xE4\xBA\xAC", true},
       {"a\xF0\x9F\x98\x80" "b", true},
       {"\xEF\xBB\xBF" "bom", true},
@@ -634,7 +641,8 @@ TEST_F(ConvertVariantTest, ServerUtf8PutStraightMatchesTheServerTextReading) {
   };
   const STarget targets[] = {
       {"own wide text", 1, KSTYPE_DSTRW, 0, true},
-      {"own ANSI text", 1, KSTYPE_DSTRA, 0, false},
+      // An ANSI text in the host code page (1252), its room reused.
+      {"own ANSI text", 1, KSTYPE_DSTRA, 0, true},
       {"own wide Pascal text", 1, KSTYPE_PSTRW, 0, false},
       {"own integer", 1, KSTYPE_I4, 0, false},
       {"own wide text not read yet", 2, KSTYPE_DSTRW, 0, true},

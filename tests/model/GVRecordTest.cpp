@@ -1000,10 +1000,14 @@ const SMemoReader kMemoReaders[] = {
 // and any value sharing the target's old text keep theirs. A text held by
 // the target is written in place, so the column keeps its text to itself.
 // The general read and the statements' memo read (bReadMemo, which copies
-// in place without the general read's calls) answer alike.
+// in place without the general read's calls) answer alike. Both memos of
+// text: the wide one and the ANSI one (a code page's, its bytes).
 TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
-  CGVRecord* record = Build(Describe({{L"note", GV_IT_MEMOUNICODE, 8}}));
-  CGVColumn* memo = record->pclGetColumnNoRef(0);
+  const struct {
+    const char* label;
+    eGV_ITEMTYPE itemType;
+    uint16_t textType;
+  } kinds[] = {{"wide memo", GV_IT_MEMOUNICODE, KSTYPE_DSTRW}, {"ANSI memo", GV_IT_MEMOTEXTE, KSTYPE_DSTRA}};
   const std::wstring longText(3000, L'l');
   const std::wstring pair = L"pair \U0001F600 end";
   // A NULL value as a fill leaves it (the text read before kept, or an
@@ -1013,15 +1017,17 @@ TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
     const char* label;
     const wchar_t* text;
     Null null;
-  } sources[] = {{"one character", L"a", kValue},
-                 {"a line", L"a note of some length for row 12", kValue},
-                 {"long", longText.c_str(), kValue},
-                 {"a pair", pair.c_str(), kValue},
-                 {"empty", L"", kValue},
-                 {"NULL", L"", kNullSet},
-                 {"NULL keeping a text", L"the row before", kNullKeepsText},
-                 {"NULL keeping a long text", longText.c_str(), kNullKeepsText},
-                 {"NULL with an empty text", L"the row before", kNullEmptyText}};
+    bool wideOnly;
+  } sources[] = {{"one character", L"a", kValue, false},
+                 {"a line", L"a note of some length for row 12", kValue, false},
+                 {"long", longText.c_str(), kValue, false},
+                 {"a pair", pair.c_str(), kValue, true},
+                 {"letters of the code page", L"caf\u00e9 cr\u00e8me", kValue, false},
+                 {"empty", L"", kValue, false},
+                 {"NULL", L"", kNullSet, false},
+                 {"NULL keeping a text", L"the row before", kNullKeepsText, false},
+                 {"NULL keeping a long text", longText.c_str(), kNullKeepsText, false},
+                 {"NULL with an empty text", L"the row before", kNullEmptyText, false}};
   enum Held { kNothing, kOwnRoomy, kOwnSmall, kShared, kNullText, kInteger, kColumnsOwn };
   const struct {
     const char* label;
@@ -1033,80 +1039,121 @@ TEST_F(RecordTest, AMemoReadGivesTheValueAnAssignmentGivesWhateverItHeld) {
                  {"NULL text", kNullText},
                  {"integer", kInteger},
                  {"the column's own text", kColumnsOwn}};
-  auto textOf = [](const CAny& value) {
-    const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
-    return std::wstring(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
-  };
-  for (const SMemoReader& reader : kMemoReaders) {
-    for (const auto& source : sources) {
-      for (const auto& target : targets) {
-        const std::string label =
-            std::string(source.label) + " into " + target.label + " by the " + reader.label;
-        CAny set;
-        WideText(set, source.text);
-        ASSERT_TRUE(memo->bSetValueToDB(&set, 0)) << label;
-        CAny* own = memo->pclGetGVValue()->pclGetValue();
-        if (source.null == kNullSet) {
-          ASSERT_TRUE(memo->bSetValueNULL()) << label;
-        }
-        if (source.null == kNullEmptyText) g_EmptyWideText(CAny_KSDSTRW::pString(&own->m_clIntern));
-        if (source.null == kNullKeepsText || source.null == kNullEmptyText)
-          own->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
-        const CAny before = *own;
-        CAny expected;
-        ASSERT_TRUE(memo->pclGetGVValue()->bGetValue(&expected)) << label;
+  for (const auto& kind : kinds) {
+    const bool wide = kind.textType == KSTYPE_DSTRW;
+    CGVRecord* record = Build(Describe({{L"note", kind.itemType, 8}}));
+    CGVColumn* memo = record->pclGetColumnNoRef(0);
+    // A text of the memo's kind (an ANSI one takes each character as its
+    // byte), its characters, its text's flags and where they lie.
+    const auto put = [&](CAny& value, const std::wstring& text) {
+      if (wide) {
+        WideText(value, text.c_str());
+        return;
+      }
+      std::string bytes;
+      for (const wchar_t character : text) bytes += static_cast<char>(character);
+      value.__SetType(KSTYPE_DSTRA, 0);
+      if (!bytes.empty()) value.m_clIntern.SetValue(bytes.data(), static_cast<intptr_t>(bytes.size()));
+    };
+    const auto textOf = [&](const CAny& value) {
+      if (wide) {
+        const CXYString<wchar_t>* text = CAny_KSDSTRW::pString(&value.m_clIntern);
+        return std::wstring(text->pszGet(), static_cast<size_t>(text->nGetLongueur()));
+      }
+      const CXYString<char>* text = CAny_KSDSTRA::pString(&value.m_clIntern);
+      std::wstring characters;
+      for (int i = 0; i < text->nGetLongueur(); ++i)
+        characters += static_cast<wchar_t>(static_cast<unsigned char>(text->pszGet()[i]));
+      return characters;
+    };
+    const auto flagsOf = [&](const CAny& value) {
+      return wide ? CAny_KSDSTRW::pString(&value.m_clIntern)->dwGetFlags()
+                  : CAny_KSDSTRA::pString(&value.m_clIntern)->dwGetFlags();
+    };
+    const auto placeOf = [&](const CAny& value) {
+      return wide ? static_cast<const void*>(CAny_KSDSTRW::pString(&value.m_clIntern)->pszGet())
+                  : static_cast<const void*>(CAny_KSDSTRA::pString(&value.m_clIntern)->pszGet());
+    };
+    const auto holdsText = [&](const CAny& value) {
+      return (value.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == kind.textType;
+    };
+    for (const SMemoReader& reader : kMemoReaders) {
+      for (const auto& source : sources) {
+        if (source.wideOnly && !wide) continue;
+        for (const auto& target : targets) {
+          const std::string label = std::string(kind.label) + ": " + source.label + " into " + target.label +
+                                    " by the " + reader.label;
+          CAny set;
+          put(set, source.text);
+          ASSERT_TRUE(memo->bSetValueToDB(&set, 0)) << label;
+          CAny* own = memo->pclGetGVValue()->pclGetValue();
+          ASSERT_TRUE(holdsText(*own)) << label;
+          if (source.null == kNullSet) {
+            ASSERT_TRUE(memo->bSetValueNULL()) << label;
+          }
+          if (source.null == kNullEmptyText) {
+            if (wide)
+              g_EmptyWideText(CAny_KSDSTRW::pString(&own->m_clIntern));
+            else
+              g_EmptyAnsiText(CAny_KSDSTRA::pString(&own->m_clIntern));
+          }
+          if (source.null == kNullKeepsText || source.null == kNullEmptyText)
+            own->m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+          const CAny before = *own;
+          CAny expected;
+          ASSERT_TRUE(memo->pclGetGVValue()->bGetValue(&expected)) << label;
 
-        CAny read, sharer;
-        switch (target.held) {
-          case kNothing:
-            break;
-          case kOwnRoomy:
-            // Flags of its own, which the read replaces.
-            WideText(read, std::wstring(4000, L'r').c_str());
-            CAny_KSDSTRW::pString(&read.m_clIntern)->__SetFlags(1);
-            break;
-          case kOwnSmall:
-            WideText(read, L"s");
-            break;
-          case kShared:
-            WideText(read, L"shared text");
-            sharer = read;
-            break;
-          case kNullText:
-            WideText(read, L"was");
-            MakeNull(read);
-            break;
-          case kInteger:
-            read.SetI4(5);
-            break;
-          case kColumnsOwn:
-            read = *own;
-            break;
-        }
-        ASSERT_TRUE(reader.read(memo, &read)) << label;
-        ASSERT_EQ(read.m_clIntern.m_wType, expected.m_clIntern.m_wType) << label;
-        if ((expected.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-          EXPECT_EQ(textOf(read), textOf(expected)) << label;
-          EXPECT_EQ(CAny_KSDSTRW::pString(&read.m_clIntern)->dwGetFlags(),
-                    CAny_KSDSTRW::pString(&expected.m_clIntern)->dwGetFlags())
-              << label;
-        } else {
-          EXPECT_EQ(TextOf(read), TextOf(expected)) << label;
-        }
-        // Nothing else changed.
-        EXPECT_EQ(own->m_clIntern.m_wType, before.m_clIntern.m_wType) << label;
-        if ((before.m_clIntern.m_wType & static_cast<uint16_t>(~KSTYPE_FLAGS)) == KSTYPE_DSTRW) {
-          EXPECT_EQ(textOf(*own), textOf(before)) << label;
-        }
-        if (target.held == kShared) {
-          EXPECT_EQ(textOf(sharer), L"shared text") << label;
-        }
-        // A text the target held alone is written in place: the column's text
-        // is not shared with the host's value.
-        if (target.held == kOwnRoomy && source.null == kValue && source.text[0] != 0) {
-          EXPECT_NE(CAny_KSDSTRW::pString(&read.m_clIntern)->pszGet(),
-                    CAny_KSDSTRW::pString(&own->m_clIntern)->pszGet())
-              << label;
+          CAny read, sharer;
+          switch (target.held) {
+            case kNothing:
+              break;
+            case kOwnRoomy:
+              // Flags of its own, which the read replaces.
+              put(read, std::wstring(4000, L'r'));
+              if (wide)
+                CAny_KSDSTRW::pString(&read.m_clIntern)->__SetFlags(1);
+              else
+                CAny_KSDSTRA::pString(&read.m_clIntern)->__SetFlags(1);
+              break;
+            case kOwnSmall:
+              put(read, L"s");
+              break;
+            case kShared:
+              put(read, L"shared text");
+              sharer = read;
+              break;
+            case kNullText:
+              put(read, L"was");
+              MakeNull(read);
+              break;
+            case kInteger:
+              read.SetI4(5);
+              break;
+            case kColumnsOwn:
+              read = *own;
+              break;
+          }
+          ASSERT_TRUE(reader.read(memo, &read)) << label;
+          ASSERT_EQ(read.m_clIntern.m_wType, expected.m_clIntern.m_wType) << label;
+          if (holdsText(expected)) {
+            EXPECT_EQ(textOf(read), textOf(expected)) << label;
+            EXPECT_EQ(flagsOf(read), flagsOf(expected)) << label;
+          } else {
+            EXPECT_EQ(TextOf(read), TextOf(expected)) << label;
+          }
+          // Nothing else changed.
+          EXPECT_EQ(own->m_clIntern.m_wType, before.m_clIntern.m_wType) << label;
+          if (holdsText(before)) {
+            EXPECT_EQ(textOf(*own), textOf(before)) << label;
+          }
+          if (target.held == kShared) {
+            EXPECT_EQ(textOf(sharer), L"shared text") << label;
+          }
+          // A text the target held alone is written in place: the column's
+          // text is not shared with the host's value.
+          if (target.held == kOwnRoomy && source.null == kValue && source.text[0] != 0) {
+            EXPECT_NE(placeOf(read), placeOf(*own)) << label;
+          }
         }
       }
     }
