@@ -366,6 +366,15 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // search (CGVStatement::eSEARCHREGION; none: the rows around the record
   // alone).
   BOOL _bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* search, IGVItemDescription* item, int region);
+  // Joins the condition of `region` of the statement's host search to each
+  // of `search`'s trees.
+  BOOL _bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region);
+  // The rows of `region` of the statement's host search, by the server's
+  // conditions, within the browse's filter: those past the current record
+  // along `item` (continuation 0: after it, 1: before it), or with the
+  // record's own value (-1: whether the record lies in the region).
+  BOOL _bCountInRegion(CGVStatement* statement, IGVItemDescription* item, int region, int continuation,
+                       long* count);
   BOOL _bRelanceParcoursSurErreur(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
                                   eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL _bUpdateCurrentParsePosition(int keep, CGVStatement* statement);

@@ -116,7 +116,17 @@ BOOL CGVDataAccess::_bRestorePositionStatement(CGVPosition* position, eGVPOSITIO
   auto* statement = static_cast<CGVStatement*>(held.get());
   if (statement == nullptr) return FALSE;
   m_pclCurrentStatement = statement;
-  return statement->bSetPosition(position, kind);
+  if (!statement->bSetPosition(position, kind)) return FALSE;
+  // The host's search back in force, read by regions: the record returned
+  // to is found when the server's condition matches it (the driver's own
+  // comparison of values is not the collation's).
+  if (!statement->bSearchHasRegions()) return TRUE;
+  const CHeldRef<IGVItemDescription, CHostRelease> item(piGetItemDescription(statement->pszGetItemName()));
+  if (!item) return TRUE;
+  long match = 0;
+  if (!_bCountInRegion(statement, item.get(), CGVStatement::kRegionMatches, -1, &match)) return FALSE;
+  statement->_SetZTrouve(match > 0 ? 1 : 0);
+  return TRUE;
 }
 
 BOOL CGVDataAccess::_bSetPosition(wchar_t* itemOut, int number, int keep, eGVPOSITION kind) {

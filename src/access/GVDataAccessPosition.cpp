@@ -315,19 +315,23 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   // A later window of the matches starts from one of them: its bound is the
   // completion of the order alone. A window that enters a region starts
-  // from a row outside it: the whole bound.
-  bool entering = firstWindow;
+  // from a row outside it (the record placed again, the last row of the
+  // region before): the whole bound.
+  bool entering = firstWindow || statement->bOpeningRegion();
+  // The rows the move has still to go: a region that runs out of rows past
+  // the record took its own on the way.
+  long left = count;
   while (result) {
     const CGVStatement::eSEARCHREGION region = statement->eGetSearchRegion();
     result = _bSetSearchOnRecord(statement, search, item, entering ? region | kWholeBound : region);
     if (!result) break;
     if (forward) {
       search->bSetContinueParcours(0);
-      result = _bFetch(statement, name, GV_PARSE_FIRST, count, read, noLock, nullptr, flags, 1);
+      result = _bFetch(statement, name, GV_PARSE_FIRST, left, read, noLock, nullptr, flags, 1);
       if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsAfterRecord);
     } else if (backward) {
       search->bSetContinueParcours(1);
-      result = _bFetch(statement, name, GV_PARSE_LAST, count, read, noLock, nullptr, flags, 1);
+      result = _bFetch(statement, name, GV_PARSE_LAST, left, read, noLock, nullptr, flags, 1);
       if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsBeforeRecord);
     } else {
       result =
@@ -345,6 +349,25 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
     int out = 0;
     if (result) statement->ZEndehors(&out);
     const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
+    if (result && out && left > 1 && region != CGVStatement::kRegionNone) {
+      long rows = 0;
+      result = _bCountInRegion(statement, item, region, forward ? 0 : 1, &rows);
+      if (!result) break;
+      left = left > rows + 1 ? left - rows : 1;
+    }
+    if (out && firstWindow && region == CGVStatement::kRegionMatches && following == CGVStatement::kRegionNone) {
+      // A search that stops after its matches, none past the record: the
+      // browse ends there, unless the record itself stands past them (a
+      // row the browse left the search for), whose region goes on.
+      const CGVStatement::eSEARCHREGION past = forward ? CGVStatement::kRegionAfter : CGVStatement::kRegionBefore;
+      long inside = 0;
+      result = _bCountInRegion(statement, item, past, -1, &inside);
+      if (result && inside > 0) {
+        statement->SetSearchRegion(past);
+        entering = true;
+        continue;
+      }
+    }
     if (!out || region == CGVStatement::kRegionNone || following == CGVStatement::kRegionNone) break;
     statement->SetSearchRegion(following);
     entering = true;
@@ -381,6 +404,12 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
   }
   if (!search->bRechercheEnreg(m_pclRecord, item, 0, 0, completion.nGetNbElement() > 0 ? &completion : nullptr))
     return FALSE;
+  return _bAddRegionCondition(statement, search, region);
+}
+
+BOOL CGVDataAccess::_bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region) {
+  const CGVUserSearch& sought = statement->clGetUserSearch();
+  const bool generic = (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0;
   // The region's own condition, as the host's search writes it.
   CGVRecherche* regions = statement->pclAllocRecherche(m_pclError);
   if (regions == nullptr) return FALSE;
@@ -394,6 +423,37 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
                                    : region == CGVStatement::kRegionAfter ? CGVRecherche::kAfterTree
                                                                           : CGVRecherche::kBeforeTree;
   return search->bAddSearchTree(*regions, tree);
+}
+
+BOOL CGVDataAccess::_bCountInRegion(CGVStatement* statement, IGVItemDescription* item, int region,
+                                    int continuation, long* count) {
+  *count = 0;
+  // Counted by the server on the default statement, which loses its own
+  // searches for it and takes the browse's filter.
+  CGVStatement* counter = _pclGetDefaultStatement();
+  if (counter == nullptr) return FALSE;
+  const CHeldRef<CGVStatement> heldCounter(counter);
+  counter->DesactivateRechercheUserAndInternal();
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  if (statement->bExistFilter()) {
+    const CHeldRef<CGVFilter> filter(statement->pclGetFilter());
+    CGVFilter* copy = filter ? filter->pclCloneFilter() : nullptr;
+    if (copy != nullptr) {
+      copy->AddRef();
+      counter->_SetFilter(copy);
+      copy->nRelease();
+    }
+  }
+  const CHeldRef<CGVRecherche> search(counter->pclGetRecherche());
+  if (!search) return FALSE;
+  counter->PrepareInternalSearch();
+  BOOL result = search->bRechercheEnreg(m_pclRecord, item, 0, continuation < 0 ? 1 : 0, nullptr) &&
+                _bAddRegionCondition(statement, search.get(), region);
+  if (result && continuation >= 0) search->bSetContinueParcours(static_cast<eGV_PARSEDIRECTION>(continuation));
+  if (result) result = counter->bGetNbEnr(count, 0x10, 0);
+  counter->DesactivateRechercheUserAndInternal();
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  return result;
 }
 
 BOOL CGVDataAccess::_bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction,

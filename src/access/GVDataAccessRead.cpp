@@ -152,6 +152,7 @@ BOOL CGVDataAccess::bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION directio
   if (statement == nullptr) return FALSE;
   BOOL result = _bFetch(statement, item, direction, count, read, lockType, lockTypeOut, flags, 0);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
+  _EndSearchOutOfFile(statement, result);
   return result;
 }
 

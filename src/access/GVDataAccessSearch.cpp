@@ -98,10 +98,11 @@ BOOL CGVDataAccess::_bContinueSearch(CGVStatement* statement, const wchar_t* ite
   // A browse placed again on its record holds the rows on one side of it
   // only: a move that leaves them on the other side places the browse
   // again, from the record it stands on, in the direction of the move.
-  // (A search in force is read by regions from the record again.)
+  // (A search in force is read by regions from the record again; one not
+  // read by regions, by the rows around the record: the search's own
+  // continuation has no rows of that side.)
   const CGVStatement::eROWSATHAND rows = statement->eGetRowsAtHand();
   if (m_pclTableCache == nullptr &&
-      (statement->eGetSearchRegion() != CGVStatement::kRegionNone || !statement->bExistUserSearch()) &&
       ((direction == GV_PARSE_PREVIOUS && rows == CGVStatement::kRowsAfterRecord) ||
        (direction == GV_PARSE_NEXT && rows == CGVStatement::kRowsBeforeRecord))) {
     statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD);

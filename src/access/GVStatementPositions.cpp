@@ -201,10 +201,27 @@ void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
   // A row of the result at hand (the search unchanged since: another
   // search runs a new result) stays in its window's region; a record to be
   // found again gets its region from the move that places the browse.
-  const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch();
+  const bool changed = !m_clUserSearch.bSameSearch(*search);
+  const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch() && !changed;
   m_clUserSearch.Copy(*search);
   m_bInternalSearchPrepared = 1;
   if (!atHand || !bExistUserSearch()) m_eSearchRegion = kRegionNone;
+  // The rows at hand of the search's own window (its first, or its
+  // continuation's) stand in the region its conditions read: the moves
+  // among them stay found by those conditions.
+  if (atHand && m_eSearchRegion == kRegionNone && m_pclSearch != nullptr && bSearchHasRegions()) {
+    if (m_pclSearch->eGetState() == CGVRecherche::STATE_ACTIVE)
+      m_eSearchRegion = kRegionMatches;
+    else if (m_pclSearch->eGetState() == CGVRecherche::STATE_CONTINUING)
+      m_eSearchRegion = m_pclSearch->nGetDirection() == 0 ? kRegionAfter : kRegionBefore;
+  }
+  // Rows at hand read under another search (or none: it had ended), whose
+  // region is not known, or of a search not read by regions: the next move
+  // places the browse again from the record, by the search given back (its
+  // regions, when it has them).
+  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE &&
+      (changed || (bExistUserSearch() && (m_eSearchRegion == kRegionNone || !bSearchHasRegions()))))
+    bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND);
   m_bFound = m_eSearchRegion != kRegionNone ? (m_eSearchRegion == kRegionMatches ? 1 : 0)
                                             : m_clUserSearch.bGetZTrouve(m_pclCurrentRecord);
   m_bOutOfRange = 0;
@@ -305,7 +322,10 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     return TRUE;
   }
   if (slot == -1) return FALSE;
-  position->bSetParameters(-1, slot, nullptr, 0);
+  // The host's search goes with the position whether or not the browse
+  // has found its record again (after a key change, before any move): the
+  // return brings it back in force either way.
+  position->bSetParameters(-1, slot, &m_clUserSearch, 0);
   m_pclDataAccess->nReleaseRecordSave(slot);
   return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include <ov/IGVItemDescription.h>
 
+#include "hostvalues/AnyCalc.h"
 #include "model/GVColumn.h"
 #include "model/GVRecord.h"
 
@@ -44,4 +45,12 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(m_piItem) : nullptr;
   if (column == nullptr) return FALSE;
   return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
+}
+
+BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {
+  if (&other == this) return TRUE;
+  if (other.m_piItem != m_piItem || other.m_nOptions != m_nOptions) return FALSE;
+  if (m_piItem == nullptr) return TRUE;
+  int equal = 0;
+  return nEgalite(m_clValue, other.m_clValue, &equal, 0) < 100 && equal != 0;
 }

@@ -30,6 +30,9 @@ class CGVUserSearch {
   // True without a search; otherwise whether the record's value of the
   // item is the saved value (its start under OPT_GENERIC).
   BOOL bGetZTrouve(CGVRecord* record) const;
+  // Whether the other holds the same search (or both none): the same
+  // item, options and value.
+  BOOL bSameSearch(const CGVUserSearch& other) const;
 
   IGVItemDescription* piGetItemNoRef() const { return m_piItem; }
   const CAny& GetValue() const { return m_clValue; }

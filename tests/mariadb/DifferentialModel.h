@@ -6,16 +6,33 @@
 // matches. The runner hands the model the server's lists; the model says
 // which row each move reaches and what its found state must be.
 //
+// A search is in force along its key (each key's browse keeps its own)
+// from the search until a new search along the key, a first or last read
+// along it, or a browse along it that goes out of the file (the end of the
+// search, at its matches' end when it stops there, or the table's). It
+// stays in force across every move that places the browse on a record
+// again: a key changed away and back, a position returned to (which brings
+// back the search in force when the position was saved, with the stop the
+// key's browse has now), a re-read, a write (its matches are the server's
+// after the write), a filter switched on and off, a search or a first or
+// last read along another key. Its rows are read by regions: from a record
+// placed again, the rows before the value, the matches, the rows after the
+// value, in the order of the move; a row is found exactly when it is a
+// match, in both directions; a search that stops after its matches ends
+// the browse at the first row a move meets past them (or across where
+// they would be). A generic search on an ENUM or SET key (whose matches
+// stand in several runs of the member order) is not read by regions: once
+// placed again, a row it matches must be found and another may be either.
+//
 // What the model leaves open, the test does not check: after a write the
-// browse stands nowhere the model knows (the next step places it again); a
-// search's found state after a re-positioning (key change, restored
-// position, re-read) may be kept or ended, so a row it matches must be
-// found and another may be either.
+// browse stands nowhere the model knows (the next step places it again).
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace differential {
@@ -23,17 +40,22 @@ namespace differential {
 // A key search in force along one key.
 struct Search {
   std::set<int> matches;  // the ids the server matches
+  std::set<int> after;    // without matches: the ids the server puts after the value
   bool stop = false;      // the browse ends after the matches
   bool certain = true;    // no re-positioning since: the found state is the match
   bool forward = true;    // placed at its first match (or its last)
+  bool regions = true;    // read by regions (not a generic search on ENUM or SET)
+  std::string match;      // the server's conditions of the matches and of the rows after
+  std::string past;
 };
 
-// A saved position: the row and the key it was saved along, and the
-// driver's number for it.
+// A saved position: the row and the key it was saved along, the search in
+// force along that key then, and the driver's number for it.
 struct Saved {
   int number;
   int key;
   int id;
+  std::optional<Search> search;
 };
 
 enum class Found { kMust, kMustNot, kEither };
@@ -64,21 +86,29 @@ class Model {
   int Current() const { return m_rows[m_index]; }
 
   // One move forward (+1) or back (-1): false when it leaves the rows (the
-  // browse is then outside). A search that stops after its matches ends at
-  // the first row past them.
+  // browse is then outside, and the search along the key has ended). A
+  // search that stops after its matches ends at the first row past them.
   bool Move(int direction) {
     if (!Inside()) return false;
+    const size_t from = m_index;
     if (direction < 0 && m_index == 0) {
-      m_index = m_rows.size();
+      Leave();
       return false;
     }
     m_index = direction > 0 ? m_index + 1 : m_index - 1;
-    if (m_index >= m_rows.size()) return false;
-    const auto search = m_searches.find(m_key);
-    if (search != m_searches.end() && search->second.stop && search->second.certain &&
-        search->second.matches.count(Current()) == 0) {
-      m_index = m_rows.size();
+    if (m_index >= m_rows.size()) {
+      Leave();
       return false;
+    }
+    const auto search = m_searches.find(m_key);
+    if (search != m_searches.end() && search->second.stop) {
+      const bool ends = search->second.regions ? Side(search->second, m_index) != 0 &&
+                                                     Side(search->second, m_index) != Side(search->second, from)
+                                               : search->second.certain && search->second.matches.count(Current()) == 0;
+      if (ends) {
+        Leave();
+        return false;
+      }
     }
     return true;
   }
@@ -89,28 +119,30 @@ class Model {
     if (search == m_searches.end()) return Found::kMust;
     const bool match = search->second.matches.count(Current()) != 0;
     if (match) return Found::kMust;
-    return search->second.certain ? Found::kMustNot : Found::kEither;
+    return search->second.regions || search->second.certain ? Found::kMustNot : Found::kEither;
   }
 
   // A search along `key` placed at its first (or last) match. When
   // nothing matches, the browse goes on past where the matches would be:
-  // at the first row after the value (`after`: the rows the server puts
-  // after it), or the last row before it; outside when it stops after the
-  // matches.
-  void StartSearch(int key, std::vector<int> rows, std::set<int> matches, const std::set<int>& after, bool forward,
-                   bool stop) {
+  // at the first row after the value (`search.after`: the rows the server
+  // puts after it), or the last row before it; outside when it stops after
+  // the matches (which ends the search).
+  void StartSearch(int key, std::vector<int> rows, Search search) {
     size_t index = rows.size();
+    const bool forward = search.forward;
     for (size_t i = 0; i < rows.size(); ++i) {
-      const bool at = matches.empty() ? (forward ? after.count(rows[i]) != 0 : after.count(rows[i]) == 0)
-                                      : matches.count(rows[i]) != 0;
+      const bool at = search.matches.empty()
+                          ? (forward ? search.after.count(rows[i]) != 0 : search.after.count(rows[i]) == 0)
+                          : search.matches.count(rows[i]) != 0;
       if (at) {
         index = i;
         if (forward) break;
       }
     }
-    if (matches.empty() && stop) index = rows.size();
+    if (search.matches.empty() && search.stop) index = rows.size();
     Place(key, std::move(rows), index);
-    m_searches[key] = Search{std::move(matches), stop, true, forward};
+    m_searches[key] = std::move(search);
+    if (!Inside()) Leave();
   }
   // Whether the browse stands on the first match of the current key's
   // search, or before it.
@@ -123,21 +155,44 @@ class Model {
     return true;
   }
   // The direction of the search in force along the current key, when it
-  // has not been re-positioned: 1 forward, -1 backward, 0 none.
+  // is known where its browse stands against its matches: 1 forward, -1
+  // backward, 0 none.
   int SearchDirection() const {
     const auto search = m_searches.find(m_key);
-    if (search == m_searches.end() || !search->second.certain) return 0;
+    if (search == m_searches.end() || !(search->second.regions || search->second.certain)) return 0;
     return search->second.forward ? 1 : -1;
   }
   // A plain read from the first or last row along `key` ends its search.
   void EndSearch(int key) { m_searches.erase(key); }
   bool Searching() const { return !m_searches.empty(); }
-  // A re-positioning: every search's found state may have been kept or
-  // ended, and none stops the browse any more.
+  // The searches in force, by key (the runner renews their matches after
+  // a write).
+  std::map<int, Search>& Searches() { return m_searches; }
+  // The search in force along `key`, if any.
+  std::optional<Search> SearchAlong(int key) const {
+    const auto search = m_searches.find(key);
+    if (search == m_searches.end()) return std::nullopt;
+    return search->second;
+  }
+  // A position returned to along `key` brings back the search saved with
+  // it (or none), stopping after its matches as the key's browse does now,
+  // placed again.
+  void RestoreSearch(int key, std::optional<Search> search) {
+    const auto now = m_searches.find(key);
+    const bool stop = now != m_searches.end() && now->second.stop;
+    if (!search) {
+      m_searches.erase(key);
+      return;
+    }
+    search->stop = stop;
+    search->certain = false;
+    m_searches[key] = std::move(*search);
+  }
+  // A re-positioning: a search not read by regions may have kept or ended
+  // its found state, and stops the browse no more.
   void Uncertain() {
     for (auto& search : m_searches) search.second.certain = false;
   }
-  void EndSearches() { m_searches.clear(); }
 
   int filterKey = -1;  // the key whose filter is on
   std::map<int, Saved> saved;  // by slot
@@ -148,6 +203,23 @@ class Model {
   size_t m_index = 0;
   bool m_known = false;
   std::map<int, Search> m_searches;
+
+  // Where the row at `index` stands against the search's value: -1 before,
+  // 0 a match, 1 after.
+  int Side(const Search& search, size_t index) const {
+    const int id = m_rows[index];
+    if (search.matches.count(id) != 0) return 0;
+    if (search.matches.empty()) return search.after.count(id) != 0 ? 1 : -1;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+      if (search.matches.count(m_rows[i]) != 0) return index < i ? -1 : 1;
+    }
+    return 1;
+  }
+  // The browse went out of the file: the search along its key has ended.
+  void Leave() {
+    m_index = m_rows.size();
+    m_searches.erase(m_key);
+  }
 };
 
 }  // namespace differential

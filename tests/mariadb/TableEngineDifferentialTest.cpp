@@ -123,6 +123,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     return m_rows;
   }
+  // A search's matches (and, without any, the rows after its value), by
+  // the server's answers at hand.
+  void Renew(differential::Search& search) {
+    search.matches = Matches(search.match);
+    search.after = search.matches.empty() ? Matches(search.past) : std::set<int>();
+  }
   // After a write: every answer asked again.
   void Invalidate() {
     m_ordered.clear();
@@ -506,7 +512,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     Invalidate();
     m_model.Forget();
-    m_model.EndSearches();
+    for (auto& search : m_model.Searches()) Renew(search.second);
     m_model.saved.clear();
     if (done != (refused == 0 ? 1 : 0))
       return std::string("the write answered ") + std::to_string(done) + " where the server " +
@@ -554,20 +560,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                    step.stop ? GV_WPF_STOP_AFTER_MATCHES : 0u) != 1)
           return "the search is refused: " + ErrorDump(m_table, &context);
         const std::string name = KeyColumnName(step.key);
-        std::set<int> matches = Matches(generic ? BeginsCondition(column.kind, name, value)
-                                                : EqualCondition(column, name, value));
-        std::set<int> after;
+        differential::Search search;
+        search.match = generic ? BeginsCondition(column.kind, name, value) : EqualCondition(column, name, value);
         // The rows after the value in the key's order: an ENUM or SET
         // compares with a text as a text, and sorts by member number.
         const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
                               Fixed(kNeedsOrderFromDeclaredType);
-        if (matches.empty() && byMember)
-          after = Matches(name + " + 0 > (SELECT MAX(v + 0) FROM " + TableName() + "_v WHERE v = " +
-                          ComparedLiteral(column, value) + ")");
-        else if (matches.empty())
-          after = Matches(name + " > " + ComparedLiteral(column, value));
+        search.past = byMember ? name + " + 0 > (SELECT MAX(v + 0) FROM " + TableName() + "_v WHERE v = " +
+                                     ComparedLiteral(column, value) + ")"
+                               : name + " > " + ComparedLiteral(column, value);
+        search.forward = step.forward;
+        search.stop = step.stop;
+        search.regions = !(generic && (column.kind == Kind::kEnum || column.kind == Kind::kSet));
+        Renew(search);
         m_model.Uncertain();
-        m_model.StartSearch(step.key, Ordered(step.key), std::move(matches), after, step.forward, step.stop);
+        m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
         return Check();
       }
       case Op::kFilter: {
@@ -626,7 +633,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the position's save is refused: " + ErrorDump(m_table, &context);
         const auto old = m_model.saved.find(step.slot);
         if (old != m_model.saved.end()) Slot<int>(m_table, ts::kTableLiberePosition, Context(), old->second.number);
-        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current()};
+        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current(), m_model.SearchAlong(m_model.Key())};
         return "";
       }
       case Op::kReturnPosition: {
@@ -636,13 +643,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the return is refused: " + ErrorDump(m_table, &context);
         if (Item(saved.key) != along) return "the return names the key " + AsciiNarrow(along);
         m_model.Uncertain();
+        m_model.RestoreSearch(saved.key, saved.search);
         m_model.PlaceAt(saved.key, Ordered(saved.key), saved.id);
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       case Op::kReread: {
         if (Slot<int>(m_table, ts::kTableLit, Context(), 0L, static_cast<eGV_LOCKTYPE>(0), &granted) != 1)
           return "the re-read is refused: " + ErrorDump(m_table, &context);
-        m_model.Uncertain();
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       default:
@@ -786,6 +793,27 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // host's; a modification to the value the row reads as leaves it.
       {"DateTime6", 3, 100},
       {"DateTime6", 2, 390},
+      // A search that stops after its matches, placed again on a record
+      // past them: the browse ended there.
+      {"TextCi", 1, 272},
+      {"IntNullable", 1, 272},
+      // A position saved right after a key change carried no search: the
+      // return ended it.
+      {"IntIntUniqueNullable", 2, 162},
+      // The matches entered from the rows after them (or before them) were
+      // bounded by the identifier alone: rows were lost.
+      {"Float", 12, 324},
+      {"TextLatin1", 13, 893},
+      // The record returned to, and the moves from it, were found by the
+      // driver's own comparison, not by the server's condition.
+      {"Year", 13, 762},
+      {"Year", 22, 953},
+      {"TextLatin1", 34, 226},
+      // A position returned to under another search than the rows at hand
+      // were read by kept those rows (and the other search's stop); a
+      // browse placed again by a search not read by regions went out of
+      // the file moving back over its record.
+      {"Enum", 61, 158},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

@@ -473,6 +473,85 @@ TEST_F(SearchPlacedAgainTest, AnEndedSearchLeavesNothingToTheKeyChangedBack) {
   }
 }
 
+// A search that stops after its matches and is left out of the file by a
+// move of several rows ends as one left by a single move: from the record
+// a first read along another key gave, just past its one match, two moves
+// back meet the match and the row before it, both found.
+TEST_F(SearchPlacedAgainTest, ASkipOutOfTheFileEndsTheSearch) {
+  IGVTable* table = Make(L"s", L"VARCHAR(20) NOT NULL", L"CONCAT('v', seq * 7 % 500)", 500);
+  ASSERT_NE(table, nullptr);
+  const std::vector<int> all = ServerIds(L"SELECT id FROM " + database + L".s ORDER BY k, id");
+  const auto first = std::find(all.begin(), all.end(), 1);
+  ASSERT_TRUE(first - all.begin() >= 2);
+  const int match = *(first - 1);
+  ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Text((L"v" + std::to_wstring(match * 7 % 500)).c_str()), 0, 1,
+                                      GV_WPF_STOP_AFTER_MATCHES),
+            1)
+      << ErrorDump(table, &context);
+  ASSERT_EQ(Value(table, &context, L"id"), std::to_wstring(match));
+  eGV_LOCKTYPE granted{};
+  ASSERT_EQ(Slot<int>(table, ts::kTableSkipRecord, static_cast<IGVContext*>(&context), L"k", GV_PARSE_NEXT, 5L, 1,
+                      static_cast<eGV_LOCKTYPE>(0), &granted, 0u),
+            1)
+      << ErrorDump(table, &context);
+  ASSERT_EQ(Outside(table, &context, L"k"), 1);
+  ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1);
+  ASSERT_EQ(ChangeKey(table, L"k"), 1) << ErrorDump(table, &context);
+  for (const int id : {match, *(first - 2)}) {
+    ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Outside(table, &context, L"k"), 0);
+    EXPECT_EQ(Value(table, &context, L"id"), std::to_wstring(id));
+    int found = 0;
+    ASSERT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
+                        static_cast<int*>(nullptr)),
+              1);
+    EXPECT_EQ(found, 1);
+  }
+}
+
+// A move of several rows from a record placed again while a search is in
+// force goes its whole count across the search's regions: from a record
+// before the matches, into them and past them; from one after them, back
+// into them and before them. Each lands on the row the key's order puts
+// that many rows away, found when it matches.
+TEST_F(SearchPlacedAgainTest, AMoveOfSeveralRowsCrossesTheRegionsByItsCount) {
+  IGVTable* table = Make(L"r", L"INT NOT NULL", L"seq % 10", 900);
+  ASSERT_NE(table, nullptr);
+  const std::wstring from = L"SELECT id FROM " + database + L".r";
+  const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+  const std::vector<int> matching = ServerIds(from + L" WHERE k = 5 ORDER BY k, id");
+  const struct {
+    int record;  // placed again on it (k = record % 10)
+    eGV_PARSEDIRECTION direction;
+    long count;
+  } moves[] = {{1, GV_PARSE_NEXT, 400}, {1, GV_PARSE_NEXT, 500}, {8, GV_PARSE_PREVIOUS, 300},
+               {8, GV_PARSE_PREVIOUS, 400}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE("from id " + std::to_string(move.record) + ", " + std::to_string(move.count) + " rows " +
+                 (move.direction == GV_PARSE_NEXT ? "on" : "back"));
+    ASSERT_EQ(TableSlotsFixture::Search(table, &context, L"k", Number(5), 0, 1, 0u), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1);
+    for (int i = 1; i < move.record; ++i) ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+    ASSERT_EQ(ChangeKey(table, L"k"), 1) << ErrorDump(table, &context);
+    eGV_LOCKTYPE granted{};
+    ASSERT_EQ(Slot<int>(table, ts::kTableSkipRecord, static_cast<IGVContext*>(&context), L"k", move.direction,
+                        move.count, 1, static_cast<eGV_LOCKTYPE>(0), &granted, 0u),
+              1)
+        << ErrorDump(table, &context);
+    const long at = std::find(all.begin(), all.end(), move.record) - all.begin() +
+                    (move.direction == GV_PARSE_NEXT ? move.count : -move.count);
+    ASSERT_TRUE(at >= 0 && at < static_cast<long>(all.size()));
+    ASSERT_EQ(Outside(table, &context, L"k"), 0);
+    const int id = all[static_cast<size_t>(at)];
+    EXPECT_EQ(Value(table, &context, L"id"), std::to_wstring(id));
+    int found = -1;
+    ASSERT_EQ(Slot<int>(table, ts::kTableEvalZTrouve, static_cast<IGVContext*>(&context), L"k", &found,
+                        static_cast<int*>(nullptr)),
+              1);
+    EXPECT_EQ(found != 0, std::find(matching.begin(), matching.end(), id) != matching.end());
+  }
+}
+
 // Past the last match and back: a search on a case-insensitive key, read
 // three rows past its last match and then backward, meets every match
 // again, found, then the rows before them, not found.
