@@ -477,6 +477,10 @@ class CGVStatement : public CInterf {
   // slots as the fill reads them into the current record's; 0 (the error
   // on the statement) when one cannot be read.
   BOOL _bReadRowMemos(CGVRecordValue* target);
+  // One memo step of the fill plan read from the row at hand into its slot
+  // of `target`: 1 read (*read the value, when asked), 0 failed (the error
+  // copied), -1 no memo slot of the record's for it.
+  int _nReadRowMemo(const SGVFillStep& step, CGVRecordValue* target, CGVConvertVariant** read);
   // The same, and the row's block into `target`'s as the fill writes it
   // into the current record's: the fill plan's steps run again into the
   // current record's block, which meanwhile keeps its own bytes (the

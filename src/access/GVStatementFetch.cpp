@@ -375,26 +375,30 @@ BOOL CGVStatement::_bReadRowMemos(CGVRecordValue* target) {
   int steps = 0;
   const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
   if (plan == nullptr) return FALSE;
-  const CGVRefArray<CGVColumn>* memos = m_pclCurrentRecord->pclGetTabColumnMemo();
   for (int i = 0; i < steps; ++i) {
-    const SGVFillStep& step = plan[i];
-    if (!step.own || !step.memo) continue;
-    // The memo's slot is its place among the record's memo columns (the
-    // current record's slots, CGVRecord::bShareCurrentRecordMemoValue).
-    int slot = 0;
-    while (slot < memos->nGetNbElement() && memos->tGetAt(slot) != step.column) ++slot;
-    if (slot == memos->nGetNbElement()) continue;
-    CGVConvertVariant* value = target->pclGetMemoValueToWrite(slot, step.column->CGVColumn::pclGetGVValue());
-    if (value == nullptr) return FALSE;
-    // The fill's own read of the value (FillFromStep), into this value.
-    g_MakeMemoValueReady(step, value);
-    if (step.index < 0 || !sql->bGetValue(value, static_cast<unsigned int>(step.index), 0)) {
-      value->SetNull();
-      _CopySQLError();
-      return FALSE;
-    }
+    if (plan[i].own && plan[i].memo && _nReadRowMemo(plan[i], target, nullptr) == 0) return FALSE;
   }
   return g_bKeepServerTexts(m_pclCurrentRecord, sql, target);
+}
+
+int CGVStatement::_nReadRowMemo(const SGVFillStep& step, CGVRecordValue* target, CGVConvertVariant** read) {
+  // The memo's slot is its place among the record's memo columns (the
+  // current record's slots, CGVRecord::bShareCurrentRecordMemoValue).
+  const CGVRefArray<CGVColumn>* memos = m_pclCurrentRecord->pclGetTabColumnMemo();
+  int slot = 0;
+  while (slot < memos->nGetNbElement() && memos->tGetAt(slot) != step.column) ++slot;
+  if (slot == memos->nGetNbElement()) return -1;
+  CGVConvertVariant* value = target->pclGetMemoValueToWrite(slot, step.column->CGVColumn::pclGetGVValue());
+  if (value == nullptr) return 0;
+  // The fill's own read of the value (FillFromStep), into this value.
+  g_MakeMemoValueReady(step, value);
+  if (step.index < 0 || !m_pclStatementSQL->bGetValue(value, static_cast<unsigned int>(step.index), 0)) {
+    value->SetNull();
+    _CopySQLError();
+    return 0;
+  }
+  if (read != nullptr) *read = value;
+  return 1;
 }
 
 BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
@@ -411,7 +415,6 @@ BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
   // stand, and its memos read.
   if (m_pclCurrentRecord->nGetFillPlanStamp() != m_nProbeStamp) _FindProbe(plan, steps, current);
   if (m_nProbeSize == 0) return _bReadRowMemos(target);
-  const CGVRefArray<CGVColumn>* memos = m_pclCurrentRecord->pclGetTabColumnMemo();
   BOOL read = TRUE;
   for (int i = 0; i < steps && read; ++i) {
     const SGVFillStep& step = plan[i];
@@ -419,24 +422,12 @@ BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
       read = _bFillStep(step);
       continue;
     }
-    // A memo into the target's slot (_bReadRowMemos), its state into the
-    // block as the fill's end of step sets it.
-    int slot = 0;
-    while (slot < memos->nGetNbElement() && memos->tGetAt(slot) != step.column) ++slot;
-    if (slot == memos->nGetNbElement()) continue;
-    CGVConvertVariant* value = target->pclGetMemoValueToWrite(slot, step.column->CGVColumn::pclGetGVValue());
-    if (value == nullptr) {
-      read = FALSE;
-      break;
-    }
-    g_MakeMemoValueReady(step, value);
-    if (step.index < 0 || !sql->bGetValue(value, static_cast<unsigned int>(step.index), 0)) {
-      value->SetNull();
-      _CopySQLError();
-      read = FALSE;
-      break;
-    }
-    if (step.flagged) CGVZBRecord::g_SetDefinedAt(step.place, !value->bIsNull());
+    // A memo into the target's slot, its state into the block as the
+    // fill's end of step sets it.
+    CGVConvertVariant* value = nullptr;
+    const int memo = _nReadRowMemo(step, target, &value);
+    if (memo == 0) read = FALSE;
+    if (memo > 0 && step.flagged) CGVZBRecord::g_SetDefinedAt(step.place, !value->bIsNull());
   }
   // The row's block to the target, the current record's own bytes back.
   uint8_t* row = current->pbyGetNullValuesFlags();

@@ -310,18 +310,10 @@ constexpr size_t kStackUnits = 512;
 constexpr size_t kPaddedText = 32;
 constexpr size_t kPaddedUnits = 2 * kPaddedText;
 
-// A text of at most kPaddedText bytes of ASCII and two-byte characters
-// (Latin, Greek, Cyrillic, ...: the most common short texts) into UTF-16
-// units at `out`, which has room for kPaddedUnits: the number of units, the
-// same as DecodeUtf8 gives; -1 for a text holding any other sequence (a
-// character of three or four bytes, a sequence not well formed), which
-// DecodeUtf8 then reads from its start. The text is copied into zeroed room first, so that
-// the bytes that are not ASCII are found by one look at the whole text, and
-// each run of ASCII between them is widened whole by blocks, however short.
-long DecodeShortUtf8(const unsigned char* bytes, size_t n, uint16_t* out) {
 #if defined(__SSE2__)
-  alignas(16) unsigned char padded[2 * kPaddedText] = {};
-  // The text's first and last pieces (of 16, 8 or 4 bytes), which cover it.
+// A text of at most kPaddedText bytes copied into zeroed room of twice
+// that: its first and last pieces (of 16, 8 or 4 bytes), which cover it.
+[[gnu::always_inline]] inline void PadShortText(const unsigned char* bytes, size_t n, unsigned char* padded) {
   if (n >= 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(padded),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
@@ -336,6 +328,21 @@ long DecodeShortUtf8(const unsigned char* bytes, size_t n, uint16_t* out) {
   } else {
     for (size_t i = 0; i < n; ++i) padded[i] = bytes[i];
   }
+}
+#endif
+
+// A text of at most kPaddedText bytes of ASCII and two-byte characters
+// (Latin, Greek, Cyrillic, ...: the most common short texts) into UTF-16
+// units at `out`, which has room for kPaddedUnits: the number of units, the
+// same as DecodeUtf8 gives; -1 for a text holding any other sequence (a
+// character of three or four bytes, a sequence not well formed), which
+// DecodeUtf8 then reads from its start. The text is copied into zeroed room first, so that
+// the bytes that are not ASCII are found by one look at the whole text, and
+// each run of ASCII between them is widened whole by blocks, however short.
+long DecodeShortUtf8(const unsigned char* bytes, size_t n, uint16_t* out) {
+#if defined(__SSE2__)
+  alignas(16) unsigned char padded[2 * kPaddedText] = {};
+  PadShortText(bytes, n, padded);
   const __m128i zero = _mm_setzero_si128();
   // A bit for each byte that is not ASCII (none past the text: zeros).
   uint64_t other =
@@ -436,20 +443,7 @@ template <bool kUpToNul>
 long ShortUtf8IntoCp1252(const unsigned char* bytes, size_t n, unsigned char* out) {
 #if defined(__SSE2__)
   alignas(16) unsigned char padded[2 * kPaddedText] = {};
-  if (n >= 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(padded + n - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16)));
-  } else if (n >= 8) {
-    std::memcpy(padded, bytes, 8);
-    std::memcpy(padded + n - 8, bytes + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(padded, bytes, 4);
-    std::memcpy(padded + n - 4, bytes + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) padded[i] = bytes[i];
-  }
+  PadShortText(bytes, n, padded);
   const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
   const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
   if constexpr (kUpToNul) {
