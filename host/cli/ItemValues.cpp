@@ -201,7 +201,7 @@ std::wstring ZeroFilled(const std::wstring& text, int width) {
 
 // The server's text of a FLOAT or DOUBLE: at most 6 significant digits for
 // a FLOAT, the fewest that read back as the same double for a DOUBLE;
-// positional from 1e-15 to below 1e15 (or while every digit is before the
+// positional from 1e-15 to below 1e15 (or while a digit stands after the
 // point), else in exponent form (`1e20`, `1.7976931348623157e308`, `5e-324`);
 // a FLOAT(m,d) or DOUBLE(m,d) with its d decimals.
 std::wstring RealText(double value, bool single, const ColumnForm& column) {

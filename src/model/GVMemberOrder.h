@@ -12,7 +12,8 @@
 // above it, which the driver lists.
 //
 // The rule follows the declared type, whatever item type the host gives
-// the column. Pure functions over the declared text, no state.
+// the column. An order holds the kind and the members read from the
+// declared text; nothing else.
 #pragma once
 
 #include <cstddef>

@@ -35,10 +35,6 @@ namespace {
 
 constexpr int kSiteNoMemory = 10;
 constexpr size_t kTextStep = 1024;
-// A parameter's kind bit beside CGVParameter's own: a condition's value
-// compared with its column (a value written has none), which the row's own
-// value on the server may stand for (clones keep the kind).
-constexpr unsigned int kKindComparison = 0x100000;
 
 size_t Length(const wchar_t* text, unsigned long n) {
   if (text == nullptr) return 0;
@@ -452,7 +448,7 @@ BOOL CGVCommand::bAddParameter(CGVConvertVariant* value, eOPEXPRESSION op, unsig
                                const wchar_t* name, wchar_t likeEscape,
                                CGVParameter::eGVPARAMETERINOUT direction) {
   if (s_pclDriver == nullptr) return FALSE;
-  if (op != OPEXP_NONE && (kind & CGVParameter::KIND_GIVEN_VALUE) == 0) kind |= kKindComparison;
+  if (op != OPEXP_NONE && (kind & CGVParameter::KIND_GIVEN_VALUE) == 0) kind |= CGVParameter::KIND_COMPARISON;
   CGVParameter* parameter = s_pclDriver->pclAllocParameter(value, m_clSQL.nGetLength(), kind, name);
   if (parameter == nullptr) {
     _ReportNoMemory();
@@ -857,7 +853,7 @@ BOOL CGVCommand::_bAppendLiteral(const CAny* value, const CGVParameter* paramete
   // written keeps the host's).
   const CGVRecord* record = column != nullptr ? column->pclGetRecordNoRef() : nullptr;
   std::wstring room;
-  const wchar_t* own = record != nullptr && (parameter->nGetKind() & kKindComparison) != 0
+  const wchar_t* own = record != nullptr && (parameter->nGetKind() & CGVParameter::KIND_COMPARISON) != 0
                            ? record->pszGetServerLiteral(column, *value, &room)
                            : nullptr;
   if (own != nullptr) {

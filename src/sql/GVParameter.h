@@ -30,6 +30,9 @@ class CGVParameter : public CInterf {
     KIND_NO_REFRESH = 0x20000,
     KIND_LIKE = 0x40000,
     KIND_QUERY_CONSTANT = 0x80000,
+    // A condition's value compared with its column (a value written has
+    // none), which the row's own value on the server may stand for.
+    KIND_COMPARISON = 0x100000,
     // A value the host gave (a search's, a filter's bound), not one read
     // from a row: no row's own value on the server stands for it.
     KIND_GIVEN_VALUE = 0x200000,
