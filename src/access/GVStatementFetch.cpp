@@ -872,9 +872,19 @@ BOOL CGVStatement::bFetchFollowingRegion(eGV_PARSEDIRECTION direction, int read,
   if (m_pclTableCacheIndex == nullptr && bInvertFetch()) direction = Swapped(direction);
   _StartMove(direction);
   int outOfRange = 1;
-  m_bOpeningRegion = 1;
-  const BOOL done = _bFetchNextBloc(direction, read, &outOfRange, count);
-  m_bOpeningRegion = 0;
+  // The first window of the region, however its read ends.
+  struct SOpening {
+    explicit SOpening(int* flag) : flag(flag) { *flag = 1; }
+    ~SOpening() { *flag = 0; }
+    SOpening(const SOpening&) = delete;
+    SOpening& operator=(const SOpening&) = delete;
+    int* flag;
+  };
+  BOOL done = FALSE;
+  {
+    const SOpening opening(&m_bOpeningRegion);
+    done = _bFetchNextBloc(direction, read, &outOfRange, count);
+  }
   return _bEndMove(direction, read, done, outOfRange);
 }
 

@@ -51,6 +51,9 @@ BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {
   if (&other == this) return TRUE;
   if (other.m_piItem != m_piItem || other.m_nOptions != m_nOptions) return FALSE;
   if (m_piItem == nullptr) return TRUE;
+  // Two searches for NULL are the same (the value comparison answers no
+  // comparison for a NULL).
+  if (m_clValue.bIsNull() || other.m_clValue.bIsNull()) return m_clValue.bIsNull() && other.m_clValue.bIsNull();
   int equal = 0;
   return nEgalite(m_clValue, other.m_clValue, &equal, 0) < 100 && equal != 0;
 }

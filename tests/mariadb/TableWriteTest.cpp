@@ -879,6 +879,21 @@ TEST_F(TableWriteTest, TheRecordsMarksAfterAWriteSayWhatWasWritten) {
 // NULL), one that changes it writes the new value, and a record added from
 // the row or inserted again after its delete writes it as the zero date. A
 // NULL the host gives is NULL. The record keeps saying what the row holds.
+// A record the host fills whole before anything was read: its empty
+// date-times are the host's NULL, not the server's zero date read.
+TEST_F(TableWriteTest, AnEmptyDateTimeOfARecordFilledWholeIsNull) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".zf (id INT PRIMARY KEY, d DATETIME NULL, ts TIMESTAMP NULL DEFAULT NULL, n INT) ENGINE=InnoDB"));
+  OpenTable(L"zf");
+  CGVZBRecord* record = Record();
+  std::vector<uint8_t> blank(record->nGetBlockLength(), 0);
+  record->vSetValues(blank.data(), static_cast<uint32_t>(blank.size()));
+  SetText(L"id", L"1");
+  SetText(L"n", L"5");
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT CONCAT(IFNULL(d,'NULL'), '|', IFNULL(ts,'NULL')) FROM zf WHERE id = 1"), L"NULL|NULL");
+}
+
 TEST_F(TableWriteTest, TheServersZeroDateGoesBackAsItWasRead) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".zd (id INT PRIMARY KEY, d DATETIME NULL, ts TIMESTAMP NULL DEFAULT NULL, dd DATE NULL, "
