@@ -302,6 +302,7 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   const bool backward = direction == GV_PARSE_LAST || direction == GV_PARSE_PREVIOUS;
   const bool firstWindow = statement->bFetchingNextBlock() == 0;
   if (firstWindow) {
+    statement->ForgetRuns();
     // A browse placed again while the host's search is in force reads the
     // search's regions from its record on, in the order of the move: the
     // rows before the matches, the matches, the rows after them.

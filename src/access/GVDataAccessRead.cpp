@@ -162,6 +162,7 @@ BOOL CGVDataAccess::_bFetch(CGVStatement* statement, const wchar_t* item, eGV_PA
                             int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags,
                             int reexecute) {
   if (!statement->bSetLockType(lockType)) return FALSE;
+  if (reexecute == 0 && !IsEnd(direction)) statement->bTurnsBackOnRuns(direction, true);
   bool execute = reexecute != 0;
   eGV_ST_PREPARE prepare = GV_ST_PREPARE_DIRECT;
   if (!execute && IsEnd(direction)) {

@@ -62,6 +62,7 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
   if (described == nullptr || described != m_piDescription) {
     if (!statement->bSetUserSearch(searchItem, value, direction, kind)) return FALSE;
     const BOOL result = _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+    if (result) statement->StartReadingRuns(forward);
     _EndSearchOutOfFile(statement.get(), result);
     return result;
   }
@@ -77,6 +78,7 @@ BOOL CGVDataAccess::bZRecherche(const wchar_t* browseItem, const wchar_t* search
   if (browseItem == searchItem || std::wcscmp(browseItem, searchItem) == 0)
     m_stFoundItem = {browseItem, found.get()};
   const BOOL result = _bFetch(statement.get(), browseItem, direction, 1, read, lockType, lockTypeOut, flags, 0);
+  if (result) statement->StartReadingRuns(forward);
   _EndSearchOutOfFile(statement.get(), result);
   return result;
 }

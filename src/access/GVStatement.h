@@ -303,6 +303,21 @@ class CGVStatement : public CInterf {
   // exact or generic search on the browse item itself, one column (its
   // matches follow one another in the browse order).
   BOOL bSearchHasRegions() const;
+  // The host's search is a generic one on a key sorted by member number
+  // (ENUM, SET): the rows that begin with its text stand in several runs
+  // of the browse order.
+  BOOL bSearchMatchesInRuns() const;
+  // Such a search reads its matches, then the rows past its value that it
+  // does not match, in the direction it was made (forward: the rows after
+  // the value; backward: the rows before it). A move the other way places
+  // the browse again on its record, from which the key's order is read,
+  // each row found when it matches. Set after the search's first read,
+  // forgotten when the browse is placed again.
+  void StartReadingRuns(int forward);
+  void ForgetRuns() { m_nRunsDirection = 0; }
+  // Whether a move in `direction` turns back on such a search, and, when
+  // `place` is set, makes the next move place the browse again.
+  BOOL bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place);
   // The region that follows `region` in the direction of a move (next and
   // first: towards the rows after), kRegionNone past the last; the
   // matches have none when the host stops the search after them (0x40000
@@ -663,6 +678,7 @@ class CGVStatement : public CInterf {
   // and each other row not, whatever the driver's own comparison of its
   // value with the one sought says.
   eSEARCHREGION m_eSearchRegion = kRegionNone;
+  int m_nRunsDirection = 0;  // see StartReadingRuns: 1 forward, -1 backward, 0 none
   CRefHashTable<int, CGVPosition*> m_clSavedPositions;
   CGVRecordCache* m_pclRecordCache = nullptr;
   CGVTableCacheIndex* m_pclTableCacheIndex = nullptr;

@@ -831,11 +831,18 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
   // A window of a region of the search (the search's continuation, a
   // browse placed again while it is in force) is followed by the same
   // region.
+  // A generic search on an ENUM or SET key, whose matches stand in runs
+  // of the key's order, reads the rows past its value (or before it) by
+  // their condition in every window too: a window bounded by the key alone
+  // would hold the matches between them.
   if (!bExistUserSearch() || m_clUserSearch.piGetItemNoRef()->bIsComposedKey())
     m_eSearchRegion = kRegionNone;
   else if (m_eSearchRegion == kRegionNone && m_pclSearch != nullptr &&
            m_pclSearch->eGetState() == CGVRecherche::STATE_ACTIVE)
     m_eSearchRegion = kRegionMatches;
+  else if (m_eSearchRegion == kRegionNone && m_nRunsDirection != 0 && m_pclSearch != nullptr &&
+           m_pclSearch->eGetState() == CGVRecherche::STATE_CONTINUING)
+    m_eSearchRegion = m_nRunsDirection > 0 ? kRegionAfter : kRegionBefore;
   m_bFetchingNextBlock = 1;
   m_pclDataAccess->UpdateLargestRowLength(nGetRowMaxLen());
   if (direction == GV_PARSE_FIRST) direction = GV_PARSE_NEXT;
@@ -968,6 +975,7 @@ BOOL CGVStatement::bPlainStepAtHand(eGV_PARSEDIRECTION direction) {
     return FALSE;
   if (m_pclRecordCache != nullptr && (m_pclRecordCache->nGetFlags() & CGVRecordCache::kEnabled) != 0)
     return FALSE;
+  if (bTurnsBackOnRuns(direction, false)) return FALSE;
   // The filter saved when the browse started (bFilterChanged; a null
   // filter is an inactive one).
   if (m_pclFilter != nullptr ? !m_clFilterSave.bFilterEquals(m_pclFilter)

@@ -127,6 +127,7 @@ BOOL CGVStatement::bSetUserSearchOn(IGVItemDescription* found, const wchar_t* it
   m_clUserSearch.SetUserSearch(found, value, generic ? static_cast<unsigned int>(CGVUserSearch::OPT_GENERIC) : 0u);
   m_bInternalSearchPrepared = 0;
   m_eSearchRegion = kRegionNone;
+  m_nRunsDirection = 0;
   if (!_bSetRecherche(found, value, direction, generic)) return FALSE;
   bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   return TRUE;
@@ -139,12 +140,14 @@ void CGVStatement::AnnuleRecherche() {
 void CGVStatement::AnnuleRechercheUser() {
   m_clUserSearch.CancelUserSearch();
   m_eSearchRegion = kRegionNone;
+  m_nRunsDirection = 0;
   if (!m_bInternalSearchPrepared) AnnuleRecherche();
 }
 
 void CGVStatement::DesactivateRechercheUserAndInternal() {
   m_clUserSearch.CancelUserSearch();
   m_eSearchRegion = kRegionNone;
+  m_nRunsDirection = 0;
   DesactivateRecherche();
   m_bInternalSearchPrepared = 0;
 }
@@ -155,12 +158,34 @@ BOOL CGVStatement::bSearchHasRegions() const {
   const wchar_t* browsed = m_csItemName.pszGet();
   const wchar_t* name = sought->pszGetName();
   if (browsed == nullptr || name == nullptr || std::wcscmp(browsed, name) != 0) return FALSE;
-  // A key sorted by member number (ENUM, SET) holds the rows that begin
-  // with a text in several runs: a generic search there has no one run of
+  // A generic search on a key sorted by member number has no one run of
   // matches to read by regions.
-  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
-      CGVMemberOrder::Of(m_pclCurrentRecord->pclGetColumnNoRef(sought)).bOrdered())
+  return !bSearchMatchesInRuns();
+}
+
+BOOL CGVStatement::bSearchMatchesInRuns() const {
+  IGVItemDescription* sought = m_clUserSearch.piGetItemNoRef();
+  if (sought == nullptr || sought->bIsComposedKey() || m_pclCurrentRecord == nullptr ||
+      m_pclTableCacheIndex != nullptr)
     return FALSE;
+  return (m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 &&
+         CGVMemberOrder::Of(m_pclCurrentRecord->pclGetColumnNoRef(sought)).bOrdered();
+}
+
+void CGVStatement::StartReadingRuns(int forward) {
+  m_nRunsDirection = !m_bOutOfRange && bSearchMatchesInRuns() ? (forward != 0 ? 1 : -1) : 0;
+}
+
+BOOL CGVStatement::bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place) {
+  const bool back = (direction == GV_PARSE_NEXT && m_nRunsDirection < 0) ||
+                    (direction == GV_PARSE_PREVIOUS && m_nRunsDirection > 0);
+  if (!back || !place) return back ? TRUE : FALSE;
+  // As a position given back with the same search: its record, and the
+  // rows around it read again by the key alone.
+  m_nRunsDirection = 0;
+  m_eSearchRegion = kRegionNone;
+  m_bInternalSearchPrepared = 1;
+  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE) bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND);
   return TRUE;
 }
 
@@ -182,6 +207,7 @@ void CGVStatement::EndUserSearch() {
   if (!bExistUserSearch()) return;
   m_clUserSearch.CancelUserSearch();
   m_eSearchRegion = kRegionNone;
+  m_nRunsDirection = 0;
   m_nStoredFlags &= ~static_cast<GV_WRITEPARSEFLAGS>(GV_WPF_STOP_AFTER_MATCHES);
 }
 
@@ -205,6 +231,7 @@ void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
   const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch() && !changed;
   m_clUserSearch.Copy(*search);
   m_bInternalSearchPrepared = 1;
+  m_nRunsDirection = 0;
   if (!atHand || !bExistUserSearch()) m_eSearchRegion = kRegionNone;
   // The rows at hand of the search's own window (its first, or its
   // continuation's) stand in the region its conditions read: the moves

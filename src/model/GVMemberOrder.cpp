@@ -151,6 +151,26 @@ bool CGVMemberOrder::bNumberOf(const wchar_t* text, size_t length, uint64_t* num
   return true;
 }
 
+bool CGVMemberOrder::bBeginsWith(const wchar_t* text, size_t length, const wchar_t* prefix, size_t prefixLength) {
+  if (prefixLength > length || (prefixLength != 0 && (text == nullptr || prefix == nullptr))) return false;
+  for (size_t i = 0; i < prefixLength; ++i) {
+    if (std::towlower(static_cast<wint_t>(text[i])) != std::towlower(static_cast<wint_t>(prefix[i]))) return false;
+  }
+  return true;
+}
+
+bool CGVMemberOrder::bTextBegins(uint64_t number, const wchar_t* prefix, size_t prefixLength) const {
+  std::wstring text;
+  if (m_eKind == eKind::kEnum) {
+    if (number != 0 && number <= m_vMembers.size()) text = m_vMembers[number - 1];
+  } else {
+    for (size_t i = 0; i < m_vMembers.size() && i < 64; ++i) {
+      if ((number & (uint64_t{1} << i)) != 0) text += (text.empty() ? L"" : L",") + m_vMembers[i];
+    }
+  }
+  return bBeginsWith(text.c_str(), text.size(), prefix, prefixLength);
+}
+
 uint64_t CGVMemberOrder::nGetHighest() const {
   if (m_eKind == eKind::kEnum) return m_vMembers.size();
   if (m_eKind == eKind::kSet) return m_vMembers.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << m_vMembers.size()) - 1;

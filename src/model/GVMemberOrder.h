@@ -45,6 +45,12 @@ class CGVMemberOrder {
   // The highest number a row can hold: an ENUM's member count, a SET's
   // every bit.
   uint64_t nGetHighest() const;
+  // Whether a value's `text` begins with `prefix` as the server's LIKE
+  // compares a value of members: regardless of case, as members are named.
+  static bool bBeginsWith(const wchar_t* text, size_t length, const wchar_t* prefix, size_t prefixLength);
+  // The same for the value of `number` (its members' text, a SET's joined
+  // by commas).
+  bool bTextBegins(uint64_t number, const wchar_t* prefix, size_t prefixLength) const;
 
  private:
   bool _bMemberNumber(const wchar_t* text, size_t length, size_t* index) const;

@@ -496,8 +496,11 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
 // above its own (below, for <), listed, so that the server reads them
 // through the key's index; a list too long to write is a comparison of
 // the numbers (the same rows, in the same order, read from the start of
-// the index). *written false: the column is no such key or the value is
-// no member, and nothing is written.
+// the index). The rows before a generic search's value leave out the
+// numbers whose text begins with it: a key sorted by member can hold a
+// match below the value (`ab` before `a` in ENUM('ab','a')), and the
+// matches are read on their own. *written false: the column is no such
+// key or the value is no text, and nothing is written.
 BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull,
                                    int* folded, bool* written) {
   *written = false;
@@ -506,15 +509,36 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
   CAny wide(value);
   const wchar_t* text = nullptr;
   uint64_t number = 0;
-  if (!TextOf(wide, &text) || !members.bNumberOf(text, wcslen(text), &number)) return TRUE;
+  if (!TextOf(wide, &text)) return TRUE;
   *written = true;
   const bool after = m_eOperator == GV_OP_GT;
+  const size_t length = wcslen(text);
+  // A text that names no member (a search's prefix, say) has no place
+  // among the numbers: it stands before every one of them, so that every
+  // row but a NULL is after it.
+  if (!members.bNumberOf(text, length, &number)) {
+    if (after) {
+      _Write(command, name);
+      _Write(command, L" IS NOT NULL");
+      return _bSetNullSelection(FALSE);
+    }
+    number = 0;
+  }
   // The numbers past the value: above it up to the highest, or from 0 up
-  // to it.
-  const uint64_t first = after ? number + 1 : 0;
-  const uint64_t last = after ? members.nGetHighest() : number - 1;
-  const bool none = after ? number >= members.nGetHighest() : number == 0;
-  if (none) {
+  // to it, a generic search's matches left out before it.
+  std::wstring list;
+  bool compared = false;
+  if (after ? number < members.nGetHighest() : number > 0) {
+    const uint64_t first = after ? number + 1 : 0;
+    const uint64_t last = after ? members.nGetHighest() : number - 1;
+    compared = last - first >= kMaxListedMembers;
+    for (uint64_t n = first; !compared; ++n) {
+      if (after || !bIsGenerique() || !members.bTextBegins(n, text, length))
+        list += (list.empty() ? L"" : L",") + std::to_wstring(n);
+      if (n == last) break;
+    }
+  }
+  if (list.empty() && !compared) {
     if (!includeNull) {
       m_eOperator = GV_OP_FALSE;
       *folded = 1;
@@ -528,18 +552,11 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
   _Write(command, name);
   // Numbers the driver computed, no value of the host's: written as they
   // are.
-  if (last - first >= kMaxListedMembers) {
+  if (compared) {
     _Write(command, after ? L">" : L"<");
     _Write(command, std::to_wstring(number).c_str());
   } else {
-    std::wstring list = L" IN (";
-    for (uint64_t n = first;; ++n) {
-      list += std::to_wstring(n);
-      if (n == last) break;
-      list += L',';
-    }
-    list += L')';
-    _Write(command, list.c_str());
+    _Write(command, (L" IN (" + list + L")").c_str());
   }
   if (includeNull) {
     _Write(command, L" OR ");

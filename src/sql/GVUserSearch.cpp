@@ -4,7 +4,9 @@
 
 #include "hostvalues/AnyCalc.h"
 #include "model/GVColumn.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
+#include "runtime/XYString.h"
 
 CGVUserSearch::~CGVUserSearch() { CancelUserSearch(); }
 
@@ -44,7 +46,22 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   if (m_piItem == nullptr) return TRUE;
   CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(m_piItem) : nullptr;
   if (column == nullptr) return FALSE;
+  if ((m_nOptions & OPT_GENERIC) != 0 && CGVMemberOrder::Of(column).bOrdered()) return _bMembersBeginWith(column);
   return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
+}
+
+BOOL CGVUserSearch::_bMembersBeginWith(CGVColumn* column) const {
+  // A NULL begins with nothing (the server's LIKE answers NULL).
+  CAny current;
+  if (!column->bGetCurrentValue(&current, 0) || current.bIsNull()) return FALSE;
+  CXYString<wchar_t> text;
+  CXYString<wchar_t> sought;
+  CAny value(m_clValue);
+  if (current.__nFillString(&text, nullptr) >= 100 || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  return CGVMemberOrder::bBeginsWith(text.pszGet(), static_cast<size_t>(text.nGetLongueur()), sought.pszGet(),
+                                     static_cast<size_t>(sought.nGetLongueur()))
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {

@@ -6,6 +6,7 @@
 #include "hostvalues/Any.h"
 #include "runtime/WinTypes.h"
 
+class CGVColumn;
 class CGVRecord;
 class IGVItemDescription;
 
@@ -28,7 +29,8 @@ class CGVUserSearch {
   // A copy of the other's search, or no search when the other has none.
   void Copy(const CGVUserSearch& other);
   // True without a search; otherwise whether the record's value of the
-  // item is the saved value (its start under OPT_GENERIC).
+  // item is the saved value (its start under OPT_GENERIC; on an ENUM or
+  // SET column, its text's start as the server compares members).
   BOOL bGetZTrouve(CGVRecord* record) const;
   // Whether the other holds the same search (or both none): the same
   // item, options and value.
@@ -39,6 +41,8 @@ class CGVUserSearch {
   unsigned int nGetOptions() const { return m_nOptions; }
 
  private:
+  BOOL _bMembersBeginWith(CGVColumn* column) const;
+
   CAny m_clValue;
   unsigned int m_nOptions = 0;
   IGVItemDescription* m_piItem = nullptr;

@@ -20,9 +20,14 @@
 // value, in the order of the move; a row is found exactly when it is a
 // match, in both directions; a search that stops after its matches ends
 // the browse at the first row a move meets past them (or across where
-// they would be). A generic search on an ENUM or SET key (whose matches
-// stand in several runs of the member order) is not read by regions: once
-// placed again, a row it matches must be found and another may be either.
+// they would be). A generic search on an ENUM or SET key, whose matches
+// stand in several runs of the member order, reads the same regions as
+// sets: its browse meets the rows before its value that it does not match,
+// then its matches, then the rows after its value that it does not match,
+// each in the key's order, moving in the search's direction; a move the
+// other way places it again on its record, and once placed again it reads
+// the key's order around its record, a row found exactly when it is a
+// match, and no longer stops after the matches.
 //
 // What the model leaves open, the test does not check: after a write the
 // browse stands nowhere the model knows (the next step places it again).
@@ -40,9 +45,10 @@ namespace differential {
 // A key search in force along one key.
 struct Search {
   std::set<int> matches;  // the ids the server matches
-  std::set<int> after;    // without matches: the ids the server puts after the value
+  std::set<int> after;    // without matches, or not read by regions: the ids the server puts after
+                          // the value that do not match
   bool stop = false;      // the browse ends after the matches
-  bool certain = true;    // no re-positioning since: the found state is the match
+  bool certain = true;    // no re-positioning since (a search not read by regions reads its sets)
   bool forward = true;    // placed at its first match (or its last)
   bool regions = true;    // read by regions (not a generic search on ENUM or SET)
   std::string match;      // the server's conditions of the matches and of the rows after
@@ -58,7 +64,7 @@ struct Saved {
   std::optional<Search> search;
 };
 
-enum class Found { kMust, kMustNot, kEither };
+enum class Found { kMust, kMustNot };
 
 class Model {
  public:
@@ -102,9 +108,9 @@ class Model {
     }
     const auto search = m_searches.find(m_key);
     if (search != m_searches.end() && search->second.stop) {
-      const bool ends = search->second.regions ? Side(search->second, m_index) != 0 &&
-                                                     Side(search->second, m_index) != Side(search->second, from)
-                                               : search->second.certain && search->second.matches.count(Current()) == 0;
+      const bool ends = (search->second.regions || search->second.certain) &&
+                        Side(search->second, m_index) != 0 &&
+                        Side(search->second, m_index) != Side(search->second, from);
       if (ends) {
         Leave();
         return false;
@@ -117,9 +123,7 @@ class Model {
   Found FoundRule() const {
     const auto search = m_searches.find(m_key);
     if (search == m_searches.end()) return Found::kMust;
-    const bool match = search->second.matches.count(Current()) != 0;
-    if (match) return Found::kMust;
-    return search->second.regions || search->second.certain ? Found::kMustNot : Found::kEither;
+    return search->second.matches.count(Current()) != 0 ? Found::kMust : Found::kMustNot;
   }
 
   // A search along `key` placed at its first (or last) match. When
@@ -128,6 +132,14 @@ class Model {
   // puts after it), or the last row before it; outside when it stops after
   // the matches (which ends the search).
   void StartSearch(int key, std::vector<int> rows, Search search) {
+    // Not read by regions: the rows before, the matches, the rows after,
+    // each in the key's order.
+    if (!search.regions) {
+      std::vector<int> sets[3];
+      for (int id : rows) sets[search.matches.count(id) != 0 ? 1 : search.after.count(id) != 0 ? 2 : 0].push_back(id);
+      rows.clear();
+      for (const auto& set : sets) rows.insert(rows.end(), set.begin(), set.end());
+    }
     size_t index = rows.size();
     const bool forward = search.forward;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -188,8 +200,16 @@ class Model {
     search->certain = false;
     m_searches[key] = std::move(*search);
   }
-  // A re-positioning: a search not read by regions may have kept or ended
-  // its found state, and stops the browse no more.
+  // Whether a move in `direction` goes against a search not read by
+  // regions that still reads its sets: the browse is then placed again on
+  // its record (the key's order read around it).
+  bool TurnsBack(int direction) const {
+    const auto search = m_searches.find(m_key);
+    return search != m_searches.end() && !search->second.regions && search->second.certain &&
+           (direction > 0) != search->second.forward;
+  }
+  // A re-positioning: a search not read by regions reads the key's order
+  // around its record from then on, and stops the browse no more.
   void Uncertain() {
     for (auto& search : m_searches) search.second.certain = false;
   }
@@ -209,7 +229,7 @@ class Model {
   int Side(const Search& search, size_t index) const {
     const int id = m_rows[index];
     if (search.matches.count(id) != 0) return 0;
-    if (search.matches.empty()) return search.after.count(id) != 0 ? 1 : -1;
+    if (search.matches.empty() || !search.regions) return search.after.count(id) != 0 ? 1 : -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
       if (search.matches.count(m_rows[i]) != 0) return index < i ? -1 : 1;
     }

@@ -69,8 +69,10 @@ enum Waits : unsigned {
   // hand (the host's value, to the millisecond, not the row's finer one).
   kNeedsSearchEdges = 1u << 12,
   // A generic search on a SET key, whose matches stand in several runs of
-  // the key's order ('x', then 'x,b' after 'b'), meets the rows between
-  // the runs in the key's order (its windows hold the matches alone).
+  // the key's order ('x', then 'x,b' after 'b'), meets its matches, then
+  // the rows past its value that it does not match, each once and found
+  // by the server's rule (a NULL, a case variant and a value that names
+  // no member took the wrong found state or bounded the rows as a text).
   kNeedsSetPrefixRuns = 1u << 13,
   // A filter bound of the empty SET: a bound that can stand for the host's
   // NULL takes the NULL rows in with = and >=, as the model says.
@@ -83,7 +85,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
-                            kNeedsFoundTurningBack;
+                            kNeedsFoundTurningBack | kNeedsSetPrefixRuns;
 
 struct Part {
   const char* name;  // a, b or c
@@ -163,14 +165,14 @@ inline Column Latin1TextColumn() {
           {"e", "E", "\xC3\xA9", "f", "abc", "ABC", "\xC3\x85" "b", "abc "},
           {"e", "E", "ab", "\xC3\xA5"}};
 }
-inline Column EnumColumn() { return {L"ENUM('z','a','m')", Kind::kEnum, {"z", "a", "m"}, {"a", "z"}}; }
+inline Column EnumColumn() { return {L"ENUM('z','a','m')", Kind::kEnum, {"z", "a", "m"}, {"a", "z", "A", "q"}}; }
 inline Column EnumAsTextColumn() {
   Column column = EnumColumn();
   column.hostDeclaration = L"CHAR(1)";
   return column;
 }
 inline Column SetColumn() {
-  return {L"SET('x','b','m')", Kind::kSet, {"", "x", "b", "x,b", "m", "x,m", "b,m"}, {"x", "b"}};
+  return {L"SET('x','b','m')", Kind::kSet, {"", "x", "b", "x,b", "m", "x,m", "b,m"}, {"x", "b", "X", "x,b", "b,"}};
 }
 inline Column BitColumn() { return {L"BIT(10)", Kind::kBit, {"0", "1", "2", "513", "1023"}}; }
 inline Column BinaryColumn() {

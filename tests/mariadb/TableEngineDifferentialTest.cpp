@@ -123,11 +123,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     return m_rows;
   }
-  // A search's matches (and, without any, the rows after its value), by
-  // the server's answers at hand.
+  // A search's matches (and, without any or when its matches stand in
+  // runs, the rows after its value that it does not match), by the
+  // server's answers at hand.
   void Renew(differential::Search& search) {
     search.matches = Matches(search.match);
-    search.after = search.matches.empty() ? Matches(search.past) : std::set<int>();
+    search.after.clear();
+    if (search.matches.empty() || !search.regions) {
+      for (int id : Matches(search.past))
+        if (search.matches.count(id) == 0) search.after.insert(id);
+    }
   }
   // After a write: every answer asked again.
   void Invalidate() {
@@ -254,8 +259,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (Slot<int>(m_table, ts::kTableEvalZTrouve, Context(), item.c_str(), &found, static_cast<int*>(nullptr)) != 1)
       return "the found state is refused: " + ErrorDump(m_table, &context);
     const Found rule = m_model.FoundRule();
-    if (rule == Found::kMust && found != 1) return "id " + expected[0] + " is not found, the server matches it";
-    if (rule == Found::kMustNot && found != 0) return "id " + expected[0] + " is found, the server does not match it";
+    std::string values;
+    for (const std::string& value : expected) values += (values.empty() ? "" : ", ") + value;
+    if (rule == Found::kMust && found != 1) return "(" + values + ") is not found, the server matches it";
+    if (rule == Found::kMustNot && found != 0) return "(" + values + ") is found, the server does not match it";
     return "";
   }
 
@@ -542,6 +549,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::wstring along = Item(m_model.Key());
         // Each move of the run applies where the one before left the browse.
         for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
+          if (m_model.TurnsBack(step.op == Op::kNext ? 1 : -1)) {
+            const int id = m_model.Current();
+            m_model.Uncertain();
+            m_model.PlaceAt(m_model.Key(), Ordered(m_model.Key()), id);
+          }
           if (Read(m_table, &context, along.c_str(), step.op == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS) != 1)
             return "move " + std::to_string(i + 1) + " is refused: " + ErrorDump(m_table, &context);
           m_model.Move(step.op == Op::kNext ? 1 : -1);
@@ -563,11 +575,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         differential::Search search;
         search.match = generic ? BeginsCondition(column.kind, name, value) : EqualCondition(column, name, value);
         // The rows after the value in the key's order: an ENUM or SET
-        // compares with a text as a text, and sorts by member number.
+        // compares with a text as a text, and sorts by member number (a
+        // text that names no member stands before every one).
         const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
                               Fixed(kNeedsOrderFromDeclaredType);
-        search.past = byMember ? name + " + 0 > (SELECT MAX(v + 0) FROM " + TableName() + "_v WHERE v = " +
-                                     ComparedLiteral(column, value) + ")"
+        search.past = byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() + "_v WHERE v = " +
+                                     ComparedLiteral(column, value) + "), -1)"
                                : name + " > " + ComparedLiteral(column, value);
         search.forward = step.forward;
         search.stop = step.stop;
@@ -814,6 +827,18 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // browse placed again by a search not read by regions went out of
       // the file moving back over its record.
       {"Enum", 61, 158},
+      // A generic search on a SET key, whose matches stand in several runs
+      // of the member order: a NULL row and a case variant took the wrong
+      // found state once placed again; a prefix that names no member
+      // bounded the rows past it as a text; a later window of the rows
+      // past the value was bounded by the key alone (the matches between
+      // them came back); a move turning back read the sets on.
+      {"Set", 2, 230},
+      {"Set", 3, 915},
+      {"Set", 5, 95},
+      {"Set", 1, 30},
+      {"Set", 4, 420},
+      {"Enum", 2, 870},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

@@ -72,4 +72,22 @@ TEST(GVMemberOrderTest, NumbersAValueAsTheServerSortsIt) {
   }
 }
 
+// A generic search's prefix against a value of members: the server's LIKE
+// on the column, regardless of case.
+TEST(GVMemberOrderTest, AValueBeginsWithAPrefixRegardlessOfCase) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* prefix;
+    bool begins;
+  } cases[] = {
+      {L"x,b", L"x", true},   {L"x,b", L"X", true},  {L"x,b", L"x,", true},   {L"x,b", L"X,B", true},
+      {L"x,b", L"x,b,", false}, {L"b", L"x", false},  {L"", L"", true},        {L"", L"x", false},
+      {L"m", L"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + wcslen(c.text)) + " / " + std::string(c.prefix, c.prefix + wcslen(c.prefix)));
+    EXPECT_EQ(CGVMemberOrder::bBeginsWith(c.text, wcslen(c.text), c.prefix, wcslen(c.prefix)), c.begins);
+  }
+}
+
 }  // namespace
