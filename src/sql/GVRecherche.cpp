@@ -518,7 +518,11 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
     CGVColumn* column = components->tGetAt(i);
     const unsigned short type = column->eGetKSType();
     const bool wide = g_bIsWideTextType(type);
-    const size_t slice = static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide ? 2 : 1);
+    // A memo's share is its logical size, as the composite item counts it
+    // (the item's size doubles a fixed Unicode text's alone): doubled, the
+    // parts after it were read from the wrong bytes.
+    const size_t slice =
+        static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide && !column->bIsMemo() ? 2 : 1);
     const unsigned char* at = bytes + offset;
     const size_t available = size - offset;
     if (column->bBinaryString()) {

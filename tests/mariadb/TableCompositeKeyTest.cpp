@@ -182,6 +182,59 @@ TEST_F(TableCompositeKeyTest, SearchesFindEveryMatchOnceBothWays) {
   }
 }
 
+// A composite key whose first part is an ENUM, which the host holds as a
+// Unicode memo: its share of the key buffer is the size the composite item
+// counts for it (its text's UTF-16 units in its eight bytes), the next
+// part's bytes after it. Exact and generic searches find the server's
+// matches.
+TEST_F(TableCompositeKeyTest, AMemoPartTakesTheShareTheKeyCountsForIt) {
+  const CompositeCase enumInt{"EnumThenInt", L"e ENUM('z','a','m') NOT NULL, n INT NOT NULL", L"KEY ken (e, n)",
+                              L"ken", L"ELT(seq % 3 + 1, 'z', 'a', 'm'), seq % 4", 40, L"e, n"};
+  IGVTable* table = Make(enumInt);
+  ASSERT_NE(table, nullptr);
+  IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+  ASSERT_NE(description, nullptr);
+  IGVItemDescription* key = description->piGVGetItem(L"ken");
+  ASSERT_NE(key, nullptr);
+  const int size = key->nGetItemSize();
+  IGVItemDescription* first = key->piGetItemComponent(1);
+  ASSERT_NE(first, nullptr);
+  const int memo = first->nGetLogicalSize(0);
+  EXPECT_EQ(first->eGVGetItemType(), GV_IT_MEMOUNICODE);
+  first->nExternalRelease();
+  key->nExternalRelease();
+  description->nExternalRelease();
+  ASSERT_EQ(size, memo + 4) << "the memo's share and the INT's";
+  auto buffer = [&](char e, int n, int upto) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    bytes[0] = static_cast<unsigned char>(e);
+    std::memcpy(bytes.data() + memo, &n, 4);
+    CAny any;
+    any.SetBIN(bytes.data(), upto);
+    return any;
+  };
+  const struct {
+    const char* what;
+    CAny value;
+    int generic;
+    const wchar_t* where;
+  } searches[] = {
+      {"(a, 2)", buffer('a', 2, size), 0, L"e = 'a' AND n = 2"},
+      {"(m, 3)", buffer('m', 3, size), 0, L"e = 'm' AND n = 3"},
+      {"(z, 9), no row", buffer('z', 9, size), 0, L"e = 'z' AND n = 9"},
+      {"(a, 1) generic", buffer('a', 1, size), 1, L"e = 'a' AND n = 1"},
+  };
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.what);
+    const std::vector<int> matching = ServerIds(enumInt, search.where, false);
+    ASSERT_EQ(Search(table, &context, L"ken", search.value, search.generic, 1), 1) << ErrorDump(table, &context);
+    std::vector<bool> found;
+    std::vector<int> met = Walk(table, L"ken", GV_PARSE_NEXT, &found);
+    met.resize(static_cast<size_t>(std::find(found.begin(), found.end(), false) - found.begin()));
+    EXPECT_EQ(met, matching);
+  }
+}
+
 // A position saved inside a group of equal keys, in a later window, and
 // returned to after a browse along another key: the browse goes on from
 // its row and meets every following row once.
