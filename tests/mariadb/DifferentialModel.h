@@ -46,11 +46,12 @@ struct Search {
   bool forward = true;    // placed at its first match (or its last)
   bool regions = true;    // read by regions (not a generic search on ENUM or SET)
   // The driver tells the found state by comparing the key's bytes (a
-  // composite key's, while it waits for the server's rule): a match whose
-  // bytes differ from those sought (not in `alike`) may read either way.
+  // composite key's, while it waits for the server's rule): a row whose
+  // key's bytes are those sought (`alike`) and the server does not match,
+  // or a match whose key's bytes are others, may read either way.
   bool byBytes = false;
   std::set<int> alike;
-  std::string same;  // the server's condition of the matches in `alike`
+  std::string same;  // the server's condition of the rows in `alike`
   std::string match;      // the server's conditions of the matches and of the rows after
   std::string past;
 };
@@ -124,7 +125,8 @@ class Model {
     const auto search = m_searches.find(m_key);
     if (search == m_searches.end()) return Found::kMust;
     const bool match = search->second.matches.count(Current()) != 0;
-    if (match) return search->second.byBytes && search->second.alike.count(Current()) == 0 ? Found::kEither : Found::kMust;
+    if (search->second.byBytes && match != (search->second.alike.count(Current()) != 0)) return Found::kEither;
+    if (match) return Found::kMust;
     return search->second.regions || search->second.certain ? Found::kMustNot : Found::kEither;
   }
 

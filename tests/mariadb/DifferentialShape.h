@@ -76,18 +76,33 @@ enum Waits : unsigned {
   // A filter bound of the empty SET: a bound that can stand for the host's
   // NULL takes the NULL rows in with = and >=, as the model says.
   kNeedsEmptySetBound = 1u << 14,
-  // A search on a composite key tells its matches by the server's rule, as
-  // a one-column key's does: the driver's comparison of the key's bytes
-  // takes apart what the server's collation makes equal (case, accents,
-  // trailing spaces) and, for a generic search, a text part's longer
-  // values; before, a match whose key holds other bytes than those sought
-  // may read not found once the browse was placed again or turned back.
-  kNeedsCompositeFoundByServer = 1u << 15,
-  // A real sought in (or bounding) a DECIMAL key wider than a real goes to
-  // the server as a decimal: written as a real, the server compares it as
-  // a decimal through the key's index and as a real without it, so the
-  // matches and the rows past them depend on the server's plan.
+  // A search on a composite key is read by regions, as a one-column key's
+  // is: its matches are found by the server's rule (the driver's
+  // comparison of the key's bytes takes apart what the server's collation
+  // makes equal, case, accents, trailing spaces, and a generic search's
+  // longer text values, and takes a NULL part for a zero or an empty
+  // one), and a search that stops after its matches ends the browse past
+  // them (before, the browse went on past them, forward or turned back).
+  kNeedsCompositeSearchRegions = 1u << 15,
+  // A real sought in, bounding or written to a DECIMAL key wider than a
+  // real goes to the server as the decimal of its shortest digits, the
+  // decimal the server makes of that real: sought or bounding, written as
+  // a real, the server compared it as a decimal through the key's index
+  // and as a real without it (the matches and the rows past them hung on
+  // the server's plan); written, its binary expansion was stored
+  // (12345678901234567168 for 1.2345678901234567e19), which no search for
+  // the host's value finds.
   kNeedsWideDecimalValues = 1u << 16,
+  // A composite key sought with its last parts NULL (a key buffer that
+  // ends before them) places the rows after and before the value in the
+  // key's order, NULL first: a NULL date part's comparison was IS NULL
+  // whatever its operator (the rows with the first parts equal and a date
+  // part set were left out of the rows after).
+  kNeedsNullPartsOrdered = 1u << 17,
+  // A generic search whose key buffer ends inside a memo part (an ENUM
+  // the host holds as a Unicode memo) seeks the prefix given there: the
+  // part was read empty.
+  kNeedsMemoPartPrefix = 1u << 18,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -352,24 +353,36 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       search.past = search.past.empty() ? after
                                         : "(" + after + ") OR ((" + PartEqual(p, value) + ") AND (" + search.past + "))";
     }
-    // The matches whose key holds the bytes sought: each text part the
-    // same characters (a prefix, the leading ones), by a binary collation
-    // and, past its trailing spaces, the same length.
-    if (!Fixed(kNeedsCompositeFoundByServer)) {
+    // The rows whose key holds the bytes sought: each text part the same
+    // characters (a prefix, the leading ones), by a binary collation and,
+    // past its trailing spaces, the same length; a part NULL where the
+    // value sought is all zero bytes (a zero, an empty text; a part past
+    // the buffer's end).
+    if (!Fixed(kNeedsCompositeSearchRegions)) {
       search.byBytes = true;
       for (size_t p = 0; p < parts; ++p) {
         const Part& key = shape.parts[p];
         const std::string* value = p < given ? &sought.values[p] : nullptr;
-        const bool text = key.column.kind == Kind::kText || key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet;
+        const Kind kind = key.column.kind;
+        const bool text = kind == Kind::kText || kind == Kind::kEnum || kind == Kind::kSet;
         const std::string binary =
             std::wstring(key.column.declaration).find(L"latin1") != std::wstring::npos ? "latin1_bin" : "utf8mb4_bin";
         const std::string name = key.name;
-        std::string condition = PartEqual(p, value);
-        if (value != nullptr && text && sought.prefix && p + 1 == given) {
-          condition = BeginsCondition(key.column.kind, name + " COLLATE " + binary, *value);
-        } else if (value != nullptr && text) {
-          condition = name + " COLLATE " + binary + " = " + Quoted(*value) + " AND CHAR_LENGTH(" + name +
-                      ") = CHAR_LENGTH(" + Quoted(*value) + ")";
+        const std::string zero = kind == Kind::kInt || kind == Kind::kDecimal || kind == Kind::kReal ? "0"
+                                 : text                                                             ? "''"
+                                 : kind == Kind::kTime                                              ? "'00:00:00'"
+                                                                                                    : "";
+        std::string condition;
+        if (value == nullptr) {
+          condition = name + " IS NULL" + (zero.empty() ? "" : " OR " + name + " = " + zero);
+        } else if (text && sought.prefix && p + 1 == given) {
+          condition = BeginsCondition(kind, name + " COLLATE " + binary, *value);
+        } else {
+          condition = text ? name + " COLLATE " + binary + " = " + Quoted(*value) + " AND CHAR_LENGTH(" + name +
+                                 ") = CHAR_LENGTH(" + Quoted(*value) + ")"
+                           : PartEqual(p, value);
+          if (StandsForNull(kind, *value) || (kind == Kind::kTime && hostrecord::DurationOf(*value) == 0))
+            condition += " OR " + name + " IS NULL";
         }
         search.same += (p == 0 ? "(" : " AND (") + condition + ")";
       }
@@ -528,10 +541,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                 m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
       case Op::kSearchExact:
         return (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
+               (step.key != 2 || CompositeSearchApplies(step)) &&
                (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty()) && !BackBeforeTheNulls(step);
       case Op::kSearchGeneric:
-        return ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || step.key == 2) && m_model.filterKey < 0 &&
+        return ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || (step.key == 2 && CompositeSearchApplies(step))) &&
+               m_model.filterKey < 0 &&
                !(searching && step.key != m_model.Key()) &&
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
@@ -557,12 +572,38 @@ class TableEngineDifferentialTest : public HostRecordFixture {
             if (shape.parts[p].column.kind == Kind::kSet && PartValue(step, p).empty()) return false;
           }
         }
+        if (!Fixed(kNeedsWideDecimalValues)) {
+          for (size_t p = 0; p < shape.parts.size(); ++p) {
+            const std::string value = PartValue(step, p);
+            if (shape.parts[p].column.kind == Kind::kWideDecimal && value != "keep" && value != hostrecord::kNull &&
+                std::fabs(std::strtod(value.c_str(), nullptr)) >= 9007199254740992.0)
+              return false;
+          }
+        }
         return m_model.Inside() && m_model.filterKey < 0 && !searching;
       case Op::kDelete:
         return m_model.Inside() && m_model.filterKey < 0 && !searching;
       default:
         return false;
     }
+  }
+
+  // Whether a search along the composite key applies while the driver
+  // waits for a fix: one that stops after its matches (for the regions),
+  // an exact one with NULL parts, a generic one cut inside a memo part.
+  bool CompositeSearchApplies(const Step& step) const {
+    const Shape& shape = *m_run.shape;
+    const bool generic = step.op == Op::kSearchGeneric;
+    const Sought sought = CompositeSought(step, shape, generic);
+    if (!Fixed(kNeedsCompositeSearchRegions) && step.stop) return false;
+    if (!Fixed(kNeedsNullPartsOrdered) && !generic && sought.values.size() < shape.parts.size()) return false;
+    if (!Fixed(kNeedsMemoPartPrefix) && sought.prefix) {
+      const std::string name = shape.parts[sought.values.size() - 1].name;
+      for (const HostItem& item : items) {
+        if (AsciiNarrow(item.name) == name && item.type == GV_IT_MEMOUNICODE) return false;
+      }
+    }
+    return true;
   }
 
   // Whether the value of index `index` along `key` is a zero or an empty
