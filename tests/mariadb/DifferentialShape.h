@@ -99,10 +99,6 @@ enum Waits : unsigned {
   // whatever its operator (the rows with the first parts equal and a date
   // part set were left out of the rows after).
   kNeedsNullPartsOrdered = 1u << 17,
-  // A generic search whose key buffer ends inside a memo part (an ENUM
-  // the host holds as a Unicode memo) seeks the prefix given there: the
-  // part was read empty.
-  kNeedsMemoPartPrefix = 1u << 18,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.

@@ -279,7 +279,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       size_t taken = slice;
       if (sought.prefix && p + 1 == sought.values.size())
-        taken = item->type == GV_IT_UNICODE ? hostrecord::Utf16(hostrecord::FromUtf8(value)).size() * 2
+        taken = item->type == GV_IT_UNICODE || item->type == GV_IT_MEMOUNICODE
+                    ? hostrecord::Utf16(hostrecord::FromUtf8(value)).size() * 2
                                             : hostrecord::FromUtf8(value).size();
       bytes.append(reinterpret_cast<const char*>(at.data()), std::min(taken, slice));
     }
@@ -590,19 +591,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Whether a search along the composite key applies while the driver
   // waits for a fix: one that stops after its matches (for the regions),
-  // an exact one with NULL parts, a generic one cut inside a memo part.
+  // an exact one with NULL parts.
   bool CompositeSearchApplies(const Step& step) const {
     const Shape& shape = *m_run.shape;
     const bool generic = step.op == Op::kSearchGeneric;
     const Sought sought = CompositeSought(step, shape, generic);
     if (!Fixed(kNeedsCompositeSearchRegions) && step.stop) return false;
     if (!Fixed(kNeedsNullPartsOrdered) && !generic && sought.values.size() < shape.parts.size()) return false;
-    if (!Fixed(kNeedsMemoPartPrefix) && sought.prefix) {
-      const std::string name = shape.parts[sought.values.size() - 1].name;
-      for (const HostItem& item : items) {
-        if (AsciiNarrow(item.name) == name && item.type == GV_IT_MEMOUNICODE) return false;
-      }
-    }
     return true;
   }
 
