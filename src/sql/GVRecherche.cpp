@@ -406,8 +406,12 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
   if (i < parts.values.size()) {
     value = parts.values[i];
   } else {
+    // A part past the key's value is NULL: = is IS NULL whatever the
+    // column's type; the comparisons place it first, as the server sorts
+    // NULLs (a NULL date part written IS NULL for them lost the rows after
+    // it).
     value = NullOf(column->eGetKSType());
-    if (column->eGetKSType() == KSTYPE_DATETIME || column->eGetKSType() == KSTYPE_DATEA) leafOp = GV_OP_ISNULL;
+    if (leafOp == GV_OP_EQ) leafOp = GV_OP_ISNULL;
   }
   CGVExpression* leaf = _pclLeaf(column, leafOp, value, flags);
   if (i >= last || leaf == nullptr) return leaf;

@@ -107,7 +107,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
-                            kNeedsFoundTurningBack;
+                            kNeedsFoundTurningBack | kNeedsNullPartsOrdered;
 
 struct Part {
   const char* name;  // a, b or c

@@ -235,6 +235,38 @@ TEST_F(TableCompositeKeyTest, AMemoPartTakesTheShareTheKeyCountsForIt) {
   }
 }
 
+// An exact search whose key buffer ends after the first part seeks the
+// other parts NULL: no row of (a, d, n) holds n NULL, so the browse starts
+// at the rows after the value in the key's order, NULL first: every row of
+// the same a (a date d among them) and then the rest, none found; from the
+// last, the rows before it.
+TEST_F(TableCompositeKeyTest, NullPartsPastTheBufferSortFirst) {
+  const CompositeCase dated{"IntDateInt",
+                            L"a INT NOT NULL, d DATE NULL, n INT NOT NULL",
+                            L"KEY kadn (a, d, n)",
+                            L"kadn",
+                            L"seq % 3, IF(seq % 3 = 1, '2024-01-01' + INTERVAL seq DAY, IF(seq % 2 = 0, NULL, "
+                            L"'2000-01-01')), seq % 5",
+                            60,
+                            L"a, d, n"};
+  IGVTable* table = Make(dated);
+  ASSERT_NE(table, nullptr);
+  for (const int a : {1, 2}) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE("a = " + std::to_string(a) + (forward ? " from the first" : " from the last"));
+      CAny value;
+      value.SetBIN(&a, 4);
+      const std::wstring where = forward ? L"a >= " + std::to_wstring(a) : L"a < " + std::to_wstring(a);
+      const std::vector<int> expected = ServerIds(dated, where, !forward);
+      ASSERT_FALSE(expected.empty());
+      ASSERT_EQ(Search(table, &context, L"kadn", value, 0, forward ? 1 : 0), 1) << ErrorDump(table, &context);
+      std::vector<bool> found;
+      EXPECT_EQ(Walk(table, L"kadn", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, &found), expected);
+      EXPECT_EQ(std::find(found.begin(), found.end(), true), found.end()) << "no row holds n NULL";
+    }
+  }
+}
+
 // A position saved inside a group of equal keys, in a later window, and
 // returned to after a browse along another key: the browse goes on from
 // its row and meets every following row once.

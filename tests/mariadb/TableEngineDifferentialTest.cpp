@@ -1088,6 +1088,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // browse placed again by a search not read by regions went out of
       // the file moving back over its record.
       {"Enum", 61, 158},
+      // A composite key sought with its last parts NULL (a buffer that
+      // ends after its first part): a NULL date part's comparison was IS
+      // NULL whatever its operator, which left the rows of the same first
+      // part and a date set out of the rows after the value.
+      {"IntDateInt", 3, 280},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
