@@ -544,7 +544,10 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
     const size_t n = std::min(slice, available);
     if (partial && marks && type != KSTYPE_UI1 && type != KSTYPE_I1) {
       if ((n == 1 && at[0] == 0) || (wide && n == 2 && at[0] == 0 && at[1] == 0)) *min = true;
-      if (n > 0 && at[0] == 255) *max = true;
+      // The high filler: a text's first byte 255, or a part cut short that
+      // begins with it. A whole number's first byte is its lowest (255 and
+      // -1 begin with it): a value, not the type's maximum.
+      if (n > 0 && at[0] == 255 && (available < slice || g_bIsTextTargetType(type))) *max = true;
     }
     const size_t dataSize = DataSizeOf(type);
     if (partial && n < dataSize && !g_bIsTextTargetType(type) && type != KSTYPE_BIN &&

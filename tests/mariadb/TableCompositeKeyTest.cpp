@@ -267,6 +267,35 @@ TEST_F(TableCompositeKeyTest, NullPartsPastTheBufferSortFirst) {
   }
 }
 
+// A filter along (a, n) whose upper bound's last part is an INT with the
+// low byte 255 (255, -1: the bytes FF ..): the bound holds that value, not
+// the INT's largest; the rows past it are left out.
+TEST_F(TableCompositeKeyTest, AFilterBoundsByALastPartBeginningWithTheByte255) {
+  const CompositeCase pairs{"IntInt", L"a INT NOT NULL, n INT NOT NULL", L"KEY kan (a, n)", L"kan",
+                            L"seq % 2, (CAST(seq % 7 AS SIGNED) - 3) * 128", 40, L"a, n"};
+  IGVTable* table = Make(pairs);
+  ASSERT_NE(table, nullptr);
+  auto buffer = [](int a, int n) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, &a, 4);
+    std::memcpy(bytes + 4, &n, 4);
+    CAny any;
+    any.SetBIN(bytes, 8);
+    return any;
+  };
+  for (const int high : {255, -1, 2147483647}) {
+    SCOPED_TRACE("upper bound (1, " + std::to_string(high) + ")");
+    const CAny low = buffer(0, -2147483647 - 1);
+    const CAny up = buffer(1, high);
+    ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"kan", &low, 1, &up, 1,
+                        static_cast<ISQLParserInformation*>(nullptr)),
+              1)
+        << ErrorDump(table, &context);
+    EXPECT_EQ(Browse(table, L"kan", true), ServerIds(pairs, L"a = 0 OR n <= " + std::to_wstring(high), false));
+    ASSERT_EQ(Slot<int>(table, ts::kTableDesactiveFiltre, static_cast<IGVContext*>(&context), L"kan", 0u), 1);
+  }
+}
+
 // A position saved inside a group of equal keys, in a later window, and
 // returned to after a browse along another key: the browse goes on from
 // its row and meets every following row once.

@@ -402,9 +402,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // the lower one first in the key's order; the server's rows are those
   // the bounds hold part by part (a lower bound's = and >= take the NULLs
   // in where its value can stand for one, an upper bound takes none), one
-  // equality when the bounds are the same. An upper bound whose last part
-  // begins with the byte 255 is the type's maximum there: that part bounds
-  // nothing.
+  // equality when the bounds are the same. An upper bound whose last part,
+  // a text, begins with the byte 255 is the high filler there: that part
+  // bounds nothing.
   std::string FilterComposite(const Step& step) {
     const Shape& shape = *m_run.shape;
     std::vector<std::string> low = CompositeBound(step, shape, false);
@@ -445,7 +445,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       });
       const size_t lastSlice = static_cast<size_t>(lastItem.size) -
                                (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
-      const bool maximum = static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
+      const bool maximum = (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
+                           static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
       std::string upper;
       for (size_t p = maximum ? parts - 1 : parts; p-- > 0;) {
         upper = upper.empty() ? PartBound(p, "<=", high[p], false)
