@@ -406,8 +406,12 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
   if (i < parts.values.size()) {
     value = parts.values[i];
   } else {
+    // A part past the key's value is NULL: = is IS NULL whatever the
+    // column's type; the comparisons place it first, as the server sorts
+    // NULLs (a NULL date part written IS NULL for them lost the rows after
+    // it).
     value = NullOf(column->eGetKSType());
-    if (column->eGetKSType() == KSTYPE_DATETIME || column->eGetKSType() == KSTYPE_DATEA) leafOp = GV_OP_ISNULL;
+    if (leafOp == GV_OP_EQ) leafOp = GV_OP_ISNULL;
   }
   CGVExpression* leaf = _pclLeaf(column, leafOp, value, flags);
   if (i >= last || leaf == nullptr) return leaf;
@@ -518,7 +522,11 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
     CGVColumn* column = components->tGetAt(i);
     const unsigned short type = column->eGetKSType();
     const bool wide = g_bIsWideTextType(type);
-    const size_t slice = static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide ? 2 : 1);
+    // A memo's share is its logical size, as the composite item counts it
+    // (the item's size doubles a fixed Unicode text's alone): doubled, the
+    // parts after it were read from the wrong bytes.
+    const size_t slice =
+        static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide && !column->bIsMemo() ? 2 : 1);
     const unsigned char* at = bytes + offset;
     const size_t available = size - offset;
     if (column->bBinaryString()) {
@@ -536,7 +544,10 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
     const size_t n = std::min(slice, available);
     if (partial && marks && type != KSTYPE_UI1 && type != KSTYPE_I1) {
       if ((n == 1 && at[0] == 0) || (wide && n == 2 && at[0] == 0 && at[1] == 0)) *min = true;
-      if (n > 0 && at[0] == 255) *max = true;
+      // The high filler: a text's first byte 255, or a part cut short that
+      // begins with it. A whole number's first byte is its lowest (255 and
+      // -1 begin with it): a value, not the type's maximum.
+      if (n > 0 && at[0] == 255 && (available < slice || g_bIsTextTargetType(type))) *max = true;
     }
     const size_t dataSize = DataSizeOf(type);
     if (partial && n < dataSize && !g_bIsTextTargetType(type) && type != KSTYPE_BIN &&

@@ -24,7 +24,9 @@
 
 namespace differential {
 
-enum class Kind { kInt, kDecimal, kReal, kDate, kDateTime, kTime, kYear, kText, kEnum, kSet, kBit, kBinary };
+// kWideDecimal: a DECIMAL wider than the host's items, which the host
+// holds as the nearest real.
+enum class Kind { kInt, kDecimal, kReal, kDate, kDateTime, kTime, kYear, kText, kEnum, kSet, kBit, kBinary, kWideDecimal };
 
 struct Column {
   const wchar_t* declaration;       // without NULL / NOT NULL
@@ -56,9 +58,12 @@ inline std::string BitBytes(uint64_t number, int bits) {
 }
 
 // The value the host can hold of `value`: a date-time to the millisecond
-// (the host's item holds no finer part), every other value as it is.
+// (the host's item holds no finer part), a wide decimal as the nearest
+// real (its shortest text), every other value as it is.
 inline std::string HostHeld(Kind kind, const std::string& value) {
   if (kind == Kind::kDateTime && value.size() > 23) return value.substr(0, 23);
+  if (kind == Kind::kWideDecimal && value != hostrecord::kNull)
+    return hostrecord::RealText(std::strtod(value.c_str(), nullptr), false);
   return value;
 }
 
@@ -71,6 +76,7 @@ inline std::string SqlLiteral(Kind kind, const std::string& value) {
     case Kind::kReal:
     case Kind::kYear:
     case Kind::kBit:
+    case Kind::kWideDecimal:
       return value;
     case Kind::kBinary:
       return HexLiteral(value);
@@ -93,6 +99,7 @@ inline CAny SearchValue(Kind kind, const std::string& value, int bits) {
       break;
     }
     case Kind::kReal:
+    case Kind::kWideDecimal:
       any.SetR8(std::strtod(value.c_str(), nullptr));
       break;
     case Kind::kDate:
@@ -158,9 +165,11 @@ inline std::string RecordText(Kind kind, const std::string& value, int bits) {
 
 // The literal the server compares a key with when the host seeks or
 // bounds by `value`: the value the host holds, a BINARY(n)'s padded with
-// zero bytes to n (the bytes the column holds when it is written).
+// zero bytes to n (the bytes the column holds when it is written), a wide
+// decimal's real (which the server compares with the column as a real).
 inline std::string ComparedLiteral(const Column& column, const std::string& value) {
   std::string held = HostHeld(column.kind, value);
+  if (column.kind == Kind::kWideDecimal && held != hostrecord::kNull) return "CAST(" + held + " AS DOUBLE)";
   const std::wstring declaration = column.declaration;
   if (column.kind == Kind::kBinary && declaration.rfind(L"BINARY(", 0) == 0 && held != hostrecord::kNull) {
     const size_t width = std::stoul(declaration.substr(7)) * 2 + 2;

@@ -45,12 +45,20 @@ namespace differential {
 // A key search in force along one key.
 struct Search {
   std::set<int> matches;  // the ids the server matches
-  std::set<int> after;    // without matches, or not read by regions: the ids the server puts after
+  std::set<int> after;    // without matches, or with matches in runs: the ids the server puts after
                           // the value that do not match
   bool stop = false;      // the browse ends after the matches
   bool certain = true;    // no re-positioning since (a search not read by regions reads its sets)
   bool forward = true;    // placed at its first match (or its last)
   bool regions = true;    // read by regions (not a generic search on ENUM or SET)
+  bool runs = false;      // a generic search on an ENUM or SET key: its matches stand in runs
+  // The driver tells the found state by comparing the key's bytes (a
+  // composite key's, while it waits for the server's rule): a row whose
+  // key's bytes are those sought (`alike`) and the server does not match,
+  // or a match whose key's bytes are others, may read either way.
+  bool byBytes = false;
+  std::set<int> alike;
+  std::string same;  // the server's condition of the rows in `alike`
   std::string match;      // the server's conditions of the matches and of the rows after
   std::string past;
 };
@@ -64,7 +72,7 @@ struct Saved {
   std::optional<Search> search;
 };
 
-enum class Found { kMust, kMustNot };
+enum class Found { kMust, kMustNot, kEither };
 
 class Model {
  public:
@@ -123,7 +131,11 @@ class Model {
   Found FoundRule() const {
     const auto search = m_searches.find(m_key);
     if (search == m_searches.end()) return Found::kMust;
-    return search->second.matches.count(Current()) != 0 ? Found::kMust : Found::kMustNot;
+    const bool match = search->second.matches.count(Current()) != 0;
+    if (search->second.byBytes && match != (search->second.alike.count(Current()) != 0)) return Found::kEither;
+    if (match) return Found::kMust;
+    const Search& s = search->second;
+    return s.regions || s.certain || s.runs ? Found::kMustNot : Found::kEither;
   }
 
   // A search along `key` placed at its first (or last) match. When
@@ -132,9 +144,9 @@ class Model {
   // puts after it), or the last row before it; outside when it stops after
   // the matches (which ends the search).
   void StartSearch(int key, std::vector<int> rows, Search search) {
-    // Not read by regions: the rows before, the matches, the rows after,
+    // Matches in runs: the rows before, the matches, the rows after,
     // each in the key's order.
-    if (!search.regions) {
+    if (search.runs) {
       std::vector<int> sets[3];
       for (int id : rows) sets[search.matches.count(id) != 0 ? 1 : search.after.count(id) != 0 ? 2 : 0].push_back(id);
       rows.clear();
@@ -205,7 +217,7 @@ class Model {
   // its record (the key's order read around it).
   bool TurnsBack(int direction) const {
     const auto search = m_searches.find(m_key);
-    return search != m_searches.end() && !search->second.regions && search->second.certain &&
+    return search != m_searches.end() && search->second.runs && search->second.certain &&
            (direction > 0) != search->second.forward;
   }
   // A re-positioning: a search not read by regions reads the key's order
@@ -229,7 +241,7 @@ class Model {
   int Side(const Search& search, size_t index) const {
     const int id = m_rows[index];
     if (search.matches.count(id) != 0) return 0;
-    if (search.matches.empty() || !search.regions) return search.after.count(id) != 0 ? 1 : -1;
+    if (search.matches.empty() || search.runs) return search.after.count(id) != 0 ? 1 : -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
       if (search.matches.count(m_rows[i]) != 0) return index < i ? -1 : 1;
     }

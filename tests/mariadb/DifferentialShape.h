@@ -1,6 +1,7 @@
 // The key shapes of the differential test: one key column or a composite
 // of two or three, unique or not, nullable or not, over columns of every
-// kind the driver keys. A table of a shape is
+// kind the driver keys, and values finer than the host's items (TIMESTAMP(6),
+// DECIMAL(65,0)). A table of a shape is
 //   t (id INT PRIMARY KEY, a, [b, [c,]] pad VARCHAR(8) NULL,
 //      KEY ka (a) | UNIQUE KEY ka (a)                    one column
 //      KEY ka (a), [UNIQUE] KEY kx (a, b[, c])           composite)
@@ -77,6 +78,29 @@ enum Waits : unsigned {
   // A filter bound of the empty SET: a bound that can stand for the host's
   // NULL takes the NULL rows in with = and >=, as the model says.
   kNeedsEmptySetBound = 1u << 14,
+  // A search on a composite key is read by regions, as a one-column key's
+  // is: its matches are found by the server's rule (the driver's
+  // comparison of the key's bytes takes apart what the server's collation
+  // makes equal, case, accents, trailing spaces, and a generic search's
+  // longer text values, and takes a NULL part for a zero or an empty
+  // one), and a search that stops after its matches ends the browse past
+  // them (before, the browse went on past them, forward or turned back).
+  kNeedsCompositeSearchRegions = 1u << 15,
+  // A real sought in, bounding or written to a DECIMAL key wider than a
+  // real goes to the server as the decimal of its shortest digits, the
+  // decimal the server makes of that real: sought or bounding, written as
+  // a real, the server compared it as a decimal through the key's index
+  // and as a real without it (the matches and the rows past them hung on
+  // the server's plan); written, its binary expansion was stored
+  // (12345678901234567168 for 1.2345678901234567e19), which no search for
+  // the host's value finds.
+  kNeedsWideDecimalValues = 1u << 16,
+  // A composite key sought with its last parts NULL (a key buffer that
+  // ends before them) places the rows after and before the value in the
+  // key's order, NULL first: a NULL date part's comparison was IS NULL
+  // whatever its operator (the rows with the first parts equal and a date
+  // part set were left out of the rows after).
+  kNeedsNullPartsOrdered = 1u << 17,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -85,7 +109,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
-                            kNeedsFoundTurningBack | kNeedsSetPrefixRuns;
+                            kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered;
 
 struct Part {
   const char* name;  // a, b or c
@@ -129,6 +153,26 @@ inline Column DateTime6Column() {
           Kind::kDateTime,
           {"2024-05-01 10:00:00.123456", "2024-05-01 10:00:00.123000", "2024-05-01 10:00:00.000000",
            "2024-05-01 10:00:00.123999", "1999-12-31 23:59:59.999999"}};
+}
+// TIMESTAMP(6) values that stand in every time zone (no change of the
+// clocks near them), some sharing their millisecond; a default, so that
+// the column takes no automatic value.
+inline Column Timestamp6Column() {
+  return {L"TIMESTAMP(6) DEFAULT '2000-01-01 00:00:00'",
+          Kind::kDateTime,
+          {"2024-05-01 10:00:00.123456", "2024-05-01 10:00:00.123000", "2024-05-01 10:00:00.123999",
+           "2024-05-01 10:00:00.000001", "2001-01-15 12:30:45.999999", "2037-12-31 12:00:00.500000",
+           "1970-01-02 12:00:00.000000"}};
+}
+// DECIMAL(65,0) values past a real's precision: some equal as reals (2^53
+// and 2^53 + 1, two of 20 digits), negative ones, and 65 digits, whose real
+// (1e65) the column cannot hold.
+inline Column Decimal65Column() {
+  return {L"DECIMAL(65,0)",
+          Kind::kWideDecimal,
+          {"0", "1", "-1", "9007199254740992", "9007199254740993", "12345678901234567890", "12345678901234567891",
+           "-98765432109876543210987654321", "99999999999999999999999999999999999999999999999999999999999999999",
+           "-12345678901234567890123456789012345678901234567890"}};
 }
 inline Column DateTime0Column() {
   return {L"DATETIME", Kind::kDateTime, {"2024-05-01 10:00:00", "2024-05-01 10:00:01", "1999-12-31 23:59:59"}};
@@ -199,6 +243,8 @@ inline const std::vector<Shape>& Shapes() {
       {"Date", {{"a", DateColumn(), true}}, false, kNeedsNothing, 60},
       {"DateTime", {{"a", DateTime0Column(), false}}, false, kNeedsNothing, 60},
       {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead, 60},
+      {"Timestamp6", {{"a", Timestamp6Column(), false}}, false, kNeedsFinerValuesRead, 60},
+      {"Decimal65", {{"a", Decimal65Column(), true}}, false, kNeedsFinerValuesRead, 60},
       {"Time", {{"a", TimeColumn(), true}}, false, kNeedsNothing, 60},
       {"Year", {{"a", YearColumn(), false}}, false, kNeedsNothing, 60},
       {"TextCi", {{"a", CiTextColumn(), true}}, false, kNeedsNothing, 90},

@@ -1,6 +1,7 @@
 // The operations of the differential test, a host's use of its table:
 // reads along a key (first, last, next, previous), exact and generic key
-// searches, a filter between two values, a key change, a position saved and
+// searches, a filter between two values (along a composite key, values of
+// its parts drawn from the step's row), a key change, a position saved and
 // returned to, a re-read of the current record, and the writes (add,
 // modify, delete). A step is drawn from a seeded generator without looking
 // at the table: which steps apply is the model's to decide when they run,
@@ -8,6 +9,7 @@
 // shrinking needs).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -69,6 +71,64 @@ struct Step {
   std::vector<int> row;  // add, modify: each part's value (-1 NULL), then the pad's number
 };
 
+// A composite key's value as a search or a filter gives it in the host's
+// key buffer: each part's value in key order, as many parts as the buffer
+// holds, the last one cut to a prefix (`prefix`) or whole. An exact
+// search's buffer ends before the first part its step draws NULL, and the
+// parts past its end are NULL; a generic search's gives its first parts
+// alone. A filter's bounds give every part.
+struct Sought {
+  std::vector<std::string> values;
+  bool prefix = false;
+};
+
+// The index of part `part`'s value in a step (its row's, or the step's
+// high value where the row keeps or nulls the part).
+inline int PartIndex(const Step& step, size_t part) {
+  return part < step.row.size() && step.row[part] >= 0 ? step.row[part] : step.high;
+}
+
+inline Sought CompositeSought(const Step& step, const Shape& shape, bool generic) {
+  Sought sought;
+  const size_t parts = shape.parts.size();
+  size_t given = parts;
+  if (generic) {
+    given = 1 + static_cast<size_t>(step.high) % parts;
+  } else {
+    for (size_t p = 0; p < parts && p < step.row.size(); ++p) {
+      if (step.row[p] == -1) {
+        given = p;
+        break;
+      }
+    }
+  }
+  for (size_t p = 0; p < given; ++p) {
+    const Column& column = shape.parts[p].column;
+    const size_t index = static_cast<size_t>(PartIndex(step, p));
+    if (generic && p + 1 == given && !column.prefixes.empty() && index % 2 == 1) {
+      sought.values.push_back(column.prefixes[index / 2 % column.prefixes.size()]);
+      sought.prefix = true;
+    } else {
+      sought.values.push_back(column.values[index % column.values.size()]);
+    }
+  }
+  return sought;
+}
+
+// A filter's bound along a composite key: the first part's value is the
+// step's low (or high) value, the others the row's (shifted for the high
+// bound).
+inline std::vector<std::string> CompositeBound(const Step& step, const Shape& shape, bool high) {
+  std::vector<std::string> values;
+  for (size_t p = 0; p < shape.parts.size(); ++p) {
+    const Column& column = shape.parts[p].column;
+    size_t index = p == 0 ? static_cast<size_t>(high ? step.high : step.value)
+                          : static_cast<size_t>(std::max(step.row[p], 0) + (high ? step.slot + step.count : 0));
+    values.push_back(column.values[index % column.values.size()]);
+  }
+  return values;
+}
+
 // A step as a reader follows it.
 inline std::string Describe(const Step& step, const Shape& shape) {
   const std::vector<std::wstring> keys = KeyItems(shape);
@@ -79,7 +139,28 @@ inline std::string Describe(const Step& step, const Shape& shape) {
     const std::vector<std::string>& from = prefix ? column.prefixes : column.values;
     return from.empty() ? "?" : SqlLiteral(column.kind, from[static_cast<size_t>(index) % from.size()]);
   };
+  // A composite key's value: (a, b, c), "begins" on a prefix, NULL past
+  // the buffer's end.
+  auto composite = [&](const std::vector<std::string>& values, bool prefix) {
+    std::string text = "(";
+    for (size_t p = 0; p < shape.parts.size(); ++p) {
+      const Column& part = shape.parts[p].column;
+      text += std::string(p == 0 ? "" : ", ") + shape.parts[p].name +
+              (p < values.size() ? (prefix && p + 1 == values.size() ? " begins " : " = ") + SqlLiteral(part.kind, values[p])
+               : step.op == Op::kSearchExact ? " NULL"
+                                              : " any");
+    }
+    return text + ")";
+  };
   std::string text = OpName(step.op);
+  if (step.key == 2 && (step.op == Op::kSearchExact || step.op == Op::kSearchGeneric)) {
+    const Sought sought = CompositeSought(step, shape, step.op == Op::kSearchGeneric);
+    return text + " " + key + " " + composite(sought.values, sought.prefix) +
+           (step.forward ? " from the first" : " from the last") + (step.stop ? ", stopping after the matches" : "");
+  }
+  if (step.key == 2 && step.op == Op::kFilter)
+    return text + " " + key + " between " + composite(CompositeBound(step, shape, false), false) + " and " +
+           composite(CompositeBound(step, shape, true), false);
   switch (step.op) {
     case Op::kFirst:
     case Op::kLast:

@@ -427,6 +427,13 @@ class HostRecordFixture : public TableSlotsFixture {
           << ErrorDump(table, &context);
       return;
     }
+    EncodeItem(at, item, text);
+  }
+  // An item's bytes for a value given as ItemText writes it (zeros for
+  // "<NULL>"), as the host lays the item out in its record and in a
+  // composite key's buffer.
+  static void EncodeItem(uint8_t* at, const HostItem& item, const std::string& text) {
+    using namespace hostrecord;
     std::memset(at, 0, static_cast<size_t>(item.size));
     if (text == kNull) return;
     switch (item.type) {

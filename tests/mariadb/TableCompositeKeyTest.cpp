@@ -182,6 +182,120 @@ TEST_F(TableCompositeKeyTest, SearchesFindEveryMatchOnceBothWays) {
   }
 }
 
+// A composite key whose first part is an ENUM, which the host holds as a
+// Unicode memo: its share of the key buffer is the size the composite item
+// counts for it (its text's UTF-16 units in its eight bytes), the next
+// part's bytes after it. Exact and generic searches find the server's
+// matches.
+TEST_F(TableCompositeKeyTest, AMemoPartTakesTheShareTheKeyCountsForIt) {
+  const CompositeCase enumInt{"EnumThenInt", L"e ENUM('z','a','m') NOT NULL, n INT NOT NULL", L"KEY ken (e, n)",
+                              L"ken", L"ELT(seq % 3 + 1, 'z', 'a', 'm'), seq % 4", 40, L"e, n"};
+  IGVTable* table = Make(enumInt);
+  ASSERT_NE(table, nullptr);
+  IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+  ASSERT_NE(description, nullptr);
+  IGVItemDescription* key = description->piGVGetItem(L"ken");
+  ASSERT_NE(key, nullptr);
+  const int size = key->nGetItemSize();
+  IGVItemDescription* first = key->piGetItemComponent(1);
+  ASSERT_NE(first, nullptr);
+  const int memo = first->nGetLogicalSize(0);
+  EXPECT_EQ(first->eGVGetItemType(), GV_IT_MEMOUNICODE);
+  first->nExternalRelease();
+  key->nExternalRelease();
+  description->nExternalRelease();
+  ASSERT_EQ(size, memo + 4) << "the memo's share and the INT's";
+  auto buffer = [&](char e, int n, int upto) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    bytes[0] = static_cast<unsigned char>(e);
+    std::memcpy(bytes.data() + memo, &n, 4);
+    CAny any;
+    any.SetBIN(bytes.data(), upto);
+    return any;
+  };
+  const struct {
+    const char* what;
+    CAny value;
+    int generic;
+    const wchar_t* where;
+  } searches[] = {
+      {"(a, 2)", buffer('a', 2, size), 0, L"e = 'a' AND n = 2"},
+      {"(m, 3)", buffer('m', 3, size), 0, L"e = 'm' AND n = 3"},
+      {"(z, 9), no row", buffer('z', 9, size), 0, L"e = 'z' AND n = 9"},
+      {"(a, 1) generic", buffer('a', 1, size), 1, L"e = 'a' AND n = 1"},
+  };
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.what);
+    const std::vector<int> matching = ServerIds(enumInt, search.where, false);
+    ASSERT_EQ(Search(table, &context, L"ken", search.value, search.generic, 1), 1) << ErrorDump(table, &context);
+    std::vector<bool> found;
+    std::vector<int> met = Walk(table, L"ken", GV_PARSE_NEXT, &found);
+    met.resize(static_cast<size_t>(std::find(found.begin(), found.end(), false) - found.begin()));
+    EXPECT_EQ(met, matching);
+  }
+}
+
+// An exact search whose key buffer ends after the first part seeks the
+// other parts NULL: no row of (a, d, n) holds n NULL, so the browse starts
+// at the rows after the value in the key's order, NULL first: every row of
+// the same a (a date d among them) and then the rest, none found; from the
+// last, the rows before it.
+TEST_F(TableCompositeKeyTest, NullPartsPastTheBufferSortFirst) {
+  const CompositeCase dated{"IntDateInt",
+                            L"a INT NOT NULL, d DATE NULL, n INT NOT NULL",
+                            L"KEY kadn (a, d, n)",
+                            L"kadn",
+                            L"seq % 3, IF(seq % 3 = 1, '2024-01-01' + INTERVAL seq DAY, IF(seq % 2 = 0, NULL, "
+                            L"'2000-01-01')), seq % 5",
+                            60,
+                            L"a, d, n"};
+  IGVTable* table = Make(dated);
+  ASSERT_NE(table, nullptr);
+  for (const int a : {1, 2}) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE("a = " + std::to_string(a) + (forward ? " from the first" : " from the last"));
+      CAny value;
+      value.SetBIN(&a, 4);
+      const std::wstring where = forward ? L"a >= " + std::to_wstring(a) : L"a < " + std::to_wstring(a);
+      const std::vector<int> expected = ServerIds(dated, where, !forward);
+      ASSERT_FALSE(expected.empty());
+      ASSERT_EQ(Search(table, &context, L"kadn", value, 0, forward ? 1 : 0), 1) << ErrorDump(table, &context);
+      std::vector<bool> found;
+      EXPECT_EQ(Walk(table, L"kadn", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, &found), expected);
+      EXPECT_EQ(std::find(found.begin(), found.end(), true), found.end()) << "no row holds n NULL";
+    }
+  }
+}
+
+// A filter along (a, n) whose upper bound's last part is an INT with the
+// low byte 255 (255, -1: the bytes FF ..): the bound holds that value, not
+// the INT's largest; the rows past it are left out.
+TEST_F(TableCompositeKeyTest, AFilterBoundsByALastPartBeginningWithTheByte255) {
+  const CompositeCase pairs{"IntInt", L"a INT NOT NULL, n INT NOT NULL", L"KEY kan (a, n)", L"kan",
+                            L"seq % 2, (CAST(seq % 7 AS SIGNED) - 3) * 128", 40, L"a, n"};
+  IGVTable* table = Make(pairs);
+  ASSERT_NE(table, nullptr);
+  auto buffer = [](int a, int n) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, &a, 4);
+    std::memcpy(bytes + 4, &n, 4);
+    CAny any;
+    any.SetBIN(bytes, 8);
+    return any;
+  };
+  for (const int high : {255, -1, 2147483647}) {
+    SCOPED_TRACE("upper bound (1, " + std::to_string(high) + ")");
+    const CAny low = buffer(0, -2147483647 - 1);
+    const CAny up = buffer(1, high);
+    ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"kan", &low, 1, &up, 1,
+                        static_cast<ISQLParserInformation*>(nullptr)),
+              1)
+        << ErrorDump(table, &context);
+    EXPECT_EQ(Browse(table, L"kan", true), ServerIds(pairs, L"a = 0 OR n <= " + std::to_wstring(high), false));
+    ASSERT_EQ(Slot<int>(table, ts::kTableDesactiveFiltre, static_cast<IGVContext*>(&context), L"kan", 0u), 1);
+  }
+}
+
 // A position saved inside a group of equal keys, in a later window, and
 // returned to after a browse along another key: the browse goes on from
 // its row and meets every following row once.

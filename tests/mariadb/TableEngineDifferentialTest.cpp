@@ -3,8 +3,10 @@
 // seed, opened through the driver's description laid out by the host, and
 // driven by raw IGVTable slots with a window of a few rows (so that groups
 // of equal keys cross window borders all the time) and with the driver's
-// own window. After each step the row the browse stands on, whether it is
-// outside and its found state are compared with the model
+// own window. Searches and filters along a composite key give the host's
+// key buffer: each part's item bytes in turn. After each step the row the
+// browse stands on, whether it is outside and its found state are compared
+// with the model
 // (DifferentialModel.h), which the server's own `ORDER BY key, id`, `=` and
 // `LIKE` answers feed; after each write the stored table is compared with a
 // copy of it that the same change was made to by SQL.
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -128,8 +131,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // server's answers at hand.
   void Renew(differential::Search& search) {
     search.matches = Matches(search.match);
+    if (search.byBytes) search.alike = Matches(search.same);
     search.after.clear();
-    if (search.matches.empty() || !search.regions) {
+    if (search.matches.empty() || search.runs) {
       for (int id : Matches(search.past))
         if (search.matches.count(id) == 0) search.after.insert(id);
     }
@@ -208,23 +212,260 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (part.column.hostDeclaration != nullptr) describedBy = hostrecord::FromUtf8(m_name + "_h");
     }
     if (!describedBy.empty() && !create(m_name + "_h", true)) return false;
-    // The rank of each of the key column's values in the server's order.
-    const Column& column = shape.parts[0].column;
-    std::string values;
-    for (size_t i = 0; i < column.values.size(); ++i)
-      values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
-    if (Exec("CREATE TABLE " + TableName() + "_v (i INT, v " + Utf8Of(column.declaration) + ")") != 0 ||
-        Exec("INSERT INTO " + TableName() + "_v VALUES " + values) != 0)
-      return false;
-    m_rank.assign(column.values.size(), 0);
-    size_t rank = 0;
-    for (int i : Ids("SELECT i FROM " + TableName() + "_v ORDER BY " + OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + ", i"))
-      m_rank[static_cast<size_t>(i)] = rank++;
+    // The rank of each of each part's values in the server's order.
+    m_ranks.assign(shape.parts.size(), {});
+    for (size_t p = 0; p < shape.parts.size(); ++p) {
+      const Column& column = shape.parts[p].column;
+      std::string values;
+      for (size_t i = 0; i < column.values.size(); ++i)
+        values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
+      if (Exec("CREATE TABLE " + RankTable(p) + " (i INT, v " + Utf8Of(column.declaration) + ")") != 0 ||
+          Exec("INSERT INTO " + RankTable(p) + " VALUES " + values) != 0)
+        return false;
+      m_ranks[p].assign(column.values.size(), 0);
+      size_t rank = 0;
+      for (int i : Ids("SELECT i FROM " + RankTable(p) + " ORDER BY " +
+                       OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + ", i"))
+        m_ranks[p][static_cast<size_t>(i)] = rank++;
+    }
+    m_rank = m_ranks[0];
     ovhost::ConnectionDescription& host =
         Describe(false, run.window.empty() ? L"" : L"OV Cache Size=" + run.window + L";");
     host.defaultDatabase = database;
     m_table = OpenTable(hostrecord::FromUtf8(m_name), host, describedBy);
-    return m_table != nullptr;
+    if (m_table == nullptr) return false;
+    // The composite key item's size: its buffer's.
+    m_keySize = 0;
+    if (shape.Composite()) {
+      IGVItemDescription* key = descriptions.back()->piGVGetItem(L"kx");
+      if (key == nullptr) return false;
+      m_keySize = static_cast<size_t>(key->nGetItemSize());
+      key->nExternalRelease();
+    }
+    return true;
+  }
+
+  // The table of a part's values and their numbers (`_v` for the first).
+  std::string RankTable(size_t part) const {
+    return TableName() + "_v" + (part == 0 ? std::string() : std::to_string(part));
+  }
+
+  // ---- Along a composite key ----
+
+  // The host's key buffer of the composite key for `sought`: each part's
+  // item bytes in turn (a text's without its terminator), up to the last
+  // part given, that one cut after a prefix's own bytes. `wrong` says when
+  // the parts' items do not make the composite item's size.
+  std::string KeyBytes(const Sought& sought, std::string* wrong) const {
+    const Shape& shape = *m_run.shape;
+    std::string bytes;
+    size_t whole = 0;
+    for (size_t p = 0; p < shape.parts.size(); ++p) {
+      auto item = std::find_if(items.begin(), items.end(),
+                               [&](const HostItem& i) { return AsciiNarrow(i.name) == shape.parts[p].name; });
+      if (item == items.end()) {
+        *wrong = std::string("the host has no item ") + shape.parts[p].name;
+        return bytes;
+      }
+      const size_t slice = static_cast<size_t>(item->size) -
+                           (item->type == GV_IT_TEXTE ? 1 : item->type == GV_IT_UNICODE ? 2 : 0);
+      whole += slice;
+      if (p >= sought.values.size()) continue;
+      const Column& column = shape.parts[p].column;
+      const std::string& value = sought.values[p];
+      std::vector<uint8_t> at(static_cast<size_t>(item->size));
+      if (item->type == GV_IT_MEMOUNICODE) {
+        // A memo's share is its text's UTF-16 units, as many as its item's
+        // bytes take.
+        const std::u16string units = hostrecord::Utf16(hostrecord::FromUtf8(value));
+        std::memcpy(at.data(), units.data(), std::min(at.size(), units.size() * 2));
+      } else {
+        EncodeItem(at.data(), *item, RecordText(column.kind, value, Bits(column)));
+      }
+      size_t taken = slice;
+      if (sought.prefix && p + 1 == sought.values.size())
+        taken = item->type == GV_IT_UNICODE || item->type == GV_IT_MEMOUNICODE
+                    ? hostrecord::Utf16(hostrecord::FromUtf8(value)).size() * 2
+                                            : hostrecord::FromUtf8(value).size();
+      bytes.append(reinterpret_cast<const char*>(at.data()), std::min(taken, slice));
+    }
+    if (whole != m_keySize)
+      *wrong = "the parts' items take " + std::to_string(whole) + " bytes, the composite item " +
+               std::to_string(m_keySize);
+    return bytes;
+  }
+  static CAny Binary(const std::string& bytes) {
+    CAny any;
+    any.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+    return any;
+  }
+
+  // A part's conditions: equal to `value` (NULL: IS NULL), after it in the
+  // key's order (an ENUM or SET by member number; anything after a NULL).
+  std::string PartEqual(size_t part, const std::string* value) const {
+    const Part& key = m_run.shape->parts[part];
+    return value == nullptr ? std::string(key.name) + " IS NULL" : EqualCondition(key.column, key.name, *value);
+  }
+  std::string PartAfter(size_t part, const std::string* value) const {
+    const Part& key = m_run.shape->parts[part];
+    const std::string name = key.name;
+    if (value == nullptr) return name + " IS NOT NULL";
+    const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
+                          Fixed(kNeedsOrderFromDeclaredType);
+    return byMember ? name + " + 0 > (SELECT MAX(v + 0) FROM " + RankTable(part) +
+                          " WHERE v = " + ComparedLiteral(key.column, *value) + ")"
+                    : name + " > " + ComparedLiteral(key.column, *value);
+  }
+  // A part's bound conditions for a filter: `op` against `value`, the NULLs
+  // taken in by = and >= when the value can stand for one (`nulls`).
+  std::string PartBound(size_t part, const std::string& op, const std::string& value, bool nulls) const {
+    const Part& key = m_run.shape->parts[part];
+    const std::string name = key.name;
+    const std::string condition = name + " " + op + " " + ComparedLiteral(key.column, value);
+    return nulls && (op == "=" || op == ">=") && StandsForNull(key.column.kind, value)
+               ? condition + " OR " + name + " IS NULL"
+               : condition;
+  }
+
+  // A search along the composite key: the server's matches are each given
+  // part equal (a generic search's last part, a text, a prefix), each part
+  // past an exact search's buffer NULL; the rows after its value are those
+  // the key's order puts after it, part by part.
+  std::string SearchComposite(const Step& step) {
+    const Shape& shape = *m_run.shape;
+    const bool generic = step.op == Op::kSearchGeneric;
+    const Sought sought = CompositeSought(step, shape, generic);
+    std::string wrong;
+    const std::string bytes = KeyBytes(sought, &wrong);
+    if (!wrong.empty()) return wrong;
+    if (Search(m_table, &context, L"kx", Binary(bytes), generic ? 1 : 0, step.forward ? 1 : 0,
+               step.stop ? GV_WPF_STOP_AFTER_MATCHES : 0u) != 1)
+      return "the search is refused: " + ErrorDump(m_table, &context);
+    const size_t given = sought.values.size();
+    const size_t parts = generic ? given : shape.parts.size();
+    differential::Search search;
+    for (size_t p = 0; p < parts; ++p) {
+      const Column& column = shape.parts[p].column;
+      const std::string* value = p < given ? &sought.values[p] : nullptr;
+      const bool text = column.kind == Kind::kText || column.kind == Kind::kEnum || column.kind == Kind::kSet;
+      const std::string condition = generic && p + 1 == given && text && !value->empty()
+                                        ? BeginsCondition(column.kind, shape.parts[p].name, *value)
+                                        : PartEqual(p, value);
+      search.match += (p == 0 ? "(" : " AND (") + condition + ")";
+    }
+    for (size_t p = parts; p-- > 0;) {
+      const std::string* value = p < given ? &sought.values[p] : nullptr;
+      const std::string after = PartAfter(p, value);
+      search.past = search.past.empty() ? after
+                                        : "(" + after + ") OR ((" + PartEqual(p, value) + ") AND (" + search.past + "))";
+    }
+    // The rows whose key holds the bytes sought: each text part the same
+    // characters (a prefix, the leading ones), by a binary collation and,
+    // past its trailing spaces, the same length; a part NULL where the
+    // value sought is all zero bytes (a zero, an empty text; a part past
+    // the buffer's end).
+    if (!Fixed(kNeedsCompositeSearchRegions)) {
+      search.byBytes = true;
+      for (size_t p = 0; p < parts; ++p) {
+        const Part& key = shape.parts[p];
+        const std::string* value = p < given ? &sought.values[p] : nullptr;
+        const Kind kind = key.column.kind;
+        const bool text = kind == Kind::kText || kind == Kind::kEnum || kind == Kind::kSet;
+        const std::string binary =
+            std::wstring(key.column.declaration).find(L"latin1") != std::wstring::npos ? "latin1_bin" : "utf8mb4_bin";
+        const std::string name = key.name;
+        const std::string zero = kind == Kind::kInt || kind == Kind::kDecimal || kind == Kind::kReal ? "0"
+                                 : text                                                             ? "''"
+                                 : kind == Kind::kTime                                              ? "'00:00:00'"
+                                                                                                    : "";
+        std::string condition;
+        if (value == nullptr) {
+          condition = name + " IS NULL" + (zero.empty() ? "" : " OR " + name + " = " + zero);
+        } else if (text && sought.prefix && p + 1 == given) {
+          condition = BeginsCondition(kind, name + " COLLATE " + binary, *value);
+        } else {
+          condition = text ? name + " COLLATE " + binary + " = " + Quoted(*value) + " AND CHAR_LENGTH(" + name +
+                                 ") = CHAR_LENGTH(" + Quoted(*value) + ")"
+                           : PartEqual(p, value);
+          if (StandsForNull(kind, *value) || (kind == Kind::kTime && hostrecord::DurationOf(*value) == 0))
+            condition += " OR " + name + " IS NULL";
+        }
+        search.same += (p == 0 ? "(" : " AND (") + condition + ")";
+      }
+    }
+    const Kind last = given == 0 ? Kind::kInt : shape.parts[given - 1].column.kind;
+    search.forward = step.forward;
+    search.stop = step.stop;
+    search.regions = !(generic && (last == Kind::kEnum || last == Kind::kSet));
+    Renew(search);
+    m_model.Uncertain();
+    m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
+    return Check();
+  }
+
+  // A filter along the composite key: between two values of every part,
+  // the lower one first in the key's order; the server's rows are those
+  // the bounds hold part by part (a lower bound's = and >= take the NULLs
+  // in where its value can stand for one, an upper bound takes none), one
+  // equality when the bounds are the same. An upper bound whose last part,
+  // a text, begins with the byte 255 is the high filler there: that part
+  // bounds nothing.
+  std::string FilterComposite(const Step& step) {
+    const Shape& shape = *m_run.shape;
+    std::vector<std::string> low = CompositeBound(step, shape, false);
+    std::vector<std::string> high = CompositeBound(step, shape, true);
+    auto rank = [&](size_t part, const std::string& value) {
+      const std::vector<std::string>& values = shape.parts[part].column.values;
+      return m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
+    };
+    for (size_t p = 0; p < shape.parts.size(); ++p) {
+      if (rank(p, low[p]) == rank(p, high[p])) continue;
+      if (rank(p, low[p]) > rank(p, high[p])) std::swap(low, high);
+      break;
+    }
+    std::string wrong;
+    const std::string lowBytes = KeyBytes({low, false}, &wrong);
+    const std::string highBytes = KeyBytes({high, false}, &wrong);
+    if (!wrong.empty()) return wrong;
+    const CAny from = Binary(lowBytes);
+    const CAny to = Binary(highBytes);
+    if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), L"kx", &from, 1, &to, 1,
+                  static_cast<ISQLParserInformation*>(nullptr)) != 1)
+      return "the filter is refused: " + ErrorDump(m_table, &context);
+    const size_t parts = shape.parts.size();
+    std::string filter;
+    if (low == high) {
+      for (size_t p = 0; p < parts; ++p) filter += (p == 0 ? "(" : " AND (") + PartBound(p, "=", low[p], true) + ")";
+    } else {
+      std::string lower;
+      for (size_t p = parts; p-- > 0;) {
+        lower = lower.empty() ? PartBound(p, ">=", low[p], true)
+                              : "(" + PartBound(p, ">", low[p], true) + ") OR ((" + PartBound(p, "=", low[p], true) +
+                                    ") AND (" + lower + "))";
+      }
+      // The last part's slice of the upper bound.
+      const size_t highLast = parts - 1;
+      const HostItem& lastItem = *std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
+        return AsciiNarrow(i.name) == shape.parts[highLast].name;
+      });
+      const size_t lastSlice = static_cast<size_t>(lastItem.size) -
+                               (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
+      const bool maximum = (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
+                           static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
+      std::string upper;
+      for (size_t p = maximum ? parts - 1 : parts; p-- > 0;) {
+        upper = upper.empty() ? PartBound(p, "<=", high[p], false)
+                              : "(" + PartBound(p, "<", high[p], false) + ") OR ((" + PartBound(p, "=", high[p], false) +
+                                    ") AND (" + upper + "))";
+      }
+      filter = "(" + lower + ")" + (upper.empty() ? "" : " AND (" + upper + ")");
+    }
+    m_filter = "(" + filter + ")";
+    m_model.filterKey = step.key;
+    m_ordered.erase(step.key);
+    m_model.Forget();
+    m_model.saved.clear();
+    return "";
   }
 
   // ---- The steps ----
@@ -308,14 +549,18 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
                 m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
       case Op::kSearchExact:
-        return step.key != 2 && (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
+        return (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
+               (step.key != 2 || CompositeSearchApplies(step)) &&
+               (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty()) && !BackBeforeTheNulls(step);
       case Op::kSearchGeneric:
-        return step.key == 1 && m_model.filterKey < 0 && !KeyColumn(1).prefixes.empty() &&
+        return ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || (step.key == 2 && CompositeSearchApplies(step))) &&
+               m_model.filterKey < 0 &&
                !(searching && step.key != m_model.Key()) &&
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
-        return step.key != 2 && m_model.filterKey < 0 && !searching &&
+        return m_model.filterKey < 0 && !searching &&
+               (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
                (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high))) &&
                (Fixed(kNeedsEmptySetBound) || (!EmptySetBound(step.key, step.value) && !EmptySetBound(step.key, step.high)));
@@ -336,12 +581,32 @@ class TableEngineDifferentialTest : public HostRecordFixture {
             if (shape.parts[p].column.kind == Kind::kSet && PartValue(step, p).empty()) return false;
           }
         }
+        if (!Fixed(kNeedsWideDecimalValues)) {
+          for (size_t p = 0; p < shape.parts.size(); ++p) {
+            const std::string value = PartValue(step, p);
+            if (shape.parts[p].column.kind == Kind::kWideDecimal && value != "keep" && value != hostrecord::kNull &&
+                std::fabs(std::strtod(value.c_str(), nullptr)) >= 9007199254740992.0)
+              return false;
+          }
+        }
         return m_model.Inside() && m_model.filterKey < 0 && !searching;
       case Op::kDelete:
         return m_model.Inside() && m_model.filterKey < 0 && !searching;
       default:
         return false;
     }
+  }
+
+  // Whether a search along the composite key applies while the driver
+  // waits for a fix: one that stops after its matches (for the regions),
+  // an exact one with NULL parts.
+  bool CompositeSearchApplies(const Step& step) const {
+    const Shape& shape = *m_run.shape;
+    const bool generic = step.op == Op::kSearchGeneric;
+    const Sought sought = CompositeSought(step, shape, generic);
+    if (!Fixed(kNeedsCompositeSearchRegions) && step.stop) return false;
+    if (!Fixed(kNeedsNullPartsOrdered) && !generic && sought.values.size() < shape.parts.size()) return false;
+    return true;
   }
 
   // Whether the value of index `index` along `key` is a zero or an empty
@@ -355,6 +620,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Kind::kInt:
       case Kind::kDecimal:
       case Kind::kReal:
+      case Kind::kWideDecimal:
       case Kind::kBit:
         return std::strtod(value.c_str(), nullptr) == 0;
       case Kind::kText:
@@ -374,6 +640,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Kind::kInt:
       case Kind::kDecimal:
       case Kind::kReal:
+      case Kind::kWideDecimal:
         return std::strtod(value.c_str(), nullptr) == 0;
       case Kind::kText:
       case Kind::kEnum:
@@ -436,15 +703,19 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Whether the host's `value` for part `part` is what the record already
   // reads of the row's value, finer than its item (a DATETIME(6) read to
-  // the millisecond): a modification leaves that item, and the row keeps
-  // its own value.
+  // the millisecond, a wide decimal read as a real): a modification leaves
+  // that item, and the row keeps its own value.
   bool ReadsAsIs(size_t part, const std::string& value, int current) {
     const Part& key = m_run.shape->parts[part];
-    if (key.column.kind != Kind::kDateTime || value == hostrecord::kNull) return false;
+    const Kind kind = key.column.kind;
+    if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal) || value == hostrecord::kNull) return false;
     const auto rows = ServerRows(client, std::string("SELECT ") + key.name + " FROM " + TableName() +
                                              " WHERE id = " + std::to_string(current));
-    if (rows.empty() || rows[0].empty() || rows[0][0].size() <= 23) return false;
-    return rows[0][0].substr(0, 23) == HostHeld(key.column.kind, value);
+    if (rows.empty() || rows[0].empty() || rows[0][0] == hostrecord::kNull) return false;
+    if (kind == Kind::kWideDecimal)
+      return std::strtod(rows[0][0].c_str(), nullptr) == std::strtod(value.c_str(), nullptr);
+    if (rows[0][0].size() <= 23) return false;
+    return rows[0][0].substr(0, 23) == HostHeld(kind, value);
   }
 
   std::string Write(const Step& step) {
@@ -564,6 +835,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       case Op::kSearchExact:
       case Op::kSearchGeneric: {
+        if (step.key == 2) return SearchComposite(step);
         const bool generic = step.op == Op::kSearchGeneric;
         const Column& column = KeyColumn(step.key);
         const std::string value = KeyValue(step.key, step.value, generic);
@@ -585,12 +857,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.forward = step.forward;
         search.stop = step.stop;
         search.regions = !(generic && (column.kind == Kind::kEnum || column.kind == Kind::kSet));
+        search.runs = !search.regions;
         Renew(search);
         m_model.Uncertain();
         m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
         return Check();
       }
       case Op::kFilter: {
+        if (step.key == 2) return FilterComposite(step);
         const Column& column = KeyColumn(step.key);
         // The lower bound first, by the server's order of the values.
         int first = step.value, second = step.high;
@@ -730,6 +1004,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   bool m_refindPending = false;  // a key changed, no move since
   int m_nextId = 1;
   std::vector<size_t> m_rank;  // by index in the key column's values
+  std::vector<std::vector<size_t>> m_ranks;  // the same for each part
+  size_t m_keySize = 0;  // the composite key item's size
   std::map<int, std::vector<int>> m_ordered;
   std::map<int, std::vector<std::string>> m_rows;
 };
@@ -839,6 +1115,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Set", 1, 30},
       {"Set", 4, 420},
       {"Enum", 2, 870},
+      // A composite key sought with its last parts NULL (a buffer that
+      // ends after its first part): a NULL date part's comparison was IS
+      // NULL whatever its operator, which left the rows of the same first
+      // part and a date set out of the rows after the value.
+      {"IntDateInt", 3, 280},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
