@@ -3,6 +3,8 @@
 // binaries, and the splitting and unquoting of identifiers (column defaults
 // are read in GVConnectionDefaults.cpp).
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -165,6 +167,41 @@ long ExactNumberLiteral(const CAny& value, wchar_t (&literal)[kExactNumberLength
   const long n = static_cast<long>(end - at);
   std::wmemmove(literal, at, static_cast<size_t>(n));
   return n;
+}
+
+// The most digits after the point the server reads of a decimal literal
+// (it drops those past them).
+constexpr int kLiteralScaleMost = 38;
+
+// The exact decimal expansion of a finite `real`, every digit and no
+// exponent ("12345678901234567168" for 1.2345678901234567e19, "-0.375"),
+// into `out`, when it has at most `scale` digits after the point (a DECIMAL
+// of that scale holds it whole, and the server reads them all); false for
+// any other real.
+bool RealExpansion(double real, int scale, std::wstring* out) {
+  if (!std::isfinite(real) || scale < 0) return false;
+  if (real == 0) {
+    *out = L"0";
+    return true;
+  }
+  // real = mantissa * 2^-bits, the mantissa an odd integer: the expansion
+  // has as many digits after the point as there are bits after it.
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(real), &exponent);
+  auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  int bits = 53 - exponent;
+  while (bits > 0 && (mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    --bits;
+  }
+  const int digits = bits > 0 ? bits : 0;
+  if (digits > scale || digits > kLiteralScaleMost) return false;
+  // The largest real has 309 digits before the point.
+  char text[330 + kLiteralScaleMost];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, real, std::chars_format::fixed, digits);
+  if (written.ec != std::errc()) return false;
+  out->assign(text, written.ptr);
+  return true;
 }
 
 // Room for the literal of an integer of 64 bits at most.
@@ -610,6 +647,20 @@ BOOL CGVConnectionDescription::_bValueToString(CGVError* error, CTStringConcatAW
       const long n = ExactNumberLiteral(*v, exact);
       if (n > 0) {
         out->Add(exact, n);
+        return TRUE;
+      }
+      // A real compared with or written to a DECIMAL column that holds it
+      // whole is its exact expansion, a decimal literal: the server stores
+      // those very digits and compares the column with them as decimals,
+      // through the column's index or not (the host's text of a real can
+      // have an exponent, a real literal, which the server compares as a
+      // real without the index and as a decimal of its own digits through
+      // it).
+      double real = 0;
+      std::wstring expansion;
+      if ((t == KSTYPE_R4 || t == KSTYPE_R8) && v->nGetREAL(&real) == ANY_OK &&
+          RealExpansion(real, g_nDecimalScale(m_piLiteralItem), &expansion)) {
+        out->Add(expansion.c_str(), static_cast<long>(expansion.size()));
         return TRUE;
       }
       CXYString<wchar_t> text;

@@ -28,6 +28,23 @@ unsigned g_nDeclaredLength(const wchar_t* declared) {
   return *at == L')' || *at == L',' ? length : 0;
 }
 
+int g_nDecimalScale(IGVItemDescription* item) {
+  const wchar_t* declared = g_pszDeclaredType(item);
+  if (!g_bDeclaredAs(declared, L"decimal") && !g_bDeclaredAs(declared, L"numeric") &&
+      !g_bDeclaredAs(declared, L"dec") && !g_bDeclaredAs(declared, L"fixed"))
+    return -1;
+  const wchar_t* comma = std::wcschr(declared, L',');
+  const wchar_t* close = std::wcschr(declared, L')');
+  if (comma == nullptr || close == nullptr || close < comma) return 0;
+  int scale = 0;
+  const wchar_t* at = comma + 1;
+  while (*at == L' ') ++at;
+  const wchar_t* first = at;
+  for (; *at >= L'0' && *at <= L'9' && scale < 1000; ++at) scale = scale * 10 + (*at - L'0');
+  while (*at == L' ') ++at;
+  return at != first && at == close ? scale : -1;
+}
+
 bool g_bIsBitColumn(IGVItemDescription* item) { return g_bDeclaredAs(g_pszDeclaredType(item), L"bit"); }
 
 unsigned g_nFixedBinaryWidth(IGVItemDescription* item) {

@@ -18,6 +18,10 @@ bool g_bDeclaredAs(const wchar_t* declared, const wchar_t* name);
 // The length between the parentheses that follow the type's name ("10" of
 // "varchar(10)", "4" of "binary(4)"); 0 when there is none.
 unsigned g_nDeclaredLength(const wchar_t* declared);
+// The scale of the DECIMAL (NUMERIC, DEC, FIXED) column `item` describes:
+// the digits it keeps after the point ("decimal(65,30)": 30; none given:
+// 0); -1 for any other column or a declared type that does not say.
+int g_nDecimalScale(IGVItemDescription* item);
 // Whether `item` describes a BIT column.
 bool g_bIsBitColumn(IGVItemDescription* item);
 // The width of the BINARY column `item` describes (the server pads its

@@ -12,6 +12,7 @@
 
 #include <ov/GVItemType.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -59,11 +60,16 @@ inline std::string BitBytes(uint64_t number, int bits) {
 
 // The value the host can hold of `value`: a date-time to the millisecond
 // (the host's item holds no finer part), a wide decimal as the nearest
-// real (its shortest text), every other value as it is.
+// real (a whole number: its every digit, the value a write of it stores),
+// every other value as it is.
 inline std::string HostHeld(Kind kind, const std::string& value) {
   if (kind == Kind::kDateTime && value.size() > 23) return value.substr(0, 23);
-  if (kind == Kind::kWideDecimal && value != hostrecord::kNull)
-    return hostrecord::RealText(std::strtod(value.c_str(), nullptr), false);
+  if (kind == Kind::kWideDecimal && value != hostrecord::kNull) {
+    char digits[400];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, std::strtod(value.c_str(), nullptr), std::chars_format::fixed, 0);
+    return std::string(digits, written.ptr);
+  }
   return value;
 }
 
@@ -164,12 +170,11 @@ inline std::string RecordText(Kind kind, const std::string& value, int bits) {
 }
 
 // The literal the server compares a key with when the host seeks or
-// bounds by `value`: the value the host holds, a BINARY(n)'s padded with
-// zero bytes to n (the bytes the column holds when it is written), a wide
-// decimal's real (which the server compares with the column as a real).
+// bounds by `value`: the value the host holds (a wide decimal's real as
+// its every digit, compared as a decimal), a BINARY(n)'s padded with zero
+// bytes to n (the bytes the column holds when it is written).
 inline std::string ComparedLiteral(const Column& column, const std::string& value) {
   std::string held = HostHeld(column.kind, value);
-  if (column.kind == Kind::kWideDecimal && held != hostrecord::kNull) return "CAST(" + held + " AS DOUBLE)";
   const std::wstring declaration = column.declaration;
   if (column.kind == Kind::kBinary && declaration.rfind(L"BINARY(", 0) == 0 && held != hostrecord::kNull) {
     const size_t width = std::stoul(declaration.substr(7)) * 2 + 2;

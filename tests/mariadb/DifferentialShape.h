@@ -87,13 +87,13 @@ enum Waits : unsigned {
   // them (before, the browse went on past them, forward or turned back).
   kNeedsCompositeSearchRegions = 1u << 15,
   // A real sought in, bounding or written to a DECIMAL key wider than a
-  // real goes to the server as the decimal of its shortest digits, the
-  // decimal the server makes of that real: sought or bounding, written as
-  // a real, the server compared it as a decimal through the key's index
-  // and as a real without it (the matches and the rows past them hung on
-  // the server's plan); written, its binary expansion was stored
-  // (12345678901234567168 for 1.2345678901234567e19), which no search for
-  // the host's value finds.
+  // real goes to the server as its exact expansion, every digit: sought or
+  // bounding, the host's text of the real was sent, which can be a real
+  // literal (-9.876543210987655e+28) that the server compared as a decimal
+  // through the key's index and as a real without it (the matches and the
+  // rows past them hung on the server's plan); written, the value stored
+  // was the real's exact expansion or the server's shortest digits of it,
+  // as the host's text fell.
   kNeedsWideDecimalValues = 1u << 16,
   // A composite key sought with its last parts NULL (a key buffer that
   // ends before them) places the rows after and before the value in the
@@ -109,7 +109,8 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
-                            kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered;
+                            kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
+                            kNeedsWideDecimalValues;
 
 struct Part {
   const char* name;  // a, b or c

@@ -15,6 +15,7 @@
 #include "hostvalues/AnyCalcFixture.h"
 #include "hostvalues/datetime.h"
 #include "mariadb/MySQLConnection.h"
+#include "model/GVItemDescription.h"
 #include "runtime/TStringConcatAW.h"
 #include "support/Utf8Hex.h"
 
@@ -447,6 +448,61 @@ TEST_F(MySQLValueLiteralTest, TextsAppendedAtOnceAreTheGeneralLiterals) {
   std::wstring appended;
   EXPECT_FALSE(connection->bAppendTextLiteral(&value, GV_IT_EMPTY, &appended));
   EXPECT_EQ(appended, L"");
+}
+
+// A real written to or compared with a DECIMAL column is its exact
+// expansion, every digit and no exponent, when the column's scale holds
+// every digit after its point (the server stores that very value and
+// compares it as a decimal, through the column's index or not); any other
+// real, and a real of another column, is the host's text of it.
+TEST_F(MySQLValueLiteralTest, RealsOfDecimalColumnsAreTheirExactExpansions) {
+  const struct {
+    double real;
+    bool single;  // a float
+    const wchar_t* declared;
+    const char* literal;
+  } cases[] = {
+      {1.2345678901234567e19, false, L"decimal(65,0)", "12345678901234567168"},
+      {-9.876543210987655e28, false, L"decimal(65,0)", "-98765432109876546265216450560"},
+      {1e65, false, L"DECIMAL(65,0)", "99999999999999999209038626283633850822756121694230455365568299008"},
+      {1e20, false, L"decimal", "100000000000000000000"},
+      {1e20, false, L"numeric(30)", "100000000000000000000"},
+      {1e20, false, L"decimal(30, 4) unsigned", "100000000000000000000"},
+      {-0.375, false, L"decimal(10,3)", "-0.375"},
+      {0.0, false, L"decimal(65,0)", "0"},
+      {-0.0, false, L"decimal(65,0)", "0"},
+      {0x1p-38, false, L"decimal(65,38)", "0.00000000000363797880709171295166015625"},
+      {3e10, true, L"decimal(20,0)", "30000001024"},
+      // More digits after the point than the column keeps (or than the
+      // server reads of a literal): the host's text.
+      {0.1, false, L"decimal(65,30)", "0.1"},
+      {1.5e-7, false, L"decimal(65,0)", "1.5e-07"},
+      {-0.375, false, L"decimal(10,2)", "-0.375"},
+      {0x1p-39, false, L"decimal(65,39)", "1.8189894035458565e-12"},
+      // Another column, or none said.
+      {1e20, false, L"double", "1e+20"},
+      {1e20, false, L"decimalx(30)", "1e+20"},
+      {1e20, false, L"", "1e+20"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.declared << " " << test.real);
+    CGVItemDescription* item = new CGVItemDescription();
+    item->AddRef();
+    ASSERT_TRUE(item->bInit(L"a", L"t", L"a", 1, test.single ? 4 : 8, test.single ? GV_IT_R4 : GV_IT_R8, 0, -1, 0, 0,
+                            0, nullptr, nullptr));
+    item->SetDBType(test.declared);
+    CAny value;
+    if (test.single) {
+      value.SetR4(static_cast<float>(test.real));
+    } else {
+      value.SetR8(test.real);
+    }
+    CTStringConcatAW out(1252, 1252);
+    EXPECT_TRUE(connection->bConvertItemValueToString(&error, &out, &value, item, GV_IT_EMPTY,
+                                                      test.single ? GV_IT_R4 : GV_IT_R8, 0));
+    EXPECT_EQ(std::string(out.pszGetA()), test.literal);
+    item->nRelease();
+  }
 }
 
 TEST_F(MySQLValueLiteralTest, NullAndBinaryValues) {

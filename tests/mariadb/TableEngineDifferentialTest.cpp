@@ -1120,6 +1120,13 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // NULL whatever its operator, which left the rows of the same first
       // part and a date set out of the rows after the value.
       {"IntDateInt", 3, 280},
+      // A real sought in, bounding or written to a DECIMAL(65,0) key: the
+      // host's text of it, a real literal where it took an exponent, was
+      // compared as a real or a decimal as the server's plan fell, and
+      // stored as the server's shortest digits of it.
+      {"Decimal65", 1, 240},
+      {"Decimal65", 2, 70},
+      {"Decimal65", 3, 90},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
