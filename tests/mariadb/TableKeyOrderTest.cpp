@@ -205,6 +205,11 @@ TEST_F(TableKeyOrderTest, EnumAndSetKeysBrowseByMemberAndSearchByTheirText) {
   // 'x' is member 1: the rows beyond it hold a higher number (a lower one
   // backward).
   ExpectSearches(sets, L"s", L"k", Text(L"x"), 1, L"k LIKE 'x%'", L"k + 0 > 1", L"k + 0 < 1");
+  // 'ab' sorts before 'a' and begins with it: a backward search for 'a'
+  // meets the 'ab' rows once, among its matches, not again before them.
+  IGVTable* prefixed = Make(L"ep", L"ENUM('ab','a','c') NOT NULL", L"ELT(seq % 3 + 1, 'ab', 'a', 'c')", 600);
+  ASSERT_NE(prefixed, nullptr);
+  ExpectSearches(prefixed, L"ep", L"k", Text(L"a"), 1, L"k LIKE 'a%'");
 }
 
 // An ENUM key that the host's description gives a fixed-size text item
