@@ -768,9 +768,11 @@ int CGVRecordCachePosition::nKeepRecordSave(const CGVRecordValue* value) {
   STPackedKey key;
   uint32_t hash = 0;
   if (_bPackOwnIdentity(value, &key, &hash)) {
+    // The record's save takes its values as they are now: a save kept
+    // before a write of the record (its key changed) would place a browse
+    // by the values it had.
     const int found = m_clHash.nFind(&key, hash);
-    if (found >= 0) return found;
-    return _nStoreSave(value, _nGetFirstFreePos(), &key, hash);
+    return _nStoreSave(value, found >= 0 ? found : _nGetFirstFreePos(), &key, hash);
   }
   const int found = nGetRecordIndice(value);
   if (found >= 0) return found;

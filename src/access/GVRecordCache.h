@@ -265,9 +265,9 @@ class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
   int _nAjoute(const CGVRecordValue* value) override;
   int _Insere(const CGVRecordValue*, unsigned int) override { return -1; }
 
-  // The slot of the value's record: the one already holding it, else a
-  // free slot (count 0) replaced by it, else a new slot. The count is not
-  // changed. -1 when memory ran out.
+  // The slot of the value's record: the one already holding it (its
+  // values replaced by these), else a free slot (count 0) replaced by it,
+  // else a new slot. The count is not changed. -1 when memory ran out.
   int nKeepRecordSave(const CGVRecordValue* value);
   void AddRefRecordSave(int slot) override;
   // The new count; at 0 the slot becomes free.

@@ -1115,6 +1115,10 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Set", 1, 30},
       {"Set", 4, 420},
       {"Enum", 2, 870},
+      // A key change after a record added, found and modified: the save
+      // kept for the record at the change was the one kept at its add (the
+      // same record), which held its key before the modification.
+      {"Enum", 791953, 380},
       // A composite key sought with its last parts NULL (a buffer that
       // ends after its first part): a NULL date part's comparison was IS
       // NULL whatever its operator, which left the rows of the same first
