@@ -107,7 +107,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
-                            kNeedsFoundTurningBack | kNeedsNullPartsOrdered;
+                            kNeedsFoundTurningBack | kNeedsNullPartsOrdered | kNeedsCompositeSearchRegions;
 
 struct Part {
   const char* name;  // a, b or c
