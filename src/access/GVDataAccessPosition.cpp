@@ -387,15 +387,17 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
   if (region == CGVStatement::kRegionNone) return search->bRechercheEnreg(m_pclRecord, item, 0, 0, nullptr);
   const CGVUserSearch& sought = statement->clGetUserSearch();
   const bool generic = (sought.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0;
-  // The matches of an exact search on the browse item share its value by
-  // the server's rule: the rows after (or before) the record among them
-  // are bounded by the columns that complete the order alone, a range of
-  // the key's index from the record (the item's own bound would make the
-  // server read the matches before the record again).
+  // The matches of an exact search on a one-column browse item share its
+  // value by the server's rule: the rows after (or before) the record
+  // among them are bounded by the columns that complete the order alone, a
+  // range of the key's index from the record (the item's own bound would
+  // make the server read the matches before the record again). A composite
+  // key's matches are bounded by the record's whole key: the parts past
+  // those sought differ among them.
   CGVRefArray<CGVColumn> completion{4};
   CGVColumn* own = m_pclRecord->pclGetColumnNoRef(item);
   if (region == CGVStatement::kRegionMatches && !whole && !generic && own != nullptr && !own->bUnique() &&
-      !item->bGetDescendant(-1) && statement->bSearchHasRegions()) {
+      !item->bIsComposedKey() && !item->bGetDescendant(-1) && statement->bSearchHasRegions()) {
     for (int i = 0; i < m_pclRecord->nGetColumnOrderCount(); ++i) {
       CGVColumn* column = m_pclRecord->pclGetColumnOrderNoRef(i);
       if (column == nullptr || column == own) continue;

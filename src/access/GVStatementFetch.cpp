@@ -826,8 +826,6 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
   // followed by the next of the matches only: the server's condition says
   // which rows match, as it did for the first window. The rows past them
   // are the search's to continue with (CGVDataAccess::_bContinueSearch).
-  // (A search on a composite key keeps the driver's comparison: its
-  // condition on a partial key is the search's own.)
   // A window of a region of the search (the search's continuation, a
   // browse placed again while it is in force) is followed by the same
   // region.
@@ -835,7 +833,7 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
   // of the key's order, reads the rows past its value (or before it) by
   // their condition in every window too: a window bounded by the key alone
   // would hold the matches between them.
-  if (!bExistUserSearch() || m_clUserSearch.piGetItemNoRef()->bIsComposedKey())
+  if (!bExistUserSearch())
     m_eSearchRegion = kRegionNone;
   else if (m_eSearchRegion == kRegionNone && m_pclSearch != nullptr &&
            m_pclSearch->eGetState() == CGVRecherche::STATE_ACTIVE)

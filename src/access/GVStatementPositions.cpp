@@ -154,13 +154,20 @@ void CGVStatement::DesactivateRechercheUserAndInternal() {
 
 BOOL CGVStatement::bSearchHasRegions() const {
   IGVItemDescription* sought = m_clUserSearch.piGetItemNoRef();
-  if (sought == nullptr || sought->bIsComposedKey() || m_pclTableCacheIndex != nullptr) return FALSE;
+  if (sought == nullptr || m_pclTableCacheIndex != nullptr) return FALSE;
   const wchar_t* browsed = m_csItemName.pszGet();
   const wchar_t* name = sought->pszGetName();
   if (browsed == nullptr || name == nullptr || std::wcscmp(browsed, name) != 0) return FALSE;
-  // A generic search on a key sorted by member number has no one run of
-  // matches to read by regions.
-  return !bSearchMatchesInRuns();
+  // A key sorted by member number (ENUM, SET) holds the rows that begin
+  // with a text in several runs: a generic search there (a composite key's
+  // whose last part given is one) has no one run of matches to read by
+  // regions.
+  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
+      CGVMemberOrder::Of(CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
+                                                          m_clUserSearch.GetValue()))
+          .bOrdered())
+    return FALSE;
+  return TRUE;
 }
 
 BOOL CGVStatement::bSearchMatchesInRuns() const {

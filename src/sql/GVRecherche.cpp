@@ -511,6 +511,16 @@ CGVExpression* CGVRecherche::_pclAddKeyExpressionInfSup(CGVRecord* record, KeyPa
   return tree;
 }
 
+CGVColumn* CGVRecherche::pclGetPrefixColumn(CGVColumn* column, const CAny& value) {
+  if (column == nullptr || !column->bIsComposedKey()) return column;
+  CGVRefArray<CGVColumn>* components = column->pclGetTabComponent();
+  std::vector<CAny> values;
+  bool min = false;
+  bool max = false;
+  _GetComponentValue(components, &value, &values, &min, &max, true);
+  return values.empty() ? nullptr : components->tGetAt(static_cast<int>(values.size() - 1));
+}
+
 void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const CAny* value,
                                       std::vector<CAny>* values, bool* min, bool* max, bool marks) {
   *min = *max = false;

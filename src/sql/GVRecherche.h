@@ -83,6 +83,10 @@ class CGVRecherche : public CInterf {
   // The fetch item is a composite key and the values do not come from a
   // record.
   BOOL bIsComposedKeySearch() const;
+  // The column a generic search for `value` on `column` compares as a
+  // prefix: the column itself, or the last part a composite key's buffer
+  // gives (none when it gives none).
+  static CGVColumn* pclGetPrefixColumn(CGVColumn* column, const CAny& value);
   // Same object, or same state, direction, options, item name, value and
   // parameters.
   BOOL bEqualsSearch(CGVRecherche* other);

@@ -110,7 +110,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
                             kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
-                            kNeedsWideDecimalValues;
+                            kNeedsWideDecimalValues | kNeedsCompositeSearchRegions;
 
 struct Part {
   const char* name;  // a, b or c

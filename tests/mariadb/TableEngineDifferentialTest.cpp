@@ -1131,6 +1131,21 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Decimal65", 1, 240},
       {"Decimal65", 2, 70},
       {"Decimal65", 3, 90},
+      // A search on a composite key, past its first window, was found by
+      // the key's bytes: a match the collation makes equal (case, trailing
+      // spaces) or a generic search's longer text was not found, a NULL
+      // part was taken for 0; a search that stopped after its matches let
+      // the browse go on past them.
+      {"EnumTimeText", 3, 120},
+      {"IntText", 4, 220},
+      {"IntText", 1, 235},
+      {"IntIntUniqueNullable", 531479, 125},
+      {"IntText", 687015, 925},
+      // A generic search on a composite key whose last part given is an
+      // ENUM (its matches in several runs of the member order), placed
+      // again, read by regions: a move back from its first match ended
+      // the browse.
+      {"EnumTimeText", 578153, 105},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

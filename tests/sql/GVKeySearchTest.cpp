@@ -515,17 +515,24 @@ TEST_F(GVKeySearchTest, KeyBuffersSplitIntoComponents) {
     int exact;
     const wchar_t* match;
     std::vector<int> rows;
+    const wchar_t* last;  // the last component the buffer gives (none: null)
   } const cases[] = {
-      {KeyBuffer(1, "a", 3), 1, L"`k1`=? AND (`k2`=? AND `k3`=?)", {6}},
+      {KeyBuffer(1, "a", 3), 1, L"`k1`=? AND (`k2`=? AND `k3`=?)", {6}, L"k3"},
       // A generic search that stops inside k2 is a prefix of k2.
-      {KeyBuffer(1, "a", 0, 5), 0, L"`k1`=? AND `k2` LIKE ?", {4, 5, 6}},
-      {KeyBuffer(1, "", 0, 4), 0, L"`k1`=?", {3, 4, 5, 6, 7, 8}},
+      {KeyBuffer(1, "a", 0, 5), 0, L"`k1`=? AND `k2` LIKE ?", {4, 5, 6}, L"k2"},
+      {KeyBuffer(1, "", 0, 4), 0, L"`k1`=?", {3, 4, 5, 6, 7, 8}, L"k1"},
       // An exact search that stops inside k2: k3 is NULL.
-      {KeyBuffer(1, "a", 0, 5), 1, L"`k1`=? AND (`k2`=? AND `k3` IS NULL)", {4}},
+      {KeyBuffer(1, "a", 0, 5), 1, L"`k1`=? AND (`k2`=? AND `k3` IS NULL)", {4}, L"k2"},
       // The LIKE characters of a prefix are escaped.
-      {KeyBuffer(3, "c'%", 0, 7), 0, L"`k1`=? AND `k2` LIKE ?", {12}},
+      {KeyBuffer(3, "c'%", 0, 7), 0, L"`k1`=? AND `k2` LIKE ?", {12}, L"k2"},
+      // A buffer that stops inside k1 gives no component.
+      {KeyBuffer(1, "", 0, 2), 0, nullptr, {}, nullptr},
   };
+  CGVColumn* key = record->pclGetColumnNoRef(L"K");
   for (const Case& c : cases) {
+    CGVColumn* last = CGVRecherche::pclGetPrefixColumn(key, c.value);
+    EXPECT_EQ(last != nullptr ? std::wstring(last->pszGetName()) : L"(none)", c.last != nullptr ? c.last : L"(none)");
+    if (c.match == nullptr) continue;
     CGVRecherche* search = Keep(new CGVRecherche(&error, connection));
     ASSERT_TRUE(search->bSetRecherche(record, Item(record, L"K"), &c.value, 0, c.exact, 0));
     std::wstring text;
@@ -534,6 +541,9 @@ TEST_F(GVKeySearchTest, KeyBuffersSplitIntoComponents) {
     std::vector<int> rows = Ids("SELECT id FROM W WHERE " + condition + " ORDER BY id");
     EXPECT_EQ(rows, c.rows) << condition;
   }
+  // A column of its own is its prefix's column, whatever the value.
+  CGVColumn* k1 = record->pclGetColumnNoRef(L"k1");
+  EXPECT_EQ(CGVRecherche::pclGetPrefixColumn(k1, KeyBuffer(1, "a", 3)), k1);
 }
 
 // The record's own composite value is the host's key buffer: searching for
