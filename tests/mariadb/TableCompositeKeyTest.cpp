@@ -61,6 +61,31 @@ class TableCompositeKeyTest : public TableSlotsFixture {
     TableSlotsFixture::TearDown();
   }
 
+  // The size of the key buffer of `table`'s composite item `name`, and
+  // the logical size and item type of its component `part` (from 1; 0:
+  // none asked). A size of 0 when the item is not found.
+  struct KeyShape {
+    int size = 0;
+    int partSize = 0;
+    int partType = 0;
+  };
+  static KeyShape ShapeOf(IGVTable* table, const wchar_t* name, int part = 0) {
+    KeyShape shape;
+    IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+    if (description == nullptr) return shape;
+    if (IGVItemDescription* key = description->piGVGetItem(name)) {
+      shape.size = key->nGetItemSize();
+      if (IGVItemDescription* component = part > 0 ? key->piGetItemComponent(part) : nullptr) {
+        shape.partSize = component->nGetLogicalSize(0);
+        shape.partType = component->eGVGetItemType();
+        component->nExternalRelease();
+      }
+      key->nExternalRelease();
+    }
+    description->nExternalRelease();
+    return shape;
+  }
+
   // Makes the case's table and opens it in place of the table open before
   // (one table open at a time in the test's context).
   IGVTable* Make(const CompositeCase& c) {
@@ -150,13 +175,8 @@ CAny KavBuffer(int size, int a, const std::string& v, int upto) {
 TEST_F(TableCompositeKeyTest, SearchesFindEveryMatchOnceBothWays) {
   IGVTable* table = Make(kKc);
   ASSERT_NE(table, nullptr);
-  IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
-  ASSERT_NE(description, nullptr);
-  IGVItemDescription* key = description->piGVGetItem(L"kav");
-  ASSERT_NE(key, nullptr);
-  const int size = key->nGetItemSize();
-  key->nExternalRelease();
-  description->nExternalRelease();
+  const int size = ShapeOf(table, L"kav").size;
+  ASSERT_GT(size, 0) << "the index kav is a composite item";
   const struct {
     const char* what;
     CAny value;
@@ -192,18 +212,10 @@ TEST_F(TableCompositeKeyTest, AMemoPartTakesTheShareTheKeyCountsForIt) {
                               L"ken", L"ELT(seq % 3 + 1, 'z', 'a', 'm'), seq % 4", 40, L"e, n"};
   IGVTable* table = Make(enumInt);
   ASSERT_NE(table, nullptr);
-  IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
-  ASSERT_NE(description, nullptr);
-  IGVItemDescription* key = description->piGVGetItem(L"ken");
-  ASSERT_NE(key, nullptr);
-  const int size = key->nGetItemSize();
-  IGVItemDescription* first = key->piGetItemComponent(1);
-  ASSERT_NE(first, nullptr);
-  const int memo = first->nGetLogicalSize(0);
-  EXPECT_EQ(first->eGVGetItemType(), GV_IT_MEMOUNICODE);
-  first->nExternalRelease();
-  key->nExternalRelease();
-  description->nExternalRelease();
+  const KeyShape shape = ShapeOf(table, L"ken", 1);
+  const int size = shape.size;
+  const int memo = shape.partSize;
+  EXPECT_EQ(shape.partType, GV_IT_MEMOUNICODE);
   ASSERT_EQ(size, memo + 4) << "the memo's share and the INT's";
   auto buffer = [&](char e, int n, int upto) {
     std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
