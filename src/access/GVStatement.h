@@ -317,7 +317,9 @@ class CGVStatement : public CInterf {
   void ForgetRuns() { m_nRunsDirection = 0; }
   // Whether a move in `direction` turns back on such a search, and, when
   // `place` is set, makes the next move place the browse again.
-  BOOL bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place);
+  BOOL bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place) {
+    return m_nRunsDirection != 0 ? _bTurnsBackOnRuns(direction, place) : FALSE;
+  }
   // The region that follows `region` in the direction of a move (next and
   // first: towards the rows after), kRegionNone past the last; the
   // matches have none when the host stops the search after them (0x40000
@@ -333,6 +335,7 @@ class CGVStatement : public CInterf {
   BOOL bSetContinueParcours(eGV_PARSEDIRECTION direction);
   void _SetRecherche(CGVRecherche* search);
   void _RestaureUserSearch(const CGVUserSearch* search);
+  BOOL _bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place);
   CGVFilter* _pclGetFilter();
   CGVFilter* pclGetFilter();
   BOOL bExistFilter() const;

@@ -183,7 +183,7 @@ void CGVStatement::StartReadingRuns(int forward) {
   m_nRunsDirection = !m_bOutOfRange && bSearchMatchesInRuns() ? (forward != 0 ? 1 : -1) : 0;
 }
 
-BOOL CGVStatement::bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place) {
+BOOL CGVStatement::_bTurnsBackOnRuns(eGV_PARSEDIRECTION direction, bool place) {
   const bool back = (direction == GV_PARSE_NEXT && m_nRunsDirection < 0) ||
                     (direction == GV_PARSE_PREVIOUS && m_nRunsDirection > 0);
   if (!back || !place) return back ? TRUE : FALSE;
