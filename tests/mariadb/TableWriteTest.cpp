@@ -954,6 +954,11 @@ TEST_F(TableWriteTest, TheServersZeroDateGoesBackAsItWasRead) {
     ASSERT_TRUE(record->vbItemValueDefined(Item(L"d"), 0)) << "the zero date-time is read as a value";
     EXPECT_EQ(Text(Get(L"dd")), L"00000000");
     SetText(L"n", L"5");
+    // Every date-time item set to `value`, the date item to `date`.
+    auto setAll = [&](const CAny& value, const char* date) {
+      for (const wchar_t* item : {L"d", L"ts", L"nn"}) Set(item, value);
+      SetDate(L"dd", date);
+    };
     int result = 0;
     switch (c.write) {
       case kOtherItem:
@@ -965,8 +970,7 @@ TEST_F(TableWriteTest, TheServersZeroDateGoesBackAsItWasRead) {
         result = Modify();
         break;
       case kSameValue:
-        for (const wchar_t* item : {L"d", L"ts", L"nn"}) Set(item, moment(0, 0, 0, 0));
-        SetDate(L"dd", "00000000");
+        setAll(moment(0, 0, 0, 0), "00000000");
         result = Modify();
         break;
       case kSameBytes:
@@ -979,8 +983,7 @@ TEST_F(TableWriteTest, TheServersZeroDateGoesBackAsItWasRead) {
         result = Modify();
         break;
       case kChanged:
-        for (const wchar_t* item : {L"d", L"ts", L"nn"}) Set(item, moment(2024, 2, 29, 3723000));
-        SetDate(L"dd", "20240229");
+        setAll(moment(2024, 2, 29, 3723000), "20240229");
         result = Modify();
         break;
       case kTimeOfDay:
