@@ -316,7 +316,7 @@ BOOL CGVDataAccess::_bInitCurrentRecord() {
 void CGVDataAccess::_InitAliasFichierColonne() {
   for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
     CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
-    auto* item = column != nullptr ? dynamic_cast<CGVItemDescription*>(column->piGetItemNoRef()) : nullptr;
+    CGVItemDescription* item = column != nullptr ? column->pclGetOwnItemNoRef() : nullptr;
     if (item == nullptr || Text(item->pszGetSourceTableRef())[0] == 0) continue;
     const wchar_t* alias = item->pszGetSourceTableRef();
     CTString physical = m_pclParserInfo->pszGetPhysicalName(alias);

@@ -51,8 +51,10 @@ IGVDataSourceDescription* CGVDataAccess::piGetDataSourceDescriptionForZB() {
     return m_piDescription;
   }
   if (m_pclHostClone == nullptr) {
-    auto* own = static_cast<CGVDataSourceDescription*>(m_piDescription);
-    CGVDataSourceDescription* clone = own->pclGetCloneDataSourceDescription(1);
+    // A query's description is the driver's own, told by its slot table
+    // as every description is: a host's is never taken for one.
+    CGVDataSourceDescription* own = CGVDataSourceDescription::g_pclOwn(m_piDescription);
+    CGVDataSourceDescription* clone = own != nullptr ? own->pclGetCloneDataSourceDescription(1) : nullptr;
     if (clone == nullptr) return nullptr;
     clone->ExternalAddRef();
     m_pclHostClone = clone;
@@ -120,10 +122,10 @@ const wchar_t* CGVDataAccess::_pszFindDefaultParseItem() const {
       }
     }
   }
-  if (m_bQuery && m_piDescription != nullptr) {
+  if (CGVDataSourceDescription* own = m_bQuery ? CGVDataSourceDescription::g_pclOwn(m_piDescription) : nullptr) {
     // A query's description is the driver's own: its best item is read
     // without taking and giving back a reference at every read.
-    IGVItemDescription* best = static_cast<CGVDataSourceDescription*>(m_piDescription)->piGetBestParseItemNoRef();
+    IGVItemDescription* best = own->piGetBestParseItemNoRef();
     return best != nullptr ? Text(best->pszGetName()) : L"";
   }
   return pszGetBestParseItemName();
@@ -274,7 +276,7 @@ BOOL CGVDataAccess::_bExecuteQuery(int* hasResult, const wchar_t* name, eGV_QUER
       statement->nRelease();
     }
   } else {
-    auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
+    CGVDataSourceDescription* description = CGVDataSourceDescription::g_pclOwn(m_piDescription);
     *hasResult = description != nullptr && description->nGetNumItems() > 0 ? 1 : 0;
     result = TRUE;
   }
@@ -317,7 +319,7 @@ BOOL CGVDataAccess::_bExecuteQuery(CGVStatement** out, CGVCommand* command, cons
 
 BOOL CGVDataAccess::_bInitQueryParse(int* hasResult, CGVStatement* statement, const wchar_t* item,
                                      eGV_QUERYMODE /*mode*/) {
-  auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
+  CGVDataSourceDescription* description = CGVDataSourceDescription::g_pclOwn(m_piDescription);
   if (bRequeteAPreparer() || !bZPrepareRequeteCalled()) {
     const BOOL structured = description != nullptr && statement->bGetQueryStructure(description);
     _ForgetDefaultParseItem();
@@ -419,7 +421,8 @@ void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* importe
     return;
   }
   // A query's description is the driver's own (made from its result).
-  auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
+  CGVDataSourceDescription* description = CGVDataSourceDescription::g_pclOwn(m_piDescription);
+  if (description == nullptr) return;
   bool changed = false;
   const int count = imported->nGetNumItems();
   for (int n = 0; n < count; ++n) {
@@ -454,7 +457,7 @@ void CGVDataAccess::_SetImportedDataSourceDesc(CGVDataSourceDescription* importe
 }
 
 BOOL CGVDataAccess::_bUpdateChangedTypeInCurrentRecord() {
-  auto* description = static_cast<CGVDataSourceDescription*>(m_piDescription);
+  CGVDataSourceDescription* description = CGVDataSourceDescription::g_pclOwn(m_piDescription);
   if (description == nullptr || m_pclRecord == nullptr) return FALSE;
   description->UpdateRecordSize();
   if (!m_pclRecord->bUpdateChangedTypeInCurrentRecord(description)) return FALSE;

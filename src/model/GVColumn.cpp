@@ -237,8 +237,7 @@ int CGVColumn::eGVGetItemTypeOnDatabase() const {
 
 int CGVColumn::eGetTypeColonne() const {
   if (!bSourceIsQuery()) return 0;
-  auto* own = dynamic_cast<CGVItemDescription*>(m_piItem);
-  return own != nullptr ? own->nGetExpressionKind() : 0;
+  return m_pclOwnItem != nullptr ? m_pclOwnItem->nGetExpressionKind() : 0;
 }
 
 CGVConnectionDescription* CGVColumn::pclGetCnx() const {

@@ -119,6 +119,10 @@ class CGVColumn : public CInterf {
   IGVItemDescription* piGetItem();
   IGVItemDescription* piGetItemNoRef() const { return m_piItem; }
   CGVItemDescription* piGetImportedItemDescNoRef() const { return m_pclImported; }
+  // The host's item as the driver's own item class, null for any other
+  // class (a host's own description): what only that class knows is read
+  // here, never by casting the host's item.
+  CGVItemDescription* pclGetOwnItemNoRef() const { return m_pclOwnItem; }
   // The database's own description of the column when there is one, else
   // the host's: its name and declared type for a literal of its value.
   IGVItemDescription* piGetDescribedItemNoRef() const {

@@ -8,6 +8,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVItemDescription.h"
+#include "model/GVOwnItem.h"
 #include "runtime/TStringConcat.h"
 
 namespace {
@@ -110,7 +111,8 @@ BOOL CGVParameter::bGetDBType(int* type, unsigned* size, int* digits, int* preci
   if (database == nullptr) return FALSE;
   *type = database->eGVGetItemType();
   *size = static_cast<unsigned>(database->nGetItemSize());
-  auto* own = dynamic_cast<CGVItemDescription*>(database);
+  // A host's own item answers through its slots alone.
+  CGVItemDescription* own = g_pclOwnItem(database);
   *precision = own != nullptr ? own->nGetPrecision() : database->nGetIntegerPart() + database->nGetDecimalPart();
   *scale = own != nullptr ? own->nGetScale() : database->nGetDecimalPart();
   *digits = database->bNumerical() ? -1 : database->nGetLogicalSize(-1);

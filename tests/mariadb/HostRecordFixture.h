@@ -235,9 +235,11 @@ class HostRecordFixture : public TableSlotsFixture {
   // database) over the host's own description, opened in the context. With
   // `describedBy`, the host's description is that of the table
   // `describedBy` under the name `name`: its items may be of other types
-  // than the server's description of `name` gives.
+  // than the server's description of `name` gives. `layOut` makes the
+  // host's description over the driver's.
   IGVTable* OpenTable(const std::wstring& name, ovhost::ConnectionDescription& host,
-                      const std::wstring& describedBy = L"") {
+                      const std::wstring& describedBy = L"",
+                      IGVDataSourceDescription* (*layOut)(IGVDataSourceDescription*) = ovhost::LaidOutDescription) {
     const std::wstring described = describedBy.empty() ? name : describedBy;
     auto* server = ovhost::CallSlot<IGVDataSourceDescription*>(
         static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTableDesc, described.c_str(), &host);
@@ -248,7 +250,7 @@ class HostRecordFixture : public TableSlotsFixture {
       static_cast<CGVDataSourceDescription*>(server)->SetLogicalName(name.c_str());
       static_cast<CGVDataSourceDescription*>(server)->SetDBName(name.c_str());
     }
-    IGVDataSourceDescription* description = ovhost::LaidOutDescription(server);
+    IGVDataSourceDescription* description = layOut(server);
     server->nExternalRelease();
     descriptions.push_back(description);
     auto* table = ovhost::CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTable,
