@@ -192,13 +192,24 @@ STColumnCapacity::eEncoding MySQLCharsetEncoding(const wchar_t* collation) {
   return eEncoding::kOther;
 }
 
-bool MySQLCollationByCodePointPastBmp(const wchar_t* collation) {
-  if (collation == nullptr) return false;
+eGVPrefixPastBmp MySQLCollationPrefixPastBmp(const wchar_t* collation) {
+  if (collation == nullptr) return eGVPrefixPastBmp::kInRange;
   const std::wstring name = Upper(collation);
-  const size_t bin = name.size() >= 4 ? name.size() - 4 : std::wstring::npos;
-  if (bin == std::wstring::npos || name.compare(bin, 4, L"_BIN") != 0) return false;
-  const std::wstring charset = name.substr(0, name.find(L'_'));
-  return charset == L"UTF8MB4" || charset == L"UTF16" || charset == L"UTF16LE" || charset == L"UTF32";
+  const size_t underscore = name.find(L'_');
+  const std::wstring charset = name.substr(0, underscore);
+  if (underscore == std::wstring::npos ||
+      (charset != L"UTF8MB4" && charset != L"UTF16" && charset != L"UTF16LE" && charset != L"UTF32"))
+    return eGVPrefixPastBmp::kInRange;
+  const std::wstring rest = name.substr(underscore + 1);
+  if (rest == L"BIN" || rest == L"NOPAD_BIN") return eGVPrefixPastBmp::kByCodePoint;
+  // The collations whose range for a prefix holds every value that begins
+  // with it; every other one, known or not, gets the wider range.
+  static const wchar_t* const kInRange[] = {
+      L"GENERAL_CI", L"GENERAL_NOPAD_CI", L"GENERAL_MYSQL500_CI", L"UNICODE_520_CI", L"UNICODE_520_NOPAD_CI",
+  };
+  for (const wchar_t* known : kInRange)
+    if (rest == known) return eGVPrefixPastBmp::kInRange;
+  return eGVPrefixPastBmp::kWeighedAbove;
 }
 
 STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation) {

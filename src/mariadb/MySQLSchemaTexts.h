@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/GVColumnCapacity.h"
+#include "model/GVPrefixPastBmp.h"
 
 // The form of the rows that describe a table's columns, which depends on
 // the server: the query that gives them and how each writes a default.
@@ -106,8 +107,10 @@ STColumnCapacity::eEncoding MySQLCharsetEncoding(const wchar_t* collation);
 // the BLOB family as the TEXT family. No limit for any other declaration.
 STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation);
 
-// Whether the collation `collation` orders texts by code point over a
-// character set that holds characters past U+FFFF: the binary collations
-// (`utf8mb4_bin`, `utf8mb4_nopad_bin`) of utf8mb4, utf16, utf16le and
-// utf32.
-bool MySQLCollationByCodePointPastBmp(const wchar_t* collation);
+// How the server's index range for a LIKE prefix on a column of the
+// collation `collation` meets the values whose character after the prefix
+// is past U+FFFF: the binary collations of utf8mb4, utf16, utf16le and
+// utf32 by code point; their `general` and `unicode_520` collations in the
+// range; every other collation of those character sets weighs them above
+// it; the collations of the other character sets hold no such character.
+eGVPrefixPastBmp MySQLCollationPrefixPastBmp(const wchar_t* collation);

@@ -30,6 +30,7 @@
 
 #include "hostvalues/Any.h"
 #include "model/GVColumnCapacity.h"
+#include "model/GVPrefixPastBmp.h"
 #include "model/GVDualCount.h"
 #include "model/GVItemType.h"
 #include "runtime/RefTraits.h"
@@ -186,12 +187,11 @@ class CGVItemDescription : public IGVItemDescription {
   // schema reader gave it).
   void SetCapacity(const STColumnCapacity& capacity) { m_stCapacity = capacity; }
   const STColumnCapacity& stGetCapacity() const { return m_stCapacity; }
-  // Whether the column orders its texts by code point and holds characters
-  // past U+FFFF (a binary collation of a full Unicode character set): the
-  // server's index range for a LIKE prefix there stops at U+FFFF (the
-  // schema reader tells).
-  void SetCodePointOrderPastBmp(bool set) { m_bCodePointOrderPastBmp = set; }
-  bool bCodePointOrderPastBmp() const { return m_bCodePointOrderPastBmp; }
+  // Whether the server's index range for a LIKE prefix on the column
+  // leaves out the values whose next character is past U+FFFF, and where
+  // they lie (the schema reader tells, from the column's collation).
+  void SetPrefixPastBmp(eGVPrefixPastBmp past) { m_ePrefixPastBmp = past; }
+  eGVPrefixPastBmp eGetPrefixPastBmp() const { return m_ePrefixPastBmp; }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -353,7 +353,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nExpressionKind = 0;
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
-  bool m_bCodePointOrderPastBmp = false;
+  eGVPrefixPastBmp m_ePrefixPastBmp = eGVPrefixPastBmp::kInRange;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

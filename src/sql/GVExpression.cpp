@@ -857,23 +857,50 @@ void AppendCodePoint(std::wstring* text, char32_t c) {
   text->push_back(static_cast<wchar_t>(c));
 }
 
+// How many times the upper end of a prefix's wider range repeats U+10FFFF:
+// as many characters as the column holds (four bytes each past U+FFFF in
+// every character set that has them), at most kWeighedAboveReach.
+constexpr uint64_t kWeighedAboveReach = 1024;
+
+size_t WeighedAboveCount(const STColumnCapacity& capacity) {
+  using eUnit = STColumnCapacity::eUnit;
+  const uint64_t count = capacity.m_eUnit == eUnit::kCharacters ? capacity.m_nLimit
+                         : capacity.m_eUnit == eUnit::kBytes    ? capacity.m_nLimit / 4
+                                                                : kWeighedAboveReach;
+  return static_cast<size_t>(std::clamp<uint64_t>(count, 1, kWeighedAboveReach));
+}
+
+CAny WideText(const std::wstring& text) {
+  CAny any;
+  any.__SetType(KSTYPE_DSTRW, 0);
+  any.m_clIntern.SetValue(text.c_str(), static_cast<intptr_t>(text.size() * sizeof(wchar_t)));
+  return any;
+}
+
 }  // namespace
 
-// A prefix: name LIKE 'p%'. On a column ordered by code point that holds
-// characters past U+FFFF, the server reads such a LIKE through the index
-// as the range from p to p followed by U+FFFF characters, which leaves out
-// the values whose next character is past U+FFFF ('ab' + U+1F600 for
-// 'ab'). The values after that range that begin with p are those between
-// p + U+FFFF and p with its last character raised by one (p's code points
-// compare first): the range joins the LIKE, and the server reads the two
-// through the index as one range.
+// A prefix: name LIKE 'p%'. The server reads such a LIKE through the index
+// as the range from p to p followed by U+FFFF characters; where the
+// column's collation orders characters past U+FFFF after that range's end
+// (eGVPrefixPastBmp), the values whose next character is one of them are
+// left out ('ab' + U+1F600 for 'ab'). A range that holds them joins the
+// LIKE, and the server reads the two through the index:
+// - ordered by code point, the values after p + U+FFFF and before p with
+//   its last character raised by one (p's code points compare first) are
+//   exactly those that begin with p past the LIKE's range;
+// - weighed above U+FFFF, they lie after p + U+FFFF and up to p followed by
+//   U+10FFFF (the heaviest character) as many times as the column holds
+//   characters; that range holds other values as well (a tailoring's
+//   contraction weighs as the prefix), so the LIKE keeps its answer, on
+//   CONCAT(name): on the column itself the server would narrow the range
+//   to the LIKE's own.
 BOOL CGVExpression::_bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull) {
-  CGVItemDescription* imported = m_pclColumn->piGetImportedItemDescNoRef();
-  auto* own = dynamic_cast<CGVItemDescription*>(m_pclColumn->piGetItemNoRef());
-  const bool pastBmp = (imported != nullptr && imported->bCodePointOrderPastBmp()) ||
-                       (imported == nullptr && own != nullptr && own->bCodePointOrderPastBmp());
+  const CGVItemDescription* described = m_pclColumn->piGetImportedItemDescNoRef();
+  if (described == nullptr) described = m_pclColumn->pclGetOwnItemNoRef();
+  const eGVPrefixPastBmp past = described != nullptr ? described->eGetPrefixPastBmp() : eGVPrefixPastBmp::kInRange;
   CAny value;
-  if (!pastBmp || !m_pclValue->bGetValue(&value)) return _bWriteParameter(command, name, TRUE, includeNull);
+  if (past == eGVPrefixPastBmp::kInRange || !m_pclValue->bGetValue(&value))
+    return _bWriteParameter(command, name, TRUE, includeNull);
   CAny copy(value);
   CXYString<wchar_t> text;
   const size_t length = copy.__nFillString(&text, nullptr) < 100 && text.pszGet() != nullptr
@@ -882,24 +909,33 @@ BOOL CGVExpression::_bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL
   const std::wstring prefix(length != 0 ? text.pszGet() : L"", length);
   size_t start = 0;
   const char32_t last = prefix.empty() ? 0x10FFFF : LastCodePoint(prefix, &start);
-  // A prefix ending in U+10FFFF has no next one: the LIKE alone.
-  if (last >= 0x10FFFF) return _bWriteParameter(command, name, TRUE, includeNull);
+  // The empty prefix takes every value, and a prefix ending in U+10FFFF has
+  // no next one by code point: the LIKE alone.
+  if (prefix.empty() || (past == eGVPrefixPastBmp::kByCodePoint && last >= 0x10FFFF))
+    return _bWriteParameter(command, name, TRUE, includeNull);
   std::wstring low = prefix;
   low.push_back(static_cast<wchar_t>(0xFFFF));
-  std::wstring high = prefix.substr(0, start);
-  AppendCodePoint(&high, last == 0xD7FF ? 0xE000 : last + 1);
-  CAny lower;
-  CAny upper;
-  lower.__SetType(KSTYPE_DSTRW, 0);
-  lower.m_clIntern.SetValue(low.c_str(), static_cast<intptr_t>(low.size() * sizeof(wchar_t)));
-  upper.__SetType(KSTYPE_DSTRW, 0);
-  upper.m_clIntern.SetValue(high.c_str(), static_cast<intptr_t>(high.size() * sizeof(wchar_t)));
+  std::wstring high;
+  if (past == eGVPrefixPastBmp::kByCodePoint) {
+    high = prefix.substr(0, start);
+    AppendCodePoint(&high, last == 0xD7FF ? 0xE000 : last + 1);
+  } else {
+    high = prefix;
+    for (size_t n = WeighedAboveCount(described->stGetCapacity()); n > 0; --n) AppendCodePoint(&high, 0x10FFFF);
+  }
   _Write(command, L"(");
   BOOL result = _bWriteParameter(command, name, TRUE, includeNull);
   _Write(command, L" OR ");
-  result = result && _bWriteBound(command, name, L">", lower);
+  result = result && _bWriteBound(command, name, L">", WideText(low));
   _Write(command, L" AND ");
-  result = result && _bWriteBound(command, name, L"<", upper);
+  if (past == eGVPrefixPastBmp::kByCodePoint) {
+    result = result && _bWriteBound(command, name, L"<", WideText(high));
+  } else {
+    result = result && _bWriteBound(command, name, L"<=", WideText(high));
+    _Write(command, L" AND ");
+    const std::wstring filtered = L"CONCAT(" + std::wstring(name) + L")";
+    result = result && _bWriteLike(command, filtered.c_str(), L" LIKE ", value);
+  }
   _Write(command, L")");
   return result;
 }
@@ -949,44 +985,66 @@ BOOL CGVExpression::bSetLikePattern(CGVConvertVariant* holder, const CAny& value
 BOOL CGVExpression::_bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull) {
   if (s_pclDriver == nullptr) return FALSE;
   if (includeNull) _Write(command, L"(");
-  _Write(command, name);
   CAny value;
-  if (!m_pclValue->bGetValue(&value)) return FALSE;
-  CGVConvertVariant* holder = pclNewParameterValue(value);
-  if (holder == nullptr) return FALSE;
-  holder->AddRef();
-  BOOL result = TRUE;
-  // An item the server compares as text (a time): the value goes as text.
-  const int conversion = command->eGetFormatExpressionColonne(
-      3, m_pclColumn->eGVGetItemType(), Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr);
-  if (conversion != 0 && !like) {
-    CAny wide(value);
-    const wchar_t* text = nullptr;
-    TextOf(wide, &text);
-    holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
-    result = holder->bSetValue(text != nullptr ? text : L"", text != nullptr ? wcslen(text) : 0);
-  }
   if (like) {
-    _Write(command, m_eOperator == GV_OP_EQ ? L" LIKE " : L" NOT LIKE ");
-    result = bSetLikePattern(holder, value);
+    if (!m_pclValue->bGetValue(&value) ||
+        !_bWriteLike(command, name, m_eOperator == GV_OP_EQ ? L" LIKE " : L" NOT LIKE ", value))
+      return FALSE;
   } else {
+    _Write(command, name);
+    if (!m_pclValue->bGetValue(&value)) return FALSE;
+    CGVConvertVariant* holder = pclNewParameterValue(value);
+    if (holder == nullptr) return FALSE;
+    holder->AddRef();
+    BOOL result = TRUE;
+    // An item the server compares as text (a time): the value goes as text.
+    const int conversion = _nValueConversion(command);
+    if (conversion != 0) {
+      CAny wide(value);
+      const wchar_t* text = nullptr;
+      TextOf(wide, &text);
+      holder->InitTypeVariantAny(KSTYPE_DSTRW, 0);
+      result = holder->bSetValue(text != nullptr ? text : L"", text != nullptr ? wcslen(text) : 0);
+    }
     _Write(command, s_pszDumpOp(m_eOperator));
+    if (result) {
+      result = command->bAddParameter(holder,
+                                      static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
+                                      _nGivenKind(), conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
+                                      CGVParameter::PARAM_IN);
+    }
+    holder->nRelease();
+    if (!result) return FALSE;
   }
-  if (result) {
-    result = command->bAddParameter(holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
-                                    (like ? static_cast<unsigned int>(CGVParameter::KIND_LIKE) : 0u) | _nGivenKind(),
-                                    conversion != 0 ? nullptr : m_pclColumn, nullptr, 0,
-                                    CGVParameter::PARAM_IN);
-  }
-  holder->nRelease();
-  if (!result) return FALSE;
-  if (like) command->vAddEscapeLike(m_pclColumn->eGVGetItemType());
   if (includeNull) {
     _Write(command, L" OR ");
     _Write(command, name);
     _Write(command, L" IS NULL)");
   }
   return _bSetNullSelection(includeNull);
+}
+
+int CGVExpression::_nValueConversion(CGVCommand* command) const {
+  return command->eGetFormatExpressionColonne(3, m_pclColumn->eGVGetItemType(),
+                                              Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator), nullptr);
+}
+
+BOOL CGVExpression::_bWriteLike(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& value) {
+  _Write(command, name);
+  _Write(command, op);
+  CGVConvertVariant* holder = pclNewParameterValue(value);
+  if (holder == nullptr) return FALSE;
+  holder->AddRef();
+  BOOL result = bSetLikePattern(holder, value);
+  if (result) {
+    result = command->bAddParameter(
+        holder, static_cast<eOPEXPRESSION>(Convert_eGVOperator_To_eOPEXPRESSION(m_eOperator)),
+        static_cast<unsigned int>(CGVParameter::KIND_LIKE) | _nGivenKind(),
+        _nValueConversion(command) != 0 ? nullptr : m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
+  }
+  holder->nRelease();
+  if (result) command->vAddEscapeLike(m_pclColumn->eGVGetItemType());
+  return result;
 }
 
 CGVExpression* CGVExpression::pclTransformEqualTo(CGVRecord* record, CGVExpression* parent, eGVOperator op) {

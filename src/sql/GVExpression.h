@@ -187,6 +187,12 @@ class CGVExpression : public CInterf {
   bool _bWritesEmptyText() const;
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteParameter(CGVCommand* command, const wchar_t* name, BOOL like, BOOL includeNull);
+  // `name` `op` (" LIKE " or " NOT LIKE ") the pattern of `value`, with its
+  // ESCAPE clause.
+  BOOL _bWriteLike(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& value);
+  // Nonzero when the command compares the leaf's item as text (a time):
+  // its value then goes as text, not through the column.
+  int _nValueConversion(CGVCommand* command) const;
   // A generic = on a text: its LIKE (see GVExpression.cpp).
   BOOL _bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);

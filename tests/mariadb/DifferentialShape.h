@@ -101,6 +101,11 @@ enum Waits : unsigned {
   // whatever its operator (the rows with the first parts equal and a date
   // part set were left out of the rows after).
   kNeedsNullPartsOrdered = 1u << 17,
+  // A generic search on a key of a Unicode collation that weighs the
+  // characters past U+FFFF above the server's index range for a prefix
+  // (utf8mb4_unicode_ci and its languages' tailorings) finds the values
+  // whose next character is one of them.
+  kNeedsWeighedPrefixPastTheBmp = 1u << 26,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -110,7 +115,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
                             kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
-                            kNeedsWideDecimalValues | kNeedsCompositeSearchRegions;
+                            kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsWeighedPrefixPastTheBmp;
 
 struct Part {
   const char* name;  // a, b or c
@@ -204,6 +209,43 @@ inline Column BinAstralTextColumn() {
   column.prefixes.push_back("ab\xF0\x9F\x98\x80");
   return column;
 }
+// The same values under utf8mb4_unicode_ci, which weighs every character
+// past U+FFFF alike and above U+FFFF.
+inline Column UnicodeCiAstralTextColumn() {
+  Column column = BinAstralTextColumn();
+  column.declaration = L"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci";
+  column.values.push_back("A\xF0\x9F\x98\x81");
+  column.values.push_back("\xC3\xA0\xF0\x9F\x98\x80");
+  return column;
+}
+// A text column of the collation `collation` of the character set
+// `charset` (utf8mb4, utf8mb3 or latin1): values in case, accent and
+// order variants that the character set holds (a language's tailoring
+// orders some apart: 'ch', 'll', 'aa', 'ß', 'ø', the dotless i), and past
+// U+FFFF in utf8mb4. `declaration` keeps the declaration's text.
+inline Column CollationTextColumn(const std::string& charset, const std::string& collation,
+                                  std::wstring* declaration) {
+  *declaration = L"VARCHAR(10) CHARACTER SET " + std::wstring(charset.begin(), charset.end()) + L" COLLATE " +
+                 std::wstring(collation.begin(), collation.end());
+  Column column{declaration->c_str(),
+                Kind::kText,
+                {"a", "A", "\xC3\xA0", "\xC3\x80", "ab", "aB", "Ab", "\xC3\xA4" "b", "ae", "\xC3\xA6", "aa",
+                 "\xC3\xA5", "b", "c", "ch", "cz", "d", "e", "\xC3\xA9", "\xC3\x89", "ss", "\xC3\x9F", "o",
+                 "\xC3\xB6", "\xC3\xB8", "l", "ll", "lz", "n", "\xC3\xB1", "y", "\xC3\xBC", "z", "ab ", ""},
+                {"a", "A", "ab", "\xC3\xA0", "ae", "aa", "c", "ch", "l", "ss", "\xC3\x9F", "\xC3\xB6"}};
+  if (charset != "latin1") {
+    // The dotted capital I and the dotless small i.
+    for (const char* value : {"i", "I", "\xC4\xB0", "\xC4\xB1"}) column.values.push_back(value);
+    column.prefixes.push_back("\xC4\xB1");
+  }
+  if (charset == "utf8mb4") {
+    for (const char* value : {"a\xF0\x9F\x98\x80", "A\xF0\x9F\x98\x81x", "ab\xF0\x9D\x84\x9E", "\xF0\x9F\x98\x80",
+                              "\xC3\xA0\xF0\x90\x80\x80"})
+      column.values.push_back(value);
+    column.prefixes.push_back("a\xF0\x9F\x98\x80");
+  }
+  return column;
+}
 inline Column Latin1TextColumn() {
   return {L"VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_swedish_ci",
           Kind::kText,
@@ -276,6 +318,8 @@ inline const std::vector<Shape>& Shapes() {
        {{"a", EnumColumn(), false}, {"b", TimeColumn(), false}, {"c", Latin1TextColumn(), true}},
        false,
        kNeedsCompositeTieBreak,
+       90},
+      {"TextUnicodeCiPastTheBmp", {{"a", UnicodeCiAstralTextColumn(), true}}, false, kNeedsWeighedPrefixPastTheBmp,
        90},
   };
   return shapes;

@@ -282,22 +282,32 @@ TEST(MySQLSchemaTextsTest, ColumnCapacities) {
   }
 }
 
-// The collations that order texts by code point past U+FFFF: the binary
-// ones of the full Unicode character sets.
-TEST(MySQLSchemaTextsTest, CodePointOrderPastTheBmp) {
+// Where the server's index range for a LIKE prefix leaves the values whose
+// next character is past U+FFFF, by collation.
+TEST(MySQLSchemaTextsTest, PrefixPastTheBmp) {
+  using enum eGVPrefixPastBmp;
   const struct {
     const wchar_t* collation;
-    bool byCodePoint;
+    eGVPrefixPastBmp past;
   } cases[] = {
-      {L"utf8mb4_bin", true},          {L"utf8mb4_nopad_bin", true},  {L"UTF16_BIN", true},
-      {L"utf16le_bin", true},          {L"utf32_bin", true},          {L"utf8mb4_general_ci", false},
-      {L"utf8mb4_unicode_ci", false},  {L"utf8mb3_bin", false},       {L"ucs2_bin", false},
-      {L"latin1_bin", false},          {L"binary", false},            {L"_bin", false},
-      {L"", false},                    {nullptr, false},
+      {L"utf8mb4_bin", kByCodePoint},          {L"utf8mb4_nopad_bin", kByCodePoint},
+      {L"UTF16_BIN", kByCodePoint},            {L"utf16le_bin", kByCodePoint},
+      {L"utf32_bin", kByCodePoint},            {L"utf8mb4_general_ci", kInRange},
+      {L"utf8mb4_general_nopad_ci", kInRange}, {L"utf8mb4_unicode_520_ci", kInRange},
+      {L"utf8mb4_unicode_520_nopad_ci", kInRange}, {L"utf16le_general_ci", kInRange},
+      {L"utf8mb4_unicode_ci", kWeighedAbove},  {L"utf8mb4_unicode_nopad_ci", kWeighedAbove},
+      {L"utf8mb4_german2_ci", kWeighedAbove},  {L"utf8mb4_myanmar_ci", kWeighedAbove},
+      {L"utf8mb4_thai_520_w2", kWeighedAbove}, {L"utf16_swedish_ci", kWeighedAbove},
+      {L"utf32_unicode_ci", kWeighedAbove},    {L"utf8mb4_uca1400_ai_ci", kWeighedAbove},
+      {L"utf8mb3_bin", kInRange},              {L"utf8mb3_unicode_ci", kInRange},
+      {L"utf8_unicode_ci", kInRange},          {L"ucs2_bin", kInRange},
+      {L"latin1_bin", kInRange},               {L"binary", kInRange},
+      {L"_bin", kInRange},                     {L"utf8mb4", kInRange},
+      {L"", kInRange},                         {nullptr, kInRange},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.collation != nullptr ? AsciiLabel(c.collation) : "<null>");
-    EXPECT_EQ(MySQLCollationByCodePointPastBmp(c.collation), c.byCodePoint);
+    EXPECT_EQ(MySQLCollationPrefixPastBmp(c.collation), c.past);
   }
 }
 

@@ -1178,6 +1178,13 @@ std::vector<uint64_t> SeedsFromEnvironment() {
   return seeds;
 }
 
+// What counts as fixed: OVTEST_DIFF_WAITS ("all", or a mask of the
+// flags), kFixed without it.
+unsigned FixedFromEnvironment() {
+  const char* waits = std::getenv("OVTEST_DIFF_WAITS");
+  return waits == nullptr ? kFixed : std::string(waits) == "all" ? ~0u : static_cast<unsigned>(std::stoul(waits, nullptr, 0));
+}
+
 TEST_F(TableEngineDifferentialTest, LongRun) {
   const std::vector<uint64_t> seeds = SeedsFromEnvironment();
   if (seeds.empty()) GTEST_SKIP() << "OVTEST_DIFF_SEEDS is not set";
@@ -1185,8 +1192,7 @@ TEST_F(TableEngineDifferentialTest, LongRun) {
   const int count = steps != nullptr ? std::stoi(steps) : 1000;
   const char* shapes = std::getenv("OVTEST_DIFF_SHAPES");
   const std::string only = shapes != nullptr ? "," + std::string(shapes) + "," : "";
-  const char* waits = std::getenv("OVTEST_DIFF_WAITS");
-  const unsigned fixed = waits == nullptr ? kFixed : std::string(waits) == "all" ? ~0u : static_cast<unsigned>(std::stoul(waits, nullptr, 0));
+  const unsigned fixed = FixedFromEnvironment();
   for (const uint64_t seed : seeds) {
     for (const Shape& shape : Shapes()) {
       if (!only.empty() && only.find("," + std::string(shape.label) + ",") == std::string::npos) continue;
@@ -1199,6 +1205,52 @@ TEST_F(TableEngineDifferentialTest, LongRun) {
       }
     }
   }
+}
+
+// ---- Every collation the server lists ----
+
+// A text key of each utf8mb4, utf8mb3 and latin1 collation the server
+// lists (CollationTextColumn: case, accent and order variants, values past
+// U+FFFF in utf8mb4), a short sequence each in every build. The long form:
+//   OVTEST_DIFF_COLLATION_STEPS=2000 (steps a collation, 40 without it)
+//   OVTEST_DIFF_SEEDS=3 or 7,19 (seed 1 without it)
+//   OVTEST_DIFF_COLLATIONS=utf8mb4_czech_ci,latin1_bin (every one without it)
+//   OVTEST_DIFF_WAITS as for the long run
+//   ctest -R TableEngineDifferentialTest.EveryCollation --output-on-failure
+TEST_F(TableEngineDifferentialTest, EveryCollationAgreesWithTheServer) {
+  const char* steps = std::getenv("OVTEST_DIFF_COLLATION_STEPS");
+  const int count = steps != nullptr ? std::stoi(steps) : 40;
+  std::vector<uint64_t> seeds = SeedsFromEnvironment();
+  if (seeds.empty()) seeds.push_back(1);
+  const char* named = std::getenv("OVTEST_DIFF_COLLATIONS");
+  const std::string only = named != nullptr ? "," + std::string(named) + "," : "";
+  const unsigned fixed = FixedFromEnvironment();
+  const auto collations = ServerRows(client,
+                                     "SELECT COLLATION_NAME, CHARACTER_SET_NAME FROM information_schema.COLLATIONS "
+                                     "WHERE CHARACTER_SET_NAME IN ('utf8mb4', 'utf8mb3', 'latin1') ORDER BY 1");
+  ASSERT_GT(collations.size(), 40u);
+  int walked = 0;
+  for (const auto& row : collations) {
+    const std::string& collation = row[0];
+    if (!only.empty() && only.find("," + collation + ",") == std::string::npos) continue;
+    std::wstring declaration;
+    const Column column = CollationTextColumn(row[1], collation, &declaration);
+    // A utf8mb4 key holds values past U+FFFF: a generic search meets them
+    // where the collation weighs them above the prefix's index range.
+    const Shape shape{collation.c_str(), {{"a", column, true}}, false,
+                      row[1] == "utf8mb4" ? unsigned{kNeedsWeighedPrefixPastTheBmp} : unsigned{kNeedsNothing}, 40};
+    if ((fixed & shape.waits) != shape.waits) continue;
+    ++walked;
+    for (const uint64_t seed : seeds) {
+      if (steps != nullptr) {
+        std::printf("seed %llu, %s\n", static_cast<unsigned long long>(seed), collation.c_str());
+        std::fflush(stdout);
+      }
+      Verify({&shape, seed, L"7", fixed, kEveryOp}, count, 100);
+      if (HasFailure() && steps == nullptr) return;
+    }
+  }
+  EXPECT_GT(walked, 0);
 }
 
 }  // namespace
