@@ -15,6 +15,7 @@
 #include "mariadb/MySQLTemporalText.h"
 #include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVColumnDomain.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
@@ -315,6 +316,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   // date item takes the year alone).
   if (columnRow.m_pszType != nullptr) item->SetDBType(columnRow.m_pszType);
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
+  item->SetDomain(g_stColumnDomainOf(columnRow.m_pszType));
   item->SetCodePointOrderPastBmp(MySQLCollationByCodePointPastBmp(columnRow.m_pszCollation));
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
     case eMySQLGenerated::kStored: item->SetComputedColumnExpression(columnRow.m_pszGeneration, true); break;

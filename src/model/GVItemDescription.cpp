@@ -444,6 +444,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_clDBType.Set(m_clDBType.pszGet());
   copy->m_nDBTypeCode = m_nDBTypeCode;
   copy->m_stCapacity = m_stCapacity;
+  copy->m_stDomain = m_stDomain;
   copy->m_bCodePointOrderPastBmp = m_bCodePointOrderPastBmp;
   copy->m_nDimension = m_nDimension;
   copy->m_nItemSize = m_nItemSize;

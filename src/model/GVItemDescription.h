@@ -30,6 +30,7 @@
 
 #include "hostvalues/Any.h"
 #include "model/GVColumnCapacity.h"
+#include "model/GVColumnDomain.h"
 #include "model/GVDualCount.h"
 #include "model/GVItemType.h"
 #include "runtime/RefTraits.h"
@@ -186,6 +187,11 @@ class CGVItemDescription : public IGVItemDescription {
   // schema reader gave it).
   void SetCapacity(const STColumnCapacity& capacity) { m_stCapacity = capacity; }
   const STColumnCapacity& stGetCapacity() const { return m_stCapacity; }
+  // Which values the item's column holds by its declared type (none known
+  // unless the schema reader gave it), and that declared type.
+  void SetDomain(const STColumnDomain& domain) { m_stDomain = domain; }
+  const STColumnDomain& stGetDomain() const { return m_stDomain; }
+  const wchar_t* pszGetDeclaredType() const { return m_clDBType.pszGet(); }
   // Whether the column orders its texts by code point and holds characters
   // past U+FFFF (a binary collation of a full Unicode character set): the
   // server's index range for a LIKE prefix there stops at U+FFFF (the
@@ -353,6 +359,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nExpressionKind = 0;
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
+  STColumnDomain m_stDomain;
   bool m_bCodePointOrderPastBmp = false;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
