@@ -283,6 +283,75 @@ bool RealBytes(const std::wstring& value, bool single, const ColumnForm& column,
   return true;
 }
 
+// A decimal number's text ([-]digits[.digits][e[-+]digits]) written one
+// way: its sign, its significant digits and the power of ten of the last
+// of them ("-1234e-2" for -12.340), "0" for zero; empty for any other text.
+std::string NumberForm(const std::string& text) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative || (!text.empty() && text[0] == '+')) ++i;
+  std::string digits;
+  long exponent = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits += text[i];
+      if (point) --exponent;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return "";
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    char* end = nullptr;
+    const long power = std::strtol(text.c_str() + i + 1, &end, 10);
+    if (end != text.c_str() + text.size()) return "";
+    exponent += power;
+  } else if (i != text.size()) {
+    return "";
+  }
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return "0";
+  digits.erase(0, first);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+}
+
+// The most digits after the point that the driver writes of a real's exact
+// expansion into a DECIMAL column (which it does when the column's scale
+// holds them all).
+constexpr int kExpansionDigitsMost = 38;
+
+// The text that the column is written of the real `number` of a FLOAT
+// (`single`) or DOUBLE item: the fewest digits that read back as the same
+// real, or, in a DECIMAL column whose scale holds them all, the real's exact
+// expansion ("0.375").
+std::string WrittenReal(double number, bool single, const ColumnForm& column) {
+  char buffer[400];
+  if (!single && column.digits > 0 && std::isfinite(number) && number != 0) {
+    int exponent = 0;
+    auto mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(std::fabs(number), &exponent), 53));
+    int bits = 53 - exponent;
+    while (bits > 0 && (mantissa & 1u) == 0) {
+      mantissa >>= 1;
+      --bits;
+    }
+    const int digits = bits > 0 ? bits : 0;
+    if (digits <= column.decimals && digits <= kExpansionDigitsMost) {
+      const auto written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, digits);
+      if (written.ec == std::errc()) return std::string(buffer, written.ptr);
+    }
+  }
+  const auto written = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(number))
+                              : std::to_chars(buffer, buffer + sizeof buffer, number);
+  return std::string(buffer, written.ptr);
+}
+
 // A BIT(n)'s integer as the server gives it: 0x and its bytes, most
 // significant first, as many as n bits take.
 std::wstring BitText(uint64_t value, int bits) {
@@ -518,6 +587,26 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       if (!RealBytes(value, type == GV_IT_R4, column, bytes)) {
         *reason = noValue;
         return false;
+      }
+      {
+        // The real stands for another number than the text (more digits
+        // than it keeps, or so small that it is 0): the row would hold that
+        // other number.
+        double number = 0;
+        if (type == GV_IT_R4) {
+          float single = 0;
+          std::memcpy(&single, bytes->data(), sizeof single);
+          number = single;
+        } else {
+          std::memcpy(&number, bytes->data(), sizeof number);
+        }
+        const std::string written = WrittenReal(number, type == GV_IT_R4, column);
+        if (NumberForm(written) != NumberForm(Narrow(value))) {
+          *reason = noValue + " (its item holds a " + (type == GV_IT_R4 ? "FLOAT" : "DOUBLE") +
+                    ", which would write " + written + ")";
+          bytes->clear();
+          return false;
+        }
       }
       return true;
     case GV_IT_UNICODE: {

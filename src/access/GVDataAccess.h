@@ -401,6 +401,15 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // so every plain item's defined mark already says what the check found.
   // Null outside such a write.
   const CGVRecord* pclCheckedRecordNoRef() const { return m_pclCheckedRecord; }
+  // The statement of a write tells that the server carried it out with
+  // warnings (user error 73 reported); the table's add or modification
+  // answers 0 once the write's work is done, and takes the mark back.
+  void NoteWriteWarnings() { m_bWriteWarned = true; }
+  bool bTakeWriteWarnings() {
+    const bool warned = m_bWriteWarned;
+    m_bWriteWarned = false;
+    return warned;
+  }
 
   // ---- Queries, filters and positions served by the next pieces ----
   BOOL bRequeteSansCorrection() const { return m_bQuery && (m_eQueryMode & GV_QUERYMODE_UNCORRECTED) != 0; }
@@ -648,6 +657,7 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   CGVCommand* m_pclWriteCommand = nullptr;
   // See pclCheckedRecordNoRef; no reference (the record outlives the write).
   const CGVRecord* m_pclCheckedRecord = nullptr;
+  bool m_bWriteWarned = false;  // see NoteWriteWarnings
   CGVTableCache* m_pclTableCache = nullptr;
   BOOL m_bQueryFirstRead = FALSE;
   // The browse move under way is the host's first read of a query

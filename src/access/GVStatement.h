@@ -58,6 +58,7 @@ class CGVDataAccess;
 class CGVDataSourceDescription;
 class CGVError;
 class CGVFilter;
+class CGVItemDescription;
 class CGVPosition;
 class CGVRecherche;
 class CGVRecord;
@@ -594,8 +595,11 @@ class CGVStatement : public CInterf {
   // of the database holds (the capacity the schema reader gave its
   // imported item): a longer value is refused before anything is sent,
   // whatever the session's SQL mode (user error 760103 naming the item,
-  // the value's length and the column's).
+  // the value's length and the column's); so is a value that is none the
+  // column's declared type holds (its domain: user error 760107 naming the
+  // item, the value and what the column holds).
   BOOL _bValueFitsColumn(CGVColumn* column, const CAny& value);
+  BOOL _bValueInColumnDomain(CGVColumn* column, const CGVItemDescription& imported, const CAny& value);
   BOOL _bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
   BOOL _bSetNewAutoId(CGVColumn* column);
   BOOL _bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);

@@ -29,6 +29,8 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVColumnCapacity.h"
+#include "model/GVColumnDomain.h"
+#include "model/GVHostTypeGroups.h"
 #include "model/GVItemDescription.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
@@ -59,6 +61,7 @@ constexpr int kSiteNothingRead = 4;
 constexpr int kSiteSubQuery = 6;
 constexpr int kSiteUnknownItem = 9;
 constexpr int kSiteValueTooLong = 13;
+constexpr int kSiteValueOutOfDomain = 23;
 
 // A key item's NULL rule: from interface version 9 its own constraint,
 // before it no NULL for a primary key or an automatic identifier.
@@ -1469,7 +1472,7 @@ BOOL CGVStatement::_bValueFitsColumn(CGVColumn* column, const CAny& value) {
   if (imported == nullptr) return TRUE;
   const STColumnCapacity& capacity = imported->stGetCapacity();
   uint64_t length = 0;
-  if (g_bValueFitsColumn(value, capacity, &length)) return TRUE;
+  if (g_bValueFitsColumn(value, capacity, &length)) return _bValueInColumnDomain(column, *imported, value);
   const wchar_t* unit = capacity.m_eUnit == STColumnCapacity::eUnit::kCharacters ? L" characters" : L" bytes";
   CTString measured;
   CTString limit;
@@ -1479,6 +1482,55 @@ BOOL CGVStatement::_bValueFitsColumn(CGVColumn* column, const CAny& value) {
   if (m_pclError == nullptr) return FALSE;
   m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassCursor, kSiteValueTooLong, pclGetConnectionNoRef(),
                        kUserErrorValueTooLong, name != nullptr ? name : L"", measured.pszGet(), limit.pszGet());
+  m_pclError->SetInfoNames(_pszGetLogicalName(), name != nullptr ? name : L"");
+  return FALSE;
+}
+
+BOOL CGVStatement::_bValueInColumnDomain(CGVColumn* column, const CGVItemDescription& imported, const CAny& value) {
+  const STColumnDomain& domain = imported.stGetDomain();
+  if (!domain.bLimited() || value.bIsNull()) return TRUE;
+  const unsigned type = value.nGetTypeCode();
+  // A text is judged as it stands (the server reads a number from it as
+  // well); any other value by the literal the server is sent: a number's
+  // digits, a date-time's text between quotes. Bytes are the server's to
+  // read.
+  std::wstring text;
+  if (g_bIsWideTextType(type) || g_bIsAnsiTextType(type)) {
+    CAny copy(value);
+    CXYString<wchar_t> characters;
+    if (copy.__nFillString(&characters, nullptr) >= 100) return TRUE;
+    if (characters.pszGet() != nullptr) text.assign(characters.pszGet(), static_cast<size_t>(characters.nGetLongueur()));
+  } else if (type == KSTYPE_BIN || type == KSTYPE_BUFFER || type == KSTYPE_MEMOIMG || type == KSTYPE_VIDE) {
+    return TRUE;
+  } else {
+    CGVConnectionDescription* connection = pclGetConnectionNoRef();
+    if (connection == nullptr) return TRUE;
+    CTStringConcatAW literal(CTStringConcatAW::kWideMode, static_cast<int>(connection->nGetConnectionCodePage()));
+    if (!connection->bConvertItemValueToString(m_pclError, &literal, &value, column->piGetDescribedItemNoRef(),
+                                               GV_IT_EMPTY, GV_IT_EMPTY, 0))
+      return FALSE;
+    text.assign(literal.pszGetW(), static_cast<size_t>(literal.nGetLength()));
+    if (text == L"NULL") return TRUE;
+    const size_t open = text.find(L'\'');
+    const size_t close = text.rfind(L'\'');
+    if (open != std::wstring::npos && close > open) text = text.substr(open + 1, close - open - 1);
+  }
+  CGVConnectionDescription* connection = pclGetConnectionNoRef();
+  // MariaDB 11.5 and later keep a TIMESTAMP up to 2106.
+  const bool wideTimestamp = connection != nullptr && (connection->nGetServerMajor() > 11 ||
+                                                       (connection->nGetServerMajor() == 11 &&
+                                                        connection->nGetServerMinor() >= 5));
+  std::wstring holds;
+  if (g_bColumnDomainHolds(domain, imported.pszGetDeclaredType(), text.c_str(), text.size(), wideTimestamp, &holds))
+    return TRUE;
+  if (m_pclError == nullptr) return FALSE;
+  const wchar_t* name = column->pszGetName();
+  const wchar_t* declared = imported.pszGetDeclaredType();
+  // The declared type names what holds it ("mediumint(9): whole numbers
+  // from ...").
+  const std::wstring what = std::wstring(declared != nullptr ? declared : L"") + L": " + holds;
+  m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassCursor, kSiteValueOutOfDomain, connection,
+                       kUserErrorValueOutOfDomain, name != nullptr ? name : L"", text.c_str(), what.c_str());
   m_pclError->SetInfoNames(_pszGetLogicalName(), name != nullptr ? name : L"");
   return FALSE;
 }

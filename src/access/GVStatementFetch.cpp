@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kSiteRunWithoutKind = 5;
 constexpr int kSiteUpdateNoRow = 12;
+constexpr int kSiteWriteWarnings = 24;
 // The debug message that introduces the record an UPDATE did not find.
 constexpr unsigned kMessageRecordAsText = 28591;
 
@@ -196,6 +197,19 @@ BOOL CGVStatement::bExecuteDirect(GV_WRITEPARSEFLAGS, eGV_ST_PREPARE) {
         m_pclError->AddDebugMessageNoFormat(record.m_nLength != 0 ? record.m_pszBuffer : L"");
         ran = FALSE;
       }
+    }
+    const eGVQUERYTYPE kind = m_pclCommand->eGetQueryType();
+    const unsigned warnings = m_pclStatementSQL != nullptr ? m_pclStatementSQL->nGetWarningCount() : 0;
+    if (ran && warnings != 0 && (kind == GV_QUERYTYPE_INSERT || kind == GV_QUERYTYPE_UPDATE)) {
+      // The server stored a value as another and said so (a lenient SQL
+      // mode): the row is written, and the write answers with this
+      // warning-level error once it has done the rest of its work.
+      _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorCompletedWithWarnings, kSiteWriteWarnings, m_csItemName.pszGet(),
+                    nullptr);
+      CTString count;
+      count.printf(L"The server gave the write %u warning(s): a value may be stored as another.", warnings);
+      m_pclError->AddDebugMessageNoFormat(count.pszGet());
+      if (m_pclDataAccess != nullptr) m_pclDataAccess->NoteWriteWarnings();
     }
   }
   const int64_t limit = m_pclCommand->llGetRowLimit();

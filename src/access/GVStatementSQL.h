@@ -178,6 +178,10 @@ class CGVStatementSQL : public CInterf {
   BOOL bNoCurrentRow() const { return m_bNoCurrentRow; }
   BOOL bResultOpen() const { return m_bResultOpen; }
   uint64_t llGetLongestValuesTotal() const { return m_llLongestValuesTotal; }
+  // The warnings the server gave the last statement without rows (an
+  // INSERT whose value it stored as another under a lenient SQL mode); 0
+  // where the client library does not tell.
+  unsigned nGetWarningCount() const { return m_nWarningCount; }
 
   // Statements made in this process; the last number handed out. Atomic: a
   // statement may be made during a wait on the server, without the
@@ -185,6 +189,8 @@ class CGVStatementSQL : public CInterf {
   static std::atomic<int> m_gnStmtGenerator;
 
  protected:
+  unsigned m_nWarningCount = 0;  // see nGetWarningCount
+
   // The value, marker start and marker length of parameter `index`; a file
   // parameter's value is the file's content, loaded into `loaded`.
   BOOL _bGetParameter(const CTabValParser* parameters, unsigned int index, CAny* loaded, const CAny** value,

@@ -50,19 +50,36 @@ int CGVTable::bSupprimeFichier(IGVContext* context) {
 
 // ---- Writes ----
 
+namespace {
+
+// An add or modification that the server carried out with warnings (it
+// stored a value as another) answers 0 with its warning-level error, once
+// its work is done: the row is written as the server holds it.
+template <class Write>
+int AnsweredWrite(CGVDataAccess* dataAccess, Write&& write) {
+  dataAccess->bTakeWriteWarnings();
+  const int done = write() ? 1 : 0;
+  return dataAccess->bTakeWriteWarnings() ? 0 : done;
+}
+
+}  // namespace
+
 int CGVTable::bZAjoute(IGVContext* context, unsigned int flags, eGV_LOCKTYPE lock) {
-  return _Forward<int>(context, kForwardPlain,
-                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZAjoute(flags, lock); });
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    return AnsweredWrite(dataAccess, [&] { return dataAccess->bZAjoute(flags, lock); });
+  });
 }
 
 int CGVTable::bZEcrit(IGVContext* context, long record, unsigned int flags, eGV_LOCKTYPE lock) {
-  return _Forward<int>(context, kForwardPlain,
-                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZEcrit(record, flags, lock); });
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    return AnsweredWrite(dataAccess, [&] { return dataAccess->bZEcrit(record, flags, lock); });
+  });
 }
 
 int CGVTable::bZModifie(IGVContext* context, long record, unsigned int flags, eGV_LOCKTYPE lock) {
-  return _Forward<int>(context, kForwardPlain,
-                       [&](CGVDataAccess* dataAccess) { return dataAccess->bZModifie(record, flags, lock); });
+  return _Forward<int>(context, kForwardPlain, [&](CGVDataAccess* dataAccess) {
+    return AnsweredWrite(dataAccess, [&] { return dataAccess->bZModifie(record, flags, lock); });
+  });
 }
 
 int CGVTable::bZSupprime(IGVContext* context, long record, eGV_LOCKTYPE lock) {

@@ -15,6 +15,7 @@
 #include "mariadb/MySQLTemporalText.h"
 #include "mariadb/MySQLText.h"
 #include "model/GVCnvVariant.h"
+#include "model/GVColumnDomain.h"
 #include "runtime/TStringConcatAW.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
@@ -316,6 +317,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   if (columnRow.m_pszType != nullptr) item->SetDBType(columnRow.m_pszType);
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
   item->SetPrefixPastBmp(MySQLCollationPrefixPastBmp(columnRow.m_pszCollation));
+  item->SetDomain(g_stColumnDomainOf(columnRow.m_pszType));
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
     case eMySQLGenerated::kStored: item->SetComputedColumnExpression(columnRow.m_pszGeneration, true); break;
     case eMySQLGenerated::kVirtual: item->SetComputedColumnExpression(columnRow.m_pszGeneration, false); break;

@@ -55,6 +55,7 @@ constexpr int kSiteStreamedError = 24;
 constexpr int kSiteFetchError = 25;
 constexpr int kSitePacketLimit = 26;
 constexpr int kSiteFetchLengths = 27;
+constexpr int kSiteWarningCount = 28;
 
 // Of the conversion variant's class: a decimal that a real would round.
 constexpr int kSiteDecimalRounded = 6;
@@ -284,6 +285,7 @@ BOOL CMySQLStatementSQL::_bGuarded(int site, Call&& call) {
 
 BOOL CMySQLStatementSQL::_bExecuteDirect(const char* text, CTabValParser*, GV_WRITEPARSEFLAGS flags) {
   m_ullAffectedRows = 0;
+  m_nWarningCount = 0;
   // Before the connection's wait: a reopen takes it itself.
   if (!_pclGetMySQLConnection()->bSessionUsable(m_pclError)) return FALSE;
   // Sending, the server's work, its results and their descriptions: one wait
@@ -423,6 +425,11 @@ void CMySQLStatementSQL::_KeepAffectedRows() {
   if (_bGuarded(kSiteAffectedRows, [&] { changed = g_pfn_mysql_affected_rows(handle); })) {
     m_ullAffectedRows = changed;
   }
+  // A library without the count tells of no warning.
+  unsigned warnings = 0;
+  if (g_pfn_mysql_warning_count != DefaultError_mysql_warning_count &&
+      _bGuarded(kSiteWarningCount, [&] { warnings = g_pfn_mysql_warning_count(handle); }))
+    m_nWarningCount = warnings;
 }
 
 // ---- Rows ----

@@ -30,9 +30,10 @@
 
 #include "hostvalues/Any.h"
 #include "model/GVColumnCapacity.h"
-#include "model/GVPrefixPastBmp.h"
+#include "model/GVColumnDomain.h"
 #include "model/GVDualCount.h"
 #include "model/GVItemType.h"
+#include "model/GVPrefixPastBmp.h"
 #include "runtime/RefTraits.h"
 #include "runtime/Tableau.h"
 #include "runtime/Tstring.h"
@@ -192,6 +193,11 @@ class CGVItemDescription : public IGVItemDescription {
   // they lie (the schema reader tells, from the column's collation).
   void SetPrefixPastBmp(eGVPrefixPastBmp past) { m_ePrefixPastBmp = past; }
   eGVPrefixPastBmp eGetPrefixPastBmp() const { return m_ePrefixPastBmp; }
+  // Which values the item's column holds by its declared type (none known
+  // unless the schema reader gave it), and that declared type.
+  void SetDomain(const STColumnDomain& domain) { m_stDomain = domain; }
+  const STColumnDomain& stGetDomain() const { return m_stDomain; }
+  const wchar_t* pszGetDeclaredType() const { return m_clDBType.pszGet(); }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -354,6 +360,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
   eGVPrefixPastBmp m_ePrefixPastBmp = eGVPrefixPastBmp::kInRange;
+  STColumnDomain m_stDomain;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

@@ -7,6 +7,6 @@
 
 #include "runtime/ModuleInfo.h"
 
-inline constexpr size_t ERRORDEF76_COUNT = 88;
+inline constexpr size_t ERRORDEF76_COUNT = 89;
 
 extern const STErrorDefinition gstErrorDef76[ERRORDEF76_COUNT];

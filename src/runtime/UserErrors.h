@@ -56,6 +56,9 @@ inline constexpr unsigned kUserErrorColumnNegative = 51;  // column number
 inline constexpr unsigned kUserErrorConversion = 53;      // source type, item type, value as text
 inline constexpr unsigned kUserErrorNoResult = 57;
 inline constexpr unsigned kUserErrorOutOfRange = 64;
+// A write the server carried out with warnings (a value stored as another
+// under a lenient SQL mode): a warning-level error after the write.
+inline constexpr unsigned kUserErrorCompletedWithWarnings = 73;
 // Server kind, the client library bound, the one the connection wants.
 inline constexpr unsigned kUserErrorOtherClientLibrary = 74;
 inline constexpr unsigned kUserErrorNoSSL = 75;      // client library version
@@ -87,6 +90,10 @@ inline constexpr unsigned kUserErrorNoCalendarParameter = 760105;
 // Item name, the value's length, the item's capacity (each with its unit):
 // a value read from the server longer than its item holds.
 inline constexpr unsigned kUserErrorValueLongerThanItem = 760106;
+// Item name, the value, the column's declared type and what it holds: a
+// value the column cannot hold (out of its type's range, no member, no
+// address), refused before it is sent.
+inline constexpr unsigned kUserErrorValueOutOfDomain = 760107;
 
 // ---- Debug classes ----
 

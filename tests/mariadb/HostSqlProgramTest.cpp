@@ -293,6 +293,65 @@ TEST_F(HostSqlProgramTest, TableActionsRefuseWhatTheTableCannotTake) {
       << table.output;
 }
 
+// A real item holds a number near the one given, not always that one: a
+// DECIMAL wider than 38 digits (a DOUBLE item), a FLOAT or a DOUBLE refuses
+// a text whose number its item would not write back (more digits than the
+// real keeps, a real's exact expansion in a DECIMAL whose scale holds it,
+// a number so small it is 0), naming the item; one the item keeps goes.
+// The key of a modification is read the same way: no row is found by a
+// number near the one given.
+TEST_F(HostSqlProgramTest, TableActionsRefuseANumberTheirRealItemWouldChange) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".reals (id INT PRIMARY KEY, d39 DECIMAL(39,10), d65 DECIMAL(65,30), d35 DECIMAL(35,0), f FLOAT, "
+                  L"d DOUBLE, note VARCHAR(20))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".reals (id, d, note) VALUES (1, 0.1, 'first')"));
+  const std::vector<Case> refused = {
+      {"--table reals --add 'id=2;d39=123456789.123456789'",
+       "123456789.123456789 is no value of d39 (its item holds a DOUBLE, which would write 123456789.12345679)"},
+      {"--table reals --add 'id=2;d65=123456789.123456789'", "123456789.123456789 is no value of d65"},
+      {"--table reals --add 'id=2;d65=123456789.12345679'",
+       "which would write 123456789.12345679104328155517578125)"},
+      {"--table reals --add 'id=2;d35=123456789012345678901234567890123456'",
+       "123456789012345678901234567890123456 is no value of d35"},
+      {"--table reals --add 'id=2;f=1e-50'", "1e-50 is no value of f (its item holds a FLOAT, which would write 0)"},
+      {"--table reals --add 'id=2;f=3.14159265'", "3.14159265 is no value of f"},
+      {"--table reals --modify 'd=0.1000000000000000000000053;note=changed'",
+       "0.1000000000000000000000053 is no value of d"},
+  };
+  ExpectEach(refused, 1);
+  EXPECT_EQ(Client("'SELECT id, note FROM reals'").output, "1\tfirst\n");
+  const std::vector<Case> taken = {
+      {"--table reals --add 'id=2;d39=0.1;d65=0.375;f=0.1;d=1e-300'", "(added)"},
+      {"--table reals --add 'id=3;d65=0.1;f=3.1415927;d=123456789.12345679'", "(added)"},
+      {"--table reals --modify 'd=0.1;note=changed'", "(modified)"},
+  };
+  ExpectEach(taken, 0);
+  EXPECT_EQ(Client("'SELECT id, d39, d65, f, d, note FROM reals ORDER BY id'").output,
+            "1\tNULL\tNULL\tNULL\t0.1\tchanged\n"
+            "2\t0.1000000000\t0.375000000000000000000000000000\t0.1\t1e-300\tNULL\n"
+            "3\tNULL\t0.100000000000000000000000000000\t3.14159\t123456789.12345679\tNULL\n");
+}
+
+// A value its column cannot hold, which a server under a lenient SQL mode
+// would store as another with success, is refused by the driver before it
+// is sent, in every mode, naming the item (the table's writes test the
+// lenient mode itself): nothing is stored.
+TEST_F(HostSqlProgramTest, TableActionsRefuseWhatALenientServerWouldConvert) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".lenient (id INT PRIMARY KEY, mi MEDIUMINT, mu MEDIUMINT UNSIGNED, e ENUM('r','g'), "
+                  L"s SET('r','g'), i6 INET6, ts TIMESTAMP NULL DEFAULT NULL)"));
+  const std::vector<Case> refused = {
+      {"--table lenient --add 'id=1;mi=8388608'", "The value of mi (8388608) is not one its column holds"},
+      {"--table lenient --add 'id=1;mu=16777216'", "The value of mu (16777216) is not one its column holds"},
+      {"--table lenient --add 'id=1;e=zz'", "The value of e (zz) is not one its column holds"},
+      {"--table lenient --add 'id=1;s=r,zz'", "The value of s (r,zz) is not one its column holds"},
+      {"--table lenient --add 'id=1;i6=notanip'", "The value of i6 (notanip) is not one its column holds"},
+      {"--table lenient --add 'id=1;ts=1960-01-01'", "The value of ts (1960-01-01 00:00:00.000) is not one"},
+  };
+  ExpectEach(refused, 1);
+  EXPECT_EQ(Client("'SELECT COUNT(*) FROM lenient'").output, "0\n");
+}
+
 // The table actions show each item as the queries show its column (dates
 // and date-times in ISO form, binaries and BLOBs as the hexadecimal of
 // their bytes, texts whole with a NUL escaped, an ANSI item's characters

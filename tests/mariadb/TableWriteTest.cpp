@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -712,6 +713,273 @@ TEST_F(ColumnCapacityTest, AValueLongerThanItsColumnIsRefusedInEveryMode) {
     EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorValueTooLong) << ErrorText();
     EXPECT_EQ(Query(L"SELECT t FROM caps WHERE id = " + std::to_wstring(id)), L"short");
   }
+}
+
+// ---- Values against the domain of their columns ----
+
+// The table `doms` with a column of each type whose values the driver
+// knows, opened with the driver's own description or with one the host
+// laid out itself (that of `doms_host` under the name `doms`), whose items
+// hold every value the cases give: integers as BIGINT, reals as DOUBLE,
+// the rest as texts.
+class ColumnDomainTest : public TableWriteTest {
+ protected:
+  void SetUp() override {
+    TableWriteTest::SetUp();
+    const std::wstring columns =
+        L"ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, mu MEDIUMINT UNSIGNED, i INT, "
+        L"iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, d DECIMAL(5,2), du DECIMAL(5,2) UNSIGNED, f FLOAT, "
+        L"fm FLOAT(5,2), db DOUBLE, e ENUM('s','m','l'), st SET('r','g','b'), i4 INET4, i6 INET6, u UUID, "
+        L"ts TIMESTAMP NULL DEFAULT NULL";
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".doms (id INT PRIMARY KEY, " + columns + L") ENGINE=InnoDB"));
+    // The server's own answer to each value, on a session of the test's.
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".doms_server (id INT PRIMARY KEY, " + columns +
+                    L") ENGINE=InnoDB"));
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".doms_host (id INT PRIMARY KEY, ti BIGINT, tu BIGINT, si BIGINT, mi BIGINT, mu BIGINT, "
+                    L"i BIGINT, iu BIGINT, bi VARCHAR(40), bu VARCHAR(40), d DECIMAL(30,10), du VARCHAR(40), "
+                    L"f DOUBLE, fm DOUBLE, db VARCHAR(40), e VARCHAR(40), st VARCHAR(40), i4 VARCHAR(60), "
+                    L"i6 VARCHAR(60), u VARCHAR(60), ts DATETIME NULL) ENGINE=InnoDB"));
+  }
+  void OpenWithHostsDescription() {
+    description = CallSlot<IGVDataSourceDescription*>(static_cast<IGVDriver*>(driver), ds::kGetTableDesc,
+                                                      L"doms_host", &Host());
+    ASSERT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
+    auto* laidOut = static_cast<CGVDataSourceDescription*>(description);
+    laidOut->SetLogicalName(L"doms");
+    laidOut->SetDBName(L"doms");
+    laidOut->UpdateRecordSize();
+    table = CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ds::kGetTable, &Host(), description);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(Slot(ts::kTableOuvre, static_cast<eGV_ACCESS>(0), L""), 1) << ErrorText();
+  }
+
+  struct Case {
+    const char* what;
+    const wchar_t* item;
+    enum Kind { kWhole, kReal, kText, kDay } kind;
+    int64_t whole;
+    double real;
+    const wchar_t* text;     // a text's; for a day, YYYY-MM-DD
+    const wchar_t* literal;  // the value as SQL
+    bool refused;
+    const wchar_t* stored = nullptr;  // the server holds it as given (else: item <=> literal)
+  };
+  CAny ValueOf(const Case& c) {
+    CAny value;
+    switch (c.kind) {
+      case Case::kWhole: value.SetI8(c.whole); break;
+      case Case::kReal: value.SetR8(c.real); break;
+      case Case::kText:
+        value.__SetType(KSTYPE_DSTRW, 0);
+        value.m_clIntern.SetValue(c.text, -1);
+        break;
+      case Case::kDay: {
+        CDateTime day{};
+        day.m_wAnnee = static_cast<uint16_t>(std::wcstol(c.text, nullptr, 10));
+        day.m_byMois = static_cast<uint8_t>(std::wcstol(c.text + 5, nullptr, 10));
+        day.m_byJour = static_cast<uint8_t>(std::wcstol(c.text + 8, nullptr, 10));
+        value.SetDATETIME(day);
+        break;
+      }
+    }
+    return value;
+  }
+  // Whether the server, under a lenient mode, stores the value as another
+  // or warns: what the driver must refuse.
+  bool ServerConverts(const Case& c, int id) {
+    const std::wstring row = std::to_wstring(id);
+    EXPECT_EQ(Execute(sqlConnection, L"INSERT INTO doms_server (id, " + std::wstring(c.item) + L") VALUES (" + row +
+                                         L", " + c.literal + L")"),
+              0);
+    const std::wstring warnings = Query(L"SELECT @@warning_count");
+    const std::wstring stored = c.stored != nullptr ? c.stored : std::wstring(c.item) + L" <=> " + c.literal;
+    const std::wstring same = Query(L"SELECT COUNT(*) FROM doms_server WHERE id = " + row + L" AND " + stored);
+    return warnings != L"0" || same != L"1";
+  }
+  // Adds each value in turn under sql_mode='': a refused one with user
+  // error 760107 naming the item and nothing stored, another stored.
+  void AddEach(const std::vector<Case>& cases, const std::function<void(const Case&, const CAny&)>& put) {
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    ASSERT_NE(TableSession(), nullptr);
+    ASSERT_TRUE(TableSession()->bExecuteQueryNoResult(ContextError(), L"SET SESSION sql_mode = ''")) << ErrorText();
+    ASSERT_EQ(Execute(sqlConnection, L"SET SESSION sql_mode = ''"), 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ": " + AsciiLabel(c.item) + " = " + AsciiLabel(c.literal));
+      ++id;
+      EXPECT_EQ(ServerConverts(c, id), c.refused) << "the server's own answer";
+      CAny key;
+      key.SetI4(id);
+      Set(L"id", key);
+      ASSERT_NO_FATAL_FAILURE(put(c, ValueOf(c)));
+      const std::wstring where = L" FROM doms WHERE id = " + std::to_wstring(id);
+      if (!c.refused) {
+        EXPECT_EQ(Add(), 1) << ErrorText();
+        EXPECT_EQ(Query(L"SELECT COUNT(*)" + where), L"1");
+      } else {
+        EXPECT_EQ(Add(), 0);
+        EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorValueOutOfDomain) << ErrorText();
+        const std::string text = ErrorText();
+        EXPECT_NE(text.find("The value of " + AsciiNarrow(c.item) + " ("), std::string::npos) << text;
+        EXPECT_EQ(Query(L"SELECT COUNT(*)" + where), L"0") << "nothing was sent";
+      }
+      // The item NULL again for the next case.
+      CAny null;
+      null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+      put(c, null);
+    }
+  }
+  int id = 0;
+};
+
+// Under a lenient SQL mode, each value of the list was converted
+// by the server and the add answered success: each is refused now, through
+// the driver's own description, and the value beside it goes.
+TEST_F(ColumnDomainTest, TheDriversOwnItemsRefuseWhatTheirColumnsCannotHold) {
+  OpenTable(L"doms");
+  using C = Case;
+  const std::vector<Case> cases = {
+      {"MEDIUMINT over", L"mi", C::kWhole, 8388608, 0, nullptr, L"8388608", true},
+      {"MEDIUMINT at its end", L"mi", C::kWhole, 8388607, 0, nullptr, L"8388607", false},
+      {"MEDIUMINT UNSIGNED over", L"mu", C::kWhole, 16777216, 0, nullptr, L"16777216", true},
+      {"MEDIUMINT UNSIGNED at its end", L"mu", C::kWhole, 16777215, 0, nullptr, L"16777215", false},
+      {"ENUM no member", L"e", C::kText, 0, 0, L"zz", L"'zz'", true},
+      {"ENUM a member", L"e", C::kText, 0, 0, L"m", L"'m'", false},
+      {"SET with no member", L"st", C::kText, 0, 0, L"r,zz", L"'r,zz'", true},
+      {"SET of members", L"st", C::kText, 0, 0, L"r,b", L"'r,b'", false},
+      {"INET6 no address", L"i6", C::kText, 0, 0, L"notanip", L"'notanip'", true},
+      {"INET6 an address", L"i6", C::kText, 0, 0, L"::1", L"'::1'", false},
+      {"INET4 no address", L"i4", C::kText, 0, 0, L"1.2.3.256", L"'1.2.3.256'", true},
+      {"UUID too short", L"u", C::kText, 0, 0, L"123e4567-e89b-12d3-a456-42665544000", L"'123e4567-e89b-12d3-a456-42665544000'", true},
+      {"TIMESTAMP before 1970", L"ts", C::kDay, 0, 0, L"1960-01-01", L"'1960-01-01'", true},
+      {"TIMESTAMP of its range", L"ts", C::kDay, 0, 0, L"2000-01-01", L"'2000-01-01'", false},
+      {"DECIMAL(5,2) too fine", L"d", C::kText, 0, 0, L"1.234", L"1.234", true},
+      {"DECIMAL(5,2) too large", L"d", C::kText, 0, 0, L"1000", L"1000", true},
+      {"DECIMAL(5,2) at its ends", L"d", C::kText, 0, 0, L"-999.99", L"-999.99", false},
+  };
+  // The memos in the table's order: e, st, i4, i6, u.
+  const std::map<std::wstring, unsigned> memos = {{L"e", 0}, {L"st", 1}, {L"i4", 2}, {L"i6", 3}, {L"u", 4}};
+  AddEach(cases, [&](const Case& c, const CAny& value) {
+    const auto memo = memos.find(c.item);
+    if (memo != memos.end()) {
+      ASSERT_EQ(Slot(ts::kTableSetBLOB, memo->second, &value), 1) << ErrorText();
+    } else if (value.bIsNull() || value.nGetTypeCode() == KSTYPE_VIDE) {
+      Record()->vSetItemValueDefined(Item(c.item), false, 0);
+    } else {
+      Set(c.item, value);
+    }
+  });
+}
+
+// A value the driver lets through that the server still stores as another
+// with a warning (a TIMESTAMP at the very start of its range in the
+// session's UTC, which the driver leaves to the server within 14 hours of
+// an end): the write is done, and answers 0 with the warning-level user
+// error 73; the record stands on the row written, so the next
+// modification reaches it.
+TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
+  OpenTable(L"doms");
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  ASSERT_NE(TableSession(), nullptr);
+  ASSERT_TRUE(TableSession()->bExecuteQueryNoResult(ContextError(), L"SET SESSION sql_mode = '', time_zone = '+00:00'"))
+      << ErrorText();
+  const Case start{"TIMESTAMP at the epoch", L"ts", Case::kDay, 0, 0, L"1970-01-01", L"'1970-01-01'", false};
+  CAny key;
+  key.SetI4(1);
+  Set(L"id", key);
+  Set(L"ts", ValueOf(start));
+  EXPECT_EQ(Add(), 0);
+  EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
+  EXPECT_NE(ErrorText().find("1 warning"), std::string::npos) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, ts FROM doms"), L"1|0000-00-00 00:00:00") << "written, as the server holds it";
+  CAny number;
+  number.SetI4(5);
+  Set(L"mi", number);
+  EXPECT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT id, mi FROM doms"), L"1|5");
+  Set(L"ts", ValueOf(start));
+  EXPECT_EQ(Modify(), 0);
+  EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
+  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM doms"), L"1");
+}
+
+// Every limit the driver knows, at and past its ends, in items that hold
+// more than their columns (the host's own description): integer ranges of
+// every width, signed and unsigned; DECIMAL digits and scale; FLOAT and
+// DOUBLE ranges, FLOAT(m,d) as a DECIMAL; ENUM and SET members and
+// numbers; INET4, INET6 and UUID texts; the TIMESTAMP range. The server's
+// own answer under the same mode says which it converts.
+TEST_F(ColumnDomainTest, EveryLimitHoldsWhateverTheItemHolds) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithHostsDescription());
+  using C = Case;
+  const auto whole = [](const char* what, const wchar_t* item, int64_t n, bool refused) {
+    return Case{what, item, C::kWhole, n, 0, nullptr, nullptr, refused};
+  };
+  std::vector<std::wstring> literals;  // kept for the cases' pointers
+  std::vector<Case> cases = {
+      whole("TINYINT low", L"ti", -128, false),  whole("TINYINT under", L"ti", -129, true),
+      whole("TINYINT high", L"ti", 127, false),  whole("TINYINT over", L"ti", 128, true),
+      whole("TINYINT UNSIGNED", L"tu", 255, false), whole("TINYINT UNSIGNED over", L"tu", 256, true),
+      whole("TINYINT UNSIGNED negative", L"tu", -1, true), whole("SMALLINT low", L"si", -32768, false),
+      whole("SMALLINT under", L"si", -32769, true), whole("SMALLINT over", L"si", 32768, true),
+      whole("MEDIUMINT under", L"mi", -8388609, true), whole("MEDIUMINT low", L"mi", -8388608, false),
+      whole("MEDIUMINT UNSIGNED", L"mu", 16777215, false), whole("MEDIUMINT UNSIGNED over", L"mu", 16777216, true),
+      whole("INT low", L"i", -2147483648LL, false), whole("INT under", L"i", -2147483649LL, true),
+      whole("INT over", L"i", 2147483648LL, true), whole("INT UNSIGNED", L"iu", 4294967295LL, false),
+      whole("INT UNSIGNED over", L"iu", 4294967296LL, true), whole("INT UNSIGNED negative", L"iu", -5, true),
+  };
+  for (Case& c : cases) c.literal = literals.emplace_back(std::to_wstring(c.whole)).c_str();
+  const std::vector<Case> more = {
+      {"BIGINT high", L"bi", C::kText, 0, 0, L"9223372036854775807", L"'9223372036854775807'", false},
+      {"BIGINT over", L"bi", C::kText, 0, 0, L"9223372036854775808", L"'9223372036854775808'", true},
+      {"BIGINT under", L"bi", C::kText, 0, 0, L"-9223372036854775809", L"'-9223372036854775809'", true},
+      {"BIGINT no number", L"bi", C::kText, 0, 0, L"12abc", L"'12abc'", true},
+      {"BIGINT a fraction", L"bi", C::kText, 0, 0, L"1.5", L"'1.5'", true},
+      {"BIGINT UNSIGNED high", L"bu", C::kText, 0, 0, L"18446744073709551615", L"'18446744073709551615'", false},
+      {"BIGINT UNSIGNED over", L"bu", C::kText, 0, 0, L"18446744073709551616", L"'18446744073709551616'", true},
+      {"BIGINT UNSIGNED negative", L"bu", C::kText, 0, 0, L"-1", L"'-1'", true},
+      {"DECIMAL(5,2) of a host decimal, too fine", L"d", C::kText, 0, 0, L"1.234", L"1.234", true},
+      {"DECIMAL(5,2) of a host decimal, trailing zeros", L"d", C::kText, 0, 0, L"1.2300", L"1.23", false},
+      {"DECIMAL(5,2) of a host decimal, too large", L"d", C::kText, 0, 0, L"-1000", L"-1000", true},
+      {"DECIMAL(5,2) UNSIGNED negative", L"du", C::kText, 0, 0, L"-0.01", L"-0.01", true},
+      {"DECIMAL(5,2) UNSIGNED", L"du", C::kText, 0, 0, L"999.99", L"999.99", false},
+      {"FLOAT past its range", L"f", C::kReal, 0, 1e39, nullptr, L"1e39", true},
+      {"FLOAT so small it is 0", L"f", C::kReal, 0, 1e-50, nullptr, L"1e-50", true},
+      {"FLOAT of its range", L"f", C::kReal, 0, 3e38, nullptr, L"3e38", false, L"f = CAST(3e38 AS FLOAT)"},
+      {"FLOAT(5,2) too fine", L"fm", C::kReal, 0, 1.125, nullptr, L"1.125", true},
+      {"FLOAT(5,2) too large", L"fm", C::kReal, 0, 1000, nullptr, L"1000", true},
+      {"FLOAT(5,2)", L"fm", C::kReal, 0, -999.5, nullptr, L"-999.5", false},
+      {"DOUBLE past its range", L"db", C::kText, 0, 0, L"1e309", L"'1e309'", true},
+      {"DOUBLE of its range", L"db", C::kText, 0, 0, L"1e308", L"'1e308'", false},
+      {"ENUM case aside", L"e", C::kText, 0, 0, L"M", L"'M'", false},
+      {"ENUM by number", L"e", C::kText, 0, 0, L"3", L"'3'", false, L"e + 0 = 3"},
+      {"ENUM number past its members", L"e", C::kText, 0, 0, L"4", L"'4'", true},
+      {"ENUM empty", L"e", C::kText, 0, 0, L"", L"''", true},
+      {"SET by number", L"st", C::kText, 0, 0, L"5", L"'5'", false, L"st + 0 = 5"},
+      {"SET number past its bits", L"st", C::kText, 0, 0, L"8", L"'8'", true},
+      {"SET empty", L"st", C::kText, 0, 0, L"", L"''", false},
+      {"SET with an empty member", L"st", C::kText, 0, 0, L"r,", L"'r,'", true},
+      {"INET4", L"i4", C::kText, 0, 0, L"001.2.3.255", L"'001.2.3.255'", false},
+      {"INET4 of three parts", L"i4", C::kText, 0, 0, L"1.2.3", L"'1.2.3'", true},
+      {"INET6 mapped INET4", L"i6", C::kText, 0, 0, L"::ffff:1.2.3.4", L"'::ffff:1.2.3.4'", false},
+      {"INET6 of two gaps", L"i6", C::kText, 0, 0, L"1::2::3", L"'1::2::3'", true},
+      {"INET6 an INET4", L"i6", C::kText, 0, 0, L"1.2.3.4", L"'1.2.3.4'", true},
+      {"INET6 with a blank", L"i6", C::kText, 0, 0, L"::1 ", L"'::1 '", true},
+      {"UUID without hyphens", L"u", C::kText, 0, 0, L"123e4567e89b12d3a456426655440000",
+       L"'123e4567e89b12d3a456426655440000'", false},
+      {"UUID between braces", L"u", C::kText, 0, 0, L"{123e4567-e89b-12d3-a456-426655440000}",
+       L"'{123e4567-e89b-12d3-a456-426655440000}'", true},
+      {"TIMESTAMP after 2038", L"ts", C::kDay, 0, 0, L"2040-01-01", L"'2040-01-01'", true},
+      {"TIMESTAMP in 2037", L"ts", C::kDay, 0, 0, L"2037-12-31", L"'2037-12-31'", false},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  AddEach(cases, [&](const Case& c, const CAny& value) {
+    if (value.bIsNull() || value.nGetTypeCode() == KSTYPE_VIDE) {
+      Record()->vSetItemValueDefined(Item(c.item), false, 0);
+      return;
+    }
+    Set(c.item, value);
+  });
 }
 
 // A memo as large as the session's packet limit allows goes whole and
