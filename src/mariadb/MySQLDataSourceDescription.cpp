@@ -316,6 +316,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   if (columnRow.m_pszType != nullptr) item->SetDBType(columnRow.m_pszType);
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
   item->SetCodePointOrderPastBmp(MySQLCollationByCodePointPastBmp(columnRow.m_pszCollation));
+  if (columnRow.m_pszCollation != nullptr) item->SetCollation(columnRow.m_pszCollation);
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
     case eMySQLGenerated::kStored: item->SetComputedColumnExpression(columnRow.m_pszGeneration, true); break;
     case eMySQLGenerated::kVirtual: item->SetComputedColumnExpression(columnRow.m_pszGeneration, false); break;

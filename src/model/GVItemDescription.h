@@ -192,6 +192,11 @@ class CGVItemDescription : public IGVItemDescription {
   // schema reader tells).
   void SetCodePointOrderPastBmp(bool set) { m_bCodePointOrderPastBmp = set; }
   bool bCodePointOrderPastBmp() const { return m_bCodePointOrderPastBmp; }
+  // The column's collation as the server names it (empty when the schema
+  // reader gave none): the rule by which the server compares a value with
+  // an ENUM's or a SET's members.
+  void SetCollation(const wchar_t* text) { m_clCollation.Set(text); }
+  const wchar_t* pszGetCollation() const { return m_clCollation.pszGet(); }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -354,6 +359,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
   bool m_bCodePointOrderPastBmp = false;
+  CTString m_clCollation;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 
