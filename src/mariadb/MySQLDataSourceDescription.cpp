@@ -318,6 +318,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
   item->SetPrefixPastBmp(MySQLCollationPrefixPastBmp(columnRow.m_pszCollation));
   item->SetDomain(g_stColumnDomainOf(columnRow.m_pszType));
+  if (columnRow.m_pszCollation != nullptr) item->SetCollation(columnRow.m_pszCollation);
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
     case eMySQLGenerated::kStored: item->SetComputedColumnExpression(columnRow.m_pszGeneration, true); break;
     case eMySQLGenerated::kVirtual: item->SetComputedColumnExpression(columnRow.m_pszGeneration, false); break;

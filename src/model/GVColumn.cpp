@@ -20,6 +20,7 @@
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
+#include "model/GVMemberNames.h"
 #include "model/GVOwnItem.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -137,7 +138,14 @@ BOOL CGVColumn::bSetImportedItemDesc(CGVItemDescription* imported) {
   if (imported != nullptr) imported->ExternalAddRef();
   if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
   m_pclImported = imported;
+  // The members follow the database's description.
+  m_pMemberCache.reset();
   return TRUE;
+}
+
+CGVMemberCache* CGVColumn::pclGetMemberCache() const {
+  if (m_pMemberCache == nullptr) m_pMemberCache.reset(new (std::nothrow) CGVMemberCache(CGVMemberOrder::Read(this)));
+  return m_pMemberCache.get();
 }
 
 BOOL CGVColumn::bInitVariant(CGVRecord* record) {

@@ -17,6 +17,7 @@
 #include <ov/IGVItemDescription.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "driver/Interf.h"
 #include "model/GVItemDescription.h"
@@ -29,6 +30,7 @@ class CGVConnectionDescription;
 class CGVConvertVariant;
 class CGVError;
 class CGVItemDescription;
+class CGVMemberCache;
 class CGVRecord;
 class CGVStatement;
 class CGVVariant;
@@ -159,6 +161,11 @@ class CGVColumn : public CInterf {
   CGVRefArray<CGVColumn>* pclGetTabComponent() const { return m_pclComponents; }
   int nGetMemoIndice() const;
   CGVRecord* pclGetRecordNoRef() const { return m_pclRecord; }
+  // The members of an ENUM or SET column and the server's names of the
+  // last values asked (model/GVMemberNames.h): made on the first request
+  // from the column's descriptions and kept until the database's
+  // description changes; null without memory.
+  CGVMemberCache* pclGetMemberCache() const;
 
   // ---- Predicates ----
   BOOL bIsComposedKey() const {
@@ -250,6 +257,7 @@ class CGVColumn : public CInterf {
   CGVConvertVariant* m_pclValue = nullptr;
   BOOL m_bMemoModified = FALSE;
   CTString m_csAttachedFile;
+  mutable std::unique_ptr<CGVMemberCache> m_pMemberCache;
 };
 
 // The column that the driver's factory makes; a statement fills its value

@@ -446,6 +446,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_stCapacity = m_stCapacity;
   copy->m_ePrefixPastBmp = m_ePrefixPastBmp;
   copy->m_stDomain = m_stDomain;
+  copy->m_clCollation.Set(m_clCollation.pszGet());
   copy->m_nDimension = m_nDimension;
   copy->m_nItemSize = m_nItemSize;
   copy->m_nKeyIndice = target->nGetNumKeys();

@@ -198,6 +198,11 @@ class CGVItemDescription : public IGVItemDescription {
   void SetDomain(const STColumnDomain& domain) { m_stDomain = domain; }
   const STColumnDomain& stGetDomain() const { return m_stDomain; }
   const wchar_t* pszGetDeclaredType() const { return m_clDBType.pszGet(); }
+  // The column's collation as the server names it (empty when the schema
+  // reader gave none): the rule by which the server compares a value with
+  // an ENUM's or a SET's members.
+  void SetCollation(const wchar_t* text) { m_clCollation.Set(text); }
+  const wchar_t* pszGetCollation() const { return m_clCollation.pszGet(); }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -361,6 +366,7 @@ class CGVItemDescription : public IGVItemDescription {
   STColumnCapacity m_stCapacity;
   eGVPrefixPastBmp m_ePrefixPastBmp = eGVPrefixPastBmp::kInRange;
   STColumnDomain m_stDomain;
+  CTString m_clCollation;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

@@ -4,6 +4,7 @@
 
 #include "model/GVColumn.h"
 #include "model/GVItemDescription.h"
+#include "model/GVMemberNames.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool SameIgnoringCase(const std::wstring& member, const wchar_t* text, size_t le
 
 }  // namespace
 
-CGVMemberOrder::CGVMemberOrder(const wchar_t* declared) {
+CGVMemberOrder::CGVMemberOrder(const wchar_t* declared, const wchar_t* collation) {
   if (declared == nullptr) return;
   const wchar_t* at = nullptr;
   eKind kind = eKind::kNone;
@@ -89,21 +90,28 @@ CGVMemberOrder::CGVMemberOrder(const wchar_t* declared) {
   if (members.empty() || (kind == eKind::kSet && members.size() > 64)) return;
   m_eKind = kind;
   m_vMembers = std::move(members);
+  if (collation != nullptr) m_strCollation = collation;
 }
 
-CGVMemberOrder CGVMemberOrder::Of(const CGVColumn* column) {
+const CGVMemberOrder& CGVMemberOrder::Of(const CGVColumn* column) {
+  static const CGVMemberOrder none(nullptr);
+  CGVMemberCache* cache = column != nullptr ? column->pclGetMemberCache() : nullptr;
+  return cache != nullptr ? cache->GetOrder() : none;
+}
+
+CGVMemberOrder CGVMemberOrder::Read(const CGVColumn* column) {
   if (column == nullptr) return CGVMemberOrder(nullptr);
   // The table's own column decides how the server orders it: the type the
   // database declares it with, whatever the host's item says (a host may
   // describe an ENUM as a fixed-size text); the item's when the database's
-  // is not known.
+  // is not known. The collation is the database's description's alone.
   CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
   const wchar_t* declared = imported != nullptr ? imported->pszGetDBType() : nullptr;
   if (declared == nullptr || declared[0] == 0) {
     IGVItemDescription* item = column->piGetItemNoRef();
     declared = item != nullptr ? item->pszGetDBType() : nullptr;
   }
-  return CGVMemberOrder(declared);
+  return CGVMemberOrder(declared, imported != nullptr ? imported->pszGetCollation() : nullptr);
 }
 
 bool CGVMemberOrder::_bMemberNumber(const wchar_t* text, size_t length, size_t* index) const {
@@ -159,7 +167,7 @@ bool CGVMemberOrder::bBeginsWith(const wchar_t* text, size_t length, const wchar
   return true;
 }
 
-bool CGVMemberOrder::bTextBegins(uint64_t number, const wchar_t* prefix, size_t prefixLength) const {
+std::wstring CGVMemberOrder::TextOf(uint64_t number) const {
   std::wstring text;
   if (m_eKind == eKind::kEnum) {
     if (number != 0 && number <= m_vMembers.size()) text = m_vMembers[number - 1];
@@ -168,7 +176,7 @@ bool CGVMemberOrder::bTextBegins(uint64_t number, const wchar_t* prefix, size_t 
       if ((number & (uint64_t{1} << i)) != 0) text += (text.empty() ? L"" : L",") + m_vMembers[i];
     }
   }
-  return bBeginsWith(text.c_str(), text.size(), prefix, prefixLength);
+  return text;
 }
 
 uint64_t CGVMemberOrder::nGetHighest() const {

@@ -11,9 +11,17 @@
 // member: the rows after a value are those holding one of the numbers
 // above it, which the driver lists.
 //
+// Which number a host's value names is the server's to say: it compares a
+// value with the column's text by the column's collation (`=` and `LIKE`),
+// so that 'e' names 'é' under an accent-blind collation, and a SET value
+// whose members are listed out of their declared order ('b,x' for 'x,b')
+// equals no row's text. CGVMemberNames holds the server's answer for one
+// value, asked once (GVMemberNames.h).
+//
 // The rule follows the declared type, whatever item type the host gives
-// the column. An order holds the kind and the members read from the
-// declared text; nothing else.
+// the column. An order holds the kind, the members read from the declared
+// text and the column's collation; nothing else. A column parses its order
+// once and keeps it (Of).
 #pragma once
 
 #include <cstddef>
@@ -27,34 +35,44 @@ class CGVMemberOrder {
  public:
   enum class eKind : uint8_t { kNone, kEnum, kSet };
 
-  // Reads the members of `declared` (null or any other type: kNone).
-  explicit CGVMemberOrder(const wchar_t* declared);
+  // Reads the members of `declared` (null or any other type: kNone);
+  // `collation` the column's (null or empty: not known).
+  explicit CGVMemberOrder(const wchar_t* declared, const wchar_t* collation = nullptr);
   // The members of the column's declared type: the one the driver read
-  // from the server, else the host's item's.
-  static CGVMemberOrder Of(const CGVColumn* column);
+  // from the server, else the host's item's. Parsed on the column's first
+  // request and kept by it; a null column has no order.
+  static const CGVMemberOrder& Of(const CGVColumn* column);
+  // The order read from the column's descriptions now (what Of keeps).
+  static CGVMemberOrder Read(const CGVColumn* column);
 
   eKind eGetKind() const { return m_eKind; }
   bool bOrdered() const { return m_eKind != eKind::kNone; }
   size_t nGetCount() const { return m_vMembers.size(); }
+  const std::wstring& GetMember(size_t index) const { return m_vMembers[index]; }
+  // The column's collation as the server names it; empty when not known.
+  const std::wstring& GetCollation() const { return m_strCollation; }
 
-  // The number the server sorts `text` by (see above); false when the text
-  // names no member (or, for a SET, a list with a part that names none). A
-  // member is matched as written (trailing spaces aside: the server drops
-  // them from the members it is declared with), else regardless of case.
+  // The number of a row's `text` as the server gives it back (a member's
+  // own text, a SET's joined by commas in declared order); false when the
+  // text names no member (or, for a SET, a list with a part that names
+  // none). A member is matched as written (trailing spaces aside: the
+  // server drops them from the members it is declared with), else
+  // regardless of case. A host's value is named by the server's rule
+  // instead (CGVMemberNames).
   bool bNumberOf(const wchar_t* text, size_t length, uint64_t* number) const;
+  // The text the server gives for `number` (empty past the members).
+  std::wstring TextOf(uint64_t number) const;
   // The highest number a row can hold: an ENUM's member count, a SET's
   // every bit.
   uint64_t nGetHighest() const;
-  // Whether a value's `text` begins with `prefix` as the server's LIKE
-  // compares a value of members: regardless of case, as members are named.
+  // Whether a value's `text` begins with `prefix` regardless of case: the
+  // rule used where the server's answer is not known.
   static bool bBeginsWith(const wchar_t* text, size_t length, const wchar_t* prefix, size_t prefixLength);
-  // The same for the value of `number` (its members' text, a SET's joined
-  // by commas).
-  bool bTextBegins(uint64_t number, const wchar_t* prefix, size_t prefixLength) const;
 
  private:
   bool _bMemberNumber(const wchar_t* text, size_t length, size_t* index) const;
 
   eKind m_eKind = eKind::kNone;
   std::vector<std::wstring> m_vMembers;  // in declared order
+  std::wstring m_strCollation;
 };

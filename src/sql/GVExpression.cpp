@@ -22,6 +22,7 @@
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
+#include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "runtime/STManipAUB.h"
@@ -478,7 +479,8 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
       includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
     }
   }
-  if ((m_nFlags & FLAG_KEY_ORDER) != 0 && (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_LT)) {
+  if ((m_nFlags & FLAG_KEY_ORDER) != 0 &&
+      (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_LT || m_eOperator == GV_OP_GE || m_eOperator == GV_OP_LE)) {
     bool written = false;
     const BOOL result = _bWriteMembers(command, name, value, includeNull, folded, &written);
     if (written) return result;
@@ -493,48 +495,52 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
 }
 
 // An ENUM or SET value along its key: the rows past it hold the numbers
-// above its own (below, for <), listed, so that the server reads them
-// through the key's index; a list too long to write is a comparison of
-// the numbers (the same rows, in the same order, read from the start of
-// the index). The rows before a generic search's value leave out the
-// numbers whose text begins with it: a key sorted by member can hold a
-// match below the value (`ab` before `a` in ENUM('ab','a')), and the
-// matches are read on their own. *written false: the column is no such
-// key or the value is no text, and nothing is written.
+// above its own (below, for <; with its own for >= and <=, a filter's
+// bounds), listed, so that the server reads them through the key's index;
+// a list too long to write is a comparison of the numbers (the same rows,
+// in the same order, read from the start of the index). The number a
+// value names is the server's answer (CGVMemberNames: by the column's
+// collation). The rows before a generic search's value leave out the
+// numbers whose text begins with it, by the server's LIKE: a key sorted by
+// member can hold a match below the value (`ab` before `a` in
+// ENUM('ab','a')), and the matches are read on their own. *written false:
+// the column is no such key or the value is no text, and nothing is
+// written.
 BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull,
                                    int* folded, bool* written) {
   *written = false;
-  const CGVMemberOrder members = CGVMemberOrder::Of(m_pclColumn);
+  const CGVMemberOrder& members = CGVMemberOrder::Of(m_pclColumn);
   if (!members.bOrdered()) return TRUE;
   CAny wide(value);
   const wchar_t* text = nullptr;
   uint64_t number = 0;
   if (!TextOf(wide, &text)) return TRUE;
   *written = true;
-  const bool after = m_eOperator == GV_OP_GT;
+  const bool after = m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE;
+  const bool withValue = m_eOperator == GV_OP_GE || m_eOperator == GV_OP_LE;
   const size_t length = wcslen(text);
+  const CGVMemberNames& names = CGVMemberNames::Of(m_pclColumn, text, length);
   // A text that names no member (a search's prefix, say) has no place
   // among the numbers: it stands before every one of them, so that every
-  // row but a NULL is after it.
-  if (!members.bNumberOf(text, length, &number)) {
-    if (after) {
-      _Write(command, name);
-      _Write(command, L" IS NOT NULL");
-      return _bSetNullSelection(FALSE);
-    }
-    number = 0;
+  // row but a NULL is after it, and none before it.
+  const bool named = names.bNumber(&number);
+  if (!named && after) {
+    _Write(command, name);
+    _Write(command, L" IS NOT NULL");
+    return _bSetNullSelection(FALSE);
   }
-  // The numbers past the value: above it up to the highest, or from 0 up
-  // to it, a generic search's matches left out before it.
+  // The numbers past the value: from it (or above it) up to the highest,
+  // or from 0 up to it (or below it), a generic search's matches left out
+  // before it.
+  const bool leaveMatches = !after && bIsGenerique();
   std::wstring list;
   bool compared = false;
-  if (after ? number < members.nGetHighest() : number > 0) {
-    const uint64_t first = after ? number + 1 : 0;
-    const uint64_t last = after ? members.nGetHighest() : number - 1;
+  if (named && (after ? number < members.nGetHighest() || withValue : number > 0 || withValue)) {
+    const uint64_t first = after ? (withValue ? number : number + 1) : 0;
+    const uint64_t last = after ? members.nGetHighest() : (withValue ? number : number - 1);
     compared = last - first >= kMaxListedMembers;
     for (uint64_t n = first; !compared; ++n) {
-      if (after || !bIsGenerique() || !members.bTextBegins(n, text, length))
-        list += (list.empty() ? L"" : L",") + std::to_wstring(n);
+      if (!leaveMatches || !names.bTextBegins(n)) list += (list.empty() ? L"" : L",") + std::to_wstring(n);
       if (n == last) break;
     }
   }
@@ -549,13 +555,26 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
     return _bSetNullSelection(TRUE);
   }
   if (includeNull) _Write(command, L"(");
-  _Write(command, name);
+  BOOL result = TRUE;
   // Numbers the driver computed, no value of the host's: written as they
   // are.
   if (compared) {
-    _Write(command, after ? L">" : L"<");
+    if (leaveMatches) _Write(command, L"(");
+    _Write(command, name);
+    _Write(command, after ? (withValue ? L">=" : L">") : (withValue ? L"<=" : L"<"));
     _Write(command, std::to_wstring(number).c_str());
+    if (leaveMatches) {
+      // Too many numbers to list: the matches go by the server's own
+      // LIKE on the value.
+      _Write(command, L" AND ");
+      const eGVOperator op = m_eOperator;
+      m_eOperator = GV_OP_NE;
+      result = _bWriteParameter(command, name, TRUE, FALSE);
+      m_eOperator = op;
+      _Write(command, L")");
+    }
   } else {
+    _Write(command, name);
     _Write(command, (L" IN (" + list + L")").c_str());
   }
   if (includeNull) {
@@ -563,7 +582,7 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
     _Write(command, name);
     _Write(command, L" IS NULL)");
   }
-  return _bSetNullSelection(includeNull);
+  return result && _bSetNullSelection(includeNull);
 }
 
 // A partial date (generic = or <>) is the range of the values that begin

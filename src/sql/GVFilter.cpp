@@ -95,6 +95,11 @@ BOOL CGVFilter::bSetFilter(CGVRecord* record, IGVItemDescription* item, const CA
                               (options & ~OPT_FILTER_CURRENT_VALUES) | OPT_BOUND | CGVExpression::FLAG_NULL_NEVER,
                               nullptr);
   }
+  // The bounds hold the rows between them in the key's order: an ENUM or
+  // SET by member number, as the browse sorts it, not by its text.
+  for (CGVExpression* bound : {lower, upper}) {
+    if (bound != nullptr) bound->AddFlagToTree(CGVExpression::FLAG_KEY_ORDER);
+  }
   CGVExpression* tree = lower != nullptr ? lower : upper;
   if (lower != nullptr && upper != nullptr) tree = _pclJoin(GV_OP_AND, lower, upper, 0);
   if (condition != nullptr) {

@@ -4,6 +4,7 @@
 
 #include "hostvalues/AnyCalc.h"
 #include "model/GVColumn.h"
+#include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
@@ -46,22 +47,38 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   if (m_piItem == nullptr) return TRUE;
   CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(m_piItem) : nullptr;
   if (column == nullptr) return FALSE;
-  if ((m_nOptions & OPT_GENERIC) != 0 && CGVMemberOrder::Of(column).bOrdered()) return _bMembersBeginWith(column);
+  if (CGVMemberOrder::Of(column).bOrdered()) {
+    bool decided = false;
+    const BOOL found = _bMembersMatch(column, &decided);
+    if (decided) return found;
+  }
   return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
 }
 
-BOOL CGVUserSearch::_bMembersBeginWith(CGVColumn* column) const {
-  // A NULL begins with nothing (the server's LIKE answers NULL).
+BOOL CGVUserSearch::_bMembersMatch(CGVColumn* column, bool* decided) const {
+  const bool generic = (m_nOptions & OPT_GENERIC) != 0;
+  CXYString<wchar_t> sought;
+  CAny value(m_clValue);
+  // An exact search for NULL or the empty value keeps the column's own
+  // rule (the empty value can stand for a NULL).
+  if (m_clValue.bIsNull() || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  const size_t length = sought.pszGet() != nullptr ? static_cast<size_t>(sought.nGetLongueur()) : 0;
+  if (!generic && length == 0) return FALSE;
+  *decided = true;
+  // A NULL row matches nothing (the server's = and LIKE answer NULL).
   CAny current;
   if (!column->bGetCurrentValue(&current, 0) || current.bIsNull()) return FALSE;
   CXYString<wchar_t> text;
-  CXYString<wchar_t> sought;
-  CAny value(m_clValue);
-  if (current.__nFillString(&text, nullptr) >= 100 || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
-  return CGVMemberOrder::bBeginsWith(text.pszGet(), static_cast<size_t>(text.nGetLongueur()), sought.pszGet(),
-                                     static_cast<size_t>(sought.nGetLongueur()))
-             ? TRUE
-             : FALSE;
+  uint64_t number = 0;
+  if (current.__nFillString(&text, nullptr) >= 100 ||
+      !CGVMemberOrder::Of(column).bNumberOf(text.pszGet(), static_cast<size_t>(text.nGetLongueur()), &number)) {
+    *decided = false;
+    return FALSE;
+  }
+  const CGVMemberNames& names = CGVMemberNames::Of(column, sought.pszGet(), length);
+  if (generic) return names.bTextBegins(number) ? TRUE : FALSE;
+  uint64_t named = 0;
+  return names.bNumber(&named) && named == number ? TRUE : FALSE;
 }
 
 BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {

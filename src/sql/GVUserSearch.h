@@ -41,7 +41,10 @@ class CGVUserSearch {
   unsigned int nGetOptions() const { return m_nOptions; }
 
  private:
-  BOOL _bMembersBeginWith(CGVColumn* column) const;
+  // The found state on an ENUM or SET column: the row's number named by
+  // the value (begun by it, generic), as the server's collation says.
+  // *decided false: the value or the row has no text to compare this way.
+  BOOL _bMembersMatch(CGVColumn* column, bool* decided) const;
 
   CAny m_clValue;
   unsigned int m_nOptions = 0;

@@ -37,6 +37,16 @@ struct Column {
   // The column as the host's own description declares it, when the host
   // lays the table out from another description than the driver's.
   const wchar_t* hostDeclaration = nullptr;
+  // What exact searches also seek that no row holds as written: an ENUM's
+  // or a SET's members in case, accent and order variants, which the
+  // column's collation may or may not make equal to a member.
+  std::vector<std::string> variants = {};
+
+  // The value an exact search seeks, of index `index`: a variant when
+  // there are some and `pick` is odd, else a value.
+  const std::string& Sought(size_t index, size_t pick) const {
+    return !variants.empty() && pick % 2 == 1 ? variants[index % variants.size()] : values[index % values.size()];
+  }
 };
 
 inline std::string Quoted(const std::string& text) {

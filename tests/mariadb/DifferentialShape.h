@@ -106,6 +106,16 @@ enum Waits : unsigned {
   // (utf8mb4_unicode_ci and its languages' tailorings) finds the values
   // whose next character is one of them.
   kNeedsWeighedPrefixPastTheBmp = 1u << 26,
+  // An ENUM or SET filter, one column or a composite's part, holds the rows
+  // whose key lies between its bounds in the key's order (by member), not
+  // by their text ('small' to 'medium' of ENUM('small','medium','large')
+  // held no row).
+  kNeedsMemberOrderFilters = 1u << 22,
+  // The member a host's value names follows the column's collation, as
+  // the server's = and LIKE do: an accent or case variant ('e' for 'é'
+  // under an accent-blind collation, 'A' under a binary one), a SET value
+  // whose members are out of their declared order ('b,x' equals no row).
+  kNeedsMembersByCollation = 1u << 23,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -115,7 +125,8 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
                             kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
-                            kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsWeighedPrefixPastTheBmp;
+                            kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsWeighedPrefixPastTheBmp |
+                            kNeedsMemberOrderFilters | kNeedsMembersByCollation;
 
 struct Part {
   const char* name;  // a, b or c
@@ -261,6 +272,30 @@ inline Column EnumAsTextColumn() {
 inline Column SetColumn() {
   return {L"SET('x','b','m')", Kind::kSet, {"", "x", "b", "x,b", "m", "x,m", "b,m"}, {"x", "b", "X", "x,b", "b,"}};
 }
+constexpr const wchar_t* kEnumAccentGeneralCi =
+    L"ENUM('a','\u00e9','z','\u00dc','B') CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci";
+// ENUM and SET columns of non-ASCII members under a collation: rows hold
+// the members as declared; exact searches also seek them in case, accent
+// and order variants, generic ones by such prefixes.
+inline Column EnumAccentColumn(const wchar_t* declaration) {
+  return {declaration,
+          Kind::kEnum,
+          {"a", "\xC3\xA9", "z", "\xC3\x9C", "B"},
+          {"e", "E", "\xC3\x89", "u", "b", "q"},
+          nullptr,
+          {"e", "\xC3\x89", "E", "A", "\xC3\xBC", "b", "u"}};
+}
+inline Column EnumCaseColumn(const wchar_t* declaration) {
+  return {declaration, Kind::kEnum, {"b", "a", "B", "c"}, {"A", "b", "B", "c"}, nullptr, {"A", "C", "b "}};
+}
+inline Column SetAccentColumn(const wchar_t* declaration) {
+  return {declaration,
+          Kind::kSet,
+          {"", "x", "\xC3\xA9", "x,\xC3\xA9", "m", "\xC3\xA9,m", "\xC3\x84", "x,m,\xC3\x84"},
+          {"x,", "X,E", "e", "\xC3\xA9,m", "a", "x,m,"},
+          nullptr,
+          {"\xC3\xA9,x", "X,E", "x, \xC3\xA9", "E", "M,X", "m,x", "\xC3\xA4", "x,\xC3\xA9 "}};
+}
 inline Column BitColumn() { return {L"BIT(10)", Kind::kBit, {"0", "1", "2", "513", "1023"}}; }
 inline Column BinaryColumn() {
   return {L"BINARY(4)", Kind::kBinary, {"0x41", "0x4100", "0x41000001", "0x00", "0x7F01", "0x7F", "0x"}, {"0x41", "0x7F", "0x00"}};
@@ -320,6 +355,28 @@ inline const std::vector<Shape>& Shapes() {
        kNeedsCompositeTieBreak,
        90},
       {"TextUnicodeCiPastTheBmp", {{"a", UnicodeCiAstralTextColumn(), true}}, false, kNeedsWeighedPrefixPastTheBmp,
+       90},
+      {"EnumAccentGeneralCi", {{"a", EnumAccentColumn(kEnumAccentGeneralCi), false}}, false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters, 60},
+      {"EnumAccentUnicodeCi", {{"a", EnumAccentColumn(L"ENUM('a','\u00e9','z','\u00dc','B') CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"), true}}, false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters, 60},
+      {"EnumBin", {{"a", EnumCaseColumn(L"ENUM('b','a','B','c') CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"), false}},
+       false, kNeedsMembersByCollation | kNeedsMemberOrderFilters, 60},
+      {"EnumCs", {{"a", EnumCaseColumn(L"ENUM('b','a','B','c') CHARACTER SET latin1 COLLATE latin1_general_cs"), true}},
+       false, kNeedsMembersByCollation | kNeedsMemberOrderFilters, 60},
+      {"SetAccentGeneralCi", {{"a", SetAccentColumn(L"SET('x','\u00e9','m','\u00c4') CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"), true}}, false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters, 60},
+      {"SetAccentBin", {{"a", SetAccentColumn(L"SET('x','\u00e9','m','\u00c4') CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"), false}}, false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters, 60},
+      {"EnumAccentInt",
+       {{"a", EnumAccentColumn(kEnumAccentGeneralCi), false}, {"b", IntColumn(), false}},
+       false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters,
+       90},
+      {"IntSetAccent",
+       {{"a", IntColumn(), false}, {"b", SetAccentColumn(L"SET('x','\u00e9','m','\u00c4') CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"), true}},
+       false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters,
        90},
   };
   return shapes;

@@ -136,6 +136,8 @@ inline std::string Describe(const Step& step, const Shape& shape) {
   const Column& column = shape.parts[0].column;
   auto valueOf = [&](int index, bool prefix) -> std::string {
     if (step.key == 0) return std::to_string(index);
+    if (step.op == Op::kSearchExact)
+      return SqlLiteral(column.kind, column.Sought(static_cast<size_t>(index), static_cast<size_t>(step.high)));
     const std::vector<std::string>& from = prefix ? column.prefixes : column.values;
     return from.empty() ? "?" : SqlLiteral(column.kind, from[static_cast<size_t>(index) % from.size()]);
   };

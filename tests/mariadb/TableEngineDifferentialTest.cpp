@@ -312,16 +312,41 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (value == nullptr) return name + " IS NOT NULL";
     const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
                           Fixed(kNeedsOrderFromDeclaredType);
-    return byMember ? name + " + 0 > (SELECT MAX(v + 0) FROM " + RankTable(part) +
-                          " WHERE v = " + ComparedLiteral(key.column, *value) + ")"
+    // (A value that names no member stands before every one.)
+    return byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + RankTable(part) +
+                          " WHERE v = " + ComparedLiteral(key.column, *value) + "), -1)"
                     : name + " > " + ComparedLiteral(key.column, *value);
+  }
+  // Whether a filter along a key of `column` bounds it in the server's
+  // order of its rows (an ENUM or a SET, by member), not by its text.
+  bool ByMember(const Column& column) const {
+    return (column.kind == Kind::kEnum || column.kind == Kind::kSet) && Fixed(kNeedsMemberOrderFilters);
+  }
+  // The rows whose part `part` holds a value whose rank in the server's
+  // ORDER BY of the part's values lies from `low` to `high` (each included
+  // or not).
+  std::string RankedIn(size_t part, size_t low, bool lowIncluded, size_t high, bool highIncluded) const {
+    const Part& key = m_run.shape->parts[part];
+    std::string list;
+    for (size_t i = 0; i < key.column.values.size(); ++i) {
+      const size_t rank = m_ranks[part][i];
+      if ((lowIncluded ? rank >= low : rank > low) && (highIncluded ? rank <= high : rank < high))
+        list += (list.empty() ? "" : ", ") + ComparedLiteral(key.column, key.column.values[i]);
+    }
+    return list.empty() ? "FALSE" : std::string(key.name) + " IN (" + list + ")";
   }
   // A part's bound conditions for a filter: `op` against `value`, the NULLs
   // taken in by = and >= when the value can stand for one (`nulls`).
   std::string PartBound(size_t part, const std::string& op, const std::string& value, bool nulls) const {
     const Part& key = m_run.shape->parts[part];
     const std::string name = key.name;
-    const std::string condition = name + " " + op + " " + ComparedLiteral(key.column, value);
+    std::string condition = name + " " + op + " " + ComparedLiteral(key.column, value);
+    if (op != "=" && ByMember(key.column)) {
+      const std::vector<std::string>& values = key.column.values;
+      const size_t rank = m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
+      const size_t last = values.size();
+      condition = op[0] == '>' ? RankedIn(part, rank, op == ">=", last, true) : RankedIn(part, 0, true, rank, op == "<=");
+    }
     return nulls && (op == "=" || op == ">=") && StandsForNull(key.column.kind, value)
                ? condition + " OR " + name + " IS NULL"
                : condition;
@@ -659,7 +684,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       return false;
     const Column& column = KeyColumn(1);
     const bool generic = step.op == Op::kSearchGeneric;
-    const std::string value = KeyValue(1, step.value, generic);
+    const std::string value = KeyValue(1, step.value, generic, step.high);
     const std::string condition =
         generic ? BeginsCondition(column.kind, "a", value) : EqualCondition(column, "a", value);
     return ServerRows(client, "SELECT id FROM " + TableName() + " IGNORE INDEX (ka) WHERE " + condition + " LIMIT 1")
@@ -673,10 +698,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return KeyValue(key, index, false).empty();
   }
 
-  // The value a search or filter step gives along its key.
-  std::string KeyValue(int key, int index, bool prefix) const {
+  // The value a search or filter step gives along its key (an exact
+  // search's: `pick` its step's high value, which may pick a variant).
+  std::string KeyValue(int key, int index, bool prefix, int pick = -1) const {
     if (key == 0) return std::to_string(index);
     const Column& column = KeyColumn(key);
+    if (!prefix && pick >= 0) return column.Sought(static_cast<size_t>(index), static_cast<size_t>(pick));
     const std::vector<std::string>& from = prefix ? column.prefixes : column.values;
     return from[static_cast<size_t>(index) % from.size()];
   }
@@ -838,7 +865,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (step.key == 2) return SearchComposite(step);
         const bool generic = step.op == Op::kSearchGeneric;
         const Column& column = KeyColumn(step.key);
-        const std::string value = KeyValue(step.key, step.value, generic);
+        const std::string value = KeyValue(step.key, step.value, generic, step.high);
         const CAny sought = SearchValue(column.kind, value, Bits(column));
         if (Search(m_table, &context, item.c_str(), sought, generic ? 1 : 0, step.forward ? 1 : 0,
                    step.stop ? GV_WPF_STOP_AFTER_MATCHES : 0u) != 1)
@@ -885,8 +912,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string lowest = ComparedLiteral(column, low);
         const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
         m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
-                               : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
-                                     ComparedLiteral(column, high);
+                   : step.key != 0 && ByMember(column)
+                       ? "(" + RankedIn(0, m_rank.at(static_cast<size_t>(first) % m_rank.size()), true,
+                                        m_rank.at(static_cast<size_t>(second) % m_rank.size()), true) +
+                             nulls + ")"
+                       : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
+                             ComparedLiteral(column, high);
         m_model.filterKey = step.key;
         m_ordered.erase(step.key);
         m_model.Forget();

@@ -138,6 +138,30 @@ class TableKeyOrderTest : public TableSlotsFixture {
     value.m_clIntern.SetValue(text);
     return value;
   }
+  // `text` as a UTF-8 literal, whatever the client's character set.
+  static std::wstring Utf8Literal(const std::wstring& text) {
+    std::string bytes;
+    for (wchar_t c : text) {
+      const auto u = static_cast<uint32_t>(c);
+      if (u < 0x80) {
+        bytes += static_cast<char>(u);
+      } else if (u < 0x800) {
+        bytes += static_cast<char>(0xC0 | (u >> 6));
+        bytes += static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        bytes += static_cast<char>(0xE0 | (u >> 12));
+        bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (u & 0x3F));
+      }
+    }
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring literal = L"_utf8mb4 X'";
+    for (char b : bytes) {
+      literal += digits[static_cast<unsigned char>(b) >> 4];
+      literal += digits[static_cast<unsigned char>(b) & 0xF];
+    }
+    return literal + L"'";
+  }
   static CAny Duration(long long milliseconds) {
     CDureeBase duration{milliseconds};
     CAny value;
@@ -697,20 +721,30 @@ TEST_F(SearchPlacedAgainTest, TheRowsPastTheMatchesComeInAFirstWindow) {
 }
 
 // A filter between two values of such a key: the browse meets, both ways,
-// every row the server's own comparison puts between them, once, in the
-// key's order.
-TEST_F(TableKeyOrderTest, FiltersOnSuchKeysHoldWhatTheServerComparesBetweenTheBounds) {
+// every row that the server's ORDER BY on the key puts from the first row
+// equal to the lower bound to the last row equal to the upper one (the
+// server's = naming the bounds), once, in the key's order: an ENUM or a
+// SET by member number, whatever their texts' order, the bounds named by
+// the column's collation.
+TEST_F(TableKeyOrderTest, FiltersOnSuchKeysHoldTheRowsBetweenTheBoundsInTheKeysOrder) {
   const struct {
     const wchar_t* name;
     const wchar_t* definition;
     const wchar_t* values;
-    const wchar_t* order;
     const wchar_t* low;
     const wchar_t* high;
   } keys[] = {
-      {L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", L"k", L"a", L"m"},
+      {L"e", L"ENUM('z','a','m') NOT NULL", L"ELT(seq % 3 + 1, 'z', 'a', 'm')", L"a", L"m"},
+      // First to second in member order, second to first in text order.
+      {L"sz", L"ENUM('small','medium','large') NOT NULL", L"ELT(seq % 3 + 1, 'small', 'medium', 'large')", L"small",
+       L"medium"},
+      // Named by an accent-blind collation: 'e' is the member 'é'.
+      {L"ea", L"ENUM('a','\u00e9','z') CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NOT NULL",
+       L"ELT(seq % 3 + 1, 'a', _utf8mb4 X'C3A9', 'z')", L"e", L"Z"},
+      {L"s", L"SET('x','b','m')", L"ELT(seq % 8 + 1, '', 'x', 'b', 'x,b', 'm', 'x,m', 'b,m', 'x,b,m')", L"B",
+       L"x,m"},
       {L"u", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
-       L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", L"k", L"ABC", L"abc"},
+       L"ELT(seq % 6 + 1, 'abc', 'ABC', _utf8mb4 X'C3A06263', 'abc ', 'abd', 'Ab')", L"ABC", L"abc"},
   };
   for (const auto& key : keys) {
     SCOPED_TRACE(AsciiNarrow(key.name));
@@ -721,12 +755,73 @@ TEST_F(TableKeyOrderTest, FiltersOnSuchKeysHoldWhatTheServerComparesBetweenTheBo
                         static_cast<ISQLParserInformation*>(nullptr)),
               1)
         << ErrorDump(table, &context);
-    const std::vector<int> ascending =
-        ServerIds(L"SELECT id FROM " + database + L"." + key.name + L" WHERE k >= '" + key.low + L"' AND k <= '" +
-                  key.high + L"' ORDER BY " + key.order + L", id");
+    const std::wstring from = L"SELECT id FROM " + database + L"." + key.name;
+    const std::vector<int> all = ServerIds(from + L" ORDER BY k, id");
+    const std::vector<int> lows = ServerIds(from + L" WHERE k = " + Utf8Literal(key.low) + L" ORDER BY k, id");
+    const std::vector<int> highs = ServerIds(from + L" WHERE k = " + Utf8Literal(key.high) + L" ORDER BY k, id");
+    ASSERT_FALSE(lows.empty());
+    ASSERT_FALSE(highs.empty());
+    const auto first = std::find(all.begin(), all.end(), lows.front());
+    const auto last = std::find(all.begin(), all.end(), highs.back());
+    ASSERT_TRUE(first <= last);
+    const std::vector<int> ascending(first, last + 1);
     ASSERT_GT(ascending.size(), 100u);
     EXPECT_EQ(Browse(table, true), ascending);
     EXPECT_EQ(Browse(table, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
+  }
+}
+
+// The member a value names is the server's to say, by the column's
+// collation: 'e' is 'é' under an accent-blind one, 'A' is no member of a
+// binary or case-sensitive ENUM('a',...), and 'b,x' names no SET value
+// (the server's = matches no row: its members are out of their declared
+// order). A search for such a value meets every row once, both ways: its
+// matches, then the rows past its value (forward) or before it
+// (backward); a value that names nothing stands before every member.
+TEST_F(TableKeyOrderTest, ValuesNameMembersByTheColumnsCollation) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+    const wchar_t* sought;
+    int generic;
+    const wchar_t* number;  // the number the value names (the server's)
+  } cases[] = {
+      {L"ea", L"ENUM('a','\u00e9','z') CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NOT NULL",
+       L"ELT(seq % 3 + 1, 'a', _utf8mb4 X'C3A9', 'z')", L"e", 0, L"2"},
+      {L"eu", L"ENUM('a','\u00e9','z') CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NOT NULL",
+       L"ELT(seq % 3 + 1, 'a', _utf8mb4 X'C3A9', 'z')", L"\u00c9", 0, L"2"},
+      {L"eg", L"ENUM('a','\u00e9','z') CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NOT NULL",
+       L"ELT(seq % 3 + 1, 'a', _utf8mb4 X'C3A9', 'z')", L"E", 1, L"2"},
+      {L"eb", L"ENUM('b','a','c') CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL",
+       L"ELT(seq % 3 + 1, 'b', 'a', 'c')", L"A", 0, L"-1"},
+      {L"ec", L"ENUM('b','a','c') CHARACTER SET latin1 COLLATE latin1_general_cs NOT NULL",
+       L"ELT(seq % 3 + 1, 'b', 'a', 'c')", L"A", 0, L"-1"},
+      {L"so", L"SET('x','b','m') NOT NULL", L"ELT(seq % 8 + 1, '', 'x', 'b', 'x,b', 'm', 'x,m', 'b,m', 'x,b,m')",
+       L"b,x", 0, L"-1"},
+      {L"sa", L"SET('x','\u00e9','m') CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NOT NULL",
+       L"ELT(seq % 4 + 1, 'x', _utf8mb4 X'782CC3A9', 'm', _utf8mb4 X'C3A92C6D')", L"X,E", 0, L"3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AsciiNarrow(c.name));
+    IGVTable* table = Make(c.name, c.definition, c.values, 600);
+    ASSERT_NE(table, nullptr);
+    const std::wstring condition =
+        std::wstring(L"k ") + (c.generic ? L"LIKE " : L"= ") + Utf8Literal(std::wstring(c.sought) + (c.generic ? L"%" : L""));
+    const std::wstring number = c.number;
+    if (number == L"-1") {
+      // No match: forward, every row in the key's order, none found;
+      // backward, nothing before the value.
+      ASSERT_TRUE(ServerIds(L"SELECT id FROM " + database + L"." + c.name + L" WHERE " + condition).empty());
+      const std::vector<int> all = ServerIds(L"SELECT id FROM " + database + L"." + c.name + L" ORDER BY k, id");
+      std::vector<Met> expected;
+      for (int id : all) expected.push_back({id, false});
+      EXPECT_EQ(Search(table, Text(c.sought), c.generic, true, 0), expected);
+      EXPECT_EQ(Search(table, Text(c.sought), c.generic, false, 0), std::vector<Met>{});
+      continue;
+    }
+    ExpectSearches(table, c.name, L"k", Text(c.sought), c.generic, condition,
+                   c.generic ? L"k + 0 > " + number : L"", c.generic ? L"k + 0 < " + number : L"");
   }
 }
 

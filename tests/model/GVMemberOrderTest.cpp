@@ -4,6 +4,7 @@
 // backslashes as the server writes them in the declared type, members
 // matched as written, else regardless of case.
 #include "model/GVMemberOrder.h"
+#include "model/GVMemberNames.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,45 @@ TEST(GVMemberOrderTest, AValueBeginsWithAPrefixRegardlessOfCase) {
     SCOPED_TRACE(std::string(c.text, c.text + wcslen(c.text)) + " / " + std::string(c.prefix, c.prefix + wcslen(c.prefix)));
     EXPECT_EQ(CGVMemberOrder::bBeginsWith(c.text, wcslen(c.text), c.prefix, wcslen(c.prefix)), c.begins);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The text the server gives back for a number: an ENUM's member, a SET's
+// members joined by commas in declared order; the collation is kept as
+// given.
+TEST(GVMemberOrderTest, GivesTheTextOfANumber) {
+  const CGVMemberOrder enums(L"enum('z','a','m')", L"utf8mb4_general_ci");
+  const CGVMemberOrder sets(L"set('x','b','m')");
+  EXPECT_EQ(enums.GetCollation(), L"utf8mb4_general_ci");
+  EXPECT_EQ(sets.GetCollation(), L"");
+  EXPECT_EQ(enums.TextOf(0), L"");
+  EXPECT_EQ(enums.TextOf(2), L"a");
+  EXPECT_EQ(enums.TextOf(4), L"");
+  EXPECT_EQ(sets.TextOf(0), L"");
+  EXPECT_EQ(sets.TextOf(5), L"x,m");
+  EXPECT_EQ(sets.TextOf(7), L"x,b,m");
+}
+
+// Without a server to ask (no column, no collation), a value names the
+// member of its text, as written, else regardless of case, and begins the
+// texts that begin with it regardless of case.
+TEST(GVMemberOrderTest, WithoutTheServerAValueNamesTheMemberOfItsText) {
+  const CGVMemberOrder sets(L"set('x','b','m')");
+  uint64_t number = 0;
+  const CGVMemberNames xb(nullptr, sets, L"X,b");
+  EXPECT_TRUE(xb.bNumber(&number));
+  EXPECT_EQ(number, 3u);
+  EXPECT_TRUE(xb.bTextBegins(3));
+  EXPECT_TRUE(xb.bTextBegins(7));
+  EXPECT_FALSE(xb.bTextBegins(2));
+  const CGVMemberNames empty(nullptr, sets, L"");
+  EXPECT_TRUE(empty.bNumber(&number));
+  EXPECT_EQ(number, 0u);
+  EXPECT_TRUE(empty.bTextBegins(6));
+  EXPECT_FALSE(CGVMemberNames(nullptr, sets, L"x,q").bNumber(&number));
 }
 
 }  // namespace
