@@ -525,8 +525,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL __bDuplicateItem(IGVItemDescription* item, CGVStatement* statement);
   BOOL bIsDuplicateItem(int all, CGVColumn* column);
   BOOL _bInitErrorNeedItemValueItemName(eGVQUERYTYPE kind);
-  // The first NOT NULL item without a value (no reference), or null.
-  IGVItemDescription* piGetNullItemDesc(int unused);
+  // The first NOT NULL item without a value (no reference), or null; with
+  // `insert`, the identifier the server numbers is none.
+  IGVItemDescription* piGetNullItemDesc(int insert);
   BOOL _bCheckAndCorrectZBRecordValues();
   BOOL _bSupprimeTout_ZSupprime();
   BOOL _bCreateIndex(CGVStatement* statement, unsigned int options);
