@@ -383,6 +383,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Joins the condition of `region` of the statement's host search to each
   // of `search`'s trees.
   BOOL _bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region);
+  // The default statement, one reference for the caller, ready to count by
+  // the server: its own searches given up, under a copy of the filter of
+  // `filtered` (none: no filter); nullptr when there is none.
+  CGVStatement* _pclGetCounter(CGVStatement* filtered);
   // The rows of `region` of the statement's host search, by the server's
   // conditions, within the browse's filter: those past the current record
   // along `item` (continuation 0: after it, 1: before it), or with the

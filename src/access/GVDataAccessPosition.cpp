@@ -94,6 +94,24 @@ BOOL CGVDataAccess::_bGetNbEnrOptimized(long* count, unsigned int option, GV_WRI
   return TRUE;
 }
 
+CGVStatement* CGVDataAccess::_pclGetCounter(CGVStatement* filtered) {
+  CGVStatement* counter = _pclGetDefaultStatement();
+  if (counter == nullptr) return nullptr;
+  // The default statement loses its searches and its filter: those left
+  // from an earlier count would restrict this one. (A browse that is the
+  // default statement itself has then no filter to give.)
+  counter->DesactivateRechercheUserAndInternal();
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  const CHeldRef<CGVFilter> filter(filtered != nullptr ? filtered->pclGetFilter() : nullptr);
+  CGVFilter* copy = filter ? filter->pclCloneFilter() : nullptr;
+  if (copy != nullptr) {
+    copy->AddRef();
+    counter->_SetFilter(copy);
+    copy->nRelease();
+  }
+  return counter;
+}
+
 BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags, CGVStatement* statement,
                               eGV_PARSEDIRECTION direction) {
   if (count == nullptr) return FALSE;
@@ -101,27 +119,11 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
   if (!_bGetNbEnrOptimized(count, option, flags, statement, direction, &optimized)) return FALSE;
   if (optimized) return TRUE;
 
-  CGVStatement* counter = _pclGetDefaultStatement();
+  // The browse's own filter is counted when the count goes on from it.
+  const bool browsed = statement != nullptr && (flags & GV_WPF_CONTINUE) != 0;
+  const int withFilter = browsed ? 0 : 1;
+  CGVStatement* counter = _pclGetCounter(browsed ? statement : nullptr);
   if (counter == nullptr) return FALSE;
-  // The default statement loses its searches: a search left from an
-  // earlier count around a record would restrict this one.
-  counter->DesactivateRechercheUserAndInternal();
-  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
-  int withFilter = 1;
-  if (statement != nullptr && (flags & GV_WPF_CONTINUE) != 0) {
-    // The browse's own filter is counted.
-    withFilter = 0;
-    CGVFilter* filter = statement->pclGetFilter();
-    if (filter != nullptr) {
-      CGVFilter* copy = filter->pclCloneFilter();
-      if (copy != nullptr) {
-        copy->AddRef();
-        counter->_SetFilter(copy);
-        copy->nRelease();
-      }
-      filter->nRelease();
-    }
-  }
   BOOL result = FALSE;
   if (direction == kAll) {
     // A query is counted by reading its rows, which pass through the
@@ -445,22 +447,11 @@ BOOL CGVDataAccess::_bAddRegionCondition(CGVStatement* statement, CGVRecherche* 
 BOOL CGVDataAccess::_bCountInRegion(CGVStatement* statement, IGVItemDescription* item, int region,
                                     int continuation, long* count) {
   *count = 0;
-  // Counted by the server on the default statement, which loses its own
-  // searches for it and takes the browse's filter.
-  CGVStatement* counter = _pclGetDefaultStatement();
+  // Counted by the server on the default statement, under the browse's
+  // filter.
+  CGVStatement* counter = _pclGetCounter(statement->bExistFilter() ? statement : nullptr);
   if (counter == nullptr) return FALSE;
   const CHeldRef<CGVStatement> heldCounter(counter);
-  counter->DesactivateRechercheUserAndInternal();
-  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
-  if (statement->bExistFilter()) {
-    const CHeldRef<CGVFilter> filter(statement->pclGetFilter());
-    CGVFilter* copy = filter ? filter->pclCloneFilter() : nullptr;
-    if (copy != nullptr) {
-      copy->AddRef();
-      counter->_SetFilter(copy);
-      copy->nRelease();
-    }
-  }
   const CHeldRef<CGVRecherche> search(counter->pclGetRecherche());
   if (!search) return FALSE;
   counter->PrepareInternalSearch();
