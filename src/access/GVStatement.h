@@ -300,14 +300,17 @@ class CGVStatement : public CInterf {
   // Set while the window being read holds the host's search's matches
   // only.
   BOOL bMatchesWindow() const { return m_eSearchRegion == kRegionMatches; }
-  // The host's search can be kept in force by regions on this browse: an
-  // exact or generic search on the browse item itself, one column (its
-  // matches follow one another in the browse order).
-  BOOL bSearchHasRegions() const;
-  // The host's search is a generic one on a key sorted by member number
-  // (ENUM, SET): the rows that begin with its text stand in several runs
-  // of the browse order.
-  BOOL bSearchMatchesInRuns() const;
+  // How the host's search is read on this browse, one answer:
+  // kReadByRegions, kept in force by regions: an exact or generic search on
+  // the browse item itself (its matches follow one another in the browse
+  // order); kReadInRuns, a generic search on a one-column key sorted by
+  // member number (ENUM, SET), whose matches stand in several runs of the
+  // browse order; kReadByWindows, any other (none, on another item, through
+  // the table cache): by the windows of its matches.
+  enum eSEARCHREADING : int { kReadByWindows = 0, kReadByRegions = 1, kReadInRuns = 2 };
+  eSEARCHREADING eSearchReading() const;
+  BOOL bSearchHasRegions() const { return eSearchReading() == kReadByRegions; }
+  BOOL bSearchMatchesInRuns() const { return eSearchReading() == kReadInRuns; }
   // Such a search reads its matches, then the rows past its value that it
   // does not match, in the direction it was made (forward: the rows after
   // the value; backward: the rows before it). A move the other way places
