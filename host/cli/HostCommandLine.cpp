@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -155,27 +156,32 @@ std::string Narrow(const std::wstring& text) {
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 #endif
 
-int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
-                   const std::function<bool(const std::string& name, const std::string& value)>& other) {
+int ParseArguments(int argc, char** argv, ConnectionArguments* arguments, const std::vector<std::string>& actionNames,
+                   std::vector<std::pair<std::string, std::string>>* actions) {
+  const std::pair<const char*, std::string*> connection[] = {
+      {"--library", &arguments->library}, {"--socket", &arguments->socket}, {"--host", &arguments->host},
+      {"--port", &arguments->port},       {"--user", &arguments->user},     {"--database", &arguments->database},
+      {"--options", &arguments->options}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--help") return -1;
+    // The name is known before its value is looked for: an unknown name
+    // given last is unknown, not one without its value.
+    std::string* field = nullptr;
+    for (const auto& [known, value] : connection)
+      if (name == known) field = value;
+    const bool action = std::find(actionNames.begin(), actionNames.end(), name) != actionNames.end();
+    if (field == nullptr && !action) {
+      std::cerr << "unknown argument " << name << "\n";
+      return 2;
+    }
     if (i + 1 >= argc) {
       std::cerr << name << " needs a value\n";
       return 2;
     }
     const std::string value = argv[++i];
-    if (name == "--library") arguments->library = value;
-    else if (name == "--socket") arguments->socket = value;
-    else if (name == "--host") arguments->host = value;
-    else if (name == "--port") arguments->port = value;
-    else if (name == "--user") arguments->user = value;
-    else if (name == "--database") arguments->database = value;
-    else if (name == "--options") arguments->options = value;
-    else if (!other(name, value)) {
-      std::cerr << "unknown argument " << name << "\n";
-      return 2;
-    }
+    if (field != nullptr) *field = value;
+    else actions->emplace_back(name, value);
   }
   if (arguments->user.empty() || arguments->socket.empty() == arguments->host.empty()) {
     std::cerr << "--user and one of --socket and --host are needed\n";

@@ -8,8 +8,8 @@
 
 #include <ovhost/ConnectionDescription.h>
 
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovhost::cli {
@@ -22,13 +22,15 @@ struct ConnectionArguments {
 // The usage lines of the connection arguments.
 extern const char kConnectionUsage[];
 
-// Reads the connection arguments; any other "--name value" pair goes to
-// `other`, which answers false for a name it does not know. Returns 0 when
-// the arguments are complete, 2 after writing what is wrong to stderr, and
-// -1 for --help. A --socket, --host, --port or --database value may not hold
-// a ';': it would end its entry of the option text and start another.
-int ParseArguments(int argc, char** argv, ConnectionArguments* arguments,
-                   const std::function<bool(const std::string& name, const std::string& value)>& other);
+// Reads the connection arguments; any other "--name value" pair whose name
+// `actionNames` lists goes to *actions, in the order given (a program
+// without actions passes none, and nullptr). Returns 0 when the arguments
+// are complete, 2 after writing what is wrong to stderr (a name neither
+// knows, a name without its value), and -1 for --help. A --socket, --host,
+// --port or --database value may not hold a ';': it would end its entry of
+// the option text and start another.
+int ParseArguments(int argc, char** argv, ConnectionArguments* arguments, const std::vector<std::string>& actionNames,
+                   std::vector<std::pair<std::string, std::string>>* actions);
 
 // The host description of the arguments, the password read as above.
 void Describe(const ConnectionArguments& arguments, const wchar_t* connectionName,

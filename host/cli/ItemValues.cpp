@@ -203,14 +203,19 @@ std::wstring ZeroFilled(const std::wstring& text, int width) {
 // a FLOAT, the fewest that read back as the same double for a DOUBLE;
 // positional from 1e-15 to below 1e15 (or while a digit stands after the
 // point), else in exponent form (`1e20`, `1.7976931348623157e308`, `5e-324`);
-// a FLOAT(m,d) or DOUBLE(m,d) with its d decimals.
+// a FLOAT(m,d) or DOUBLE(m,d) with its d decimals. A DECIMAL that the item
+// holds as a real (one wider than 38 digits) prints as the server prints
+// the column: positional, with the column's decimals, its digits those of
+// the real (the fewest that read back as it) and zeros after them.
 std::wstring RealText(double value, bool single, const ColumnForm& column) {
   char buffer[400];
   if (column.fixed) {
     std::snprintf(buffer, sizeof buffer, "%.*f", column.decimals, value);
     return std::wstring(buffer, buffer + std::strlen(buffer));
   }
-  if (value == 0) return L"0";
+  const bool decimal = column.digits > 0;
+  if (value == 0)
+    return decimal && column.decimals > 0 ? L"0." + std::wstring(static_cast<size_t>(column.decimals), L'0') : L"0";
   // The significant digits and the exponent, from d.ddde±x.
   const size_t length =
       single ? static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "%.*e", FLT_DIG - 1, value))
@@ -225,13 +230,20 @@ std::wstring RealText(double value, bool single, const ColumnForm& column) {
   const int point = std::atoi(text.c_str() + e + 1) + 1;  // digits before the point
   const int count = static_cast<int>(digits.size());
   std::string shown = value < 0 ? "-" : "";
-  if (point >= -14 && (point <= 15 || count > point)) {
+  if (decimal || (point >= -14 && (point <= 15 || count > point))) {
     if (point <= 0)
       shown += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
     else if (point < count)
       shown += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
     else
       shown += digits + std::string(static_cast<size_t>(point - count), '0');
+    if (decimal && column.decimals > 0) {
+      const size_t dot = shown.find('.');
+      const size_t decimals = dot == std::string::npos ? 0 : shown.size() - dot - 1;
+      if (dot == std::string::npos) shown += '.';
+      if (decimals < static_cast<size_t>(column.decimals))
+        shown += std::string(static_cast<size_t>(column.decimals) - decimals, '0');
+    }
   } else {
     shown += digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + "e" + std::to_string(point - 1);
   }

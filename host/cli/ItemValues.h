@@ -3,7 +3,8 @@
 // to the item's element in the host's record layout.
 //
 // Shown: integers in decimal; currency and decimal items as their decimal
-// text with the column's decimals (`0.99`); durations (a TIME column) as
+// text with the column's decimals (`0.99`), and so a real item of a DECIMAL
+// column (one wider than 38 digits); durations (a TIME column) as
 // [-]HH:MM:SS with the column's decimals; a YEAR column's date item, which
 // holds YYYY0000, as the year; ANSI texts (bytes of the host's code page) and
 // Unicode texts whole up to the zeros that pad the element (a NUL inside

@@ -27,9 +27,13 @@ size_t TableWidth(const std::wstring& text) {
       {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
   size_t width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t ch = static_cast<uint16_t>(text[i]);
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
+    // The character whole: a 32-bit wchar_t holds it as it is (cut to 16
+    // bits, U+1F600 would read as U+F600, one column), a 16-bit one as a
+    // surrogate pair.
+    uint32_t ch = static_cast<uint32_t>(text[i]);
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
+        static_cast<uint32_t>(text[i + 1]) < 0xE000)
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
     bool wide = false;
     for (const auto& [first, last] : kWide) wide = wide || (ch >= first && ch <= last);
     width += wide ? 2 : 1;

@@ -442,8 +442,13 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
     const std::wstring& text = assignments[i].value;
     Write write{description_->piGVGetItem(name.c_str()), assignments[i].null, {}, -1};
     std::string reason;
+    // An item named twice would take one of its values silently.
+    bool again = false;
+    for (const Write& earlier : writes) again = again || earlier.item == write.item;
     if (write.item == nullptr) {
       reason = "the table has no item " + Narrow(name);
+    } else if (again) {
+      reason = Narrow(name) + " is named twice: give each item once";
     } else if (AutomaticIdentifier(write.item)) {
       reason = Narrow(name) + " is the table's automatic identifier: the server gives its value";
     } else if (write.item->bMemo()) {

@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   ovhost::cli::ConnectionArguments arguments;
   arguments.library = OV_DRIVER_LIBRARY_PATH;
-  const int parsed =
-      ovhost::cli::ParseArguments(argc, argv, &arguments, [](const std::string&, const std::string&) { return false; });
+  const int parsed = ovhost::cli::ParseArguments(argc, argv, &arguments, {}, nullptr);
   if (parsed != 0) {
     (parsed < 0 ? std::cout : std::cerr) << "usage: ovhost-connect\n" << ovhost::cli::kConnectionUsage;
     return parsed < 0 ? 0 : 2;

@@ -417,14 +417,11 @@ int main(int argc, char** argv) {
   ovhost::cli::ConnectionArguments arguments;
   arguments.library = OV_DRIVER_LIBRARY_PATH;
   std::vector<std::pair<std::string, std::string>> actions;
-  const int parsed = ovhost::cli::ParseArguments(argc, argv, &arguments, [&actions](const std::string& name,
-                                                                                  const std::string& value) {
-    if (name != "--list" && name != "--columns" && name != "--query" && name != "--table" && name != "--browse" &&
-        name != "--find" && name != "--find-generic" && name != "--add" && name != "--modify" && name != "--delete")
-      return false;
-    actions.emplace_back(name, value);
-    return true;
-  });
+  const int parsed = ovhost::cli::ParseArguments(
+      argc, argv, &arguments,
+      {"--list", "--columns", "--query", "--table", "--browse", "--find", "--find-generic", "--add", "--modify",
+       "--delete"},
+      &actions);
   if (parsed != 0) {
     (parsed < 0 ? std::cout : std::cerr) << kUsage << ovhost::cli::kConnectionUsage;
     return parsed < 0 ? 0 : 2;

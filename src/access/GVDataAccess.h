@@ -361,6 +361,20 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // the statement's host search has ended (CGVStatement::EndUserSearch).
   void _EndSearchOutOfFile(CGVStatement* statement, BOOL result);
   BOOL _bGotoCurrentRecord_DuplicateProcess(long duplicateIndex, eGV_PARSEDIRECTION* direction, long* count);
+  // _bGoToCurrentRecord's fetch: the window of `count` rows from the record
+  // on in the order of the move (after it for first or next, before it for
+  // last or previous, the record itself for any other); *out when the
+  // window has no row there (for any other move, a failure: the record is
+  // not found).
+  BOOL _bFetchFromRecord(CGVStatement* statement, CGVRecherche* search, const wchar_t* name,
+                         eGV_PARSEDIRECTION direction, long count, int read, bool firstWindow, int* out);
+  // And its next region: after a window of `region` that ran `out` of rows
+  // past the record, the region the move reads next from the same record
+  // (the one that follows in its order, or past the matches the record
+  // itself stands in, CGVStatement::eSEARCHREGION), its rows counted off
+  // *left; kRegionNone when the move ends here. *result false when a count failed.
+  int _nNextRegionFromRecord(CGVStatement* statement, IGVItemDescription* item, int region,
+                             eGV_PARSEDIRECTION direction, bool firstWindow, int out, long* left, BOOL* result);
   // Sets the statement's search on the current record along `item` (the
   // rows around it) joined with the condition of `region` of the host's
   // search (CGVStatement::eSEARCHREGION; none: the rows around the record
@@ -369,6 +383,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // Joins the condition of `region` of the statement's host search to each
   // of `search`'s trees.
   BOOL _bAddRegionCondition(CGVStatement* statement, CGVRecherche* search, int region);
+  // The default statement, one reference for the caller, ready to count by
+  // the server: its own searches given up, under a copy of the filter of
+  // `filtered` (none: no filter); nullptr when there is none.
+  CGVStatement* _pclGetCounter(CGVStatement* filtered);
   // The rows of `region` of the statement's host search, by the server's
   // conditions, within the browse's filter: those past the current record
   // along `item` (continuation 0: after it, 1: before it), or with the
@@ -534,8 +552,9 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL __bDuplicateItem(IGVItemDescription* item, CGVStatement* statement);
   BOOL bIsDuplicateItem(int all, CGVColumn* column);
   BOOL _bInitErrorNeedItemValueItemName(eGVQUERYTYPE kind);
-  // The first NOT NULL item without a value (no reference), or null.
-  IGVItemDescription* piGetNullItemDesc(int unused);
+  // The first NOT NULL item without a value (no reference), or null; with
+  // `insert`, the identifier the server numbers is none.
+  IGVItemDescription* piGetNullItemDesc(int insert);
   BOOL _bCheckAndCorrectZBRecordValues();
   BOOL _bSupprimeTout_ZSupprime();
   BOOL _bCreateIndex(CGVStatement* statement, unsigned int options);

@@ -94,6 +94,24 @@ BOOL CGVDataAccess::_bGetNbEnrOptimized(long* count, unsigned int option, GV_WRI
   return TRUE;
 }
 
+CGVStatement* CGVDataAccess::_pclGetCounter(CGVStatement* filtered) {
+  CGVStatement* counter = _pclGetDefaultStatement();
+  if (counter == nullptr) return nullptr;
+  // The default statement loses its searches and its filter: those left
+  // from an earlier count would restrict this one. (A browse that is the
+  // default statement itself has then no filter to give.)
+  counter->DesactivateRechercheUserAndInternal();
+  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
+  const CHeldRef<CGVFilter> filter(filtered != nullptr ? filtered->pclGetFilter() : nullptr);
+  CGVFilter* copy = filter ? filter->pclCloneFilter() : nullptr;
+  if (copy != nullptr) {
+    copy->AddRef();
+    counter->_SetFilter(copy);
+    copy->nRelease();
+  }
+  return counter;
+}
+
 BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLAGS flags, CGVStatement* statement,
                               eGV_PARSEDIRECTION direction) {
   if (count == nullptr) return FALSE;
@@ -101,27 +119,11 @@ BOOL CGVDataAccess::bGetNbEnr(long* count, unsigned int option, GV_WRITEPARSEFLA
   if (!_bGetNbEnrOptimized(count, option, flags, statement, direction, &optimized)) return FALSE;
   if (optimized) return TRUE;
 
-  CGVStatement* counter = _pclGetDefaultStatement();
+  // The browse's own filter is counted when the count goes on from it.
+  const bool browsed = statement != nullptr && (flags & GV_WPF_CONTINUE) != 0;
+  const int withFilter = browsed ? 0 : 1;
+  CGVStatement* counter = _pclGetCounter(browsed ? statement : nullptr);
   if (counter == nullptr) return FALSE;
-  // The default statement loses its searches: a search left from an
-  // earlier count around a record would restrict this one.
-  counter->DesactivateRechercheUserAndInternal();
-  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
-  int withFilter = 1;
-  if (statement != nullptr && (flags & GV_WPF_CONTINUE) != 0) {
-    // The browse's own filter is counted.
-    withFilter = 0;
-    CGVFilter* filter = statement->pclGetFilter();
-    if (filter != nullptr) {
-      CGVFilter* copy = filter->pclCloneFilter();
-      if (copy != nullptr) {
-        copy->AddRef();
-        counter->_SetFilter(copy);
-        copy->nRelease();
-      }
-      filter->nRelease();
-    }
-  }
   BOOL result = FALSE;
   if (direction == kAll) {
     // A query is counted by reading its rows, which pass through the
@@ -311,9 +313,6 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
       region = forward ? CGVStatement::kRegionBefore : CGVStatement::kRegionAfter;
     statement->SetSearchRegion(region);
   }
-  const wchar_t* name = item->pszGetName();
-  const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
-  const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
   // A later window of the matches starts from one of them: its bound is the
   // completion of the order alone. A window that enters a region starts
   // from a row outside it (the record placed again, the last row of the
@@ -323,59 +322,76 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
   // the record took its own on the way.
   long left = count;
   while (result) {
+    // Place: the search on the record, bounded for its region.
     const CGVStatement::eSEARCHREGION region = statement->eGetSearchRegion();
     result = _bSetSearchOnRecord(statement, search, item, entering ? region | kWholeBound : region);
     if (!result) break;
-    if (forward) {
-      search->bSetContinueParcours(0);
-      result = _bFetch(statement, name, GV_PARSE_FIRST, left, read, noLock, nullptr, flags, 1);
-      if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsAfterRecord);
-    } else if (backward) {
-      search->bSetContinueParcours(1);
-      result = _bFetch(statement, name, GV_PARSE_LAST, left, read, noLock, nullptr, flags, 1);
-      if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsBeforeRecord);
-    } else {
-      result =
-          _bFetch(statement, name, GV_PARSE_FIRST, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
-      int out = 0;
-      if (result) statement->ZEndehors(&out);
-      if (result && out) {
-        statement->CurrentRecordNotFound(name, 3, 23);
-        result = FALSE;
-      }
-      break;
-    }
-    // A region without rows past the record: the next one in the order of
-    // the move, from the same record.
+    // Fetch: the rows from the record on, in the order of the move.
     int out = 0;
-    if (result) statement->ZEndehors(&out);
-    const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
-    if (result && out && left > 1 && region != CGVStatement::kRegionNone) {
-      long rows = 0;
-      result = _bCountInRegion(statement, item, region, forward ? 0 : 1, &rows);
-      if (!result) break;
-      left = left > rows + 1 ? left - rows : 1;
-    }
-    if (out && firstWindow && region == CGVStatement::kRegionMatches && following == CGVStatement::kRegionNone) {
-      // A search that stops after its matches, none past the record: the
-      // browse ends there, unless the record itself stands past them (a
-      // row the browse left the search for), whose region goes on.
-      const CGVStatement::eSEARCHREGION past = forward ? CGVStatement::kRegionAfter : CGVStatement::kRegionBefore;
-      long inside = 0;
-      result = _bCountInRegion(statement, item, past, -1, &inside);
-      if (result && inside > 0) {
-        statement->SetSearchRegion(past);
-        entering = true;
-        continue;
-      }
-    }
-    if (!out || region == CGVStatement::kRegionNone || following == CGVStatement::kRegionNone) break;
-    statement->SetSearchRegion(following);
+    result = _bFetchFromRecord(statement, search, item->pszGetName(), direction, left, read, firstWindow, &out);
+    if (!result || !(forward || backward)) break;
+    // Next region: where a region without rows past the record sends the
+    // move, from the same record.
+    const int next = _nNextRegionFromRecord(statement, item, region, direction, firstWindow, out, &left, &result);
+    if (!result || next == CGVStatement::kRegionNone) break;
+    statement->SetSearchRegion(static_cast<CGVStatement::eSEARCHREGION>(next));
     entering = true;
   }
   statement->AnnuleRecherche();
   search->nRelease();
   return result;
+}
+
+BOOL CGVDataAccess::_bFetchFromRecord(CGVStatement* statement, CGVRecherche* search, const wchar_t* name,
+                                      eGV_PARSEDIRECTION direction, long count, int read, bool firstWindow,
+                                      int* out) {
+  const GV_WRITEPARSEFLAGS flags = statement->nGetStoredFlags() | GV_WPF_STOP_AFTER_MATCHES;
+  const eGV_LOCKTYPE noLock = static_cast<eGV_LOCKTYPE>(0);
+  BOOL result;
+  *out = 0;
+  if (direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT) {
+    search->bSetContinueParcours(0);
+    result = _bFetch(statement, name, GV_PARSE_FIRST, count, read, noLock, nullptr, flags, 1);
+    if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsAfterRecord);
+  } else if (direction == GV_PARSE_LAST || direction == GV_PARSE_PREVIOUS) {
+    search->bSetContinueParcours(1);
+    result = _bFetch(statement, name, GV_PARSE_LAST, count, read, noLock, nullptr, flags, 1);
+    if (firstWindow) statement->SetRowsAtHand(CGVStatement::kRowsBeforeRecord);
+  } else {
+    result = _bFetch(statement, name, GV_PARSE_FIRST, count != 0 ? count : 1, read, noLock, nullptr, flags, 1);
+    if (result) statement->ZEndehors(out);
+    if (result && *out) {
+      statement->CurrentRecordNotFound(name, 3, 23);
+      result = FALSE;
+    }
+    return result;
+  }
+  if (result) statement->ZEndehors(out);
+  return result;
+}
+
+int CGVDataAccess::_nNextRegionFromRecord(CGVStatement* statement, IGVItemDescription* item, int at,
+                                          eGV_PARSEDIRECTION direction, bool firstWindow, int out, long* left,
+                                          BOOL* result) {
+  const bool forward = direction == GV_PARSE_FIRST || direction == GV_PARSE_NEXT;
+  const auto region = static_cast<CGVStatement::eSEARCHREGION>(at);
+  const CGVStatement::eSEARCHREGION following = statement->eFollowingRegion(region, direction);
+  if (out && *left > 1 && region != CGVStatement::kRegionNone) {
+    long rows = 0;
+    *result = _bCountInRegion(statement, item, region, forward ? 0 : 1, &rows);
+    if (!*result) return CGVStatement::kRegionNone;
+    *left = *left > rows + 1 ? *left - rows : 1;
+  }
+  if (out && firstWindow && region == CGVStatement::kRegionMatches && following == CGVStatement::kRegionNone) {
+    // A search that stops after its matches, none past the record: the
+    // browse ends there, unless the record itself stands past them (a
+    // row the browse left the search for), whose region goes on.
+    const CGVStatement::eSEARCHREGION past = forward ? CGVStatement::kRegionAfter : CGVStatement::kRegionBefore;
+    long inside = 0;
+    *result = _bCountInRegion(statement, item, past, -1, &inside);
+    return *result && inside > 0 ? past : CGVStatement::kRegionNone;
+  }
+  return out && region != CGVStatement::kRegionNone ? following : CGVStatement::kRegionNone;
 }
 
 // `region` with kWholeBound added: the record may stand outside the
@@ -431,22 +447,11 @@ BOOL CGVDataAccess::_bAddRegionCondition(CGVStatement* statement, CGVRecherche* 
 BOOL CGVDataAccess::_bCountInRegion(CGVStatement* statement, IGVItemDescription* item, int region,
                                     int continuation, long* count) {
   *count = 0;
-  // Counted by the server on the default statement, which loses its own
-  // searches for it and takes the browse's filter.
-  CGVStatement* counter = _pclGetDefaultStatement();
+  // Counted by the server on the default statement, under the browse's
+  // filter.
+  CGVStatement* counter = _pclGetCounter(statement->bExistFilter() ? statement : nullptr);
   if (counter == nullptr) return FALSE;
   const CHeldRef<CGVStatement> heldCounter(counter);
-  counter->DesactivateRechercheUserAndInternal();
-  counter->_SetFilter(static_cast<CGVFilter*>(nullptr));
-  if (statement->bExistFilter()) {
-    const CHeldRef<CGVFilter> filter(statement->pclGetFilter());
-    CGVFilter* copy = filter ? filter->pclCloneFilter() : nullptr;
-    if (copy != nullptr) {
-      copy->AddRef();
-      counter->_SetFilter(copy);
-      copy->nRelease();
-    }
-  }
   const CHeldRef<CGVRecherche> search(counter->pclGetRecherche());
   if (!search) return FALSE;
   counter->PrepareInternalSearch();

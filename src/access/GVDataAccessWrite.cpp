@@ -410,19 +410,22 @@ BOOL CGVDataAccess::__bDuplicateItem(IGVItemDescription* item, CGVStatement* sta
   return counted && count > 0;
 }
 
-BOOL CGVDataAccess::_bInitErrorNeedItemValueItemName(eGVQUERYTYPE /*kind*/) {
+BOOL CGVDataAccess::_bInitErrorNeedItemValueItemName(eGVQUERYTYPE kind) {
   m_pclError->SetErrorType(GV_ERRORTYPE_VALUEREQUIRED);
-  IGVItemDescription* item = piGetNullItemDesc(0);
+  IGVItemDescription* item = piGetNullItemDesc(kind == GV_QUERYTYPE_INSERT ? 1 : 0);
   if (item == nullptr) return FALSE;
   m_pclError->SetInfoNames(pszGetLogicalName(), item->pszGetName());
   return TRUE;
 }
 
-IGVItemDescription* CGVDataAccess::piGetNullItemDesc(int /*unused*/) {
+IGVItemDescription* CGVDataAccess::piGetNullItemDesc(int insert) {
   if (m_pclRecord == nullptr) return nullptr;
   for (int i = 0; i < m_pclRecord->nGetColumnCount(); ++i) {
     CGVColumn* column = m_pclRecord->pclGetColumnNoRef(i);
     if (column->bIsComposedKey()) break;
+    // An INSERT leaves the identifier the server numbers without a value:
+    // the server gives it one, it cannot be the item that needs one.
+    if (insert && column->bIsIdAuto() && column->bIsAutoIncrementOnDataBase()) continue;
     if (!column->bIsNullableOnDataBase() && !column->bValueDefined()) return column->piGetItemNoRef();
   }
   return nullptr;

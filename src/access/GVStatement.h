@@ -41,6 +41,7 @@
 
 #include <cstdint>
 
+#include "access/GVRecordProbe.h"
 #include "driver/Interf.h"
 #include "runtime/HashTableBounce.h"
 #include "runtime/Tableau.h"
@@ -300,14 +301,17 @@ class CGVStatement : public CInterf {
   // Set while the window being read holds the host's search's matches
   // only.
   BOOL bMatchesWindow() const { return m_eSearchRegion == kRegionMatches; }
-  // The host's search can be kept in force by regions on this browse: an
-  // exact or generic search on the browse item itself, one column (its
-  // matches follow one another in the browse order).
-  BOOL bSearchHasRegions() const;
-  // The host's search is a generic one on a key sorted by member number
-  // (ENUM, SET): the rows that begin with its text stand in several runs
-  // of the browse order.
-  BOOL bSearchMatchesInRuns() const;
+  // How the host's search is read on this browse, one answer:
+  // kReadByRegions, kept in force by regions: an exact or generic search on
+  // the browse item itself (its matches follow one another in the browse
+  // order); kReadInRuns, a generic search on a one-column key sorted by
+  // member number (ENUM, SET), whose matches stand in several runs of the
+  // browse order; kReadByWindows, any other (none, on another item, through
+  // the table cache): by the windows of its matches.
+  enum eSEARCHREADING : int { kReadByWindows = 0, kReadByRegions = 1, kReadInRuns = 2 };
+  eSEARCHREADING eSearchReading() const;
+  BOOL bSearchHasRegions() const { return eSearchReading() == kReadByRegions; }
+  BOOL bSearchMatchesInRuns() const { return eSearchReading() == kReadInRuns; }
   // Such a search reads its matches, then the rows past its value that it
   // does not match, in the direction it was made (forward: the rows after
   // the value; backward: the rows before it). A move the other way places
@@ -507,12 +511,10 @@ class CGVStatement : public CInterf {
   // then change contents. 0 when the row cannot be read (the error on the
   // statement), the current record's block as it was.
   BOOL _bReadRowBlockAndMemos(CGVRecordValue* target);
-  // The bytes of the row's block that tell it from the row before, found
-  // once a fill plan (see m_nProbeSize): whether the current record's
-  // block differs there from the statement original's row (its block, or
-  // the bytes kept of it while it waits).
+  // Whether the current record's block differs at the probe (m_clProbe,
+  // found once a fill plan) from the statement original's row (its block,
+  // or the bytes kept of it while it waits).
   bool _bProbeTellsApart(const CGVZBRecord* from);
-  void _FindProbe(const SGVFillStep* plan, int steps, const CGVZBRecord* current);
   // bSetStmtOriginalRecord's work for a one-row move whose memos wait.
   void _SetStmtOriginalLeavingMemos(int direction);
   // A one-row move that failed after the result left the row whose memos
@@ -638,16 +640,9 @@ class CGVStatement : public CInterf {
   // the probe tells from the row before needs no copy of the row to count
   // identical rows, and the copy is made when something reads it.
   bool m_bStmtOriginalBlockPending = false;
-  // The probe: `m_nProbeSize` bytes (none: every move copies the block) at
-  // `m_nProbeOffset` of the value area, the first bytes of a unique item
-  // that the fill plan of stamp `m_nProbeStamp` writes into the block.
-  // Blocks that differ there are not identical (CGVZBRecord::bEquals);
-  // blocks alike there are compared whole. While the block waits,
-  // `m_abyProbe` holds those bytes of its row.
-  uint64_t m_nProbeStamp = 0;
-  uint32_t m_nProbeOffset = 0;
-  uint32_t m_nProbeSize = 0;
-  uint8_t m_abyProbe[16] = {};
+  // The bytes of a row's block that tell it from the row before
+  // (GVRecordProbe.h); while the block waits, it keeps those of its row.
+  CGVRecordProbe m_clProbe;
   // The last execution's original record, held by nobody else: the next
   // execution's first row fills it in place of a new one.
   CGVRecordValue* m_pclSpareOriginalRecord = nullptr;

@@ -42,35 +42,6 @@ constexpr int kSiteWriteWarnings = 24;
 // The debug message that introduces the record an UPDATE did not find.
 constexpr unsigned kMessageRecordAsText = 28591;
 
-// The probe's `size` bytes (1 to 16) copied, and compared: an integer
-// item's 4 or 8 as one word, without a call.
-[[gnu::always_inline]] inline void CopyProbe(uint8_t* to, const uint8_t* from, uint32_t size) {
-  if (size == 4) {
-    std::memcpy(to, from, 4);
-  } else if (size == 8) {
-    std::memcpy(to, from, 8);
-  } else {
-    for (uint32_t i = 0; i < size; ++i) to[i] = from[i];
-  }
-}
-[[gnu::always_inline]] inline bool SameProbe(const uint8_t* a, const uint8_t* b, uint32_t size) {
-  if (size == 4) {
-    uint32_t x, y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    return x == y;
-  }
-  if (size == 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    return x == y;
-  }
-  for (uint32_t i = 0; i < size; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 eGV_PARSEDIRECTION Swapped(eGV_PARSEDIRECTION direction) {
   switch (direction) {
     case GV_PARSE_FIRST: return GV_PARSE_LAST;
@@ -424,11 +395,12 @@ BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
   CGVZBRecord* current = currentValue != nullptr ? currentValue->pclGetGVZBRecord() : nullptr;
   CGVZBRecord* into = target->pclGetGVZBRecord();
   if (plan == nullptr || current == nullptr || into == nullptr || !into->Copy(current)) return FALSE;
-  // A plan that does not write into the current record's block only
-  // (_FindProbe) leaves the target the current record's bytes as they
+  // A plan that does not write into the current record's block only (it
+  // has no probe) leaves the target the current record's bytes as they
   // stand, and its memos read.
-  if (m_pclCurrentRecord->nGetFillPlanStamp() != m_nProbeStamp) _FindProbe(plan, steps, current);
-  if (m_nProbeSize == 0) return _bReadRowMemos(target);
+  const uint64_t stamp = m_pclCurrentRecord->nGetFillPlanStamp();
+  if (!m_clProbe.bOfPlan(stamp)) m_clProbe.Find(stamp, plan, steps, current);
+  if (m_clProbe.bNone()) return _bReadRowMemos(target);
   BOOL read = TRUE;
   for (int i = 0; i < steps && read; ++i) {
     const SGVFillStep& step = plan[i];
@@ -449,51 +421,22 @@ BOOL CGVStatement::_bReadRowBlockAndMemos(CGVRecordValue* target) {
   return read && g_bKeepServerTexts(m_pclCurrentRecord, sql, target);
 }
 
-void CGVStatement::_FindProbe(const SGVFillStep* plan, int steps, const CGVZBRecord* current) {
-  m_nProbeStamp = m_pclCurrentRecord->nGetFillPlanStamp();
-  m_nProbeSize = 0;
-  if (plan == nullptr || current == nullptr || current->pbyGetValues() == nullptr) return;
-  const uint8_t* values = current->pbyGetValues();
-  const uint8_t* end = values + current->nGetValuesSize();
-  uint32_t offset = 0;
-  uint32_t size = 0;
-  for (int i = 0; i < steps; ++i) {
-    const SGVFillStep& step = plan[i];
-    // Every step the driver's own, every value other than a memo's in the
-    // current record's block: running the plan again writes there only.
-    if (!step.own) return;
-    if (step.memo) continue;
-    CGVConvertVariant* value = step.column->CGVColumn::pclGetGVValue();
-    if (value == nullptr || value->eGetVarType() != GV_VARTYPE_ZBRECORD) return;
-    const uint8_t* bytes = value->pbyGetBuffer();
-    const unsigned long length = value->nGetBufferSize();
-    if (bytes == nullptr || bytes < values || length == 0 || length > static_cast<unsigned long>(end - bytes))
-      return;
-    IGVItemDescription* item = step.column->piGetItemNoRef();
-    if (size == 0 && item != nullptr && item->bUnique() && !step.column->bIsComposedKey()) {
-      offset = static_cast<uint32_t>(bytes - values);
-      size = static_cast<uint32_t>(std::min<unsigned long>(length, sizeof m_abyProbe));
-    }
-  }
-  m_nProbeOffset = offset;
-  m_nProbeSize = size;
-}
-
 // Inline in _SetStmtOriginalLeavingMemos, on every one-row move.
 [[gnu::always_inline]] inline bool CGVStatement::_bProbeTellsApart(const CGVZBRecord* from) {
-  if (m_pclCurrentRecord->nGetFillPlanStamp() != m_nProbeStamp) {
+  const uint64_t stamp = m_pclCurrentRecord->nGetFillPlanStamp();
+  if (!m_clProbe.bOfPlan(stamp)) {
     int steps = 0;
     const SGVFillStep* plan = m_pclCurrentRecord->pGetFillPlan(&steps);
-    _FindProbe(plan, steps, from);
+    m_clProbe.Find(stamp, plan, steps, from);
     // The bytes kept of a waiting block were another plan's probe.
     if (m_bStmtOriginalBlockPending) return false;
   }
   const CGVZBRecord* into = m_pclStmtOriginalRecord->pclGetGVZBRecord();
-  if (m_nProbeSize == 0 || into->nGetBlockLength() != from->nGetBlockLength() ||
+  if (m_clProbe.bNone() || into->nGetBlockLength() != from->nGetBlockLength() ||
       into->nGetFlagFieldSize() != from->nGetFlagFieldSize())
     return false;
-  const uint8_t* before = m_bStmtOriginalBlockPending ? m_abyProbe : into->pbyGetValues() + m_nProbeOffset;
-  return !SameProbe(from->pbyGetValues() + m_nProbeOffset, before, m_nProbeSize);
+  const uint8_t* before = m_bStmtOriginalBlockPending ? m_clProbe.pbyKept() : m_clProbe.pbyIn(into->pbyGetValues());
+  return m_clProbe.bDiffers(from->pbyGetValues(), before);
 }
 
 // Inline in _bEndMove, on every one-row move.
@@ -506,7 +449,7 @@ void CGVStatement::_FindProbe(const SGVFillStep* plan, int steps, const CGVZBRec
   // A row the probe tells from the row before is not its duplicate: its
   // block waits on the result with its memos, its probe's bytes kept.
   if (_bProbeTellsApart(from)) {
-    CopyProbe(m_abyProbe, from->pbyGetValues() + m_nProbeOffset, m_nProbeSize);
+    m_clProbe.Keep(from->pbyGetValues());
     m_nDuplicateCount = 0;
     m_bStmtOriginalBlockPending = true;
     m_bStmtOriginalMemosPending = true;

@@ -152,31 +152,24 @@ void CGVStatement::DesactivateRechercheUserAndInternal() {
   m_bInternalSearchPrepared = 0;
 }
 
-BOOL CGVStatement::bSearchHasRegions() const {
+CGVStatement::eSEARCHREADING CGVStatement::eSearchReading() const {
   IGVItemDescription* sought = m_clUserSearch.piGetItemNoRef();
-  if (sought == nullptr || m_pclTableCacheIndex != nullptr) return FALSE;
-  const wchar_t* browsed = m_csItemName.pszGet();
-  const wchar_t* name = sought->pszGetName();
-  if (browsed == nullptr || name == nullptr || std::wcscmp(browsed, name) != 0) return FALSE;
+  if (sought == nullptr || m_pclTableCacheIndex != nullptr) return kReadByWindows;
   // A key sorted by member number (ENUM, SET) holds the rows that begin
-  // with a text in several runs: a generic search there (a composite key's
-  // whose last part given is one) has no one run of matches to read by
-  // regions.
+  // with a text in several runs: a generic search there has no one run of
+  // matches to read by regions. One column's search reads its runs; a
+  // composite key's (whose last part given is such a key) is read by the
+  // windows of its matches.
   if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
       CGVMemberOrder::Of(CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
                                                           m_clUserSearch.GetValue()))
           .bOrdered())
-    return FALSE;
-  return TRUE;
-}
-
-BOOL CGVStatement::bSearchMatchesInRuns() const {
-  IGVItemDescription* sought = m_clUserSearch.piGetItemNoRef();
-  if (sought == nullptr || sought->bIsComposedKey() || m_pclCurrentRecord == nullptr ||
-      m_pclTableCacheIndex != nullptr)
-    return FALSE;
-  return (m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 &&
-         CGVMemberOrder::Of(m_pclCurrentRecord->pclGetColumnNoRef(sought)).bOrdered();
+    return sought->bIsComposedKey() ? kReadByWindows : kReadInRuns;
+  // Regions hold the matches of a search on the browse item itself.
+  const wchar_t* browsed = m_csItemName.pszGet();
+  const wchar_t* name = sought->pszGetName();
+  if (browsed == nullptr || name == nullptr || std::wcscmp(browsed, name) != 0) return kReadByWindows;
+  return kReadByRegions;
 }
 
 void CGVStatement::StartReadingRuns(int forward) {

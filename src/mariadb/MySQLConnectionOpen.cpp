@@ -429,7 +429,10 @@ void CMySQLConnection::_AddConnectFailure(CGVError* error, eTLSMODE mode) {
                    _pszGetClientErrorText());
   } else if (known && number == kClientErrorMethodNotAllowed) {
     AddOpenFailure(error, this, kSiteConnectFailed, kMessageMethodRefused);
-  } else {
+  } else if (error != nullptr && error->dwGetErrorId() != kUserErrorNoConnection) {
+    // A failure of the client library's own is recorded as the
+    // connection's already (user error 79, the library's number and text):
+    // a second one in front would say it twice.
     AddConnectionError(error, this, true, kSiteConnectFailed, kUserErrorNoConnection);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MySQLFixture.h"
@@ -688,8 +689,9 @@ TEST_F(HostSqlProgramTest, BackquotedNamesAndTheSessionsBackslashes) {
 // A browse of an item the table lacks prints no table before its error; an
 // add fills a NOT NULL ENUM without a default with its first member, as the
 // server does, and is refused, naming the column, when it leaves out
-// another NOT NULL column without a default; a modification or a delete
-// that finds no record fails; \NULL writes and seeks the text NULL.
+// another NOT NULL column without a default, and names the column that NULL
+// was given to when the server refuses it; a modification or a delete that
+// finds no record fails; \NULL writes and seeks the text NULL.
 TEST_F(HostSqlProgramTest, TableActionsLooseEnds) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".actor (actor_id SMALLINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, first_name VARCHAR(45) NOT NULL, "
@@ -701,6 +703,11 @@ TEST_F(HostSqlProgramTest, TableActionsLooseEnds) {
       {"--table customer --modify 'id=9;name=x'", "--- modify id=9;name=x\nno record has id=9\n"},
       {"--table customer --delete id=9", "--- delete id=9\nno record has id=9\n"},
       {"--table customer --delete 'name=\\NULL'", "no record has name=NULL\n"},
+      // NULL given to a NOT NULL item: the error names that item, not the
+      // automatic identifier the INSERT leaves to the server.
+      {"--table customer --add 'name=NULL;city=x'", "EIT_ITEMNAME : <name>\n"},
+      {"--table actor --add 'first_name=A;last_name=NULL'", "EIT_ITEMNAME : <last_name>\n"},
+      {"--table customer --modify 'id=1;name=NULL'", "EIT_ITEMNAME : <name>\n"},
   };
   ExpectEach(refused, 1);
   for (const Case& c : refused) {
@@ -718,6 +725,81 @@ TEST_F(HostSqlProgramTest, TableActionsLooseEnds) {
   EXPECT_NE(outcome.output.find("-------\n(0 rows)\n--- add"), std::string::npos) << outcome.output;
   EXPECT_EQ(ClientRows("'SELECT actor_id, first_name, last_name, rating, last_name IS NULL FROM actor ORDER BY actor_id'"),
             (std::vector<std::vector<std::string>>{{"1", "A", "NULL", "G", "0"}, {"2", "\\\\NULL", "B", "PG", "0"}}));
+}
+
+// What the command line gives wrong is named as it is: an unknown name
+// given last is unknown (not one without its value), an action without its
+// value says so, an item named twice in one action is refused before
+// anything is written, and a connection that fails says why once.
+TEST_F(HostSqlProgramTest, TheCommandLineRefusesWhatItCannotTakeAsItIs) {
+  const std::vector<std::pair<std::string, std::string>> parsing = {
+      {"--nosuch", "unknown argument --nosuch\n"},
+      {"--list tables --nosuch", "unknown argument --nosuch\n"},
+      {"--nosuch value", "unknown argument --nosuch\n"},
+      {"--list tables --browse", "--browse needs a value\n"},
+      {"--list", "--list needs a value\n"},
+  };
+  for (const auto& [arguments, expected] : parsing) {
+    const Outcome outcome = Program(arguments);
+    EXPECT_EQ(outcome.status, 2) << arguments << "\n" << outcome.output;
+    EXPECT_EQ(outcome.output.rfind(expected, 0), 0u) << arguments << "\n" << outcome.output;
+  }
+  ExpectEach({{"--table customer --add 'name=A;city=x;name=B'", "name is named twice: give each item once\n"},
+              {"--table customer --modify 'id=1;city=x;city=y'", "city is named twice: give each item once\n"},
+              {"--table customer --modify 'id=1;city=x;CITY=y'", "CITY is named twice: give each item once\n"}},
+             1);
+  EXPECT_EQ(ClientRows("'SELECT id, name, city FROM customer ORDER BY id'"),
+            (std::vector<std::vector<std::string>>{
+                {"1", "Ana", "Lisboa"}, {"2", "Bj\xc3\xb6rn", "NULL"}, {"3", "Chen", "\xe5\x8c\x97\xe4\xba\xac"}}));
+  // A password the server refuses, and a port where no server listens (on
+  // this machine's loopback): the connection's failure is said once.
+  const ovtest::TestServer& server = ovtest::TestServer::Get();
+  const std::string failing[] = {"--socket '" + server.socket + "' --user '" + server.user + "'",
+                                 "--host 127.0.0.1 --port 1 --user '" + server.user + "'"};
+  for (const std::string& connection : failing) {
+    const Outcome refused = ovtest::RunProgram("OVHOST_PASSWORD='not-the-password' '" + kProgram + "' " +
+                                               connection + " --list tables 2>&1");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    const std::string said = "The connection to the server failed.";
+    const size_t first = refused.output.find(said);
+    ASSERT_NE(first, std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find(said, first + 1), std::string::npos) << refused.output;
+  }
+}
+
+// Under LC_ALL=C a character above U+FFFF takes the two columns a UTF-8
+// terminal gives it, as under a UTF-8 locale; a DECIMAL wider than 38
+// digits, which the item holds as a real, prints with its column's
+// decimals, as --query and the client print it.
+TEST_F(HostSqlProgramTest, TableActionsPrintWideCharactersAndWideDecimalsAsTheQueriesDo) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".wide (id INT PRIMARY KEY, v VARCHAR(10), w VARCHAR(5))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".wide VALUES (1, '\U0001F600', 'x'), (2, 'abc', 'y'), "
+                  L"(3, 'a\U0001F601\U00020000', 'z')"));
+  const std::string expected = "id | v     | w\n---+-------+--\n1  | \xf0\x9f\x98\x80    | x\n2  | abc   | y\n"
+                               "3  | a\xf0\x9f\x98\x81\xf0\xa0\x80\x80 | z\n(3 rows)";
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    const Outcome outcome = Program("--table wide --browse id --query 'SELECT * FROM wide ORDER BY id'", locale);
+    ASSERT_EQ(outcome.status, 0) << locale << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("(first to last)\n" + expected), std::string::npos) << locale << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find("ORDER BY id\n" + expected), std::string::npos) << locale << "\n" << outcome.output;
+  }
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".widedec (id INT PRIMARY KEY, d DECIMAL(65,30), e DECIMAL(40,0), "
+                  L"z DECIMAL(45,2) ZEROFILL)"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".widedec VALUES "
+                  L"(1, 1e34, 1e35, 1.5), (2, 0.1, -1234567890123456, 0), (3, 0, 0, NULL), (4, -2.5, NULL, 12.25), "
+                  L"(5, 0.000000000000000000000000000001, 1, NULL)"));
+  const std::vector<std::string> browse = BrowsedAsQueried("widedec", 7);
+  ASSERT_EQ(browse.size(), 7u);
+  EXPECT_EQ(Cells(browse[2], " | "),
+            (std::vector<std::string>{"1", "10000000000000000000000000000000000.000000000000000000000000000000",
+                                      "100000000000000000000000000000000000",
+                                      "0000000000000000000000000000000000000000001.50"}));
+  EXPECT_EQ(Cells(browse[4], " | "),
+            (std::vector<std::string>{"3", "0.000000000000000000000000000000", "0", "NULL"}));
+  const std::vector<std::vector<std::string>> client =
+      ClientRows("'SELECT id, d, e, z FROM widedec ORDER BY id'");
+  ASSERT_EQ(client.size(), 5u);
+  for (size_t row = 0; row < client.size(); ++row) EXPECT_EQ(Cells(browse[row + 2], " | "), client[row]);
 }
 
 // A table of every column type reads alike through the table actions,
