@@ -445,6 +445,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_nDBTypeCode = m_nDBTypeCode;
   copy->m_stCapacity = m_stCapacity;
   copy->m_bCodePointOrderPastBmp = m_bCodePointOrderPastBmp;
+  copy->m_clIndexName.Set(m_clIndexName.pszGet());
   copy->m_nDimension = m_nDimension;
   copy->m_nItemSize = m_nItemSize;
   copy->m_nKeyIndice = target->nGetNumKeys();

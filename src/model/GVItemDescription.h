@@ -192,6 +192,12 @@ class CGVItemDescription : public IGVItemDescription {
   // schema reader tells).
   void SetCodePointOrderPastBmp(bool set) { m_bCodePointOrderPastBmp = set; }
   bool bCodePointOrderPastBmp() const { return m_bCodePointOrderPastBmp; }
+  // The server's index that holds the item's rows in the item's own order
+  // (its whole columns, by a B-tree), which a browse along the item names
+  // so that the server reads that index and never the table; empty when the
+  // schema reader found none (or did not read the item).
+  void SetIndexName(const wchar_t* name) { m_clIndexName.Set(name); }
+  const wchar_t* pszGetIndexName() const { return m_clIndexName.pszGet(); }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -354,6 +360,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
   bool m_bCodePointOrderPastBmp = false;
+  CTString m_clIndexName;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 
