@@ -246,7 +246,7 @@ class SentWindowIndexTest : public TableSlotsFixture {
                     L"CONCAT(IF(seq % 2, '\u00c9t', 'et'), seq % 1500), IF(seq % 103 = 0, NULL, "
                     L"CONCAT('\u00e9t\u00e9 ', seq % 1500)), '2020-01-01 00:00:00.000001' + INTERVAL (seq % 1500) SECOND, "
                     L"CONCAT('2001:db8::', HEX(seq % 1500)), seq % 50, CONCAT('b', seq % 97), "
-                    L"IF(seq % 5 = 0, 'other', 'match') FROM seq_1_to_" +
+                    L"IF(seq % 5 = 0, 'other', 'match') FROM " + database + L".seq_1_to_" +
                     std::to_wstring(kRows)));
     ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L".wi"));
     CGVError local;
