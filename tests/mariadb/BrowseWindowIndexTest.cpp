@@ -195,14 +195,14 @@ TEST_F(MemberWindowIndexTest, EveryWindowOfAnEnumOrSetKeyReadsItsIndexWithoutASo
 
 // ---- The windows a browse sends ----
 
-// The SELECTs of table `wi` sent through the client library's entry while
-// a CSentWindows lives.
+// The SELECTs of the test's tables (`wi`, `wn_...`) sent through the client
+// library's entry while a CSentWindows lives.
 std::vector<std::string>* g_sentWindows = nullptr;
 PFN_mysql_real_query g_pfnRealQuery = nullptr;
 
 int OV_CLIENT_CALL RecordWindow(MYSQL* handle, const char* query, unsigned long length) {
   const std::string sql(query, length);
-  if (g_sentWindows != nullptr && sql.rfind("SELECT ", 0) == 0 && sql.find(" FROM `wi`") != std::string::npos)
+  if (g_sentWindows != nullptr && sql.rfind("SELECT ", 0) == 0 && sql.find(" FROM `w") != std::string::npos)
     g_sentWindows->push_back(sql);
   return g_pfnRealQuery(handle, query, length);
 }
@@ -301,13 +301,39 @@ class SentWindowIndexTest : public TableSlotsFixture {
     EXPECT_LE(after.entries - before.entries, rows + 64) << rows << " rows";
   }
 
+  // Browses `table` along `item` (or searches 'match' there) one way
+  // through its first `windows` windows; each SELECT sent reads `index`.
+  void ExpectWindowsReadTheIndex(IGVTable* table, const wchar_t* item, const char* index, bool search,
+                                 bool backward, size_t windows) {
+    const std::vector<std::string> sent = Sent([&] {
+      ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+      int moved = 0;
+      if (search) {
+        CAny match;
+        match.__SetType(KSTYPE_DSTRW, 0);
+        match.m_clIntern.SetValue(L"match", -1);
+        moved = Search(table, &context, item, match, 0, backward ? 0 : 1);
+      } else {
+        moved = Read(table, &context, item, backward ? GV_PARSE_LAST : GV_PARSE_FIRST);
+      }
+      for (int read = 0; moved == 1 && Outside(table, &context, item) == 0 && read < 200000 &&
+                         (g_sentWindows == nullptr || g_sentWindows->size() < windows);
+           ++read)
+        moved = Read(table, &context, item, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT);
+      EXPECT_EQ(moved, 1) << ErrorDump(table, &context);
+      EXPECT_EQ(Close(table, &context), 1);
+    });
+    ASSERT_GE(sent.size(), windows);
+    for (const std::string& sql : sent) ExpectIndexRange(sql, index);
+  }
+
   CMySQLConnection* server = nullptr;
+  ovhost::Context context{7, 1};
 };
 
 TEST_F(SentWindowIndexTest, EveryWindowABrowseSendsReadsItsKeysIndexRange) {
   IGVTable* wi = Table(L"wi");
   ASSERT_NE(wi, nullptr);
-  ovhost::Context context{7, 1};
   const struct {
     const wchar_t* item;
     const char* index;
@@ -323,27 +349,40 @@ TEST_F(SentWindowIndexTest, EveryWindowABrowseSendsReadsItsKeysIndexRange) {
     if (std::wstring(key.item) == L"k6" && !kInet6ByColumn) continue;
     for (const bool backward : {false, true}) {
       SCOPED_TRACE(AsciiNarrow(key.item) + (backward ? " backward" : " forward"));
-      const std::vector<std::string> sent = Sent([&] {
-        ASSERT_EQ(Open(wi, &context), 1) << ErrorDump(wi, &context);
-        int moved = 0;
-        if (key.search) {
-          CAny match;
-          match.__SetType(KSTYPE_DSTRW, 0);
-          match.m_clIntern.SetValue(L"match", -1);
-          moved = Search(wi, &context, key.item, match, 0, backward ? 0 : 1);
-        } else {
-          moved = Read(wi, &context, key.item, backward ? GV_PARSE_LAST : GV_PARSE_FIRST);
-        }
-        // Through the first window and the next two.
-        for (int read = 0; moved == 1 && Outside(wi, &context, key.item) == 0 && read < kRows &&
-                           (g_sentWindows == nullptr || g_sentWindows->size() < 3);
-             ++read)
-          moved = Read(wi, &context, key.item, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT);
-        EXPECT_EQ(moved, 1) << ErrorDump(wi, &context);
-        EXPECT_EQ(Close(wi, &context), 1);
-      });
-      ASSERT_GE(sent.size(), 3u);
-      for (const std::string& sql : sent) ExpectIndexRange(sql, key.index);
+      ExpectWindowsReadTheIndex(wi, key.item, key.index, key.search, backward, 3);
+    }
+  }
+}
+
+// A table of two INT columns and the key's: a later window holds some
+// 40,000 rows, which on 100,000 rows the server's cost model reads by a
+// table scan and a sort unless the window names the key's index (an ENUM,
+// a SET, a case-insensitive or a latin1 text key).
+TEST_F(SentWindowIndexTest, TheLongWindowsOfANarrowTableReadTheKeysIndex) {
+  const struct {
+    const wchar_t* table;
+    const wchar_t* column;
+    const wchar_t* value;
+  } kinds[] = {
+      {L"wn_enum",
+       L"ENUM('alpha','bravo','charlie','delta','echo','foxtrot','golf','hotel','india','juliet','kilo','lima',"
+       L"'mike','november','oscar','papa','quebec','romeo','sierra','tango','zulu') NOT NULL",
+       L"1 + seq % 21"},
+      {L"wn_set", L"SET('x','b','m','q','r') NOT NULL", L"seq % 32"},
+      {L"wn_ci", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NOT NULL",
+       L"CONCAT(IF(seq % 2, '\u00c9t', 'et'), seq % 5000)"},
+      {L"wn_latin1", L"VARCHAR(20) CHARACTER SET latin1 NOT NULL", L"CONCAT('\u00e9t\u00e9 ', seq % 5000)"},
+  };
+  for (const auto& kind : kinds) {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + kind.table +
+                    L" (id INT NOT NULL PRIMARY KEY, n INT NOT NULL, k " + kind.column + L", KEY k (k)) SELECT seq AS id, "
+                    L"seq * 7 AS n, " + kind.value + L" AS k FROM " + database + L".seq_1_to_100000"));
+    ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L"." + kind.table));
+    IGVTable* table = Table(kind.table);
+    ASSERT_NE(table, nullptr);
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(AsciiNarrow(kind.table) + (backward ? " backward" : " forward"));
+      ExpectWindowsReadTheIndex(table, L"k", "k", false, backward, 2);
     }
   }
 }
