@@ -7,11 +7,12 @@
 // the host gives the column.
 //
 // The windows a browse through the host's table slots sends, taken as the
-// driver sends them (at the client library's entry), on a table large
-// enough that the server's cost model would scan and sort it for a window
-// of thousands of rows: every window of every key kind, both ways, and of
-// a search whose matches are dense, reads its key's index range (EXPLAIN,
-// and the session's handler counters as the window runs), never the table.
+// driver sends them (at the client library's entry): every window of every
+// key kind, both ways, and of a search whose matches are dense, reads its
+// key's index range (EXPLAIN, and the session's handler counters as the
+// window runs), never the table; also on narrow tables of 100,000 rows,
+// whose windows of tens of thousands of rows the server's cost model would
+// read by a scan and a sort.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -223,8 +224,8 @@ class CSentWindows {
 };
 
 // A table of 30,000 rows with a key of each kind: the driver's later
-// windows ask for thousands of rows, for which the server's cost model
-// takes the table scan and a sort unless the window names the key's index.
+// windows ask for thousands of rows (a dense search's later window the
+// server would read by the primary key unless it names the key's index).
 class SentWindowIndexTest : public TableSlotsFixture {
  protected:
   static constexpr int kRows = 30000;
