@@ -568,6 +568,15 @@ class CGVStatement : public CInterf {
   BOOL _bAddDistinct(GV_WRITEPARSEFLAGS flags) const;
   BOOL _bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,
                                    CGVCommand* condition, BOOL withOrderBy);
+  // The server's index that a browse along `itemName` reads in the browse's
+  // order, into *index (GVStatementIndexHint.cpp): the index the schema
+  // reader noted on the server's item (the column's own in the database's
+  // description, else the item itself when it is the driver's), or for a
+  // composite key the server's composite of the same columns; only when the
+  // rows' order that the ORDER BY completes with (the record's order
+  // columns) is the index's own, the table's primary key after the key's
+  // columns. False, *index empty, otherwise.
+  bool _bGetBrowseIndex(const wchar_t* itemName, CTString* index) const;
   BOOL _bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
                                    int ascending, CGVCommand* condition, BOOL withOrderBy, BOOL asSubQuery);
   BOOL _bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,

@@ -268,6 +268,14 @@ BOOL CGVStatement::_bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const w
   if (!_bGetFormatedTableName(&table)) return FALSE;
   m_pclCommand->bComplete(L" FROM ");
   m_pclCommand->bComplete(table.pszGet());
+  // A window of a browse names the key's index: however many rows it asks
+  // for, the server reads the index range from the window's bound on, where
+  // its cost model would otherwise read and sort the whole table.
+  CTString index;
+  CTString hint;
+  if (withOrderBy && !(flags & GV_WPF_DEFAULT_ITEM) && _bGetBrowseIndex(itemName, &index) &&
+      pclGetConnectionNoRef()->bAddIndexHint(index.pszGet(), &hint))
+    m_pclCommand->bComplete(hint.pszGet());
   m_pclCommand->bAddRecordLock();
   unsigned long conditionAt = m_pclCommand->nGetOriginalLength();
   if (condition != nullptr && !condition->bIsEmpty()) {

@@ -189,6 +189,13 @@ class CGVConnectionDescription : public CInterf {
   // ---- Dialect answers that are not slots ----
   BOOL bSupportSubQuery() const;
   BOOL bSupportLimitOrTop() const;
+  // The text after a table name in FROM that makes the server read the
+  // table through its index `index` alone (" FORCE INDEX (`index`)", the
+  // name always quoted, embedded quotes doubled), appended to *out: 1. 0
+  // and nothing appended where the dialect has no such text, or the
+  // connection writes a record-lock hint of its own there (the server
+  // takes no index hint beside a USE INDEX).
+  BOOL bAddIndexHint(const wchar_t* index, CTString* out) const;
   int nGetVarCharMaxLen() const;
   int nGetNVarCharMaxLen() const;
   const wchar_t* pszGetVarCharType() const;

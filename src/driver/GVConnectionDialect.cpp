@@ -1,9 +1,11 @@
 // What the connection's SQL dialect accepts: the capability answers, the
-// type texts for long and variable-length columns and the SQL locks.
+// type texts for long and variable-length columns, the SQL locks and the
+// index hint.
 //
 // Only the MariaDB dialect (5) is ever set; the per-dialect tables keep the
 // other dialects' rows because they are part of the answers' definition.
 #include <cstddef>
+#include <cwchar>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -31,6 +33,15 @@ constexpr int kDialectShortOrderBy = 4;
 BOOL CGVConnectionDescription::bSupportSubQuery() const { return ByDialect(kSubQuery, m_eDataSource, 0); }
 
 BOOL CGVConnectionDescription::bSupportLimitOrTop() const { return ByDialect(kLimitOrTop, m_eDataSource, 0); }
+
+BOOL CGVConnectionDescription::bAddIndexHint(const wchar_t* index, CTString* out) const {
+  if (m_eDataSource != GV_DATASOURCE_MARIADB || index == nullptr || index[0] == 0 || m_clRecordLockHint.nTaille() != 0)
+    return FALSE;
+  out->Add(L" FORCE INDEX (");
+  _AppendQuoted(out, index, std::wcslen(index));
+  out->Add(L")");
+  return TRUE;
+}
 
 BOOL CGVConnectionDescription::bTreat0000DateAsNULL() { return m_eDataSource == kDialectZeroDateNull; }
 

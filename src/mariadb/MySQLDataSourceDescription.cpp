@@ -51,7 +51,7 @@ enum : unsigned {
 };
 
 // Positions in the index rows.
-enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4 };
+enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4, kIndexSubPart = 7, kIndexType = 10 };
 
 bool Equals(const wchar_t* text, const wchar_t* expected) {
   return text != nullptr && std::wcscmp(text, expected) == 0;
@@ -249,8 +249,8 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
   // The rows are kept until all are read: an index with an expression part
   // is known only at its end.
   struct Texts {
-    std::wstring nonUnique, name, column;
-    bool columnNull = false;
+    std::wstring nonUnique, name, column, subPart, type;
+    bool columnNull = false, subPartNull = true, typeNull = true;
   };
   std::vector<Texts> texts;
   bool result = true;
@@ -264,14 +264,17 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
     bool isNull = false;
     result = _bReadText(statement, value.get(), kIndexNonUnique, &row.nonUnique, &isNull) &&
              _bReadText(statement, value.get(), kIndexName, &row.name, &isNull) &&
-             _bReadText(statement, value.get(), kIndexColumn, &row.column, &row.columnNull);
+             _bReadText(statement, value.get(), kIndexColumn, &row.column, &row.columnNull) &&
+             _bReadText(statement, value.get(), kIndexSubPart, &row.subPart, &row.subPartNull) &&
+             _bReadText(statement, value.get(), kIndexType, &row.type, &row.typeNull);
     if (result) texts.push_back(std::move(row));
   }
   value.Reset();
   std::vector<STMySQLIndexRow> rows;
   rows.reserve(texts.size());
   for (const Texts& row : texts)
-    rows.push_back({row.nonUnique.c_str(), row.name.c_str(), row.columnNull ? nullptr : row.column.c_str()});
+    rows.push_back({row.nonUnique.c_str(), row.name.c_str(), row.columnNull ? nullptr : row.column.c_str(),
+                    row.subPartNull ? nullptr : row.subPart.c_str(), row.typeNull ? nullptr : row.type.c_str()});
   // The rows read before a failed read still give their keys.
   const bool built = bInitKeysFromIndexRows(rows);
   return result && built;
@@ -440,7 +443,39 @@ bool CMySQLDataSourceDescription::bInitKeysFromIndexRows(const std::vector<STMyS
   if (!seen) return result;
   // A failed step keeps its answer; the pending index is ended either way.
   const bool last = _bAddKeyDescription(&pending, previousColumn.c_str(), previousFlags);
+  _NoteKeyIndexes(rows, expressionIndexes);
   return result && last;
+}
+
+void CMySQLDataSourceDescription::_NoteKeyIndexes(const std::vector<STMySQLIndexRow>& rows,
+                                                  const std::set<std::wstring>& skipped) {
+  // Each index as its name and its columns, in the rows' order; one with a
+  // prefix part or of another kind than a B-tree holds no order of its
+  // columns' values.
+  std::vector<std::pair<std::wstring, std::vector<std::wstring>>> indexes;
+  std::set<std::wstring> unordered;
+  for (const STMySQLIndexRow& row : rows) {
+    const std::wstring name = row.m_pszIndexName != nullptr ? row.m_pszIndexName : L"";
+    if (skipped.count(name) != 0 || row.m_pszColumnName == nullptr) continue;
+    if (row.m_pszSubPart != nullptr || (row.m_pszIndexType != nullptr && !Equals(row.m_pszIndexType, L"BTREE")))
+      unordered.insert(name);
+    if (indexes.empty() || indexes.back().first != name) indexes.push_back({name, {}});
+    indexes.back().second.push_back(row.m_pszColumnName);
+  }
+  for (const auto& [name, columns] : indexes) {
+    const bool ordered = unordered.count(name) == 0;
+    if (columns.size() == 1) {
+      CGVItemDescription* column = pclGVGetItemNoRef(columns[0].c_str(), GV_LOOKUP_PLAIN);
+      if (ordered && column != nullptr && !column->bIsComposedKey() && column->pszGetIndexName()[0] == 0)
+        column->SetIndexName(name.c_str());
+      continue;
+    }
+    // A composite item took its index's name when it was made.
+    for (int i = 0; i < nGetNumItems() && !ordered; ++i) {
+      CGVItemDescription* item = pclGetItem(i);
+      if (item != nullptr && item->bIsComposedKey() && name == item->pszGetIndexName()) item->SetIndexName(L"");
+    }
+  }
 }
 
 bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pending, const wchar_t* indexName,
@@ -454,6 +489,9 @@ bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pend
     composite->AddRef();  // the reader's, until the index ends
     composite->bInit(indexName, m_clName.pszGet(), indexName, 1, 0, GV_IT_BINAIRE, -1, nGetNumKeys(),
                      static_cast<unsigned short>(keyFlags | GV_KEY_COMPOSED), 0, 0, nullptr, nullptr);
+    // (The item may be renamed where a column has the index's name; the
+    // index keeps its own.)
+    composite->SetIndexName(indexName);
     *pending = composite;
   }
   if ((keyFlags & GV_KEY_PRIMARY) != 0) {

@@ -23,6 +23,8 @@
 // be a CMySQLConnection (the MariaDB driver's factory makes both).
 #pragma once
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "mariadb/MySQLSchemaTexts.h"
@@ -48,6 +50,8 @@ struct STMySQLIndexRow {
   const wchar_t* m_pszNonUnique = nullptr;  // "0" for a unique index
   const wchar_t* m_pszIndexName = nullptr;
   const wchar_t* m_pszColumnName = nullptr;
+  const wchar_t* m_pszSubPart = nullptr;    // the characters or bytes of a prefix part, null for a whole column
+  const wchar_t* m_pszIndexType = nullptr;  // "BTREE", "HASH", "FULLTEXT", ...; null reads as "BTREE"
 };
 
 class CMySQLDataSourceDescription : public CGVDataSourceDescription {
@@ -89,12 +93,20 @@ class CMySQLDataSourceDescription : public CGVDataSourceDescription {
   // primary key takes *autoKeys as key index and counts it.
   bool bAddColumnItem(const STMySQLColumnRow& columnRow, eMySQLColumnRows form, int row, int* autoKeys);
   // Builds the keys of the index rows, in their order. An index with an
-  // expression part is no key of columns and is skipped whole.
+  // expression part is no key of columns and is skipped whole. Each key
+  // (a column or a composite item) notes the first index that holds its
+  // rows in its order: a B-tree of whole columns.
   bool bInitKeysFromIndexRows(const std::vector<STMySQLIndexRow>& rows);
   // A column of an index that goes on: the composite item of the index is
   // made when none is pending, then the column is added to it.
   bool _bInitKeyDescription(CGVItemDescription** pending, const wchar_t* indexName, const wchar_t* column,
                             unsigned short keyFlags);
+  // Notes on each column the first of its one-column indexes (`rows`,
+  // those named in `skipped` aside) that is a B-tree of the whole column,
+  // and takes its index from a composite item whose index is not such a
+  // B-tree: what a browse along the key names is an index that holds the
+  // key's order.
+  void _NoteKeyIndexes(const std::vector<STMySQLIndexRow>& rows, const std::set<std::wstring>& skipped);
   // The last column of an index: added to the pending composite item, which
   // then joins the description; without one, the column becomes a key.
   bool _bAddKeyDescription(CGVItemDescription** pending, const wchar_t* column, unsigned short keyFlags);

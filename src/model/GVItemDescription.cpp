@@ -447,6 +447,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_ePrefixPastBmp = m_ePrefixPastBmp;
   copy->m_stDomain = m_stDomain;
   copy->m_clCollation.Set(m_clCollation.pszGet());
+  copy->m_clIndexName.Set(m_clIndexName.pszGet());
   copy->m_nDimension = m_nDimension;
   copy->m_nItemSize = m_nItemSize;
   copy->m_nKeyIndice = target->nGetNumKeys();

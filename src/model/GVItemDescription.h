@@ -203,6 +203,12 @@ class CGVItemDescription : public IGVItemDescription {
   // an ENUM's or a SET's members.
   void SetCollation(const wchar_t* text) { m_clCollation.Set(text); }
   const wchar_t* pszGetCollation() const { return m_clCollation.pszGet(); }
+  // The server's index that holds the item's rows in the item's own order
+  // (its whole columns, by a B-tree), which a browse along the item names
+  // so that the server reads that index and never the table; empty when the
+  // schema reader found none (or did not read the item).
+  void SetIndexName(const wchar_t* name) { m_clIndexName.Set(name); }
+  const wchar_t* pszGetIndexName() const { return m_clIndexName.pszGet(); }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -367,6 +373,7 @@ class CGVItemDescription : public IGVItemDescription {
   eGVPrefixPastBmp m_ePrefixPastBmp = eGVPrefixPastBmp::kInRange;
   STColumnDomain m_stDomain;
   CTString m_clCollation;
+  CTString m_clIndexName;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

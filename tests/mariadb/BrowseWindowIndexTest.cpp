@@ -5,11 +5,23 @@
 // shows, without a sort of its own. So is every window of an ENUM or a SET
 // key (first and later, both ways, and a search's), whichever text item
 // the host gives the column.
+//
+// The windows a browse through the host's table slots sends, taken as the
+// driver sends them (at the client library's entry): every window of every
+// key kind, both ways, and of a search whose matches are dense, reads its
+// key's index range (EXPLAIN, and the session's handler counters as the
+// window runs), never the table; also on narrow tables of 100,000 rows,
+// whose windows of tens of thousands of rows the server's cost model would
+// read by a scan and a sort.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "DifferentialShape.h"
+#include "TableSlotsFixture.h"
+#include "driver/ClientLibraryEntries.h"
 #include "mariadb/StatementFixture.h"
 #include "sql/GVRecherche.h"
 
@@ -178,6 +190,200 @@ TEST_F(MemberWindowIndexTest, EveryWindowOfAnEnumOrSetKeyReadsItsIndexWithoutASo
         }
       }
       item->nExternalRelease();
+    }
+  }
+}
+
+// ---- The windows a browse sends ----
+
+// The SELECTs of the test's tables (`wi`, `wn_...`) sent through the client
+// library's entry while a CSentWindows lives.
+std::vector<std::string>* g_sentWindows = nullptr;
+PFN_mysql_real_query g_pfnRealQuery = nullptr;
+
+int OV_CLIENT_CALL RecordWindow(MYSQL* handle, const char* query, unsigned long length) {
+  const std::string sql(query, length);
+  if (g_sentWindows != nullptr && sql.rfind("SELECT ", 0) == 0 && sql.find(" FROM `w") != std::string::npos)
+    g_sentWindows->push_back(sql);
+  return g_pfnRealQuery(handle, query, length);
+}
+
+class CSentWindows {
+ public:
+  explicit CSentWindows(std::vector<std::string>* into) {
+    g_sentWindows = into;
+    g_pfnRealQuery = g_pfn_mysql_real_query;
+    g_pfn_mysql_real_query = &RecordWindow;
+  }
+  ~CSentWindows() {
+    g_pfn_mysql_real_query = g_pfnRealQuery;
+    g_sentWindows = nullptr;
+  }
+  CSentWindows(const CSentWindows&) = delete;
+  CSentWindows& operator=(const CSentWindows&) = delete;
+};
+
+// A table of 30,000 rows with a key of each kind: the driver's later
+// windows ask for thousands of rows (a dense search's later window the
+// server would read by the primary key unless it names the key's index).
+class SentWindowIndexTest : public TableSlotsFixture {
+ protected:
+  static constexpr int kRows = 30000;
+
+  void SetUp() override {
+    TableSlotsFixture::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".wi (id INT NOT NULL PRIMARY KEY, ki INT NOT NULL, "
+                    L"ke ENUM('alpha','bravo','charlie','delta','echo','foxtrot','golf','hotel','india','juliet',"
+                    L"'kilo','lima','mike','november','oscar','papa','quebec','romeo','sierra','tango','zulu') NULL, "
+                    L"ks SET('x','b','m','q','r') NOT NULL, "
+                    L"kc VARCHAR(40) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NOT NULL, "
+                    L"kl VARCHAR(40) CHARACTER SET latin1 NULL, kd DATETIME(6) NOT NULL, k6 INET6 NOT NULL, "
+                    L"ka INT NOT NULL, kb VARCHAR(20) NOT NULL, v VARCHAR(20) NOT NULL, "
+                    L"KEY ki (ki), KEY ke (ke), KEY ks (ks), KEY kc (kc), KEY kl (kl), KEY kd (kd), KEY k6 (k6), "
+                    L"KEY kab (ka, kb), KEY v (v))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                    L".wi SELECT seq, seq % 1500, IF(seq % 101 = 0, NULL, 1 + seq % 21), seq % 32, "
+                    L"CONCAT(IF(seq % 2, '\u00c9t', 'et'), seq % 1500), IF(seq % 103 = 0, NULL, "
+                    L"CONCAT('\u00e9t\u00e9 ', seq % 1500)), '2020-01-01 00:00:00.000001' + INTERVAL (seq % 1500) SECOND, "
+                    L"CONCAT('2001:db8::', HEX(seq % 1500)), seq % 50, CONCAT('b', seq % 97), "
+                    L"IF(seq % 5 = 0, 'other', 'match') FROM " + database + L".seq_1_to_" +
+                    std::to_wstring(kRows)));
+    ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L".wi"));
+    CGVError local;
+    local.AddRef();
+    server = &Connection(Host());
+    ASSERT_TRUE(server->bOpen(&local)) << AsciiLabel(local.StringDump().pszGet());
+  }
+
+  // The SELECTs of `wi` that `run` sends.
+  static std::vector<std::string> Sent(const std::function<void()>& run) {
+    std::vector<std::string> sent;
+    CSentWindows recording(&sent);
+    run();
+    return sent;
+  }
+
+  // The server's handler counters of this session.
+  struct Counters {
+    long long scanned = 0, sorted = 0, entries = 0;
+  };
+  Counters SessionCounters() {
+    Counters counters;
+    for (const auto& row : ServerRows(server,
+                                      "SHOW SESSION STATUS WHERE Variable_name IN ('Handler_read_rnd_next',"
+                                      "'Sort_rows','Handler_read_next','Handler_read_prev')")) {
+      const long long value = std::stoll(row[1]);
+      if (row[0] == "Handler_read_rnd_next") counters.scanned += value;
+      if (row[0] == "Sort_rows") counters.sorted += value;
+      if (row[0] == "Handler_read_next" || row[0] == "Handler_read_prev") counters.entries += value;
+    }
+    return counters;
+  }
+
+  // A window as the server plans it and as it runs: it reads `index` from
+  // its bound on (a range, or the index from its end for a window without
+  // a bound), no table row it does not return, and sorts nothing.
+  void ExpectIndexRange(const std::string& sql, const char* index) {
+    SCOPED_TRACE(sql);
+    const auto plan = ServerRows(server, "EXPLAIN " + sql);
+    ASSERT_EQ(plan.size(), 1u);
+    ASSERT_GE(plan[0].size(), 10u);
+    EXPECT_EQ(plan[0][5], index);                                          // key
+    EXPECT_NE(plan[0][3], "ALL");                                          // type
+    EXPECT_EQ(plan[0][9].find("filesort"), std::string::npos) << plan[0][9];  // Extra
+    const Counters before = SessionCounters();
+    const long long rows = static_cast<long long>(ServerRows(server, sql).size());
+    const Counters after = SessionCounters();
+    EXPECT_EQ(after.scanned - before.scanned, 0);
+    EXPECT_EQ(after.sorted - before.sorted, 0);
+    // Each row from the next index entry, a few more where the window's
+    // bound is several ranges (the members after an ENUM's or a SET's).
+    EXPECT_LE(after.entries - before.entries, rows + 64) << rows << " rows";
+  }
+
+  // Browses `table` along `item` (or searches 'match' there) one way
+  // through its first `windows` windows; each SELECT sent reads `index`.
+  void ExpectWindowsReadTheIndex(IGVTable* table, const wchar_t* item, const char* index, bool search,
+                                 bool backward, size_t windows) {
+    const std::vector<std::string> sent = Sent([&] {
+      ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
+      int moved = 0;
+      if (search) {
+        CAny match;
+        match.__SetType(KSTYPE_DSTRW, 0);
+        match.m_clIntern.SetValue(L"match", -1);
+        moved = Search(table, &context, item, match, 0, backward ? 0 : 1);
+      } else {
+        moved = Read(table, &context, item, backward ? GV_PARSE_LAST : GV_PARSE_FIRST);
+      }
+      for (int read = 0; moved == 1 && Outside(table, &context, item) == 0 && read < 200000 &&
+                         (g_sentWindows == nullptr || g_sentWindows->size() < windows);
+           ++read)
+        moved = Read(table, &context, item, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT);
+      EXPECT_EQ(moved, 1) << ErrorDump(table, &context);
+      EXPECT_EQ(Close(table, &context), 1);
+    });
+    ASSERT_GE(sent.size(), windows);
+    for (const std::string& sql : sent) ExpectIndexRange(sql, index);
+  }
+
+  CMySQLConnection* server = nullptr;
+  ovhost::Context context{7, 1};
+};
+
+TEST_F(SentWindowIndexTest, EveryWindowABrowseSendsReadsItsKeysIndexRange) {
+  IGVTable* wi = Table(L"wi");
+  ASSERT_NE(wi, nullptr);
+  const struct {
+    const wchar_t* item;
+    const char* index;
+    bool search;  // a search of 'match', 4 rows in 5
+  } keys[] = {{L"ki", "ki", false},  {L"id", "PRIMARY", false}, {L"ke", "ke", false},   {L"ks", "ks", false},
+              {L"kc", "kc", false},  {L"kl", "kl", false},      {L"kd", "kd", false},   {L"k6", "k6", false},
+              {L"kab", "kab", false}, {L"v", "v", true}};
+  // An INET6 key is ordered by its text until it is ordered by the
+  // column's own order (the differential test's flag for that): no index
+  // holds that order.
+  constexpr bool kInet6ByColumn = (differential::kFixed & (1u << 18)) != 0;
+  for (const auto& key : keys) {
+    if (std::wstring(key.item) == L"k6" && !kInet6ByColumn) continue;
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(AsciiNarrow(key.item) + (backward ? " backward" : " forward"));
+      ExpectWindowsReadTheIndex(wi, key.item, key.index, key.search, backward, 3);
+    }
+  }
+}
+
+// A table of two INT columns and the key's: a later window holds some
+// 40,000 rows, which on 100,000 rows the server's cost model reads by a
+// table scan and a sort unless the window names the key's index (an ENUM,
+// a SET, a case-insensitive or a latin1 text key).
+TEST_F(SentWindowIndexTest, TheLongWindowsOfANarrowTableReadTheKeysIndex) {
+  const struct {
+    const wchar_t* table;
+    const wchar_t* column;
+    const wchar_t* value;
+  } kinds[] = {
+      {L"wn_enum",
+       L"ENUM('alpha','bravo','charlie','delta','echo','foxtrot','golf','hotel','india','juliet','kilo','lima',"
+       L"'mike','november','oscar','papa','quebec','romeo','sierra','tango','zulu') NOT NULL",
+       L"1 + seq % 21"},
+      {L"wn_set", L"SET('x','b','m','q','r') NOT NULL", L"seq % 32"},
+      {L"wn_ci", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NOT NULL",
+       L"CONCAT(IF(seq % 2, '\u00c9t', 'et'), seq % 5000)"},
+      {L"wn_latin1", L"VARCHAR(20) CHARACTER SET latin1 NOT NULL", L"CONCAT('\u00e9t\u00e9 ', seq % 5000)"},
+  };
+  for (const auto& kind : kinds) {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + kind.table +
+                    L" (id INT NOT NULL PRIMARY KEY, n INT NOT NULL, k " + kind.column + L", KEY k (k)) SELECT seq AS id, "
+                    L"seq * 7 AS n, " + kind.value + L" AS k FROM " + database + L".seq_1_to_100000"));
+    ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L"." + kind.table));
+    IGVTable* table = Table(kind.table);
+    ASSERT_NE(table, nullptr);
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(AsciiNarrow(kind.table) + (backward ? " backward" : " forward"));
+      ExpectWindowsReadTheIndex(table, L"k", "k", false, backward, 2);
     }
   }
 }

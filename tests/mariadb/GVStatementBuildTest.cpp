@@ -97,6 +97,53 @@ TEST_F(GVStatementBuildTest, SelectOrderByIsCompletedUntilRowsAreUnique) {
   }
 }
 
+// A browse along a key whose server index the description knows names that
+// index, where the index holds the ORDER BY's order: the key's columns,
+// then the primary key's. Without a primary key (or with an order the
+// index does not hold) no index is named.
+TEST_F(GVStatementBuildTest, SelectNamesTheKeysIndexWhereItHoldsTheOrder) {
+  Exec("CREATE TABLE H (id INT NOT NULL PRIMARY KEY, code VARCHAR(10) NULL, name VARCHAR(20) NULL, qty INT NULL, "
+       "UNIQUE KEY `c``k` (code), KEY name (name), KEY qn (qty, name))");
+  Exec("CREATE TABLE HN (a INT NULL, b VARCHAR(10) NULL, KEY a (a))");
+  CGVDataSourceDescription* described = DescribeTable(L"H", {{L"id", 4, GV_IT_I4, kPrimary, false},
+                                                             {L"code", 11, GV_IT_TEXTE, kUnique, true},
+                                                             {L"name", 21, GV_IT_TEXTE, kDuplicates, true},
+                                                             {L"qty", 4, GV_IT_I4, 0, true}});
+  described->pclGetItem(0)->SetIndexName(L"PRIMARY");
+  described->pclGetItem(1)->SetIndexName(L"c`k");
+  described->pclGetItem(2)->SetIndexName(L"name");
+  CGVDataSourceDescription* keyless =
+      DescribeTable(L"HN", {{L"a", 4, GV_IT_I4, kDuplicates, true}, {L"b", 11, GV_IT_TEXTE, 0, true}});
+  keyless->pclGetItem(0)->SetIndexName(L"a");
+  const struct {
+    CGVDataSourceDescription* description;
+    const wchar_t* item;
+    int ascending;
+    const char* expected;
+  } cases[] = {
+      {described, L"id", 1, "SELECT `id`,`code`,`name`,`qty` FROM `H` FORCE INDEX (`PRIMARY`) ORDER BY 1"},
+      {described, L"name", 1, "SELECT `id`,`code`,`name`,`qty` FROM `H` FORCE INDEX (`name`) ORDER BY 3,1"},
+      {described, L"name", 0,
+       "SELECT `id`,`code`,`name`,`qty` FROM `H` FORCE INDEX (`name`) ORDER BY 3 DESC,1 DESC"},
+      // The index's name quoted, its backquote doubled.
+      {described, L"code", 1, "SELECT `id`,`code`,`name`,`qty` FROM `H` FORCE INDEX (`c``k`) ORDER BY 2,1"},
+      // No index known for the item.
+      {described, L"qty", 1, "SELECT `id`,`code`,`name`,`qty` FROM `H` ORDER BY 4,1"},
+      // No primary key: the order completed with every column, which no
+      // index holds.
+      {keyless, L"a", 1, "SELECT `a`,`b` FROM `HN` ORDER BY 1,2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Ascii(c.item));
+    CGVRecord* record = MakeRecord(c.description);
+    CMySQLStatement* statement = MakeStatement(c.description, record, c.item);
+    CGVCommand* command = NewCommand();
+    ASSERT_TRUE(statement->bBuildQuerySELECT(command, 0, c.item, c.ascending, nullptr)) << Dump();
+    EXPECT_EQ(Sql(command), c.expected);
+    EXPECT_TRUE(Prepares(command));
+  }
+}
+
 TEST_F(GVStatementBuildTest, SelectWithConditionAndDistinct) {
   // A best item that identifies no row takes DISTINCT.
   Exec("CREATE TABLE D (name VARCHAR(20) NULL, qty INT NULL, KEY (name))");

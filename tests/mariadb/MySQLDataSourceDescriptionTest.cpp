@@ -72,6 +72,54 @@ TEST_F(MySQLDataSourceDescriptionTest, AutomaticPrimaryKeys) {
   }
 }
 
+// Each key notes the server's index that holds its order: its first
+// B-tree of whole columns; a prefix part or another kind of index holds
+// none.
+TEST_F(MySQLDataSourceDescriptionTest, KeysNoteTheIndexThatHoldsTheirOrder) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"id", L"int(11)", L"PRI", L"", L"NO"), Column(L"a", L"varchar(40)", L"MUL"),
+                           Column(L"b", L"varchar(40)", L"MUL"), Column(L"c", L"text", L"MUL"),
+                           Column(L"d", L"int(11)", L"MUL")});
+  std::vector<STMySQLIndexRow> rows = {
+      {L"0", L"PRIMARY", L"id"},
+      {L"1", L"a3", L"a", L"3", L"BTREE"},  // a prefix: no order of a
+      {L"1", L"a_whole", L"a", nullptr, L"BTREE"},
+      {L"1", L"a_again", L"a", nullptr, L"BTREE"},
+      {L"1", L"ft", L"b", nullptr, L"FULLTEXT"},
+      {L"1", L"c", L"c", L"10", L"BTREE"},
+      {L"1", L"ab", L"a", nullptr, L"BTREE"},
+      {L"1", L"ab", L"b", nullptr, L"BTREE"},
+      {L"1", L"ad", L"a", L"4", L"BTREE"},
+      {L"1", L"ad", L"d", nullptr, L"BTREE"},
+      {L"1", L"d", L"d", nullptr, L"HASH"},
+      {L"1", L"b", L"d", nullptr, nullptr},  // named like a column; a B-tree when the type is not told
+      {L"1", L"b", L"id", nullptr, nullptr},
+  };
+  ASSERT_TRUE(description->bInitKeysFromIndexRows(rows)) << Dump();
+  const struct {
+    const wchar_t* item;
+    const wchar_t* index;
+  } expected[] = {{L"id", L"PRIMARY"}, {L"a", L"a_whole"}, {L"b", L""}, {L"c", L""},
+                  {L"d", L""},         {L"ab", L"ab"},     {L"ad", L""}};
+  for (const auto& e : expected) {
+    CGVItemDescription* item = description->pclGVGetItemNoRef(e.item, GV_LOOKUP_PLAIN);
+    ASSERT_NE(item, nullptr) << N(e.item);
+    EXPECT_EQ(std::wstring(item->pszGetIndexName()), e.index) << N(e.item);
+  }
+  // The composite named `b` (another name, as a column holds that one)
+  // keeps its index's.
+  int composites = 0;
+  for (int i = 0; i < description->nGetNumItems(); ++i) {
+    CGVItemDescription* item = description->pclGetItem(i);
+    if (!item->bIsComposedKey()) continue;
+    if (item->nGetNumComponents() == 2 && std::wstring(item->pclGetComponent(0)->pszGetName()) == L"d") {
+      EXPECT_EQ(std::wstring(item->pszGetIndexName()), L"b");
+      ++composites;
+    }
+  }
+  EXPECT_EQ(composites, 1);
+}
+
 TEST_F(MySQLDataSourceDescriptionTest, KeysComeFromTheIndexRows) {
   CMySQLDataSourceDescription* description = Describe(L"t");
   AddColumns(description, {Column(L"code", L"int(11)", L"PRI", L"", L"NO"),

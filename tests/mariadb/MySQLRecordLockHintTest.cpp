@@ -31,7 +31,17 @@ TEST_F(MySQLRecordLockHintOpenTest, AHintTheServerWouldNotTakeRefusesTheOpen) {
   CMySQLConnection& taken = Connection(Describe(false, L"OV RECORD LOCK=USE INDEX (PRIMARY);"));
   EXPECT_TRUE(taken.bOpen(&fine));
   EXPECT_EQ(std::wstring(taken.pszGetNoLockHint()), L"USE INDEX (PRIMARY)");
+  // The server takes no FORCE INDEX beside a USE INDEX: a connection with a
+  // hint of its own names no browse's index.
+  CTString hint;
+  EXPECT_FALSE(taken.bAddIndexHint(L"k", &hint));
+  EXPECT_EQ(hint.nTaille(), 0);
   taken.bClose(nullptr);
+  CMySQLConnection& plain = Connection(Describe(false));
+  ASSERT_TRUE(plain.bOpen(&fine));
+  EXPECT_TRUE(plain.bAddIndexHint(L"a`b", &hint));
+  EXPECT_EQ(std::wstring(hint.pszGet()), L" FORCE INDEX (`a``b`)");
+  plain.bClose(nullptr);
 }
 
 }  // namespace

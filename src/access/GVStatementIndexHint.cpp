@@ -1,0 +1,142 @@
+// CGVStatement: which of the server's indexes a browse's window names.
+//
+// A window asks for the rows after (or before) the row last read, in the
+// browse's order, and for as many of them as fill its bytes: thousands of
+// rows on a table of a million. For such a window the server's cost model
+// often takes the table scan and a sort of every row over the index range
+// (a window of a key that is ENUM, SET, a text of a case-insensitive
+// collation, and a search's window where the matches are dense): the
+// window then costs the whole table. Named, the index is read from the
+// window's bound on, in order, and the read stops at the window's end.
+//
+// The index is named only where it gives the very order the ORDER BY
+// writes: the key's columns, then the record's order columns that make
+// the rows unique. A secondary index of the server holds its columns
+// followed by the primary key's, so those order columns must be the
+// primary key's (in its order, those among the key's columns left out).
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "access/GVDataAccess.h"
+#include "access/GVStatement.h"
+#include "model/GVColumn.h"
+#include "model/GVDataSourceDescription.h"
+#include "model/GVOwnItem.h"
+#include "model/GVRecord.h"
+
+namespace {
+
+bool SameName(const std::wstring& a, const std::wstring& b) { return ::wcscasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool Listed(const std::vector<std::wstring>& names, const std::wstring& name) {
+  for (const std::wstring& listed : names)
+    if (SameName(listed, name)) return true;
+  return false;
+}
+
+// The server's name of the column of `item`: its database item's where the
+// record has one, else the item's own.
+std::wstring ServerName(const CGVRecord* record, IGVItemDescription* item) {
+  const CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(item) : nullptr;
+  const wchar_t* name = column != nullptr ? column->piGetDescribedItemNoRef()->pszGetName() : item->pszGetName();
+  return name != nullptr ? name : L"";
+}
+
+// The server's column names of a key: its components', or its own.
+std::vector<std::wstring> KeyColumns(const CGVRecord* record, IGVItemDescription* key) {
+  std::vector<std::wstring> names;
+  if (!key->bIsComposedKey()) {
+    names.push_back(ServerName(record, key));
+    return names;
+  }
+  for (int n = 1; n <= key->nGetNumComponents(); ++n) {
+    IGVItemDescription* component = key->piGetItemComponent(n);
+    if (component == nullptr) continue;
+    names.push_back(ServerName(record, component));
+    component->nExternalRelease();
+  }
+  return names;
+}
+
+// The columns of the primary key of `description`, empty without one.
+std::vector<std::wstring> PrimaryColumns(const CGVRecord* record, IGVDataSourceDescription* description) {
+  for (int i = 0; i < description->nGetNumItems(); ++i) {
+    IGVItemDescription* item = description->piGVGetItem(i);
+    if (item == nullptr) continue;
+    std::vector<std::wstring> names;
+    if (item->bPrimary()) names = KeyColumns(record, item);
+    item->nExternalRelease();
+    if (!names.empty()) return names;
+  }
+  return {};
+}
+
+// The index the schema reader noted on the composite key of `database`
+// whose columns are `columns`, in their order; empty for none.
+std::wstring CompositeIndex(CGVDataSourceDescription* database, const std::vector<std::wstring>& columns) {
+  for (int i = 0; i < database->nGetNumItems(); ++i) {
+    CGVItemDescription* item = database->pclGetItem(i);
+    if (item == nullptr || !item->bIsComposedKey() || item->pszGetIndexName()[0] == 0) continue;
+    const std::vector<std::wstring> own = KeyColumns(nullptr, item);
+    bool same = own.size() == columns.size();
+    for (size_t n = 0; same && n < own.size(); ++n) same = SameName(own[n], columns[n]);
+    if (same) return item->pszGetIndexName();
+  }
+  return {};
+}
+
+}  // namespace
+
+bool CGVStatement::_bGetBrowseIndex(const wchar_t* itemName, CTString* index) const {
+  index->Vide();
+  if (itemName == nullptr || itemName[0] == 0 || m_pclCurrentRecord == nullptr || m_piDescription == nullptr)
+    return false;
+  IGVItemDescription* item = _pclGetItem(itemName);
+  if (item == nullptr) return false;
+  CGVDataSourceDescription* database = m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetImportedDataSourceDesc()
+                                                                   : nullptr;
+  // A key ordered by its text (an expression of the column) is in no
+  // index's order.
+  CGVColumn* browse = m_pclCurrentRecord->pclGetColumnNoRef(item);
+  if (browse == nullptr) return false;
+  if (CGVRefArray<CGVColumn>* components = browse->bIsComposedKey() ? browse->pclGetTabComponent() : nullptr) {
+    for (int n = 0; n < components->nGetNbElement(); ++n)
+      if (_bOrdersAsText(components->tGetAt(n))) return false;
+  } else if (_bOrdersAsText(browse)) {
+    return false;
+  }
+  const std::vector<std::wstring> columns = KeyColumns(m_pclCurrentRecord, item);
+  // The index: the one noted on the driver's own item or on the column's
+  // item of the database's description.
+  std::wstring name;
+  if (const CGVItemDescription* own = g_pclOwnItem(item); own != nullptr) name = own->pszGetIndexName();
+  if (name.empty() && item->bIsComposedKey()) {
+    if (database != nullptr) name = CompositeIndex(database, columns);
+  } else if (name.empty()) {
+    if (const CGVItemDescription* imported = browse->piGetImportedItemDescNoRef()) name = imported->pszGetIndexName();
+  }
+  if (name.empty()) return false;
+  // The order after the key's columns: the record's order columns (those
+  // among the key's columns aside), a beginning of the primary key's
+  // columns that the key does not hold.
+  // (The database's items are no items of the record: their names are the
+  // server's.)
+  const std::vector<std::wstring> primary = database != nullptr ? PrimaryColumns(nullptr, database)
+                                                                : PrimaryColumns(m_pclCurrentRecord, m_piDescription);
+  if (primary.empty()) return false;
+  std::vector<std::wstring> rest;
+  for (const std::wstring& column : primary)
+    if (!Listed(columns, column)) rest.push_back(column);
+  size_t next = 0;
+  for (int n = 0; n < m_pclCurrentRecord->nGetColumnOrderCount(); ++n) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnOrderNoRef(n);
+    if (column == nullptr) continue;
+    const std::wstring order = ServerName(m_pclCurrentRecord, column->piGetItemNoRef());
+    if (Listed(columns, order)) continue;
+    if (next >= rest.size() || !SameName(rest[next], order)) return false;
+    ++next;
+  }
+  index->Set(name.c_str());
+  return true;
+}
