@@ -50,7 +50,7 @@ enum : unsigned {
 };
 
 // Positions in the index rows.
-enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4 };
+enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4, kIndexCollation = 5 };
 
 bool Equals(const wchar_t* text, const wchar_t* expected) {
   return text != nullptr && std::wcscmp(text, expected) == 0;
@@ -248,7 +248,7 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
   // The rows are kept until all are read: an index with an expression part
   // is known only at its end.
   struct Texts {
-    std::wstring nonUnique, name, column;
+    std::wstring nonUnique, name, column, collation;
     bool columnNull = false;
   };
   std::vector<Texts> texts;
@@ -263,14 +263,16 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
     bool isNull = false;
     result = _bReadText(statement, value.get(), kIndexNonUnique, &row.nonUnique, &isNull) &&
              _bReadText(statement, value.get(), kIndexName, &row.name, &isNull) &&
-             _bReadText(statement, value.get(), kIndexColumn, &row.column, &row.columnNull);
+             _bReadText(statement, value.get(), kIndexColumn, &row.column, &row.columnNull) &&
+             _bReadText(statement, value.get(), kIndexCollation, &row.collation, &isNull);
     if (result) texts.push_back(std::move(row));
   }
   value.Reset();
   std::vector<STMySQLIndexRow> rows;
   rows.reserve(texts.size());
   for (const Texts& row : texts)
-    rows.push_back({row.nonUnique.c_str(), row.name.c_str(), row.columnNull ? nullptr : row.column.c_str()});
+    rows.push_back({row.nonUnique.c_str(), row.name.c_str(), row.columnNull ? nullptr : row.column.c_str(),
+                    row.collation.c_str()});
   // The rows read before a failed read still give their keys.
   const bool built = bInitKeysFromIndexRows(rows);
   return result && built;
@@ -423,6 +425,11 @@ bool CMySQLDataSourceDescription::bInitKeysFromIndexRows(const std::vector<STMyS
     const bool unique = Equals(row.m_pszNonUnique, L"0");
     unsigned short flags = unique ? kKeyUnique : kKeyDuplicates;
     if (unique && std::wcscmp(name, L"PRIMARY") == 0) flags |= GV_KEY_PRIMARY;
+    // The index sorts the column descending ("D"; "A" ascending, NULL
+    // unsorted): a key of it alone is descending, a part of a composite
+    // key descending among its parts.
+    if (Equals(row.m_pszCollation, L"D"))
+      flags = static_cast<unsigned short>((flags & ~GV_KEY_ASCENDING) | GV_KEY_DESCENDING);
     if (seen) {
       result = previousIndex != name
                    ? _bAddKeyDescription(&pending, previousColumn.c_str(), previousFlags)
@@ -449,8 +456,11 @@ bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pend
       return false;
     }
     composite->AddRef();  // the reader's, until the index ends
-    composite->bInit(indexName, m_clName.pszGet(), indexName, 1, 0, GV_IT_BINAIRE, -1, nGetNumKeys(),
-                     static_cast<unsigned short>(keyFlags | GV_KEY_COMPOSED), 0, 0, nullptr, nullptr);
+    // The key is ascending as a whole; each part has its own direction.
+    const auto flags =
+        static_cast<unsigned short>((keyFlags & ~GV_KEY_DESCENDING) | GV_KEY_ASCENDING | GV_KEY_COMPOSED);
+    composite->bInit(indexName, m_clName.pszGet(), indexName, 1, 0, GV_IT_BINAIRE, -1, nGetNumKeys(), flags,
+                     0, 0, nullptr, nullptr);
     *pending = composite;
   }
   if ((keyFlags & GV_KEY_PRIMARY) != 0) {
@@ -459,7 +469,10 @@ bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pend
     CGVItemDescription* item = pclGVGetItemNoRef(column, GV_LOOKUP_PLAIN);
     if (item != nullptr && item->bPrimary()) item->bSetKey(item->nGetKeyIndice(), kKeyDuplicates);
   }
-  return _bAddItemComponent(*pending, column);
+  if (!_bAddItemComponent(*pending, column)) return false;
+  if ((keyFlags & GV_KEY_DESCENDING) != 0)
+    (*pending)->SetComponentSensTri((*pending)->nGetNumComponents(), 1);
+  return true;
 }
 
 bool CMySQLDataSourceDescription::_bAddKeyDescription(CGVItemDescription** pending, const wchar_t* column,

@@ -48,6 +48,7 @@ struct STMySQLIndexRow {
   const wchar_t* m_pszNonUnique = nullptr;  // "0" for a unique index
   const wchar_t* m_pszIndexName = nullptr;
   const wchar_t* m_pszColumnName = nullptr;
+  const wchar_t* m_pszCollation = nullptr;  // "A" ascending, "D" descending, null unsorted
 };
 
 class CMySQLDataSourceDescription : public CGVDataSourceDescription {
