@@ -19,7 +19,6 @@
 #include "driver/GvDriver.h"
 #include "driver/HeldRef.h"
 #include "model/GVColumn.h"
-#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -158,15 +157,15 @@ BOOL CGVStatement::bSearchHasRegions() const {
   const wchar_t* browsed = m_csItemName.pszGet();
   const wchar_t* name = sought->pszGetName();
   if (browsed == nullptr || name == nullptr || std::wcscmp(browsed, name) != 0) return FALSE;
-  // A key sorted by member number (ENUM, SET) holds the rows that begin
-  // with a text in several runs: a generic search there (a composite key's
-  // whose last part given is one) has no one run of matches to read by
-  // regions.
-  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
-      CGVMemberOrder::Of(CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
-                                                          m_clUserSearch.GetValue()))
-          .bOrdered())
-    return FALSE;
+  // A key sorted by member number (ENUM, SET) or by the bytes of its own
+  // type (INET6) holds the rows that begin with a text in several runs: a
+  // generic search there (a composite key's whose last part given is one)
+  // has no one run of matches to read by regions.
+  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr) {
+    const CGVColumn* prefix = CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
+                                                               m_clUserSearch.GetValue());
+    if (prefix != nullptr && prefix->bPrefixMatchesInRuns()) return FALSE;
+  }
   return TRUE;
 }
 
@@ -175,8 +174,9 @@ BOOL CGVStatement::bSearchMatchesInRuns() const {
   if (sought == nullptr || sought->bIsComposedKey() || m_pclCurrentRecord == nullptr ||
       m_pclTableCacheIndex != nullptr)
     return FALSE;
-  return (m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 &&
-         CGVMemberOrder::Of(m_pclCurrentRecord->pclGetColumnNoRef(sought)).bOrdered();
+  const CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(sought);
+  return (m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && column != nullptr &&
+         column->bPrefixMatchesInRuns();
 }
 
 void CGVStatement::StartReadingRuns(int forward) {

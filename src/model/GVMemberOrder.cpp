@@ -92,18 +92,8 @@ CGVMemberOrder::CGVMemberOrder(const wchar_t* declared) {
 }
 
 CGVMemberOrder CGVMemberOrder::Of(const CGVColumn* column) {
-  if (column == nullptr) return CGVMemberOrder(nullptr);
-  // The table's own column decides how the server orders it: the type the
-  // database declares it with, whatever the host's item says (a host may
-  // describe an ENUM as a fixed-size text); the item's when the database's
-  // is not known.
-  CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
-  const wchar_t* declared = imported != nullptr ? imported->pszGetDBType() : nullptr;
-  if (declared == nullptr || declared[0] == 0) {
-    IGVItemDescription* item = column->piGetItemNoRef();
-    declared = item != nullptr ? item->pszGetDBType() : nullptr;
-  }
-  return CGVMemberOrder(declared);
+  // The table's own column decides how the server orders it.
+  return CGVMemberOrder(column != nullptr ? column->pszGetDeclaredType() : nullptr);
 }
 
 bool CGVMemberOrder::_bMemberNumber(const wchar_t* text, size_t length, size_t* index) const {

@@ -479,6 +479,12 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
     }
   }
   if ((m_nFlags & FLAG_KEY_ORDER) != 0 && (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_LT)) {
+    // A generic search's value on a key sorted by the bytes of its type
+    // (INET6 '1') is a prefix of the text, no value of the type: it stands
+    // before every value, as a text that names no member does along an
+    // ENUM key.
+    if (bIsGenerique() && m_pclColumn->bSortsByOwnBytes())
+      return _bWriteBeforeEveryValue(command, name, includeNull, folded);
     bool written = false;
     const BOOL result = _bWriteMembers(command, name, value, includeNull, folded, &written);
     if (written) return result;
@@ -514,16 +520,9 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
   const bool after = m_eOperator == GV_OP_GT;
   const size_t length = wcslen(text);
   // A text that names no member (a search's prefix, say) has no place
-  // among the numbers: it stands before every one of them, so that every
-  // row but a NULL is after it.
-  if (!members.bNumberOf(text, length, &number)) {
-    if (after) {
-      _Write(command, name);
-      _Write(command, L" IS NOT NULL");
-      return _bSetNullSelection(FALSE);
-    }
-    number = 0;
-  }
+  // among the numbers: it stands before every one of them.
+  if (!members.bNumberOf(text, length, &number))
+    return _bWriteBeforeEveryValue(command, name, includeNull, folded);
   // The numbers past the value: above it up to the highest, or from 0 up
   // to it, a generic search's matches left out before it.
   std::wstring list;
@@ -564,6 +563,26 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
     _Write(command, L" IS NULL)");
   }
   return _bSetNullSelection(includeNull);
+}
+
+// < or > against a value that stands before every value of the column:
+// every row but a NULL is after it, none but a NULL (when the rows before
+// take the NULLs) before it.
+BOOL CGVExpression::_bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* name, BOOL includeNull,
+                                            int* folded) {
+  if (m_eOperator == GV_OP_GT) {
+    _Write(command, name);
+    _Write(command, L" IS NOT NULL");
+    return _bSetNullSelection(FALSE);
+  }
+  if (!includeNull) {
+    m_eOperator = GV_OP_FALSE;
+    *folded = 1;
+    return TRUE;
+  }
+  _Write(command, name);
+  _Write(command, L" IS NULL");
+  return _bSetNullSelection(TRUE);
 }
 
 // A partial date (generic = or <>) is the range of the values that begin

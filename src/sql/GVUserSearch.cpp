@@ -46,7 +46,7 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   if (m_piItem == nullptr) return TRUE;
   CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(m_piItem) : nullptr;
   if (column == nullptr) return FALSE;
-  if ((m_nOptions & OPT_GENERIC) != 0 && CGVMemberOrder::Of(column).bOrdered()) return _bMembersBeginWith(column);
+  if ((m_nOptions & OPT_GENERIC) != 0 && column->bPrefixMatchesInRuns()) return _bMembersBeginWith(column);
   return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
 }
 
