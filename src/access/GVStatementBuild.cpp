@@ -32,7 +32,6 @@
 #include "model/GVColumnDomain.h"
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemDescription.h"
-#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -1085,6 +1084,13 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
     }
   }
   const int bit = ascending ? 1 : 2;
+  // The columns that complete the order follow the key's index as it is
+  // read: one that sorts its column descending holds them ascending after
+  // it, so that they go the other way from the column.
+  const int completion =
+      info == nullptr && browse != nullptr && !browse->bIsComposedKey() && browse->bIndexDescending()
+          ? !ascending
+          : ascending;
   if (!(flags & GV_WPF_NO_CACHE_NO_UNIQUE) && (m_nCompletionBits & bit) && !unique) {
     for (int i = 0; !unique && i < m_pclCurrentRecord->nGetColumnOrderCount(); ++i) {
       CGVColumn* column = m_pclCurrentRecord->pclGetColumnOrderNoRef(i);
@@ -1095,7 +1101,7 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
         continue;
       if (!canSortMemos && column->bIsMemo()) continue;
       if (info != nullptr && queryAsWritten) continue;
-      if (!add(column, ascending)) return FALSE;
+      if (!add(column, completion)) return FALSE;
     }
   }
   if (entries.empty()) return TRUE;
@@ -1134,8 +1140,9 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
 
 bool CGVStatement::_bOrdersAsText(const CGVColumn* column) const {
   // An ENUM or SET key orders by member, as the server sorts the column
-  // (its bounds are written by member).
-  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType()) && !CGVMemberOrder::Of(column).bOrdered();
+  // (its bounds are written by member); an INET6 or UUID key by the bytes
+  // of its type, as its bounds compare it: each reads its index.
+  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType()) && !column->bPrefixMatchesInRuns();
 }
 
 void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* info, int byName, CTString* out,

@@ -19,7 +19,6 @@
 #include "driver/GvDriver.h"
 #include "driver/HeldRef.h"
 #include "model/GVColumn.h"
-#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
@@ -155,16 +154,17 @@ void CGVStatement::DesactivateRechercheUserAndInternal() {
 CGVStatement::eSEARCHREADING CGVStatement::eSearchReading() const {
   IGVItemDescription* sought = m_clUserSearch.piGetItemNoRef();
   if (sought == nullptr || m_pclTableCacheIndex != nullptr) return kReadByWindows;
-  // A key sorted by member number (ENUM, SET) holds the rows that begin
-  // with a text in several runs: a generic search there has no one run of
-  // matches to read by regions. One column's search reads its runs; a
-  // composite key's (whose last part given is such a key) is read by the
-  // windows of its matches.
-  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
-      CGVMemberOrder::Of(CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
-                                                          m_clUserSearch.GetValue()))
-          .bOrdered())
-    return sought->bIsComposedKey() ? kReadByWindows : kReadInRuns;
+  // A key sorted by member number (ENUM, SET) or by the bytes of its own
+  // type (INET6) holds the rows that begin with a text in several runs: a
+  // generic search there has no one run of matches to read by regions. One
+  // column's search reads its runs; a composite key's (whose last part given
+  // is such a key) is read by the windows of its matches.
+  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr) {
+    const CGVColumn* prefix = CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
+                                                               m_clUserSearch.GetValue());
+    if (prefix != nullptr && prefix->bPrefixMatchesInRuns())
+      return sought->bIsComposedKey() ? kReadByWindows : kReadInRuns;
+  }
   // Regions hold the matches of a search on the browse item itself.
   const wchar_t* browsed = m_csItemName.pszGet();
   const wchar_t* name = sought->pszGetName();

@@ -45,6 +45,11 @@ int g_nDecimalScale(IGVItemDescription* item) {
   return at != first && at == close ? scale : -1;
 }
 
+bool g_bDeclaredAsOwnBytes(const wchar_t* declared) {
+  return g_bDeclaredAs(declared, L"inet6") || g_bDeclaredAs(declared, L"inet4") ||
+         g_bDeclaredAs(declared, L"uuid");
+}
+
 bool g_bIsBitColumn(IGVItemDescription* item) { return g_bDeclaredAs(g_pszDeclaredType(item), L"bit"); }
 
 unsigned g_nFixedBinaryWidth(IGVItemDescription* item) {

@@ -22,6 +22,11 @@ unsigned g_nDeclaredLength(const wchar_t* declared);
 // the digits it keeps after the point ("decimal(65,30)": 30; none given:
 // 0); -1 for any other column or a declared type that does not say.
 int g_nDecimalScale(IGVItemDescription* item);
+// Whether `declared` is a type the server keeps in bytes of its own and
+// reads and writes as text (INET4, INET6, UUID): it sorts the column by
+// those bytes, not by the text, and compares a text with it as a value of
+// the type.
+bool g_bDeclaredAsOwnBytes(const wchar_t* declared);
 // Whether `item` describes a BIT column.
 bool g_bIsBitColumn(IGVItemDescription* item);
 // The width of the BINARY column `item` describes (the server pads its

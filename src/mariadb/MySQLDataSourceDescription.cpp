@@ -51,7 +51,14 @@ enum : unsigned {
 };
 
 // Positions in the index rows.
-enum : unsigned { kIndexNonUnique = 1, kIndexName = 2, kIndexColumn = 4, kIndexSubPart = 7, kIndexType = 10 };
+enum : unsigned {
+  kIndexNonUnique = 1,
+  kIndexName = 2,
+  kIndexColumn = 4,
+  kIndexCollation = 5,
+  kIndexSubPart = 7,
+  kIndexType = 10
+};
 
 bool Equals(const wchar_t* text, const wchar_t* expected) {
   return text != nullptr && std::wcscmp(text, expected) == 0;
@@ -249,7 +256,7 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
   // The rows are kept until all are read: an index with an expression part
   // is known only at its end.
   struct Texts {
-    std::wstring nonUnique, name, column, subPart, type;
+    std::wstring nonUnique, name, column, collation, subPart, type;
     bool columnNull = false, subPartNull = true, typeNull = true;
   };
   std::vector<Texts> texts;
@@ -265,6 +272,7 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
     result = _bReadText(statement, value.get(), kIndexNonUnique, &row.nonUnique, &isNull) &&
              _bReadText(statement, value.get(), kIndexName, &row.name, &isNull) &&
              _bReadText(statement, value.get(), kIndexColumn, &row.column, &row.columnNull) &&
+             _bReadText(statement, value.get(), kIndexCollation, &row.collation, &isNull) &&
              _bReadText(statement, value.get(), kIndexSubPart, &row.subPart, &row.subPartNull) &&
              _bReadText(statement, value.get(), kIndexType, &row.type, &row.typeNull);
     if (result) texts.push_back(std::move(row));
@@ -274,7 +282,8 @@ bool CMySQLDataSourceDescription::_bInitKeysFromQueryShowIndex(CGVStatementSQL* 
   rows.reserve(texts.size());
   for (const Texts& row : texts)
     rows.push_back({row.nonUnique.c_str(), row.name.c_str(), row.columnNull ? nullptr : row.column.c_str(),
-                    row.subPartNull ? nullptr : row.subPart.c_str(), row.typeNull ? nullptr : row.type.c_str()});
+                    row.subPartNull ? nullptr : row.subPart.c_str(), row.typeNull ? nullptr : row.type.c_str(),
+                    row.collation.c_str()});
   // The rows read before a failed read still give their keys.
   const bool built = bInitKeysFromIndexRows(rows);
   return result && built;
@@ -429,6 +438,11 @@ bool CMySQLDataSourceDescription::bInitKeysFromIndexRows(const std::vector<STMyS
     const bool unique = Equals(row.m_pszNonUnique, L"0");
     unsigned short flags = unique ? kKeyUnique : kKeyDuplicates;
     if (unique && std::wcscmp(name, L"PRIMARY") == 0) flags |= GV_KEY_PRIMARY;
+    // The index sorts the column descending ("D"; "A" ascending, NULL
+    // unsorted): a key of it alone is descending, a part of a composite
+    // key descending among its parts.
+    if (Equals(row.m_pszCollation, L"D"))
+      flags = static_cast<unsigned short>((flags & ~GV_KEY_ASCENDING) | GV_KEY_DESCENDING);
     if (seen) {
       result = previousIndex != name
                    ? _bAddKeyDescription(&pending, previousColumn.c_str(), previousFlags)
@@ -487,8 +501,11 @@ bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pend
       return false;
     }
     composite->AddRef();  // the reader's, until the index ends
-    composite->bInit(indexName, m_clName.pszGet(), indexName, 1, 0, GV_IT_BINAIRE, -1, nGetNumKeys(),
-                     static_cast<unsigned short>(keyFlags | GV_KEY_COMPOSED), 0, 0, nullptr, nullptr);
+    // The key is ascending as a whole; each part has its own direction.
+    const auto flags =
+        static_cast<unsigned short>((keyFlags & ~GV_KEY_DESCENDING) | GV_KEY_ASCENDING | GV_KEY_COMPOSED);
+    composite->bInit(indexName, m_clName.pszGet(), indexName, 1, 0, GV_IT_BINAIRE, -1, nGetNumKeys(), flags,
+                     0, 0, nullptr, nullptr);
     // (The item may be renamed where a column has the index's name; the
     // index keeps its own.)
     composite->SetIndexName(indexName);
@@ -500,7 +517,10 @@ bool CMySQLDataSourceDescription::_bInitKeyDescription(CGVItemDescription** pend
     CGVItemDescription* item = pclGVGetItemNoRef(column, GV_LOOKUP_PLAIN);
     if (item != nullptr && item->bPrimary()) item->bSetKey(item->nGetKeyIndice(), kKeyDuplicates);
   }
-  return _bAddItemComponent(*pending, column);
+  if (!_bAddItemComponent(*pending, column)) return false;
+  if ((keyFlags & GV_KEY_DESCENDING) != 0)
+    (*pending)->SetComponentSensTri((*pending)->nGetNumComponents(), 1);
+  return true;
 }
 
 bool CMySQLDataSourceDescription::_bAddKeyDescription(CGVItemDescription** pending, const wchar_t* column,

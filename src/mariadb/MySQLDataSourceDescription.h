@@ -52,6 +52,7 @@ struct STMySQLIndexRow {
   const wchar_t* m_pszColumnName = nullptr;
   const wchar_t* m_pszSubPart = nullptr;    // the characters or bytes of a prefix part, null for a whole column
   const wchar_t* m_pszIndexType = nullptr;  // "BTREE", "HASH", "FULLTEXT", ...; null reads as "BTREE"
+  const wchar_t* m_pszCollation = nullptr;  // "A" ascending, "D" descending, null unsorted
 };
 
 class CMySQLDataSourceDescription : public CGVDataSourceDescription {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/GVConnectionDescription.h"
+#include "driver/GVDeclaredType.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -16,11 +17,11 @@
 #include "hostvalues/AnyTexts.h"
 #include "model/GVCnvVariant.h"
 #include "model/GVColumnMemoRead.h"
-#include "driver/GVDeclaredType.h"
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
 #include "model/GVMemberNames.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVOwnItem.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
@@ -312,6 +313,27 @@ BOOL CGVColumn::bUniqueNotNull() const {
 
 BOOL CGVColumn::bIsMemoDB() const {
   return (m_pclImported != nullptr ? m_pclImported->bMemo() : m_piItem->bMemo()) != 0 ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bIndexDescending() const {
+  IGVItemDescription* item = piGetDescribedItemNoRef();
+  return item != nullptr && item->bIsKey() && !item->bIsComposedKey() && item->bGetDescendant(-1) != 0
+             ? TRUE
+             : FALSE;
+}
+
+const wchar_t* CGVColumn::pszGetDeclaredType() const {
+  const wchar_t* declared = m_pclImported != nullptr ? m_pclImported->pszGetDBType() : nullptr;
+  if (declared != nullptr && declared[0] != 0) return declared;
+  return g_pszDeclaredType(m_piItem);
+}
+
+BOOL CGVColumn::bSortsByOwnBytes() const {
+  return g_bDeclaredAsOwnBytes(pszGetDeclaredType()) ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bPrefixMatchesInRuns() const {
+  return bSortsByOwnBytes() || CGVMemberOrder::Of(this).bOrdered() ? TRUE : FALSE;
 }
 
 BOOL CGVColumn::bGetIgnoreCase(int component) const {

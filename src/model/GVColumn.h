@@ -186,6 +186,23 @@ class CGVColumn : public CInterf {
   BOOL bIsMemoDB() const;
   BOOL bBinaryString() const { return eGVGetItemType() == GV_IT_BINAIRE; }
   BOOL bGetDescendantComponent(unsigned int n) const { return m_piItem->bGetDescendant(static_cast<int>(n)) != 0; }
+  // Whether the table's own index of the column alone sorts it descending
+  // (the driver's description of the table, else the host's item): the
+  // columns that complete a browse's order along it are read the other way
+  // from it, as the index holds them (the identifier ascending).
+  BOOL bIndexDescending() const;
+  // The type the table declares the column with: the one the driver read
+  // from the server, whatever the host's item says (a host may describe an
+  // ENUM as a fixed-size text), else the item's; null when neither says.
+  const wchar_t* pszGetDeclaredType() const;
+  // Whether the server sorts the column by bytes of its own type (INET4,
+  // INET6, UUID) rather than by its text.
+  BOOL bSortsByOwnBytes() const;
+  // Whether the rows whose value begins with a text stand in several runs
+  // of the column's order: an ENUM or SET sorted by member, a type sorted
+  // by its own bytes. A generic search there reads its matches by their
+  // condition, not as one run between bounds.
+  BOOL bPrefixMatchesInRuns() const;
   BOOL bGetIgnoreCase(int component) const;
   BOOL bUpdatable() const;
   BOOL bIsNullable() const;

@@ -101,17 +101,10 @@ const CGVMemberOrder& CGVMemberOrder::Of(const CGVColumn* column) {
 
 CGVMemberOrder CGVMemberOrder::Read(const CGVColumn* column) {
   if (column == nullptr) return CGVMemberOrder(nullptr);
-  // The table's own column decides how the server orders it: the type the
-  // database declares it with, whatever the host's item says (a host may
-  // describe an ENUM as a fixed-size text); the item's when the database's
-  // is not known. The collation is the database's description's alone.
+  // The table's own column decides how the server orders it; the collation
+  // is the database's description's alone.
   CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
-  const wchar_t* declared = imported != nullptr ? imported->pszGetDBType() : nullptr;
-  if (declared == nullptr || declared[0] == 0) {
-    IGVItemDescription* item = column->piGetItemNoRef();
-    declared = item != nullptr ? item->pszGetDBType() : nullptr;
-  }
-  return CGVMemberOrder(declared, imported != nullptr ? imported->pszGetCollation() : nullptr);
+  return CGVMemberOrder(column->pszGetDeclaredType(), imported != nullptr ? imported->pszGetCollation() : nullptr);
 }
 
 bool CGVMemberOrder::_bMemberNumber(const wchar_t* text, size_t length, size_t* index) const {

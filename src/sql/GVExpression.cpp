@@ -481,6 +481,12 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   }
   if ((m_nFlags & FLAG_KEY_ORDER) != 0 &&
       (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_LT || m_eOperator == GV_OP_GE || m_eOperator == GV_OP_LE)) {
+    // A generic search's value on a key sorted by the bytes of its type
+    // (INET6 '1') is a prefix of the text, no value of the type: it stands
+    // before every value, as a text that names no member does along an
+    // ENUM key.
+    if (bIsGenerique() && m_pclColumn->bSortsByOwnBytes())
+      return _bWriteBeforeEveryValue(command, name, includeNull, folded);
     bool written = false;
     const BOOL result = _bWriteMembers(command, name, value, includeNull, folded, &written);
     if (written) return result;
@@ -521,21 +527,15 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
   const size_t length = wcslen(text);
   const CGVMemberNames& names = CGVMemberNames::Of(m_pclColumn, text, length);
   // A text that names no member (a search's prefix, say) has no place
-  // among the numbers: it stands before every one of them, so that every
-  // row but a NULL is after it, and none before it.
-  const bool named = names.bNumber(&number);
-  if (!named && after) {
-    _Write(command, name);
-    _Write(command, L" IS NOT NULL");
-    return _bSetNullSelection(FALSE);
-  }
+  // among the numbers: it stands before every one of them.
+  if (!names.bNumber(&number)) return _bWriteBeforeEveryValue(command, name, includeNull, folded);
   // The numbers past the value: from it (or above it) up to the highest,
   // or from 0 up to it (or below it), a generic search's matches left out
   // before it.
   const bool leaveMatches = !after && bIsGenerique();
   std::wstring list;
   bool compared = false;
-  if (named && (after ? number < members.nGetHighest() || withValue : number > 0 || withValue)) {
+  if (after ? number < members.nGetHighest() || withValue : number > 0 || withValue) {
     const uint64_t first = after ? (withValue ? number : number + 1) : 0;
     const uint64_t last = after ? members.nGetHighest() : (withValue ? number : number - 1);
     compared = last - first >= kMaxListedMembers;
@@ -583,6 +583,26 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
     _Write(command, L" IS NULL)");
   }
   return result && _bSetNullSelection(includeNull);
+}
+
+// A comparison with a value that stands before every value of the column:
+// every row but a NULL is after it (> or >=), none but a NULL (when the
+// rows before take the NULLs) before it.
+BOOL CGVExpression::_bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* name, BOOL includeNull,
+                                            int* folded) {
+  if (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE) {
+    _Write(command, name);
+    _Write(command, L" IS NOT NULL");
+    return _bSetNullSelection(FALSE);
+  }
+  if (!includeNull) {
+    m_eOperator = GV_OP_FALSE;
+    *folded = 1;
+    return TRUE;
+  }
+  _Write(command, name);
+  _Write(command, L" IS NULL");
+  return _bSetNullSelection(TRUE);
 }
 
 // A partial date (generic = or <>) is the range of the values that begin

@@ -378,6 +378,10 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // A composite key's rows are told apart by a unique column only (the
     // identifier, or a unique key): without one, its own parts stand alone.
     if (composite && !identified) parts->columns.resize(own);
+    // A table's key whose index sorts it descending holds the columns that
+    // complete its order ascending (the browse's ORDER BY does the same).
+    parts->completionTurned = !composite && columns == nullptr && record != nullptr &&
+                              !record->bSourceIsQuery() && column->bIndexDescending();
   }
   for (CGVColumn* component : parts->columns) {
     CAny current;
@@ -399,7 +403,7 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
     if (own ? parts.key->bGetDescendantComponent(static_cast<unsigned>(i + 1))
             : parts.key->piGetItemNoRef()->bGetDescendant(-1) != 0)
       leafOp = CGVExpression::s_eInvertOperator(op);
-  } else if (CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
+  } else if ((i > 0 && parts.completionTurned) || CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
     leafOp = CGVExpression::s_eInvertOperator(op);
   }
   CAny value;

@@ -135,6 +135,9 @@ class CGVRecherche : public CInterf {
     std::vector<CAny> values;
     bool min = false;  // the last value given was its type's minimum
     bool max = false;  // ... its maximum
+    // The columns after the first (a one-column key's, which its index
+    // sorts descending) complete its order the other way from it.
+    bool completionTurned = false;
   };
 
   BOOL _bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,

@@ -52,6 +52,9 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
     const BOOL found = _bMembersMatch(column, &decided);
     if (decided) return found;
   }
+  // A type sorted by its own bytes (INET6) is sought generically by its
+  // text, regardless of case, as the server's LIKE does.
+  if ((m_nOptions & OPT_GENERIC) != 0 && column->bSortsByOwnBytes()) return _bTextBeginsWith(column);
   return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
 }
 
@@ -79,6 +82,20 @@ BOOL CGVUserSearch::_bMembersMatch(CGVColumn* column, bool* decided) const {
   if (generic) return names.bTextBegins(number) ? TRUE : FALSE;
   uint64_t named = 0;
   return names.bNumber(&named) && named == number ? TRUE : FALSE;
+}
+
+BOOL CGVUserSearch::_bTextBeginsWith(CGVColumn* column) const {
+  // A NULL begins with nothing (the server's LIKE answers NULL).
+  CAny current;
+  if (!column->bGetCurrentValue(&current, 0) || current.bIsNull()) return FALSE;
+  CXYString<wchar_t> text;
+  CXYString<wchar_t> sought;
+  CAny value(m_clValue);
+  if (current.__nFillString(&text, nullptr) >= 100 || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  return CGVMemberOrder::bBeginsWith(text.pszGet(), static_cast<size_t>(text.nGetLongueur()), sought.pszGet(),
+                                     static_cast<size_t>(sought.nGetLongueur()))
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {

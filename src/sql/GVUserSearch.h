@@ -45,6 +45,9 @@ class CGVUserSearch {
   // the value (begun by it, generic), as the server's collation says.
   // *decided false: the value or the row has no text to compare this way.
   BOOL _bMembersMatch(CGVColumn* column, bool* decided) const;
+  // Whether the record's value of a type sorted by its own bytes begins
+  // with the value sought, regardless of case.
+  BOOL _bTextBeginsWith(CGVColumn* column) const;
 
   CAny m_clValue;
   unsigned int m_nOptions = 0;

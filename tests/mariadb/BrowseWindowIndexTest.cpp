@@ -4,7 +4,7 @@
 // row limit) is read through the key's index, as the server's EXPLAIN
 // shows, without a sort of its own. So is every window of an ENUM or a SET
 // key (first and later, both ways, and a search's), whichever text item
-// the host gives the column.
+// the host gives the column, and of INET6, UUID, INET4 and descending keys.
 //
 // The windows a browse through the host's table slots sends, taken as the
 // driver sends them (at the client library's entry): every window of every
@@ -86,24 +86,28 @@ struct Plan {
   std::string type, key, extra;
 };
 
-class MemberWindowIndexTest : public StatementFixture {
+// The server's plan of a window's SELECT.
+class WindowPlanFixture : public StatementFixture {
  protected:
-  void SetUp() override {
-    StatementFixture::SetUp();
-    Exec("CREATE TABLE M (id INT NOT NULL PRIMARY KEY, e ENUM('z','a','m') NULL, s SET('x','b','m') NULL, "
-         "KEY (e), KEY (s))");
-    Exec("INSERT INTO M SELECT seq, IF(seq % 11 = 0, NULL, ELT(seq % 3 + 1, 'z', 'a', 'm')), "
-         "IF(seq % 13 = 0, NULL, ELT(seq % 8 + 1, '', 'x', 'b', 'x,b', 'm', 'x,m', 'b,m', 'x,b,m')) "
-         "FROM seq_1_to_20000");
-    Exec("ANALYZE TABLE M");
-  }
-
   Plan Explain(const std::string& sql) {
     SCOPED_TRACE(sql);
     const auto plan = Query("EXPLAIN " + sql + " LIMIT 100");
     EXPECT_EQ(plan.size(), 1u);
     if (plan.size() != 1 || plan[0].size() < 10) return {};
     return {plan[0][3], plan[0][5], plan[0][9]};
+  }
+};
+
+class MemberWindowIndexTest : public WindowPlanFixture {
+ protected:
+  void SetUp() override {
+    WindowPlanFixture::SetUp();
+    Exec("CREATE TABLE M (id INT NOT NULL PRIMARY KEY, e ENUM('z','a','m') NULL, s SET('x','b','m') NULL, "
+         "KEY (e), KEY (s))");
+    Exec("INSERT INTO M SELECT seq, IF(seq % 11 = 0, NULL, ELT(seq % 3 + 1, 'z', 'a', 'm')), "
+         "IF(seq % 13 = 0, NULL, ELT(seq % 8 + 1, '', 'x', 'b', 'x,b', 'm', 'x,m', 'b,m', 'x,b,m')) "
+         "FROM seq_1_to_20000");
+    Exec("ANALYZE TABLE M");
   }
 };
 
@@ -385,6 +389,91 @@ TEST_F(SentWindowIndexTest, TheLongWindowsOfANarrowTableReadTheKeysIndex) {
       SCOPED_TRACE(AsciiNarrow(kind.table) + (backward ? " backward" : " forward"));
       ExpectWindowsReadTheIndex(table, L"k", "k", false, backward, 2);
     }
+  }
+}
+
+// Keys the server sorts by the bytes of their own type (INET6, UUID,
+// INET4), a key its index sorts descending and a composite one with a
+// descending part, described as the driver reads the table: every window,
+// first and later, both ways, reads the key's index in its own order,
+// without a sort, a later one as a range from its bound.
+class OwnOrderWindowIndexTest : public WindowPlanFixture {
+ protected:
+  void SetUp() override {
+    WindowPlanFixture::SetUp();
+    Exec(
+        "CREATE TABLE O (id INT NOT NULL PRIMARY KEY, i6 INET6 NULL, u UUID NULL, i4 INET4 NULL, d INT NOT "
+        "NULL, "
+        "c INT NOT NULL, KEY (i6), KEY (u), KEY (i4), KEY (d DESC), KEY kdc (d DESC, c))");
+    Exec(
+        "INSERT INTO O SELECT seq, IF(seq % 11 = 0, NULL, ELT(seq % 3 + 1, '::1', '1::', '1:2::')), "
+        "IF(seq % 13 = 0, NULL, ELT(seq % 3 + 1, '10000000-0000-1000-8000-000000000001', "
+        "'20000000-0000-1000-8000-000000000000', '00000000-0000-0000-0000-000000000001')), "
+        "ELT(seq % 3 + 1, '9.0.0.1', '10.0.0.0', '1.2.3.4'), seq % 17, seq % 5 FROM seq_1_to_20000");
+    Exec("ANALYZE TABLE O");
+  }
+};
+
+TEST_F(OwnOrderWindowIndexTest, EveryWindowReadsTheKeysIndexInItsOrder) {
+  CGVDataSourceDescription* description = driver->pclAllocDataSourceDescription(connection, &error);
+  ASSERT_NE(description, nullptr);
+  description->AddRef();
+  descriptions.push_back(description);
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(L"O", 0)) << Dump();
+  description->UpdateRecordSize();
+  IGVItemDescription* d = description->piGVGetItem(L"d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->bGetDescendant(-1)) << "the index sorts d descending";
+  d->nExternalRelease();
+  CGVRecord* record = MakeRecord(description);
+  SetInt(record, L"id", 5000);
+  SetText(record, L"i6", L"1::");
+  SetText(record, L"u", L"20000000-0000-1000-8000-000000000000");
+  SetText(record, L"i4", L"10.0.0.0");
+  SetInt(record, L"d", 7);
+  SetInt(record, L"c", 3);
+  ASSERT_TRUE(record->bCopyCurrentRecordToOriginalRecord());
+  const struct {
+    const wchar_t* item;
+    const char* index;
+  } keys[] = {{L"i6", "i6"}, {L"u", "u"}, {L"i4", "i4"}, {L"d", "d"}, {L"kdc", "kdc"}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(Ascii(key.item));
+    IGVItemDescription* item = description->piGVGetItem(key.item);
+    ASSERT_NE(item, nullptr);
+    for (const int ascending : {1, 0}) {
+      for (const bool later : {false, true}) {
+        SCOPED_TRACE(std::string(ascending ? "forward, " : "backward, ") +
+                     (later ? "later window" : "first window"));
+        CMySQLStatement* statement = MakeStatement(description, record, key.item);
+        CGVRecherche* search = statement->pclGetRecherche();
+        ASSERT_NE(search, nullptr);
+        statement->PrepareInternalSearch();
+        if (later) {
+          ASSERT_TRUE(search->bRechercheEnreg(record, item, 0, 0, nullptr));
+          ASSERT_TRUE(search->bSetContinueParcours(ascending ? 0 : 1));
+        }
+        search->nRelease();
+        CGVCommand* condition = NewCommand();
+        if (later) {
+          ASSERT_TRUE(statement->bGetClauseWHERE(condition)) << Dump();
+        }
+        CGVCommand* command = NewCommand();
+        ASSERT_TRUE(
+            statement->bBuildQuerySELECT(command, 0, key.item, ascending, later ? condition : nullptr))
+            << Dump();
+        const std::string sql = Sql(command);
+        SCOPED_TRACE(sql);
+        const Plan plan = Explain(sql);
+        EXPECT_EQ(plan.key, key.index);
+        EXPECT_EQ(plan.extra.find("filesort"), std::string::npos) << plan.extra;
+        if (later) {
+          EXPECT_EQ(plan.type, "range");
+        }
+        statement->DesactivateRechercheUserAndInternal();
+      }
+    }
+    item->nExternalRelease();
   }
 }
 

@@ -26,8 +26,25 @@
 namespace differential {
 
 // kWideDecimal: a DECIMAL wider than the host's items, which the host
-// holds as the nearest real.
-enum class Kind { kInt, kDecimal, kReal, kDate, kDateTime, kTime, kYear, kText, kEnum, kSet, kBit, kBinary, kWideDecimal };
+// holds as the nearest real. kInet: a value the server keeps in a type of
+// its own (INET4, INET6, UUID) and reads and writes as text: it sorts by
+// its bytes and compares a text with it as a value of the type.
+enum class Kind {
+  kInt,
+  kDecimal,
+  kReal,
+  kDate,
+  kDateTime,
+  kTime,
+  kYear,
+  kText,
+  kEnum,
+  kSet,
+  kBit,
+  kBinary,
+  kWideDecimal,
+  kInet
+};
 
 struct Column {
   const wchar_t* declaration;       // without NULL / NOT NULL
@@ -215,6 +232,18 @@ inline std::string BeginsCondition(Kind kind, const std::string& column, const s
 // browse in the order of their members (`byMember`) or of their text.
 inline std::string OrderTerm(Kind kind, const std::string& column, bool byMember) {
   return !byMember && (kind == Kind::kEnum || kind == Kind::kSet) ? "CONCAT(" + column + ")" : column;
+}
+
+// Whether a value of `kind` is sought generically by its text (LIKE).
+inline bool SoughtAsText(Kind kind) {
+  return kind == Kind::kText || kind == Kind::kEnum || kind == Kind::kSet || kind == Kind::kInet;
+}
+// Whether the rows that begin with a text stand in several runs of the
+// key's order: the server sorts such a key by member number (ENUM, SET)
+// or by the bytes of its own type (INET6 '1::' and '1:2::' around '10::'
+// with '2::' between them).
+inline bool PrefixMatchesInRuns(Kind kind) {
+  return kind == Kind::kEnum || kind == Kind::kSet || kind == Kind::kInet;
 }
 
 // Whether the host's value `got` of an item of `type` is the server's

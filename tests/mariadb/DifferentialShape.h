@@ -116,22 +116,35 @@ enum Waits : unsigned {
   // under an accent-blind collation, 'A' under a binary one), a SET value
   // whose members are out of their declared order ('b,x' equals no row).
   kNeedsMembersByCollation = 1u << 23,
+  // An INET4, INET6 or UUID key browses in the server's order of its type
+  // and bounds by it (it was sorted by its text and bounded as the type:
+  // rows were lost and met twice), and a generic search on it meets its
+  // matches, which stand in several runs of that order, as the server's
+  // LIKE finds them.
+  kNeedsOwnTypeOrder = 1u << 18,
+  // A key part the index sorts descending is browsed in the index's order
+  // (it was read ascending) and bounded by it.
+  kNeedsDescendingParts = 1u << 19,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
-constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
-                            kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
-                            kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp |
-                            kNeedsZeroBounds | kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds |
-                            kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
-                            kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
-                            kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsWeighedPrefixPastTheBmp |
-                            kNeedsMemberOrderFilters | kNeedsMembersByCollation;
+constexpr unsigned kFixed =
+    kNeedsCompositeTieBreak | kNeedsBitLiterals | kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
+    kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp | kNeedsZeroBounds |
+    kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds | kNeedsEmptySetWritten | kNeedsEmptySetBound |
+    kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
+    kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
+    kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation;
 
 struct Part {
   const char* name;  // a, b or c
   Column column;
   bool nullable;
+  // The part as the keys declare it after the column's name: "" (the
+  // whole value, ascending), " DESC", or a prefix length "(2)".
+  const char* keyPart = "";
+
+  bool Descending() const { return std::string(keyPart).find("DESC") != std::string::npos; }
 };
 
 struct Shape {
@@ -300,6 +313,31 @@ inline Column BitColumn() { return {L"BIT(10)", Kind::kBit, {"0", "1", "2", "513
 inline Column BinaryColumn() {
   return {L"BINARY(4)", Kind::kBinary, {"0x41", "0x4100", "0x41000001", "0x00", "0x7F01", "0x7F", "0x"}, {"0x41", "0x7F", "0x00"}};
 }
+// Values whose text order is not the type's: '1:2::' sorts after '1::'
+// and '10::' after '2::' as INET6, before them as text.
+inline Column Inet6Column() {
+  return {L"INET6",
+          Kind::kInet,
+          {"::1", "1::", "1:2::", "::", "10::", "2::", "ffff::1", "FFFF::2", "::ffff:1.2.3.4", "2001:db8::1"},
+          {"1", "::", "F", "1:", "2001:db8::1"}};
+}
+inline Column Inet4Column() {
+  return {L"INET4",
+          Kind::kInet,
+          {"9.0.0.1", "10.0.0.0", "1.2.3.4", "0.0.0.0", "255.255.255.255", "100.0.0.1", "2.0.0.0"},
+          {"1", "10.", "9", "255.255.255.255"}};
+}
+// Time-based UUIDs (version 1) sort by their time-high, time-mid and
+// time-low fields swapped, the others by their bytes.
+inline Column UuidColumn() {
+  return {L"UUID",
+          Kind::kInet,
+          {"00000000-0000-0000-0000-000000000001", "10000000-0000-0000-0000-000000000000",
+           "10000000-0000-1000-8000-000000000001", "20000000-0000-1000-8000-000000000001",
+           "01234567-89ab-1def-8123-456789abcdef", "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF",
+           "00000000-0000-0000-0000-000000000000"},
+          {"1", "0", "f", "10000000-0000-1000-8000-000000000001"}};
+}
 inline Column VarBinaryColumn() {
   return {L"VARBINARY(6)",
           Kind::kBinary,
@@ -332,12 +370,19 @@ inline const std::vector<Shape>& Shapes() {
       {"TextCiUnique", {{"a", CiTextColumn(), false}}, true, kNeedsNothing, 30},
       {"Enum", {{"a", EnumColumn(), false}}, false, kNeedsNothing, 60},
       {"Set", {{"a", SetColumn(), true}}, false, kNeedsSearchEdges, 60},
-      {"EnumDescribedAsText", {{"a", EnumAsTextColumn(), false}}, false,
-       kNeedsOrderFromDeclaredType | kNeedsSearchEdges, 60},
+      {"EnumDescribedAsText",
+       {{"a", EnumAsTextColumn(), false}},
+       false,
+       kNeedsOrderFromDeclaredType | kNeedsSearchEdges,
+       60},
       {"Bit", {{"a", BitColumn(), false}}, false, kNeedsBitLiterals, 60},
       {"Binary", {{"a", BinaryColumn(), false}}, false, kNeedsBinaryKeys | kNeedsSearchEdges, 60},
       {"VarBinary", {{"a", VarBinaryColumn(), true}}, false, kNeedsBinaryKeys, 60},
-      {"IntText", {{"a", IntColumn(), false}, {"b", CiTextColumn(), false}}, false, kNeedsCompositeTieBreak, 90},
+      {"IntText",
+       {{"a", IntColumn(), false}, {"b", CiTextColumn(), false}},
+       false,
+       kNeedsCompositeTieBreak,
+       90},
       {"IntDateInt",
        {{"a", IntColumn(), false}, {"b", DateColumn(), true}, {"c", IntColumn(), false}},
        false,
@@ -377,6 +422,27 @@ inline const std::vector<Shape>& Shapes() {
        {{"a", IntColumn(), false}, {"b", SetAccentColumn(L"SET('x','\u00e9','m','\u00c4') CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"), true}},
        false,
        kNeedsMembersByCollation | kNeedsMemberOrderFilters,
+       90},
+      // Keys the server orders by a type of its own, parts sorted
+      // descending, parts that index a prefix of their column, and
+      // composites of these (an INET6 or UUID part of a composite key
+      // takes a memo's share of the host's key buffer, too short for its
+      // text: such a key is not sought by its buffer here).
+      {"Inet6", {{"a", Inet6Column(), false}}, false, kNeedsOwnTypeOrder, 90},
+      {"Inet4", {{"a", Inet4Column(), true}}, false, kNeedsOwnTypeOrder, 60},
+      {"Uuid", {{"a", UuidColumn(), false}}, false, kNeedsOwnTypeOrder, 60},
+      {"IntDesc", {{"a", IntColumn(), false, " DESC"}}, false, kNeedsDescendingParts, 90},
+      {"TextCiDesc", {{"a", CiTextColumn(), false, " DESC"}}, false, kNeedsDescendingParts, 60},
+      {"TextCiPrefix", {{"a", CiTextColumn(), true, "(2)"}}, false, kNeedsNothing, 90},
+      {"IntDescText",
+       {{"a", IntColumn(), false, " DESC"}, {"b", CiTextColumn(), false}},
+       false,
+       kNeedsDescendingParts,
+       90},
+      {"TextPrefixIntDesc",
+       {{"a", CiTextColumn(), false, "(2)"}, {"b", IntColumn(), false, " DESC"}},
+       false,
+       kNeedsDescendingParts,
        90},
   };
   return shapes;

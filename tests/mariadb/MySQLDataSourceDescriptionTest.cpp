@@ -193,6 +193,35 @@ TEST_F(MySQLDataSourceDescriptionTest, AnAutomaticColumnInACompositePrimaryKeyIs
   EXPECT_EQ(description->pclGetItem(2)->wGetKeyFlags(), 0xD800);
 }
 
+// The index rows' collation "D": a key of one column sorted descending is
+// a descending key; a composite key is ascending as a whole and says which
+// of its parts are descending.
+TEST_F(MySQLDataSourceDescriptionTest, ADescendingIndexPartIsDescribedAsDescending) {
+  CMySQLDataSourceDescription* description = Describe(L"t");
+  AddColumns(description, {Column(L"id", L"int(11)", L"PRI", L"auto_increment", L"NO"),
+                           Column(L"a", L"int(11)"), Column(L"b", L"int(11)"), Column(L"c", L"int(11)")});
+  ASSERT_TRUE(description->bInitKeysFromIndexRows({
+      {L"0", L"PRIMARY", L"id", L"A"},
+      {L"1", L"a", L"a", L"D"},
+      {L"1", L"c", L"c", nullptr},  // a hash index: no order, taken as ascending
+      {L"0", L"ab", L"b", L"D"},
+      {L"0", L"ab", L"a", L"A"},
+      {L"0", L"ab", L"c", L"D"},
+  })) << Dump();
+  CGVItemDescription* a = description->pclGetItem(1);
+  EXPECT_EQ(a->wGetKeyFlags(), 0x2400);
+  EXPECT_TRUE(a->bGetDescendant(-1));
+  EXPECT_FALSE(a->bGetAscendant(-1));
+  EXPECT_EQ(description->pclGetItem(3)->wGetKeyFlags(), 0x2800);
+  CGVItemDescription* ab = description->pclGetItem(4);
+  ASSERT_EQ(std::wstring(ab->pszGetName()), L"ab");
+  EXPECT_EQ(ab->wGetKeyFlags(), 0x5800);
+  EXPECT_FALSE(ab->bGetDescendant(-1));
+  EXPECT_TRUE(ab->bGetDescendant(1));
+  EXPECT_FALSE(ab->bGetDescendant(2));
+  EXPECT_TRUE(ab->bGetDescendant(3));
+}
+
 TEST_F(MySQLDataSourceDescriptionTest, IndexesWithAnExpressionPartAreSkipped) {
   CMySQLDataSourceDescription* description = Describe(L"t");
   AddColumns(description, {Column(L"a", L"int(11)"), Column(L"b", L"int(11)")});

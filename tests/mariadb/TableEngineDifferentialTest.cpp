@@ -106,7 +106,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (key == 1 || key == 2) {
       for (size_t i = 0; i < (key == 1 ? 1 : m_run.shape->parts.size()); ++i) {
         const Part& part = m_run.shape->parts[i];
-        order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) + ", ";
+        order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) +
+                 (part.Descending() ? " DESC, " : ", ");
       }
     }
     const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
@@ -171,13 +172,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const wchar_t* declaration =
             host && part.column.hostDeclaration != nullptr ? part.column.hostDeclaration : part.column.declaration;
         sql += std::string(", ") + part.name + " " + Utf8Of(declaration) + (part.nullable ? " NULL" : " NOT NULL");
-        parts += std::string(parts.empty() ? "" : ", ") + part.name;
+        parts += std::string(parts.empty() ? "" : ", ") + part.name + part.keyPart;
       }
       sql += ", pad VARCHAR(8) NULL, ";
+      const std::string first = std::string("a") + shape.parts[0].keyPart;
       if (shape.Composite()) {
-        sql += "KEY ka (a), " + std::string(shape.unique ? "UNIQUE " : "") + "KEY kx (" + parts + "))";
+        sql += "KEY ka (" + first + "), " + std::string(shape.unique ? "UNIQUE " : "") + "KEY kx (" + parts +
+               "))";
       } else {
-        sql += std::string(shape.unique ? "UNIQUE " : "") + "KEY ka (a))";
+        sql += std::string(shape.unique ? "UNIQUE " : "") + "KEY ka (" + first + "))";
       }
       return Exec(sql) == 0;
     };
@@ -216,6 +219,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_ranks.assign(shape.parts.size(), {});
     for (size_t p = 0; p < shape.parts.size(); ++p) {
       const Column& column = shape.parts[p].column;
+      // (A part sorted descending ranks its values in its own order.)
+      const std::string direction = shape.parts[p].Descending() ? " DESC" : "";
       std::string values;
       for (size_t i = 0; i < column.values.size(); ++i)
         values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
@@ -225,7 +230,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       m_ranks[p].assign(column.values.size(), 0);
       size_t rank = 0;
       for (int i : Ids("SELECT i FROM " + RankTable(p) + " ORDER BY " +
-                       OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + ", i"))
+                       OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + direction + ", i"))
         m_ranks[p][static_cast<size_t>(i)] = rank++;
     }
     m_rank = m_ranks[0];
@@ -306,16 +311,22 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Part& key = m_run.shape->parts[part];
     return value == nullptr ? std::string(key.name) + " IS NULL" : EqualCondition(key.column, key.name, *value);
   }
-  std::string PartAfter(size_t part, const std::string* value) const {
+  // A part sorted descending puts after a value the ones below it, and
+  // nothing after a NULL (the server sorts NULLs first, ascending). A
+  // prefix of a value the server keeps in a type of its own is no value of
+  // it: it stands before every one.
+  std::string PartAfter(size_t part, const std::string* value, bool prefix = false) const {
     const Part& key = m_run.shape->parts[part];
     const std::string name = key.name;
-    if (value == nullptr) return name + " IS NOT NULL";
+    if (value == nullptr) return key.Descending() ? "FALSE" : name + " IS NOT NULL";
+    if (prefix && key.column.kind == Kind::kInet) return name + " IS NOT NULL";
     const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
                           Fixed(kNeedsOrderFromDeclaredType);
     // (A value that names no member stands before every one.)
     return byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + RankTable(part) +
                           " WHERE v = " + ComparedLiteral(key.column, *value) + "), -1)"
                     : name + " > " + ComparedLiteral(key.column, *value);
+                    : name + (key.Descending() ? " < " : " > ") + ComparedLiteral(key.column, *value);
   }
   // Whether a filter along a key of `column` bounds it in the server's
   // order of its rows (an ENUM or a SET, by member), not by its text.
@@ -337,6 +348,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   }
   // A part's bound conditions for a filter: `op` against `value`, the NULLs
   // taken in by = and >= when the value can stand for one (`nulls`).
+  // (A part sorted descending bounds the other way.)
   std::string PartBound(size_t part, const std::string& op, const std::string& value, bool nulls) const {
     const Part& key = m_run.shape->parts[part];
     const std::string name = key.name;
@@ -347,6 +359,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       const size_t last = values.size();
       condition = op[0] == '>' ? RankedIn(part, rank, op == ">=", last, true) : RankedIn(part, 0, true, rank, op == "<=");
     }
+    std::string turned = op;
+    if (key.Descending() && op != "=") turned[0] = op[0] == '<' ? '>' : '<';
+    const std::string condition = name + " " + turned + " " + ComparedLiteral(key.column, value);
     return nulls && (op == "=" || op == ">=") && StandsForNull(key.column.kind, value)
                ? condition + " OR " + name + " IS NULL"
                : condition;
@@ -372,7 +387,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     for (size_t p = 0; p < parts; ++p) {
       const Column& column = shape.parts[p].column;
       const std::string* value = p < given ? &sought.values[p] : nullptr;
-      const bool text = column.kind == Kind::kText || column.kind == Kind::kEnum || column.kind == Kind::kSet;
+      const bool text = SoughtAsText(column.kind);
       const std::string condition = generic && p + 1 == given && text && !value->empty()
                                         ? BeginsCondition(column.kind, shape.parts[p].name, *value)
                                         : PartEqual(p, value);
@@ -380,7 +395,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     for (size_t p = parts; p-- > 0;) {
       const std::string* value = p < given ? &sought.values[p] : nullptr;
-      const std::string after = PartAfter(p, value);
+      const std::string after = PartAfter(p, value, generic && p + 1 == given);
       search.past = search.past.empty() ? after
                                         : "(" + after + ") OR ((" + PartEqual(p, value) + ") AND (" + search.past + "))";
     }
@@ -421,7 +436,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Kind last = given == 0 ? Kind::kInt : shape.parts[given - 1].column.kind;
     search.forward = step.forward;
     search.stop = step.stop;
-    search.regions = !(generic && (last == Kind::kEnum || last == Kind::kSet));
+    search.regions = !(generic && PrefixMatchesInRuns(last));
     Renew(search);
     m_model.Uncertain();
     m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
@@ -878,12 +893,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         // text that names no member stands before every one).
         const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
                               Fixed(kNeedsOrderFromDeclaredType);
-        search.past = byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() + "_v WHERE v = " +
-                                     ComparedLiteral(column, value) + "), -1)"
-                               : name + " > " + ComparedLiteral(column, value);
+        search.past = byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() +
+                                     "_v WHERE v = " + ComparedLiteral(column, value) + "), -1)"
+                      : step.key == 1 ? PartAfter(0, &value, generic)
+                                      : name + " > " + ComparedLiteral(column, value);
         search.forward = step.forward;
         search.stop = step.stop;
-        search.regions = !(generic && (column.kind == Kind::kEnum || column.kind == Kind::kSet));
+        search.regions = !(generic && PrefixMatchesInRuns(column.kind));
         search.runs = !search.regions;
         Renew(search);
         m_model.Uncertain();
@@ -911,6 +927,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string name = KeyColumnName(step.key);
         const std::string lowest = ComparedLiteral(column, low);
         const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
+        // Along a key sorted descending the lower bound is the greater
+        // value.
+        const bool descending = step.key == 1 && m_run.shape->parts[0].Descending();
         m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
                    : step.key != 0 && ByMember(column)
                        ? "(" + RankedIn(0, m_rank.at(static_cast<size_t>(first) % m_rank.size()), true,
@@ -918,6 +937,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                              nulls + ")"
                        : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
                              ComparedLiteral(column, high);
+                               : "(" + name + (descending ? " <= " : " >= ") + lowest + nulls + ") AND " +
+                                     name + (descending ? " >= " : " <= ") + ComparedLiteral(column, high);
         m_model.filterKey = step.key;
         m_ordered.erase(step.key);
         m_model.Forget();

@@ -46,15 +46,17 @@ class TableKeyOrderTest : public TableSlotsFixture {
   }
 
   // Makes `name` by `definition` (its first column `id INT PRIMARY KEY`,
-  // then the key `k`, indexed), fills it with the rows `values` gives
-  // (SQL expressions of `seq`, 1 to `count`) and opens it in place of the
-  // table open before.
-  IGVTable* Make(const std::wstring& name, const std::wstring& keyDefinition, const std::wstring& values, int count) {
+  // then the key `k`, indexed as `part` says), fills it with the rows
+  // `values` gives (SQL expressions of `seq`, 1 to `count`) and opens it in
+  // place of the table open before.
+  IGVTable* Make(const std::wstring& name, const std::wstring& keyDefinition, const std::wstring& values,
+                 int count, const std::wstring& part = L"k") {
     // One table open at a time in the test's context.
     for (IGVTable* open : opened) EXPECT_EQ(Close(open, &context), 1);
     opened.clear();
     const std::wstring table = database + L"." + name;
-    if (!Run(L"CREATE TABLE " + table + L" (id INT NOT NULL PRIMARY KEY, k " + keyDefinition + L", KEY (k))"))
+    if (!Run(L"CREATE TABLE " + table + L" (id INT NOT NULL PRIMARY KEY, k " + keyDefinition + L", KEY (" +
+             part + L"))"))
       return nullptr;
     if (!Run(L"INSERT INTO " + table + L" SELECT seq, " + values + L" FROM " + database + L".seq_1_to_" + std::to_wstring(count)))
       return nullptr;
@@ -162,6 +164,11 @@ class TableKeyOrderTest : public TableSlotsFixture {
     }
     return literal + L"'";
   }
+  static CAny Int(int number) {
+    CAny value;
+    value.SetI4(number);
+    return value;
+  }
   static CAny Duration(long long milliseconds) {
     CDureeBase duration{milliseconds};
     CAny value;
@@ -169,7 +176,8 @@ class TableKeyOrderTest : public TableSlotsFixture {
     return value;
   }
 
-  // Every browse both ways against the server's `order`, and a count.
+  // Every browse both ways against the server's `order` (of the key, then
+  // `id`), and a count.
   void ExpectBrowses(IGVTable* table, const std::wstring& name, const std::wstring& order, int count) {
     const std::vector<int> ascending =
         ServerIds(L"SELECT id FROM " + database + L"." + name + L" ORDER BY " + order + L", id");
@@ -823,6 +831,66 @@ TEST_F(TableKeyOrderTest, ValuesNameMembersByTheColumnsCollation) {
     ExpectSearches(table, c.name, L"k", Text(c.sought), c.generic, condition,
                    c.generic ? L"k + 0 > " + number : L"", c.generic ? L"k + 0 < " + number : L"");
   }
+}
+
+// Keys the server keeps in a type of its own and sorts by its bytes, not
+// by its text ('::1' before '1::' as INET6, after it as text; a time-based
+// UUID by its fields swapped): the browse meets every row once both ways in
+// the server's order of the column, an exact search finds the rows the
+// server's = matches, and a generic one the rows its LIKE matches (in
+// several runs of the key's order), its value, no value of the type,
+// standing before every row.
+TEST_F(TableKeyOrderTest, Inet6UuidAndInet4KeysBrowseInTheirTypesOrder) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* type;
+    // The first value sorts after the second as text, before it as the
+    // type; the prefix begins the values of more than one window's rows,
+    // not every row's.
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* third;
+    const wchar_t* prefix;
+  } keys[] = {
+      {L"i6", L"INET6", L"::1", L"1::", L"1:2::", L"1"},
+      {L"u6", L"UUID", L"20000000-0000-1000-8000-000000000000", L"10000000-0000-1000-8000-000000000001",
+       L"00000000-0000-0000-0000-000000000001", L"2"},
+      {L"i4", L"INET4", L"9.0.0.1", L"10.0.0.0", L"1.2.3.4", L"1"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    const std::wstring first = key.first, second = key.second;
+    IGVTable* table = Make(key.name, std::wstring(key.type) + L" NOT NULL",
+                           L"IF(seq <= 150, '" + first + L"', '" + second + L"')", 300);
+    ASSERT_NE(table, nullptr);
+    ExpectBrowses(table, key.name, L"k", 300);
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L"." + key.name + L" SELECT 300 + seq, '" + key.third +
+                    L"' FROM " + database + L".seq_1_to_150"));
+    ExpectSearches(table, key.name, L"k", Text(key.second), 0, L"k = '" + second + L"'");
+    ExpectSearches(table, key.name, L"k", Text(key.prefix), 1, L"k LIKE '" + std::wstring(key.prefix) + L"%'",
+                   L"TRUE", L"FALSE");
+  }
+}
+
+// A key part its index sorts descending: the browse meets every row once
+// both ways in the index's order (the key descending, the identifier that
+// completes it ascending), and a filter holds the rows between its bounds
+// in that order.
+TEST_F(TableKeyOrderTest, ADescendingKeyBrowsesInItsIndexsOrder) {
+  IGVTable* table = Make(L"d", L"INT NOT NULL", L"seq % 7", 700, L"k DESC");
+  ASSERT_NE(table, nullptr);
+  ExpectBrowses(table, L"d", L"k DESC", 700);
+  // From 5 down to 2, first to last in the key's order.
+  const CAny from = Int(5), to = Int(2);
+  ASSERT_EQ(Slot<int>(table, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"k", &from, 1, &to,
+                      1, static_cast<ISQLParserInformation*>(nullptr)),
+            1)
+      << ErrorDump(table, &context);
+  const std::vector<int> ascending =
+      ServerIds(L"SELECT id FROM " + database + L".d WHERE k BETWEEN 2 AND 5 ORDER BY k DESC, id");
+  ASSERT_EQ(ascending.size(), 400u);
+  EXPECT_EQ(Browse(table, true), ascending);
+  EXPECT_EQ(Browse(table, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
 }
 
 // A TIME key from -838:59:59 to 838:59:59: the browse meets every row once
