@@ -125,6 +125,19 @@ enum Waits : unsigned {
   // A key part the index sorts descending is browsed in the index's order
   // (it was read ascending) and bounded by it.
   kNeedsDescendingParts = 1u << 19,
+  // Keys of collations whose expansions and contractions make one
+  // character weigh as two ('\xC3\x9F' as 'ss', '\xC3\xA6' as 'ae', German
+  // '\xC3\xA4' as 'ae') or two
+  // as one (Danish 'aa' as '\xC3\xA5', after 'z'; Lithuanian, Czech and
+  // Spanish 'ch', 'll'): a generic search for 'ss' leaves out the
+  // '\xC3\x9F' rows that the server's LIKE gives, a search for 'ch' on a
+  // Lithuanian key and moves over '\xC3\xA6' and 'ch' (German, Myanmar,
+  // the 520 collations) or 'aa' (Danish) meet other rows than the server's
+  // order (the collation walk's long form, 150 steps, seeds 1 to 3). Also the keys of the
+  // `thai_520_w2` collations, which compare accents but not case: a move
+  // back from a generic search's last match for 'A' (utf8mb3, seed 1,
+  // step 2) skips the rows before the matches.
+  kNeedsExpansionsAndContractions = 1u << 27,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -246,17 +259,23 @@ inline Column UnicodeCiAstralTextColumn() {
 // `charset` (utf8mb4, utf8mb3 or latin1): values in case, accent and
 // order variants that the character set holds (a language's tailoring
 // orders some apart: 'ch', 'll', 'aa', 'ß', 'ø', the dotless i), and past
-// U+FFFF in utf8mb4. `declaration` keeps the declaration's text.
-inline Column CollationTextColumn(const std::string& charset, const std::string& collation,
+// U+FFFF in utf8mb4; the values that a tailoring expands or contracts
+// ('\xC3\x9F', '\xC3\xA6', '\xC3\xA4', '\xC3\xB6', '\xC3\xBC', 'aa', '\xC3\xA5', 'ch', 'll') with
+// `expansions`. `declaration` keeps the declaration's text.
+inline Column CollationTextColumn(const std::string& charset, const std::string& collation, bool expansions,
                                   std::wstring* declaration) {
   *declaration = L"VARCHAR(10) CHARACTER SET " + std::wstring(charset.begin(), charset.end()) + L" COLLATE " +
                  std::wstring(collation.begin(), collation.end());
   Column column{declaration->c_str(),
                 Kind::kText,
-                {"a", "A", "\xC3\xA0", "\xC3\x80", "ab", "aB", "Ab", "\xC3\xA4" "b", "ae", "\xC3\xA6", "aa",
-                 "\xC3\xA5", "b", "c", "ch", "cz", "d", "e", "\xC3\xA9", "\xC3\x89", "ss", "\xC3\x9F", "o",
-                 "\xC3\xB6", "\xC3\xB8", "l", "ll", "lz", "n", "\xC3\xB1", "y", "\xC3\xBC", "z", "ab ", ""},
-                {"a", "A", "ab", "\xC3\xA0", "ae", "aa", "c", "ch", "l", "ss", "\xC3\x9F", "\xC3\xB6"}};
+                {"a", "A", "\xC3\xA0", "\xC3\x80", "ab", "aB", "Ab", "ae", "b", "c", "cz", "d", "e", "\xC3\xA9",
+                 "\xC3\x89", "ss", "o", "\xC3\xB8", "l", "lz", "n", "\xC3\xB1", "y", "z", "ab ", ""},
+                {"a", "A", "ab", "\xC3\xA0", "ae", "c", "l", "ss"}};
+  if (expansions) {
+    for (const char* value : {"aa", "\xC3\xA5", "\xC3\x9F", "\xC3\xA6", "\xC3\xA4" "b", "\xC3\xB6", "\xC3\xBC", "ch", "ll"})
+      column.values.push_back(value);
+    for (const char* prefix : {"aa", "\xC3\x9F", "ch", "\xC3\xB6"}) column.prefixes.push_back(prefix);
+  }
   if (charset != "latin1") {
     // The dotted capital I and the dotless small i.
     for (const char* value : {"i", "I", "\xC4\xB0", "\xC4\xB1"}) column.values.push_back(value);

@@ -43,8 +43,11 @@ class TableCSlotDescriptionTest : public HostRecordFixture {
     hostrecord::WideValue(value, hostrecord::FromUtf8(utf8));
     return value;
   }
+  // The server's rows for `where`, read without the keys on title (whose
+  // range for a LIKE leaves out the titles past U+FFFF after the prefix).
   RowList Server(const std::wstring& where, const std::wstring& order = L"id") {
-    return Client(L"SELECT " + Columns() + L" FROM films" + (where.empty() ? L"" : L" WHERE " + where) +
+    return Client(L"SELECT " + Columns() + L" FROM " + database + L".films IGNORE INDEX (title, tn)" +
+                  (where.empty() ? L"" : L" WHERE " + where) +
                   L" ORDER BY " + order);
   }
   static RowList Reversed(RowList rows) {

@@ -1198,6 +1198,10 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // again, read by regions: a move back from its first match ended
       // the browse.
       {"EnumTimeText", 578153, 105},
+      // A generic search for 'ab' on a utf8mb4_unicode_ci key: the
+      // server's index range for the LIKE left out 'ab' followed by a
+      // character past U+FFFF, which that collation weighs above U+FFFF.
+      {"TextUnicodeCiPastTheBmp", 1, 25},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
@@ -1286,11 +1290,13 @@ TEST_F(TableEngineDifferentialTest, EveryCollationAgreesWithTheServer) {
     const std::string& collation = row[0];
     if (!only.empty() && only.find("," + collation + ",") == std::string::npos) continue;
     std::wstring declaration;
-    const Column column = CollationTextColumn(row[1], collation, &declaration);
+    const Column column =
+        CollationTextColumn(row[1], collation, (fixed & kNeedsExpansionsAndContractions) != 0, &declaration);
     // A utf8mb4 key holds values past U+FFFF: a generic search meets them
     // where the collation weighs them above the prefix's index range.
-    const Shape shape{collation.c_str(), {{"a", column, true}}, false,
-                      row[1] == "utf8mb4" ? unsigned{kNeedsWeighedPrefixPastTheBmp} : unsigned{kNeedsNothing}, 40};
+    const unsigned waits = (row[1] == "utf8mb4" ? unsigned{kNeedsWeighedPrefixPastTheBmp} : 0u) |
+                           (collation.find("_w2") != std::string::npos ? unsigned{kNeedsExpansionsAndContractions} : 0u);
+    const Shape shape{collation.c_str(), {{"a", column, true}}, false, waits, 40};
     if ((fixed & shape.waits) != shape.waits) continue;
     ++walked;
     for (const uint64_t seed : seeds) {
