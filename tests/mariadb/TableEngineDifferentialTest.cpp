@@ -165,7 +165,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_name = "t" + std::to_string(++made);
     const Shape& shape = *run.shape;
     auto create = [&](const std::string& name, bool host) {
-      std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL PRIMARY KEY";
+      std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL" +
+                        (shape.keyless ? "" : " PRIMARY KEY");
       std::string parts;
       for (const Part& part : shape.parts) {
         const wchar_t* declaration =
@@ -174,6 +175,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         parts += std::string(parts.empty() ? "" : ", ") + part.name;
       }
       sql += ", pad VARCHAR(8) NULL, ";
+      if (shape.keyless) sql += "KEY kid (id), ";
       if (shape.Composite()) {
         sql += "KEY ka (a), " + std::string(shape.unique ? "UNIQUE " : "") + "KEY kx (" + parts + "))";
       } else {
