@@ -13,14 +13,14 @@ BOOL g_bKeepServerTextsOfRecord(CGVRecord* record, CGVStatementSQL* sql, CGVReco
   // added them; a result without them keeps none of their texts.
   int columns = 0;
   const int terms = g_nServerTextTermCount(record);
-  const bool withTerms = terms > 0 && sql->bGetColumnNbr(&columns, 0) &&
-                         columns == g_nSelectedColumnCount(record) + terms;
+  const int selected = terms > 0 ? g_nSelectedColumnCount(record) : 0;
+  const bool withTerms = terms > 0 && sql->bGetColumnNbr(&columns, 0) && columns == selected + terms;
   for (int n = 0; n < count; ++n) {
     // A column's own result column is its item's physical index, as the
     // fill reads it.
     const int term = g_nServerTextTerm(record, n);
     const int index = term == -1 ? record->pclGetServerTextColumnNoRef(n)->nGetPhysicalIndice()
-                      : term >= 0 && withTerms ? g_nSelectedColumnCount(record) + term
+                      : term >= 0 && withTerms ? selected + term
                                                : -1;
     CAny text;
     const void* address = nullptr;

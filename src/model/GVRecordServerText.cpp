@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <string>
@@ -46,20 +48,28 @@ constexpr size_t kLongestText = 80;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The declared type's name (lower case, up to its precision) and its first
-// number in parentheses (-1 without one).
-std::wstring DeclaredName(const wchar_t* declared, int* precision) {
-  std::wstring name;
+// The declared type's name (lower case, up to its precision; a longer
+// name than `name` holds is cut, and names no type below) and its first
+// number in parentheses (-1 without one). Without an allocation: every row
+// read asks.
+constexpr size_t kNameRoom = 12;
+void DeclaredName(const wchar_t* declared, wchar_t (&name)[kNameRoom], int* precision) {
   *precision = -1;
   size_t i = 0;
   for (; declared[i] != 0 && declared[i] != L'(' && declared[i] != L' '; ++i)
-    name += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i])));
+    if (i + 1 < kNameRoom) name[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i])));
+  name[i < kNameRoom ? i : kNameRoom - 1] = 0;
   if (declared[i] == L'(' && declared[i + 1] >= L'0' && declared[i + 1] <= L'9') {
     *precision = 0;
     for (++i; declared[i] >= L'0' && declared[i] <= L'9' && *precision < 1000; ++i)
       *precision = *precision * 10 + (declared[i] - L'0');
   }
-  return name;
+}
+
+bool Named(const wchar_t* name, std::initializer_list<const wchar_t*> names) {
+  for (const wchar_t* one : names)
+    if (std::wcscmp(name, one) == 0) return true;
+  return false;
 }
 
 // How the server's value of `column` is kept: kQuoted, kNumber, kDouble,
@@ -67,20 +77,21 @@ std::wstring DeclaredName(const wchar_t* declared, int* precision) {
 // declares.
 char KeptForm(const CGVColumn* column) {
   if (column->bIsComposedKey() || column->bIsMemo()) return 0;
+  const int item = column->eGVGetItemType();
+  const bool temporal = item == GV_IT_DATETIME || item == GV_IT_TIMELENGHT || item == GV_IT_HEURE;
+  const bool real = item == GV_IT_R4 || item == GV_IT_R8;
+  if (!temporal && !real) return 0;
   const CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
   const wchar_t* declared = imported != nullptr ? const_cast<CGVItemDescription*>(imported)->pszGetDBType() : nullptr;
   if (declared == nullptr || declared[0] == 0) return 0;
   int precision = -1;
-  const std::wstring name = DeclaredName(declared, &precision);
-  const int item = column->eGVGetItemType();
-  if ((name == L"datetime" || name == L"timestamp" || name == L"time") && precision > 3 &&
-      (item == GV_IT_DATETIME || item == GV_IT_TIMELENGHT || item == GV_IT_HEURE))
-    return kQuoted;
-  const bool real = item == GV_IT_R4 || item == GV_IT_R8;
-  if ((name == L"decimal" || name == L"numeric" || name == L"dec" || name == L"fixed") && real) return kNumber;
+  wchar_t name[kNameRoom];
+  DeclaredName(declared, name, &precision);
+  if (temporal) return Named(name, {L"datetime", L"timestamp", L"time"}) && precision > 3 ? kQuoted : 0;
+  if (Named(name, {L"decimal", L"numeric", L"dec", L"fixed"})) return kNumber;
   // The server reports a FLOAT(p) of more than 24 bits as a double.
-  if (name == L"float" && real) return kSingle;
-  if ((name == L"double" || name == L"real") && real) return kDouble;
+  if (Named(name, {L"float"})) return kSingle;
+  if (Named(name, {L"double", L"real"})) return kDouble;
   return 0;
 }
 

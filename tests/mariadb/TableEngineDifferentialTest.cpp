@@ -705,15 +705,19 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Whether the host's `value` for part `part` is what the record already
   // reads of the row's value, finer than its item (a DATETIME(6) read to
-  // the millisecond, a wide decimal read as a real): a modification leaves
-  // that item, and the row keeps its own value.
+  // the millisecond, a wide decimal read as a real, a FLOAT read from its
+  // six digits): a modification leaves that item, and the row keeps its own
+  // value.
   bool ReadsAsIs(size_t part, const std::string& value, int current) {
     const Part& key = m_run.shape->parts[part];
     const Kind kind = key.column.kind;
-    if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal) || value == hostrecord::kNull) return false;
+    const bool single = kind == Kind::kReal && std::wstring(key.column.declaration) == L"FLOAT";
+    if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal && !single) || value == hostrecord::kNull) return false;
     const auto rows = ServerRows(client, std::string("SELECT ") + key.name + " FROM " + TableName() +
                                              " WHERE id = " + std::to_string(current));
     if (rows.empty() || rows[0].empty() || rows[0][0] == hostrecord::kNull) return false;
+    if (single)
+      return std::strtof(rows[0][0].c_str(), nullptr) == std::strtof(value.c_str(), nullptr);
     if (kind == Kind::kWideDecimal)
       return std::strtod(rows[0][0].c_str(), nullptr) == std::strtod(value.c_str(), nullptr);
     if (rows[0][0].size() <= 23) return false;

@@ -281,9 +281,14 @@ TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
   SetText(L"name", L"Anne");
   EXPECT_EQ(Modify(), 0) << "the UPDATE found no row";
   EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED) << ErrorText();
-  // Marked deleted (the host read it again and found it gone), the record
-  // goes back in.
-  ASSERT_EQ(Delete(), 1) << ErrorText();
+  // A delete of it finds no row either. Marked deleted (the host read it
+  // again and found it gone, which gives the record the values it was read
+  // with), the record goes back in.
+  EXPECT_EQ(Delete(), 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED) << ErrorText();
+  eGV_LOCKTYPE granted;
+  ASSERT_EQ(Slot(ts::kTableLit, 0L, static_cast<eGV_LOCKTYPE>(0), &granted), 1) << ErrorText();
+  SetText(L"name", L"Anne");
   ASSERT_EQ(Modify(), 1) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, name FROM people"), L"42|Anne");
 
