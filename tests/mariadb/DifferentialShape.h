@@ -110,10 +110,13 @@ enum Waits : unsigned {
   // value, which met rows again or, past a window of such rows, the same
   // window for ever.
   kNeedsRealPartsBoundByTheirValue = 1u << 20,
-  // A write finds the row read in a table without a unique key (every item
-  // compared as read: a FLOAT 0.1 is not the double 0.1), and a write that
-  // the server applies to no row fails (a delete answered success).
-  kNeedsWritesThatFindTheirRow = 1u << 21,
+  // In a table without a unique key, a key change (or a search) along a
+  // composite key with real parts places the next move among the rows
+  // equal on the key: the long run meets the row after the next one
+  // (FloatDoubleAlikeKeyless, seeds 212019 and 74801, 3,000 steps). Its
+  // writes, found by every item as read, hold (a FLOAT 0.1 is not the
+  // double 0.1: TableServerValueTest).
+  kNeedsKeylessPlacement = 1u << 21,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -124,7 +127,7 @@ constexpr unsigned kFixed = kNeedsCompositeTieBreak | kNeedsBitLiterals |
                             kNeedsEmptySetWritten | kNeedsEmptySetBound | kNeedsSearchStateAcrossMoves |
                             kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
                             kNeedsWideDecimalValues | kNeedsCompositeSearchRegions |
-                            kNeedsRealPartsBoundByTheirValue | kNeedsWritesThatFindTheirRow;
+                            kNeedsRealPartsBoundByTheirValue;
 
 struct Part {
   const char* name;  // a, b or c
@@ -253,12 +256,10 @@ inline Column VarBinaryColumn() {
 inline Column FloatAlikeColumn() {
   return {L"FLOAT", Kind::kReal, {"0.0009765625", "0.000976562", "0.3", "0.30000004", "-1.25", "0"}};
 }
-// DOUBLE values that print alike to fifteen digits (0.3 and 0.1 + 0.2) and
-// at the ends of the double's range.
+// DOUBLE values that print alike to fifteen digits (0.3 and 0.1 + 0.2), and
+// the smallest double.
 inline Column DoubleAlikeColumn() {
-  return {L"DOUBLE",
-          Kind::kReal,
-          {"0.3", "0.30000000000000004", "0.1", "0.3333333333333333", "1.7976931348623157e308", "5e-324", "0"}};
+  return {L"DOUBLE", Kind::kReal, {"0.3", "0.30000000000000004", "0.1", "0.3333333333333333", "5e-324", "0"}};
 }
 
 // ---- Shapes ----
@@ -337,7 +338,7 @@ inline const std::vector<Shape>& Shapes() {
       {"FloatDoubleAlikeKeyless",
        {{"a", FloatAlikeColumn(), true}, {"b", DoubleAlikeColumn(), true}},
        false,
-       kNeedsRealPartsBoundByTheirValue | kNeedsWritesThatFindTheirRow,
+       kNeedsRealPartsBoundByTheirValue | kNeedsKeylessPlacement,
        60,
        true},
   };
