@@ -436,7 +436,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       return "the filter is refused: " + ErrorDump(m_table, &context);
     const size_t parts = shape.parts.size();
     std::string filter;
-    if (low == high) {
+    // Bounds the host holds alike (two DATETIME(6) values of one
+    // millisecond) are one equality too.
+    bool alike = true;
+    for (size_t p = 0; p < parts; ++p)
+      alike = alike && HostHeld(shape.parts[p].column.kind, low[p]) == HostHeld(shape.parts[p].column.kind, high[p]);
+    if (alike) {
       for (size_t p = 0; p < parts; ++p) filter += (p == 0 ? "(" : " AND (") + PartBound(p, "=", low[p], true) + ")";
     } else {
       std::string lower;
