@@ -11,6 +11,7 @@
 #include "access/GVIDAuto.h"
 #include "access/GVRecordCache.h"
 #include "access/GVStatement.h"
+#include "access/GVStatementSQL.h"
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kSiteNoRecord = 1;
 constexpr int kSiteUncorrectedWrite = 16;
 constexpr int kSiteUnknownMemo = 30;
+constexpr int kSiteDeleteNoRow = 32;
 
 // The filter option that compares an item with the record's own value.
 constexpr unsigned kFilterCurrentValues = 8;
@@ -246,6 +248,16 @@ BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE
   if (!statement->bExecute(flags, GV_ST_PREPARE_DIRECT))
     return _bProcessError(command.get(), statement, kind, flags);
   if (kind == GV_QUERYTYPE_UPDATE) return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
+  if (kind == GV_QUERYTYPE_DELETE) {
+    // A delete that the server applied to no row (the row gone, or not
+    // found by the values read) fails as a modification does.
+    unsigned long affected = 0;
+    CGVStatementSQL* sql = statement->pclGetStatementSQLNoRef();
+    if (sql != nullptr && sql->bGetAffected_rows(&affected) && affected == 0) {
+      _ReportUserError(GV_ERRORTYPE_NOROWCHANGED, kSiteDeleteNoRow, kUserErrorRecordNotFound, nullptr);
+      return FALSE;
+    }
+  }
   if (kind == GV_QUERYTYPE_INSERT) {
     // The row added holds the host's values: no value another row was read
     // with stands for one of them.

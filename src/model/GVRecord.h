@@ -174,7 +174,9 @@ class CGVRecord : public CInterf {
   // holds, as the database declares them: a DATETIME, TIMESTAMP or TIME
   // with more than three fractional digits read into a date-time, duration
   // or time item (read to the millisecond), a DECIMAL read into a real item
-  // (read as the nearest real). A row read keeps each such value as the
+  // (read as the nearest real), a FLOAT or DOUBLE read into a real item (a
+  // FLOAT printed to six digits, its whole value from a term of the SELECT:
+  // GVServerTextTerms.h). A row read keeps each such value as the
   // server sent it, when it holds more than the item, in its memo set after
   // the memo columns' slots (the n-th such column's slot is the memo
   // columns' count plus n; NULL or missing when the item holds the value;
@@ -194,7 +196,9 @@ class CGVRecord : public CInterf {
   void ForgetServerTexts();
   // The literal of the server's own value of `column` that the current
   // row keeps, when `value` is the value read from it (the item's value it
-  // was kept with); null otherwise. Valid until the current row changes.
+  // was kept with); of a FLOAT or DOUBLE column, any other real as the
+  // double the column holds of it (a FLOAT's nearest float), every digit;
+  // null otherwise. Valid until the current row changes.
   const wchar_t* pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const;
 
   // The steps that fill the current row from a fetched row: one per column

@@ -6,10 +6,15 @@
 // its literal is written ('q' between quotes: a date or time; 'n' as it
 // stands: a number), a byte with the count of the item's value bytes, the
 // value as the item held it when the row was read, and the server's text
-// (ASCII digits and separators only, so that it can never end its
-// literal).
+// (ASCII digits, signs, points and exponents only, so that it can never
+// end its literal).
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
+#include <initializer_list>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -25,50 +30,94 @@
 #include "model/GVRecord.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
+#include "model/GVServerTextTerms.h"
 
 namespace {
 
 constexpr char kQuoted = 'q';
 constexpr char kNumber = 'n';
+// The forms of a column's server value that are reals: a DOUBLE (its text
+// is every digit of its value) and a single-precision FLOAT (printed to six
+// digits; its whole value comes from a term of the SELECT of its own). Their
+// kept text is written as a number.
+constexpr char kDouble = 'd';
+constexpr char kSingle = 's';
 // The longest server text kept: a DECIMAL(65,30) with its sign and point,
 // a date-time with six fractional digits.
 constexpr size_t kLongestText = 80;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The declared type's name (lower case, up to its precision) and its first
-// number in parentheses (-1 without one).
-std::wstring DeclaredName(const wchar_t* declared, int* precision) {
-  std::wstring name;
+// The declared type's name (lower case, up to its precision; a longer
+// name than `name` holds is cut, and names no type below) and its first
+// number in parentheses (-1 without one). Without an allocation: every row
+// read asks.
+constexpr size_t kNameRoom = 12;
+void DeclaredName(const wchar_t* declared, wchar_t (&name)[kNameRoom], int* precision) {
   *precision = -1;
   size_t i = 0;
   for (; declared[i] != 0 && declared[i] != L'(' && declared[i] != L' '; ++i)
-    name += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i])));
+    if (i + 1 < kNameRoom) name[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(declared[i])));
+  name[i < kNameRoom ? i : kNameRoom - 1] = 0;
   if (declared[i] == L'(' && declared[i + 1] >= L'0' && declared[i + 1] <= L'9') {
     *precision = 0;
     for (++i; declared[i] >= L'0' && declared[i] <= L'9' && *precision < 1000; ++i)
       *precision = *precision * 10 + (declared[i] - L'0');
   }
-  return name;
 }
 
-// How the server's value of `column` is kept: kQuoted, kNumber, or 0 for a
-// column whose item holds every value the database declares.
+bool Named(const wchar_t* name, std::initializer_list<const wchar_t*> names) {
+  for (const wchar_t* one : names)
+    if (std::wcscmp(name, one) == 0) return true;
+  return false;
+}
+
+// How the server's value of `column` is kept: kQuoted, kNumber, kDouble,
+// kSingle, or 0 for a column whose item holds every value the database
+// declares.
 char KeptForm(const CGVColumn* column) {
   if (column->bIsComposedKey() || column->bIsMemo()) return 0;
+  const int item = column->eGVGetItemType();
+  const bool temporal = item == GV_IT_DATETIME || item == GV_IT_TIMELENGHT || item == GV_IT_HEURE;
+  const bool real = item == GV_IT_R4 || item == GV_IT_R8;
+  if (!temporal && !real) return 0;
   const CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
   const wchar_t* declared = imported != nullptr ? const_cast<CGVItemDescription*>(imported)->pszGetDBType() : nullptr;
   if (declared == nullptr || declared[0] == 0) return 0;
   int precision = -1;
-  const std::wstring name = DeclaredName(declared, &precision);
-  const int item = column->eGVGetItemType();
-  if ((name == L"datetime" || name == L"timestamp" || name == L"time") && precision > 3 &&
-      (item == GV_IT_DATETIME || item == GV_IT_TIMELENGHT || item == GV_IT_HEURE))
-    return kQuoted;
-  if ((name == L"decimal" || name == L"numeric" || name == L"dec" || name == L"fixed") &&
-      (item == GV_IT_R4 || item == GV_IT_R8))
-    return kNumber;
+  wchar_t name[kNameRoom];
+  DeclaredName(declared, name, &precision);
+  if (temporal) return Named(name, {L"datetime", L"timestamp", L"time"}) && precision > 3 ? kQuoted : 0;
+  if (Named(name, {L"decimal", L"numeric", L"dec", L"fixed"})) return kNumber;
+  // The server reports a FLOAT(p) of more than 24 bits as a double.
+  if (Named(name, {L"float"})) return kSingle;
+  if (Named(name, {L"double", L"real"})) return kDouble;
   return 0;
+}
+
+// The double a FLOAT (kSingle) or DOUBLE column holds of the real `value`:
+// a FLOAT the float nearest to it. False for any other value, or one the
+// column cannot hold.
+bool HeldReal(char form, const CAny& value, double* out) {
+  const int type = value.nGetTypeCode();
+  if (value.bIsNull() || (type != KSTYPE_R4 && type != KSTYPE_R8) || value.nGetREAL(out) != ANY_OK ||
+      !std::isfinite(*out))
+    return false;
+  if (form != kSingle) return true;
+  if (std::fabs(*out) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  *out = static_cast<double>(static_cast<float>(*out));
+  return true;
+}
+
+// The server's text of a real: [-]digits[.digits][e[+|-]digits], read
+// into `real`.
+bool RealText(const char* text, size_t n, double* real) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (!IsDigit(c) && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') return false;
+  }
+  const std::from_chars_result end = std::from_chars(text, text + n, *real);
+  return n > 0 && end.ec == std::errc() && end.ptr == text + n && std::isfinite(*real);
 }
 
 // The server's text of a date or time in its own layout (a date read
@@ -148,21 +197,65 @@ void CGVRecord::_InitServerTextColumns() {
   }
 }
 
+int g_nServerTextTerm(const CGVRecord* record, int n) {
+  if (record == nullptr || n < 0 || n >= record->nGetServerTextCount()) return -2;
+  if (KeptForm(record->pclGetServerTextColumnNoRef(n)) != kSingle) return -1;
+  if (record->bSourceIsQuery()) return -2;
+  int term = 0;
+  for (int i = 0; i < n; ++i) term += KeptForm(record->pclGetServerTextColumnNoRef(i)) == kSingle ? 1 : 0;
+  return term;
+}
+
+int g_nServerTextTermCount(const CGVRecord* record) {
+  if (record == nullptr || record->bSourceIsQuery()) return 0;
+  int terms = 0;
+  for (int n = 0; n < record->nGetServerTextCount(); ++n)
+    terms += KeptForm(record->pclGetServerTextColumnNoRef(n)) == kSingle ? 1 : 0;
+  return terms;
+}
+
+int g_nSelectedColumnCount(const CGVRecord* record) {
+  int count = 0;
+  for (int i = 0; record != nullptr && i < record->nGetColumnCount(); ++i)
+    count += record->pclGetColumnNoRef(i)->bIsComposedKey() ? 0 : 1;
+  return count;
+}
+
+std::wstring g_ServerTextTerm(const wchar_t* name) {
+  // A FLOAT plus a double is the double of the float's value, which the
+  // server prints with every digit it needs.
+  return std::wstring(name != nullptr ? name : L"") + L"+0e0";
+}
+
 BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text, size_t length) {
   if (target == nullptr || n < 0 || n >= m_tabServerTexts.nGetNbElement()) return TRUE;
   CGVColumn* column = m_tabServerTexts.tGetAt(n);
   const int slot = m_tabMemos.nGetNbElement() + n;
-  // A listed column's form, told by its item alone: a real's is a number.
+  const char kind = KeptForm(column);
   const int item = column->eGVGetItemType();
-  const char form = item == GV_IT_R4 || item == GV_IT_R8 ? kNumber : kQuoted;
-  std::string kept;
-  const bool finer = text != nullptr && length <= kLongestText &&
-                     (form == kQuoted ? FinerTemporal(text, length, &kept)
-                                      : FinerNumber(text, length, item, &kept));
+  // A date's or time's literal is quoted, a number's as it stands.
+  const char form = kind == kQuoted ? kQuoted : kNumber;
   CAny read;
+  const bool held = target->bGetItemValue(&read, column->piGetItemNoRef());
+  std::string kept;
+  bool finer = false;
+  if (text != nullptr && length <= kLongestText) {
+    if (kind == kQuoted) {
+      finer = FinerTemporal(text, length, &kept);
+    } else if (kind == kNumber) {
+      finer = FinerNumber(text, length, item, &kept);
+    } else {
+      // A real: kept when the item's value is not the server's, as the
+      // column holds it (a literal written from the item finds the row
+      // otherwise).
+      double server = 0, own = 0;
+      finer = RealText(text, length, &server) && !(held && HeldReal(kind, read, &own) && own == server);
+      if (finer) kept.assign(text, length);
+    }
+  }
   const void* address = nullptr;
   size_t size = 0;
-  if (!finer || !target->bGetItemValue(&read, column->piGetItemNoRef()) || !ValueBytes(read, &address, &size)) {
+  if (!finer || !held || !ValueBytes(read, &address, &size)) {
     EmptySlot(target, slot);
     return TRUE;
   }
@@ -198,12 +291,30 @@ void CGVRecord::ForgetServerTexts() {
   for (int n = 0; n < m_tabServerTexts.nGetNbElement(); ++n) EmptySlot(m_pclCurrent, m_tabMemos.nGetNbElement() + n);
 }
 
+namespace {
+
+// The literal of the double a FLOAT or DOUBLE column holds of `value`
+// (HeldReal), every digit its value needs, into `room`; null without one.
+const wchar_t* HeldRealLiteral(char form, const CAny& value, std::wstring* room) {
+  double real = 0;
+  if (!HeldReal(form, value, &real)) return nullptr;
+  char digits[32];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, real);
+  if (end.ec != std::errc()) return nullptr;
+  room->assign(digits, end.ptr);
+  return room->c_str();
+}
+
+}  // namespace
+
 const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const {
   const int count = m_tabServerTexts.nGetNbElement();
   if (count == 0) return nullptr;
   int n = 0;
   while (n < count && m_tabServerTexts.tGetAt(n) != column) ++n;
   if (n == count) return nullptr;
+  const char form = KeptForm(column);
+  const bool real = form == kDouble || form == kSingle;
   const CGVConvertVariant* kept = KeptValue(m_pclCurrent, m_tabMemos.nGetNbElement() + n);
   const void* address = nullptr;
   size_t size = 0;
@@ -211,13 +322,13 @@ const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAn
   size_t keptSize = 0;
   if (kept == nullptr || !ValueBytes(value, &address, &size) ||
       !ValueBytes(*kept->pclGetValue(), &keptAddress, &keptSize))
-    return nullptr;
+    return real ? HeldRealLiteral(form, value, room) : nullptr;
   const auto* bytes = static_cast<const unsigned char*>(keptAddress);
   // The form, the count, the value's bytes and a text of one character at
   // least; the value the one read.
   if (keptSize < 3 || (bytes[0] != kQuoted && bytes[0] != kNumber) || bytes[1] != size ||
       keptSize < 3 + size || std::memcmp(bytes + 2, address, size) != 0)
-    return nullptr;
+    return real ? HeldRealLiteral(form, value, room) : nullptr;
   const bool quoted = bytes[0] == kQuoted;
   room->clear();
   if (quoted) *room += L'\'';

@@ -20,6 +20,7 @@
 #include "model/GVColumn.h"
 #include "model/GVItemType.h"
 #include "model/GVRecord.h"
+#include "model/GVServerTextTerms.h"
 #include "runtime/STR.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XYString.h"
@@ -407,6 +408,16 @@ BOOL CGVCommand::bAddSelectColumns(CGVRecord* record, int byName) {
   for (int i = 0; i < record->nGetColumnCount(); ++i) {
     CGVColumn* column = record->pclGetColumnNoRef(i);
     if (column->bMustDefine(m_nBindDefineFlags) && !bAddSelectColumn(column, byName)) return FALSE;
+  }
+  // After the columns, the terms that give the server's whole value of a
+  // column it prints less finely (g_nServerTextTerm), in their order; they
+  // define nothing.
+  for (int n = 0; n < record->nGetServerTextCount(); ++n) {
+    if (g_nServerTextTerm(record, n) < 0) continue;
+    const std::wstring term =
+        g_ServerTextTerm(record->pclGetServerTextColumnNoRef(n)->pszGetFormatedSelectName(byName));
+    bComplete(L",");
+    if (!bComplete(term.c_str())) return FALSE;
   }
   return TRUE;
 }

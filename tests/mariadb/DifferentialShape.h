@@ -5,7 +5,9 @@
 //   t (id INT PRIMARY KEY, a, [b, [c,]] pad VARCHAR(8) NULL,
 //      KEY ka (a) | UNIQUE KEY ka (a)                    one column
 //      KEY ka (a), [UNIQUE] KEY kx (a, b[, c])           composite)
-// so that its browse items are id, a and, for a composite, kx.
+// so that its browse items are id, a and, for a composite, kx. A keyless
+// shape's id is keyed but not unique (KEY kid (id)): its writes find their
+// row by every item as read.
 //
 // A shape that meets a fault the driver still has is marked with what it
 // waits for (Waits): the fixed-seed run leaves it out until the flag is
@@ -138,6 +140,20 @@ enum Waits : unsigned {
   // back from a generic search's last match for 'A' (utf8mb3, seed 1,
   // step 2) skips the rows before the matches.
   kNeedsExpansionsAndContractions = 1u << 27,
+  // A FLOAT or DOUBLE part of a composite key, first or later, bounds the
+  // next window, continues a search and finds the row written by the
+  // row's own value on the server: a FLOAT's six-digit text (0.000976562
+  // for 2^-10, 0.3 for the next float too) bounded the window by another
+  // value, which met rows again or, past a window of such rows, the same
+  // window for ever.
+  kNeedsRealPartsBoundByTheirValue = 1u << 20,
+  // In a table without a unique key, a key change (or a search) along a
+  // composite key with real parts places the next move among the rows
+  // equal on the key: the long run meets the row after the next one
+  // (FloatDoubleAlikeKeyless, seeds 212019 and 74801, 3,000 steps). Its
+  // writes, found by every item as read, hold (a FLOAT 0.1 is not the
+  // double 0.1: TableServerValueTest).
+  kNeedsKeylessPlacement = 1u << 21,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -147,7 +163,8 @@ constexpr unsigned kFixed =
     kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds | kNeedsEmptySetWritten | kNeedsEmptySetBound |
     kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
-    kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation;
+    kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
+    kNeedsRealPartsBoundByTheirValue;
 
 struct Part {
   const char* name;  // a, b or c
@@ -166,6 +183,9 @@ struct Shape {
   bool unique;
   unsigned waits;
   int rows;  // rows generated (fewer for a unique key: duplicates dropped)
+  // A table without a unique key (id keyed, not unique): a write finds its
+  // row by every item as read.
+  bool keyless = false;
 
   bool Composite() const { return parts.size() > 1; }
   friend void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.label; }
@@ -364,6 +384,18 @@ inline Column VarBinaryColumn() {
           {"0x41", "0x7F", "0x00"}};
 }
 
+// FLOAT values that the server prints alike, to six digits: 2^-10 and the
+// float nearest 0.000976562 (both 0.000976562), 0.3 and the float after it
+// (both 0.3); a FLOAT holds none of them as the double of its text.
+inline Column FloatAlikeColumn() {
+  return {L"FLOAT", Kind::kReal, {"0.0009765625", "0.000976562", "0.3", "0.30000004", "-1.25", "0"}};
+}
+// DOUBLE values that print alike to fifteen digits (0.3 and 0.1 + 0.2), and
+// the smallest double.
+inline Column DoubleAlikeColumn() {
+  return {L"DOUBLE", Kind::kReal, {"0.3", "0.30000000000000004", "0.1", "0.3333333333333333", "5e-324", "0"}};
+}
+
 // ---- Shapes ----
 
 inline const std::vector<Shape>& Shapes() {
@@ -463,6 +495,38 @@ inline const std::vector<Shape>& Shapes() {
        false,
        kNeedsDescendingParts,
        90},
+      {"FloatAlikeInt",
+       {{"a", FloatAlikeColumn(), false}, {"b", IntColumn(), false}},
+       false,
+       kNeedsRealPartsBoundByTheirValue,
+       90},
+      {"IntFloatAlikeUnique",
+       {{"a", IntColumn(), false}, {"b", FloatAlikeColumn(), true}},
+       true,
+       kNeedsRealPartsBoundByTheirValue,
+       60},
+      {"DoubleAlikeDateTime6",
+       {{"a", DoubleAlikeColumn(), true}, {"b", DateTime6Column(), false}},
+       false,
+       kNeedsRealPartsBoundByTheirValue | kNeedsFinerValuesRead,
+       90},
+      {"DecimalDateTime6",
+       {{"a", DecimalColumn(), true}, {"b", DateTime6Column(), false}},
+       false,
+       kNeedsFinerValuesRead,
+       90},
+      {"DateTime6Decimal65",
+       {{"a", DateTime6Column(), false}, {"b", Decimal65Column(), true}},
+       false,
+       kNeedsFinerValuesRead | kNeedsWideDecimalValues,
+       90},
+      {"FloatAlike", {{"a", FloatAlikeColumn(), false}}, false, kNeedsRealPartsBoundByTheirValue, 60},
+      {"FloatDoubleAlikeKeyless",
+       {{"a", FloatAlikeColumn(), true}, {"b", DoubleAlikeColumn(), true}},
+       false,
+       kNeedsRealPartsBoundByTheirValue | kNeedsKeylessPlacement,
+       60,
+       true},
   };
   return shapes;
 }

@@ -166,7 +166,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_name = "t" + std::to_string(++made);
     const Shape& shape = *run.shape;
     auto create = [&](const std::string& name, bool host) {
-      std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL PRIMARY KEY";
+      std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL" +
+                        (shape.keyless ? "" : " PRIMARY KEY");
       std::string parts;
       for (const Part& part : shape.parts) {
         const wchar_t* declaration =
@@ -176,6 +177,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       sql += ", pad VARCHAR(8) NULL, ";
       const std::string first = std::string("a") + shape.parts[0].keyPart;
+      if (shape.keyless) sql += "KEY kid (id), ";
       if (shape.Composite()) {
         sql += "KEY ka (" + first + "), " + std::string(shape.unique ? "UNIQUE " : "") + "KEY kx (" + parts +
                "))";
@@ -474,7 +476,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       return "the filter is refused: " + ErrorDump(m_table, &context);
     const size_t parts = shape.parts.size();
     std::string filter;
-    if (low == high) {
+    // Bounds the host holds alike (two DATETIME(6) values of one
+    // millisecond) are one equality too.
+    bool alike = true;
+    for (size_t p = 0; p < parts; ++p)
+      alike = alike && HostHeld(shape.parts[p].column.kind, low[p]) == HostHeld(shape.parts[p].column.kind, high[p]);
+    if (alike) {
       for (size_t p = 0; p < parts; ++p) filter += (p == 0 ? "(" : " AND (") + PartBound(p, "=", low[p], true) + ")";
     } else {
       std::string lower;
@@ -745,15 +752,19 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Whether the host's `value` for part `part` is what the record already
   // reads of the row's value, finer than its item (a DATETIME(6) read to
-  // the millisecond, a wide decimal read as a real): a modification leaves
-  // that item, and the row keeps its own value.
+  // the millisecond, a wide decimal read as a real, a FLOAT read from its
+  // six digits): a modification leaves that item, and the row keeps its own
+  // value.
   bool ReadsAsIs(size_t part, const std::string& value, int current) {
     const Part& key = m_run.shape->parts[part];
     const Kind kind = key.column.kind;
-    if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal) || value == hostrecord::kNull) return false;
+    const bool single = kind == Kind::kReal && std::wstring(key.column.declaration) == L"FLOAT";
+    if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal && !single) || value == hostrecord::kNull) return false;
     const auto rows = ServerRows(client, std::string("SELECT ") + key.name + " FROM " + TableName() +
                                              " WHERE id = " + std::to_string(current));
     if (rows.empty() || rows[0].empty() || rows[0][0] == hostrecord::kNull) return false;
+    if (single)
+      return std::strtof(rows[0][0].c_str(), nullptr) == std::strtof(value.c_str(), nullptr);
     if (kind == Kind::kWideDecimal)
       return std::strtod(rows[0][0].c_str(), nullptr) == std::strtod(value.c_str(), nullptr);
     if (rows[0][0].size() <= 23) return false;

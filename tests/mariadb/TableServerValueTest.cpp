@@ -143,6 +143,45 @@ TEST_F(TableServerValueTest, KeysFinerThanTheirItemsBrowseEveryRowOnceBothWays) 
   }
 }
 
+// Composite keys with a FLOAT, DOUBLE or finer part, first or later: the
+// server prints a FLOAT to six digits (2^-10 as 0.000976562, which is
+// another float; 0.3 and the next float both as 0.3), so only its own value
+// bounds the next window. 300 rows, several windows: browsed by the key
+// both ways, every row once in the server's order (key, then id), and the
+// browse ends.
+TEST_F(TableServerValueTest, CompositeKeysWithARealOrFinerPartBrowseEveryRowOnceBothWays) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* columns;  // beside id
+    const wchar_t* key;      // its parts
+    const wchar_t* values;   // of the columns, for row `seq`
+  } tables[] = {
+      {L"fc", L"f FLOAT NOT NULL, b INT NOT NULL", L"f, b", L"IF(seq <= 150, POW(2, -10), 0.3), seq % 3"},
+      {L"fa", L"f FLOAT NOT NULL, b INT NOT NULL", L"f, b",
+       L"ELT(seq % 4 + 1, POW(2, -10), 0.000976562, 0.3, 0.30000004), seq % 2"},
+      {L"nf", L"n INT NOT NULL, f FLOAT NULL", L"n, f",
+       L"seq % 2, ELT(seq % 5 + 1, POW(2, -10), 0.000976562, 0.3, 0.30000004, NULL)"},
+      {L"dn", L"d DOUBLE NOT NULL, n INT NOT NULL", L"d, n",
+       L"ELT(seq % 3 + 1, 0.1e0 + 0.2e0, 0.3e0, 1e0 / 3e0), seq % 2"},
+      {L"nt", L"n INT NOT NULL, at DATETIME(6) NOT NULL", L"n, at",
+       L"seq % 2, TIMESTAMP'2024-05-01 10:00:00' + INTERVAL (seq % 7 * 100) MICROSECOND"},
+      {L"ne", L"n INT NOT NULL, de DECIMAL(65,0) NOT NULL", L"n, de",
+       L"seq % 2, CAST(CONCAT('1', REPEAT('0', 40), seq % 7) AS DECIMAL(65,0))"},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(AsciiNarrow(t.name));
+    IGVTable* table = Make(t.name,
+                           L"id INT NOT NULL PRIMARY KEY, " + std::wstring(t.columns) + L", KEY kx (" + t.key + L")",
+                           L"SELECT seq, " + std::wstring(t.values) + L" FROM " + database + L".seq_1_to_300");
+    ASSERT_NE(table, nullptr);
+    const std::vector<std::string> ordered =
+        Server(L"SELECT id FROM " + database + L"." + t.name + L" ORDER BY " + t.key + L", id");
+    ASSERT_EQ(ordered.size(), 300u);
+    EXPECT_EQ(Browse(table, L"kx", true), ordered);
+    EXPECT_EQ(Browse(table, L"kx", false), Reversed(ordered));
+  }
+}
+
 // The rows an application framework writes (a DATETIME(6) defaulting to
 // the current time): each read, its time to the millisecond; browsed by
 // id and by the time both ways; a modification of another item writes
@@ -218,6 +257,90 @@ TEST_F(TableServerValueTest, WritesFindTheRowReadByItsOwnValues) {
     left.erase(std::find(left.begin(), left.end(), modified[0]));
     EXPECT_EQ(Server(L"SELECT at, de" + from + L" ORDER BY at, de"), left);
   }
+}
+
+// Rows that differ only in a FLOAT or DOUBLE past what the server prints of
+// it (2^-10 and 0.000976562, 0.3 and the next float), or whose FLOAT prints
+// as a shorter decimal than its value (0.1): a modification finds the row
+// read, by every item as read without a unique key, by a unique key of a
+// real column, by every item where the unique key is NULL in the row; a
+// delete then deletes that row. Modified again after the host wrote its
+// real, and deleted after that, the row is the one the host's value made.
+TEST_F(TableServerValueTest, WritesFindTheRowReadByItsOwnRealValues) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* columns;
+    const wchar_t* rows;
+    const wchar_t* item;   // the browse item
+    const wchar_t* shown;  // the columns compared
+  } tables[] = {
+      {L"np", L"f FLOAT, v VARCHAR(5)", L"VALUES (0.1, 'a')", L"", L"f, v"},
+      {L"fk", L"n INT NOT NULL, f FLOAT NOT NULL, d DOUBLE NOT NULL, v VARCHAR(5) NOT NULL, KEY (n)",
+       L"VALUES (1, POW(2, -10), 0.1e0, 'a'), (1, 0.000976562, 0.1e0, 'a'), (1, 0.3, 0.1e0 + 0.2e0, 'a'), "
+       L"(1, 0.30000004, 0.3e0, 'a')",
+       L"n", L"n, f, d, v"},
+      {L"fu", L"n INT NOT NULL, f FLOAT NOT NULL PRIMARY KEY, v VARCHAR(5) NOT NULL",
+       L"VALUES (1, 0.30000004, 'a'), (1, POW(2, -10), 'a'), (1, 0.3, 'a'), (1, 0.000976562, 'a')", L"f", L"f, v"},
+      {L"fd", L"n INT NOT NULL, f FLOAT(7,4) NOT NULL, d DOUBLE(10,2) NOT NULL, v VARCHAR(5) NOT NULL",
+       L"VALUES (1, 0.3, 0.1, 'a'), (1, 0.7, 5.55, 'a')", L"", L"f, d, v"},
+      {L"nu", L"u INT NULL, f FLOAT NOT NULL, v VARCHAR(5) NOT NULL, UNIQUE KEY (u)",
+       L"VALUES (NULL, 0.3, 'a'), (NULL, 0.1, 'a'), (5, 0.1, 'a')", L"u", L"u, f, v"},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(AsciiNarrow(t.name));
+    IGVTable* table = Make(t.name, t.columns, t.rows);
+    ASSERT_NE(table, nullptr);
+    const std::wstring from = L" FROM " + database + L"." + t.name;
+    const std::wstring all = L"SELECT " + std::wstring(t.shown) + L", f + 0e0" + from + L" ORDER BY 1, 2, 3";
+    const std::vector<std::string> before = Server(all);
+    const wchar_t* item = t.item[0] != 0 ? t.item : nullptr;
+    const bool several = before.size() > 1;
+    ASSERT_EQ(Read(table, &context, item, GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+    if (several) {
+      ASSERT_EQ(Read(table, &context, item, GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+    }
+    SetText(table, L"v", L"b");
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Server(L"SELECT COUNT(*)" + from + L" WHERE v = 'b'"), std::vector<std::string>{"1"});
+    const std::vector<std::string> modified = Server(L"SELECT " + std::wstring(t.shown) + L", f + 0e0" + from +
+                                                     L" WHERE v = 'b'");
+    ASSERT_EQ(modified.size(), 1u);
+    // The host's own real written, then another item: the row is found
+    // by the value the server made of the host's.
+    SetText(table, L"f", L"0.7");
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    SetText(table, L"v", L"c");
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Server(L"SELECT COUNT(*)" + from + L" WHERE v = 'c' AND f = CAST(0.7 AS FLOAT)"),
+              std::vector<std::string>{"1"});
+    ASSERT_EQ(Delete(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Server(L"SELECT COUNT(*)" + from + L" WHERE v <> 'a'"), std::vector<std::string>{"0"});
+    // The rows left are the others, as they were.
+    std::vector<std::string> left = before;
+    std::string read = modified[0];
+    const size_t v = read.rfind("|b|");
+    ASSERT_NE(v, std::string::npos);
+    read.replace(v, 3, "|a|");
+    const auto at = std::find(left.begin(), left.end(), read);
+    ASSERT_NE(at, left.end()) << read;
+    left.erase(at);
+    EXPECT_EQ(Server(all), left);
+  }
+}
+
+// A delete or a modification that the server applies to no row (another
+// session deleted it) fails with user error 13; the record stays.
+TEST_F(TableServerValueTest, AWriteThatReachesNoRowFails) {
+  IGVTable* table = Make(L"gone", L"id INT PRIMARY KEY, f FLOAT NOT NULL, v VARCHAR(5)", L"VALUES (1, 0.5, 'a')");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  ASSERT_TRUE(Run(L"DELETE FROM " + database + L".gone"));
+  EXPECT_EQ(Delete(table), 0);
+  EXPECT_EQ(ContextError(table, &context)->nGetUserErrorCode(), kUserErrorRecordNotFound) << ErrorDump(table, &context);
+  EXPECT_EQ(ContextError(table, &context)->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED);
+  SetText(table, L"v", L"b");
+  EXPECT_EQ(Modify(table), 0);
+  EXPECT_EQ(ContextError(table, &context)->nGetUserErrorCode(), kUserErrorRecordNotFound) << ErrorDump(table, &context);
 }
 
 // A search for the millisecond the row at hand holds more finely: the

@@ -282,9 +282,14 @@ TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
   SetText(L"name", L"Anne");
   EXPECT_EQ(Modify(), 0) << "the UPDATE found no row";
   EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED) << ErrorText();
-  // Marked deleted (the host read it again and found it gone), the record
-  // goes back in.
-  ASSERT_EQ(Delete(), 1) << ErrorText();
+  // A delete of it finds no row either. Marked deleted (the host read it
+  // again and found it gone, which gives the record the values it was read
+  // with), the record goes back in.
+  EXPECT_EQ(Delete(), 0);
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED) << ErrorText();
+  eGV_LOCKTYPE granted;
+  ASSERT_EQ(Slot(ts::kTableLit, 0L, static_cast<eGV_LOCKTYPE>(0), &granted), 1) << ErrorText();
+  SetText(L"name", L"Anne");
   ASSERT_EQ(Modify(), 1) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, name FROM people"), L"42|Anne");
 
@@ -307,9 +312,9 @@ TEST_F(PeopleTest, ModificationsOfRowsOtherSessionsDeletedOrLocked) {
 // A modification finds its row by the key as read and writes the items the
 // host changed: a change another session made meanwhile to the same row is
 // overwritten without an error where both wrote the same item (the later
-// write wins), kept where they did not. A delete of a row another session
-// deleted answers 1; a modification of it answers user error 13.
-TEST_F(PeopleTest, TheLaterWriteOfARowWinsAndARowGoneIsDeletedWithoutError) {
+// write wins), kept where they did not. A delete or a modification of a row
+// another session deleted answers user error 13: the server changed no row.
+TEST_F(PeopleTest, TheLaterWriteOfARowWinsAndAWriteOfARowGoneFails) {
   ASSERT_TRUE(Run(L"INSERT INTO " + database + L".people (code, mail, name) VALUES ('a1','a@x','Ann')"));
   ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
   ASSERT_TRUE(Run(L"UPDATE " + database + L".people SET name = 'Bob', mail = 'b@x'"));
@@ -321,7 +326,9 @@ TEST_F(PeopleTest, TheLaterWriteOfARowWinsAndARowGoneIsDeletedWithoutError) {
   SetText(L"name", L"Dee");
   EXPECT_EQ(Modify(), 0);
   EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorRecordNotFound) << ErrorText();
-  EXPECT_EQ(Delete(), 1) << ErrorText();
+  EXPECT_EQ(Delete(), 0);
+  EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorRecordNotFound) << ErrorText();
+  EXPECT_EQ(ContextError()->eGetErrorType(), GV_ERRORTYPE_NOROWCHANGED);
   EXPECT_EQ(Query(L"SELECT COUNT(*) FROM people"), L"0");
 }
 
