@@ -904,10 +904,14 @@ TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
   Set(L"mi", number);
   EXPECT_EQ(Modify(), 1) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, mi FROM doms"), L"1|5");
-  Set(L"ts", ValueOf(start));
+  // The end of the range in a zone ten hours behind UTC.
+  ASSERT_TRUE(TableSession()->bExecuteQueryNoResult(ContextError(), L"SET SESSION time_zone = '-10:00'"))
+      << ErrorText();
+  const Case end{"TIMESTAMP at its end", L"ts", Case::kDay, 0, 0, L"2038-01-19", L"'2038-01-19'", false};
+  Set(L"ts", ValueOf(end));
   EXPECT_EQ(Modify(), 0);
   EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
-  EXPECT_EQ(Query(L"SELECT COUNT(*) FROM doms"), L"1");
+  EXPECT_EQ(Query(L"SELECT id, mi, ts FROM doms"), L"1|5|0000-00-00 00:00:00");
 }
 
 // Every limit the driver knows, at and past its ends, in items that hold
@@ -935,6 +939,7 @@ TEST_F(ColumnDomainTest, EveryLimitHoldsWhateverTheItemHolds) {
       whole("INT over", L"i", 2147483648LL, true), whole("INT UNSIGNED", L"iu", 4294967295LL, false),
       whole("INT UNSIGNED over", L"iu", 4294967296LL, true), whole("INT UNSIGNED negative", L"iu", -5, true),
   };
+  literals.reserve(cases.size());
   for (Case& c : cases) c.literal = literals.emplace_back(std::to_wstring(c.whole)).c_str();
   const std::vector<Case> more = {
       {"BIGINT high", L"bi", C::kText, 0, 0, L"9223372036854775807", L"'9223372036854775807'", false},
