@@ -912,10 +912,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string lowest = ComparedLiteral(column, low);
         const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
         m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
+                   // (The upper bound leaves out the NULL rows the lower one takes.)
                    : step.key != 0 && ByMember(column)
                        ? "(" + RankedIn(0, m_rank.at(static_cast<size_t>(first) % m_rank.size()), true,
                                         m_rank.at(static_cast<size_t>(second) % m_rank.size()), true) +
-                             nulls + ")"
+                             ")"
                        : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
                              ComparedLiteral(column, high);
         m_model.filterKey = step.key;

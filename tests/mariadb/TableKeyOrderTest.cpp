@@ -825,6 +825,18 @@ TEST_F(TableKeyOrderTest, ValuesNameMembersByTheColumnsCollation) {
   }
 }
 
+// A SET of 14 members whose last one, 'ab', begins member 'abc' (bit 1):
+// a generic search for 'ab' (number 8,192) has matches below its value,
+// and the rows before it are too many numbers to list. Those rows leave
+// the matches out (before, `k < 8192` took the 'abc' rows in again).
+TEST_F(TableKeyOrderTest, TheRowsBeforeAGenericValuePastTheListedNumbersLeaveItsMatchesOut) {
+  IGVTable* table = Make(L"sw",
+                         L"SET('z0','abc','c2','d3','e4','f5','g6','h7','i8','j9','k10','l11','m12','ab') NOT NULL",
+                         L"ELT(seq % 4 + 1, 'abc', 'ab', 'z0', 'abc,ab')", 600);
+  ASSERT_NE(table, nullptr);
+  ExpectSearches(table, L"sw", L"k", Text(L"ab"), 1, L"k LIKE 'ab%'", L"k + 0 > 8192", L"k + 0 < 8192");
+}
+
 // A TIME key from -838:59:59 to 838:59:59: the browse meets every row once
 // both ways in the server's order, and a search for a value below zero or
 // past 24 hours finds its rows.
