@@ -19,6 +19,7 @@
 
 #include "ServerRows.h"
 #include "TableSlotsFixture.h"
+#include "support/Utf8Hex.h"
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
 #include "hostvalues/AnyTypes.h"
@@ -139,29 +140,7 @@ class TableKeyOrderTest : public TableSlotsFixture {
     return value;
   }
   // `text` as a UTF-8 literal, whatever the client's character set.
-  static std::wstring Utf8Literal(const std::wstring& text) {
-    std::string bytes;
-    for (wchar_t c : text) {
-      const auto u = static_cast<uint32_t>(c);
-      if (u < 0x80) {
-        bytes += static_cast<char>(u);
-      } else if (u < 0x800) {
-        bytes += static_cast<char>(0xC0 | (u >> 6));
-        bytes += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        bytes += static_cast<char>(0xE0 | (u >> 12));
-        bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (u & 0x3F));
-      }
-    }
-    static const wchar_t digits[] = L"0123456789ABCDEF";
-    std::wstring literal = L"_utf8mb4 X'";
-    for (char b : bytes) {
-      literal += digits[static_cast<unsigned char>(b) >> 4];
-      literal += digits[static_cast<unsigned char>(b) & 0xF];
-    }
-    return literal + L"'";
-  }
+  static std::wstring Utf8Literal(const std::wstring& text) { return L"_utf8mb4 X'" + Utf8Hex(text) + L"'"; }
   static CAny Duration(long long milliseconds) {
     CDureeBase duration{milliseconds};
     CAny value;
