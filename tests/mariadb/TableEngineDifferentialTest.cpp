@@ -942,10 +942,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         // value.
         const bool descending = step.key == 1 && m_run.shape->parts[0].Descending();
         m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
+                   // (The upper bound leaves out the NULL rows the lower one takes.)
                    : step.key != 0 && ByMember(column)
                        ? "(" + RankedIn(0, m_rank.at(static_cast<size_t>(first) % m_rank.size()), true,
                                         m_rank.at(static_cast<size_t>(second) % m_rank.size()), true) +
-                             nulls + ")"
+                             ")"
                        : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
                              ComparedLiteral(column, high);
                                : "(" + name + (descending ? " <= " : " >= ") + lowest + nulls + ") AND " +

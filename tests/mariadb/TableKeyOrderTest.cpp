@@ -19,6 +19,7 @@
 
 #include "ServerRows.h"
 #include "TableSlotsFixture.h"
+#include "support/Utf8Hex.h"
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
 #include "hostvalues/AnyTypes.h"
@@ -141,29 +142,7 @@ class TableKeyOrderTest : public TableSlotsFixture {
     return value;
   }
   // `text` as a UTF-8 literal, whatever the client's character set.
-  static std::wstring Utf8Literal(const std::wstring& text) {
-    std::string bytes;
-    for (wchar_t c : text) {
-      const auto u = static_cast<uint32_t>(c);
-      if (u < 0x80) {
-        bytes += static_cast<char>(u);
-      } else if (u < 0x800) {
-        bytes += static_cast<char>(0xC0 | (u >> 6));
-        bytes += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        bytes += static_cast<char>(0xE0 | (u >> 12));
-        bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (u & 0x3F));
-      }
-    }
-    static const wchar_t digits[] = L"0123456789ABCDEF";
-    std::wstring literal = L"_utf8mb4 X'";
-    for (char b : bytes) {
-      literal += digits[static_cast<unsigned char>(b) >> 4];
-      literal += digits[static_cast<unsigned char>(b) & 0xF];
-    }
-    return literal + L"'";
-  }
+  static std::wstring Utf8Literal(const std::wstring& text) { return L"_utf8mb4 X'" + Utf8Hex(text) + L"'"; }
   static CAny Int(int number) {
     CAny value;
     value.SetI4(number);
@@ -891,6 +870,18 @@ TEST_F(TableKeyOrderTest, ADescendingKeyBrowsesInItsIndexsOrder) {
   ASSERT_EQ(ascending.size(), 400u);
   EXPECT_EQ(Browse(table, true), ascending);
   EXPECT_EQ(Browse(table, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
+}
+
+// A SET of 14 members whose last one, 'ab', begins member 'abc' (bit 1):
+// a generic search for 'ab' (number 8,192) has matches below its value,
+// and the rows before it are too many numbers to list. Those rows leave
+// the matches out (before, `k < 8192` took the 'abc' rows in again).
+TEST_F(TableKeyOrderTest, TheRowsBeforeAGenericValuePastTheListedNumbersLeaveItsMatchesOut) {
+  IGVTable* table = Make(L"sw",
+                         L"SET('z0','abc','c2','d3','e4','f5','g6','h7','i8','j9','k10','l11','m12','ab') NOT NULL",
+                         L"ELT(seq % 4 + 1, 'abc', 'ab', 'z0', 'abc,ab')", 600);
+  ASSERT_NE(table, nullptr);
+  ExpectSearches(table, L"sw", L"k", Text(L"ab"), 1, L"k LIKE 'ab%'", L"k + 0 > 8192", L"k + 0 < 8192");
 }
 
 // A TIME key from -838:59:59 to 838:59:59: the browse meets every row once
