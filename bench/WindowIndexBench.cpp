@@ -45,11 +45,11 @@
 #include <ovhost/Context.h>
 #include <ovhost/RecordFields.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -341,8 +341,14 @@ void BrowseTable(benchmark::State& state, SBrowse browse) {
 
 // The statement without the index it names.
 std::string Unhinted(const std::string& sql) {
-  static const std::regex hint(" FORCE INDEX \\(`(?:[^`]|``)*`\\)");
-  return std::regex_replace(sql, hint, "");
+  static const std::string kHint = " FORCE INDEX (`";
+  const size_t start = sql.find(kHint);
+  if (start == std::string::npos) return sql;
+  // The name ends at a backquote not doubled, the hint at the ')' after it.
+  size_t at = start + kHint.size();
+  while (at < sql.size() && !(sql[at] == '`' && (at + 1 >= sql.size() || sql[at + 1] != '`')))
+    at += sql[at] == '`' ? 2 : 1;
+  return sql.substr(0, start) + sql.substr(std::min(sql.size(), at + 2));
 }
 
 // Raw: the statements of the browse through the client library (each
