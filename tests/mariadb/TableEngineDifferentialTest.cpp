@@ -102,6 +102,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   const std::vector<int>& Ordered(int key) {
     auto cached = m_ordered.find(key);
     if (cached != m_ordered.end()) return cached->second;
+    const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
+    return m_ordered[key] = Ids("SELECT id FROM " + TableName() + where + " ORDER BY " + OrderOf(key) + "id");
+  }
+  // Every id in the order of `key`, whatever its filter.
+  std::vector<int> Unfiltered(int key) { return Ids("SELECT id FROM " + TableName() + " ORDER BY " + OrderOf(key) + "id"); }
+  // The terms of `key`'s order before the identifier.
+  std::string OrderOf(int key) const {
     std::string order;
     if (key == 1 || key == 2) {
       for (size_t i = 0; i < (key == 1 ? 1 : m_run.shape->parts.size()); ++i) {
@@ -109,8 +116,30 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) + ", ";
       }
     }
-    const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
-    return m_ordered[key] = Ids("SELECT id FROM " + TableName() + where + " ORDER BY " + order + "id");
+    return order;
+  }
+  // The browse placed again at the record `id` along `key`, by
+  // the server's order: on its row, or between the key's rows that
+  // `around` (the server's order of every row, `id` among them; by default
+  // the table's now) puts before and after it when the key's rows do not
+  // hold it (deleted, outside the key's filter).
+  void PlaceAtRecord(int key, int id, std::vector<int> around = {}) {
+    const std::vector<int>& rows = Ordered(key);
+    const bool held = std::find(rows.begin(), rows.end(), id) != rows.end();
+    if (m_model.PlaceOpen(key, !held)) {
+      m_model.Forget();
+      return;
+    }
+    m_model.Uncertain();
+    if (held) {
+      m_model.PlaceAt(key, rows, id);
+      return;
+    }
+    if (around.empty()) around = Unfiltered(key);
+    const std::set<int> in(rows.begin(), rows.end());
+    size_t index = 0;
+    for (size_t i = 0; i < around.size() && around[i] != id; ++i) index += in.count(around[i]);
+    m_model.PlaceBetween(key, rows, index);
   }
   std::set<int> Matches(const std::string& condition) {
     const std::string ignore = m_run.shape->Composite() ? " IGNORE INDEX (ka, kx)" : " IGNORE INDEX (ka)";
@@ -129,12 +158,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // A search's matches (and, without any or when its matches stand in
   // runs, the rows after its value that it does not match), by the
   // server's answers at hand.
-  void Renew(differential::Search& search) {
-    search.matches = Matches(search.match);
-    if (search.byBytes) search.alike = Matches(search.same);
+  void Renew(differential::Search& search, int key) {
+    // Along the filtered key, the rows within the filter.
+    const std::string within = m_model.filterKey == key ? " AND " + m_filter : "";
+    search.matches = Matches("(" + search.match + ")" + within);
+    if (search.byBytes) search.alike = Matches("(" + search.same + ")" + within);
     search.after.clear();
     if (search.matches.empty() || search.runs) {
-      for (int id : Matches(search.past))
+      for (int id : Matches("(" + search.past + ")" + within))
         if (search.matches.count(id) == 0) search.after.insert(id);
     }
   }
@@ -212,23 +243,32 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (part.column.hostDeclaration != nullptr) describedBy = hostrecord::FromUtf8(m_name + "_h");
     }
     if (!describedBy.empty() && !create(m_name + "_h", true)) return false;
-    // The rank of each of each part's values in the server's order.
+    // The rank of each of each part's values in the server's order: the
+    // values and those the host holds of them (what a write stores), each
+    // with its rank among them, peers alike (r, from 1).
     m_ranks.assign(shape.parts.size(), {});
     for (size_t p = 0; p < shape.parts.size(); ++p) {
       const Column& column = shape.parts[p].column;
       std::string values;
-      for (size_t i = 0; i < column.values.size(); ++i)
+      for (size_t i = 0; i < column.values.size(); ++i) {
         values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
-      if (Exec("CREATE TABLE " + RankTable(p) + " (i INT, v " + Utf8Of(column.declaration) + ")") != 0 ||
-          Exec("INSERT INTO " + RankTable(p) + " VALUES " + values) != 0)
+        const std::string held = HostHeld(column.kind, column.values[i]);
+        if (held != column.values[i])
+          values += ",(" + std::to_string(column.values.size() + i) + ", " + SqlLiteral(column.kind, held) + ")";
+      }
+      const std::string term = OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType));
+      if (Exec("CREATE TABLE " + RankTable(p) + " (i INT, v " + Utf8Of(column.declaration) + ", r INT)") != 0 ||
+          Exec("INSERT INTO " + RankTable(p) + " (i, v) VALUES " + values) != 0)
         return false;
       m_ranks[p].assign(column.values.size(), 0);
-      size_t rank = 0;
-      for (int i : Ids("SELECT i FROM " + RankTable(p) + " ORDER BY " +
-                       OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + ", i"))
-        m_ranks[p][static_cast<size_t>(i)] = rank++;
+      std::string ranks;
+      for (const auto& row : ServerRows(client, "SELECT i, DENSE_RANK() OVER (ORDER BY " + term + ") FROM " + RankTable(p))) {
+        const size_t i = std::stoul(row[0]);
+        if (i < column.values.size()) m_ranks[p][i] = std::stoul(row[1]);
+        ranks += " WHEN " + row[0] + " THEN " + row[1];
+      }
+      if (Exec("UPDATE " + RankTable(p) + " SET r = CASE i" + ranks + " END") != 0) return false;
     }
-    m_rank = m_ranks[0];
     ovhost::ConnectionDescription& host =
         Describe(false, run.window.empty() ? L"" : L"OV Cache Size=" + run.window + L";");
     host.defaultDatabase = database;
@@ -316,17 +356,6 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                           " WHERE v = " + ComparedLiteral(key.column, *value) + ")"
                     : name + " > " + ComparedLiteral(key.column, *value);
   }
-  // A part's bound conditions for a filter: `op` against `value`, the NULLs
-  // taken in by = and >= when the value can stand for one (`nulls`).
-  std::string PartBound(size_t part, const std::string& op, const std::string& value, bool nulls) const {
-    const Part& key = m_run.shape->parts[part];
-    const std::string name = key.name;
-    const std::string condition = name + " " + op + " " + ComparedLiteral(key.column, value);
-    return nulls && (op == "=" || op == ">=") && StandsForNull(key.column.kind, value)
-               ? condition + " OR " + name + " IS NULL"
-               : condition;
-  }
-
   // A search along the composite key: the server's matches are each given
   // part equal (a generic search's last part, a text, a prefix), each part
   // past an exact search's buffer NULL; the rows after its value are those
@@ -397,30 +426,58 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     search.forward = step.forward;
     search.stop = step.stop;
     search.regions = !(generic && (last == Kind::kEnum || last == Kind::kSet));
-    Renew(search);
+    Renew(search, step.key);
     m_model.Uncertain();
     m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
     return Check();
   }
 
+  // The rank of part `part`'s `value` among the part's values in the
+  // server's order (peers alike).
+  size_t Rank(size_t part, const std::string& value) const {
+    const std::vector<std::string>& values = m_run.shape->parts[part].column.values;
+    return m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
+  }
+  // The server's rows whose key lies between `low` and `high` (values of
+  // its first parts) in the server's order of the key, by rank: each part
+  // of the row ranked among the part's values (its peer's rank), the ranks
+  // compared in key order. A NULL part ranks first, as the server orders
+  // it, except against a lower bound whose value can stand for a NULL in
+  // a host's record (a zero, an empty text): the driver's filter takes
+  // those NULLs in, by its design. `upper` parts of the upper bound bound
+  // the rows (all of them, or one less where its last is the high filler).
+  std::string RankedBetween(const std::vector<std::string>& low, const std::vector<std::string>& high,
+                            size_t upper) const {
+    auto rankOf = [&](size_t part, const char* null) {
+      return "COALESCE((SELECT MAX(r) FROM " + RankTable(part) + " WHERE v = " + m_run.shape->parts[part].name +
+             "), " + null + ")";
+    };
+    std::string row, lowest, rowUpper, highest;
+    for (size_t p = 0; p < low.size(); ++p) {
+      const bool nulls = StandsForNull(m_run.shape->parts[p].column.kind, low[p]);
+      row += (p == 0 ? "" : ", ") + rankOf(p, nulls ? "1000000" : "0");
+      lowest += (p == 0 ? "" : ", ") + std::to_string(Rank(p, low[p]));
+    }
+    for (size_t p = 0; p < upper; ++p) {
+      rowUpper += (p == 0 ? "" : ", ") + rankOf(p, "0");
+      highest += (p == 0 ? "" : ", ") + std::to_string(Rank(p, high[p]));
+    }
+    const std::string above = "(" + row + ") >= (" + lowest + ")";
+    return upper == 0 ? "(" + above + ")" : "(" + above + " AND (" + rowUpper + ") <= (" + highest + "))";
+  }
+
   // A filter along the composite key: between two values of every part,
   // the lower one first in the key's order; the server's rows are those
-  // the bounds hold part by part (a lower bound's = and >= take the NULLs
-  // in where its value can stand for one, an upper bound takes none), one
-  // equality when the bounds are the same. An upper bound whose last part,
-  // a text, begins with the byte 255 is the high filler there: that part
-  // bounds nothing.
+  // whose key lies between them (RankedBetween). An upper bound whose last
+  // part, a text, begins with the byte 255 is the high filler there: that
+  // part bounds nothing.
   std::string FilterComposite(const Step& step) {
     const Shape& shape = *m_run.shape;
     std::vector<std::string> low = CompositeBound(step, shape, false);
     std::vector<std::string> high = CompositeBound(step, shape, true);
-    auto rank = [&](size_t part, const std::string& value) {
-      const std::vector<std::string>& values = shape.parts[part].column.values;
-      return m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
-    };
     for (size_t p = 0; p < shape.parts.size(); ++p) {
-      if (rank(p, low[p]) == rank(p, high[p])) continue;
-      if (rank(p, low[p]) > rank(p, high[p])) std::swap(low, high);
+      if (Rank(p, low[p]) == Rank(p, high[p])) continue;
+      if (Rank(p, low[p]) > Rank(p, high[p])) std::swap(low, high);
       break;
     }
     std::string wrong;
@@ -433,39 +490,35 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                   static_cast<ISQLParserInformation*>(nullptr)) != 1)
       return "the filter is refused: " + ErrorDump(m_table, &context);
     const size_t parts = shape.parts.size();
-    std::string filter;
-    if (low == high) {
-      for (size_t p = 0; p < parts; ++p) filter += (p == 0 ? "(" : " AND (") + PartBound(p, "=", low[p], true) + ")";
-    } else {
-      std::string lower;
-      for (size_t p = parts; p-- > 0;) {
-        lower = lower.empty() ? PartBound(p, ">=", low[p], true)
-                              : "(" + PartBound(p, ">", low[p], true) + ") OR ((" + PartBound(p, "=", low[p], true) +
-                                    ") AND (" + lower + "))";
-      }
-      // The last part's slice of the upper bound.
-      const size_t highLast = parts - 1;
-      const HostItem& lastItem = *std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
-        return AsciiNarrow(i.name) == shape.parts[highLast].name;
-      });
-      const size_t lastSlice = static_cast<size_t>(lastItem.size) -
-                               (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
-      const bool maximum = (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
-                           static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
-      std::string upper;
-      for (size_t p = maximum ? parts - 1 : parts; p-- > 0;) {
-        upper = upper.empty() ? PartBound(p, "<=", high[p], false)
-                              : "(" + PartBound(p, "<", high[p], false) + ") OR ((" + PartBound(p, "=", high[p], false) +
-                                    ") AND (" + upper + "))";
-      }
-      filter = "(" + lower + ")" + (upper.empty() ? "" : " AND (" + upper + ")");
-    }
-    m_filter = "(" + filter + ")";
-    m_model.filterKey = step.key;
-    m_ordered.erase(step.key);
-    m_model.Forget();
-    m_model.saved.clear();
+    // The last part's slice of the upper bound.
+    const HostItem& lastItem = *std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
+      return AsciiNarrow(i.name) == shape.parts[parts - 1].name;
+    });
+    const size_t lastSlice = static_cast<size_t>(lastItem.size) -
+                             (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
+    const bool maximum = low != high && (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
+                         static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
+    m_filter = RankedBetween(low, high, maximum ? parts - 1 : parts);
+    FilterSwitched(step.key);
     return "";
+  }
+
+  // A filter switched on (or off, -1): the browse stands at the record at
+  // hand, placed again along its key by the server's order; the positions
+  // saved before are no longer taken.
+  void FilterSwitched(int key) {
+    const bool inside = m_model.Inside();
+    const int id = inside ? m_model.Current() : 0;
+    m_ordered.erase(m_model.filterKey);
+    m_ordered.erase(key);
+    m_model.filterKey = key;
+    m_model.saved.clear();
+    for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    if (inside) {
+      PlaceAtRecord(m_model.Key(), id);
+    } else {
+      m_model.Forget();
+    }
   }
 
   // ---- The steps ----
@@ -539,11 +592,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     switch (step.op) {
       case Op::kFirst:
       case Op::kLast:
-        return (m_model.filterKey < 0 || m_model.filterKey == step.key) &&
-               !(searching && m_model.Known() && step.key != m_model.Key());
+        return !(searching && m_model.Known() && step.key != m_model.Key());
       case Op::kNext:
       case Op::kPrevious:
-        return m_model.Inside() &&
+        return (m_model.Inside() || m_model.Between()) &&
                (Fixed(kNeedsFoundTurningBack) || m_model.SearchDirection() == 0 ||
                 m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1)) &&
                (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
@@ -551,11 +603,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kSearchExact:
         return (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (step.key != 2 || CompositeSearchApplies(step)) &&
-               (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
+               (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty()) && !BackBeforeTheNulls(step);
       case Op::kSearchGeneric:
         return ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || (step.key == 2 && CompositeSearchApplies(step))) &&
-               m_model.filterKey < 0 &&
                !(searching && step.key != m_model.Key()) &&
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
@@ -567,11 +618,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.Inside() && m_model.filterKey < 0 && step.key != m_model.Key() && !searching;
+        return m_model.Inside() && step.key != m_model.Key() && !searching;
       case Op::kSavePosition:
-        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+        return m_model.Inside() && !searching;
       case Op::kReturnPosition:
-        return m_model.saved.count(step.slot) != 0 && m_model.filterKey < 0 && !searching;
+        return m_model.saved.count(step.slot) != 0 && !searching;
       case Op::kReread:
         return m_model.Inside() && !searching && !m_refindPending;
       case Op::kAdd:
@@ -589,9 +640,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
               return false;
           }
         }
-        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+        return m_model.Inside() && !searching;
       case Op::kDelete:
-        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+        return m_model.Inside() && !searching;
       default:
         return false;
     }
@@ -788,15 +839,70 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     } else {
       done = Slot<int>(m_table, ts::kTableSupprime, Context(), 0L, static_cast<eGV_LOCKTYPE>(0));
     }
+    const std::vector<int> before = m_model.Rows();
     Invalidate();
-    m_model.Forget();
-    for (auto& search : m_model.Searches()) Renew(search.second);
-    m_model.saved.clear();
-    if (done != (refused == 0 ? 1 : 0))
+    for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    // The positions saved stay, each with its search's matches after the
+    // write; a deleted record's are no longer taken.
+    for (auto saved = m_model.saved.begin(); saved != m_model.saved.end();) {
+      if (refused == 0 && step.op == Op::kDelete && saved->second.id == current) {
+        saved = m_model.saved.erase(saved);
+        continue;
+      }
+      if (saved->second.search) Renew(*saved->second.search, saved->second.key);
+      ++saved;
+    }
+    if (done != (refused == 0 ? 1 : 0)) {
+      m_model.Forget();
       return std::string("the write answered ") + std::to_string(done) + " where the server " +
              (refused == 0 ? "takes it" : "refuses it (" + std::to_string(refused) + ")") + ": " +
              ErrorDump(m_table, &context);
-    return CompareStored();
+    }
+    const std::string stored = CompareStored();
+    if (!stored.empty() || refused != 0) {
+      m_model.Forget();
+      return stored;
+    }
+    // The record written is the record at hand, read as written. The
+    // browse goes on from the record it stood on: modified, at its place
+    // as written; deleted, from where it stood; after an add, from the
+    // record read before it.
+    if (step.op == Op::kDelete) {
+      PlaceAtRecord(m_model.Key(), current, before);
+      return "";
+    }
+    if (step.op == Op::kAdd) {
+      const int key = m_model.Key();
+      m_model.Place(key, {m_nextId - 1}, 0);
+      const std::string read = Check(false);
+      if (!read.empty()) return "after the add, " + read;
+      PlaceAtRecord(key, current);
+      return "";
+    }
+    PlaceAtRecord(m_model.Key(), current);
+    if (!m_model.Inside()) return "";
+    const std::string read = Check(false);
+    return read.empty() ? "" : "after the modification, " + read;
+  }
+
+  // A move of several rows at once: the row the same moves one by one
+  // reach, or outside when one of them leaves the rows.
+  std::string Skip(const Step& step, const std::wstring& along) {
+    const int direction = step.op == Op::kNext ? 1 : -1;
+    for (int i = 0; i < step.count; ++i) {
+      if (m_model.TurnsBack(direction)) {
+        const int id = m_model.Current();
+        m_model.Uncertain();
+        m_model.PlaceAt(m_model.Key(), Ordered(m_model.Key()), id);
+      }
+      if (!m_model.Move(direction)) break;
+    }
+    eGV_LOCKTYPE granted{};
+    if (Slot<int>(m_table, ts::kTableSkipRecord, Context(), along.c_str(),
+                  step.op == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, static_cast<long>(step.count), 1,
+                  static_cast<eGV_LOCKTYPE>(0), &granted, 0u) != 1)
+      return "the move is refused: " + ErrorDump(m_table, &context);
+    return Check();
   }
 
   // Runs one step on the table and on the model; what went wrong, or empty.
@@ -818,6 +924,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kNext:
       case Op::kPrevious: {
         const std::wstring along = Item(m_model.Key());
+        if (step.count > 1 && step.stop) return Skip(step, along);
         // Each move of the run applies where the one before left the browse.
         for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
           if (m_model.TurnsBack(step.op == Op::kNext ? 1 : -1)) {
@@ -858,7 +965,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.stop = step.stop;
         search.regions = !(generic && (column.kind == Kind::kEnum || column.kind == Kind::kSet));
         search.runs = !search.regions;
-        Renew(search);
+        Renew(search, step.key);
         m_model.Uncertain();
         m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
         return Check();
@@ -868,8 +975,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const Column& column = KeyColumn(step.key);
         // The lower bound first, by the server's order of the values.
         int first = step.value, second = step.high;
-        if (step.key != 0 && m_rank.at(static_cast<size_t>(first) % m_rank.size()) >
-                                 m_rank.at(static_cast<size_t>(second) % m_rank.size()))
+        if (step.key != 0 && m_ranks[0].at(static_cast<size_t>(first) % m_ranks[0].size()) >
+                                 m_ranks[0].at(static_cast<size_t>(second) % m_ranks[0].size()))
           std::swap(first, second);
         const std::string low = KeyValue(step.key, first, false);
         const std::string high = KeyValue(step.key, second, false);
@@ -878,29 +985,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), item.c_str(), &from, 1, &to, 1,
                       static_cast<ISQLParserInformation*>(nullptr)) != 1)
           return "the filter is refused: " + ErrorDump(m_table, &context);
-        // The driver's filter: its lower bound takes the NULL rows too when
-        // its value can stand for a NULL in a host's record (a zero, an
-        // empty text); equal bounds are one equality, which keeps them.
-        const std::string name = KeyColumnName(step.key);
-        const std::string lowest = ComparedLiteral(column, low);
-        const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
-        m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
-                               : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
-                                     ComparedLiteral(column, high);
-        m_model.filterKey = step.key;
-        m_ordered.erase(step.key);
-        m_model.Forget();
-        m_model.saved.clear();
+        // The identifier's rows between two numbers; a key's by rank.
+        m_filter = step.key == 0 ? "(id >= " + low + " AND id <= " + high + ")" : RankedBetween({low}, {high}, 1);
+        FilterSwitched(step.key);
         return "";
       }
       case Op::kFilterOff: {
         const std::wstring filtered = Item(m_model.filterKey);
         if (Slot<int>(m_table, ts::kTableDesactiveFiltre, Context(), filtered.c_str(), 0u) != 1)
           return "the filter's end is refused: " + ErrorDump(m_table, &context);
-        m_ordered.erase(m_model.filterKey);
-        m_model.filterKey = -1;
-        m_model.Forget();
-        m_model.saved.clear();
+        FilterSwitched(-1);
         return "";
       }
       case Op::kChangeKey: {
@@ -908,9 +1002,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the key change is refused: " + ErrorDump(m_table, &context);
         // The new key finds its record again at the next move.
         m_refindPending = true;
-        const int id = m_model.Current();
         m_model.Uncertain();
-        m_model.PlaceAt(step.key, Ordered(step.key), id);
+        PlaceAtRecord(step.key, m_model.Current());
         return "";
       }
       case Op::kSavePosition: {
@@ -931,7 +1024,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Item(saved.key) != along) return "the return names the key " + AsciiNarrow(along);
         m_model.Uncertain();
         m_model.RestoreSearch(saved.key, saved.search);
-        m_model.PlaceAt(saved.key, Ordered(saved.key), saved.id);
+        PlaceAtRecord(saved.key, saved.id);
+        if (!m_model.Inside()) return "";
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       case Op::kReread: {
@@ -1003,8 +1097,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::string m_filter;  // the filter's condition on the server
   bool m_refindPending = false;  // a key changed, no move since
   int m_nextId = 1;
-  std::vector<size_t> m_rank;  // by index in the key column's values
-  std::vector<std::vector<size_t>> m_ranks;  // the same for each part
+  // By part, by index in its column's values: the value's rank in the
+  // server's order of them (from 1, peers alike).
+  std::vector<std::vector<size_t>> m_ranks;
   size_t m_keySize = 0;  // the composite key item's size
   std::map<int, std::vector<int>> m_ordered;
   std::map<int, std::vector<std::string>> m_rows;
