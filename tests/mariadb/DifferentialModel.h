@@ -34,7 +34,9 @@
 // order (within the key's filter when one is on), or, when the key's rows
 // no longer hold it (deleted, or outside the filter), between the rows the
 // server puts before and after it, so that a next move reads the row after
-// it and a previous move the row before. What the model leaves open (a
+// it and a previous move the row before; after an add, the record at
+// hand is the one added while the browse goes on from the row it stood
+// on. What the model leaves open (a
 // write the server refused, a record between rows while a search that
 // stops after its matches is in force), the test does not check: the next
 // step that places the browse again takes it up.
@@ -91,12 +93,18 @@ class Model {
     m_index = index;
     m_known = true;
     m_between = false;
+    m_away = false;
   }
   // The browse between rows: before `rows[index]` (past the last row when
   // `index` is the rows' size) and after the row before it, on none.
   void PlaceBetween(int key, std::vector<int> rows, size_t index) {
     Place(key, std::move(rows), index);
     m_between = true;
+  }
+  // The browse goes on from the row it stands on, while the record at hand
+  // is another (an added one): a move applies, nothing on the record.
+  void Away() {
+    if (Inside()) m_away = true;
   }
   // The browse at the row `id` along `key`'s `rows`; outside when the row
   // is not among them.
@@ -111,9 +119,10 @@ class Model {
   bool Known() const { return m_known; }
   // The key's rows as the browse reads them now.
   const std::vector<int>& Rows() const { return m_rows; }
-  bool Inside() const { return m_known && !m_between && m_index < m_rows.size(); }
-  // Between two rows (a next or previous move applies, nothing is read).
-  bool Between() const { return m_known && m_between; }
+  bool Inside() const { return m_known && !m_between && !m_away && m_index < m_rows.size(); }
+  // Between two rows, or away from the record at hand: a next or previous
+  // move applies, nothing on the record.
+  bool Between() const { return m_known && (m_between || m_away); }
   int Key() const { return m_key; }
   int Current() const { return m_rows[m_index]; }
 
@@ -121,6 +130,7 @@ class Model {
   // browse is then outside, and the search along the key has ended). A
   // search that stops after its matches ends at the first row past them.
   bool Move(int direction) {
+    m_away = false;
     if (Between()) {
       // From between rows: the row after (or before) it, as a first read
       // there; no search that stops after its matches is in force here.
@@ -279,6 +289,7 @@ class Model {
   size_t m_index = 0;
   bool m_known = false;
   bool m_between = false;  // between m_rows[m_index - 1] and m_rows[m_index]
+  bool m_away = false;     // on m_rows[m_index] for moves, another record at hand
   std::map<int, Search> m_searches;
 
   // Where the row at `index` stands against the search's value: -1 before,

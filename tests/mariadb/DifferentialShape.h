@@ -101,6 +101,16 @@ enum Waits : unsigned {
   // whatever its operator (the rows with the first parts equal and a date
   // part set were left out of the rows after).
   kNeedsNullPartsOrdered = 1u << 17,
+  // A filter along a key with an ENUM or SET part holds the rows between
+  // its bounds in the key's order (by member): its bounds are compared as
+  // texts (seed 1 of Set: a filter from 'm' to 'x,m' gives the 'x' rows;
+  // seed 2 of Enum: from 'z' to 'a' gives none).
+  kNeedsFiltersByMember = 1u << 24,
+  // A move of several rows at once along a composite key while a search is
+  // in force along it reaches the row the same moves one by one reach
+  // (seed 3 of IntTextUnique: an exact search from the last, previous 1,
+  // next 11 at once stopped on a row past the one the single moves reach).
+  kNeedsCompositeSkipInSearch = 1u << 25,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.

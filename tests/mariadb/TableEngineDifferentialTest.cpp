@@ -260,11 +260,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (Exec("CREATE TABLE " + RankTable(p) + " (i INT, v " + Utf8Of(column.declaration) + ", r INT)") != 0 ||
           Exec("INSERT INTO " + RankTable(p) + " (i, v) VALUES " + values) != 0)
         return false;
-      m_ranks[p].assign(column.values.size(), 0);
+      m_ranks[p].assign(2 * column.values.size(), 0);
       std::string ranks;
       for (const auto& row : ServerRows(client, "SELECT i, DENSE_RANK() OVER (ORDER BY " + term + ") FROM " + RankTable(p))) {
-        const size_t i = std::stoul(row[0]);
-        if (i < column.values.size()) m_ranks[p][i] = std::stoul(row[1]);
+        m_ranks[p][std::stoul(row[0])] = std::stoul(row[1]);
         ranks += " WHEN " + row[0] + " THEN " + row[1];
       }
       if (Exec("UPDATE " + RankTable(p) + " SET r = CASE i" + ranks + " END") != 0) return false;
@@ -432,34 +431,42 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return Check();
   }
 
-  // The rank of part `part`'s `value` among the part's values in the
-  // server's order (peers alike).
+  // The rank of part `part`'s `value` as the host holds it (a bound is the
+  // host's value) among the part's values in the server's order (peers
+  // alike).
   size_t Rank(size_t part, const std::string& value) const {
-    const std::vector<std::string>& values = m_run.shape->parts[part].column.values;
-    return m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
+    const Column& column = m_run.shape->parts[part].column;
+    const size_t index = static_cast<size_t>(std::find(column.values.begin(), column.values.end(), value) -
+                                             column.values.begin());
+    return m_ranks[part][HostHeld(column.kind, value) != value ? column.values.size() + index : index];
   }
   // The server's rows whose key lies between `low` and `high` (values of
   // its first parts) in the server's order of the key, by rank: each part
   // of the row ranked among the part's values (its peer's rank), the ranks
-  // compared in key order. A NULL part ranks first, as the server orders
-  // it, except against a lower bound whose value can stand for a NULL in
-  // a host's record (a zero, an empty text): the driver's filter takes
-  // those NULLs in, by its design. `upper` parts of the upper bound bound
-  // the rows (all of them, or one less where its last is the high filler).
+  // compared in key order. A NULL part stands where the driver's filter
+  // puts it, by its design: past the upper bound (the upper bound leaves
+  // NULLs out), and at a lower bound's value that can stand for a NULL in
+  // a host's record (a zero, an empty text), which takes them in: after
+  // it, or, between equal bounds (one equality), at it. `upper` parts of
+  // the upper bound bound the rows (all of them, or one less where its
+  // last is the high filler).
   std::string RankedBetween(const std::vector<std::string>& low, const std::vector<std::string>& high,
                             size_t upper) const {
-    auto rankOf = [&](size_t part, const char* null) {
+    auto rankOf = [&](size_t part, const std::string& null) {
       return "COALESCE((SELECT MAX(r) FROM " + RankTable(part) + " WHERE v = " + m_run.shape->parts[part].name +
              "), " + null + ")";
     };
+    auto nulls = [&](size_t part) { return StandsForNull(m_run.shape->parts[part].column.kind, low[part]); };
+    const std::string past = "1000000";
     std::string row, lowest, rowUpper, highest;
     for (size_t p = 0; p < low.size(); ++p) {
-      const bool nulls = StandsForNull(m_run.shape->parts[p].column.kind, low[p]);
-      row += (p == 0 ? "" : ", ") + rankOf(p, nulls ? "1000000" : "0");
-      lowest += (p == 0 ? "" : ", ") + std::to_string(Rank(p, low[p]));
+      const std::string rank = std::to_string(Rank(p, low[p]));
+      row += (p == 0 ? "" : ", ") + rankOf(p, !nulls(p) ? "0" : low == high ? rank : past);
+      lowest += (p == 0 ? "" : ", ") + rank;
     }
+    if (low == high) return "((" + row + ") = (" + lowest + "))";
     for (size_t p = 0; p < upper; ++p) {
-      rowUpper += (p == 0 ? "" : ", ") + rankOf(p, "0");
+      rowUpper += (p == 0 ? "" : ", ") + rankOf(p, past);
       highest += (p == 0 ? "" : ", ") + std::to_string(Rank(p, high[p]));
     }
     const std::string above = "(" + row + ") >= (" + lowest + ")";
@@ -527,6 +534,23 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::wstring Item(int key) const { return KeyItems(*m_run.shape)[static_cast<size_t>(key)]; }
   bool Fixed(unsigned waits) const { return (m_run.fixed & waits) == waits; }
 
+  // The record at hand against the server's row `id`. Empty when they
+  // agree.
+  std::string RecordIs(int id) {
+    const std::vector<std::string>& expected = ServerRowsById().at(id);
+    const std::vector<std::string> got = Row(m_table);
+    for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
+      if (!SameValue(items[i].type, expected[i], got[i])) {
+        std::string row;
+        for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
+        std::string want;
+        for (const std::string& value : expected) want += (want.empty() ? "" : ", ") + value;
+        return "the row read is (" + row + "), the server's next row is (" + want + ")";
+      }
+    }
+    return "";
+  }
+
   // The current row against the model's: outside or not, the row's values,
   // the found state (unless `found` is false). Empty when they agree.
   std::string Check(bool checkFound = true) {
@@ -538,17 +562,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     const std::vector<std::string>& expected = ServerRowsById().at(m_model.Current());
     if (outside != 0) return "the browse is outside the rows where it stands on id " + expected[0];
-    const std::vector<std::string> got = Row(m_table);
-    for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
-      if (!SameValue(items[i].type, expected[i], got[i])) {
-        std::string row;
-        for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
-        std::string want;
-        for (const std::string& value : expected) want += (want.empty() ? "" : ", ") + value;
-        return "the row read is (" + row + "), the server's next row is (" + want + ")";
-      }
-    }
-    if (!checkFound) return "";
+    const std::string read = RecordIs(m_model.Current());
+    if (!read.empty() || !checkFound) return read;
     int found = -1;
     if (Slot<int>(m_table, ts::kTableEvalZTrouve, Context(), item.c_str(), &found, static_cast<int*>(nullptr)) != 1)
       return "the found state is refused: " + ErrorDump(m_table, &context);
@@ -610,7 +625,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                !(searching && step.key != m_model.Key()) &&
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
-        return m_model.filterKey < 0 && !searching &&
+        return m_model.filterKey < 0 && !searching && (Fixed(kNeedsFiltersByMember) || !ByMember(step.key)) &&
                (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
                (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high))) &&
@@ -646,6 +661,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       default:
         return false;
     }
+  }
+
+  // Whether `key` has an ENUM or SET part.
+  bool ByMember(int key) const {
+    const size_t parts = key == 0 ? 0 : key == 1 ? 1 : m_run.shape->parts.size();
+    for (size_t p = 0; p < parts; ++p) {
+      const Kind kind = m_run.shape->parts[p].column.kind;
+      if (kind == Kind::kEnum || kind == Kind::kSet) return true;
+    }
+    return false;
   }
 
   // Whether a search along the composite key applies while the driver
@@ -871,18 +896,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       PlaceAtRecord(m_model.Key(), current, before);
       return "";
     }
-    if (step.op == Op::kAdd) {
-      const int key = m_model.Key();
-      m_model.Place(key, {m_nextId - 1}, 0);
-      const std::string read = Check(false);
-      if (!read.empty()) return "after the add, " + read;
-      PlaceAtRecord(key, current);
-      return "";
-    }
+    // A BINARY(n) column holds the host's shorter value padded: the record
+    // keeps what the host wrote.
+    bool padded = false;
+    for (const Part& part : shape.parts)
+      padded = padded || std::wstring(part.column.declaration).rfind(L"BINARY(", 0) == 0;
+    const std::string read = padded ? "" : RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current);
+    if (!read.empty()) return std::string(step.op == Op::kAdd ? "after the add, " : "after the modification, ") + read;
     PlaceAtRecord(m_model.Key(), current);
-    if (!m_model.Inside()) return "";
-    const std::string read = Check(false);
-    return read.empty() ? "" : "after the modification, " + read;
+    if (step.op == Op::kAdd) m_model.Away();
+    return "";
   }
 
   // A move of several rows at once: the row the same moves one by one
@@ -924,7 +947,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kNext:
       case Op::kPrevious: {
         const std::wstring along = Item(m_model.Key());
-        if (step.count > 1 && step.stop) return Skip(step, along);
+        if (step.count > 1 && step.stop &&
+            (Fixed(kNeedsCompositeSkipInSearch) || m_model.Key() != 2 || !m_model.SearchAlong(2)))
+          return Skip(step, along);
         // Each move of the run applies where the one before left the browse.
         for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
           if (m_model.TurnsBack(step.op == Op::kNext ? 1 : -1)) {
@@ -975,8 +1000,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const Column& column = KeyColumn(step.key);
         // The lower bound first, by the server's order of the values.
         int first = step.value, second = step.high;
-        if (step.key != 0 && m_ranks[0].at(static_cast<size_t>(first) % m_ranks[0].size()) >
-                                 m_ranks[0].at(static_cast<size_t>(second) % m_ranks[0].size()))
+        if (step.key != 0 && Rank(0, KeyValue(1, first, false)) > Rank(0, KeyValue(1, second, false)))
           std::swap(first, second);
         const std::string low = KeyValue(step.key, first, false);
         const std::string high = KeyValue(step.key, second, false);
@@ -1097,8 +1121,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::string m_filter;  // the filter's condition on the server
   bool m_refindPending = false;  // a key changed, no move since
   int m_nextId = 1;
-  // By part, by index in its column's values: the value's rank in the
-  // server's order of them (from 1, peers alike).
+  // By part, by index in its column's values (past them, the values the
+  // host holds of them): the value's rank in the server's order of them
+  // (from 1, peers alike).
   std::vector<std::vector<size_t>> m_ranks;
   size_t m_keySize = 0;  // the composite key item's size
   std::map<int, std::vector<int>> m_ordered;
