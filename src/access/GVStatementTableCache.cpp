@@ -243,19 +243,12 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
 
   if (!m_bStarted || (kind != GV_QUERYTYPE_INSERT && m_llCurrentRow < 0)) return;
   BOOL reread = FALSE;
-  // The statement's rows no longer place its record: its browse item
-  // changed in the record it stood on.
-  bool moved = false;
   switch (kind) {
     case GV_QUERYTYPE_INSERT: reread = TRUE; break;
     case GV_QUERYTYPE_UPDATE:
       reread = TRUE;
       _MakeOriginals();
       if (oldValue != nullptr && m_pclStmtOriginalRecord != nullptr && oldValue->bEquals(m_pclStmtOriginalRecord, 1)) {
-        // The statement's record is the record as written: every save kept
-        // of it from now on (a position, a key change, a re-read mark)
-        // holds the values written, not those it was read with.
-        moved = true;
         // The statement stood on the modified record: when its browse
         // item keeps its value, the record stays where it was.
         CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
@@ -268,13 +261,17 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
             CAny value;
             kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bSameValue(&value, 0);
           }
-          moved = !kept;
           if (kept && m_pclDataAccess != nullptr) {
+            // The statement's record is the record as written: a save kept
+            // of it from now on (a position, a key change) holds the values
+            // written, not those it was read with. (A record whose browse
+            // item changed is found again from its old place, by the values
+            // it was read with.)
+            if (written != nullptr) m_pclStmtOriginalRecord->bCopyRecordValue(written, CGVRecordValue::COPY_ALL);
             const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
             if (slot != -1 && bKeepModifiedRecordSave(-1, slot)) reread = FALSE;
           }
         }
-        if (written != nullptr) m_pclStmtOriginalRecord->bCopyRecordValue(written, CGVRecordValue::COPY_ALL);
       }
       break;
     case GV_QUERYTYPE_DELETE:
@@ -291,13 +288,9 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
     default: break;
   }
   if (flags & 0x40) bSetStmtOriginalRecord(GV_PARSE_CURRENT);
-  // A record whose place changed is found again by its values as written,
-  // in rows read again: the rows at hand hold it at its old place (an
-  // index of the table cache has followed it already).
   if (reread)
-    bSetParseNeedUpdate(m_pclTableCacheIndex != nullptr || (!moved && m_pclRecordCache != nullptr)
-                            ? GV_PARSENEEDUPDATE_REFIND
-                            : GV_PARSENEEDUPDATE_REBUILD);
+    bSetParseNeedUpdate(m_pclTableCacheIndex != nullptr || m_pclRecordCache != nullptr ? GV_PARSENEEDUPDATE_REFIND
+                                                                                      : GV_PARSENEEDUPDATE_REBUILD);
 }
 
 void CGVStatement::OnNotifyInsertOperation(CGVStatement*, GV_WRITEPARSEFLAGS flags, CGVRecordValue* written) {

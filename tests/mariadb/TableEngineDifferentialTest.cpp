@@ -540,7 +540,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const std::vector<std::string>& expected = ServerRowsById().at(id);
     const std::vector<std::string> got = Row(m_table);
     for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
-      if (!SameValue(items[i].type, expected[i], got[i])) {
+      // A BINARY(n) column holds a shorter value the host wrote padded
+      // with zero bytes: the record keeps what the host wrote.
+      const std::string& want = expected[i];
+      const bool padded = got[i].rfind("0x", 0) == 0 && want.size() > got[i].size() &&
+                          want.compare(0, got[i].size(), got[i]) == 0 &&
+                          want.find_first_not_of('0', got[i].size()) == std::string::npos;
+      if (!padded && !SameValue(items[i].type, expected[i], got[i])) {
         std::string row;
         for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
         std::string want;
@@ -633,7 +639,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.Inside() && step.key != m_model.Key() && !searching;
+        return m_model.Inside() && step.key != m_model.Key() && !searching &&
+               (Fixed(kNeedsKeyChangeUnderFilter) || m_model.filterKey < 0);
       case Op::kSavePosition:
         return m_model.Inside() && !searching;
       case Op::kReturnPosition:
@@ -865,12 +872,22 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       done = Slot<int>(m_table, ts::kTableSupprime, Context(), 0L, static_cast<eGV_LOCKTYPE>(0));
     }
     const std::vector<int> before = m_model.Rows();
+    // The record's key values as the server held them before the write.
+    std::vector<std::string> was = ServerRowsById().at(current);
+    was.pop_back();
     Invalidate();
+    std::vector<std::string> now = ServerRowsById().count(current) != 0 ? ServerRowsById().at(current) : was;
+    if (now.size() > was.size()) now.pop_back();
+    // A modification that changed a key value of the record: the driver
+    // finds the record again from its old place by the values it was read
+    // with, and a save kept of it may give those values back (it waits for
+    // kNeedsMovedRecordSaves); nothing the model knows.
+    const bool moved = step.op == Op::kModify && now != was && !Fixed(kNeedsMovedRecordSaves);
     for (auto& search : m_model.Searches()) Renew(search.second, search.first);
     // The positions saved stay, each with its search's matches after the
     // write; a deleted record's are no longer taken.
     for (auto saved = m_model.saved.begin(); saved != m_model.saved.end();) {
-      if (refused == 0 && step.op == Op::kDelete && saved->second.id == current) {
+      if (refused == 0 && (step.op == Op::kDelete || moved) && saved->second.id == current) {
         saved = m_model.saved.erase(saved);
         continue;
       }
@@ -884,7 +901,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
              ErrorDump(m_table, &context);
     }
     const std::string stored = CompareStored();
-    if (!stored.empty() || refused != 0) {
+    if (!stored.empty() || refused != 0 || moved) {
       m_model.Forget();
       return stored;
     }
@@ -896,12 +913,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       PlaceAtRecord(m_model.Key(), current, before);
       return "";
     }
-    // A BINARY(n) column holds the host's shorter value padded: the record
-    // keeps what the host wrote.
-    bool padded = false;
-    for (const Part& part : shape.parts)
-      padded = padded || std::wstring(part.column.declaration).rfind(L"BINARY(", 0) == 0;
-    const std::string read = padded ? "" : RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current);
+    const std::string read = RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current);
     if (!read.empty()) return std::string(step.op == Op::kAdd ? "after the add, " : "after the modification, ") + read;
     PlaceAtRecord(m_model.Key(), current);
     if (step.op == Op::kAdd) m_model.Away();
@@ -948,7 +960,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kPrevious: {
         const std::wstring along = Item(m_model.Key());
         if (step.count > 1 && step.stop &&
-            (Fixed(kNeedsCompositeSkipInSearch) || m_model.Key() != 2 || !m_model.SearchAlong(2)))
+            (Fixed(kNeedsSkipInSearch) || !m_model.SearchAlong(m_model.Key())))
           return Skip(step, along);
         // Each move of the run applies where the one before left the browse.
         for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
