@@ -942,7 +942,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Runs one step on the table and on the model; what went wrong, or empty.
   std::string Play(const Step& step) {
-    if (step.op != Op::kChangeKey && step.op != Op::kSavePosition) m_refindPending = false;
+    // A key change is pending until the next move: saving a position and
+    // switching a filter are none.
+    if (step.op != Op::kChangeKey && step.op != Op::kSavePosition && step.op != Op::kFilter &&
+        step.op != Op::kFilterOff)
+      m_refindPending = false;
     const std::wstring item = Item(step.key);
     eGV_LOCKTYPE granted{};
     switch (step.op) {
