@@ -882,7 +882,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     // finds the record again from its old place by the values it was read
     // with, and a save kept of it may give those values back (it waits for
     // kNeedsMovedRecordSaves); nothing the model knows.
-    const bool moved = step.op == Op::kModify && now != was && !Fixed(kNeedsMovedRecordSaves);
+    // The driver tells a change by the host's bytes, not the server's
+    // rule: a key part written at all may count as one.
+    bool written = false;
+    for (size_t p = 0; p < shape.parts.size(); ++p) written = written || PartValue(step, p) != "keep";
+    const bool moved = step.op == Op::kModify && (now != was || written) && !Fixed(kNeedsMovedRecordSaves);
     for (auto& search : m_model.Searches()) Renew(search.second, search.first);
     // The positions saved stay, each with its search's matches after the
     // write; a deleted record's are no longer taken.
