@@ -150,6 +150,11 @@ BOOL CGVDataAccess::bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION directio
   const CHeldRef<CGVStatement> held(_pclGetNewItemStatement(item, direction, flags));
   CGVStatement* const statement = held.get();
   if (statement == nullptr) return FALSE;
+  // A move from a record read under another filter finds the record again
+  // under this one first, as a read of the next record does.
+  if (!IsEnd(direction) && statement->bFilterChanged() &&
+      !statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND))
+    return FALSE;
   BOOL result = _bFetch(statement, item, direction, count, read, lockType, lockTypeOut, flags, 0);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
   _EndSearchOutOfFile(statement, result);

@@ -262,6 +262,12 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
             kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bSameValue(&value, 0);
           }
           if (kept && m_pclDataAccess != nullptr) {
+            // The statement's record is the record as written: a save kept
+            // of it from now on (a position, a key change) holds the values
+            // written, not those it was read with. (A record whose browse
+            // item changed is found again from its old place, by the values
+            // it was read with.)
+            if (written != nullptr) m_pclStmtOriginalRecord->bCopyRecordValue(written, CGVRecordValue::COPY_ALL);
             const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
             if (slot != -1 && bKeepModifiedRecordSave(-1, slot)) reread = FALSE;
           }

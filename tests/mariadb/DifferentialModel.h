@@ -29,8 +29,17 @@
 // the key's order around its record, a row found exactly when it is a
 // match, and no longer stops after the matches.
 //
-// What the model leaves open, the test does not check: after a write the
-// browse stands nowhere the model knows (the next step places it again).
+// After a write, a filter switched on or off, the browse stands at the
+// record at hand, placed by the server's answer: on its row in the key's
+// order (within the key's filter when one is on), or, when the key's rows
+// no longer hold it (deleted, or outside the filter), between the rows the
+// server puts before and after it, so that a next move reads the row after
+// it and a previous move the row before; after an add, the record at
+// hand is the one added while the browse goes on from the row it stood
+// on. What the model leaves open (a
+// write the server refused, a record between rows while a search that
+// stops after its matches is in force), the test does not check: the next
+// step that places the browse again takes it up.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +92,19 @@ class Model {
     m_rows = std::move(rows);
     m_index = index;
     m_known = true;
+    m_between = false;
+    m_away = false;
+  }
+  // The browse between rows: before `rows[index]` (past the last row when
+  // `index` is the rows' size) and after the row before it, on none.
+  void PlaceBetween(int key, std::vector<int> rows, size_t index) {
+    Place(key, std::move(rows), index);
+    m_between = true;
+  }
+  // The browse goes on from the row it stands on, while the record at hand
+  // is another (an added one): a move applies, nothing on the record.
+  void Away() {
+    if (Inside()) m_away = true;
   }
   // The browse at the row `id` along `key`'s `rows`; outside when the row
   // is not among them.
@@ -95,7 +117,12 @@ class Model {
   void Forget() { m_known = false; }
 
   bool Known() const { return m_known; }
-  bool Inside() const { return m_known && m_index < m_rows.size(); }
+  // The key's rows as the browse reads them now.
+  const std::vector<int>& Rows() const { return m_rows; }
+  bool Inside() const { return m_known && !m_between && !m_away && m_index < m_rows.size(); }
+  // Between two rows, or away from the record at hand: a next or previous
+  // move applies, nothing on the record.
+  bool Between() const { return m_known && (m_between || m_away); }
   int Key() const { return m_key; }
   int Current() const { return m_rows[m_index]; }
 
@@ -103,6 +130,22 @@ class Model {
   // browse is then outside, and the search along the key has ended). A
   // search that stops after its matches ends at the first row past them.
   bool Move(int direction) {
+    m_away = false;
+    if (Between()) {
+      // From between rows: the row after (or before) it, as a first read
+      // there; no search that stops after its matches is in force here.
+      m_between = false;
+      if (direction < 0 && m_index == 0) {
+        Leave();
+        return false;
+      }
+      if (direction < 0) --m_index;
+      if (m_index >= m_rows.size()) {
+        Leave();
+        return false;
+      }
+      return true;
+    }
     if (!Inside()) return false;
     const size_t from = m_index;
     if (direction < 0 && m_index == 0) {
@@ -216,9 +259,20 @@ class Model {
   // regions that still reads its sets: the browse is then placed again on
   // its record (the key's order read around it).
   bool TurnsBack(int direction) const {
+    if (!Inside()) return false;
     const auto search = m_searches.find(m_key);
     return search != m_searches.end() && search->second.runs && search->second.certain &&
            (direction > 0) != search->second.forward;
+  }
+  // Whether the search in force along `key` leaves open where a browse
+  // placed again at its record stands: one that still reads its sets (the
+  // driver may keep reading them), or, for a record the key's rows no
+  // longer hold (`between`), one that stops after its matches (where the
+  // record stood against them is not known).
+  bool PlaceOpen(int key, bool between) const {
+    const auto search = m_searches.find(key);
+    if (search == m_searches.end()) return false;
+    return (search->second.runs && search->second.certain) || (between && search->second.stop);
   }
   // A re-positioning: a search not read by regions reads the key's order
   // around its record from then on, and stops the browse no more.
@@ -234,6 +288,8 @@ class Model {
   std::vector<int> m_rows;
   size_t m_index = 0;
   bool m_known = false;
+  bool m_between = false;  // between m_rows[m_index - 1] and m_rows[m_index]
+  bool m_away = false;     // on m_rows[m_index] for moves, another record at hand
   std::map<int, Search> m_searches;
 
   // Where the row at `index` stands against the search's value: -1 before,

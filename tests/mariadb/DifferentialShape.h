@@ -154,6 +154,26 @@ enum Waits : unsigned {
   // writes, found by every item as read, hold (a FLOAT 0.1 is not the
   // double 0.1: TableServerValueTest).
   kNeedsKeylessPlacement = 1u << 21,
+  // A move of several rows at once while a search is in force along the
+  // key reaches the row the same moves one by one reach (seed 3 of
+  // IntTextUnique: a composite exact search from the last, previous 1, next
+  // 11 at once stopped past that row; seed 381647 of TextBinPastTheBmp: an
+  // exact search for 'ab', previous 1, next 13 at once; seed 821275 of Set:
+  // a generic search from the last, previous 18 at once).
+  kNeedsSkipInSearch = 1u << 25,
+  // A modification that changes a key value of the record at hand leaves
+  // the record's saves with the values it was read with: the browse finds
+  // the record again from its old place by them, and a position saved of
+  // it, or a key change after it, gives them back (the modification of the
+  // key browsed, then a key change, reads the key as it was). Until then
+  // the model forgets the browse's place after such a modification, and
+  // the positions saved of the record.
+  kNeedsMovedRecordSaves = 1u << 24,
+  // A key change while a filter is on along another key goes on along the
+  // new key from the record at hand (seed 821275 of IntTextUnique: a
+  // filter on id from 49 to 84, a key change to a, next: not the row after
+  // the record).
+  kNeedsKeyChangeUnderFilter = 1u << 31,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.

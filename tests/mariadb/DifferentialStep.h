@@ -62,11 +62,11 @@ inline std::vector<std::wstring> KeyItems(const Shape& shape) {
 struct Step {
   Op op = Op::kFirst;
   int key = 0;       // index in KeyItems
-  int count = 1;     // moves of a next or previous
+  int count = 1;     // moves of a next or previous (several at once when `stop` is set)
   int value = 0;     // the value sought (an index in the column's values or prefixes; an id on id), a filter's low
   int high = 0;      // a filter's high value
   bool forward = true;  // a search from its first match (or from its last)
-  bool stop = false;    // a search that stops after its matches (0x40000)
+  bool stop = false;    // a search that stops after its matches (0x40000); a move of several rows at once
   int slot = 0;         // the saved position's slot (0-2)
   std::vector<int> row;  // add, modify: each part's value (-1 NULL), then the pad's number
 };
@@ -174,7 +174,7 @@ inline std::string Describe(const Step& step, const Shape& shape) {
       break;
     case Op::kNext:
     case Op::kPrevious:
-      text += " x" + std::to_string(step.count);
+      text += " x" + std::to_string(step.count) + (step.count > 1 && step.stop ? " at once" : "");
       break;
     case Op::kSearchExact:
     case Op::kSearchGeneric:

@@ -102,6 +102,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   const std::vector<int>& Ordered(int key) {
     auto cached = m_ordered.find(key);
     if (cached != m_ordered.end()) return cached->second;
+    const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
+    return m_ordered[key] = Ids("SELECT id FROM " + TableName() + where + " ORDER BY " + OrderOf(key) + "id");
+  }
+  // Every id in the order of `key`, whatever its filter.
+  std::vector<int> Unfiltered(int key) { return Ids("SELECT id FROM " + TableName() + " ORDER BY " + OrderOf(key) + "id"); }
+  // The terms of `key`'s order before the identifier.
+  std::string OrderOf(int key) const {
     std::string order;
     if (key == 1 || key == 2) {
       for (size_t i = 0; i < (key == 1 ? 1 : m_run.shape->parts.size()); ++i) {
@@ -110,8 +117,30 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                  (part.Descending() ? " DESC, " : ", ");
       }
     }
-    const std::string where = m_model.filterKey == key ? " WHERE " + m_filter : "";
-    return m_ordered[key] = Ids("SELECT id FROM " + TableName() + where + " ORDER BY " + order + "id");
+    return order;
+  }
+  // The browse placed again at the record `id` along `key`, by
+  // the server's order: on its row, or between the key's rows that
+  // `around` (the server's order of every row, `id` among them; by default
+  // the table's now) puts before and after it when the key's rows do not
+  // hold it (deleted, outside the key's filter).
+  void PlaceAtRecord(int key, int id, std::vector<int> around = {}) {
+    const std::vector<int>& rows = Ordered(key);
+    const bool held = std::find(rows.begin(), rows.end(), id) != rows.end();
+    if (m_model.PlaceOpen(key, !held)) {
+      m_model.Forget();
+      return;
+    }
+    m_model.Uncertain();
+    if (held) {
+      m_model.PlaceAt(key, rows, id);
+      return;
+    }
+    if (around.empty()) around = Unfiltered(key);
+    const std::set<int> in(rows.begin(), rows.end());
+    size_t index = 0;
+    for (size_t i = 0; i < around.size() && around[i] != id; ++i) index += in.count(around[i]);
+    m_model.PlaceBetween(key, rows, index);
   }
   std::set<int> Matches(const std::string& condition) {
     const std::string ignore = m_run.shape->Composite() ? " IGNORE INDEX (ka, kx)" : " IGNORE INDEX (ka)";
@@ -130,12 +159,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // A search's matches (and, without any or when its matches stand in
   // runs, the rows after its value that it does not match), by the
   // server's answers at hand.
-  void Renew(differential::Search& search) {
-    search.matches = Matches(search.match);
-    if (search.byBytes) search.alike = Matches(search.same);
+  void Renew(differential::Search& search, int key) {
+    // Along the filtered key, the rows within the filter.
+    const std::string within = m_model.filterKey == key ? " AND " + m_filter : "";
+    search.matches = Matches("(" + search.match + ")" + within);
+    if (search.byBytes) search.alike = Matches("(" + search.same + ")" + within);
     search.after.clear();
     if (search.matches.empty() || search.runs) {
-      for (int id : Matches(search.past))
+      for (int id : Matches("(" + search.past + ")" + within))
         if (search.matches.count(id) == 0) search.after.insert(id);
     }
   }
@@ -217,25 +248,33 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (part.column.hostDeclaration != nullptr) describedBy = hostrecord::FromUtf8(m_name + "_h");
     }
     if (!describedBy.empty() && !create(m_name + "_h", true)) return false;
-    // The rank of each of each part's values in the server's order.
+    // The rank of each of each part's values in the server's order: the
+    // values and those the host holds of them (what a write stores), each
+    // with its rank among them, peers alike (r, from 1).
     m_ranks.assign(shape.parts.size(), {});
     for (size_t p = 0; p < shape.parts.size(); ++p) {
       const Column& column = shape.parts[p].column;
       // (A part sorted descending ranks its values in its own order.)
       const std::string direction = shape.parts[p].Descending() ? " DESC" : "";
       std::string values;
-      for (size_t i = 0; i < column.values.size(); ++i)
+      for (size_t i = 0; i < column.values.size(); ++i) {
         values += (i == 0 ? "(" : ",(") + std::to_string(i) + ", " + SqlLiteral(column.kind, column.values[i]) + ")";
-      if (Exec("CREATE TABLE " + RankTable(p) + " (i INT, v " + Utf8Of(column.declaration) + ")") != 0 ||
-          Exec("INSERT INTO " + RankTable(p) + " VALUES " + values) != 0)
+        const std::string held = HostHeld(column.kind, column.values[i]);
+        if (held != column.values[i])
+          values += ",(" + std::to_string(column.values.size() + i) + ", " + SqlLiteral(column.kind, held) + ")";
+      }
+      const std::string term = OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType));
+      if (Exec("CREATE TABLE " + RankTable(p) + " (i INT, v " + Utf8Of(column.declaration) + ", r INT)") != 0 ||
+          Exec("INSERT INTO " + RankTable(p) + " (i, v) VALUES " + values) != 0)
         return false;
-      m_ranks[p].assign(column.values.size(), 0);
-      size_t rank = 0;
-      for (int i : Ids("SELECT i FROM " + RankTable(p) + " ORDER BY " +
-                       OrderTerm(column.kind, "v", Fixed(kNeedsOrderFromDeclaredType)) + direction + ", i"))
-        m_ranks[p][static_cast<size_t>(i)] = rank++;
+      m_ranks[p].assign(2 * column.values.size(), 0);
+      std::string ranks;
+      for (const auto& row : ServerRows(client, "SELECT i, DENSE_RANK() OVER (ORDER BY " + term + direction + ") FROM " + RankTable(p))) {
+        m_ranks[p][std::stoul(row[0])] = std::stoul(row[1]);
+        ranks += " WHEN " + row[0] + " THEN " + row[1];
+      }
+      if (Exec("UPDATE " + RankTable(p) + " SET r = CASE i" + ranks + " END") != 0) return false;
     }
-    m_rank = m_ranks[0];
     ovhost::ConnectionDescription& host =
         Describe(false, run.window.empty() ? L"" : L"OV Cache Size=" + run.window + L";");
     host.defaultDatabase = database;
@@ -327,48 +366,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     // (A value that names no member stands before every one.)
     return byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + RankTable(part) +
                           " WHERE v = " + ComparedLiteral(key.column, *value) + "), -1)"
-                    : name + " > " + ComparedLiteral(key.column, *value);
                     : name + (key.Descending() ? " < " : " > ") + ComparedLiteral(key.column, *value);
   }
-  // Whether a filter along a key of `column` bounds it in the server's
-  // order of its rows (an ENUM or a SET, by member), not by its text.
-  bool ByMember(const Column& column) const {
-    return (column.kind == Kind::kEnum || column.kind == Kind::kSet) && Fixed(kNeedsMemberOrderFilters);
-  }
-  // The rows whose part `part` holds a value whose rank in the server's
-  // ORDER BY of the part's values lies from `low` to `high` (each included
-  // or not).
-  std::string RankedIn(size_t part, size_t low, bool lowIncluded, size_t high, bool highIncluded) const {
-    const Part& key = m_run.shape->parts[part];
-    std::string list;
-    for (size_t i = 0; i < key.column.values.size(); ++i) {
-      const size_t rank = m_ranks[part][i];
-      if ((lowIncluded ? rank >= low : rank > low) && (highIncluded ? rank <= high : rank < high))
-        list += (list.empty() ? "" : ", ") + ComparedLiteral(key.column, key.column.values[i]);
-    }
-    return list.empty() ? "FALSE" : std::string(key.name) + " IN (" + list + ")";
-  }
-  // A part's bound conditions for a filter: `op` against `value`, the NULLs
-  // taken in by = and >= when the value can stand for one (`nulls`).
-  // (A part sorted descending bounds the other way.)
-  std::string PartBound(size_t part, const std::string& op, const std::string& value, bool nulls) const {
-    const Part& key = m_run.shape->parts[part];
-    const std::string name = key.name;
-    std::string condition = name + " " + op + " " + ComparedLiteral(key.column, value);
-    if (op != "=" && ByMember(key.column)) {
-      const std::vector<std::string>& values = key.column.values;
-      const size_t rank = m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
-      const size_t last = values.size();
-      condition = op[0] == '>' ? RankedIn(part, rank, op == ">=", last, true) : RankedIn(part, 0, true, rank, op == "<=");
-    }
-    std::string turned = op;
-    if (key.Descending() && op != "=") turned[0] = op[0] == '<' ? '>' : '<';
-    const std::string condition = name + " " + turned + " " + ComparedLiteral(key.column, value);
-    return nulls && (op == "=" || op == ">=") && StandsForNull(key.column.kind, value)
-               ? condition + " OR " + name + " IS NULL"
-               : condition;
-  }
-
   // A search along the composite key: the server's matches are each given
   // part equal (a generic search's last part, a text, a prefix), each part
   // past an exact search's buffer NULL; the rows after its value are those
@@ -439,30 +438,66 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     search.forward = step.forward;
     search.stop = step.stop;
     search.regions = !(generic && PrefixMatchesInRuns(last));
-    Renew(search);
+    Renew(search, step.key);
     m_model.Uncertain();
     m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
     return Check();
   }
 
+  // The rank of part `part`'s `value` as the host holds it (a bound is the
+  // host's value) among the part's values in the server's order (peers
+  // alike).
+  size_t Rank(size_t part, const std::string& value) const {
+    const Column& column = m_run.shape->parts[part].column;
+    const size_t index = static_cast<size_t>(std::find(column.values.begin(), column.values.end(), value) -
+                                             column.values.begin());
+    return m_ranks[part][HostHeld(column.kind, value) != value ? column.values.size() + index : index];
+  }
+  // The server's rows whose key lies between `low` and `high` (values of
+  // its first parts) in the server's order of the key, by rank: each part
+  // of the row ranked among the part's values (its peer's rank), the ranks
+  // compared in key order. A NULL part stands where the driver's filter
+  // puts it, by its design: past the upper bound (the upper bound leaves
+  // NULLs out), and at a lower bound's value that can stand for a NULL in
+  // a host's record (a zero, an empty text), which takes them in: after
+  // it, or, between equal bounds (one equality), at it. `upper` parts of
+  // the upper bound bound the rows (all of them, or one less where its
+  // last is the high filler).
+  std::string RankedBetween(const std::vector<std::string>& low, const std::vector<std::string>& high,
+                            size_t upper) const {
+    auto rankOf = [&](size_t part, const std::string& null) {
+      return "COALESCE((SELECT MAX(r) FROM " + RankTable(part) + " WHERE v = " + m_run.shape->parts[part].name +
+             "), " + null + ")";
+    };
+    auto nulls = [&](size_t part) { return StandsForNull(m_run.shape->parts[part].column.kind, low[part]); };
+    const std::string past = "1000000";
+    std::string row, lowest, rowUpper, highest;
+    for (size_t p = 0; p < low.size(); ++p) {
+      const std::string rank = std::to_string(Rank(p, low[p]));
+      row += (p == 0 ? "" : ", ") + rankOf(p, !nulls(p) ? "0" : low == high ? rank : past);
+      lowest += (p == 0 ? "" : ", ") + rank;
+    }
+    if (low == high) return "((" + row + ") = (" + lowest + "))";
+    for (size_t p = 0; p < upper; ++p) {
+      rowUpper += (p == 0 ? "" : ", ") + rankOf(p, past);
+      highest += (p == 0 ? "" : ", ") + std::to_string(Rank(p, high[p]));
+    }
+    const std::string above = "(" + row + ") >= (" + lowest + ")";
+    return upper == 0 ? "(" + above + ")" : "(" + above + " AND (" + rowUpper + ") <= (" + highest + "))";
+  }
+
   // A filter along the composite key: between two values of every part,
   // the lower one first in the key's order; the server's rows are those
-  // the bounds hold part by part (a lower bound's = and >= take the NULLs
-  // in where its value can stand for one, an upper bound takes none), one
-  // equality when the bounds are the same. An upper bound whose last part,
-  // a text, begins with the byte 255 is the high filler there: that part
-  // bounds nothing.
+  // whose key lies between them (RankedBetween). An upper bound whose last
+  // part, a text, begins with the byte 255 is the high filler there: that
+  // part bounds nothing.
   std::string FilterComposite(const Step& step) {
     const Shape& shape = *m_run.shape;
     std::vector<std::string> low = CompositeBound(step, shape, false);
     std::vector<std::string> high = CompositeBound(step, shape, true);
-    auto rank = [&](size_t part, const std::string& value) {
-      const std::vector<std::string>& values = shape.parts[part].column.values;
-      return m_ranks[part][static_cast<size_t>(std::find(values.begin(), values.end(), value) - values.begin())];
-    };
     for (size_t p = 0; p < shape.parts.size(); ++p) {
-      if (rank(p, low[p]) == rank(p, high[p])) continue;
-      if (rank(p, low[p]) > rank(p, high[p])) std::swap(low, high);
+      if (Rank(p, low[p]) == Rank(p, high[p])) continue;
+      if (Rank(p, low[p]) > Rank(p, high[p])) std::swap(low, high);
       break;
     }
     std::string wrong;
@@ -475,44 +510,35 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                   static_cast<ISQLParserInformation*>(nullptr)) != 1)
       return "the filter is refused: " + ErrorDump(m_table, &context);
     const size_t parts = shape.parts.size();
-    std::string filter;
-    // Bounds the host holds alike (two DATETIME(6) values of one
-    // millisecond) are one equality too.
-    bool alike = true;
-    for (size_t p = 0; p < parts; ++p)
-      alike = alike && HostHeld(shape.parts[p].column.kind, low[p]) == HostHeld(shape.parts[p].column.kind, high[p]);
-    if (alike) {
-      for (size_t p = 0; p < parts; ++p) filter += (p == 0 ? "(" : " AND (") + PartBound(p, "=", low[p], true) + ")";
-    } else {
-      std::string lower;
-      for (size_t p = parts; p-- > 0;) {
-        lower = lower.empty() ? PartBound(p, ">=", low[p], true)
-                              : "(" + PartBound(p, ">", low[p], true) + ") OR ((" + PartBound(p, "=", low[p], true) +
-                                    ") AND (" + lower + "))";
-      }
-      // The last part's slice of the upper bound.
-      const size_t highLast = parts - 1;
-      const HostItem& lastItem = *std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
-        return AsciiNarrow(i.name) == shape.parts[highLast].name;
-      });
-      const size_t lastSlice = static_cast<size_t>(lastItem.size) -
-                               (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
-      const bool maximum = (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
-                           static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
-      std::string upper;
-      for (size_t p = maximum ? parts - 1 : parts; p-- > 0;) {
-        upper = upper.empty() ? PartBound(p, "<=", high[p], false)
-                              : "(" + PartBound(p, "<", high[p], false) + ") OR ((" + PartBound(p, "=", high[p], false) +
-                                    ") AND (" + upper + "))";
-      }
-      filter = "(" + lower + ")" + (upper.empty() ? "" : " AND (" + upper + ")");
-    }
-    m_filter = "(" + filter + ")";
-    m_model.filterKey = step.key;
-    m_ordered.erase(step.key);
-    m_model.Forget();
-    m_model.saved.clear();
+    // The last part's slice of the upper bound.
+    const HostItem& lastItem = *std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
+      return AsciiNarrow(i.name) == shape.parts[parts - 1].name;
+    });
+    const size_t lastSlice = static_cast<size_t>(lastItem.size) -
+                             (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
+    const bool maximum = low != high && (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
+                         static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
+    m_filter = RankedBetween(low, high, maximum ? parts - 1 : parts);
+    FilterSwitched(step.key);
     return "";
+  }
+
+  // A filter switched on (or off, -1): the browse stands at the record at
+  // hand, placed again along its key by the server's order; the positions
+  // saved before are no longer taken.
+  void FilterSwitched(int key) {
+    const bool inside = m_model.Inside();
+    const int id = inside ? m_model.Current() : 0;
+    m_ordered.erase(m_model.filterKey);
+    m_ordered.erase(key);
+    m_model.filterKey = key;
+    m_model.saved.clear();
+    for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    if (inside) {
+      PlaceAtRecord(m_model.Key(), id);
+    } else {
+      m_model.Forget();
+    }
   }
 
   // ---- The steps ----
@@ -520,6 +546,29 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   IGVContext* Context() { return static_cast<IGVContext*>(&context); }
   std::wstring Item(int key) const { return KeyItems(*m_run.shape)[static_cast<size_t>(key)]; }
   bool Fixed(unsigned waits) const { return (m_run.fixed & waits) == waits; }
+
+  // The record at hand against the server's row `id`. Empty when they
+  // agree.
+  std::string RecordIs(int id) {
+    const std::vector<std::string>& expected = ServerRowsById().at(id);
+    const std::vector<std::string> got = Row(m_table);
+    for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
+      // A BINARY(n) column holds a shorter value the host wrote padded
+      // with zero bytes: the record keeps what the host wrote.
+      const std::string& want = expected[i];
+      const bool padded = got[i].rfind("0x", 0) == 0 && want.size() > got[i].size() &&
+                          want.compare(0, got[i].size(), got[i]) == 0 &&
+                          want.find_first_not_of('0', got[i].size()) == std::string::npos;
+      if (!padded && !SameValue(items[i].type, expected[i], got[i])) {
+        std::string row;
+        for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
+        std::string want;
+        for (const std::string& value : expected) want += (want.empty() ? "" : ", ") + value;
+        return "the row read is (" + row + "), the server's next row is (" + want + ")";
+      }
+    }
+    return "";
+  }
 
   // The current row against the model's: outside or not, the row's values,
   // the found state (unless `found` is false). Empty when they agree.
@@ -532,17 +581,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     const std::vector<std::string>& expected = ServerRowsById().at(m_model.Current());
     if (outside != 0) return "the browse is outside the rows where it stands on id " + expected[0];
-    const std::vector<std::string> got = Row(m_table);
-    for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
-      if (!SameValue(items[i].type, expected[i], got[i])) {
-        std::string row;
-        for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
-        std::string want;
-        for (const std::string& value : expected) want += (want.empty() ? "" : ", ") + value;
-        return "the row read is (" + row + "), the server's next row is (" + want + ")";
-      }
-    }
-    if (!checkFound) return "";
+    const std::string read = RecordIs(m_model.Current());
+    if (!read.empty() || !checkFound) return read;
     int found = -1;
     if (Slot<int>(m_table, ts::kTableEvalZTrouve, Context(), item.c_str(), &found, static_cast<int*>(nullptr)) != 1)
       return "the found state is refused: " + ErrorDump(m_table, &context);
@@ -586,11 +626,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     switch (step.op) {
       case Op::kFirst:
       case Op::kLast:
-        return (m_model.filterKey < 0 || m_model.filterKey == step.key) &&
-               !(searching && m_model.Known() && step.key != m_model.Key());
+        return !(searching && m_model.Known() && step.key != m_model.Key());
       case Op::kNext:
       case Op::kPrevious:
-        return m_model.Inside() &&
+        return (m_model.Inside() || m_model.Between()) &&
                (Fixed(kNeedsFoundTurningBack) || m_model.SearchDirection() == 0 ||
                 m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1)) &&
                (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
@@ -598,15 +637,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kSearchExact:
         return (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (step.key != 2 || CompositeSearchApplies(step)) &&
-               (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && m_model.filterKey < 0 && !(searching && step.key != m_model.Key()) &&
+               (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty()) && !BackBeforeTheNulls(step);
       case Op::kSearchGeneric:
         return ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || (step.key == 2 && CompositeSearchApplies(step))) &&
-               m_model.filterKey < 0 &&
                !(searching && step.key != m_model.Key()) &&
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
-        return m_model.filterKey < 0 && !searching &&
+        return m_model.filterKey < 0 && !searching && (Fixed(kNeedsMemberOrderFilters) || !ByMember(step.key)) &&
                (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
                (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high))) &&
@@ -614,11 +652,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.Inside() && m_model.filterKey < 0 && step.key != m_model.Key() && !searching;
+        return m_model.Inside() && step.key != m_model.Key() && !searching &&
+               (Fixed(kNeedsKeyChangeUnderFilter) || m_model.filterKey < 0);
       case Op::kSavePosition:
-        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+        return m_model.Inside() && !searching;
       case Op::kReturnPosition:
-        return m_model.saved.count(step.slot) != 0 && m_model.filterKey < 0 && !searching;
+        return m_model.saved.count(step.slot) != 0 && !searching;
       case Op::kReread:
         return m_model.Inside() && !searching && !m_refindPending;
       case Op::kAdd:
@@ -636,12 +675,22 @@ class TableEngineDifferentialTest : public HostRecordFixture {
               return false;
           }
         }
-        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+        return m_model.Inside() && !searching;
       case Op::kDelete:
-        return m_model.Inside() && m_model.filterKey < 0 && !searching;
+        return m_model.Inside() && !searching;
       default:
         return false;
     }
+  }
+
+  // Whether `key` has an ENUM or SET part.
+  bool ByMember(int key) const {
+    const size_t parts = key == 0 ? 0 : key == 1 ? 1 : m_run.shape->parts.size();
+    for (size_t p = 0; p < parts; ++p) {
+      const Kind kind = m_run.shape->parts[p].column.kind;
+      if (kind == Kind::kEnum || kind == Kind::kSet) return true;
+    }
+    return false;
   }
 
   // Whether a search along the composite key applies while the driver
@@ -841,20 +890,86 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     } else {
       done = Slot<int>(m_table, ts::kTableSupprime, Context(), 0L, static_cast<eGV_LOCKTYPE>(0));
     }
+    const std::vector<int> before = m_model.Rows();
+    // The record's key values as the server held them before the write.
+    std::vector<std::string> was = ServerRowsById().at(current);
+    was.pop_back();
     Invalidate();
-    m_model.Forget();
-    for (auto& search : m_model.Searches()) Renew(search.second);
-    m_model.saved.clear();
-    if (done != (refused == 0 ? 1 : 0))
+    std::vector<std::string> now = ServerRowsById().count(current) != 0 ? ServerRowsById().at(current) : was;
+    if (now.size() > was.size()) now.pop_back();
+    // A modification that changed a key value of the record: the driver
+    // finds the record again from its old place by the values it was read
+    // with, and a save kept of it may give those values back (it waits for
+    // kNeedsMovedRecordSaves); nothing the model knows.
+    // The driver tells a change by the host's bytes, not the server's
+    // rule: a key part written at all may count as one.
+    bool written = false;
+    for (size_t p = 0; p < shape.parts.size(); ++p) written = written || PartValue(step, p) != "keep";
+    const bool moved = step.op == Op::kModify && (now != was || written) && !Fixed(kNeedsMovedRecordSaves);
+    for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    // The positions saved stay, each with its search's matches after the
+    // write; a deleted record's are no longer taken.
+    for (auto saved = m_model.saved.begin(); saved != m_model.saved.end();) {
+      if (refused == 0 && (step.op == Op::kDelete || moved) && saved->second.id == current) {
+        saved = m_model.saved.erase(saved);
+        continue;
+      }
+      if (saved->second.search) Renew(*saved->second.search, saved->second.key);
+      ++saved;
+    }
+    if (done != (refused == 0 ? 1 : 0)) {
+      m_model.Forget();
       return std::string("the write answered ") + std::to_string(done) + " where the server " +
              (refused == 0 ? "takes it" : "refuses it (" + std::to_string(refused) + ")") + ": " +
              ErrorDump(m_table, &context);
-    return CompareStored();
+    }
+    const std::string stored = CompareStored();
+    if (!stored.empty() || refused != 0 || moved) {
+      m_model.Forget();
+      return stored;
+    }
+    // The record written is the record at hand, read as written. The
+    // browse goes on from the record it stood on: modified, at its place
+    // as written; deleted, from where it stood; after an add, from the
+    // record read before it.
+    if (step.op == Op::kDelete) {
+      PlaceAtRecord(m_model.Key(), current, before);
+      return "";
+    }
+    const std::string read = RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current);
+    if (!read.empty()) return std::string(step.op == Op::kAdd ? "after the add, " : "after the modification, ") + read;
+    PlaceAtRecord(m_model.Key(), current);
+    if (step.op == Op::kAdd) m_model.Away();
+    return "";
+  }
+
+  // A move of several rows at once: the row the same moves one by one
+  // reach, or outside when one of them leaves the rows.
+  std::string Skip(const Step& step, const std::wstring& along) {
+    const int direction = step.op == Op::kNext ? 1 : -1;
+    for (int i = 0; i < step.count; ++i) {
+      if (m_model.TurnsBack(direction)) {
+        const int id = m_model.Current();
+        m_model.Uncertain();
+        m_model.PlaceAt(m_model.Key(), Ordered(m_model.Key()), id);
+      }
+      if (!m_model.Move(direction)) break;
+    }
+    eGV_LOCKTYPE granted{};
+    if (Slot<int>(m_table, ts::kTableSkipRecord, Context(), along.c_str(),
+                  step.op == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, static_cast<long>(step.count), 1,
+                  static_cast<eGV_LOCKTYPE>(0), &granted, 0u) != 1)
+      return "the move is refused: " + ErrorDump(m_table, &context);
+    return Check();
   }
 
   // Runs one step on the table and on the model; what went wrong, or empty.
   std::string Play(const Step& step) {
-    if (step.op != Op::kChangeKey && step.op != Op::kSavePosition) m_refindPending = false;
+    // A key change is pending until the next move: saving a position and
+    // switching a filter are none.
+    if (step.op != Op::kChangeKey && step.op != Op::kSavePosition && step.op != Op::kFilter &&
+        step.op != Op::kFilterOff)
+      m_refindPending = false;
     const std::wstring item = Item(step.key);
     eGV_LOCKTYPE granted{};
     switch (step.op) {
@@ -871,6 +986,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kNext:
       case Op::kPrevious: {
         const std::wstring along = Item(m_model.Key());
+        if (step.count > 1 && step.stop &&
+            (Fixed(kNeedsSkipInSearch) || !m_model.SearchAlong(m_model.Key())))
+          return Skip(step, along);
         // Each move of the run applies where the one before left the browse.
         for (int i = 0; i < step.count && (i == 0 || Applies(step)); ++i) {
           if (m_model.TurnsBack(step.op == Op::kNext ? 1 : -1)) {
@@ -912,7 +1030,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.stop = step.stop;
         search.regions = !(generic && PrefixMatchesInRuns(column.kind));
         search.runs = !search.regions;
-        Renew(search);
+        Renew(search, step.key);
         m_model.Uncertain();
         m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
         return Check();
@@ -922,8 +1040,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const Column& column = KeyColumn(step.key);
         // The lower bound first, by the server's order of the values.
         int first = step.value, second = step.high;
-        if (step.key != 0 && m_rank.at(static_cast<size_t>(first) % m_rank.size()) >
-                                 m_rank.at(static_cast<size_t>(second) % m_rank.size()))
+        if (step.key != 0 && Rank(0, KeyValue(1, first, false)) > Rank(0, KeyValue(1, second, false)))
           std::swap(first, second);
         const std::string low = KeyValue(step.key, first, false);
         const std::string high = KeyValue(step.key, second, false);
@@ -932,39 +1049,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Slot<int>(m_table, ts::kTableFiltreByItem, Context(), item.c_str(), &from, 1, &to, 1,
                       static_cast<ISQLParserInformation*>(nullptr)) != 1)
           return "the filter is refused: " + ErrorDump(m_table, &context);
-        // The driver's filter: its lower bound takes the NULL rows too when
-        // its value can stand for a NULL in a host's record (a zero, an
-        // empty text); equal bounds are one equality, which keeps them.
-        const std::string name = KeyColumnName(step.key);
-        const std::string lowest = ComparedLiteral(column, low);
-        const std::string nulls = StandsForNull(column.kind, low) ? " OR " + name + " IS NULL" : "";
-        // Along a key sorted descending the lower bound is the greater
-        // value.
-        const bool descending = step.key == 1 && m_run.shape->parts[0].Descending();
-        m_filter = low == high ? "(" + name + " = " + lowest + nulls + ")"
-                   // (The upper bound leaves out the NULL rows the lower one takes.)
-                   : step.key != 0 && ByMember(column)
-                       ? "(" + RankedIn(0, m_rank.at(static_cast<size_t>(first) % m_rank.size()), true,
-                                        m_rank.at(static_cast<size_t>(second) % m_rank.size()), true) +
-                             ")"
-                       : "(" + name + " >= " + lowest + nulls + ") AND " + name + " <= " +
-                             ComparedLiteral(column, high);
-                               : "(" + name + (descending ? " <= " : " >= ") + lowest + nulls + ") AND " +
-                                     name + (descending ? " >= " : " <= ") + ComparedLiteral(column, high);
-        m_model.filterKey = step.key;
-        m_ordered.erase(step.key);
-        m_model.Forget();
-        m_model.saved.clear();
+        // The identifier's rows between two numbers; a key's by rank.
+        m_filter = step.key == 0 ? "(id >= " + low + " AND id <= " + high + ")" : RankedBetween({low}, {high}, 1);
+        FilterSwitched(step.key);
         return "";
       }
       case Op::kFilterOff: {
         const std::wstring filtered = Item(m_model.filterKey);
         if (Slot<int>(m_table, ts::kTableDesactiveFiltre, Context(), filtered.c_str(), 0u) != 1)
           return "the filter's end is refused: " + ErrorDump(m_table, &context);
-        m_ordered.erase(m_model.filterKey);
-        m_model.filterKey = -1;
-        m_model.Forget();
-        m_model.saved.clear();
+        FilterSwitched(-1);
         return "";
       }
       case Op::kChangeKey: {
@@ -972,9 +1066,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the key change is refused: " + ErrorDump(m_table, &context);
         // The new key finds its record again at the next move.
         m_refindPending = true;
-        const int id = m_model.Current();
         m_model.Uncertain();
-        m_model.PlaceAt(step.key, Ordered(step.key), id);
+        PlaceAtRecord(step.key, m_model.Current());
         return "";
       }
       case Op::kSavePosition: {
@@ -995,7 +1088,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (Item(saved.key) != along) return "the return names the key " + AsciiNarrow(along);
         m_model.Uncertain();
         m_model.RestoreSearch(saved.key, saved.search);
-        m_model.PlaceAt(saved.key, Ordered(saved.key), saved.id);
+        PlaceAtRecord(saved.key, saved.id);
+        if (!m_model.Inside()) return "";
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
       case Op::kReread: {
@@ -1067,8 +1161,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::string m_filter;  // the filter's condition on the server
   bool m_refindPending = false;  // a key changed, no move since
   int m_nextId = 1;
-  std::vector<size_t> m_rank;  // by index in the key column's values
-  std::vector<std::vector<size_t>> m_ranks;  // the same for each part
+  // By part, by index in its column's values (past them, the values the
+  // host holds of them): the value's rank in the server's order of them
+  // (from 1, peers alike).
+  std::vector<std::vector<size_t>> m_ranks;
   size_t m_keySize = 0;  // the composite key item's size
   std::map<int, std::vector<int>> m_ordered;
   std::map<int, std::vector<std::string>> m_rows;

@@ -1,0 +1,158 @@
+// A modified record and the saves kept for it, by raw IGVTable slots on the
+// real server: after a modification, the record read holds the values
+// written, and every way back to it (a position saved after the write or
+// before it and returned to, from outside the rows or from the last one; a
+// key change) gives those values, never the ones the record had before,
+// whether or not the modified item belongs to the key browsed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HostRecordFixture.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+
+class TableWrittenRecordSavesTest : public HostRecordFixture {
+ protected:
+  void TearDown() override {
+    if (table != nullptr) {
+      EXPECT_EQ(Close(table, &context), 1);
+    }
+    HostRecordFixture::TearDown();
+  }
+
+  // The table `name` of `columns` (after id) and `keys`, with rows 1 to 12
+  // of `row(id)` (the values after id), opened through the host's
+  // description.
+  void Make(const std::wstring& name, const std::wstring& columns, const std::wstring& keys,
+            std::wstring (*row)(int)) {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + name + L" (id INT PRIMARY KEY, " + columns + keys + L")"));
+    std::wstring insert = L"INSERT INTO " + database + L"." + name + L" VALUES ";
+    for (int id = 1; id <= 12; ++id) insert += (id == 1 ? L"(" : L",(") + std::to_wstring(id) + L", " + row(id) + L")";
+    ASSERT_TRUE(Run(insert));
+    ovhost::ConnectionDescription& host = Describe(false, L"OV Cache Size=4;");
+    host.defaultDatabase = database;
+    table = OpenTable(name, host);
+    ASSERT_NE(table, nullptr);
+    m_name = name;
+  }
+  IGVContext* In() { return static_cast<IGVContext*>(&context); }
+
+  // The record at hand with `values` (item name, text) written over it,
+  // then modified.
+  int Modify(const std::vector<std::pair<std::wstring, std::string>>& values) {
+    void* record = Record(table);
+    if (record == nullptr) return 0;
+    for (const auto& [name, text] : values) {
+      for (const HostItem& item : items) {
+        if (item.name == name) SetItem(table, record, item, text);
+      }
+    }
+    if (Slot<int>(table, ts::kTableSetRecord, In(), record) != 1) return 0;
+    return Slot<int>(table, ts::kTableModifie, In(), 0L, 0u, static_cast<eGV_LOCKTYPE>(0));
+  }
+  int SavePosition(const wchar_t* item) {
+    int number = -1;
+    EXPECT_EQ(Slot<int>(table, ts::kTableSauvePosition, In(), item, &number, 0u), 1) << ErrorDump(table, &context);
+    return number;
+  }
+  int Return(int number) {
+    wchar_t along[255] = L"";
+    return Slot<int>(table, ts::kTableRetourPosition, In(), number, along, 0, 0u);
+  }
+  // The record read, and the server's row of the same id.
+  std::vector<std::string> AtHand() { return Row(table); }
+  std::vector<std::string> Stored(const std::string& id) {
+    const RowList rows =
+        Client(L"SELECT " + Columns() + L" FROM " + database + L"." + m_name + L" WHERE id = " + hostrecord::FromUtf8(id));
+    return rows.empty() ? std::vector<std::string>{} : rows[0];
+  }
+
+  IGVTable* table = nullptr;
+  std::wstring m_name;
+};
+
+std::wstring DatedRow(int id) {
+  return L"'2020-01-" + std::wstring(id < 10 ? L"0" : L"") + std::to_wstring(id) + L"', " + std::to_wstring(id) + L".25";
+}
+
+// Along id, the first record's date modified: the position saved after the
+// write, left by a move out of the rows or by a last read, gives the
+// written date back; so does a position saved before the write and
+// returned to after it.
+TEST_F(TableWrittenRecordSavesTest, APositionReturnedToGivesTheValuesWritten) {
+  Make(L"dated", L"dt DATE NOT NULL, d DECIMAL(10,2) NOT NULL", L"", DatedRow);
+  struct Case {
+    const char* what;
+    bool savedBefore;  // the position saved before the modification
+    bool last;         // left by a last read (else: previous x5, out of the rows)
+  } const cases[] = {
+      {"saved after, out of the rows", false, false},
+      {"saved after, last read", false, true},
+      {"saved before, out of the rows", true, false},
+      {"saved before, last read", true, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+    for (int i = 0; i < round; ++i) ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+    const int before = c.savedBefore ? SavePosition(L"id") : -1;
+    const std::string date = "2030-01-0" + std::to_string(++round);
+    ASSERT_EQ(Modify({{L"dt", date}, {L"d", "7.5"}}), 1) << ErrorDump(table, &context);
+    const std::vector<std::string> written = AtHand();
+    EXPECT_EQ(written, Stored(written[0])) << "the record read is the row written";
+    const int number = c.savedBefore ? before : SavePosition(L"id");
+    if (c.last) {
+      ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_LAST), 1);
+    } else {
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_PREVIOUS), 1);
+    }
+    ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(AtHand(), written);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+    EXPECT_EQ(AtHand()[0], std::to_string(round + 1)) << "the browse goes on after the record";
+  }
+}
+
+std::wstring KeyedRow(int id) {
+  return std::to_wstring(id % 2) + L", 'v" + std::to_wstring(id) + L"'";
+}
+
+// An exact search along k, a few moves, k (the key browsed) modified, then
+// a key change to id: the record is the one written, with its new k, and
+// the browse along id goes on after it. The same with a position saved
+// along k before the write and returned to after it.
+TEST_F(TableWrittenRecordSavesTest, AKeyChangeAfterAModificationOfTheKeyGivesTheValuesWritten) {
+  // The record whose browsed key changed is found again from its old place
+  // by the values it was read with, and its saves give those values back
+  // (kNeedsMovedRecordSaves in the differential test).
+  GTEST_SKIP() << "waits for a modified key's record saves";
+  Make(L"keyed", L"k INT NOT NULL, v VARCHAR(20) NOT NULL", L", KEY k (k), KEY v (v)", KeyedRow);
+  for (const bool returned : {false, true}) {
+    SCOPED_TRACE(returned ? "a position returned to" : "a key change");
+    CAny one;
+    one.SetI8(1);
+    ASSERT_EQ(Search(table, &context, L"k", one, 0, 1), 1) << ErrorDump(table, &context);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_NEXT), 1);
+    const int number = returned ? SavePosition(L"k") : -1;
+    const std::string id = AtHand()[0];
+    ASSERT_EQ(Modify({{L"k", returned ? "60" : "50"}}), 1) << ErrorDump(table, &context);
+    const std::vector<std::string> written = AtHand();
+    EXPECT_EQ(written, Stored(id));
+    if (returned) {
+      ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_FIRST), 1);
+      ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
+      EXPECT_EQ(AtHand(), written);
+    }
+    ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"id", 0u), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(AtHand(), written);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+    EXPECT_EQ(AtHand()[0], std::to_string(std::stoi(id) + 1));
+  }
+}
+
+}  // namespace
