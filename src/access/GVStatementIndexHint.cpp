@@ -24,10 +24,11 @@
 #include "model/GVDataSourceDescription.h"
 #include "model/GVOwnItem.h"
 #include "model/GVRecord.h"
+#include "runtime/CrtCompat.h"
 
 namespace {
 
-bool SameName(const std::wstring& a, const std::wstring& b) { return ::wcscasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameName(const std::wstring& a, const std::wstring& b) { return wcscasecmp(a.c_str(), b.c_str()) == 0; }
 
 bool Listed(const std::vector<std::wstring>& names, const std::wstring& name) {
   for (const std::wstring& listed : names)
