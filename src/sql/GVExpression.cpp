@@ -544,16 +544,7 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
       if (n == last) break;
     }
   }
-  if (list.empty() && !compared) {
-    if (!includeNull) {
-      m_eOperator = GV_OP_FALSE;
-      *folded = 1;
-      return TRUE;
-    }
-    _Write(command, name);
-    _Write(command, L" IS NULL");
-    return _bSetNullSelection(TRUE);
-  }
+  if (list.empty() && !compared) return _bWriteNullsAlone(command, name, includeNull, folded);
   if (includeNull) _Write(command, L"(");
   BOOL result = TRUE;
   // Numbers the driver computed, no value of the host's: written as they
@@ -595,6 +586,12 @@ BOOL CGVExpression::_bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* 
     _Write(command, L" IS NOT NULL");
     return _bSetNullSelection(FALSE);
   }
+  return _bWriteNullsAlone(command, name, includeNull, folded);
+}
+
+// A comparison no value holds: the NULLs alone where it takes them, else
+// no row (folded to FALSE).
+BOOL CGVExpression::_bWriteNullsAlone(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded) {
   if (!includeNull) {
     m_eOperator = GV_OP_FALSE;
     *folded = 1;

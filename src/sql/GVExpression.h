@@ -199,6 +199,7 @@ class CGVExpression : public CInterf {
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
                       bool* written);
   BOOL _bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);
+  BOOL _bWriteNullsAlone(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
   unsigned int _nGivenKind() const;
   // A generic leaf on a binary column: the range of the values that begin
