@@ -201,12 +201,13 @@ TEST_F(MySQLDataSourceDescriptionTest, ADescendingIndexPartIsDescribedAsDescendi
   AddColumns(description, {Column(L"id", L"int(11)", L"PRI", L"auto_increment", L"NO"),
                            Column(L"a", L"int(11)"), Column(L"b", L"int(11)"), Column(L"c", L"int(11)")});
   ASSERT_TRUE(description->bInitKeysFromIndexRows({
-      {L"0", L"PRIMARY", L"id", L"A"},
-      {L"1", L"a", L"a", L"D"},
-      {L"1", L"c", L"c", nullptr},  // a hash index: no order, taken as ascending
-      {L"0", L"ab", L"b", L"D"},
-      {L"0", L"ab", L"a", L"A"},
-      {L"0", L"ab", L"c", L"D"},
+      // (non-unique, index, column, sub-part, index type, collation)
+      {L"0", L"PRIMARY", L"id", nullptr, nullptr, L"A"},
+      {L"1", L"a", L"a", nullptr, nullptr, L"D"},
+      {L"1", L"c", L"c", nullptr, nullptr, nullptr},  // no order given: taken as ascending
+      {L"0", L"ab", L"b", nullptr, nullptr, L"D"},
+      {L"0", L"ab", L"a", nullptr, nullptr, L"A"},
+      {L"0", L"ab", L"c", nullptr, nullptr, L"D"},
   })) << Dump();
   CGVItemDescription* a = description->pclGetItem(1);
   EXPECT_EQ(a->wGetKeyFlags(), 0x2400);
