@@ -20,6 +20,7 @@
 
 #include "access/GVDataAccess.h"
 #include "access/GVStatement.h"
+#include "driver/HeldRef.h"
 #include "model/GVColumn.h"
 #include "model/GVDataSourceDescription.h"
 #include "model/GVOwnItem.h"
@@ -52,10 +53,8 @@ std::vector<std::wstring> KeyColumns(const CGVRecord* record, IGVItemDescription
     return names;
   }
   for (int n = 1; n <= key->nGetNumComponents(); ++n) {
-    IGVItemDescription* component = key->piGetItemComponent(n);
-    if (component == nullptr) continue;
-    names.push_back(ServerName(record, component));
-    component->nExternalRelease();
+    const CHeldRef<IGVItemDescription, CHostRelease> component(key->piGetItemComponent(n));
+    if (component) names.push_back(ServerName(record, component.get()));
   }
   return names;
 }
@@ -63,11 +62,9 @@ std::vector<std::wstring> KeyColumns(const CGVRecord* record, IGVItemDescription
 // The columns of the primary key of `description`, empty without one.
 std::vector<std::wstring> PrimaryColumns(const CGVRecord* record, IGVDataSourceDescription* description) {
   for (int i = 0; i < description->nGetNumItems(); ++i) {
-    IGVItemDescription* item = description->piGVGetItem(i);
-    if (item == nullptr) continue;
-    std::vector<std::wstring> names;
-    if (item->bPrimary()) names = KeyColumns(record, item);
-    item->nExternalRelease();
+    const CHeldRef<IGVItemDescription, CHostRelease> item(description->piGVGetItem(i));
+    if (!item || !item->bPrimary()) continue;
+    std::vector<std::wstring> names = KeyColumns(record, item.get());
     if (!names.empty()) return names;
   }
   return {};
