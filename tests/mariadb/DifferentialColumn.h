@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -248,9 +249,17 @@ inline bool PrefixMatchesInRuns(Kind kind) {
 
 // Whether the host's value `got` of an item of `type` is the server's
 // `expected` (both in ClientForm's form): a date-time finer than the item
-// holds may read cut or rounded to the millisecond.
+// holds may read cut or rounded to the millisecond; a real the host wrote
+// to a FLOAT column is the server's six digits of the float it became.
 inline bool SameValue(int type, const std::string& expected, const std::string& got) {
   if (expected == got) return true;
+  if ((type == GV_IT_R4 || type == GV_IT_R8) && !got.empty() && got != hostrecord::kNull) {
+    char* end = nullptr;
+    const double value = std::strtod(got.c_str(), &end);
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.6g", static_cast<double>(static_cast<float>(value)));
+    if (*end == 0 && expected == printed) return true;
+  }
   if (type != GV_IT_DATETIME || expected.size() <= 23 || got.size() < 19 || expected.compare(0, 19, got, 0, 19) != 0)
     return false;
   auto millis = [](const std::string& text) {
