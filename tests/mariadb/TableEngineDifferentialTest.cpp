@@ -645,6 +645,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
         return m_model.filterKey < 0 && !searching && (Fixed(kNeedsMemberOrderFilters) || !ByMember(step.key)) &&
+               (Fixed(kNeedsRealBoundsRankedAsGiven) || !ByFloat(step.key)) &&
                (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
                (Fixed(kNeedsZeroBounds) || (!ZeroBound(step.key, step.value) && !ZeroBound(step.key, step.high))) &&
@@ -683,6 +684,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
   }
 
+  // Whether `key` has a FLOAT part.
+  bool ByFloat(int key) const {
+    const size_t parts = key == 0 ? 0 : key == 1 ? 1 : m_run.shape->parts.size();
+    for (size_t p = 0; p < parts; ++p)
+      if (std::wstring(m_run.shape->parts[p].column.declaration).rfind(L"FLOAT", 0) == 0) return true;
+    return false;
+  }
   // Whether `key` has an ENUM or SET part.
   bool ByMember(int key) const {
     const size_t parts = key == 0 ? 0 : key == 1 ? 1 : m_run.shape->parts.size();
