@@ -20,6 +20,7 @@
 #include <ov/GVWriteParseFlags.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -559,6 +560,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       const bool padded = got[i].rfind("0x", 0) == 0 && want.size() > got[i].size() &&
                           want.compare(0, got[i].size(), got[i]) == 0 &&
                           want.find_first_not_of('0', got[i].size()) == std::string::npos;
+      // An INET6 or UUID value the host wrote in capitals is the server's in
+      // its own (small) letters.
+      bool inet = false;
+      for (const Part& part : m_run.shape->parts)
+        inet = inet || (part.column.kind == Kind::kInet && AsciiNarrow(items[i].name) == part.name);
+      auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+      };
+      if (inet && lower(got[i]) == want) continue;
       if (!padded && !SameValue(items[i].type, expected[i], got[i])) {
         std::string row;
         for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
