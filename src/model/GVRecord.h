@@ -186,6 +186,12 @@ class CGVRecord : public CInterf {
   // is the row found.
   int nGetServerTextCount() const { return m_tabServerTexts.nGetNbElement(); }
   CGVColumn* pclGetServerTextColumnNoRef(int n) const { return m_tabServerTexts.tGetAt(n); }
+  // The n-th such column's form (GVRecordServerText.cpp), known once when
+  // the columns are listed: every row read asks.
+  char cGetServerTextForm(int n) const { return m_strServerTextForms[static_cast<size_t>(n)]; }
+  // The columns the record's SELECT lists (its composite keys aside), known
+  // with them.
+  int nGetSelectedColumnCount() const { return m_nSelectedColumns; }
   // The server's text of the n-th such column's value in `target`'s row
   // (`length` bytes, NULL: `text` null), kept when it holds more than the
   // item, with the item's value as `target`'s block holds it; the slot
@@ -238,6 +244,8 @@ class CGVRecord : public CInterf {
   CGVRefArray<CGVColumn> m_tabMemos{30};
   CGVRefArray<CGVColumn> m_tabComposedUnique{30};
   CGVRefArray<CGVColumn> m_tabServerTexts{4};
+  std::string m_strServerTextForms;  // one form a server text column
+  int m_nSelectedColumns = 0;
   void _InitServerTextColumns();
   // Set by the data access.
   BOOL m_bIsQuery = FALSE;

@@ -188,21 +188,29 @@ bool ValueBytes(const CAny& value, const void** address, size_t* size) {
 
 void CGVRecord::_InitServerTextColumns() {
   m_tabServerTexts.SupprimeTout();
+  m_strServerTextForms.clear();
+  m_nSelectedColumns = 0;
   for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
     CGVColumn* column = m_tabColumns.tGetAt(i);
-    if (KeptForm(column) == 0) continue;
+    m_nSelectedColumns += column->bIsComposedKey() ? 0 : 1;
+    const char form = KeptForm(column);
+    if (form == 0) continue;
     column->AddRef();
     // Without room for it, the column's rows keep the item's value only.
-    if (!m_tabServerTexts.Ajoute(&column)) column->nRelease();
+    if (!m_tabServerTexts.Ajoute(&column)) {
+      column->nRelease();
+      continue;
+    }
+    m_strServerTextForms += form;
   }
 }
 
 int g_nServerTextTerm(const CGVRecord* record, int n) {
   if (record == nullptr || n < 0 || n >= record->nGetServerTextCount()) return -2;
-  if (KeptForm(record->pclGetServerTextColumnNoRef(n)) != kSingle) return -1;
+  if (record->cGetServerTextForm(n) != kSingle) return -1;
   if (record->bSourceIsQuery()) return -2;
   int term = 0;
-  for (int i = 0; i < n; ++i) term += KeptForm(record->pclGetServerTextColumnNoRef(i)) == kSingle ? 1 : 0;
+  for (int i = 0; i < n; ++i) term += record->cGetServerTextForm(i) == kSingle ? 1 : 0;
   return term;
 }
 
@@ -210,16 +218,11 @@ int g_nServerTextTermCount(const CGVRecord* record) {
   if (record == nullptr || record->bSourceIsQuery()) return 0;
   int terms = 0;
   for (int n = 0; n < record->nGetServerTextCount(); ++n)
-    terms += KeptForm(record->pclGetServerTextColumnNoRef(n)) == kSingle ? 1 : 0;
+    terms += record->cGetServerTextForm(n) == kSingle ? 1 : 0;
   return terms;
 }
 
-int g_nSelectedColumnCount(const CGVRecord* record) {
-  int count = 0;
-  for (int i = 0; record != nullptr && i < record->nGetColumnCount(); ++i)
-    count += record->pclGetColumnNoRef(i)->bIsComposedKey() ? 0 : 1;
-  return count;
-}
+int g_nSelectedColumnCount(const CGVRecord* record) { return record != nullptr ? record->nGetSelectedColumnCount() : 0; }
 
 std::wstring g_ServerTextTerm(const wchar_t* name) {
   // A FLOAT plus a double is the double of the float's value, which the
@@ -231,7 +234,7 @@ BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text,
   if (target == nullptr || n < 0 || n >= m_tabServerTexts.nGetNbElement()) return TRUE;
   CGVColumn* column = m_tabServerTexts.tGetAt(n);
   const int slot = m_tabMemos.nGetNbElement() + n;
-  const char kind = KeptForm(column);
+  const char kind = cGetServerTextForm(n);
   const int item = column->eGVGetItemType();
   // A date's or time's literal is quoted, a number's as it stands.
   const char form = kind == kQuoted ? kQuoted : kNumber;
@@ -313,7 +316,7 @@ const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAn
   int n = 0;
   while (n < count && m_tabServerTexts.tGetAt(n) != column) ++n;
   if (n == count) return nullptr;
-  const char form = KeptForm(column);
+  const char form = cGetServerTextForm(n);
   const bool real = form == kDouble || form == kSingle;
   const CGVConvertVariant* kept = KeptValue(m_pclCurrent, m_tabMemos.nGetNbElement() + n);
   const void* address = nullptr;
