@@ -331,6 +331,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // REQUIRES: _bPlainStepAtHand. The move, as bZLitxxx makes it otherwise.
   BOOL _bPlainStep(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, int read,
                    eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
+  // bSkipRecord's move of `count` rows on `statement`, the one its item
+  // names.
+  BOOL _bSkipAlong(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction, long count,
+                   int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut, GV_WRITEPARSEFLAGS flags);
   BOOL bMove(long record, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut);
   BOOL bZEndehors(const wchar_t* item, int* out);
   BOOL bEvalZTrouve(const wchar_t* item, int* found, int* other);

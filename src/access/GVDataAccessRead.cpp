@@ -150,6 +150,26 @@ BOOL CGVDataAccess::bSkipRecord(const wchar_t* item, eGV_PARSEDIRECTION directio
   const CHeldRef<CGVStatement> held(_pclGetNewItemStatement(item, direction, flags));
   CGVStatement* const statement = held.get();
   if (statement == nullptr) return FALSE;
+  // While the host's search is in force, each row decides what the next
+  // one is (the region of the matches it stands in, the rows past them, a
+  // turn back on the runs of its matches, its stop after them): a move of
+  // several rows goes as that many moves of one, and ends where one of
+  // them leaves the rows.
+  if (!IsEnd(direction) && count > 1 && statement->bExistUserSearch()) {
+    for (long i = 0; i < count; ++i) {
+      if (!_bSkipAlong(statement, item, direction, 1, read, lockType, lockTypeOut, flags)) return FALSE;
+      int out = 0;
+      statement->ZEndehors(&out);
+      if (out != 0) break;
+    }
+    return TRUE;
+  }
+  return _bSkipAlong(statement, item, direction, count, read, lockType, lockTypeOut, flags);
+}
+
+BOOL CGVDataAccess::_bSkipAlong(CGVStatement* statement, const wchar_t* item, eGV_PARSEDIRECTION direction,
+                                long count, int read, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut,
+                                GV_WRITEPARSEFLAGS flags) {
   // A move from a record read under another filter finds the record again
   // under this one first, as a read of the next record does.
   if (!IsEnd(direction) && statement->bFilterChanged() &&
