@@ -355,6 +355,11 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   BOOL bZPositionne(const wchar_t* item, unsigned int proportion, eGV_PRECISION precision, GV_WRITEPARSEFLAGS flags);
   BOOL bZPositionCourante(int* proportion, const wchar_t* item, eGV_PRECISION precision);
   BOOL _bUpdateParse(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction, long count);
+  // The key change's hand-over: `statement` finds at its next move the
+  // record `last` stands on (the record last added, or the record save of a
+  // browse that had not found its record again yet, then put back into the
+  // record, or the record at hand).
+  BOOL _bHandOnRecord(CGVStatement* last, CGVStatement* statement);
   BOOL bGoToOriginalRecord(int keep, CGVStatement* statement, int read, eGV_PARSEDIRECTION direction, long count);
   BOOL _bGoToOriginalRecord(int keep, CGVStatement* statement, IGVItemDescription* item, int read,
                             eGV_PARSEDIRECTION direction, long count);

@@ -28,13 +28,24 @@ constexpr int kItemBufferSize = 255;
 
 BOOL CGVDataAccess::bZFiltre(const wchar_t* item, const CAny* low, int lowIncluded, const CAny* high,
                              int highIncluded, ISQLParserInformation* information) {
+  // The browse the host moved last, held while the filter's becomes the
+  // current one.
+  CGVStatement* const browsed = m_pclCurrentStatement;
+  if (browsed != nullptr) browsed->AddRef();
+  const CHeldRef<CGVStatement> heldBrowsed(browsed);
   CHeldRef<CGVStatement> statement(_pclGetNewItemStatement(item, GV_PARSE_FIRST, 0));
   if (!statement) return FALSE;
   if (!statement->bSetFilter(item, low, lowIncluded, high, highIncluded, information)) return FALSE;
   _DesactivateAllFilter();
   CHeldRef<CGVFilter> active(statement->pclActivateFilter());
   SetLatestFilter(active.get());
-  return TRUE;
+  // A filter along another item than the one browsed takes over as the
+  // browse a key change leaves: the record it goes on from is the record at
+  // hand, as the key change to the filter's item would give it, not the
+  // one its own browse last stood on.
+  int out = 1;
+  if (browsed != nullptr && browsed != statement.get() && browsed->bParseStarted()) browsed->ZEndehors(&out);
+  return out != 0 || _bHandOnRecord(browsed, statement.get());
 }
 
 BOOL CGVDataAccess::bZFiltre(ISQLParserInformation* information, wchar_t* itemOut) {

@@ -208,22 +208,23 @@ BOOL CGVDataAccess::bZChangeCle(const wchar_t* item, GV_WRITEPARSEFLAGS flags) {
       _pclGetNewItemStatement(item != nullptr ? item : _pszGetDefaultParseItem(), kAbsolute, flags));
   CGVStatement* const last = heldLast.get();
   CGVStatement* const statement = held.get();
-  BOOL result = last != nullptr && statement != nullptr;
-  if (result) {
-    if (m_nAddedRecordSave != -1) {
-      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD, m_nAddedRecordSave);
-      bSetCurrentRecordRead(1);
-    } else if (last != statement && last->eParseNeedUpdate() != GV_PARSENEEDUPDATE_NONE) {
-      // The browse left had not found its record again yet: its save
-      // stands for the record.
-      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, last->nGetRecordSaveID());
-      result = bRestoreOriginalRecordSave(last->nGetRecordSaveID()) && bCopyOriginalRecordToCurrentRecord();
-    } else if (last != statement) {
-      const int save = nKeepOriginalRecordSave(nullptr);
-      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, save);
-    }
+  return last != nullptr && statement != nullptr && _bHandOnRecord(last, statement);
+}
+
+BOOL CGVDataAccess::_bHandOnRecord(CGVStatement* last, CGVStatement* statement) {
+  if (m_nAddedRecordSave != -1) {
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD, m_nAddedRecordSave);
+    bSetCurrentRecordRead(1);
+  } else if (last != statement && last->eParseNeedUpdate() != GV_PARSENEEDUPDATE_NONE) {
+    // The browse left had not found its record again yet: its save
+    // stands for the record.
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, last->nGetRecordSaveID());
+    return bRestoreOriginalRecordSave(last->nGetRecordSaveID()) && bCopyOriginalRecordToCurrentRecord();
+  } else if (last != statement) {
+    const int save = nKeepOriginalRecordSave(nullptr);
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, save);
   }
-  return result;
+  return TRUE;
 }
 
 // ---- Re-positioning a browse on the current record ----

@@ -1329,6 +1329,18 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // server's index range for the LIKE left out 'ab' followed by a
       // character past U+FFFF, which that collation weighs above U+FFFF.
       {"TextUnicodeCiPastTheBmp", 1, 25},
+      // A move of several rows at once while a search is in force: the
+      // count carried from one region of the search (or one window) to the
+      // next was lost or counted twice, and the browse stopped on another
+      // row than the same moves one by one.
+      {"IntTextUnique", 3, 40},
+      {"TextBinPastTheBmp", 381647, 810},
+      {"Set", 381647, 500},
+      // A key change after a filter along another item than the one
+      // browsed: the filter's browse, made the one the key change leaves,
+      // gave the record its own browse last stood on, not the record at
+      // hand.
+      {"IntTextUnique", 821275, 500},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
