@@ -173,4 +173,41 @@ TEST_F(TableFilterTest, KeepFilterFlagCarriesTheFilterToTheNextItem) {
   EXPECT_EQ(Ids(L"id"), Expected(Id, [](const Row&) { return true; }));
 }
 
+// A key change after a filter along another item than the one browsed
+// goes on from the record at hand (read along name), not from where the
+// filter's own browse last stood (past its last row): along grp, which the
+// filter does not hold, from the record; along id, from the record among
+// the rows the filter holds.
+TEST_F(TableFilterTest, AKeyChangeAfterAFilterAlongAnotherItemGoesOnFromTheRecordAtHand) {
+  const CAny low = Int(5), high = Int(9);
+  CAny name;
+  name.__SetType(KSTYPE_DSTRW, 0);
+  name.m_clIntern.SetValue(L"b2", -1);
+  const std::vector<int> byGrp = Expected(Grp, [](const Row&) { return true; });
+  const auto after = std::find(byGrp.begin(), byGrp.end(), 2);
+  struct Case {
+    const wchar_t* item;
+    std::vector<int> expected;  // the rows after the record at hand (id 2)
+  } const cases[] = {
+      {L"grp", std::vector<int>(after + 1, byGrp.end())},
+      {L"id", {5, 6, 7, 8, 9}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.item, k.item + wcslen(k.item)));
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_LAST), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Outside(table, &context, L"id"), 1);
+    ASSERT_EQ(Search(table, &context, L"name", name, 0, 1), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Value(table, &context, L"id"), L"2");
+    ASSERT_EQ(FilterByItem(L"id", &low, 1, &high, 1), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, static_cast<IGVContext*>(&context), k.item, 0u), 1)
+        << ErrorDump(table, &context);
+    ASSERT_EQ(Read(table, &context, k.item, GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+    std::vector<int> met;
+    for (const std::wstring& id : Walk(table, &context, k.item, GV_PARSE_NEXT, L"id")) met.push_back(std::stoi(id));
+    EXPECT_EQ(met, k.expected);
+    EXPECT_EQ(Slot<int>(table, ts::kTableDesactiveFiltre, static_cast<IGVContext*>(&context), L"id", 0u), 1);
+  }
+}
+
 }  // namespace
