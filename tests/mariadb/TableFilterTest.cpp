@@ -1,7 +1,8 @@
 // Filters on the real server by raw IGVTable slots: between two values of
 // an item, from the host's parsed condition on the item that serves it
-// best, switched off and on, and kept when the browse item changes with
-// 0x8000.
+// best, switched off and on, kept when the browse item changes with
+// 0x8000, and a key change after a filter along another item than the one
+// browsed.
 #include <gtest/gtest.h>
 #include <ov/GVWriteParseFlags.h>
 #include <ovhost/SQLEngine.h>
