@@ -524,17 +524,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return "";
   }
 
-  // A filter switched on (or off, -1): the browse stands at the record at
-  // hand, placed again along its key by the server's order; the positions
-  // saved before are no longer taken.
+  // A filter switched on (or off, -1): the browse along the key filtered
+  // (before or after) stands at the record at hand, placed again along its
+  // key by the server's order; a browse along another key reads the same
+  // rows as before and stays where it is, its search read as it was. The
+  // positions saved before are no longer taken.
   void FilterSwitched(int key) {
     const bool inside = m_model.Inside();
     const int id = inside ? m_model.Current() : 0;
+    const bool along = m_model.Key() == m_model.filterKey || m_model.Key() == key;
     m_ordered.erase(m_model.filterKey);
     m_ordered.erase(key);
     m_model.filterKey = key;
     m_model.saved.clear();
     for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    if (!along && m_model.Known()) return;
     if (inside) {
       PlaceAtRecord(m_model.Key(), id);
     } else {
@@ -1329,6 +1333,15 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // server's index range for the LIKE left out 'ab' followed by a
       // character past U+FFFF, which that collation weighs above U+FFFF.
       {"TextUnicodeCiPastTheBmp", 1, 25},
+      // A generic search on a composite key whose part sought is an ENUM,
+      // turned back and forth: the row read again was found by the key's
+      // bytes ('\xC3\xA9' is not the 'E' sought), not by the member the
+      // value names under the column's collation.
+      {"EnumAccentInt", 895735, 645},
+      // A filter switched off along another key while such a search stops
+      // after its matches: the browse along the composite stays where it
+      // is, its search read as it was (the model placed it again).
+      {"EnumAccentInt", 676960, 525},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
