@@ -6,11 +6,25 @@
 
 #include "hostvalues/AnyCalc.h"
 #include "model/GVColumn.h"
+#include "model/GVHostTypeGroups.h"
 #include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
 #include "sql/GVRecherche.h"
+
+namespace {
+
+// Whether a part's value is a text without a character.
+bool EmptyText(const CAny& value) {
+  const unsigned type = value.nGetTypeCode();
+  if (value.bIsNull() || !g_bIsTextTargetType(type)) return false;
+  CXYString<wchar_t> text;
+  CAny copy(value);
+  return copy.__nFillString(&text, nullptr) < 100 && (text.pszGet() == nullptr || text.nGetLongueur() == 0);
+}
+
+}  // namespace
 
 CGVUserSearch::~CGVUserSearch() { CancelUserSearch(); }
 
@@ -66,7 +80,14 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
       return column->bSameValue(&m_clValue, generic ? 0x1000u : 0u);
     for (size_t i = 0; i < values.size(); ++i) {
       CGVColumn* part = components->tGetAt(static_cast<int>(i));
-      if (part == nullptr || !_bColumnMatches(part, values[i], generic && i + 1 == values.size())) return FALSE;
+      // A NULL part matches no value given (the server's = and LIKE answer
+      // NULL), a zero or an empty one neither.
+      CAny current;
+      if (part == nullptr || !part->bGetCurrentValue(&current, 0) || current.bIsNull()) return FALSE;
+      // An empty last text is sought as such, not as a prefix (that every
+      // value begins with): the search's own conditions take it so.
+      const bool prefix = generic && i + 1 == values.size() && !EmptyText(values[i]);
+      if (!_bColumnMatches(part, values[i], prefix)) return FALSE;
     }
     return TRUE;
   }

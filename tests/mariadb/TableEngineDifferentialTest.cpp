@@ -439,6 +439,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     search.forward = step.forward;
     search.stop = step.stop;
     search.regions = !(generic && PrefixMatchesInRuns(last));
+    search.runs = !search.regions;
     Renew(search, step.key);
     m_model.Uncertain();
     m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
@@ -660,6 +661,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
         return m_model.filterKey < 0 && !searching && (Fixed(kNeedsMemberOrderFilters) || !ByMember(step.key)) &&
+               (step.key != 2 || (FitsTheKeyBuffer(CompositeBound(step, shape, false)) &&
+                                  FitsTheKeyBuffer(CompositeBound(step, shape, true)))) &&
                (Fixed(kNeedsRealBoundsRankedAsGiven) || !ByFloat(step.key)) &&
                (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
@@ -723,8 +726,27 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Shape& shape = *m_run.shape;
     const bool generic = step.op == Op::kSearchGeneric;
     const Sought sought = CompositeSought(step, shape, generic);
+    if (!FitsTheKeyBuffer(sought.values)) return false;
     if (!Fixed(kNeedsCompositeSearchRegions) && step.stop) return false;
     if (!Fixed(kNeedsNullPartsOrdered) && !generic && sought.values.size() < shape.parts.size()) return false;
+    return true;
+  }
+
+  // Whether the host's key buffer holds each of the values of the first
+  // parts whole: a memo part (an ENUM or SET described as one) takes a
+  // memo's share of the composite item, 8 bytes, four UTF-16 units; a
+  // longer text is cut there, and the host cannot seek or bound by it.
+  bool FitsTheKeyBuffer(const std::vector<std::string>& values) const {
+    for (size_t p = 0; p < values.size() && p < m_run.shape->parts.size(); ++p) {
+      const auto item = std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
+        return AsciiNarrow(i.name) == m_run.shape->parts[p].name;
+      });
+      if (item == items.end()) continue;
+      const size_t share = static_cast<size_t>(item->size);
+      if ((item->type == GV_IT_MEMOUNICODE && hostrecord::Utf16(hostrecord::FromUtf8(values[p])).size() * 2 > share) ||
+          (item->type == GV_IT_MEMOTEXTE && values[p].size() > share))
+        return false;
+    }
     return true;
   }
 
