@@ -1364,6 +1364,14 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // after its matches: the browse along the composite stays where it
       // is, its search read as it was (the model placed it again).
       {"EnumAccentInt", 676960, 525},
+      // The same on a composite of an INT and a SET: its matches stand in
+      // several runs of the key's order ('\xC3\xA9' and '\xC3\xA9,m' with
+      // 'x,\xC3\xA9' between them) and were read as one; a NULL part read
+      // again was found by an empty value, a row by an empty last text as
+      // a prefix.
+      {"IntSetAccent", 330714, 75},
+      {"IntSetAccent", 607923, 170},
+      {"IntSetAccent", 315770, 80},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
