@@ -156,14 +156,14 @@ CGVStatement::eSEARCHREADING CGVStatement::eSearchReading() const {
   if (sought == nullptr || m_pclTableCacheIndex != nullptr) return kReadByWindows;
   // A key sorted by member number (ENUM, SET) or by the bytes of its own
   // type (INET6) holds the rows that begin with a text in several runs: a
-  // generic search there has no one run of matches to read by regions. One
-  // column's search reads its runs; a composite key's (whose last part given
-  // is such a key) is read by the windows of its matches.
+  // generic search there has no one run of matches to read by regions: it
+  // reads its runs, on one column or on a composite key whose last part
+  // given is such a key (the rows equal on the parts before it hold its
+  // matches in runs too).
   if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr) {
     const CGVColumn* prefix = CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
                                                                m_clUserSearch.GetValue());
-    if (prefix != nullptr && prefix->bPrefixMatchesInRuns())
-      return sought->bIsComposedKey() ? kReadByWindows : kReadInRuns;
+    if (prefix != nullptr && prefix->bPrefixMatchesInRuns()) return kReadInRuns;
   }
   // Regions hold the matches of a search on the browse item itself.
   const wchar_t* browsed = m_csItemName.pszGet();

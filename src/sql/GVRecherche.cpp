@@ -525,6 +525,13 @@ CGVColumn* CGVRecherche::pclGetPrefixColumn(CGVColumn* column, const CAny& value
   return values.empty() ? nullptr : components->tGetAt(static_cast<int>(values.size() - 1));
 }
 
+void CGVRecherche::s_GetComponentValues(CGVColumn* key, const CAny& value, std::vector<CAny>* values) {
+  if (key == nullptr || !key->bIsComposedKey()) return;
+  bool min = false;
+  bool max = false;
+  _GetComponentValue(key->pclGetTabComponent(), &value, values, &min, &max, false);
+}
+
 void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const CAny* value,
                                       std::vector<CAny>* values, bool* min, bool* max, bool marks) {
   *min = *max = false;

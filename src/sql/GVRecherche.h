@@ -87,6 +87,9 @@ class CGVRecherche : public CInterf {
   // prefix: the column itself, or the last part a composite key's buffer
   // gives (none when it gives none).
   static CGVColumn* pclGetPrefixColumn(CGVColumn* column, const CAny& value);
+  // The values a composite key's buffer gives its parts, in the key's
+  // order: fewer than the parts when the buffer ends before them.
+  static void s_GetComponentValues(CGVColumn* key, const CAny& value, std::vector<CAny>* values);
   // Same object, or same state, direction, options, item name, value and
   // parameters.
   BOOL bEqualsSearch(CGVRecherche* other);

@@ -2,12 +2,29 @@
 
 #include <ov/IGVItemDescription.h>
 
+#include <vector>
+
 #include "hostvalues/AnyCalc.h"
 #include "model/GVColumn.h"
+#include "model/GVHostTypeGroups.h"
 #include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
+#include "sql/GVRecherche.h"
+
+namespace {
+
+// Whether a part's value is a text without a character.
+bool EmptyText(const CAny& value) {
+  const unsigned type = value.nGetTypeCode();
+  if (value.bIsNull() || !g_bIsTextTargetType(type)) return false;
+  CXYString<wchar_t> text;
+  CAny copy(value);
+  return copy.__nFillString(&text, nullptr) < 100 && (text.pszGet() == nullptr || text.nGetLongueur() == 0);
+}
+
+}  // namespace
 
 CGVUserSearch::~CGVUserSearch() { CancelUserSearch(); }
 
@@ -47,24 +64,54 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   if (m_piItem == nullptr) return TRUE;
   CGVColumn* column = record != nullptr ? record->pclGetColumnNoRef(m_piItem) : nullptr;
   if (column == nullptr) return FALSE;
+  const bool generic = (m_nOptions & OPT_GENERIC) != 0;
+  if (column->bIsComposedKey()) {
+    // Each part the key's buffer gives is found by its own column's rule
+    // (an ENUM or SET part by the member its value names, as the server's
+    // collation says), the last one as a prefix for a generic search: the
+    // key's bytes set apart what the server holds equal. An exact search
+    // whose buffer ends before the key's last part wants the parts past it
+    // empty, which the key's bytes tell.
+    CGVRefArray<CGVColumn>* components = column->pclGetTabComponent();
+    std::vector<CAny> values;
+    CGVRecherche::s_GetComponentValues(column, m_clValue, &values);
+    const size_t parts = components != nullptr ? static_cast<size_t>(components->nGetNbElement()) : 0;
+    if (values.empty() || (!generic && values.size() < parts))
+      return column->bSameValue(&m_clValue, generic ? 0x1000u : 0u);
+    for (size_t i = 0; i < values.size(); ++i) {
+      CGVColumn* part = components->tGetAt(static_cast<int>(i));
+      // A NULL part matches no value given (the server's = and LIKE answer
+      // NULL), a zero or an empty one neither.
+      CAny current;
+      if (part == nullptr || !part->bGetCurrentValue(&current, 0) || current.bIsNull()) return FALSE;
+      // An empty last text is sought as such, not as a prefix (that every
+      // value begins with): the search's own conditions take it so.
+      const bool prefix = generic && i + 1 == values.size() && !EmptyText(values[i]);
+      if (!_bColumnMatches(part, values[i], prefix)) return FALSE;
+    }
+    return TRUE;
+  }
+  return _bColumnMatches(column, m_clValue, generic);
+}
+
+BOOL CGVUserSearch::_bColumnMatches(CGVColumn* column, const CAny& value, bool generic) {
   if (CGVMemberOrder::Of(column).bOrdered()) {
     bool decided = false;
-    const BOOL found = _bMembersMatch(column, &decided);
+    const BOOL found = _bMembersMatch(column, value, generic, &decided);
     if (decided) return found;
   }
   // A type sorted by its own bytes (INET6) is sought generically by its
   // text, regardless of case, as the server's LIKE does.
-  if ((m_nOptions & OPT_GENERIC) != 0 && column->bSortsByOwnBytes()) return _bTextBeginsWith(column);
-  return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
+  if (generic && column->bSortsByOwnBytes()) return _bTextBeginsWith(column, value);
+  return column->bSameValue(&value, generic ? 0x1000u : 0u);
 }
 
-BOOL CGVUserSearch::_bMembersMatch(CGVColumn* column, bool* decided) const {
-  const bool generic = (m_nOptions & OPT_GENERIC) != 0;
+BOOL CGVUserSearch::_bMembersMatch(CGVColumn* column, const CAny& value, bool generic, bool* decided) {
   CXYString<wchar_t> sought;
-  CAny value(m_clValue);
+  CAny copy(value);
   // An exact search for NULL or the empty value keeps the column's own
   // rule (the empty value can stand for a NULL).
-  if (m_clValue.bIsNull() || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  if (value.bIsNull() || copy.__nFillString(&sought, nullptr) >= 100) return FALSE;
   const size_t length = sought.pszGet() != nullptr ? static_cast<size_t>(sought.nGetLongueur()) : 0;
   if (!generic && length == 0) return FALSE;
   *decided = true;
@@ -84,14 +131,14 @@ BOOL CGVUserSearch::_bMembersMatch(CGVColumn* column, bool* decided) const {
   return names.bNumber(&named) && named == number ? TRUE : FALSE;
 }
 
-BOOL CGVUserSearch::_bTextBeginsWith(CGVColumn* column) const {
+BOOL CGVUserSearch::_bTextBeginsWith(CGVColumn* column, const CAny& value) {
   // A NULL begins with nothing (the server's LIKE answers NULL).
   CAny current;
   if (!column->bGetCurrentValue(&current, 0) || current.bIsNull()) return FALSE;
   CXYString<wchar_t> text;
   CXYString<wchar_t> sought;
-  CAny value(m_clValue);
-  if (current.__nFillString(&text, nullptr) >= 100 || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  CAny copy(value);
+  if (current.__nFillString(&text, nullptr) >= 100 || copy.__nFillString(&sought, nullptr) >= 100) return FALSE;
   return CGVMemberOrder::bBeginsWith(text.pszGet(), static_cast<size_t>(text.nGetLongueur()), sought.pszGet(),
                                      static_cast<size_t>(sought.nGetLongueur()))
              ? TRUE

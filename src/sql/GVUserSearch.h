@@ -30,7 +30,8 @@ class CGVUserSearch {
   void Copy(const CGVUserSearch& other);
   // True without a search; otherwise whether the record's value of the
   // item is the saved value (its start under OPT_GENERIC; on an ENUM or
-  // SET column, its text's start as the server compares members).
+  // SET column, its text's start as the server compares members; on a
+  // composite key, each part given by its own column's rule).
   BOOL bGetZTrouve(CGVRecord* record) const;
   // Whether the other holds the same search (or both none): the same
   // item, options and value.
@@ -41,13 +42,16 @@ class CGVUserSearch {
   unsigned int nGetOptions() const { return m_nOptions; }
 
  private:
+  // Whether the record's value of `column` (one column, or a composite
+  // key's part) is `value` (its start, generic) by the column's rule.
+  static BOOL _bColumnMatches(CGVColumn* column, const CAny& value, bool generic);
   // The found state on an ENUM or SET column: the row's number named by
   // the value (begun by it, generic), as the server's collation says.
   // *decided false: the value or the row has no text to compare this way.
-  BOOL _bMembersMatch(CGVColumn* column, bool* decided) const;
+  static BOOL _bMembersMatch(CGVColumn* column, const CAny& value, bool generic, bool* decided);
   // Whether the record's value of a type sorted by its own bytes begins
   // with the value sought, regardless of case.
-  BOOL _bTextBeginsWith(CGVColumn* column) const;
+  static BOOL _bTextBeginsWith(CGVColumn* column, const CAny& value);
 
   CAny m_clValue;
   unsigned int m_nOptions = 0;

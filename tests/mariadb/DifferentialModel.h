@@ -20,8 +20,9 @@
 // value, in the order of the move; a row is found exactly when it is a
 // match, in both directions; a search that stops after its matches ends
 // the browse at the first row a move meets past them (or across where
-// they would be). A generic search on an ENUM or SET key, whose matches
-// stand in several runs of the member order, reads the same regions as
+// they would be). A generic search on an ENUM or SET key (or a composite
+// key whose last part given is one), whose matches stand in several runs
+// of the member order, reads the same regions as
 // sets: its browse meets the rows before its value that it does not match,
 // then its matches, then the rows after its value that it does not match,
 // each in the key's order, moving in the search's direction; a move the
@@ -29,9 +30,10 @@
 // the key's order around its record, a row found exactly when it is a
 // match, and no longer stops after the matches.
 //
-// After a write, a filter switched on or off, the browse stands at the
-// record at hand, placed by the server's answer: on its row in the key's
-// order (within the key's filter when one is on), or, when the key's rows
+// After a write, a filter switched on or off along the browse's key, the
+// browse stands at the record at hand, placed by the server's answer (a
+// filter switched along another key leaves it where it is): on its row in
+// the key's order (within the key's filter when one is on), or, when the key's rows
 // no longer hold it (deleted, or outside the filter), between the rows the
 // server puts before and after it, so that a next move reads the row after
 // it and a previous move the row before; after an add, the record at
@@ -60,7 +62,8 @@ struct Search {
   bool certain = true;    // no re-positioning since (a search not read by regions reads its sets)
   bool forward = true;    // placed at its first match (or its last)
   bool regions = true;    // read by regions (not a generic search on ENUM or SET)
-  bool runs = false;      // a generic search on an ENUM or SET key: its matches stand in runs
+  bool runs = false;      // a generic search on an ENUM or SET key (a composite's last part given):
+                          // its matches stand in runs
   // The driver tells the found state by comparing the key's bytes (a
   // composite key's, while it waits for the server's rule): a row whose
   // key's bytes are those sought (`alike`) and the server does not match,

@@ -498,6 +498,15 @@ inline const std::vector<Shape>& Shapes() {
        false,
        kNeedsMembersByCollation | kNeedsMemberOrderFilters,
        90},
+      // A SET part is a memo of the host's: its share of the composite key's
+      // buffer holds four UTF-16 units, and the values longer than that
+      // ('x,m,\xC3\x84') are not sought or bounded through it here.
+      {"IntSetAccent",
+       {{"a", IntColumn(), false},
+        {"b", SetAccentColumn(L"SET('x','\u00e9','m','\u00c4') CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"), true}},
+       false,
+       kNeedsMembersByCollation | kNeedsMemberOrderFilters,
+       90},
       // Keys the server orders by a type of its own, parts sorted
       // descending, parts that index a prefix of their column, and
       // composites of these (an INET6 or UUID part of a composite key

@@ -439,6 +439,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     search.forward = step.forward;
     search.stop = step.stop;
     search.regions = !(generic && PrefixMatchesInRuns(last));
+    search.runs = !search.regions;
     Renew(search, step.key);
     m_model.Uncertain();
     m_model.StartSearch(step.key, Ordered(step.key), std::move(search));
@@ -524,17 +525,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return "";
   }
 
-  // A filter switched on (or off, -1): the browse stands at the record at
-  // hand, placed again along its key by the server's order; the positions
-  // saved before are no longer taken.
+  // A filter switched on (or off, -1): the browse along the key filtered
+  // (before or after) stands at the record at hand, placed again along its
+  // key by the server's order; a browse along another key reads the same
+  // rows as before and stays where it is, its search read as it was. The
+  // positions saved before are no longer taken.
   void FilterSwitched(int key) {
     const bool inside = m_model.Inside();
     const int id = inside ? m_model.Current() : 0;
+    const bool along = m_model.Key() == m_model.filterKey || m_model.Key() == key;
     m_ordered.erase(m_model.filterKey);
     m_ordered.erase(key);
     m_model.filterKey = key;
     m_model.saved.clear();
     for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    if (!along && m_model.Known()) return;
     if (inside) {
       PlaceAtRecord(m_model.Key(), id);
     } else {
@@ -656,6 +661,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
         return m_model.filterKey < 0 && !searching && (Fixed(kNeedsMemberOrderFilters) || !ByMember(step.key)) &&
+               (step.key != 2 || (FitsTheKeyBuffer(CompositeBound(step, shape, false)) &&
+                                  FitsTheKeyBuffer(CompositeBound(step, shape, true)))) &&
                (Fixed(kNeedsRealBoundsRankedAsGiven) || !ByFloat(step.key)) &&
                (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (Fixed(kNeedsDateTimeFilterBounds) || step.key == 0 || KeyColumn(1).kind != Kind::kDateTime) &&
@@ -719,8 +726,27 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Shape& shape = *m_run.shape;
     const bool generic = step.op == Op::kSearchGeneric;
     const Sought sought = CompositeSought(step, shape, generic);
+    if (!FitsTheKeyBuffer(sought.values)) return false;
     if (!Fixed(kNeedsCompositeSearchRegions) && step.stop) return false;
     if (!Fixed(kNeedsNullPartsOrdered) && !generic && sought.values.size() < shape.parts.size()) return false;
+    return true;
+  }
+
+  // Whether the host's key buffer holds each of the values of the first
+  // parts whole: a memo part (an ENUM or SET described as one) takes a
+  // memo's share of the composite item, 8 bytes, four UTF-16 units; a
+  // longer text is cut there, and the host cannot seek or bound by it.
+  bool FitsTheKeyBuffer(const std::vector<std::string>& values) const {
+    for (size_t p = 0; p < values.size() && p < m_run.shape->parts.size(); ++p) {
+      const auto item = std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
+        return AsciiNarrow(i.name) == m_run.shape->parts[p].name;
+      });
+      if (item == items.end()) continue;
+      const size_t share = static_cast<size_t>(item->size);
+      if ((item->type == GV_IT_MEMOUNICODE && hostrecord::Utf16(hostrecord::FromUtf8(values[p])).size() * 2 > share) ||
+          (item->type == GV_IT_MEMOTEXTE && values[p].size() > share))
+        return false;
+    }
     return true;
   }
 
@@ -1341,6 +1367,23 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // gave the record its own browse last stood on, not the record at
       // hand.
       {"IntTextUnique", 821275, 500},
+      // A generic search on a composite key whose part sought is an ENUM,
+      // turned back and forth: the row read again was found by the key's
+      // bytes ('\xC3\xA9' is not the 'E' sought), not by the member the
+      // value names under the column's collation.
+      {"EnumAccentInt", 895735, 645},
+      // A filter switched off along another key while such a search stops
+      // after its matches: the browse along the composite stays where it
+      // is, its search read as it was (the model placed it again).
+      {"EnumAccentInt", 676960, 525},
+      // The same on a composite of an INT and a SET: its matches stand in
+      // several runs of the key's order ('\xC3\xA9' and '\xC3\xA9,m' with
+      // 'x,\xC3\xA9' between them) and were read as one; a NULL part read
+      // again was found by an empty value, a row by an empty last text as
+      // a prefix.
+      {"IntSetAccent", 330714, 75},
+      {"IntSetAccent", 607923, 170},
+      {"IntSetAccent", 315770, 80},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
