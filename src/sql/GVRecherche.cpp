@@ -356,9 +356,11 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // key that rows can share whole: the columns that make the browse
     // order (the item's own columns, then the columns that complete the
     // order), up to the first unique one with a value. Without a unique
-    // column, the rows are told apart by every column of the order, as a
-    // one-column key's are: a composite's own parts alone would bound the
-    // record's place by its key and pass over the rows equal on it.
+    // column, a composite key of duplicates tells its rows apart by every
+    // column of the order, as a one-column key does (its own parts alone
+    // bounded the record's place by its key and passed over the rows equal
+    // on it); a unique one's own parts stand alone.
+    const size_t own = parts->columns.size();
     bool identified = false;
     const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
     for (int i = composite && columns == nullptr ? 1 : 0; i < count && !identified; ++i) {
@@ -378,6 +380,7 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
       }
       identified = listed->bUnique() && !listed->bNullOrEquivalent();
     }
+    if (composite && !identified && column->bUnique()) parts->columns.resize(own);
     // A table's key whose index sorts it descending holds the columns that
     // complete its order ascending (the browse's ORDER BY does the same).
     parts->completionTurned = !composite && columns == nullptr && record != nullptr &&

@@ -154,7 +154,7 @@ enum Waits : unsigned {
   // writes, found by every item as read, hold (a FLOAT 0.1 is not the
   // double 0.1: TableServerValueTest).
   kNeedsKeylessPlacement = 1u << 21,
-  // Two faults the wider shapes met, left together under one flag: (1) in
+  // Faults the wider shapes met, left together under one flag: (1) in
   // a table without a unique key, a search's browse placed again on its
   // record (by a key change, a write or a position returned to) goes on
   // from the wrong row or out of the file (FloatDoubleAlikeKeyless seeds
@@ -166,7 +166,9 @@ enum Waits : unsigned {
   // (2) a generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
   // rows than the server's (Inet6Int seeds 1 and 2, IntUuidText seed 2):
-  // such a search is not made until then.
+  // such a search is not made until then; also a generic search for NULL
+  // on a key whose generic searches read in runs (SET seed 986281: the
+  // NULL rows read not found, the server matches them).
   kNeedsSearchesPlacedAgainInRuns = 1u << 30,
   // A move of several rows at once while a search is in force along the
   // key reaches the row the same moves one by one reach (seed 3 of

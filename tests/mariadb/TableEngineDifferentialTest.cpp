@@ -4,9 +4,9 @@
 // driven by raw IGVTable slots with a window of a few rows (so that groups
 // of equal keys cross window borders all the time) and with the driver's
 // own window. Searches and filters along a composite key give the host's
-// key buffer: each part's item bytes in turn. After each step the row the
-// browse stands on, whether it is outside and its found state are compared
-// with the model
+// key buffer: each part's share of the composite item in turn. After each
+// step the row the browse stands on, whether it is outside and its found
+// state are compared with the model
 // (DifferentialModel.h), which the server's own `ORDER BY key, id`, `=` and
 // `LIKE` answers feed; after each write the stored table is compared with a
 // copy of it that the same change was made to by SQL.
@@ -416,7 +416,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     for (size_t p = 0; p < parts; ++p) {
       const Column& column = shape.parts[p].column;
       const std::string* value = p < given ? &sought.values[p] : nullptr;
-      const bool text = SoughtAsText(column.kind);
+      // (A binary part's leading bytes, but for the empty value, sought
+      // whole.)
+      const bool text = SoughtAsText(column.kind) || (column.kind == Kind::kBinary && *value != "0x");
       const std::string condition = generic && p + 1 == given && text && !value->empty()
                                         ? BeginsCondition(column.kind, shape.parts[p].name, *value)
                                         : PartEqual(p, value);
@@ -721,13 +723,16 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   }
 
   // Whether a search waits for kNeedsSearchesPlacedAgainInRuns: any in a
-  // table without a unique key, and a generic one along the composite key
-  // whose last part given is an INET6 or UUID.
+  // table without a unique key, a generic one for NULL along a key whose
+  // matches stand in runs, and a generic one along the composite key whose
+  // last part given is an INET6 or UUID.
   bool SearchWaits(const Step& step) const {
     if (Fixed(kNeedsSearchesPlacedAgainInRuns)) return false;
     const Shape& shape = *m_run.shape;
     if (shape.keyless) return true;
-    if (step.key != 2 || step.op != Op::kSearchGeneric) return false;
+    if (step.op != Op::kSearchGeneric) return false;
+    if (NullSought(step, shape)) return PrefixMatchesInRuns(shape.parts[0].column.kind);
+    if (step.key != 2) return false;
     const Sought sought = CompositeSought(step, shape, true);
     return shape.parts[sought.values.size() - 1].column.kind == Kind::kInet;
   }
