@@ -418,7 +418,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       const std::string* value = p < given ? &sought.values[p] : nullptr;
       // (A binary part's leading bytes, but for the empty value, sought
       // whole.)
-      const bool text = SoughtAsText(column.kind) || (column.kind == Kind::kBinary && *value != "0x");
+      const bool text =
+          SoughtAsText(column.kind) || (column.kind == Kind::kBinary && value != nullptr && *value != "0x");
       const std::string condition = generic && p + 1 == given && text && !value->empty()
                                         ? BeginsCondition(column.kind, shape.parts[p].name, *value)
                                         : PartEqual(p, value);
