@@ -168,7 +168,11 @@ enum Waits : unsigned {
   // rows than the server's (Inet6Int seeds 1 and 2, IntUuidText seed 2):
   // such a search is not made until then; also a generic search for NULL
   // on a key whose generic searches read in runs (SET seed 986281: the
-  // NULL rows read not found, the server matches them).
+  // NULL rows read not found, the server matches them); and a generic
+  // search along a composite key whose last part given is a binary, by its
+  // leading bytes (IntBinaryUnique seed 986281, 800 steps: a = -7, b begins
+  // X'41' from the last, next: a match read again where the server's order
+  // has the rows past the matches).
   kNeedsSearchesPlacedAgainInRuns = 1u << 30,
   // A move of several rows at once while a search is in force along the
   // key reaches the row the same moves one by one reach (seed 3 of

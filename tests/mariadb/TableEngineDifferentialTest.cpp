@@ -726,7 +726,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // Whether a search waits for kNeedsSearchesPlacedAgainInRuns: any in a
   // table without a unique key, a generic one for NULL along a key whose
   // matches stand in runs, and a generic one along the composite key whose
-  // last part given is an INET6 or UUID.
+  // last part given is an INET6, a UUID or a binary.
   bool SearchWaits(const Step& step) const {
     if (Fixed(kNeedsSearchesPlacedAgainInRuns)) return false;
     const Shape& shape = *m_run.shape;
@@ -735,7 +735,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (NullSought(step, shape)) return PrefixMatchesInRuns(shape.parts[0].column.kind);
     if (step.key != 2) return false;
     const Sought sought = CompositeSought(step, shape, true);
-    return shape.parts[sought.values.size() - 1].column.kind == Kind::kInet;
+    const Kind last = shape.parts[sought.values.size() - 1].column.kind;
+    return last == Kind::kInet || last == Kind::kBinary;
   }
   // Whether `key` has a FLOAT part.
   bool ByFloat(int key) const {
