@@ -20,6 +20,7 @@
 #include "model/GVFillStep.h"
 #include "model/GVItemDescription.h"
 #include "model/GVItemType.h"
+#include "model/GVKeyShare.h"
 #include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVOwnItem.h"
@@ -868,13 +869,11 @@ BOOL CGVColumn::_bGetComposedKeyValue(unsigned char* bytes, unsigned long size) 
     CAny value;
     if (!component->bGetCurrentValue(&value, 0)) return FALSE;
     int type = component->eGVGetItemType();
-    long room = component->piGetItemNoRef()->nGetTotalSize();
-    if (type == GV_IT_TEXTE) room -= 1;
-    if (type == GV_IT_UNICODE) room -= 2;
-    if (room < 0) room = 0;
+    // The component's share of the key's buffer.
+    long room = std::max(0, g_nKeyShare(component->piGetItemNoRef()));
     room = std::min<long>(room, static_cast<long>(size - std::min(size, offset)));
     std::vector<unsigned char> piece;
-    if (type == GV_IT_UNICODE) {
+    if (type == GV_IT_UNICODE || type == GV_IT_MEMOUNICODE) {
       const wchar_t* text = nullptr;
       if (!value.bIsNull() && value.__nCastToString(&text, nullptr) < 100 && text != nullptr) {
         for (; *text != 0; ++text) {
@@ -896,6 +895,12 @@ BOOL CGVColumn::_bGetComposedKeyValue(unsigned char* bytes, unsigned long size) 
       const unsigned char* data = nullptr;
       size_t n = 0;
       if (UsefulBytes(value, &data, &n) && data != nullptr) piece.assign(data, data + n);
+      if (type == GV_IT_BINAIRE) {
+        // A binary's 16-bit count first, as the host's record holds it.
+        const auto count = static_cast<uint16_t>(std::min<size_t>(piece.size(), room > 2 ? room - 2 : 0));
+        piece.resize(count);
+        piece.insert(piece.begin(), {static_cast<unsigned char>(count & 0xFF), static_cast<unsigned char>(count >> 8)});
+      }
     }
     size_t copied = std::min(piece.size(), static_cast<size_t>(room));
     if (copied > 0) std::memcpy(bytes + offset, piece.data(), copied);

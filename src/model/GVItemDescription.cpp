@@ -8,6 +8,7 @@
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVDataSourceDescription.h"
+#include "model/GVKeyShare.h"
 #include "model/GVOwnItem.h"
 
 namespace {
@@ -413,11 +414,7 @@ bool CGVItemDescription::bTypeMatch(IGVItemDescription* other, bool ansi, bool l
 bool CGVItemDescription::bAddComponent(CGVItemDescription* item) {
   if (!m_tabComponents.Ajoute(&item)) return false;
   item->AddRef();
-  if (bIsComposedKey()) {
-    int grows = item->nGetLogicalSize(-1);
-    if (item->eGVGetItemType() == GV_IT_UNICODE) grows *= 2;
-    m_nItemSize += grows;
-  }
+  if (bIsComposedKey()) m_nItemSize += g_nKeyShare(item);
   return true;
 }
 

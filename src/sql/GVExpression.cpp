@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "driver/GVConnectionDescription.h"
+#include "driver/GVDeclaredType.h"
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
@@ -493,7 +494,9 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   }
   const int itemType = m_pclColumn->eGVGetItemType();
   if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
-  if ((itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE) && bIsGenerique())
+  // (A BIT holds a number, sought whole: its leading bytes are no prefix.)
+  if ((itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE) && bIsGenerique() &&
+      !g_bIsBitColumn(m_pclColumn->piGetDescribedItemNoRef()))
     return _bWriteBinaryPrefix(command, name, includeNull, folded);
   if (itemType == GV_IT_HEURE || itemType == GV_IT_DATE8 || itemType == GV_IT_DATETIME)
     return _bWriteDate(command, name, includeNull);
@@ -682,6 +685,8 @@ BOOL CGVExpression::_bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name
   value.nGetManipAUB(&data);
   size_t size = 0;
   const BYTE* bytes = data.pbyGetContenuUtile(&size);
+  // An empty value begins nothing: it is sought whole, as an empty text is.
+  if (bytes == nullptr || size == 0) return _bWriteParameter(command, name, FALSE, includeNull);
   std::string next(bytes != nullptr ? reinterpret_cast<const char*>(bytes) : "", bytes != nullptr ? size : 0);
   while (!next.empty() && static_cast<unsigned char>(next.back()) == 0xFF) next.pop_back();
   if (!next.empty()) next.back() = static_cast<char>(static_cast<unsigned char>(next.back()) + 1);

@@ -19,6 +19,7 @@
 #include "model/GVDecimalBytes.h"
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemType.h"
+#include "model/GVKeyShare.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
@@ -354,7 +355,11 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // A record search on an item that is no unique key, or on a composite
     // key that rows can share whole: the columns that make the browse
     // order (the item's own columns, then the columns that complete the
-    // order), up to the first unique one with a value.
+    // order), up to the first unique one with a value. Without a unique
+    // column, a composite key of duplicates tells its rows apart by every
+    // column of the order, as a one-column key does (its own parts alone
+    // bounded the record's place by its key and passed over the rows equal
+    // on it); a unique one's own parts stand alone.
     const size_t own = parts->columns.size();
     bool identified = false;
     const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
@@ -375,9 +380,7 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
       }
       identified = listed->bUnique() && !listed->bNullOrEquivalent();
     }
-    // A composite key's rows are told apart by a unique column only (the
-    // identifier, or a unique key): without one, its own parts stand alone.
-    if (composite && !identified) parts->columns.resize(own);
+    if (composite && !identified && column->bUnique()) parts->columns.resize(own);
     // A table's key whose index sorts it descending holds the columns that
     // complete its order ascending (the browse's ORDER BY does the same).
     parts->completionTurned = !composite && columns == nullptr && record != nullptr &&
@@ -543,22 +546,23 @@ void CGVRecherche::_GetComponentValue(CGVRefArray<CGVColumn>* components, const 
     CGVColumn* column = components->tGetAt(i);
     const unsigned short type = column->eGetKSType();
     const bool wide = g_bIsWideTextType(type);
-    // A memo's share is its logical size, as the composite item counts it
-    // (the item's size doubles a fixed Unicode text's alone): doubled, the
-    // parts after it were read from the wrong bytes.
-    const size_t slice =
-        static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide && !column->bIsMemo() ? 2 : 1);
+    // A memo's and a binary's share are the composite item's (a memo's is
+    // not doubled as a fixed Unicode text's is: doubled, the parts after it
+    // were read from the wrong bytes).
+    const size_t slice = column->bIsMemo() || column->bBinaryString()
+                             ? static_cast<size_t>(std::max(0, g_nKeyShare(column->piGetItemNoRef())))
+                             : static_cast<size_t>(std::max(0, column->nGetLogicalSize())) * (wide ? 2 : 1);
     const unsigned char* at = bytes + offset;
     const size_t available = size - offset;
     if (column->bBinaryString()) {
-      // A 16-bit length, then the bytes.
+      // A 16-bit length, then the bytes (the share holds both).
       uint16_t length = 0;
       if (available >= 2) std::memcpy(&length, at, 2);
-      const size_t read = available >= 2 && static_cast<size_t>(length) + 2 <= available ? length : 0;
+      const size_t read = available >= 2 && static_cast<size_t>(length) + 2 <= std::min(available, slice) ? length : 0;
       CAny binary;
       binary.SetBIN(at + 2, static_cast<int>(read));
       values->push_back(binary);
-      offset += slice + 2;
+      offset += slice;
       continue;
     }
     const bool partial = available <= slice;

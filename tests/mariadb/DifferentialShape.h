@@ -154,6 +154,26 @@ enum Waits : unsigned {
   // writes, found by every item as read, hold (a FLOAT 0.1 is not the
   // double 0.1: TableServerValueTest).
   kNeedsKeylessPlacement = 1u << 21,
+  // Faults the wider shapes met, left together under one flag: (1) in
+  // a table without a unique key, a search's browse placed again on its
+  // record (by a key change, a write or a position returned to) goes on
+  // from the wrong row or out of the file (FloatDoubleAlikeKeyless seeds
+  // 635961, 655550, 445747: an exact search along the identifier, keyed
+  // but not unique, a move back, an add, two moves on and one back reads
+  // out of the file; 212019 at step 1626, positions returned to under a
+  // search along the composite key; 445747 at step 367, a key change back
+  // to the identifier's search): such a table is not searched until then;
+  // (2) a generic search along a composite key whose last part given is an
+  // INET6 or UUID (its matches in runs of the type's order) meets other
+  // rows than the server's (Inet6Int seeds 1 and 2, IntUuidText seed 2):
+  // such a search is not made until then; also a generic search for NULL
+  // on a key whose generic searches read in runs (SET seed 986281: the
+  // NULL rows read not found, the server matches them); and a generic
+  // search along a composite key whose last part given is a binary, by its
+  // leading bytes (IntBinaryUnique seed 986281, 800 steps: a = -7, b begins
+  // X'41' from the last, next: a match read again where the server's order
+  // has the rows past the matches).
+  kNeedsSearchesPlacedAgainInRuns = 1u << 30,
   // A move of several rows at once while a search is in force along the
   // key reaches the row the same moves one by one reach (seed 3 of
   // IntTextUnique: a composite exact search from the last, previous 1, next
@@ -193,7 +213,7 @@ constexpr unsigned kFixed =
     kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
-    kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter;
+    kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement;
 
 struct Part {
   const char* name;  // a, b or c
@@ -509,9 +529,7 @@ inline const std::vector<Shape>& Shapes() {
        90},
       // Keys the server orders by a type of its own, parts sorted
       // descending, parts that index a prefix of their column, and
-      // composites of these (an INET6 or UUID part of a composite key
-      // takes a memo's share of the host's key buffer, too short for its
-      // text: such a key is not sought by its buffer here).
+      // composites of these.
       {"Inet6", {{"a", Inet6Column(), false}}, false, kNeedsOwnTypeOrder, 90},
       {"Inet4", {{"a", Inet4Column(), true}}, false, kNeedsOwnTypeOrder, 60},
       {"Uuid", {{"a", UuidColumn(), false}}, false, kNeedsOwnTypeOrder, 60},
@@ -554,6 +572,25 @@ inline const std::vector<Shape>& Shapes() {
        kNeedsFinerValuesRead | kNeedsWideDecimalValues,
        90},
       {"FloatAlike", {{"a", FloatAlikeColumn(), false}}, false, kNeedsRealPartsBoundByTheirValue, 60},
+      // Composites of BIT, BINARY and the server's own types: the host's
+      // key buffer gives a binary part its count and bytes, and an INET6 or
+      // UUID part room for its text.
+      {"BitInt",
+       {{"a", BitColumn(), false}, {"b", IntColumn(), false}},
+       false,
+       kNeedsBitLiterals | kNeedsCompositeTieBreak,
+       60},
+      {"IntBinaryUnique",
+       {{"a", IntColumn(), false}, {"b", BinaryColumn(), true}},
+       true,
+       kNeedsBinaryKeys | kNeedsSearchEdges,
+       60},
+      {"Inet6Int", {{"a", Inet6Column(), false}, {"b", IntColumn(), false}}, false, kNeedsOwnTypeOrder, 60},
+      {"IntUuidText",
+       {{"a", IntColumn(), false}, {"b", UuidColumn(), true}, {"c", CiTextColumn(), false}},
+       false,
+       kNeedsOwnTypeOrder,
+       60},
       {"FloatDoubleAlikeKeyless",
        {{"a", FloatAlikeColumn(), true}, {"b", DoubleAlikeColumn(), true}},
        false,

@@ -115,6 +115,12 @@ inline Sought CompositeSought(const Step& step, const Shape& shape, bool generic
   return sought;
 }
 
+// Whether a search along the one-column key seeks NULL: on a nullable key,
+// when the step's row draws its first part NULL, in one slot of three.
+inline bool NullSought(const Step& step, const Shape& shape) {
+  return step.key == 1 && shape.parts[0].nullable && !step.row.empty() && step.row[0] == -1 && step.slot == 0;
+}
+
 // A filter's bound along a composite key: the first part's value is the
 // step's low (or high) value, the others the row's (shifted for the high
 // bound).
@@ -179,7 +185,8 @@ inline std::string Describe(const Step& step, const Shape& shape) {
     case Op::kSearchExact:
     case Op::kSearchGeneric:
       text += " " + key + (step.op == Op::kSearchExact ? " = " : " begins ") +
-              valueOf(step.value, step.op == Op::kSearchGeneric) + (step.forward ? " from the first" : " from the last") +
+              (NullSought(step, shape) ? std::string("NULL") : valueOf(step.value, step.op == Op::kSearchGeneric)) +
+              (step.forward ? " from the first" : " from the last") +
               (step.stop ? ", stopping after the matches" : "");
       break;
     case Op::kFilter:

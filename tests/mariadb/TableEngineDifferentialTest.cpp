@@ -4,9 +4,9 @@
 // driven by raw IGVTable slots with a window of a few rows (so that groups
 // of equal keys cross window borders all the time) and with the driver's
 // own window. Searches and filters along a composite key give the host's
-// key buffer: each part's item bytes in turn. After each step the row the
-// browse stands on, whether it is outside and its found state are compared
-// with the model
+// key buffer: each part's share of the composite item in turn. After each
+// step the row the browse stands on, whether it is outside and its found
+// state are compared with the model
 // (DifferentialModel.h), which the server's own `ORDER BY key, id`, `=` and
 // `LIKE` answers feed; after each write the stored table is compared with a
 // copy of it that the same change was made to by SQL.
@@ -299,46 +299,73 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // ---- Along a composite key ----
 
+  // Each part's share of the composite key item, as the host lays out its
+  // key buffer: a fixed item's bytes as its record holds them (a text's
+  // without its terminator, a binary's count and bytes), and a memo the
+  // bytes of the composite item the fixed parts leave (its text's UTF-16
+  // units in them). `wrong` says when the composite item's size leaves a
+  // memo no room. The parts' items in `parts`.
+  std::vector<size_t> Shares(std::vector<const HostItem*>* parts, std::string* wrong) const {
+    const Shape& shape = *m_run.shape;
+    std::vector<size_t> shares;
+    size_t fixed = 0, memos = 0;
+    for (const Part& part : shape.parts) {
+      auto item = std::find_if(items.begin(), items.end(),
+                               [&](const HostItem& i) { return AsciiNarrow(i.name) == part.name; });
+      if (item == items.end()) {
+        *wrong = std::string("the host has no item ") + part.name;
+        return {};
+      }
+      parts->push_back(&*item);
+      const bool memo = item->type == GV_IT_MEMOUNICODE || item->type == GV_IT_MEMOTEXTE;
+      const size_t share = memo ? 0
+                                : static_cast<size_t>(item->size) -
+                                      (item->type == GV_IT_TEXTE ? 1 : item->type == GV_IT_UNICODE ? 2 : 0);
+      memos += memo ? 1 : 0;
+      fixed += share;
+      shares.push_back(share);
+    }
+    if (fixed > m_keySize || (memos == 0 && fixed != m_keySize)) {
+      *wrong = "the fixed parts' items take " + std::to_string(fixed) + " bytes, the composite item " +
+               std::to_string(m_keySize);
+      return {};
+    }
+    for (size_t p = 0; p < shares.size(); ++p)
+      if (shares[p] == 0 && memos > 0) shares[p] = (m_keySize - fixed) / memos;
+    return shares;
+  }
+
   // The host's key buffer of the composite key for `sought`: each part's
-  // item bytes in turn (a text's without its terminator), up to the last
-  // part given, that one cut after a prefix's own bytes. `wrong` says when
-  // the parts' items do not make the composite item's size.
+  // share in turn (Shares), up to the last part given, that one cut after
+  // a prefix's own bytes. `wrong` says when the shares cannot be told.
   std::string KeyBytes(const Sought& sought, std::string* wrong) const {
     const Shape& shape = *m_run.shape;
+    std::vector<const HostItem*> parts;
+    const std::vector<size_t> shares = Shares(&parts, wrong);
     std::string bytes;
-    size_t whole = 0;
-    for (size_t p = 0; p < shape.parts.size(); ++p) {
-      auto item = std::find_if(items.begin(), items.end(),
-                               [&](const HostItem& i) { return AsciiNarrow(i.name) == shape.parts[p].name; });
-      if (item == items.end()) {
-        *wrong = std::string("the host has no item ") + shape.parts[p].name;
-        return bytes;
-      }
-      const size_t slice = static_cast<size_t>(item->size) -
-                           (item->type == GV_IT_TEXTE ? 1 : item->type == GV_IT_UNICODE ? 2 : 0);
-      whole += slice;
-      if (p >= sought.values.size()) continue;
+    if (!wrong->empty()) return bytes;
+    for (size_t p = 0; p < shape.parts.size() && p < sought.values.size(); ++p) {
+      const HostItem& item = *parts[p];
       const Column& column = shape.parts[p].column;
       const std::string& value = sought.values[p];
-      std::vector<uint8_t> at(static_cast<size_t>(item->size));
-      if (item->type == GV_IT_MEMOUNICODE) {
-        // A memo's share is its text's UTF-16 units, as many as its item's
-        // bytes take.
+      std::vector<uint8_t> at(std::max(shares[p], static_cast<size_t>(item.size)));
+      if (item.type == GV_IT_MEMOUNICODE) {
+        // A memo's share is its text's UTF-16 units (a text memo's, its
+        // bytes), as many as it takes.
         const std::u16string units = hostrecord::Utf16(hostrecord::FromUtf8(value));
-        std::memcpy(at.data(), units.data(), std::min(at.size(), units.size() * 2));
+        std::memcpy(at.data(), units.data(), std::min(shares[p], units.size() * 2));
+      } else if (item.type == GV_IT_MEMOTEXTE) {
+        std::memcpy(at.data(), value.data(), std::min(shares[p], value.size()));
       } else {
-        EncodeItem(at.data(), *item, RecordText(column.kind, value, Bits(column)));
+        EncodeItem(at.data(), item, RecordText(column.kind, value, Bits(column)));
       }
-      size_t taken = slice;
+      size_t taken = shares[p];
       if (sought.prefix && p + 1 == sought.values.size())
-        taken = item->type == GV_IT_UNICODE || item->type == GV_IT_MEMOUNICODE
+        taken = item.type == GV_IT_UNICODE || item.type == GV_IT_MEMOUNICODE
                     ? hostrecord::Utf16(hostrecord::FromUtf8(value)).size() * 2
-                                            : hostrecord::FromUtf8(value).size();
-      bytes.append(reinterpret_cast<const char*>(at.data()), std::min(taken, slice));
+                    : hostrecord::FromUtf8(value).size();
+      bytes.append(reinterpret_cast<const char*>(at.data()), std::min(taken, shares[p]));
     }
-    if (whole != m_keySize)
-      *wrong = "the parts' items take " + std::to_string(whole) + " bytes, the composite item " +
-               std::to_string(m_keySize);
     return bytes;
   }
   static CAny Binary(const std::string& bytes) {
@@ -389,7 +416,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     for (size_t p = 0; p < parts; ++p) {
       const Column& column = shape.parts[p].column;
       const std::string* value = p < given ? &sought.values[p] : nullptr;
-      const bool text = SoughtAsText(column.kind);
+      // (A binary part's leading bytes, but for the empty value, sought
+      // whole.)
+      const bool text =
+          SoughtAsText(column.kind) || (column.kind == Kind::kBinary && value != nullptr && *value != "0x");
       const std::string condition = generic && p + 1 == given && text && !value->empty()
                                         ? BeginsCondition(column.kind, shape.parts[p].name, *value)
                                         : PartEqual(p, value);
@@ -512,12 +542,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                   static_cast<ISQLParserInformation*>(nullptr)) != 1)
       return "the filter is refused: " + ErrorDump(m_table, &context);
     const size_t parts = shape.parts.size();
-    // The last part's slice of the upper bound.
-    const HostItem& lastItem = *std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
-      return AsciiNarrow(i.name) == shape.parts[parts - 1].name;
-    });
-    const size_t lastSlice = static_cast<size_t>(lastItem.size) -
-                             (lastItem.type == GV_IT_TEXTE ? 1 : lastItem.type == GV_IT_UNICODE ? 2 : 0);
+    // The last part's share of the upper bound.
+    std::vector<const HostItem*> partItems;
+    const size_t lastSlice = Shares(&partItems, &wrong).back();
+    const HostItem& lastItem = *partItems.back();
     const bool maximum = low != high && (lastItem.type == GV_IT_TEXTE || lastItem.type == GV_IT_UNICODE) &&
                          static_cast<unsigned char>(highBytes[highBytes.size() - lastSlice]) == 255;
     m_filter = RankedBetween(low, high, maximum ? parts - 1 : parts);
@@ -651,12 +679,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
                (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
                 m_model.Key() == 0 || !shape.parts[0].nullable || !m_model.AtOrBeforeFirstMatch());
       case Op::kSearchExact:
-        return (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
+        return !SearchWaits(step) && (Fixed(kNeedsWideDecimalValues) || step.key == 0 || KeyColumn(1).kind != Kind::kWideDecimal) &&
                (step.key != 2 || CompositeSearchApplies(step)) &&
                (Fixed(kNeedsZeroBounds) || !ZeroBound(step.key, step.value)) && !(searching && step.key != m_model.Key()) &&
                (step.key == 0 || !KeyColumn(step.key).values.empty()) && !BackBeforeTheNulls(step);
       case Op::kSearchGeneric:
-        return ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || (step.key == 2 && CompositeSearchApplies(step))) &&
+        return !SearchWaits(step) && ((step.key == 1 && !KeyColumn(1).prefixes.empty()) || (step.key == 2 && CompositeSearchApplies(step))) &&
                !(searching && step.key != m_model.Key()) &&
                (Fixed(kNeedsSetPrefixRuns) || KeyColumn(1).kind != Kind::kSet) && !BackBeforeTheNulls(step);
       case Op::kFilter:
@@ -702,6 +730,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
   }
 
+  // Whether a search waits for kNeedsSearchesPlacedAgainInRuns: any in a
+  // table without a unique key, a generic one for NULL along a key whose
+  // matches stand in runs, and a generic one along the composite key whose
+  // last part given is an INET6, a UUID or a binary.
+  bool SearchWaits(const Step& step) const {
+    if (Fixed(kNeedsSearchesPlacedAgainInRuns)) return false;
+    const Shape& shape = *m_run.shape;
+    if (shape.keyless) return true;
+    if (step.op != Op::kSearchGeneric) return false;
+    if (NullSought(step, shape)) return PrefixMatchesInRuns(shape.parts[0].column.kind);
+    if (step.key != 2) return false;
+    const Sought sought = CompositeSought(step, shape, true);
+    const Kind last = shape.parts[sought.values.size() - 1].column.kind;
+    return last == Kind::kInet || last == Kind::kBinary;
+  }
   // Whether `key` has a FLOAT part.
   bool ByFloat(int key) const {
     const size_t parts = key == 0 ? 0 : key == 1 ? 1 : m_run.shape->parts.size();
@@ -733,18 +776,19 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   }
 
   // Whether the host's key buffer holds each of the values of the first
-  // parts whole: a memo part (an ENUM or SET described as one) takes a
-  // memo's share of the composite item, 8 bytes, four UTF-16 units; a
-  // longer text is cut there, and the host cannot seek or bound by it.
+  // parts whole: a memo part (an ENUM or SET described as one) takes its
+  // share of the composite item (Shares), a memo's 8 bytes, four UTF-16
+  // units; a longer text is cut there, and the host cannot seek or bound
+  // by it.
   bool FitsTheKeyBuffer(const std::vector<std::string>& values) const {
-    for (size_t p = 0; p < values.size() && p < m_run.shape->parts.size(); ++p) {
-      const auto item = std::find_if(items.begin(), items.end(), [&](const HostItem& i) {
-        return AsciiNarrow(i.name) == m_run.shape->parts[p].name;
-      });
-      if (item == items.end()) continue;
-      const size_t share = static_cast<size_t>(item->size);
-      if ((item->type == GV_IT_MEMOUNICODE && hostrecord::Utf16(hostrecord::FromUtf8(values[p])).size() * 2 > share) ||
-          (item->type == GV_IT_MEMOTEXTE && values[p].size() > share))
+    std::vector<const HostItem*> parts;
+    std::string wrong;
+    const std::vector<size_t> shares = Shares(&parts, &wrong);
+    if (!wrong.empty()) return true;  // the search says so itself
+    for (size_t p = 0; p < values.size() && p < parts.size(); ++p) {
+      const HostItem& item = *parts[p];
+      if ((item.type == GV_IT_MEMOUNICODE && hostrecord::Utf16(hostrecord::FromUtf8(values[p])).size() * 2 > shares[p]) ||
+          (item.type == GV_IT_MEMOTEXTE && values[p].size() > shares[p]))
         return false;
     }
     return true;
@@ -1055,25 +1099,32 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const bool generic = step.op == Op::kSearchGeneric;
         const Column& column = KeyColumn(step.key);
         const std::string value = KeyValue(step.key, step.value, generic, step.high);
-        const CAny sought = SearchValue(column.kind, value, Bits(column));
+        // A NULL sought: the host's value of the key's type, marked NULL.
+        const bool null = NullSought(step, *m_run.shape);
+        CAny sought = SearchValue(column.kind, value, Bits(column));
+        if (null) sought.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
         if (Search(m_table, &context, item.c_str(), sought, generic ? 1 : 0, step.forward ? 1 : 0,
                    step.stop ? GV_WPF_STOP_AFTER_MATCHES : 0u) != 1)
           return "the search is refused: " + ErrorDump(m_table, &context);
         const std::string name = KeyColumnName(step.key);
         differential::Search search;
-        search.match = generic ? BeginsCondition(column.kind, name, value) : EqualCondition(column, name, value);
+        search.match = null      ? PartEqual(0, nullptr)
+                       : generic ? BeginsCondition(column.kind, name, value)
+                                 : EqualCondition(column, name, value);
         // The rows after the value in the key's order: an ENUM or SET
         // compares with a text as a text, and sorts by member number (a
         // text that names no member stands before every one).
         const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
                               Fixed(kNeedsOrderFromDeclaredType);
-        search.past = byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() +
+        search.past = null       ? PartAfter(0, nullptr)
+                      : byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() +
                                      "_v WHERE v = " + ComparedLiteral(column, value) + "), -1)"
                       : step.key == 1 ? PartAfter(0, &value, generic)
                                       : name + " > " + ComparedLiteral(column, value);
         search.forward = step.forward;
         search.stop = step.stop;
-        search.regions = !(generic && PrefixMatchesInRuns(column.kind));
+        // (The NULLs stand together, first.)
+        search.regions = null || !(generic && PrefixMatchesInRuns(column.kind));
         search.runs = !search.regions;
         Renew(search, step.key);
         m_model.Uncertain();
