@@ -127,10 +127,6 @@ std::wstring KeyedRow(int id) {
 // the browse along id goes on after it. The same with a position saved
 // along k before the write and returned to after it.
 TEST_F(TableWrittenRecordSavesTest, AKeyChangeAfterAModificationOfTheKeyGivesTheValuesWritten) {
-  // The record whose browsed key changed is found again from its old place
-  // by the values it was read with, and its saves give those values back
-  // (kNeedsMovedRecordSaves in the differential test).
-  GTEST_SKIP() << "waits for a modified key's record saves";
   Make(L"keyed", L"k INT NOT NULL, v VARCHAR(20) NOT NULL", L", KEY k (k), KEY v (v)", KeyedRow);
   for (const bool returned : {false, true}) {
     SCOPED_TRACE(returned ? "a position returned to" : "a key change");
