@@ -170,7 +170,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const std::set<int> before(order.begin(), at);
     size_t index = 0;
     for (int row : rows) index += row == id ? (side < 0 ? 1 : 0) : before.count(row);
-    m_model.PlaceBetween(key, rows, index);
+    m_model.PlaceBetweenHolding(key, rows, index, id);
   }
   void PlaceAtRecord(int key, int id, std::vector<int> around = {}) {
     const std::vector<int>& rows = Ordered(key);
@@ -713,10 +713,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.Inside() && step.key != m_model.Key() && !searching &&
+        return m_model.RecordAtHand() >= 0 && step.key != m_model.Key() && !searching &&
                (Fixed(kNeedsKeyChangeUnderFilter) || m_model.filterKey < 0);
       case Op::kSavePosition:
-        return m_model.Inside() && !searching;
+        return m_model.RecordAtHand() >= 0 && !searching;
       case Op::kReturnPosition:
         return m_model.saved.count(step.slot) != 0 && !searching;
       case Op::kReread:
@@ -1144,7 +1144,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         // The new key finds its record again at the next move.
         m_refindPending = true;
         m_model.Uncertain();
-        PlaceAtRecord(step.key, m_model.Current());
+        PlaceAtRecord(step.key, m_model.RecordAtHand());
         return "";
       }
       case Op::kSavePosition: {
@@ -1154,7 +1154,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the position's save is refused: " + ErrorDump(m_table, &context);
         const auto old = m_model.saved.find(step.slot);
         if (old != m_model.saved.end()) Slot<int>(m_table, ts::kTableLiberePosition, Context(), old->second.number);
-        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current(), m_model.SearchAlong(m_model.Key())};
+        m_model.saved[step.slot] = {number, m_model.Key(), m_model.RecordAtHand(), m_model.SearchAlong(m_model.Key())};
         return "";
       }
       case Op::kReturnPosition: {
