@@ -123,11 +123,6 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     return order;
   }
-  // The browse placed again at the record `id` along `key`, by
-  // the server's order: on its row, or between the key's rows that
-  // `around` (the server's order of every row, `id` among them; by default
-  // the table's now) puts before and after it when the key's rows do not
-  // hold it (deleted, outside the key's filter).
   // The record `id` as read, kept aside (as id 0) before a modification.
   void KeepAsRead(int id) {
     Exec("DELETE FROM " + AsRead());
@@ -172,6 +167,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     for (int row : rows) index += row == id ? (side < 0 ? 1 : 0) : before.count(row);
     m_model.PlaceBetweenHolding(key, rows, index, id);
   }
+  // The browse placed again at the record `id` along `key`, by
+  // the server's order: on its row, or between the key's rows that
+  // `around` (the server's order of every row, `id` among them; by default
+  // the table's now) puts before and after it when the key's rows do not
+  // hold it (deleted, outside the key's filter).
   void PlaceAtRecord(int key, int id, std::vector<int> around = {}) {
     const std::vector<int>& rows = Ordered(key);
     const bool held = std::find(rows.begin(), rows.end(), id) != rows.end();
