@@ -216,10 +216,12 @@ BOOL CGVDataAccess::_bHandOnRecord(CGVStatement* last, CGVStatement* statement) 
     statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REBUILD, m_nAddedRecordSave);
     bSetCurrentRecordRead(1);
   } else if (last != statement && last->eParseNeedUpdate() != GV_PARSENEEDUPDATE_NONE) {
-    // The browse left had not found its record again yet: its save
-    // stands for the record.
-    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, last->nGetRecordSaveID());
-    return bRestoreOriginalRecordSave(last->nGetRecordSaveID()) && bCopyOriginalRecordToCurrentRecord();
+    // The browse left had not found its record again yet: its save of
+    // the record (as written, when a write moved it along that browse's
+    // item) stands for the record.
+    const int save = last->nGetRecordSaveOfRecord();
+    statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, save);
+    return bRestoreOriginalRecordSave(save) && bCopyOriginalRecordToCurrentRecord();
   } else if (last != statement) {
     const int save = nKeepOriginalRecordSave(nullptr);
     statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, save);

@@ -264,7 +264,14 @@ class CGVStatement : public CInterf {
   BOOL bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot);
   BOOL bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause);
   ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eNeedUpdate; }
+  // The save the browse is found again from (its place), -1 for none.
   int nGetRecordSaveID() const { return m_nSavedRecordSlot; }
+  // The save that holds the record itself, for what stands for it (a
+  // position saved, a key change): the record as written when a write
+  // moved it along the statement's item, else the save of its place.
+  int nGetRecordSaveOfRecord() const {
+    return m_nWrittenRecordSlot != -1 ? m_nWrittenRecordSlot : m_nSavedRecordSlot;
+  }
   CGVRecordValue* pclGetStmtOriginalRecord();
   BOOL bEqualStmtOriginalRecordId(CGVRecordId* id);
   BOOL bCopyOriginalRecordToCurrentRecord();
@@ -523,6 +530,14 @@ class CGVStatement : public CInterf {
   // that cannot be read again leaves the memos as they were.
   void _MakeOriginalsAtRow(int64_t row, bool back);
   void _FreeRecordSaveTab();
+  // m_nWrittenRecordSlot takes `slot` (-1: none), with a reference of its
+  // own; the save it held is released.
+  void _SetWrittenRecordSave(int slot);
+  // A browse placed again on the record a modification wrote (`oldValue`,
+  // the record as read), not moved since (a key change, a position
+  // returned to): its place goes back to the record as read, kept apart
+  // from the record as written, as for a browse that stood on it.
+  void _KeepPlaceBeforeWrite(CGVRecordValue* oldValue);
   BOOL _bAllocRecordSaveTab();
   uint32_t _nGetRecordSaveEntry(int64_t row) const;
   // The step corrected for deleted rows; *moved the rows really there
@@ -664,6 +679,12 @@ class CGVStatement : public CInterf {
   int m_nLastDirection = 0;
   int64_t m_llCurrentRow = -1;
   int m_nSavedRecordSlot = -1;
+  // With a re-read pending after a write that changed the statement's item
+  // in the record it stood on: the record as written (one reference held),
+  // kept apart from m_nSavedRecordSlot, which holds the record as it was
+  // read, where the browse goes on from. -1 otherwise; released whenever
+  // the place changes.
+  int m_nWrittenRecordSlot = -1;
   ePARSENEEDUPDATECAUSE m_eNeedUpdate = GV_PARSENEEDUPDATE_NONE;
   int64_t m_llLimitReached = -1;
   int m_bWindowAtFirstRow = 1;

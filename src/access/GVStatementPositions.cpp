@@ -46,6 +46,8 @@ constexpr eGV_PARSEDIRECTION kEveryRow = static_cast<eGV_PARSEDIRECTION>(-1);
 BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot) {
   if (!(cause == GV_PARSENEEDUPDATE_REFIND && m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD)) m_eNeedUpdate = cause;
   if (slot == m_nSavedRecordSlot) return TRUE;
+  // Another place: the record is the one its save holds.
+  _SetWrittenRecordSave(-1);
   if (m_nSavedRecordSlot != -1 && m_pclDataAccess != nullptr) m_pclDataAccess->nReleaseRecordSave(m_nSavedRecordSlot);
   m_nSavedRecordSlot = -1;
   if (slot != -1 && m_pclDataAccess != nullptr) {
@@ -59,6 +61,17 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause, int slot) {
     m_pclStatementSQL->bReset();
   }
   return TRUE;
+}
+
+void CGVStatement::_SetWrittenRecordSave(int slot) {
+  if (slot == m_nWrittenRecordSlot) return;
+  if (m_pclDataAccess == nullptr) {
+    m_nWrittenRecordSlot = -1;
+    return;
+  }
+  if (slot != -1) m_pclDataAccess->AddRefRecordSave(slot);
+  if (m_nWrittenRecordSlot != -1) m_pclDataAccess->nReleaseRecordSave(m_nWrittenRecordSlot);
+  m_nWrittenRecordSlot = slot;
 }
 
 BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
@@ -329,9 +342,10 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     return _bSetPositionParametersEx(position);
   }
   int slot = -1;
-  if (m_nSavedRecordSlot != -1) {
-    m_pclDataAccess->AddRefRecordSave(m_nSavedRecordSlot);
-    slot = m_nSavedRecordSlot;
+  if (nGetRecordSaveOfRecord() != -1) {
+    // The record as written when a write moved it, not its old place.
+    slot = nGetRecordSaveOfRecord();
+    m_pclDataAccess->AddRefRecordSave(slot);
   } else if (m_pclStmtOriginalRecord != nullptr) {
     // Counted here like the other two, for the release below.
     slot = m_pclDataAccess->nKeepOriginalRecordSave(this);

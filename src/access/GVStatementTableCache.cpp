@@ -241,8 +241,12 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
     }
   }
 
+  if (kind == GV_QUERYTYPE_UPDATE) _KeepPlaceBeforeWrite(oldValue);
   if (!m_bStarted || (kind != GV_QUERYTYPE_INSERT && m_llCurrentRow < 0)) return;
   BOOL reread = FALSE;
+  // The record as written, when the statement stood on the record and
+  // finds its place again by the values it was read with.
+  int moved = -1;
   switch (kind) {
     case GV_QUERYTYPE_INSERT: reread = TRUE; break;
     case GV_QUERYTYPE_UPDATE:
@@ -250,27 +254,34 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
       _MakeOriginals();
       if (oldValue != nullptr && m_pclStmtOriginalRecord != nullptr && oldValue->bEquals(m_pclStmtOriginalRecord, 1)) {
         // The statement stood on the modified record: when its browse
-        // item keeps its value, the record stays where it was.
+        // item (a plain column) keeps its value, the record stays where it
+        // was.
         CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
+        bool kept = false;
         if (column != nullptr && !column->bIsMemo() && !column->bIsComposedKey()) {
           // The record's own original value: an integer item that kept its
           // bytes is told at once; any other is read and compared.
           const bool own = oldValue == m_pclCurrentRecord->pclGetOriginalRecordValue();
-          bool kept = own && column->bKeepsIntegerOriginalValue();
+          kept = own && column->bKeepsIntegerOriginalValue();
           if (!kept) {
             CAny value;
             kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bSameValue(&value, 0);
           }
-          if (kept && m_pclDataAccess != nullptr) {
-            // The statement's record is the record as written: a save kept
-            // of it from now on (a position, a key change) holds the values
-            // written, not those it was read with. (A record whose browse
-            // item changed is found again from its old place, by the values
-            // it was read with.)
-            if (written != nullptr) m_pclStmtOriginalRecord->bCopyRecordValue(written, CGVRecordValue::COPY_ALL);
-            const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
-            if (slot != -1 && bKeepModifiedRecordSave(-1, slot)) reread = FALSE;
-          }
+        }
+        if (kept && m_pclDataAccess != nullptr) {
+          // The statement's record is the record as written: a save kept
+          // of it from now on (a position, a key change) holds the values
+          // written, not those it was read with.
+          if (written != nullptr) m_pclStmtOriginalRecord->bCopyRecordValue(written, CGVRecordValue::COPY_ALL);
+          const int slot = m_pclDataAccess->nKeepCurrentRecordSave();
+          if (slot != -1 && bKeepModifiedRecordSave(-1, slot)) reread = FALSE;
+        } else if (m_pclDataAccess != nullptr) {
+          // The browse goes on from the record's old place, found again by
+          // the values it was read with; what stands for the record (a
+          // position saved, a key change) takes it as written. (Held
+          // meanwhile: the save of the place must not take its slot.)
+          moved = m_pclDataAccess->nKeepCurrentRecordSave();
+          if (moved != -1) m_pclDataAccess->AddRefRecordSave(moved);
         }
       }
       break;
@@ -291,6 +302,29 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
   if (reread)
     bSetParseNeedUpdate(m_pclTableCacheIndex != nullptr || m_pclRecordCache != nullptr ? GV_PARSENEEDUPDATE_REFIND
                                                                                       : GV_PARSENEEDUPDATE_REBUILD);
+  // Taken once the place is set: a new place releases the record's save.
+  if (moved != -1) {
+    if (m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE && m_nSavedRecordSlot != -1) _SetWrittenRecordSave(moved);
+    m_pclDataAccess->nReleaseRecordSave(moved);
+  }
+}
+
+void CGVStatement::_KeepPlaceBeforeWrite(CGVRecordValue* oldValue) {
+  if (m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE || m_nSavedRecordSlot == -1 || m_nWrittenRecordSlot != -1 ||
+      m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr || oldValue == nullptr ||
+      oldValue != m_pclCurrentRecord->pclGetOriginalRecordValue())
+    return;
+  // The saves follow their record through a write: the save of the place
+  // now holds the record as written when the record was the one modified.
+  const int written = m_pclDataAccess->nKeepCurrentRecordSave();
+  if (written == -1 || written != m_nSavedRecordSlot) return;
+  m_pclDataAccess->AddRefRecordSave(written);
+  const int place = m_pclDataAccess->nKeepOriginalRecordSave(nullptr);
+  if (place != -1 && place != written) {
+    bSetParseNeedUpdate(m_eNeedUpdate, place);
+    _SetWrittenRecordSave(written);
+  }
+  m_pclDataAccess->nReleaseRecordSave(written);
 }
 
 void CGVStatement::OnNotifyInsertOperation(CGVStatement*, GV_WRITEPARSEFLAGS flags, CGVRecordValue* written) {

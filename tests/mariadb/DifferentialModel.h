@@ -38,7 +38,10 @@
 // server puts before and after it, so that a next move reads the row after
 // it and a previous move the row before; after an add, the record at
 // hand is the one added while the browse goes on from the row it stood
-// on. What the model leaves open (a
+// on; after a modification that moved the record along the key, the
+// record at hand is the one written while the browse goes on from where
+// the record stood as read, between the rows the server puts before and
+// after its old values. What the model leaves open (a
 // write the server refused, a record between rows while a search that
 // stops after its matches is in force), the test does not check: the next
 // step that places the browse again takes it up.
@@ -97,6 +100,7 @@ class Model {
     m_known = true;
     m_between = false;
     m_away = false;
+    m_held = -1;
   }
   // The browse between rows: before `rows[index]` (past the last row when
   // `index` is the rows' size) and after the row before it, on none.
@@ -104,6 +108,16 @@ class Model {
     Place(key, std::move(rows), index);
     m_between = true;
   }
+  // The browse between rows, the record at hand `id` (a record a
+  // modification moved): a move applies, and what stands for the record
+  // (a position saved, a key change) takes `id`.
+  void PlaceBetweenHolding(int key, std::vector<int> rows, size_t index, int id) {
+    PlaceBetween(key, std::move(rows), index);
+    m_held = id;
+  }
+  // The record at hand while the browse stands on it, or between rows
+  // holding it; -1 for none known.
+  int RecordAtHand() const { return Inside() ? Current() : Between() && !m_away ? m_held : -1; }
   // The browse goes on from the row it stands on, while the record at hand
   // is another (an added one): a move applies, nothing on the record.
   void Away() {
@@ -134,6 +148,7 @@ class Model {
   // search that stops after its matches ends at the first row past them.
   bool Move(int direction) {
     m_away = false;
+    m_held = -1;
     if (Between()) {
       // From between rows: the row after (or before) it, as a first read
       // there; no search that stops after its matches is in force here.
@@ -293,6 +308,7 @@ class Model {
   bool m_known = false;
   bool m_between = false;  // between m_rows[m_index - 1] and m_rows[m_index]
   bool m_away = false;     // on m_rows[m_index] for moves, another record at hand
+  int m_held = -1;         // between rows: the record at hand, when known
   std::map<int, Search> m_searches;
 
   // Where the row at `index` stands against the search's value: -1 before,

@@ -181,13 +181,14 @@ enum Waits : unsigned {
   // exact search for 'ab', previous 1, next 13 at once; seed 821275 of Set:
   // a generic search from the last, previous 18 at once).
   kNeedsSkipInSearch = 1u << 25,
-  // A modification that changes a key value of the record at hand leaves
-  // the record's saves with the values it was read with: the browse finds
-  // the record again from its old place by them, and a position saved of
-  // it, or a key change after it, gives them back (the modification of the
-  // key browsed, then a key change, reads the key as it was). Until then
-  // the model forgets the browse's place after such a modification, and
-  // the positions saved of the record.
+  // A modification that changes a key value of the record at hand (or
+  // writes a key part the server holds equal while its bytes differ, a
+  // padded BINARY or a trailing space; or a part of a composite key, or a
+  // SET) leaves the browse to go on from the record's old place, while
+  // what stands for the record (a position saved before or after it, a key
+  // change) gives the values written: it gave the values the record was
+  // read with (the key browsed modified, then a key change, read the key
+  // as it was; seed 571676 of Binary and IntTextUnique, 840744 of Set).
   kNeedsMovedRecordSaves = 1u << 24,
   // A key change while a filter is on along another key goes on along the
   // new key from the record at hand (seed 821275 of IntTextUnique: a
@@ -213,7 +214,8 @@ constexpr unsigned kFixed =
     kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
-    kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement;
+    kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
+    kNeedsMovedRecordSaves;
 
 struct Part {
   const char* name;  // a, b or c

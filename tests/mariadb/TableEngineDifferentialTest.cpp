@@ -87,6 +87,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   }
   std::string TableName() const { return Utf8Of(database) + "." + m_name; }
   std::string Shadow() const { return TableName() + "_s"; }
+  // A keyless table of the same columns: a record as read, beside it as
+  // written.
+  std::string AsRead() const { return TableName() + "_r"; }
 
   // The key's column (a part, or id).
   const Column& KeyColumn(int key) const {
@@ -119,6 +122,50 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
     }
     return order;
+  }
+  // The record `id` as read, kept aside (as id 0) before a modification.
+  void KeepAsRead(int id) {
+    Exec("DELETE FROM " + AsRead());
+    Exec("INSERT INTO " + AsRead() + " SELECT * FROM " + TableName() + " WHERE id = " + std::to_string(id));
+    Exec("UPDATE " + AsRead() + " SET id = 0");
+  }
+  // Where the record `id` as written stands along `key` against itself as
+  // read (KeepAsRead), by the server's ranks: -1 before, 0 alike, 1 after.
+  int AgainstAsRead(int key, int id) {
+    std::string order = OrderOf(key);
+    if (order.empty()) return 0;
+    order.resize(order.size() - 2);
+    Exec("INSERT INTO " + AsRead() + " SELECT * FROM " + TableName() + " WHERE id = " + std::to_string(id));
+    long read = 0;
+    long written = 0;
+    for (const auto& row :
+         ServerRows(client, "SELECT id, DENSE_RANK() OVER (ORDER BY " + order + ") FROM " + AsRead()))
+      (row[0] == "0" ? read : written) = std::stol(row[1]);
+    return written < read ? -1 : written > read ? 1 : 0;
+  }
+  // The browse that stood on the record `id` when a modification moved it
+  // along `key` goes on from where the record stood as read: between the
+  // rows the server puts before and after its old values (`order`: every
+  // row in the key's order before the write), meeting the record again
+  // when it now stands past them. Held alike by the server, it stays on
+  // the record.
+  void PlaceAfterModification(int key, int id, const std::vector<int>& order) {
+    const int side = AgainstAsRead(key, id);
+    const std::vector<int>& rows = Ordered(key);
+    if (side == 0) {
+      PlaceAtRecord(key, id);
+      return;
+    }
+    if (m_model.PlaceOpen(key, true)) {
+      m_model.Forget();
+      return;
+    }
+    m_model.Uncertain();
+    const auto at = std::find(order.begin(), order.end(), id);
+    const std::set<int> before(order.begin(), at);
+    size_t index = 0;
+    for (int row : rows) index += row == id ? (side < 0 ? 1 : 0) : before.count(row);
+    m_model.PlaceBetweenHolding(key, rows, index, id);
   }
   // The browse placed again at the record `id` along `key`, by
   // the server's order: on its row, or between the key's rows that
@@ -197,9 +244,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     static int made = 0;
     m_name = "t" + std::to_string(++made);
     const Shape& shape = *run.shape;
-    auto create = [&](const std::string& name, bool host) {
+    auto create = [&](const std::string& name, bool host, bool keyed = true) {
       std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL" +
-                        (shape.keyless ? "" : " PRIMARY KEY");
+                        (shape.keyless || !keyed ? "" : " PRIMARY KEY");
       std::string parts;
       for (const Part& part : shape.parts) {
         const wchar_t* declaration =
@@ -207,7 +254,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         sql += std::string(", ") + part.name + " " + Utf8Of(declaration) + (part.nullable ? " NULL" : " NOT NULL");
         parts += std::string(parts.empty() ? "" : ", ") + part.name + part.keyPart;
       }
-      sql += ", pad VARCHAR(8) NULL, ";
+      sql += ", pad VARCHAR(8) NULL";
+      if (!keyed) return Exec(sql + ")") == 0;
+      sql += ", ";
       const std::string first = std::string("a") + shape.parts[0].keyPart;
       if (shape.keyless) sql += "KEY kid (id), ";
       if (shape.Composite()) {
@@ -240,7 +289,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_nextId = rows + 1;
     if (Exec(insert) != 0) return false;
     if (Exec("CREATE TABLE " + Shadow() + " LIKE " + TableName()) != 0 ||
-        Exec("INSERT INTO " + Shadow() + " SELECT * FROM " + TableName()) != 0)
+        Exec("INSERT INTO " + Shadow() + " SELECT * FROM " + TableName()) != 0 || !create(m_name + "_r", false, false))
       return false;
     // A host's own description of the table, where a column is declared
     // otherwise for the host.
@@ -699,10 +748,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.Inside() && step.key != m_model.Key() && !searching &&
+        return m_model.RecordAtHand() >= 0 && step.key != m_model.Key() && !searching &&
                (Fixed(kNeedsKeyChangeUnderFilter) || m_model.filterKey < 0);
       case Op::kSavePosition:
-        return m_model.Inside() && !searching;
+        return m_model.RecordAtHand() >= 0 && !searching;
       case Op::kReturnPosition:
         return m_model.saved.count(step.slot) != 0 && !searching;
       case Op::kReread:
@@ -970,6 +1019,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (Slot<int>(m_table, ts::kTableSetRecord, Context(), record) != 1)
         return "the record is refused: " + ErrorDump(m_table, &context);
     }
+    // A modification may move the record along the browse's key: the
+    // key's order and the record as they were (PlaceAfterModification).
+    std::vector<int> order;
+    if (step.op == Op::kModify && Fixed(kNeedsMovedRecordSaves)) {
+      order = Unfiltered(m_model.Key());
+      KeepAsRead(current);
+    }
     int done = 0;
     if (step.op == Op::kAdd) {
       done = Slot<int>(m_table, ts::kTableAjoute, Context(), 0u, static_cast<eGV_LOCKTYPE>(0));
@@ -986,12 +1042,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     Invalidate();
     std::vector<std::string> now = ServerRowsById().count(current) != 0 ? ServerRowsById().at(current) : was;
     if (now.size() > was.size()) now.pop_back();
-    // A modification that changed a key value of the record: the driver
-    // finds the record again from its old place by the values it was read
-    // with, and a save kept of it may give those values back (it waits for
-    // kNeedsMovedRecordSaves); nothing the model knows.
-    // The driver tells a change by the host's bytes, not the server's
-    // rule: a key part written at all may count as one.
+    // A modification that changed a key value of the record: without
+    // kNeedsMovedRecordSaves a save kept of the record may give the values
+    // it was read with, nothing the model knows. (The driver tells a
+    // change by the host's bytes, not the server's rule: a key part
+    // written at all may count as one.)
     bool written = false;
     for (size_t p = 0; p < shape.parts.size(); ++p) written = written || PartValue(step, p) != "keep";
     const bool moved = step.op == Op::kModify && (now != was || written) && !Fixed(kNeedsMovedRecordSaves);
@@ -1027,7 +1082,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     const std::string read = RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current);
     if (!read.empty()) return std::string(step.op == Op::kAdd ? "after the add, " : "after the modification, ") + read;
-    PlaceAtRecord(m_model.Key(), current);
+    if (order.empty())
+      PlaceAtRecord(m_model.Key(), current);
+    else
+      PlaceAfterModification(m_model.Key(), current, order);
     if (step.op == Op::kAdd) m_model.Away();
     return "";
   }
@@ -1163,7 +1221,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         // The new key finds its record again at the next move.
         m_refindPending = true;
         m_model.Uncertain();
-        PlaceAtRecord(step.key, m_model.Current());
+        PlaceAtRecord(step.key, m_model.RecordAtHand());
         return "";
       }
       case Op::kSavePosition: {
@@ -1173,7 +1231,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the position's save is refused: " + ErrorDump(m_table, &context);
         const auto old = m_model.saved.find(step.slot);
         if (old != m_model.saved.end()) Slot<int>(m_table, ts::kTableLiberePosition, Context(), old->second.number);
-        m_model.saved[step.slot] = {number, m_model.Key(), m_model.Current(), m_model.SearchAlong(m_model.Key())};
+        m_model.saved[step.slot] = {number, m_model.Key(), m_model.RecordAtHand(), m_model.SearchAlong(m_model.Key())};
         return "";
       }
       case Op::kReturnPosition: {
@@ -1435,6 +1493,13 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"IntSetAccent", 330714, 75},
       {"IntSetAccent", 607923, 170},
       {"IntSetAccent", 315770, 80},
+      // A modification of the key browsed (or of a part the server holds
+      // equal while its bytes differ, a padded BINARY; of a composite key's
+      // part; of a SET), then a move, a position saved and returned to or
+      // a key change: the saves gave the record as it was read.
+      {"Binary", 571676, 390},
+      {"IntTextUnique", 571676, 95},
+      {"Set", 840744, 380},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

@@ -127,10 +127,6 @@ std::wstring KeyedRow(int id) {
 // the browse along id goes on after it. The same with a position saved
 // along k before the write and returned to after it.
 TEST_F(TableWrittenRecordSavesTest, AKeyChangeAfterAModificationOfTheKeyGivesTheValuesWritten) {
-  // The record whose browsed key changed is found again from its old place
-  // by the values it was read with, and its saves give those values back
-  // (kNeedsMovedRecordSaves in the differential test).
-  GTEST_SKIP() << "waits for a modified key's record saves";
   Make(L"keyed", L"k INT NOT NULL, v VARCHAR(20) NOT NULL", L", KEY k (k), KEY v (v)", KeyedRow);
   for (const bool returned : {false, true}) {
     SCOPED_TRACE(returned ? "a position returned to" : "a key change");
@@ -152,6 +148,45 @@ TEST_F(TableWrittenRecordSavesTest, AKeyChangeAfterAModificationOfTheKeyGivesThe
     EXPECT_EQ(AtHand(), written);
     ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
     EXPECT_EQ(AtHand()[0], std::to_string(std::stoi(id) + 1));
+  }
+}
+
+// The browse item written in a way the driver does not tell kept (a
+// trailing space the collation ignores, a part of a composite key) or
+// that moves the record: a position saved before or after the write and
+// returned to (from the last record), and a key change, give the values
+// written.
+TEST_F(TableWrittenRecordSavesTest, AModificationOfTheBrowsedItemGivesTheValuesWrittenToEverySave) {
+  Make(L"alike", L"k INT NOT NULL, v VARCHAR(20) NOT NULL", L", KEY v (v), KEY kv (k, v)", KeyedRow);
+  struct Case {
+    const wchar_t* along;
+    const wchar_t* item;  // the item written: v gets a trailing space, k becomes 7
+  } const cases[] = {{L"v", L"v"}, {L"kv", L"v"}, {L"kv", L"k"}};
+  enum class Save { kBefore, kAfter, kKeyChange };
+  for (const Case& c : cases) {
+    for (const Save save : {Save::kBefore, Save::kAfter, Save::kKeyChange}) {
+      SCOPED_TRACE(Utf8Of(c.along) + " written " + Utf8Of(c.item) + ", " +
+                   (save == Save::kBefore ? "saved before" : save == Save::kAfter ? "saved after" : "key change"));
+      ASSERT_EQ(Read(table, &context, c.along, GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(Read(table, &context, c.along, GV_PARSE_NEXT), 1);
+      const std::vector<std::string> read = AtHand();
+      const std::string id = read[0];
+      int number = save == Save::kBefore ? SavePosition(c.along) : -1;
+      const bool space = std::wstring(c.item) == L"v";
+      ASSERT_EQ(Modify({{c.item, space ? read[2] + " " : "7"}}), 1) << ErrorDump(table, &context);
+      const std::vector<std::string> written = AtHand();
+      EXPECT_EQ(written, Stored(id));
+      if (save == Save::kAfter) number = SavePosition(c.along);
+      if (save != Save::kKeyChange) {
+        ASSERT_EQ(Read(table, &context, c.along, GV_PARSE_LAST), 1);
+        ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
+        EXPECT_EQ(AtHand(), written);
+      }
+      ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"id", 0u), 1) << ErrorDump(table, &context);
+      EXPECT_EQ(AtHand(), written);
+      ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+      EXPECT_EQ(AtHand()[0], std::to_string(std::stoi(id) + 1));
+    }
   }
 }
 
