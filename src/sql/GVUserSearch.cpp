@@ -3,7 +3,9 @@
 #include <ov/IGVItemDescription.h>
 
 #include "hostvalues/AnyCalc.h"
+#include "model/GVCollationTexts.h"
 #include "model/GVColumn.h"
+#include "model/GVItemDescription.h"
 #include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
@@ -25,6 +27,7 @@ void CGVUserSearch::SetUserSearch(IGVItemDescription* item, const CAny* value, u
     m_clValue = CAny();
   }
   m_nOptions = options;
+  m_vServerBegins.clear();
 }
 
 void CGVUserSearch::CancelUserSearch() {
@@ -32,6 +35,7 @@ void CGVUserSearch::CancelUserSearch() {
   m_piItem = nullptr;
   m_clValue = CAny();
   m_nOptions = 0;
+  m_vServerBegins.clear();
 }
 
 void CGVUserSearch::Copy(const CGVUserSearch& other) {
@@ -55,6 +59,14 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   // A type sorted by its own bytes (INET6) is sought generically by its
   // text, regardless of case, as the server's LIKE does.
   if ((m_nOptions & OPT_GENERIC) != 0 && column->bSortsByOwnBytes()) return _bTextBeginsWith(column);
+  // A text whose collation weighs characters apart is begun by the value
+  // as the server's LIKE says (case and accent variants under a `_ci`
+  // collation, a latin1 row against the host's wide value).
+  if ((m_nOptions & OPT_GENERIC) != 0 && column->bCollationWeighsApart() && !column->bSortsApartFromText()) {
+    bool decided = false;
+    const BOOL found = _bBegunByServer(column, &decided);
+    if (decided) return found;
+  }
   return column->bSameValue(&m_clValue, (m_nOptions & OPT_GENERIC) ? 0x1000u : 0u);
 }
 
@@ -96,6 +108,47 @@ BOOL CGVUserSearch::_bTextBeginsWith(CGVColumn* column) const {
                                      static_cast<size_t>(sought.nGetLongueur()))
              ? TRUE
              : FALSE;
+}
+
+BOOL CGVUserSearch::_bBegunByServer(CGVColumn* column, bool* decided) const {
+  *decided = false;
+  CAny current;
+  if (!column->bGetCurrentValue(&current, 0)) return FALSE;
+  // A NULL begins with nothing (the server's LIKE answers NULL).
+  if (current.bIsNull()) {
+    *decided = true;
+    return FALSE;
+  }
+  CXYString<wchar_t> text;
+  CXYString<wchar_t> sought;
+  CAny value(m_clValue);
+  if (current.__nFillString(&text, nullptr) >= 100 || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  const std::wstring row(text.pszGet() != nullptr ? text.pszGet() : L"", static_cast<size_t>(text.nGetLongueur()));
+  const std::wstring prefix(sought.pszGet() != nullptr ? sought.pszGet() : L"",
+                            static_cast<size_t>(sought.nGetLongueur()));
+  // The same characters always begin it; other ones by the server's answer,
+  // kept for the rows met again.
+  if (row.compare(0, prefix.size(), prefix) == 0) {
+    *decided = true;
+    return TRUE;
+  }
+  for (const auto& known : m_vServerBegins) {
+    if (known.first == row) {
+      *decided = true;
+      return known.second ? TRUE : FALSE;
+    }
+  }
+  const CGVItemDescription* described = column->piGetImportedItemDescNoRef();
+  if (described == nullptr) described = column->pclGetOwnItemNoRef();
+  const wchar_t* collation = described != nullptr ? described->pszGetCollation() : nullptr;
+  if (collation == nullptr) return FALSE;
+  bool answered = false;
+  const bool begins = g_bServerTextBegins(column, collation, row, prefix, &answered);
+  if (!answered) return FALSE;
+  if (m_vServerBegins.size() >= kServerBeginsKept) m_vServerBegins.erase(m_vServerBegins.begin());
+  m_vServerBegins.emplace_back(row, begins);
+  *decided = true;
+  return begins ? TRUE : FALSE;
 }
 
 BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {

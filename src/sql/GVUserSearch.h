@@ -3,6 +3,10 @@
 // search.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "hostvalues/Any.h"
 #include "runtime/WinTypes.h"
 
@@ -48,8 +52,16 @@ class CGVUserSearch {
   // Whether the record's value of a type sorted by its own bytes begins
   // with the value sought, regardless of case.
   BOOL _bTextBeginsWith(CGVColumn* column) const;
+  // Whether the record's text begins with the value by the server's LIKE
+  // under the column's collation (asked once per row text, the last few
+  // answers kept with the search). *decided false: no answer.
+  BOOL _bBegunByServer(CGVColumn* column, bool* decided) const;
+
+  static constexpr size_t kServerBeginsKept = 16;
 
   CAny m_clValue;
   unsigned int m_nOptions = 0;
   IGVItemDescription* m_piItem = nullptr;
+  // The server's answers for the rows' texts met under this search.
+  mutable std::vector<std::pair<std::wstring, bool>> m_vServerBegins;
 };

@@ -193,7 +193,7 @@ constexpr unsigned kFixed =
     kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
-    kNeedsRealPartsBoundByTheirValue;
+    kNeedsRealPartsBoundByTheirValue | kNeedsExpansionsAndContractions;
 
 struct Part {
   const char* name;  // a, b or c
