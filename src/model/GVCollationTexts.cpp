@@ -1,6 +1,7 @@
 #include "model/GVCollationTexts.h"
 
 #include <new>
+#include <string>
 
 #include "driver/GVConnectionDescription.h"
 #include "driver/GVError.h"
@@ -8,6 +9,7 @@
 #include "hostvalues/AnyTypes.h"
 #include "model/GVColumn.h"
 #include "runtime/Tstring.h"
+#include "runtime/WideUtf8.h"
 
 std::wstring g_strCollationCharset(const std::wstring& collation) {
   if (collation.empty()) return L"";
@@ -40,6 +42,28 @@ std::wstring g_strLikePattern(const std::wstring& text, bool prefix) {
   return pattern;
 }
 
+namespace {
+
+// `text` as a UTF-8 literal under its introducer, whatever the session's
+// character set (a character past U+FFFF included); false for a text that
+// holds no Unicode scalar value.
+bool AppendUtf8Literal(const std::wstring& text, std::wstring* out) {
+  std::string bytes(text.size() * 4, '\0');
+  const long length = WideScalarsToUtf8(text.data(), text.size(), bytes.data());
+  if (length < 0) return false;
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  out->append(L"_utf8mb4 X'");
+  for (long i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    out->push_back(kHex[byte >> 4]);
+    out->push_back(kHex[byte & 0xF]);
+  }
+  out->push_back(L'\'');
+  return true;
+}
+
+}  // namespace
+
 bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const std::wstring& text,
                          const std::wstring& prefix, bool* answered) {
   *answered = false;
@@ -50,8 +74,7 @@ bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const
   // compares the column with the search's value in its conditions.
   std::wstring row;
   std::wstring pattern;
-  if (!g_bAppendTextLiteral(connection, text, &row) ||
-      !g_bAppendTextLiteral(connection, g_strLikePattern(prefix, true), &pattern))
+  if (!AppendUtf8Literal(text, &row) || !AppendUtf8Literal(g_strLikePattern(prefix, true), &pattern))
     return false;
   const std::wstring query = L"SELECT CONVERT(" + row + L" USING " + charset + L") COLLATE " + collation +
                              L" LIKE CONVERT(" + pattern + L" USING " + charset + L") ESCAPE '!'";

@@ -3,10 +3,10 @@
 // pattern), and the one question a found state asks, whether a text
 // begins with another as the server's LIKE says.
 //
-// REQUIRES: the connection is not reading a result of its own (a window's
-// rows are stored before the found states of its rows are read); a
-// connection that cannot answer gives no answer, and the caller keeps its
-// own rule.
+// REQUIRES: the connection is not reading a streamed result of its own
+// when a question is asked (a table's windows are stored before the found
+// states of their rows are read); where the server gives no answer, the
+// caller keeps its own rule.
 #pragma once
 
 #include <string>
