@@ -1142,7 +1142,7 @@ bool CGVStatement::_bOrdersAsText(const CGVColumn* column) const {
   // An ENUM or SET key orders by member, as the server sorts the column
   // (its bounds are written by member); an INET6 or UUID key by the bytes
   // of its type, as its bounds compare it: each reads its index.
-  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType()) && !column->bPrefixMatchesInRuns();
+  return !_bIsQuery() && g_bIsMemoTextType(column->eGVGetItemType()) && !column->bSortsApartFromText();
 }
 
 void CGVStatement::_FormatItemORDERBY(const CGVColumn* column, CSQLParserInfo* info, int byName, CTString* out,

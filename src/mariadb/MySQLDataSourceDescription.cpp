@@ -48,6 +48,7 @@ enum : unsigned {
   kColumnDefault = 5,
   kColumnExtra = 6,
   kColumnGeneration = 7,
+  kColumnSortLength = 8,
 };
 
 // Positions in the index rows.
@@ -146,10 +147,13 @@ bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql,
   }
   if (MySQLColumnRowsHaveGeneration(form)) {
     // The table's own order: the rows of INFORMATION_SCHEMA come in no
-    // promised order, and an item's physical index is its row number.
+    // promised order, and an item's physical index is its row number. Each
+    // column's collation comes with the weight bytes it may give one
+    // character (its sort length, CGVItemDescription::SetCollationSortLength).
     sql->Add(
         L"SELECT COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, EXTRA, "
-        L"GENERATION_EXPRESSION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = ");
+        L"GENERATION_EXPRESSION, (SELECT k.SORTLEN FROM INFORMATION_SCHEMA.COLLATIONS k "
+        L"WHERE k.COLLATION_NAME = c.COLLATION_NAME) FROM INFORMATION_SCHEMA.COLUMNS c WHERE TABLE_SCHEMA = ");
     if (database.nTaille() == 0) database.Set(m_pclConnection->pszGetDefaultDataBaseEx());
     if (database.nTaille() != 0) {
       if (!AddTextLiteral(m_pclConnection, m_pclError, sql, database.pszGet())) return false;
@@ -223,7 +227,7 @@ bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement,
       break;
     }
     if (statement->bNoCurrentRow()) break;
-    enum { kName, kType, kCollation, kNullable, kKey, kDefault, kExtra, kGeneration, kCount };
+    enum { kName, kType, kCollation, kNullable, kKey, kDefault, kExtra, kGeneration, kSortLength, kCount };
     std::wstring texts[kCount];
     bool nulls[kCount] = {};
     for (int i = 0; i < kCount; ++i) nulls[i] = true;
@@ -233,7 +237,8 @@ bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement,
     result = read(kName, kColumnName) && read(kType, kColumnType) &&
              (!collation || read(kCollation, kColumnCollation)) && read(kNullable, kColumnNullable - shift) &&
              read(kKey, kColumnKey - shift) && read(kDefault, kColumnDefault - shift) &&
-             read(kExtra, kColumnExtra - shift) && (!generation || read(kGeneration, kColumnGeneration));
+             read(kExtra, kColumnExtra - shift) &&
+             (!generation || (read(kGeneration, kColumnGeneration) && read(kSortLength, kColumnSortLength)));
     if (!result) break;
     STMySQLColumnRow columnRow;
     columnRow.m_pszName = TextOrNull(texts[kName], nulls[kName]);
@@ -244,6 +249,7 @@ bool CMySQLDataSourceDescription::bInitItemsFromRows(CGVStatementSQL* statement,
     columnRow.m_pszDefault = TextOrNull(texts[kDefault], nulls[kDefault]);
     columnRow.m_pszExtra = TextOrNull(texts[kExtra], nulls[kExtra]);
     columnRow.m_pszGeneration = TextOrNull(texts[kGeneration], nulls[kGeneration]);
+    columnRow.m_pszSortLength = TextOrNull(texts[kSortLength], nulls[kSortLength]);
     result = bAddColumnItem(columnRow, form, row, &autoKeys);
     ++row;
   }
@@ -329,6 +335,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   if (columnRow.m_pszType != nullptr) item->SetDBType(columnRow.m_pszType);
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
   item->SetPrefixPastBmp(MySQLCollationPrefixPastBmp(columnRow.m_pszCollation));
+  item->SetCollationSortLength(MySQLCollationSortLength(columnRow.m_pszSortLength));
   item->SetDomain(g_stColumnDomainOf(columnRow.m_pszType));
   if (columnRow.m_pszCollation != nullptr) item->SetCollation(columnRow.m_pszCollation);
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {

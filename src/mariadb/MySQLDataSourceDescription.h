@@ -42,6 +42,7 @@ struct STMySQLColumnRow {
   const wchar_t* m_pszDefault = nullptr;     // in the form of the query (MySQLSchemaTexts.h)
   const wchar_t* m_pszExtra = nullptr;       // auto_increment, generated column, ...
   const wchar_t* m_pszGeneration = nullptr;  // the generation expression, where the query has one
+  const wchar_t* m_pszSortLength = nullptr;  // the collation's SORTLEN, where the query has it
 };
 
 // One row of the index query. A null column name is an index part that is

@@ -212,6 +212,16 @@ eGVPrefixPastBmp MySQLCollationPrefixPastBmp(const wchar_t* collation) {
   return eGVPrefixPastBmp::kWeighedAbove;
 }
 
+unsigned MySQLCollationSortLength(const wchar_t* sortLength) {
+  if (sortLength == nullptr || sortLength[0] == 0) return 0;
+  unsigned length = 0;
+  for (const wchar_t* c = sortLength; *c != 0; ++c) {
+    if (*c < L'0' || *c > L'9' || length > 1000) return 0;
+    length = length * 10 + static_cast<unsigned>(*c - L'0');
+  }
+  return length;
+}
+
 STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* collation) {
   using eUnit = STColumnCapacity::eUnit;
   STColumnCapacity capacity;

@@ -114,3 +114,8 @@ STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* 
 // range; every other collation of those character sets weighs them above
 // it; the collations of the other character sets hold no such character.
 eGVPrefixPastBmp MySQLCollationPrefixPastBmp(const wchar_t* collation);
+
+// The sort length the server lists for a column's collation
+// (INFORMATION_SCHEMA.COLLATIONS.SORTLEN: the weight bytes one character
+// may take); 0 when not given or not a number.
+unsigned MySQLCollationSortLength(const wchar_t* sortLength);

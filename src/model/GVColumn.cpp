@@ -333,8 +333,17 @@ BOOL CGVColumn::bSortsByOwnBytes() const {
   return g_bDeclaredAsOwnBytes(pszGetDeclaredType()) ? TRUE : FALSE;
 }
 
-BOOL CGVColumn::bPrefixMatchesInRuns() const {
+BOOL CGVColumn::bSortsApartFromText() const {
   return bSortsByOwnBytes() || CGVMemberOrder::Of(this).bOrdered() ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bCollationWeighsApart() const {
+  const CGVItemDescription* described = m_pclImported != nullptr ? m_pclImported : m_pclOwnItem;
+  return described != nullptr && described->bCollationWeighsApart() ? TRUE : FALSE;
+}
+
+BOOL CGVColumn::bPrefixMatchesInRuns() const {
+  return bSortsApartFromText() || bCollationWeighsApart() ? TRUE : FALSE;
 }
 
 BOOL CGVColumn::bGetIgnoreCase(int component) const {

@@ -198,10 +198,19 @@ class CGVColumn : public CInterf {
   // Whether the server sorts the column by bytes of its own type (INET4,
   // INET6, UUID) rather than by its text.
   BOOL bSortsByOwnBytes() const;
+  // Whether the server sorts the column by something else than its text:
+  // an ENUM or SET by member, a type by its own bytes.
+  BOOL bSortsApartFromText() const;
+  // Whether the column's collation weighs characters otherwise than one by
+  // one (CGVItemDescription::bCollationWeighsApart, from the server).
+  BOOL bCollationWeighsApart() const;
   // Whether the rows whose value begins with a text stand in several runs
-  // of the column's order: an ENUM or SET sorted by member, a type sorted
-  // by its own bytes. A generic search there reads its matches by their
-  // condition, not as one run between bounds.
+  // of the column's order: a column sorted apart from its text, or one
+  // whose collation weighs characters apart (the rows that begin with 'ss'
+  // have the sharp s rows among them, the rows that begin with 'a' under a
+  // Danish collation stand both after 'a' and after 'z'). A generic search
+  // there reads its matches by their condition, not as one run between
+  // bounds.
   BOOL bPrefixMatchesInRuns() const;
   BOOL bGetIgnoreCase(int component) const;
   BOOL bUpdatable() const;

@@ -442,6 +442,7 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_nDBTypeCode = m_nDBTypeCode;
   copy->m_stCapacity = m_stCapacity;
   copy->m_ePrefixPastBmp = m_ePrefixPastBmp;
+  copy->m_nCollationSortLength = m_nCollationSortLength;
   copy->m_stDomain = m_stDomain;
   copy->m_clCollation.Set(m_clCollation.pszGet());
   copy->m_clIndexName.Set(m_clIndexName.pszGet());

@@ -193,6 +193,15 @@ class CGVItemDescription : public IGVItemDescription {
   // they lie (the schema reader tells, from the column's collation).
   void SetPrefixPastBmp(eGVPrefixPastBmp past) { m_ePrefixPastBmp = past; }
   eGVPrefixPastBmp eGetPrefixPastBmp() const { return m_ePrefixPastBmp; }
+  // The weight bytes the column's collation may give one character, as the
+  // server lists it (0 unknown: the schema reader did not ask). Above one,
+  // the collation weighs some character as several (an expansion: a German
+  // sharp s as 'ss'), some sequence as one (a contraction: Danish 'aa'), or
+  // on more than one level (the `_w2` ones): the server's order then puts
+  // rows between those that begin with a prefix by its LIKE, which compares
+  // one character with one.
+  void SetCollationSortLength(unsigned length) { m_nCollationSortLength = length; }
+  bool bCollationWeighsApart() const { return m_nCollationSortLength > 1; }
   // Which values the item's column holds by its declared type (none known
   // unless the schema reader gave it), and that declared type.
   void SetDomain(const STColumnDomain& domain) { m_stDomain = domain; }
@@ -371,6 +380,7 @@ class CGVItemDescription : public IGVItemDescription {
   int m_nAttributes = 0;
   STColumnCapacity m_stCapacity;
   eGVPrefixPastBmp m_ePrefixPastBmp = eGVPrefixPastBmp::kInRange;
+  unsigned m_nCollationSortLength = 0;
   STColumnDomain m_stDomain;
   CTString m_clCollation;
   CTString m_clIndexName;

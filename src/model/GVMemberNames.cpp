@@ -7,49 +7,10 @@
 #include "driver/GVError.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
+#include "model/GVCollationTexts.h"
 #include "model/GVColumn.h"
 #include "runtime/Tstring.h"
 
-namespace {
-
-// The character set a collation name belongs to (`utf8mb4` of
-// `utf8mb4_general_ci`); empty for a name the driver does not write into
-// a statement (anything but letters, digits and underscores).
-std::wstring CharsetOf(const std::wstring& collation) {
-  if (collation.empty()) return L"";
-  for (wchar_t c : collation) {
-    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_'))
-      return L"";
-  }
-  const size_t end = collation.find(L'_');
-  return end == std::wstring::npos || end == 0 ? L"" : collation.substr(0, end);
-}
-
-// `text` as a string literal of the connection, appended to *out.
-bool AppendLiteral(CGVConnectionDescription* connection, const std::wstring& text, std::wstring* out) {
-  if (text.empty()) {
-    out->append(L"''");
-    return true;
-  }
-  CAny value;
-  value.__SetType(KSTYPE_DSTRW, 0);
-  value.m_clIntern.SetValue(text.c_str(), static_cast<intptr_t>(text.size() * sizeof(wchar_t)));
-  return connection->bAppendTextLiteral(&value, GV_IT_EMPTY, out);
-}
-
-// A LIKE pattern of `text` escaped by '!' (whatever the SQL mode makes of
-// a backslash), with a % after it for a prefix.
-std::wstring LikePattern(const std::wstring& text, bool prefix) {
-  std::wstring pattern;
-  for (wchar_t c : text) {
-    if (c == L'!' || c == L'%' || c == L'_') pattern.push_back(L'!');
-    pattern.push_back(c);
-  }
-  if (prefix) pattern.push_back(L'%');
-  return pattern;
-}
-
-}  // namespace
 
 CGVMemberNames::CGVMemberNames(CGVColumn* column, const CGVMemberOrder& order, const std::wstring& text)
     : m_pclOrder(&order), m_strText(text) {
@@ -76,7 +37,7 @@ CGVMemberNames::CGVMemberNames(CGVColumn* column, const CGVMemberOrder& order, c
   }
   if (!_bAskServer(column)) {
     _NameByText();
-    m_bUnanswered = column != nullptr && !CharsetOf(order.GetCollation()).empty();
+    m_bUnanswered = column != nullptr && !g_strCollationCharset(order.GetCollation()).empty();
   }
 }
 
@@ -87,7 +48,7 @@ void CGVMemberNames::_NameByText() {
 
 bool CGVMemberNames::_bAskServer(CGVColumn* column) {
   CGVConnectionDescription* connection = column != nullptr ? column->pclGetCnx() : nullptr;
-  const std::wstring charset = CharsetOf(m_pclOrder->GetCollation());
+  const std::wstring charset = g_strCollationCharset(m_pclOrder->GetCollation());
   const size_t members = m_pclOrder->nGetCount();
   // More parts than a SET has members name nothing, and begin nothing.
   if (connection == nullptr || charset.empty() || m_vParts.size() > members) return false;
@@ -97,7 +58,7 @@ bool CGVMemberNames::_bAskServer(CGVColumn* column) {
   std::vector<std::wstring> memberTexts(members);
   for (size_t j = 0; j < members; ++j) {
     std::wstring literal;
-    if (!AppendLiteral(connection, m_pclOrder->GetMember(j), &literal)) return false;
+    if (!g_bAppendTextLiteral(connection, m_pclOrder->GetMember(j), &literal)) return false;
     memberTexts[j] = L"CONVERT(" + literal + L" USING " + charset + L") COLLATE " + m_pclOrder->GetCollation();
   }
   // By part, by member: `=`, then LIKE (the last part's as a prefix).
@@ -105,8 +66,8 @@ bool CGVMemberNames::_bAskServer(CGVColumn* column) {
   for (size_t i = 0; i < m_vParts.size(); ++i) {
     std::wstring part;
     std::wstring pattern;
-    if (!AppendLiteral(connection, m_vParts[i], &part) ||
-        !AppendLiteral(connection, LikePattern(m_vParts[i], i + 1 == m_vParts.size()), &pattern))
+    if (!g_bAppendTextLiteral(connection, m_vParts[i], &part) ||
+        !g_bAppendTextLiteral(connection, g_strLikePattern(m_vParts[i], i + 1 == m_vParts.size()), &pattern))
       return false;
     for (size_t j = 0; j < members; ++j) {
       query += (i == 0 && j == 0 ? L"(" : L",(") + memberTexts[j] + L" = " + part + L"),(" + memberTexts[j] +
@@ -157,8 +118,8 @@ bool CGVMemberNames::_bAskServer(CGVColumn* column) {
   if (m_bNamed && m_pclOrder->eGetKind() == CGVMemberOrder::eKind::kSet && m_vParts.size() > 1) {
     std::wstring whole;
     std::wstring value;
-    if (!AppendLiteral(connection, m_pclOrder->TextOf(m_nNumber), &whole) ||
-        !AppendLiteral(connection, m_strText, &value)) {
+    if (!g_bAppendTextLiteral(connection, m_pclOrder->TextOf(m_nNumber), &whole) ||
+        !g_bAppendTextLiteral(connection, m_strText, &value)) {
       error->nRelease();
       return false;
     }

@@ -1104,6 +1104,8 @@ CGVExpression* CGVExpression::pclTransformEqualTo(CGVRecord* record, CGVExpressi
       (itemType == GV_IT_TEXTE || itemType == GV_IT_MEMOTEXTE || itemType == GV_IT_UNICODE ||
        itemType == GV_IT_MEMOUNICODE)) {
     if (op == GV_OP_LT) {
+      if (m_pclColumn->bCollationWeighsApart() && !m_pclColumn->bSortsApartFromText())
+        return _pclBeforeWeighedApart(parent);
       m_eOperator = GV_OP_LT;
       return this;
     }
@@ -1124,6 +1126,39 @@ CGVExpression* CGVExpression::pclTransformEqualTo(CGVRecord* record, CGVExpressi
   m_eOperator = op;
   (void)record;
   return this;
+}
+
+// Before a prefix on a column whose collation weighs characters apart: the
+// rows below it, and those equal to it that do not begin with it (the
+// sharp s equals 'ss' and does not begin with it). The rows that neither
+// match nor sort after the prefix, whatever the collation puts between
+// its matches.
+CGVExpression* CGVExpression::_pclBeforeWeighedApart(CGVExpression* parent) {
+  const unsigned int exact = m_nFlags & ~static_cast<unsigned int>(FLAG_GENERIC | FLAG_GENERIC_IF_FILLED);
+  CGVExpression* lesser = pclAllocExpression(GV_OP_LT, m_pclColumn, m_pclValue, m_nFlags);
+  CGVExpression* equal = pclAllocExpression(GV_OP_EQ, m_pclColumn, m_pclValue, exact);
+  CGVExpression* notThis = pclAllocExpression(GV_OP_NOT, this, nullptr, m_nFlags);
+  CGVExpression* equalApart = nullptr;
+  CGVExpression* either = nullptr;
+  if (lesser != nullptr && equal != nullptr && notThis != nullptr) {
+    equalApart = pclAllocExpression(GV_OP_AND, equal, notThis, m_nFlags);
+    if (equalApart != nullptr) {
+      equal = notThis = nullptr;  // held by equalApart from here
+      either = pclAllocExpression(GV_OP_OR, lesser, equalApart, m_nFlags);
+      if (either != nullptr) lesser = equalApart = nullptr;  // held by either
+    }
+  }
+  if (either == nullptr) {
+    // Without memory: the rows below the prefix, as on another collation.
+    delete equalApart;
+    delete lesser;
+    delete equal;
+    delete notThis;
+    m_eOperator = GV_OP_LT;
+    return this;
+  }
+  if (parent != nullptr) parent->Insert(this, either);
+  return either;
 }
 
 BOOL CGVExpression::bColumnValuesNullSelected(CGVColumn* column) {

@@ -195,6 +195,9 @@ class CGVExpression : public CInterf {
   int _nValueConversion(CGVCommand* command) const;
   // A generic = on a text: its LIKE (see GVExpression.cpp).
   BOOL _bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull);
+  // pclTransformEqualTo's rows before a prefix where the column's
+  // collation weighs characters apart (this leaf, a LIKE, kept in them).
+  CGVExpression* _pclBeforeWeighedApart(CGVExpression* parent);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,
                       bool* written);

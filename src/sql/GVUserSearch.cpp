@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "hostvalues/AnyCalc.h"
+#include "model/GVCollationTexts.h"
 #include "model/GVColumn.h"
 #include "model/GVHostTypeGroups.h"
+#include "model/GVItemDescription.h"
 #include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
@@ -42,6 +44,7 @@ void CGVUserSearch::SetUserSearch(IGVItemDescription* item, const CAny* value, u
     m_clValue = CAny();
   }
   m_nOptions = options;
+  m_vServerBegins.clear();
 }
 
 void CGVUserSearch::CancelUserSearch() {
@@ -49,6 +52,7 @@ void CGVUserSearch::CancelUserSearch() {
   m_piItem = nullptr;
   m_clValue = CAny();
   m_nOptions = 0;
+  m_vServerBegins.clear();
 }
 
 void CGVUserSearch::Copy(const CGVUserSearch& other) {
@@ -94,7 +98,7 @@ BOOL CGVUserSearch::bGetZTrouve(CGVRecord* record) const {
   return _bColumnMatches(column, m_clValue, generic);
 }
 
-BOOL CGVUserSearch::_bColumnMatches(CGVColumn* column, const CAny& value, bool generic) {
+BOOL CGVUserSearch::_bColumnMatches(CGVColumn* column, const CAny& value, bool generic) const {
   if (CGVMemberOrder::Of(column).bOrdered()) {
     bool decided = false;
     const BOOL found = _bMembersMatch(column, value, generic, &decided);
@@ -103,6 +107,14 @@ BOOL CGVUserSearch::_bColumnMatches(CGVColumn* column, const CAny& value, bool g
   // A type sorted by its own bytes (INET6) is sought generically by its
   // text, regardless of case, as the server's LIKE does.
   if (generic && column->bSortsByOwnBytes()) return _bTextBeginsWith(column, value);
+  // A text whose collation weighs characters apart is begun by the value
+  // as the server's LIKE says (case and accent variants under a `_ci`
+  // collation, a latin1 row against the host's wide value).
+  if (generic && column->bCollationWeighsApart() && !column->bSortsApartFromText()) {
+    bool decided = false;
+    const BOOL found = _bBegunByServer(column, value, &decided);
+    if (decided) return found;
+  }
   return column->bSameValue(&value, generic ? 0x1000u : 0u);
 }
 
@@ -143,6 +155,50 @@ BOOL CGVUserSearch::_bTextBeginsWith(CGVColumn* column, const CAny& value) {
                                      static_cast<size_t>(sought.nGetLongueur()))
              ? TRUE
              : FALSE;
+}
+
+BOOL CGVUserSearch::_bBegunByServer(CGVColumn* column, const CAny& given, bool* decided) const {
+  *decided = false;
+  CAny current;
+  if (!column->bGetCurrentValue(&current, 0)) return FALSE;
+  // A NULL begins with nothing (the server's LIKE answers NULL).
+  if (current.bIsNull()) {
+    *decided = true;
+    return FALSE;
+  }
+  CXYString<wchar_t> text;
+  CXYString<wchar_t> sought;
+  CAny value(given);
+  if (current.__nFillString(&text, nullptr) >= 100 || value.__nFillString(&sought, nullptr) >= 100) return FALSE;
+  const std::wstring row(text.pszGet() != nullptr ? text.pszGet() : L"", static_cast<size_t>(text.nGetLongueur()));
+  const std::wstring prefix(sought.pszGet() != nullptr ? sought.pszGet() : L"",
+                            static_cast<size_t>(sought.nGetLongueur()));
+  // The same characters always begin it; other ones by the server's answer,
+  // kept for the rows met again.
+  if (row.compare(0, prefix.size(), prefix) == 0) {
+    *decided = true;
+    return TRUE;
+  }
+  // Kept by the prefix and the row's text: a composite key's parts are
+  // each sought by their own value.
+  const std::wstring asked = prefix + L'\0' + row;
+  for (const auto& known : m_vServerBegins) {
+    if (known.first == asked) {
+      *decided = true;
+      return known.second ? TRUE : FALSE;
+    }
+  }
+  const CGVItemDescription* described = column->piGetImportedItemDescNoRef();
+  if (described == nullptr) described = column->pclGetOwnItemNoRef();
+  const wchar_t* collation = described != nullptr ? described->pszGetCollation() : nullptr;
+  if (collation == nullptr) return FALSE;
+  bool answered = false;
+  const bool begins = g_bServerTextBegins(column, collation, row, prefix, &answered);
+  if (!answered) return FALSE;
+  if (m_vServerBegins.size() >= kServerBeginsKept) m_vServerBegins.erase(m_vServerBegins.begin());
+  m_vServerBegins.emplace_back(asked, begins);
+  *decided = true;
+  return begins ? TRUE : FALSE;
 }
 
 BOOL CGVUserSearch::bSameSearch(const CGVUserSearch& other) const {

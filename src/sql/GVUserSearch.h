@@ -3,6 +3,10 @@
 // search.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "hostvalues/Any.h"
 #include "runtime/WinTypes.h"
 
@@ -44,7 +48,7 @@ class CGVUserSearch {
  private:
   // Whether the record's value of `column` (one column, or a composite
   // key's part) is `value` (its start, generic) by the column's rule.
-  static BOOL _bColumnMatches(CGVColumn* column, const CAny& value, bool generic);
+  BOOL _bColumnMatches(CGVColumn* column, const CAny& value, bool generic) const;
   // The found state on an ENUM or SET column: the row's number named by
   // the value (begun by it, generic), as the server's collation says.
   // *decided false: the value or the row has no text to compare this way.
@@ -52,8 +56,17 @@ class CGVUserSearch {
   // Whether the record's value of a type sorted by its own bytes begins
   // with the value sought, regardless of case.
   static BOOL _bTextBeginsWith(CGVColumn* column, const CAny& value);
+  // Whether the record's text begins with `value` by the server's LIKE
+  // under the column's collation (asked once per prefix and row text, the
+  // last few answers kept with the search). *decided false: no answer.
+  BOOL _bBegunByServer(CGVColumn* column, const CAny& value, bool* decided) const;
+
+  static constexpr size_t kServerBeginsKept = 16;
 
   CAny m_clValue;
   unsigned int m_nOptions = 0;
   IGVItemDescription* m_piItem = nullptr;
+  // The server's answers for the rows' texts met under this search (by
+  // prefix and row text).
+  mutable std::vector<std::pair<std::wstring, bool>> m_vServerBegins;
 };

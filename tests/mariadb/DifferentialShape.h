@@ -215,7 +215,7 @@ constexpr unsigned kFixed =
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
-    kNeedsMovedRecordSaves;
+    kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions;
 
 struct Part {
   const char* name;  // a, b or c

@@ -311,4 +311,18 @@ TEST(MySQLSchemaTextsTest, PrefixPastTheBmp) {
   }
 }
 
+// The sort length the column query reads with each column's collation:
+// the server's number, 0 where it gives none or no number.
+TEST(MySQLSchemaTextsTest, CollationSortLength) {
+  const struct {
+    const wchar_t* text;
+    unsigned length;
+  } cases[] = {{L"1", 1}, {L"2", 2}, {L"8", 8}, {L"0", 0}, {L"", 0}, {nullptr, 0},
+               {L"-1", 0}, {L"8x", 0}, {L" 8", 0}, {L"99999999999999999999", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? AsciiLabel(c.text) : "<null>");
+    EXPECT_EQ(MySQLCollationSortLength(c.text), c.length);
+  }
+}
+
 }  // namespace

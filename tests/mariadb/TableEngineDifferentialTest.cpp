@@ -86,6 +86,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return ids;
   }
   std::string TableName() const { return Utf8Of(database) + "." + m_name; }
+  // Whether the rows that begin with a text stand in several runs of the
+  // order of the key part `name`: by its kind (PrefixMatchesInRuns), or as
+  // the server lists its collation, one that may give a character more than
+  // one weight byte (SORTLEN above 1: expansions, contractions, several
+  // levels), whose order puts other rows among those its LIKE matches.
+  bool PrefixInRuns(const Column& column, const std::string& name) {
+    if (PrefixMatchesInRuns(column.kind)) return true;
+    if (column.kind != Kind::kText) return false;
+    const auto rows = ServerRows(client,
+                                 "SELECT k.SORTLEN FROM information_schema.COLUMNS c JOIN information_schema.COLLATIONS "
+                                 "k ON k.COLLATION_NAME = c.COLLATION_NAME WHERE c.TABLE_SCHEMA = '" +
+                                     Utf8Of(database) + "' AND c.TABLE_NAME = '" + m_name + "' AND c.COLUMN_NAME = '" +
+                                     name + "'");
+    return !rows.empty() && rows[0][0] != hostrecord::kNull && std::stoi(rows[0][0]) > 1;
+  }
   std::string Shadow() const { return TableName() + "_s"; }
   // A keyless table of the same columns: a record as read, beside it as
   // written.
@@ -514,10 +529,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.same += (p == 0 ? "(" : " AND (") + condition + ")";
       }
     }
-    const Kind last = given == 0 ? Kind::kInt : shape.parts[given - 1].column.kind;
     search.forward = step.forward;
     search.stop = step.stop;
-    search.regions = !(generic && PrefixMatchesInRuns(last));
+    search.regions = !(generic && given > 0 && PrefixInRuns(shape.parts[given - 1].column, shape.parts[given - 1].name));
     search.runs = !search.regions;
     Renew(search, step.key);
     m_model.Uncertain();
@@ -1182,7 +1196,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.forward = step.forward;
         search.stop = step.stop;
         // (The NULLs stand together, first.)
-        search.regions = null || !(generic && PrefixMatchesInRuns(column.kind));
+        search.regions = null || !(generic && PrefixInRuns(column, name));
         search.runs = !search.regions;
         Renew(search, step.key);
         m_model.Uncertain();

@@ -279,6 +279,42 @@ TEST_F(TableKeyOrderTest, InsensitiveTextKeysFindWhatTheServerMatches) {
   }
 }
 
+// Texts in collations that weigh characters apart, as the server lists them
+// (a sort length above 1): one character as two (the sharp s equals 'ss'
+// and does not begin with it), two as one (Danish 'aa' after 'z', which
+// begins with 'a'), accents on a second level (`_w2`: '\u00e0' between 'A'
+// and 'ab', which it does not begin with). The rows a generic search's LIKE
+// matches stand in several runs of the key's order: the search meets them,
+// found, then the rows after the value it does not match (or, backward,
+// those before it), each once, over several windows.
+TEST_F(TableKeyOrderTest, GenericSearchesOnCollationsWeighingApartMeetTheServersLike) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+    const wchar_t* sought;
+    const wchar_t* literal;  // the value sought, in the key's character set
+  } keys[] = {
+      {L"wu", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci",
+       L"ELT(seq % 6 + 1, 'ss', _utf8mb4 X'C39F', 'ssa', 'SS', _utf8mb4 X'C39F62', 'st')", L"ss", L"'ss'"},
+      {L"wd", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_danish_ci",
+       L"ELT(seq % 6 + 1, 'a', 'aa', 'b', 'z', 'Ab', _utf8mb4 X'C3A5')", L"a", L"'a'"},
+      {L"wg", L"VARCHAR(20) CHARACTER SET latin1 COLLATE latin1_german2_ci",
+       L"ELT(seq % 6 + 1, 'ss', _latin1 X'DF', 'ssa', 'SS', _latin1 X'DF62', 'st')", L"ss", L"'ss'"},
+      {L"ww", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_thai_520_w2",
+       L"ELT(seq % 6 + 1, 'a', 'A', _utf8mb4 X'C3A0', 'ab', _utf8mb4 X'C380', 'b')", L"A", L"'A'"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    IGVTable* table = Make(key.name, key.definition, key.values, 900);
+    ASSERT_NE(table, nullptr);
+    ExpectBrowses(table, key.name, L"k", 900);
+    const std::wstring literal = key.literal;
+    ExpectSearches(table, key.name, L"k", Text(key.sought), 1, L"k LIKE " + literal.substr(0, literal.size() - 1) + L"%'",
+                   L"k > " + literal, L"NOT (k > " + literal + L")");
+  }
+}
+
 // A search that turns back inside its matches: read forward into a later
 // window of matches, then backward, the browse meets the same matches again,
 // found, back to the first, and then the rows before them, not found.
