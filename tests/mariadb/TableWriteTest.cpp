@@ -883,8 +883,15 @@ TEST_F(ColumnDomainTest, TheDriversOwnItemsRefuseWhatTheirColumnsCannotHold) {
 // session's UTC, which the driver leaves to the server within 14 hours of
 // an end): the write is done, and answers 0 with the warning-level user
 // error 73; the record stands on the row written, so the next
-// modification reaches it.
+// modification reaches it, and reads the values the server stored, as the
+// row read anew gives them.
 TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
+  // The record's ts against the row's, read anew.
+  const auto expectStored = [&](const char* what) {
+    const std::wstring written = Text(Get(L"ts"));
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    EXPECT_EQ(written, Text(Get(L"ts"))) << what << ": the record reads what the server stored";
+  };
   OpenTable(L"doms");
   ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
   ASSERT_NE(TableSession(), nullptr);
@@ -899,6 +906,7 @@ TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
   EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
   EXPECT_NE(ErrorText().find("1 warning"), std::string::npos) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, ts FROM doms"), L"1|0000-00-00 00:00:00") << "written, as the server holds it";
+  expectStored("add");
   CAny number;
   number.SetI4(5);
   Set(L"mi", number);
@@ -912,6 +920,7 @@ TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
   EXPECT_EQ(Modify(), 0);
   EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, mi, ts FROM doms"), L"1|5|0000-00-00 00:00:00");
+  expectStored("modification");
 }
 
 // Every limit the driver knows, at and past its ends, in items that hold
