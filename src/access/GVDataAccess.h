@@ -565,6 +565,13 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // `insert`, the identifier the server numbers is none.
   IGVItemDescription* piGetNullItemDesc(int insert);
   BOOL _bCheckAndCorrectZBRecordValues();
+  // REQUIRES: the record marked read after an add or a modification. When
+  // the server carried the write out with warnings (it stored a value as
+  // another), the record reads its row again, found by the values written,
+  // so that it holds what the server stored; a row not found so (a key part
+  // stored as another) leaves the values written. The write's error object
+  // stays as it was.
+  void _ReadWarnedRowAgain();
   BOOL _bSupprimeTout_ZSupprime();
   BOOL _bCreateIndex(CGVStatement* statement, unsigned int options);
   BOOL _bGetGeneratedIndexName(CGVColumn* column, CTString* name);

@@ -74,8 +74,13 @@ BOOL CGVDataAccess::bZAjoute(GV_WRITEPARSEFLAGS flags, eGV_LOCKTYPE lockType) {
     if (!_bZAjoute(flags, lockType)) return FALSE;
   }
   if (bRequeteSansCorrection()) return TRUE;
-  if ((flags & GV_WPF_NO_RECORD_SAVE) != 0) return bSetCurrentRecordRead(0);
+  if ((flags & GV_WPF_NO_RECORD_SAVE) != 0) {
+    if (!bSetCurrentRecordRead(0)) return FALSE;
+    _ReadWarnedRowAgain();
+    return TRUE;
+  }
   if (!m_pclRecord->bRecordRead() && !bSetCurrentRecordRead(0)) return FALSE;
+  _ReadWarnedRowAgain();
   const int save = nKeepCurrentRecordSave();
   // Without a save (memory ran out) the record is marked read instead: its
   // original values must be the row just added, or the next modification
@@ -130,6 +135,7 @@ BOOL CGVDataAccess::bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTYP
   BOOL result = _bZModifie(record, flags, lockType, m_pclRecord->pclGetOriginalRecordValue());
   if (result && (flags & GV_WPF_NO_RECORD_SAVE) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bRecordRead())
     result = bSetCurrentRecordRead(0);
+  if (result && m_pclRecord->bRecordRead()) _ReadWarnedRowAgain();
   return result;
 }
 
@@ -158,6 +164,24 @@ BOOL CGVDataAccess::_bZModifie(long record, GV_WRITEPARSEFLAGS flags, eGV_LOCKTY
   result = bUnlockRecord(statement.get(), lockType, 0, nullptr) && result;
   if (statement->nGetLockType() == 1) statement->ResetStatement();
   return result;
+}
+
+// ---- The row a warned write stored ----
+
+void CGVDataAccess::_ReadWarnedRowAgain() {
+  if (!m_bWriteWarned || m_pclRecord == nullptr || bRequeteSansCorrection()) return;
+  CHeldRef<CGVStatement> statement(_pclGetDefaultStatement());
+  if (!statement) return;
+  // The write's answer is its warning: what the read meets is not told.
+  CGVError answer;
+  answer.AddRef();
+  answer.Copy(m_pclError);
+  int outside = 1;
+  if (statement->bMove(0, 1)) statement->ZEndehors(&outside);
+  // Not found (or not read): the record keeps the values written.
+  if (outside != 0) m_pclRecord->bCopyOriginalRecordToCurrentRecord();
+  statement->ResetStatement();
+  m_pclError->Copy(&answer);
 }
 
 // ---- Delete ----

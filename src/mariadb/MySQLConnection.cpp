@@ -256,14 +256,8 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   if (error == nullptr) return result;
   if (IsClientError(number)) {
     // The client library's own failure (no server reached, connection lost,
-    // TLS refused): said as such, with the library's number as item 15.
-    _CXErrorModule76 report;
-    CGVError::g_SetUserError(&report, static_cast<int>(classNumber), static_cast<int>(site),
-                             kUserErrorNoConnection);
-    report.AddUserMessage(&gstMyModuleInfo76, kMessageClientError, number, message.pszGet());
-    report.SetSystemErrorMessage(0u, message.pszGet());
-    report.AddInfo(EIT_BASECODE, &number);
-    error->AddError(GV_ERRORTYPE_GENERAL, &report, this);
+    // TLS refused): said as such.
+    _AddClientFailure(error, classNumber, site, number, message.pszGet());
     return result;
   }
   // The driver core's server error: the data source and the number in the
@@ -272,6 +266,19 @@ BOOL CMySQLConnection::bInitError(CGVError* error, unsigned classNumber, unsigne
   error->_SetDataBaseError(GV_ERRORTYPE_GENERAL, this, kUserErrorServer, number, message.pszGet(), nullptr, nullptr);
   if (!error->bNoDetails()) error->AddDebugInfo(static_cast<int>(classNumber), static_cast<int>(site));
   return result;
+}
+
+void CMySQLConnection::_AddClientFailure(CGVError* error, unsigned classNumber, unsigned site, unsigned number,
+                                         const wchar_t* text, unsigned reason, const wchar_t* reasonArgument) {
+  if (error == nullptr) return;
+  _CXErrorModule76 report;
+  CGVError::g_SetUserError(&report, static_cast<int>(classNumber), static_cast<int>(site),
+                           kUserErrorNoConnection);
+  if (reason != 0) report.AddUserMessage(&gstMyModuleInfo76, reason, reasonArgument);
+  report.AddUserMessage(&gstMyModuleInfo76, kMessageClientError, number, text);
+  report.SetSystemErrorMessage(0u, text);
+  report.AddInfo(EIT_BASECODE, &number);
+  error->AddError(GV_ERRORTYPE_GENERAL, &report, this);
 }
 
 bool CMySQLConnection::_bServerTransactionOpen() {

@@ -226,8 +226,18 @@ class CMySQLConnection : public CGVConnectionDescription {
   BOOL _bOpenCreateDatabase(CGVError* error, int create, eTLSMODE mode, const wchar_t* dataSource,
                             const wchar_t* user, const wchar_t* password, const wchar_t* database,
                             const wchar_t* socket);
-  // The failed connect's error, then user error 79 in front saying why.
+  // The failed connect's error: the server's (user error 22) with user
+  // error 79 in front, or the client library's own user error 79, which
+  // says why when the refusal is one the open asked for (TLS, the
+  // authentication methods).
   void _AddConnectFailure(CGVError* error, eTLSMODE mode);
+  // User error 79 for the client library's own failure `number` (class,
+  // site): the user error's text, then message `reason` with its argument
+  // when one is given (0: none), then the library's number and `text`; the
+  // text is also the system message and the number item 15: one record,
+  // so that the failure is said once.
+  void _AddClientFailure(CGVError* error, unsigned classNumber, unsigned site, unsigned number,
+                         const wchar_t* text, unsigned reason = 0, const wchar_t* reasonArgument = nullptr);
   // The handle's last error text; valid until the next call.
   const wchar_t* _pszGetClientErrorText();
   // A statement of the open: its answer is awaited no longer than the open's

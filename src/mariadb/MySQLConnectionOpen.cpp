@@ -54,7 +54,7 @@ constexpr unsigned kClientErrorTls = 2026;
 constexpr unsigned kClientErrorMethodNotAllowed = 5010;
 
 // Messages that say why an open failed, after the user error's own text.
-constexpr unsigned kMessageTlsRefused = 25891;         // mode, the library's text
+constexpr unsigned kMessageTlsRefused = 25891;         // mode
 constexpr unsigned kMessageNotEncrypted = 25892;       // mode
 constexpr unsigned kMessageUnknownTlsMode = 25893;     // mode
 constexpr unsigned kMessageTlsNeedsAuthority = 25894;  // mode
@@ -421,20 +421,26 @@ BOOL CMySQLConnection::_bConnect(CGVError* error, int site, const wchar_t* dataS
 void CMySQLConnection::_AddConnectFailure(CGVError* error, eTLSMODE mode) {
   unsigned number = 0;
   const BOOL known = bGetLastError(nullptr, &number);
-  bInitError(error, MYSQL_CLASS_CONNECTION, kSiteConnectError);
+  // A refusal the open asked the library for says why between the user
+  // error's text and the library's own report: no TLS offered or a
+  // certificate that did not pass, or a method that would send the password.
+  unsigned reason = 0;
   if (known && number == kClientErrorTls && mode != eTLSMODE::kDefault) {
-    // The refusal says why in its first lines: no TLS offered, or a
-    // certificate that did not pass.
-    AddOpenFailure(error, this, kSiteConnectFailed, kMessageTlsRefused, pszGetSSLMode(),
-                   _pszGetClientErrorText());
+    reason = kMessageTlsRefused;
   } else if (known && number == kClientErrorMethodNotAllowed) {
-    AddOpenFailure(error, this, kSiteConnectFailed, kMessageMethodRefused);
-  } else if (error != nullptr && error->dwGetErrorId() != kUserErrorNoConnection) {
-    // A failure of the client library's own is recorded as the
-    // connection's already (user error 79, the library's number and text):
-    // a second one in front would say it twice.
-    AddConnectionError(error, this, true, kSiteConnectFailed, kUserErrorNoConnection);
+    reason = kMessageMethodRefused;
   }
+  if (reason != 0) {
+    _AddClientFailure(error, MYSQL_CLASS_CONNECTION, kSiteConnectFailed, number, _pszGetClientErrorText(), reason,
+                      pszGetSSLMode());
+    return;
+  }
+  bInitError(error, MYSQL_CLASS_CONNECTION, kSiteConnectError);
+  // A failure of the client library's own is recorded as the connection's
+  // already (user error 79, the library's number and text): a second one in
+  // front would say it twice.
+  if (error != nullptr && error->dwGetErrorId() != kUserErrorNoConnection)
+    AddConnectionError(error, this, true, kSiteConnectFailed, kUserErrorNoConnection);
 }
 
 BOOL CMySQLConnection::_bOpenCreateDatabase(CGVError* error, int create, eTLSMODE mode,

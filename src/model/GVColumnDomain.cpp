@@ -205,13 +205,26 @@ bool Uuid(const wchar_t* text, size_t length) {
   return digits == 32;
 }
 
-// A decimal whole number of at most `most` digits, no sign.
-bool SmallNumber(const wchar_t* text, size_t length, size_t most, uint64_t* number) {
-  if (length == 0 || length > most) return false;
+// A text that names no member, read as the server reads it as a number:
+// blanks (space, tab, line breaks) before it, a plus sign, then only
+// decimal digits, leading zeros aside; an ENUM's text, its trailing spaces
+// dropped, of five characters at most. False for any other text, or a
+// number past 64 bits.
+bool MemberNumber(const wchar_t* text, size_t length, bool isEnum, uint64_t* number) {
+  if (isEnum) {
+    while (length != 0 && text[length - 1] == L' ') --length;
+    if (length > 5) return false;
+  }
+  size_t at = 0;
+  while (at < length && (text[at] == L' ' || (text[at] >= L'\t' && text[at] <= L'\r'))) ++at;
+  if (at < length && text[at] == L'+') ++at;
+  if (at == length) return false;
   *number = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return false;
-    *number = *number * 10 + static_cast<uint64_t>(text[i] - L'0');
+  for (; at < length; ++at) {
+    if (text[at] < L'0' || text[at] > L'9') return false;
+    const auto digit = static_cast<uint64_t>(text[at] - L'0');
+    if (*number > (UINT64_MAX - digit) / 10) return false;
+    *number = *number * 10 + digit;
   }
   return true;
 }
@@ -224,9 +237,7 @@ bool Members(const STColumnDomain& domain, const wchar_t* declared, const wchar_
   uint64_t number = 0;
   // An ENUM's 0 is the empty value of a text that names no member.
   if (order.bNumberOf(text, length, &number)) return !isEnum || number != 0;
-  // A text of digits is read as a number by the server (an ENUM's of five
-  // digits at most).
-  if (!SmallNumber(text, length, isEnum ? 5 : 20, &number)) return false;
+  if (!MemberNumber(text, length, isEnum, &number)) return false;
   return isEnum ? number >= 1 && number <= order.nGetCount() : number <= order.nGetHighest();
 }
 

@@ -27,6 +27,13 @@ inline std::wstring UniqueName(const wchar_t* prefix) {
   return prefix + std::to_wstring(getpid()) + L"_" + std::to_wstring(++counter);
 }
 
+// How many times `part` stands in `text`.
+inline size_t Occurrences(const std::wstring& text, const std::wstring& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 class MySQLFixture : public HostLocaleTest {
  protected:
   void SetUp() override {

@@ -60,13 +60,22 @@ TEST_F(MySQLLoginSecretTest, NoModeEverSendsThePasswordToAServerWithoutTls) {
       EXPECT_EQ(received.find(kPasswordLatin1), std::string::npos) << "the password reached the server";
       if (!c.loginSent) {
         EXPECT_TRUE(server.Packets().empty()) << "nothing of the login may reach a server without TLS";
-        const std::wstring user = local.pclGetXError()->pszGetUserMessage();
-        EXPECT_NE(user.find(L"needs an encrypted connection"), std::wstring::npos)
-            << "the user message says why: " << AsciiLabel(user.c_str());
       }
       const std::wstring dump = local.StringDump().pszGet();
       EXPECT_EQ(dump.find(kPassword), std::wstring::npos) << "the password never shows";
       EXPECT_EQ(local.dwGetErrorId(), 79u) << AsciiLabel(dump.c_str());
+      // The refusal is said once: the failure, then why (TLS refused before
+      // the login, or a method that would reveal the password), then the
+      // client library's own report.
+      const std::wstring user = local.pclGetXError()->pszGetUserMessage();
+      const std::wstring why =
+          c.loginSent ? L"would send the password itself" : L"needs an encrypted connection to a server";
+      EXPECT_EQ(Occurrences(dump, L"The connection to the server failed."), 1u) << AsciiLabel(dump.c_str());
+      EXPECT_EQ(Occurrences(user, L"The client library reported error"), 1u) << AsciiLabel(user.c_str());
+      EXPECT_EQ(user.rfind(L"The connection to the server failed.", 0), 0u) << AsciiLabel(user.c_str());
+      const size_t reason = user.find(why);
+      EXPECT_NE(reason, std::wstring::npos) << "the user message says why: " << AsciiLabel(user.c_str());
+      EXPECT_LT(reason, user.find(L"The client library reported error")) << AsciiLabel(user.c_str());
     }
   }
 }

@@ -109,6 +109,8 @@ TEST_F(MySQLTlsTest, ModesAgainstAServerWithTls) {
     EXPECT_EQ(connection.pszGetSessionCipher()[0] != 0, c.encrypted) << AsciiLabel(connection.pszGetSessionCipher());
     if (!c.opens) {
       EXPECT_NE(local.eGetErrorType(), GV_ERRORTYPE_NONE) << "a failed open says why";
+      const std::wstring dump = local.StringDump().pszGet();
+      EXPECT_EQ(Occurrences(dump, L"The connection to the server failed."), 1u) << "once: " << AsciiLabel(dump.c_str());
       EXPECT_EQ(connection.pGetHandle(), nullptr);
     }
     connection.bClose(nullptr);

@@ -883,8 +883,15 @@ TEST_F(ColumnDomainTest, TheDriversOwnItemsRefuseWhatTheirColumnsCannotHold) {
 // session's UTC, which the driver leaves to the server within 14 hours of
 // an end): the write is done, and answers 0 with the warning-level user
 // error 73; the record stands on the row written, so the next
-// modification reaches it.
+// modification reaches it, and reads the values the server stored, as the
+// row read anew gives them.
 TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
+  // The record's ts against the row's, read anew.
+  const auto expectStored = [&](const char* what) {
+    const std::wstring written = Text(Get(L"ts"));
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    EXPECT_EQ(written, Text(Get(L"ts"))) << what << ": the record reads what the server stored";
+  };
   OpenTable(L"doms");
   ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
   ASSERT_NE(TableSession(), nullptr);
@@ -899,6 +906,7 @@ TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
   EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
   EXPECT_NE(ErrorText().find("1 warning"), std::string::npos) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, ts FROM doms"), L"1|0000-00-00 00:00:00") << "written, as the server holds it";
+  expectStored("add");
   CAny number;
   number.SetI4(5);
   Set(L"mi", number);
@@ -912,6 +920,7 @@ TEST_F(ColumnDomainTest, AWriteTheServerWarnsOfAnswersWithItsWarning) {
   EXPECT_EQ(Modify(), 0);
   EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorCompletedWithWarnings) << ErrorText();
   EXPECT_EQ(Query(L"SELECT id, mi, ts FROM doms"), L"1|5|0000-00-00 00:00:00");
+  expectStored("modification");
 }
 
 // Every limit the driver knows, at and past its ends, in items that hold
@@ -967,8 +976,18 @@ TEST_F(ColumnDomainTest, EveryLimitHoldsWhateverTheItemHolds) {
       {"ENUM by number", L"e", C::kText, 0, 0, L"3", L"'3'", false, L"e + 0 = 3"},
       {"ENUM number past its members", L"e", C::kText, 0, 0, L"4", L"'4'", true},
       {"ENUM empty", L"e", C::kText, 0, 0, L"", L"''", true},
+      {"ENUM by number after a blank", L"e", C::kText, 0, 0, L" 2", L"' 2'", false, L"e + 0 = 2"},
+      {"ENUM by number after blanks, a sign and zeros", L"e", C::kText, 0, 0, L"\t+02  ", L"'\t+02  '", false,
+       L"e + 0 = 2"},
+      {"ENUM number of six characters", L"e", C::kText, 0, 0, L" 00002", L"' 00002'", true},
+      {"ENUM number after its sign's blank", L"e", C::kText, 0, 0, L"+ 2", L"'+ 2'", true},
+      {"ENUM member after a blank", L"e", C::kText, 0, 0, L" m", L"' m'", true},
       {"SET by number", L"st", C::kText, 0, 0, L"5", L"'5'", false, L"st + 0 = 5"},
       {"SET number past its bits", L"st", C::kText, 0, 0, L"8", L"'8'", true},
+      {"SET by number after a blank and a sign", L"st", C::kText, 0, 0, L" +5", L"' +5'", false, L"st + 0 = 5"},
+      {"SET by a number of many zeros", L"st", C::kText, 0, 0, L"000000000000000000005",
+       L"'000000000000000000005'", false, L"st + 0 = 5"},
+      {"SET number before a blank", L"st", C::kText, 0, 0, L"5 ", L"'5 '", true},
       {"SET empty", L"st", C::kText, 0, 0, L"", L"''", false},
       {"SET with an empty member", L"st", C::kText, 0, 0, L"r,", L"'r,'", true},
       {"INET4", L"i4", C::kText, 0, 0, L"001.2.3.255", L"'001.2.3.255'", false},
