@@ -174,14 +174,14 @@ enum Waits : unsigned {
   // filter on id from 49 to 84, a key change to a, next: not the row after
   // the record).
   kNeedsKeyChangeUnderFilter = 1u << 31,
-  // A filter along a key with a FLOAT part: the model ranks a bound in a
-  // table of the column's own type, so the host's value (a double such as
-  // 0.000976562, between the floats 0.00097656197... and 2^-10) is ranked
-  // as the float the column would hold of it, where the driver sends the
-  // host's value and the server compares the column with it (FloatAlikeInt
-  // seed 1, IntFloatAlikeUnique seed 2, FloatAlike seed 2: the rows of the
-  // bound's float are all below such a bound). A model fault: until bounds
-  // are ranked as given, such filters are left out.
+  // A filter along a key with a FLOAT part: the model ranks the host's
+  // bound, a double (0.000976562, between the floats 0.00097656197... and
+  // 2^-10), as given, by the server's comparison of the column's values
+  // with it; it ranked it as the float the column would hold of it, where
+  // the driver sends the host's value and the server compares the column
+  // with it (FloatAlikeInt seed 1, IntFloatAlikeUnique seed 2, FloatAlike
+  // seed 2: the rows of the bound's float are all below such a bound). A
+  // model fault: until then such filters were left out.
   kNeedsRealBoundsRankedAsGiven = 1u << 28,
 };
 
@@ -193,7 +193,7 @@ constexpr unsigned kFixed =
     kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
-    kNeedsRealPartsBoundByTheirValue;
+    kNeedsRealPartsBoundByTheirValue | kNeedsRealBoundsRankedAsGiven;
 
 struct Part {
   const char* name;  // a, b or c
