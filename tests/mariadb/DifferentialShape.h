@@ -183,6 +183,13 @@ enum Waits : unsigned {
   // seed 2: the rows of the bound's float are all below such a bound). A
   // model fault: until then such filters were left out.
   kNeedsRealBoundsRankedAsGiven = 1u << 28,
+  // A browse back among the NULLs of a nullable ENUM or SET key reads its
+  // index range (SentWindowIndexTest): `k IS NULL AND id < n` alone makes
+  // the server take the key for a constant and sort the window, and the
+  // comparison that keeps the other keys' windows in the index's order
+  // (`k < NULL OR ...`) gives no range on such a key, whose < the server
+  // compares as text: the whole index is read.
+  kNeedsMemberKeyNullWindows = 1u << 29,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
