@@ -187,7 +187,7 @@ enum Waits : unsigned {
   // index range (SentWindowIndexTest): `k IS NULL AND id < n` alone makes
   // the server take the key for a constant and sort the window, and the
   // comparison that keeps the other keys' windows in the index's order
-  // (`k < NULL OR ...`) gives no range on such a key, whose < the server
+  // (`k<NULL OR ...`) gives no range on such a key, whose < the server
   // compares as text: the whole index is read.
   kNeedsMemberKeyNullWindows = 1u << 29,
 };
@@ -432,6 +432,12 @@ inline Column DoubleAlikeColumn() {
   return {L"DOUBLE", Kind::kReal, {"0.3", "0.30000000000000004", "0.1", "0.3333333333333333", "5e-324", "0"}};
 }
 
+// A DOUBLE's extremes, which are the host's largest and smallest reals, as
+// values and bounds, with a zero, which can stand for a NULL.
+inline Column DoubleExtremesColumn() {
+  return {L"DOUBLE", Kind::kReal, {"0", "1.7976931348623157e308", "-1.7976931348623157e308", "2.5", "-0.5"}};
+}
+
 // ---- Shapes ----
 
 inline const std::vector<Shape>& Shapes() {
@@ -443,6 +449,7 @@ inline const std::vector<Shape>& Shapes() {
       {"Decimal", {{"a", DecimalColumn(), true}}, false, kNeedsNothing, 60},
       {"Float", {{"a", FloatColumn(), false}}, false, kNeedsNothing, 60},
       {"Double", {{"a", DoubleColumn(), true}}, false, kNeedsNothing, 60},
+      {"DoubleExtremes", {{"a", DoubleExtremesColumn(), true}}, false, kNeedsNothing, 60},
       {"Date", {{"a", DateColumn(), true}}, false, kNeedsNothing, 60},
       {"DateTime", {{"a", DateTime0Column(), false}}, false, kNeedsNothing, 60},
       {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead, 60},

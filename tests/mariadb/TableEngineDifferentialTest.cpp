@@ -1346,6 +1346,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // server's index range for the LIKE left out 'ab' followed by a
       // character past U+FFFF, which that collation weighs above U+FFFF.
       {"TextUnicodeCiPastTheBmp", 1, 25},
+      // A filter bounded by the largest double (from 0, or from the
+      // smallest): the bound was left open, so the lower bound of 0 (or
+      // no filter at all) took the NULL rows in.
+      {"DoubleExtremes", 5, 210},
+      {"DoubleExtremes", 1, 710},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
