@@ -379,6 +379,16 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
     *folded = 1;
     return TRUE;
   }
+  if (parent == GV_OP_OR && _bBeforeTheNulls()) {
+    // The rows before a NULL along a key, beside the NULLs' own rows (`k IS
+    // NULL AND id < n`): written, not left out, although it holds for no
+    // row. Alone, the NULLs' condition makes the server take the key for
+    // a constant and sort the window, even with its index named; beside
+    // this comparison it reads the index range in the key's order.
+    _Write(command, _FormatItemName(command).c_str());
+    _Write(command, m_eOperator == GV_OP_LT ? L"<NULL" : L">NULL");
+    return _bSetNullSelection(FALSE);
+  }
   if (_bIsLeaf() || m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE)
     return _bGetSQLFromValue(command, search, folded);
 
@@ -817,6 +827,18 @@ BOOL CGVExpression::_bWriteNull(CGVCommand* command, const wchar_t* name, int* f
       _Write(command, L" IS NULL");
       return _bSetNullSelection(TRUE);
   }
+}
+
+bool CGVExpression::_bBeforeTheNulls() const {
+  if (!_bIsLeaf() || (m_nFlags & FLAG_KEY_ORDER) == 0 || (m_eOperator != GV_OP_LT && m_eOperator != GV_OP_GT))
+    return false;
+  // (An ENUM or SET key sorted by member: the server compares its < as
+  // text, which gives no range, and the whole index would be read.)
+  if (CGVMemberOrder::Of(m_pclColumn).bOrdered()) return false;
+  CAny value;
+  const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
+                      value.bIsNull();
+  return isNull && (m_eOperator == GV_OP_LT) == _bNullsFirst();
 }
 
 bool CGVExpression::_bWritesEmptyText() const {

@@ -183,6 +183,10 @@ class CGVExpression : public CInterf {
   BOOL _bWriteParsed(CGVCommand* command, eGVOperator parent, CGVRecherche* search, CGVRecord* record);
   std::wstring _FormatItemName(CGVCommand* command) const;
   BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
+  // Whether the leaf places rows before a NULL in a key's order (< NULL
+  // with NULLs first, > NULL with them last), which holds for no row, on a
+  // column the server ranges by < and >.
+  bool _bBeforeTheNulls() const;
   // Whether the leaf's value writes as the empty text.
   bool _bWritesEmptyText() const;
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);

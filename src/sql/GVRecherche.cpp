@@ -300,8 +300,12 @@ CGVExpression* CGVRecherche::_pclAddOneColumn(CGVRecord*, CGVColumn* column, eGV
     return _pclLeaf(column, op, value, flags);
   }
   // A bound: its type's extremes leave the bound open; a text maximum is
-  // the prefix before its filler.
-  const int extreme = eCheckValue(&value);
+  // the prefix before its filler. A real's extremes are values like any
+  // other, which a DOUBLE column holds: the largest double bounds the rows
+  // up to it and leaves the NULLs out, as every upper bound does (left
+  // open, it let a lower bound of 0 take the NULL rows in).
+  const unsigned short valueType = value.nGetTypeCode();
+  const int extreme = valueType == KSTYPE_R4 || valueType == KSTYPE_R8 ? 0 : eCheckValue(&value);
   bool usable = extreme == 0;
   if (extreme == 2 && IsTextItem(column->eGVGetItemType())) usable = DropLastCharacter(&value);
   if (op != GV_OP_EQ) {

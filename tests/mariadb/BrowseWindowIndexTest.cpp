@@ -307,9 +307,10 @@ class SentWindowIndexTest : public TableSlotsFixture {
   }
 
   // Browses `table` along `item` (or searches 'match' there) one way
-  // through its first `windows` windows; each SELECT sent reads `index`.
+  // through its first `windows` windows (0: to its end, counting the rows
+  // read into `rows`); each SELECT sent reads `index`.
   void ExpectWindowsReadTheIndex(IGVTable* table, const wchar_t* item, const char* index, bool search,
-                                 bool backward, size_t windows) {
+                                 bool backward, size_t windows, int* rows = nullptr) {
     const std::vector<std::string> sent = Sent([&] {
       ASSERT_EQ(Open(table, &context), 1) << ErrorDump(table, &context);
       int moved = 0;
@@ -321,10 +322,12 @@ class SentWindowIndexTest : public TableSlotsFixture {
       } else {
         moved = Read(table, &context, item, backward ? GV_PARSE_LAST : GV_PARSE_FIRST);
       }
-      for (int read = 0; moved == 1 && Outside(table, &context, item) == 0 && read < 200000 &&
-                         (g_sentWindows == nullptr || g_sentWindows->size() < windows);
+      int read = 0;
+      for (; moved == 1 && Outside(table, &context, item) == 0 && read < 200000 &&
+             (windows == 0 || g_sentWindows == nullptr || g_sentWindows->size() < windows);
            ++read)
         moved = Read(table, &context, item, backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT);
+      if (rows != nullptr) *rows = read;
       EXPECT_EQ(moved, 1) << ErrorDump(table, &context);
       EXPECT_EQ(Close(table, &context), 1);
     });
@@ -388,6 +391,50 @@ TEST_F(SentWindowIndexTest, TheLongWindowsOfANarrowTableReadTheKeysIndex) {
     for (const bool backward : {false, true}) {
       SCOPED_TRACE(AsciiNarrow(kind.table) + (backward ? " backward" : " forward"));
       ExpectWindowsReadTheIndex(table, L"k", "k", false, backward, 2);
+    }
+  }
+}
+
+// Nullable keys whose NULLs fill several windows: every window of a browse
+// through the whole table, both ways, among the NULLs and across from the
+// NULLs to the lowest value, reads the key's index range (for `c IS NULL
+// AND id < n` alone the server takes the key for a constant and sorts the
+// window, even with the index named).
+TEST_F(SentWindowIndexTest, TheWindowsAmongANullableKeysNullsReadTheKeysIndex) {
+  const struct {
+    const wchar_t* table;
+    const wchar_t* column;  // c, nullable
+    const wchar_t* value;   // of the rows where c is not NULL
+    const wchar_t* key;     // the index k
+    const wchar_t* item;    // the browse item
+    unsigned waits;         // the fault the case waits for (the differential test's flags)
+  } kinds[] = {
+      {L"wu_int", L"INT NULL", L"seq % 300", L"k (c)", L"c", 0},
+      {L"wu_ci", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NULL",
+       L"CONCAT(IF(seq % 2, '\u00c9t', 'et'), seq % 300)", L"k (c)", L"c", 0},
+      {L"wu_dt", L"DATETIME(6) NULL", L"'2020-01-01 00:00:00.000001' + INTERVAL (seq % 300) SECOND", L"k (c)",
+       L"c", 0},
+      {L"wu_i6", L"INET6 NULL", L"CONCAT('2001:db8::', HEX(seq % 300))", L"k (c)", L"c", 0},
+      {L"wu_cn", L"INT NULL", L"seq % 300", L"k (c, n)", L"k", 0},
+      {L"wu_enum", L"ENUM('alpha','bravo','charlie','delta','echo') NULL", L"1 + seq % 5", L"k (c)", L"c",
+       differential::kNeedsMemberKeyNullWindows},
+  };
+  for (const auto& kind : kinds) {
+    if ((differential::kFixed & kind.waits) != kind.waits) continue;
+    // Two rows in five NULL, the others a few hundred values.
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + kind.table +
+                    L" (id INT NOT NULL PRIMARY KEY, n INT NOT NULL, c " + kind.column + L", KEY " + kind.key +
+                    L") SELECT seq AS id, seq * 7 AS n, IF(seq % 5 < 2, NULL, " + kind.value + L") AS c FROM " +
+                    database + L".seq_1_to_20000"));
+    ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L"." + kind.table));
+    // Windows of 1,500 rows: the 8,000 NULLs fill several.
+    IGVTable* table = Table(kind.table, L"OV Cache Size=1500;");
+    ASSERT_NE(table, nullptr);
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(AsciiNarrow(kind.table) + (backward ? " backward" : " forward"));
+      int rows = 0;
+      ExpectWindowsReadTheIndex(table, kind.item, "k", false, backward, 0, &rows);
+      EXPECT_EQ(rows, 20000);
     }
   }
 }

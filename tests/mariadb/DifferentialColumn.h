@@ -211,6 +211,19 @@ inline std::string ComparedLiteral(const Column& column, const std::string& valu
   return SqlLiteral(column.kind, held);
 }
 
+// Whether the column holds FLOATs, which a host's double (its item's
+// value) need not be one of.
+inline bool HoldsFloats(const Column& column) { return std::wstring(column.declaration).rfind(L"FLOAT", 0) == 0; }
+
+// The double of a real's text as an SQL literal of a double (its shortest
+// digits with an exponent: without one the server reads a decimal).
+inline std::string DoubleLiteral(const std::string& value) {
+  char digits[40];
+  const auto written =
+      std::to_chars(digits, digits + sizeof digits, std::strtod(value.c_str(), nullptr), std::chars_format::scientific);
+  return std::string(digits, written.ptr);
+}
+
 // The server's condition that `name` holds `value` (=), or begins with
 // `prefix` (LIKE on texts, the leading bytes of a binary).
 inline std::string EqualCondition(const Column& column, const std::string& name, const std::string& value) {

@@ -195,15 +195,22 @@ enum Waits : unsigned {
   // filter on id from 49 to 84, a key change to a, next: not the row after
   // the record).
   kNeedsKeyChangeUnderFilter = 1u << 31,
-  // A filter along a key with a FLOAT part: the model ranks a bound in a
-  // table of the column's own type, so the host's value (a double such as
-  // 0.000976562, between the floats 0.00097656197... and 2^-10) is ranked
-  // as the float the column would hold of it, where the driver sends the
-  // host's value and the server compares the column with it (FloatAlikeInt
-  // seed 1, IntFloatAlikeUnique seed 2, FloatAlike seed 2: the rows of the
-  // bound's float are all below such a bound). A model fault: until bounds
-  // are ranked as given, such filters are left out.
+  // A filter along a key with a FLOAT part: the model ranks the host's
+  // bound, a double (0.000976562, between the floats 0.00097656197... and
+  // 2^-10), as given, by the server's comparison of the column's values
+  // with it; it ranked it as the float the column would hold of it, where
+  // the driver sends the host's value and the server compares the column
+  // with it (FloatAlikeInt seed 1, IntFloatAlikeUnique seed 2, FloatAlike
+  // seed 2: the rows of the bound's float are all below such a bound). A
+  // model fault: until then such filters were left out.
   kNeedsRealBoundsRankedAsGiven = 1u << 28,
+  // A browse back among the NULLs of a nullable ENUM or SET key reads its
+  // index range (SentWindowIndexTest): `k IS NULL AND id < n` alone makes
+  // the server take the key for a constant and sort the window, and the
+  // comparison that keeps the other keys' windows in the index's order
+  // (`k<NULL OR ...`) gives no range on such a key, whose < the server
+  // compares as text: the whole index is read.
+  kNeedsMemberKeyNullWindows = 1u << 29,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -215,7 +222,7 @@ constexpr unsigned kFixed =
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
-    kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions;
+    kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven;
 
 struct Part {
   const char* name;  // a, b or c
@@ -447,6 +454,12 @@ inline Column DoubleAlikeColumn() {
   return {L"DOUBLE", Kind::kReal, {"0.3", "0.30000000000000004", "0.1", "0.3333333333333333", "5e-324", "0"}};
 }
 
+// A DOUBLE's extremes, which are the host's largest and smallest reals, as
+// values and bounds, with a zero, which can stand for a NULL.
+inline Column DoubleExtremesColumn() {
+  return {L"DOUBLE", Kind::kReal, {"0", "1.7976931348623157e308", "-1.7976931348623157e308", "2.5", "-0.5"}};
+}
+
 // ---- Shapes ----
 
 inline const std::vector<Shape>& Shapes() {
@@ -458,6 +471,7 @@ inline const std::vector<Shape>& Shapes() {
       {"Decimal", {{"a", DecimalColumn(), true}}, false, kNeedsNothing, 60},
       {"Float", {{"a", FloatColumn(), false}}, false, kNeedsNothing, 60},
       {"Double", {{"a", DoubleColumn(), true}}, false, kNeedsNothing, 60},
+      {"DoubleExtremes", {{"a", DoubleExtremesColumn(), true}}, false, kNeedsNothing, 60},
       {"Date", {{"a", DateColumn(), true}}, false, kNeedsNothing, 60},
       {"DateTime", {{"a", DateTime0Column(), false}}, false, kNeedsNothing, 60},
       {"DateTime6", {{"a", DateTime6Column(), false}}, false, kNeedsFinerValuesRead, 60},

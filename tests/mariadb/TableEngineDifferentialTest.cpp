@@ -315,7 +315,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (!describedBy.empty() && !create(m_name + "_h", true)) return false;
     // The rank of each of each part's values in the server's order: the
     // values and those the host holds of them (what a write stores), each
-    // with its rank among them, peers alike (r, from 1).
+    // with its rank among them, peers alike (r: 2, 4, 6..., so that a bound
+    // no value equals ranks between two of them).
     m_ranks.assign(shape.parts.size(), {});
     for (size_t p = 0; p < shape.parts.size(); ++p) {
       const Column& column = shape.parts[p].column;
@@ -335,10 +336,26 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       m_ranks[p].assign(2 * column.values.size(), 0);
       std::string ranks;
       for (const auto& row : ServerRows(client, "SELECT i, DENSE_RANK() OVER (ORDER BY " + term + direction + ") FROM " + RankTable(p))) {
-        m_ranks[p][std::stoul(row[0])] = std::stoul(row[1]);
-        ranks += " WHEN " + row[0] + " THEN " + row[1];
+        const size_t rank = 2 * std::stoul(row[1]);
+        m_ranks[p][std::stoul(row[0])] = rank;
+        ranks += " WHEN " + row[0] + " THEN " + std::to_string(rank);
       }
       if (Exec("UPDATE " + RankTable(p) + " SET r = CASE i" + ranks + " END") != 0) return false;
+      // A bound on a FLOAT part is the host's double as given, which the
+      // column may hold no value equal to (0.000976562 lies between two
+      // floats): it ranks by the server's comparison of the part's values
+      // with that double, as the value equal to it or between the values
+      // before and after it.
+      if (!HoldsFloats(column)) continue;
+      const std::string after = shape.parts[p].Descending() ? " < " : " > ";
+      for (size_t i = 0; i < column.values.size(); ++i) {
+        const std::string bound = DoubleLiteral(column.values[i]);
+        const auto rank = ServerRows(client, "SELECT COALESCE(MAX(IF(v = " + bound + ", r, NULL)), MIN(IF(v" +
+                                                 after + bound + ", r, NULL)) - 1, MAX(r) + 1) FROM " +
+                                                 RankTable(p));
+        if (rank.size() != 1 || rank[0].empty()) return false;
+        m_ranks[p][i] = std::stoul(rank[0][0]);
+      }
     }
     ovhost::ConnectionDescription& host =
         Describe(false, run.window.empty() ? L"" : L"OV Cache Size=" + run.window + L";");
@@ -541,7 +558,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // The rank of part `part`'s `value` as the host holds it (a bound is the
   // host's value) among the part's values in the server's order (peers
-  // alike).
+  // alike; odd between two of them).
   size_t Rank(size_t part, const std::string& value) const {
     const Column& column = m_run.shape->parts[part].column;
     const size_t index = static_cast<size_t>(std::find(column.values.begin(), column.values.end(), value) -
@@ -812,7 +829,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   bool ByFloat(int key) const {
     const size_t parts = key == 0 ? 0 : key == 1 ? 1 : m_run.shape->parts.size();
     for (size_t p = 0; p < parts; ++p)
-      if (std::wstring(m_run.shape->parts[p].column.declaration).rfind(L"FLOAT", 0) == 0) return true;
+      if (HoldsFloats(m_run.shape->parts[p].column)) return true;
     return false;
   }
   // Whether `key` has an ENUM or SET part.
@@ -1514,6 +1531,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Binary", 571676, 390},
       {"IntTextUnique", 571676, 95},
       {"Set", 840744, 380},
+      // A filter bounded by the largest double (from 0, or from the
+      // smallest): the bound was left open, so the lower bound of 0 (or
+      // no filter at all) took the NULL rows in.
+      {"DoubleExtremes", 5, 210},
+      {"DoubleExtremes", 1, 710},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {

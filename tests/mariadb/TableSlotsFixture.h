@@ -60,15 +60,18 @@ class TableSlotsFixture : public DriverSQLFixture {
     m_gstDriverCriticalSection.Destroy();
   }
 
-  // The host's table of `name` (made by SQL before), laid out by the host.
-  IGVTable* Table(const std::wstring& name) {
+  // The host's table of `name` (made by SQL before), laid out by the host;
+  // `options` adds to the connection's extended information.
+  IGVTable* Table(const std::wstring& name, const std::wstring& options = L"") {
+    ovhost::ConnectionDescription& host = Host();
+    host.extendedInfo = host.extendedInfo.value_or(L"") + options;
     auto* description = ovhost::CallSlot<IGVDataSourceDescription*>(
-        static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTableDesc, name.c_str(), &Host());
+        static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTableDesc, name.c_str(), &host);
     EXPECT_NE(description, nullptr) << AsciiLabel(driver->pclGetError()->StringDump().pszGet());
     if (description == nullptr) return nullptr;
     static_cast<CGVDataSourceDescription*>(description)->UpdateRecordSize();
     auto* table = ovhost::CallSlot<IGVTable*>(static_cast<IGVDriver*>(driver), ovtest::driverslot::kGetTable,
-                                              &Host(), description);
+                                              &host, description);
     description->nExternalRelease();
     EXPECT_NE(table, nullptr);
     if (table != nullptr) tables.push_back(table);

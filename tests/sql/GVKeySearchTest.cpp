@@ -489,7 +489,9 @@ TEST_F(GVKeySearchTest, CompositeContinuationTreesAsText) {
   }
 
   // A NULL component: equal is IS NULL, after it every value, before it
-  // nothing on that component.
+  // no row, written (`k2`<NULL) beside its NULLs' rows so that the server
+  // reads them in the index's order rather than taking the component for
+  // a constant and sorting.
   CGVRecord* record = MakeRecord({false, false, false});
   Load(record, RowOf(3));  // (1, NULL, 5)
   CGVRecherche* search = Keep(new CGVRecherche(&error, connection));
@@ -504,7 +506,8 @@ TEST_F(GVKeySearchTest, CompositeContinuationTreesAsText) {
   search->bSetContinueParcours(1);
   search->bSetContinueParcours(1);
   Condition(search, record, nullptr, &text);
-  EXPECT_EQ(text, L"(`k1`<? OR `k1` IS NULL) OR `k1`=? AND (`k2` IS NULL AND (`k3`<? OR `k3` IS NULL))");
+  EXPECT_EQ(text,
+            L"(`k1`<? OR `k1` IS NULL) OR `k1`=? AND (`k2`<NULL OR `k2` IS NULL AND (`k3`<? OR `k3` IS NULL))");
   Prepares(text);
 }
 
