@@ -70,6 +70,21 @@ class TableWrittenRecordSavesTest : public HostRecordFixture {
         Client(L"SELECT " + Columns() + L" FROM " + database + L"." + m_name + L" WHERE id = " + hostrecord::FromUtf8(id));
     return rows.empty() ? std::vector<std::string>{} : rows[0];
   }
+  // From the position `number` returned to after a read of `end` along
+  // `along` (none for -1), then a key change to id: the record written
+  // each time, and the next id after it.
+  void ExpectTheRecordWritten(const std::vector<std::string>& written, const wchar_t* along, eGV_PARSEDIRECTION end,
+                              int number) {
+    if (number != -1) {
+      ASSERT_EQ(Read(table, &context, along, end), 1);
+      ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
+      EXPECT_EQ(AtHand(), written);
+    }
+    ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"id", 0u), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(AtHand(), written);
+    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+    EXPECT_EQ(AtHand()[0], std::to_string(std::stoi(written[0]) + 1));
+  }
 
   IGVTable* table = nullptr;
   std::wstring m_name;
@@ -139,15 +154,7 @@ TEST_F(TableWrittenRecordSavesTest, AKeyChangeAfterAModificationOfTheKeyGivesThe
     ASSERT_EQ(Modify({{L"k", returned ? "60" : "50"}}), 1) << ErrorDump(table, &context);
     const std::vector<std::string> written = AtHand();
     EXPECT_EQ(written, Stored(id));
-    if (returned) {
-      ASSERT_EQ(Read(table, &context, L"k", GV_PARSE_FIRST), 1);
-      ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
-      EXPECT_EQ(AtHand(), written);
-    }
-    ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"id", 0u), 1) << ErrorDump(table, &context);
-    EXPECT_EQ(AtHand(), written);
-    ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
-    EXPECT_EQ(AtHand()[0], std::to_string(std::stoi(id) + 1));
+    ExpectTheRecordWritten(written, L"k", GV_PARSE_FIRST, number);
   }
 }
 
@@ -177,15 +184,7 @@ TEST_F(TableWrittenRecordSavesTest, AModificationOfTheBrowsedItemGivesTheValuesW
       const std::vector<std::string> written = AtHand();
       EXPECT_EQ(written, Stored(id));
       if (save == Save::kAfter) number = SavePosition(c.along);
-      if (save != Save::kKeyChange) {
-        ASSERT_EQ(Read(table, &context, c.along, GV_PARSE_LAST), 1);
-        ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
-        EXPECT_EQ(AtHand(), written);
-      }
-      ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"id", 0u), 1) << ErrorDump(table, &context);
-      EXPECT_EQ(AtHand(), written);
-      ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
-      EXPECT_EQ(AtHand()[0], std::to_string(std::stoi(id) + 1));
+      ExpectTheRecordWritten(written, c.along, GV_PARSE_LAST, number);
     }
   }
 }
