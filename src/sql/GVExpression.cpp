@@ -494,9 +494,7 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   }
   const int itemType = m_pclColumn->eGVGetItemType();
   if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
-  // (A BIT holds a number, sought whole: its leading bytes are no prefix.)
-  if ((itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE) && bIsGenerique() &&
-      !g_bIsBitColumn(m_pclColumn->piGetDescribedItemNoRef()))
+  if (bIsGenerique() && s_bSeeksLeadingBytes(m_pclColumn))
     return _bWriteBinaryPrefix(command, name, includeNull, folded);
   if (itemType == GV_IT_HEURE || itemType == GV_IT_DATE8 || itemType == GV_IT_DATETIME)
     return _bWriteDate(command, name, includeNull);
@@ -675,6 +673,11 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
 // where a LIKE on binary bytes would not. The operators around the matches
 // (the rows after and before them, and the bounds of a window) are taken
 // beyond the range's ends, so that no matching row is met again there.
+bool CGVExpression::s_bSeeksLeadingBytes(CGVColumn* column) {
+  const int type = column->eGVGetItemType();
+  return (type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE) && !g_bIsBitColumn(column->piGetDescribedItemNoRef());
+}
+
 BOOL CGVExpression::_bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded) {
   CAny value;
   if (!m_pclValue->bGetValue(&value)) return FALSE;

@@ -218,7 +218,8 @@ constexpr uint64_t kFixed =
     kNeedsSearchStateAcrossMoves | kNeedsFoundTurningBack | kNeedsSetPrefixRuns | kNeedsNullPartsOrdered |
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
-    kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement | kNeedsNullSoughtInRuns;
+    kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement | kNeedsNullSoughtInRuns |
+    kNeedsBinaryLastPartSearches;
 
 struct Part {
   const char* name;  // a, b or c

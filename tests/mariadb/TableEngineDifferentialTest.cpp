@@ -1444,6 +1444,12 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // them.
       {"Set", 986281, 650},
       {"Inet4", 986281, 650},
+      // A generic search along a composite key whose last part given is a
+      // binary, from the last, then next: the rows past its matches were
+      // bounded past the leading bytes as a value (b > X'41'), and the
+      // match X'41000001' was read again.
+      {"IntBinaryUnique", 986281, 400},
+      {"IntBinaryUnique", 847971, 90},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
