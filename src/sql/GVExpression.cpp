@@ -666,6 +666,11 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
   return result;
 }
 
+bool CGVExpression::s_bSeeksLeadingBytes(CGVColumn* column) {
+  const int type = column->eGVGetItemType();
+  return (type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE) && !g_bIsBitColumn(column->piGetDescribedItemNoRef());
+}
+
 // The values that begin with the bytes v are those from v (included) to
 // next(v), v's last byte below 0xFF raised by one with the 0xFF bytes after
 // it dropped (excluded), in the server's byte order of binaries; a v of
@@ -673,11 +678,6 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
 // where a LIKE on binary bytes would not. The operators around the matches
 // (the rows after and before them, and the bounds of a window) are taken
 // beyond the range's ends, so that no matching row is met again there.
-bool CGVExpression::s_bSeeksLeadingBytes(CGVColumn* column) {
-  const int type = column->eGVGetItemType();
-  return (type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE) && !g_bIsBitColumn(column->piGetDescribedItemNoRef());
-}
-
 BOOL CGVExpression::_bWriteBinaryPrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded) {
   CAny value;
   if (!m_pclValue->bGetValue(&value)) return FALSE;
