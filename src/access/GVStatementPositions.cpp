@@ -172,8 +172,10 @@ CGVStatement::eSEARCHREADING CGVStatement::eSearchReading() const {
   // generic search there has no one run of matches to read by regions: it
   // reads its runs, on one column or on a composite key whose last part
   // given is such a key (the rows equal on the parts before it hold its
-  // matches in runs too).
-  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr) {
+  // matches in runs too). NULL, which stands before every value, is one
+  // run of its own.
+  if ((m_clUserSearch.nGetOptions() & CGVUserSearch::OPT_GENERIC) != 0 && m_pclCurrentRecord != nullptr &&
+      !m_clUserSearch.GetValue().bIsNull()) {
     const CGVColumn* prefix = CGVRecherche::pclGetPrefixColumn(m_pclCurrentRecord->pclGetColumnNoRef(sought),
                                                                m_clUserSearch.GetValue());
     if (prefix != nullptr && prefix->bPrefixMatchesInRuns()) return kReadInRuns;

@@ -504,9 +504,7 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
   }
   const int itemType = m_pclColumn->eGVGetItemType();
   if (IsTextItem(itemType)) return _bWriteText(command, name, includeNull);
-  // (A BIT holds a number, sought whole: its leading bytes are no prefix.)
-  if ((itemType == GV_IT_BINAIRE || itemType == GV_IT_MEMOBINAIRE) && bIsGenerique() &&
-      !g_bIsBitColumn(m_pclColumn->piGetDescribedItemNoRef()))
+  if (bIsGenerique() && s_bSeeksLeadingBytes(m_pclColumn))
     return _bWriteBinaryPrefix(command, name, includeNull, folded);
   if (itemType == GV_IT_HEURE || itemType == GV_IT_DATE8 || itemType == GV_IT_DATETIME)
     return _bWriteDate(command, name, includeNull);
@@ -676,6 +674,11 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
                                              _nGivenKind(), m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
   holder->nRelease();
   return result;
+}
+
+bool CGVExpression::s_bSeeksLeadingBytes(CGVColumn* column) {
+  const int type = column->eGVGetItemType();
+  return (type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE) && !g_bIsBitColumn(column->piGetDescribedItemNoRef());
 }
 
 // The values that begin with the bytes v are those from v (included) to

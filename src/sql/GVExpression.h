@@ -154,6 +154,9 @@ class CGVExpression : public CInterf {
   static const wchar_t* s_pszDumpOp(int op);
   static int Convert_eGVOperator_To_eOPEXPRESSION(int op);
   static eGVOperator s_eInvertOperator(eGVOperator op);
+  // Whether a generic search on the column seeks its leading bytes: a
+  // binary item, not a BIT (which holds a number, sought whole).
+  static bool s_bSeeksLeadingBytes(CGVColumn* column);
   // Whether `value` compared by `op` holds for every row of a column of the
   // value's host type (booleans and texts only).
   static BOOL s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* connection, const CAny* value);

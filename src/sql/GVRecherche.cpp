@@ -503,7 +503,10 @@ CGVExpression* CGVRecherche::_pclAddKeyExpressionInfSup(CGVRecord* record, KeyPa
     if (n - 1 < parts.values.size() && CutHighFiller(&parts.values[n - 1])) lastFlags |= CGVExpression::FLAG_GENERIC;
     CGVColumn* last = parts.columns[n - 1];
     const int type = last->eGVGetItemType();
-    if ((lastFlags & CGVExpression::FLAG_GENERIC) && (IsTextItem(type) || IsDateItem(type)) &&
+    // A text, a date or a binary sought by its leading bytes: the rows
+    // past the prefix's matches, not past the prefix as a value.
+    if ((lastFlags & CGVExpression::FLAG_GENERIC) &&
+        (IsTextItem(type) || IsDateItem(type) || CGVExpression::s_bSeeksLeadingBytes(last)) &&
         n - 1 < parts.values.size()) {
       eGVOperator lastOp = op;
       if (parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n)))

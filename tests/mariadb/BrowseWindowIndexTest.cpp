@@ -407,7 +407,7 @@ TEST_F(SentWindowIndexTest, TheWindowsAmongANullableKeysNullsReadTheKeysIndex) {
     const wchar_t* value;   // of the rows where c is not NULL
     const wchar_t* key;     // the index k
     const wchar_t* item;    // the browse item
-    unsigned waits;         // the fault the case waits for (the differential test's flags)
+    uint64_t waits;         // the fault the case waits for (the differential test's flags)
   } kinds[] = {
       {L"wu_int", L"INT NULL", L"seq % 300", L"k (c)", L"c", 0},
       {L"wu_ci", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NULL",

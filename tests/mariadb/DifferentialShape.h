@@ -14,6 +14,7 @@
 // switched on (kFixed), the long run takes every shape.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@
 namespace differential {
 
 // What a shape or an operation waits for before the fixed-seed run takes it.
-enum Waits : unsigned {
+enum Waits : uint64_t {
   kNeedsNothing = 0,
   // A composite key with duplicates completes its windows' order and
   // bounds with the tie-break.
@@ -154,26 +155,30 @@ enum Waits : unsigned {
   // writes, found by every item as read, hold (a FLOAT 0.1 is not the
   // double 0.1: TableServerValueTest).
   kNeedsKeylessPlacement = 1u << 21,
-  // Faults the wider shapes met, left together under one flag: (1) in
-  // a table without a unique key, a search's browse placed again on its
+  // In a table without a unique key, a search's browse placed again on its
   // record (by a key change, a write or a position returned to) goes on
   // from the wrong row or out of the file (FloatDoubleAlikeKeyless seeds
   // 635961, 655550, 445747: an exact search along the identifier, keyed
   // but not unique, a move back, an add, two moves on and one back reads
   // out of the file; 212019 at step 1626, positions returned to under a
   // search along the composite key; 445747 at step 367, a key change back
-  // to the identifier's search): such a table is not searched until then;
-  // (2) a generic search along a composite key whose last part given is an
+  // to the identifier's search): such a table is not searched until then.
+  kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
+  // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
   // rows than the server's (Inet6Int seeds 1 and 2, IntUuidText seed 2):
-  // such a search is not made until then; also a generic search for NULL
-  // on a key whose generic searches read in runs (SET seed 986281: the
-  // NULL rows read not found, the server matches them); and a generic
-  // search along a composite key whose last part given is a binary, by its
-  // leading bytes (IntBinaryUnique seed 986281, 800 steps: a = -7, b begins
-  // X'41' from the last, next: a match read again where the server's order
-  // has the rows past the matches).
+  // such a search is not made until then.
   kNeedsSearchesPlacedAgainInRuns = 1u << 30,
+  // A generic search for NULL on a one-column key whose generic searches
+  // read in runs (ENUM, SET, INET4, INET6, UUID) reads its NULL rows, which
+  // stand together before every value, as one run (Set seed 986281: the
+  // NULL rows read not found after turning back, the server matches them).
+  kNeedsNullSoughtInRuns = 1u << 29,
+  // A generic search along a composite key whose last part given is a
+  // binary, by its leading bytes (IntBinaryUnique seed 986281, 800 steps:
+  // a = -7, b begins X'41' from the last, next: a match read again where
+  // the server's order has the rows past the matches).
+  kNeedsBinaryLastPartSearches = uint64_t{1} << 33,
   // A move of several rows at once while a search is in force along the
   // key reaches the row the same moves one by one reach (seed 3 of
   // IntTextUnique: a composite exact search from the last, previous 1, next
@@ -210,11 +215,11 @@ enum Waits : unsigned {
   // comparison that keeps the other keys' windows in the index's order
   // (`k<NULL OR ...`) gives no range on such a key, whose < the server
   // compares as text: the whole index is read.
-  kNeedsMemberKeyNullWindows = 1u << 29,
+  kNeedsMemberKeyNullWindows = uint64_t{1} << 34,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
-constexpr unsigned kFixed =
+constexpr uint64_t kFixed =
     kNeedsCompositeTieBreak | kNeedsBitLiterals | kNeedsBinaryKeys | kNeedsOrderFromDeclaredType |
     kNeedsFinerValuesRead | kNeedsSearchEdges | kNeedsPrefixPastTheBmp | kNeedsZeroBounds |
     kNeedsNullsBeforeASearch | kNeedsDateTimeFilterBounds | kNeedsEmptySetWritten | kNeedsEmptySetBound |
@@ -222,7 +227,8 @@ constexpr unsigned kFixed =
     kNeedsWideDecimalValues | kNeedsCompositeSearchRegions | kNeedsOwnTypeOrder | kNeedsDescendingParts |
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
-    kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven;
+    kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
+    kNeedsBinaryLastPartSearches;
 
 struct Part {
   const char* name;  // a, b or c
@@ -239,7 +245,7 @@ struct Shape {
   const char* label;
   std::vector<Part> parts;  // the key's columns, in key order
   bool unique;
-  unsigned waits;
+  uint64_t waits;
   int rows;  // rows generated (fewer for a unique key: duplicates dropped)
   // A table without a unique key (id keyed, not unique): a write finds its
   // row by every item as read.

@@ -53,7 +53,7 @@ struct Trial {
   const Shape* shape;
   uint64_t seed;
   std::wstring window;
-  unsigned fixed;
+  uint64_t fixed;
   OpSet ops;
 };
 
@@ -659,7 +659,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   IGVContext* Context() { return static_cast<IGVContext*>(&context); }
   std::wstring Item(int key) const { return KeyItems(*m_run.shape)[static_cast<size_t>(key)]; }
-  bool Fixed(unsigned waits) const { return (m_run.fixed & waits) == waits; }
+  bool Fixed(uint64_t waits) const { return (m_run.fixed & waits) == waits; }
 
   // The record at hand against the server's row `id`. Empty when they
   // agree.
@@ -810,20 +810,23 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
   }
 
-  // Whether a search waits for kNeedsSearchesPlacedAgainInRuns: any in a
-  // table without a unique key, a generic one for NULL along a key whose
-  // matches stand in runs, and a generic one along the composite key whose
-  // last part given is an INET6, a UUID or a binary.
+  // Whether a search waits for a fix: any in a table without a unique key
+  // (kNeedsKeylessSearchesPlacedAgain), a generic one for NULL along a key
+  // whose matches stand in runs (kNeedsNullSoughtInRuns), and a generic one
+  // along the composite key whose last part given is an INET6 or a UUID
+  // (kNeedsSearchesPlacedAgainInRuns) or a binary
+  // (kNeedsBinaryLastPartSearches).
   bool SearchWaits(const Step& step) const {
-    if (Fixed(kNeedsSearchesPlacedAgainInRuns)) return false;
     const Shape& shape = *m_run.shape;
-    if (shape.keyless) return true;
+    if (shape.keyless) return !Fixed(kNeedsKeylessSearchesPlacedAgain);
     if (step.op != Op::kSearchGeneric) return false;
-    if (NullSought(step, shape)) return PrefixMatchesInRuns(shape.parts[0].column.kind);
+    if (NullSought(step, shape))
+      return !Fixed(kNeedsNullSoughtInRuns) && PrefixMatchesInRuns(shape.parts[0].column.kind);
     if (step.key != 2) return false;
     const Sought sought = CompositeSought(step, shape, true);
     const Kind last = shape.parts[sought.values.size() - 1].column.kind;
-    return last == Kind::kInet || last == Kind::kBinary;
+    return (last == Kind::kInet && !Fixed(kNeedsSearchesPlacedAgainInRuns)) ||
+           (last == Kind::kBinary && !Fixed(kNeedsBinaryLastPartSearches));
   }
   // Whether `key` has a FLOAT part.
   bool ByFloat(int key) const {
@@ -1536,6 +1539,18 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // no filter at all) took the NULL rows in.
       {"DoubleExtremes", 5, 210},
       {"DoubleExtremes", 1, 710},
+      // A generic search for NULL from the last, next, previous: the NULL
+      // rows, which stand together before every value, were read as runs
+      // of the key's order and read not found where the server matches
+      // them.
+      {"Set", 986281, 650},
+      {"Inet4", 986281, 650},
+      // A generic search along a composite key whose last part given is a
+      // binary, from the last, then next: the rows past its matches were
+      // bounded past the leading bytes as a value (b > X'41'), and the
+      // match X'41000001' was read again.
+      {"IntBinaryUnique", 986281, 400},
+      {"IntBinaryUnique", 847971, 90},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
@@ -1570,9 +1585,9 @@ std::vector<uint64_t> SeedsFromEnvironment() {
 
 // What counts as fixed: OVTEST_DIFF_WAITS ("all", or a mask of the
 // flags), kFixed without it.
-unsigned FixedFromEnvironment() {
+uint64_t FixedFromEnvironment() {
   const char* waits = std::getenv("OVTEST_DIFF_WAITS");
-  return waits == nullptr ? kFixed : std::string(waits) == "all" ? ~0u : static_cast<unsigned>(std::stoul(waits, nullptr, 0));
+  return waits == nullptr ? kFixed : std::string(waits) == "all" ? ~uint64_t{0} : std::stoull(waits, nullptr, 0);
 }
 
 TEST_F(TableEngineDifferentialTest, LongRun) {
@@ -1582,7 +1597,7 @@ TEST_F(TableEngineDifferentialTest, LongRun) {
   const int count = steps != nullptr ? std::stoi(steps) : 1000;
   const char* shapes = std::getenv("OVTEST_DIFF_SHAPES");
   const std::string only = shapes != nullptr ? "," + std::string(shapes) + "," : "";
-  const unsigned fixed = FixedFromEnvironment();
+  const uint64_t fixed = FixedFromEnvironment();
   for (const uint64_t seed : seeds) {
     for (const Shape& shape : Shapes()) {
       if (!only.empty() && only.find("," + std::string(shape.label) + ",") == std::string::npos) continue;
@@ -1614,7 +1629,7 @@ TEST_F(TableEngineDifferentialTest, EveryCollationAgreesWithTheServer) {
   if (seeds.empty()) seeds.push_back(1);
   const char* named = std::getenv("OVTEST_DIFF_COLLATIONS");
   const std::string only = named != nullptr ? "," + std::string(named) + "," : "";
-  const unsigned fixed = FixedFromEnvironment();
+  const uint64_t fixed = FixedFromEnvironment();
   const auto collations = ServerRows(client,
                                      "SELECT COLLATION_NAME, CHARACTER_SET_NAME FROM information_schema.COLLATIONS "
                                      "WHERE CHARACTER_SET_NAME IN ('utf8mb4', 'utf8mb3', 'latin1') ORDER BY 1");
@@ -1628,8 +1643,8 @@ TEST_F(TableEngineDifferentialTest, EveryCollationAgreesWithTheServer) {
         CollationTextColumn(row[1], collation, (fixed & kNeedsExpansionsAndContractions) != 0, &declaration);
     // A utf8mb4 key holds values past U+FFFF: a generic search meets them
     // where the collation weighs them above the prefix's index range.
-    const unsigned waits = (row[1] == "utf8mb4" ? unsigned{kNeedsWeighedPrefixPastTheBmp} : 0u) |
-                           (collation.find("_w2") != std::string::npos ? unsigned{kNeedsExpansionsAndContractions} : 0u);
+    const uint64_t waits = (row[1] == "utf8mb4" ? uint64_t{kNeedsWeighedPrefixPastTheBmp} : 0u) |
+                           (collation.find("_w2") != std::string::npos ? uint64_t{kNeedsExpansionsAndContractions} : 0u);
     const Shape shape{collation.c_str(), {{"a", column, true}}, false, waits, 40};
     if ((fixed & shape.waits) != shape.waits) continue;
     ++walked;
