@@ -411,6 +411,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // The count left on the save.
   int nReleaseRecordSave(int save) override;
   int nKeepCurrentRecordSave();
+  // The save already kept of the current record (found by its identity),
+  // -1 for none; it keeps nothing and leaves every save's values as they
+  // are.
+  int nFindCurrentRecordSave();
   int _nKeepRecordSave(const CGVRecordValue* value);
   // The statement's original record, or without a statement the current
   // record's original value; -1 when there is none.

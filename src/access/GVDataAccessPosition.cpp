@@ -546,6 +546,13 @@ int CGVDataAccess::nKeepCurrentRecordSave() {
   return m_pclRecord != nullptr ? _nKeepRecordSave(m_pclRecord->pclGetCurrentRecordValue()) : -1;
 }
 
+int CGVDataAccess::nFindCurrentRecordSave() {
+  if (m_pclRecordSaves == nullptr || m_pclRecord == nullptr) return -1;
+  const CGVRecordValue* value = m_pclRecord->pclGetCurrentRecordValue();
+  if (value == nullptr || value->pclGetGVZBRecord() == nullptr) return -1;
+  return m_pclRecordSaves->nGetRecordIndice(value);
+}
+
 int CGVDataAccess::_nKeepRecordSave(const CGVRecordValue* value) {
   if (m_pclRecordSaves == nullptr || value == nullptr || value->pclGetGVZBRecord() == nullptr) return -1;
   return m_pclRecordSaves->nKeepRecordSave(value);

@@ -316,7 +316,9 @@ void CGVStatement::_KeepPlaceBeforeWrite(CGVRecordValue* oldValue) {
     return;
   // The saves follow their record through a write: the save of the place
   // now holds the record as written when the record was the one modified.
-  const int written = m_pclDataAccess->nKeepCurrentRecordSave();
+  // (Only sought: keeping the record would write its new values into a save
+  // another browse's place holds.)
+  const int written = m_pclDataAccess->nFindCurrentRecordSave();
   if (written == -1 || written != m_nSavedRecordSlot) return;
   m_pclDataAccess->AddRefRecordSave(written);
   const int place = m_pclDataAccess->nKeepOriginalRecordSave(nullptr);

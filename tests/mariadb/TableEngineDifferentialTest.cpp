@@ -1534,6 +1534,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"Binary", 571676, 390},
       {"IntTextUnique", 571676, 95},
       {"Set", 840744, 380},
+      // The same while another browse waited to find its own record again:
+      // that browse's look for a save of the record modified kept the
+      // record as written in the save the moved browse's old place held,
+      // and the moved browse went on from the record's new place.
+      {"EnumAccentUnicodeCi", 2, 580},
       // A filter bounded by the largest double (from 0, or from the
       // smallest): the bound was left open, so the lower bound of 0 (or
       // no filter at all) took the NULL rows in.
