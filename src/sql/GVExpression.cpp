@@ -385,8 +385,7 @@ BOOL CGVExpression::bGetSQL(CGVCommand* command, eGVOperator parent, CGVRecherch
     // row. Alone, the NULLs' condition makes the server take the key for
     // a constant and sort the window, even with its index named; beside
     // this comparison it reads the index range in the key's order.
-    _Write(command, _FormatItemName(command).c_str());
-    _Write(command, m_eOperator == GV_OP_LT ? L"<NULL" : L">NULL");
+    _WriteNoRow(command, _FormatItemName(command).c_str());
     return _bSetNullSelection(FALSE);
   }
   if (_bIsLeaf() || m_eOperator == GV_OP_FALSE || m_eOperator == GV_OP_TRUE)
@@ -608,9 +607,34 @@ BOOL CGVExpression::_bWriteNullsAlone(CGVCommand* command, const wchar_t* name, 
     *folded = 1;
     return TRUE;
   }
+  // The rows before a key's lowest member are its NULLs. Beside that
+  // member's rows (`k IS NULL OR k=0 AND id<n`) the NULLs' condition alone
+  // makes the server look each up apart and sort the window; with a
+  // comparison that holds for no row beside it, it reads the index's range
+  // in order.
+  const bool byMember = CGVMemberOrder::Of(m_pclColumn).bOrdered();
+  if (byMember) _Write(command, L"(");
   _Write(command, name);
   _Write(command, L" IS NULL");
+  if (byMember) {
+    _Write(command, L" OR ");
+    _WriteNoRow(command, name);
+    _Write(command, L")");
+  }
   return _bSetNullSelection(TRUE);
+}
+
+void CGVExpression::_WriteNoRow(CGVCommand* command, const wchar_t* name) {
+  _Write(command, name);
+  // An ENUM or SET sorted by member gives no range for < or > (the server
+  // compares them as text and would read the whole index): a list of
+  // NULLs holds for no row and is a range (a single NULL is taken for
+  // = NULL and dropped, and the key is a constant again).
+  if (CGVMemberOrder::Of(m_pclColumn).bOrdered()) {
+    _Write(command, L" IN (NULL,NULL)");
+  } else {
+    _Write(command, m_eOperator == GV_OP_GT ? L">NULL" : L"<NULL");
+  }
 }
 
 // A partial date (generic = or <>) is the range of the values that begin
@@ -835,9 +859,6 @@ BOOL CGVExpression::_bWriteNull(CGVCommand* command, const wchar_t* name, int* f
 bool CGVExpression::_bBeforeTheNulls() const {
   if (!_bIsLeaf() || (m_nFlags & FLAG_KEY_ORDER) == 0 || (m_eOperator != GV_OP_LT && m_eOperator != GV_OP_GT))
     return false;
-  // (An ENUM or SET key sorted by member: the server compares its < as
-  // text, which gives no range, and the whole index would be read.)
-  if (CGVMemberOrder::Of(m_pclColumn).bOrdered()) return false;
   CAny value;
   const bool isNull = m_pclValue == nullptr || m_pclValue->vbIsEmpty() || !m_pclValue->bGetValue(&value) ||
                       value.bIsNull();

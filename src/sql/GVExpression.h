@@ -187,9 +187,13 @@ class CGVExpression : public CInterf {
   std::wstring _FormatItemName(CGVCommand* command) const;
   BOOL _bWriteNull(CGVCommand* command, const wchar_t* name, int* folded);
   // Whether the leaf places rows before a NULL in a key's order (< NULL
-  // with NULLs first, > NULL with them last), which holds for no row, on a
-  // column the server ranges by < and >.
+  // with NULLs first, > NULL with them last), which holds for no row.
   bool _bBeforeTheNulls() const;
+  // `name` compared so that no row holds (`k<NULL`, `k>NULL` for a leaf of
+  // >, `k IN (NULL,NULL)` on a key sorted by member): written beside the
+  // key's NULLs, it keeps the server from taking the key for a constant,
+  // and the window is read as the index's range in its order.
+  void _WriteNoRow(CGVCommand* command, const wchar_t* name);
   // Whether the leaf's value writes as the empty text.
   bool _bWritesEmptyText() const;
   BOOL _bWriteText(CGVCommand* command, const wchar_t* name, BOOL includeNull);

@@ -418,6 +418,12 @@ TEST_F(SentWindowIndexTest, TheWindowsAmongANullableKeysNullsReadTheKeysIndex) {
       {L"wu_cn", L"INT NULL", L"seq % 300", L"k (c, n)", L"k", 0},
       {L"wu_enum", L"ENUM('alpha','bravo','charlie','delta','echo') NULL", L"1 + seq % 5", L"k (c)", L"c",
        differential::kNeedsMemberKeyNullWindows},
+      {L"wu_set", L"SET('x','b','m','q','r') NULL", L"seq % 32", L"k (c)", L"c",
+       differential::kNeedsMemberKeyNullWindows},
+      {L"wu_en", L"ENUM('alpha','bravo','charlie','delta','echo') NULL", L"seq % 5 - 1", L"k (c, n)", L"k",
+       differential::kNeedsMemberKeyNullWindows},
+      {L"wu_ed", L"ENUM('alpha','bravo','charlie','delta','echo') NULL", L"seq % 5 - 1", L"k (c DESC)", L"c",
+       differential::kNeedsMemberKeyNullWindows},
   };
   for (const auto& kind : kinds) {
     if ((differential::kFixed & kind.waits) != kind.waits) continue;
