@@ -608,15 +608,17 @@ BOOL CGVExpression::_bWriteNullsAlone(CGVCommand* command, const wchar_t* name, 
     return TRUE;
   }
   // The rows before a key's lowest member are its NULLs. Beside that
-  // member's rows (`k IS NULL OR k=0 AND id<n`) the NULLs' condition alone
+  // member's rows (`k IS NULL OR k='' AND id<n`) the NULLs' condition alone
   // makes the server look each up apart and sort the window; with a
   // comparison that holds for no row beside it, it reads the index's range
-  // in order.
-  const bool byMember = CGVMemberOrder::Of(m_pclColumn).bOrdered();
-  if (byMember) _Write(command, L"(");
+  // in order. (On a column that holds no NULL the server drops the NULLs'
+  // condition and reads the member's rows in order as they are: there the
+  // comparison would make it sort.)
+  const bool beside = CGVMemberOrder::Of(m_pclColumn).bOrdered() && m_pclColumn->bIsNullableOnDataBase();
+  if (beside) _Write(command, L"(");
   _Write(command, name);
   _Write(command, L" IS NULL");
-  if (byMember) {
+  if (beside) {
     _Write(command, L" OR ");
     _WriteNoRow(command, name);
     _Write(command, L")");

@@ -403,11 +403,12 @@ TEST_F(SentWindowIndexTest, TheLongWindowsOfANarrowTableReadTheKeysIndex) {
 TEST_F(SentWindowIndexTest, TheWindowsAmongANullableKeysNullsReadTheKeysIndex) {
   const struct {
     const wchar_t* table;
-    const wchar_t* column;  // c, nullable
+    const wchar_t* column;  // c, nullable (but for the last)
     const wchar_t* value;   // of the rows where c is not NULL
     const wchar_t* key;     // the index k
     const wchar_t* item;    // the browse item
     uint64_t waits;         // the fault the case waits for (the differential test's flags)
+    const wchar_t* none = L"NULL";  // c of the other rows
   } kinds[] = {
       {L"wu_int", L"INT NULL", L"seq % 300", L"k (c)", L"c", 0},
       {L"wu_ci", L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NULL",
@@ -424,14 +425,17 @@ TEST_F(SentWindowIndexTest, TheWindowsAmongANullableKeysNullsReadTheKeysIndex) {
        differential::kNeedsMemberKeyNullWindows},
       {L"wu_ed", L"ENUM('alpha','bravo','charlie','delta','echo') NULL", L"seq % 5 - 1", L"k (c DESC)", L"c",
        differential::kNeedsMemberKeyNullWindows},
+      // Not nullable: the empty set, its lowest member, where the others
+      // hold NULL (the rows before it are the NULLs it cannot hold).
+      {L"wu_sn", L"SET('x','b','m','q','r') NOT NULL", L"seq % 32", L"k (c)", L"c", 0, L"''"},
   };
   for (const auto& kind : kinds) {
     if ((differential::kFixed & kind.waits) != kind.waits) continue;
-    // Two rows in five NULL, the others a few hundred values.
+    // Two rows in five NULL (or `none`), the others a few hundred values.
     ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + kind.table +
                     L" (id INT NOT NULL PRIMARY KEY, n INT NOT NULL, c " + kind.column + L", KEY " + kind.key +
-                    L") SELECT seq AS id, seq * 7 AS n, IF(seq % 5 < 2, NULL, " + kind.value + L") AS c FROM " +
-                    database + L".seq_1_to_20000"));
+                    L") SELECT seq AS id, seq * 7 AS n, IF(seq % 5 < 2, " + kind.none + L", " + kind.value +
+                    L") AS c FROM " + database + L".seq_1_to_20000"));
     ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L"." + kind.table));
     // Windows of 1,500 rows: the 8,000 NULLs fill several.
     IGVTable* table = Table(kind.table, L"OV Cache Size=1500;");
