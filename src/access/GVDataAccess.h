@@ -417,8 +417,11 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   int nFindCurrentRecordSave();
   int _nKeepRecordSave(const CGVRecordValue* value);
   // The statement's original record, or without a statement the current
-  // record's original value; -1 when there is none.
-  int nKeepOriginalRecordSave(CGVStatement* statement);
+  // record's original value; -1 when there is none. With `apart`, the save
+  // of the same record as written, the record as read gets a save of its
+  // own even where the write left the record's identity as it was (see
+  // CGVRecordCachePosition::nKeepRecordSaveApart).
+  int nKeepOriginalRecordSave(CGVStatement* statement, int apart = -1);
   BOOL bCopySaveToRecord(int save, CGVRecordValue* value);
   BOOL bRestoreOriginalRecordSave(int save);
   BOOL bRestoreOriginalRecordSave(CGVStatement* statement);

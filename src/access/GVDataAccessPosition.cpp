@@ -558,14 +558,16 @@ int CGVDataAccess::_nKeepRecordSave(const CGVRecordValue* value) {
   return m_pclRecordSaves->nKeepRecordSave(value);
 }
 
-int CGVDataAccess::nKeepOriginalRecordSave(CGVStatement* statement) {
+int CGVDataAccess::nKeepOriginalRecordSave(CGVStatement* statement, int apart) {
   const CGVRecordValue* value = nullptr;
   if (statement != nullptr) {
     value = statement->pclGetStmtOriginalRecord();
   } else if (m_pclRecord != nullptr) {
     value = m_pclRecord->pclGetOriginalRecordValue();
   }
-  return _nKeepRecordSave(value);
+  if (apart == -1) return _nKeepRecordSave(value);
+  if (m_pclRecordSaves == nullptr || value == nullptr || value->pclGetGVZBRecord() == nullptr) return -1;
+  return m_pclRecordSaves->nKeepRecordSaveApart(value, apart);
 }
 
 BOOL CGVDataAccess::bCopySaveToRecord(int save, CGVRecordValue* value) {

@@ -779,6 +779,17 @@ int CGVRecordCachePosition::nKeepRecordSave(const CGVRecordValue* value) {
   return _nStoreSave(value, _nGetFirstFreePos(), nullptr, 0);
 }
 
+int CGVRecordCachePosition::nKeepRecordSaveApart(const CGVRecordValue* value, int apart) {
+  if (apart < 0 || nGetRecordIndice(value) != apart) return nKeepRecordSave(value);
+  const int slot = _nStoreSave(value, _nGetFirstFreePos(), nullptr, 0);
+  if (slot < 0) return -1;
+  // Its identity equals the one of `apart`: it leaves the hash by its own
+  // slot number, so that every look-up goes on finding `apart`.
+  _HashDeleteRow(slot);
+  *m_tabOutOfHash.pGetAt(slot) = 1;
+  return slot;
+}
+
 int CGVRecordCachePosition::_nGetFirstFreePos() {
   if (m_nFirstFree < 0) return -1;
   for (int slot = m_nFirstFree; slot < nGetRecordNbr(); ++slot) {
@@ -808,4 +819,6 @@ int CGVRecordCachePosition::nReleaseRecordSave(int slot) {
   return *count;
 }
 
-bool CGVRecordCachePosition::_bRowMustBeHashed(int row) const { return m_tabRefCounts.tGetAt(row) > 0; }
+bool CGVRecordCachePosition::_bRowMustBeHashed(int row) const {
+  return m_tabRefCounts.tGetAt(row) > 0 && m_tabOutOfHash.tGetAt(row) == 0;
+}

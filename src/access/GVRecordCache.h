@@ -169,7 +169,8 @@ class CGVRecordCache : public CInterf {
 
  protected:
   // Whether the check requires the row to be in the hash when it has an
-  // identity (record saves leave released rows out of it).
+  // identity (record saves leave released rows and rows kept apart out of
+  // it).
   virtual bool _bRowMustBeHashed(int row) const;
   // The row's identity leaves the hash (the row's slot, not an identical
   // row's).
@@ -269,6 +270,13 @@ class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
   // values replaced by these), else a free slot (count 0) replaced by it,
   // else a new slot. The count is not changed. -1 when memory ran out.
   int nKeepRecordSave(const CGVRecordValue* value);
+  // The same, unless the slot of the value's record is `apart` (the save
+  // of the same record as written: a write that changed only what lies
+  // outside the record's bytes, its memos, left its identity as it was).
+  // Then the value gets a slot of its own, kept out of the hash: no
+  // look-up finds it and no write of the record changes it, until it is
+  // released. The count is not changed. -1 when memory ran out.
+  int nKeepRecordSaveApart(const CGVRecordValue* value, int apart);
   void AddRefRecordSave(int slot) override;
   // The new count; at 0 the slot becomes free.
   int nReleaseRecordSave(int slot) override;
@@ -293,8 +301,8 @@ class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
   int _nStoreSave(const CGVRecordValue* value, int slot, const STPackedKey* key, uint32_t hash);
 
   CGVRowArray<int> m_tabRefCounts{500};
-  // 1: the slot is out of the hash (released and not stored since); 0: it
-  // may be in it.
+  // 1: the slot is out of the hash (released and not stored since, or
+  // kept apart by nKeepRecordSaveApart); 0: it may be in it.
   CGVRowArray<unsigned char> m_tabOutOfHash{500};
   int m_nFirstFree = -1;
 };

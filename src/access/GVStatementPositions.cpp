@@ -77,6 +77,11 @@ void CGVStatement::_SetWrittenRecordSave(int slot) {
 BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
   if (cause == GV_PARSENEEDUPDATE_NONE) return bSetParseNeedUpdate(GV_PARSENEEDUPDATE_NONE, -1);
   if (m_pclDataAccess == nullptr) return TRUE;
+  // A place kept beside the record as written stays: the original record
+  // is made from it, and a save kept of it by its identity could be the
+  // record as written (a write of its memos alone leaves both one).
+  if (m_nWrittenRecordSlot != -1 && m_nSavedRecordSlot != -1 && pclGetStmtOriginalRecord() != nullptr)
+    return bSetParseNeedUpdate(cause, m_nSavedRecordSlot);
   const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
   if (slot == -1) return TRUE;
   // A kept save carries no count of its own: the statement's reference is

@@ -299,9 +299,19 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
     default: break;
   }
   if (flags & 0x40) bSetStmtOriginalRecord(GV_PARSE_CURRENT);
-  if (reread)
-    bSetParseNeedUpdate(m_pclTableCacheIndex != nullptr || m_pclRecordCache != nullptr ? GV_PARSENEEDUPDATE_REFIND
-                                                                                      : GV_PARSENEEDUPDATE_REBUILD);
+  if (reread) {
+    const ePARSENEEDUPDATECAUSE cause = m_pclTableCacheIndex != nullptr || m_pclRecordCache != nullptr
+                                            ? GV_PARSENEEDUPDATE_REFIND
+                                            : GV_PARSENEEDUPDATE_REBUILD;
+    if (moved == -1) {
+      bSetParseNeedUpdate(cause);
+    } else {
+      // The place, the record as read, in a save apart from the record as
+      // written: a write of its memos alone leaves both one identity.
+      const int place = m_pclDataAccess->nKeepOriginalRecordSave(this, moved);
+      if (place != -1) bSetParseNeedUpdate(cause, place);
+    }
+  }
   // Taken once the place is set: a new place releases the record's save.
   if (moved != -1) {
     if (m_eNeedUpdate != GV_PARSENEEDUPDATE_NONE && m_nSavedRecordSlot != -1) _SetWrittenRecordSave(moved);
@@ -321,7 +331,7 @@ void CGVStatement::_KeepPlaceBeforeWrite(CGVRecordValue* oldValue) {
   const int written = m_pclDataAccess->nFindCurrentRecordSave();
   if (written == -1 || written != m_nSavedRecordSlot) return;
   m_pclDataAccess->AddRefRecordSave(written);
-  const int place = m_pclDataAccess->nKeepOriginalRecordSave(nullptr);
+  const int place = m_pclDataAccess->nKeepOriginalRecordSave(nullptr, written);
   if (place != -1 && place != written) {
     bSetParseNeedUpdate(m_eNeedUpdate, place);
     _SetWrittenRecordSave(written);

@@ -406,6 +406,42 @@ TEST_F(GVRecordCacheTest, RecordSavesAreCountedSlotsReusedOnceFree) {
   EXPECT_EQ(early.nGetRecordIndice(Row("q")), -1);
 }
 
+// A record whose memo alone changed keeps its bytes, its identity: kept
+// apart from its save as written, the record as read gets a slot of its
+// own (new, or a free one), which no look-up, keep or write of the record
+// reaches, until it is released. Apart from another record's save, or
+// from none, the keep is the plain one.
+TEST_F(GVRecordCacheTest, ASaveKeptApartFromTheSameIdentityIsNeverFound) {
+  CGVRecordCachePosition saves;
+  saves.SetGrowStep(50, 0);
+  const int written = saves.nKeepRecordSave(Row("r", 2));
+  saves.AddRefRecordSave(written);
+  const int other = saves.nKeepRecordSave(Row("o"));
+  saves.AddRefRecordSave(other);
+  EXPECT_EQ(saves.nKeepRecordSaveApart(Row("r", 2), -1), written);
+  EXPECT_EQ(saves.nKeepRecordSaveApart(Row("r", 2), other), written);
+  int memo = 0;
+  for (const bool reused : {false, true}) {
+    SCOPED_TRACE(reused ? "a free slot" : "a new slot");
+    const int read = saves.nKeepRecordSaveApart(Row("r", 1), written);
+    ASSERT_GE(read, 0);
+    EXPECT_NE(read, written);
+    EXPECT_EQ(read, 2) << "a new slot, then the same one freed";
+    saves.AddRefRecordSave(read);
+    ExpectSound(saves);
+    EXPECT_EQ(saves.nGetRecordIndice(Row("r")), written);
+    EXPECT_EQ(saves.nKeepRecordSave(Row("r", 3)), written);
+    EXPECT_EQ(saves.nOnNotifyOperation(GV_QUERYTYPE_UPDATE, Row("r", 5), Row("r"), 0, 0), written);
+    EXPECT_EQ(Read(saves, read, &memo), Padded("r"));
+    EXPECT_EQ(memo, 1);
+    EXPECT_EQ(Read(saves, written, &memo), Padded("r"));
+    EXPECT_EQ(memo, 5);
+    EXPECT_EQ(saves.nReleaseRecordSave(read), 0);
+    ExpectSound(saves);
+    EXPECT_EQ(saves.nGetRecordIndice(Row("r")), written);
+  }
+}
+
 TEST_F(GVRecordCacheTest, BlocksAreSizedForTheirElementsAndDoubleOnceAtTheSixth) {
   CGVBufferTable<CGVZBRecord> table;
   EXPECT_EQ(table.nGetBlockSize(), 2097152);

@@ -1539,6 +1539,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // record as written in the save the moved browse's old place held,
       // and the moved browse went on from the record's new place.
       {"EnumAccentUnicodeCi", 2, 580},
+      // A position saved during a search, then a modification moving the
+      // record along an ENUM key, and the return: the record as read and
+      // as written had one save (an ENUM is a memo, outside the bytes the
+      // record is known by), and the place took it back to the values read.
+      {"Enum", 840744, 445},
       // A filter bounded by the largest double (from 0, or from the
       // smallest): the bound was left open, so the lower bound of 0 (or
       // no filter at all) took the NULL rows in.

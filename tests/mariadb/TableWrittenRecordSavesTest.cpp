@@ -5,6 +5,7 @@
 // key change) gives those values, never the ones the record had before,
 // whether or not the modified item belongs to the key browsed.
 #include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
 
 #include <string>
 #include <vector>
@@ -185,6 +186,77 @@ TEST_F(TableWrittenRecordSavesTest, AModificationOfTheBrowsedItemGivesTheValuesW
       EXPECT_EQ(written, Stored(id));
       if (save == Save::kAfter) number = SavePosition(c.along);
       ExpectTheRecordWritten(written, c.along, GV_PARSE_LAST, number);
+    }
+  }
+}
+
+std::wstring MemberRow(int id) {
+  static const wchar_t* const members[] = {L"'m', 'b,m', 'm'", L"'a', 'b', 'a'", L"'z', 'x', 'z'"};
+  return members[id % 3];
+}
+
+// A write that changes only items the record keeps apart from its row's
+// bytes (an ENUM, a SET, a text) leaves the record's identity as it was:
+// the record as read (where the browse goes on from) and the record as
+// written (what a position or a key change stands for) still get a save
+// each. Along each such key, the record moved before its value's rows: a
+// position saved during an exact search (stopping after its matches or
+// not), or after a key change that placed the browse on the record, and
+// returned to at once or after a read, gives the values written, and so
+// does a key change; left alone, the browse goes on from the record's old
+// place.
+TEST_F(TableWrittenRecordSavesTest, AWriteOfItemsKeptApartFromTheRowGivesTheValuesWrittenToEverySave) {
+  Make(L"members", L"e ENUM('z','a','m') NOT NULL, s SET('x','b','m') NOT NULL, t TEXT NOT NULL",
+       L", KEY e (e), KEY s (s), KEY t (t(8))", MemberRow);
+  struct Along {
+    const wchar_t* item;
+    const char* sought;  // the value of rows 1, 4, 7 and 10
+    const char* moved;   // a value before it in the key's order
+  } const alongs[] = {{L"e", "a", "z"}, {L"s", "b", "x"}, {L"t", "a", ""}};
+  enum class Placed { kSearchStopping, kSearch, kKeyChange };
+  enum class Then { kReturnAtOnce, kReturnAfterARead, kNext };
+  for (const Along& along : alongs) {
+    for (const Placed placed : {Placed::kSearchStopping, Placed::kSearch, Placed::kKeyChange}) {
+      for (const Then then : {Then::kReturnAtOnce, Then::kReturnAfterARead, Then::kNext}) {
+        SCOPED_TRACE(Utf8Of(along.item) + ", " +
+                     (placed == Placed::kSearchStopping ? "a search stopping after its matches"
+                      : placed == Placed::kSearch       ? "a search"
+                                                        : "a key change") +
+                     (then == Then::kReturnAtOnce       ? ", returned to at once"
+                      : then == Then::kReturnAfterARead ? ", returned to after a read"
+                                                        : ", then next"));
+        ASSERT_TRUE(Run(L"UPDATE " + database + L".members SET e = 'a', s = 'b', t = 'a' WHERE id % 3 = 1"));
+        // The record: the second of the value's rows (id 4).
+        if (placed == Placed::kKeyChange) {
+          ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+          for (int i = 0; i < 3; ++i) ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+          ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), along.item, 0u), 1) << ErrorDump(table, &context);
+        } else {
+          CAny sought;
+          hostrecord::WideValue(sought, hostrecord::FromUtf8(along.sought));
+          ASSERT_EQ(Search(table, &context, along.item, sought, 0, 1,
+                           placed == Placed::kSearchStopping ? GV_WPF_STOP_AFTER_MATCHES : 0u),
+                    1)
+              << ErrorDump(table, &context);
+          ASSERT_EQ(Read(table, &context, along.item, GV_PARSE_NEXT), 1);
+        }
+        ASSERT_EQ(AtHand()[0], "4");
+        const int number = then == Then::kNext ? -1 : SavePosition(along.item);
+        ASSERT_EQ(Modify({{std::wstring(along.item), along.moved}}), 1) << ErrorDump(table, &context);
+        const std::vector<std::string> written = AtHand();
+        EXPECT_EQ(written, Stored("4"));
+        if (then == Then::kNext) {
+          ASSERT_EQ(Read(table, &context, along.item, GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+          EXPECT_EQ(AtHand()[0], "7") << "the browse goes on from the record's old place";
+          continue;
+        }
+        if (then == Then::kReturnAfterARead) {
+          ASSERT_EQ(Read(table, &context, along.item, GV_PARSE_LAST), 1);
+        }
+        ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
+        EXPECT_EQ(AtHand(), written);
+        ExpectTheRecordWritten(written, along.item, GV_PARSE_LAST, -1);
+      }
     }
   }
 }
