@@ -310,14 +310,17 @@ class Model {
   // The browse a filter along another key than the one browsed was handed
   // the record at hand to: the host's browse is then that key's (a key
   // change to it leaves it where it is, as one to the key browsed does
-  // when none was handed), until a move, a search or a return. Its place is the record as handed; a
-  // modification of the record since (`written`) leaves it where the
-  // record stood then, in `order` (every row in the key's order then).
+  // when none was handed), until a move, a search or a return. Its place
+  // is the record as handed; a modification of the record since
+  // (`written`) leaves it where the record stood then, in `order` (every
+  // row in the key's order then); the filter switched again along its key
+  // after such a modification leaves its place open (`open`).
   struct Handed {
     int key = -1;
     int id = -1;
     std::vector<int> order;
     bool written = false;
+    bool open = false;
   };
   Handed handed;
 

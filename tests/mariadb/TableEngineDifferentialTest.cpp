@@ -650,10 +650,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const bool inside = m_model.Inside();
     const int id = inside ? m_model.Current() : 0;
     const bool along = m_model.Key() == m_model.filterKey || m_model.Key() == key;
-    if (key >= 0) {
+    if (key >= 0 && key == m_model.handed.key) {
+      // Switched again along the browse handed the record: placed again
+      // on its record, which the model leaves open once a modification has
+      // moved it from there.
+      m_model.handed.open = m_model.handed.written;
+    } else if (key >= 0) {
       m_model.handed = {};
       if (key != m_model.Key() && m_model.RecordAtHand() >= 0) {
-        m_model.handed = {key, m_model.RecordAtHand(), Unfiltered(key), false};
+        m_model.handed = {key, m_model.RecordAtHand(), Unfiltered(key)};
         KeepAsRead(m_model.handed.id, kAsHanded);
       }
     }
@@ -1172,7 +1177,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     // A move, a search or a return makes the browse along its key the
     // host's browse again.
     const Model::Handed handed = m_model.handed;
-    if (step.op < Op::kFilter || step.op == Op::kChangeKey || step.op == Op::kReturnPosition) m_model.handed = {};
+    const OpSet placing = kBrowseOps | OpBit(Op::kSearchExact) | OpBit(Op::kSearchGeneric) | OpBit(Op::kChangeKey) |
+                          OpBit(Op::kReturnPosition);
+    if ((placing & OpBit(step.op)) != 0) m_model.handed = {};
     const std::wstring item = Item(step.key);
     eGV_LOCKTYPE granted{};
     switch (step.op) {
@@ -1283,7 +1290,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (step.key == m_model.Key() && handed.key < 0) return "";
         m_refindPending = true;
         m_model.Uncertain();
-        if (handed.key == step.key && handed.id == m_model.RecordAtHand() && handed.written)
+        if (handed.key == step.key && handed.open)
+          m_model.Forget();
+        else if (handed.key == step.key && handed.id == m_model.RecordAtHand() && handed.written)
           PlaceAfterModification(step.key, handed.id, handed.order, kAsHanded);
         else
           PlaceAtRecord(step.key, m_model.RecordAtHand());
