@@ -799,7 +799,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.RecordAtHand() >= 0 && !searching &&
+        // One to the key browsed applies where it changes nothing: back to
+        // it while a filter's browse is the host's, it would place it
+        // again, and is passed over so that the seeds kept go as they went.
+        return m_model.RecordAtHand() >= 0 && (step.key != m_model.Key() || m_model.handed.key < 0) && !searching &&
                (Fixed(kNeedsKeyChangeUnderFilter) || m_model.filterKey < 0);
       case Op::kSavePosition:
         return m_model.RecordAtHand() >= 0 && !searching;
