@@ -41,7 +41,14 @@
 // on; after a modification that moved the record along the key, the
 // record at hand is the one written while the browse goes on from where
 // the record stood as read, between the rows the server puts before and
-// after its old values. What the model leaves open (a
+// after its old values. A filter switched on along another key hands the
+// record at hand to that key's browse, which becomes the host's browse
+// until a move, a search or a return. A key change to the host's browse
+// leaves it where it is: to the key browsed, nothing changes; to the key
+// a filter handed the record to, its browse stands on the record as
+// handed, or where the record stood then when a modification has moved it
+// since. A key change to any other key places its browse at the record
+// at hand. What the model leaves open (a
 // write the server refused, a record between rows while a search that
 // stops after its matches is in force), the test does not check: the next
 // step that places the browse again takes it up.
@@ -300,6 +307,22 @@ class Model {
 
   int filterKey = -1;  // the key whose filter is on
   std::map<int, Saved> saved;  // by slot
+  // The browse a filter along another key than the one browsed was handed
+  // the record at hand to: the host's browse is then that key's (a key
+  // change to it leaves it where it is, as one to the key browsed does
+  // when none was handed), until a move, a search or a return. Its place
+  // is the record as handed; a modification of the record since
+  // (`written`) leaves it where the record stood then, in `order` (every
+  // row in the key's order then); the filter switched again along its key
+  // after such a modification leaves its place open (`open`).
+  struct Handed {
+    int key = -1;
+    int id = -1;
+    std::vector<int> order;
+    bool written = false;
+    bool open = false;
+  };
+  Handed handed;
 
  private:
   int m_key = 0;

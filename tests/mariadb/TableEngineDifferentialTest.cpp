@@ -138,34 +138,40 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     }
     return order;
   }
-  // The record `id` as read, kept aside (as id 0) before a modification.
-  void KeepAsRead(int id) {
-    Exec("DELETE FROM " + AsRead());
+  // The copies of a record kept aside, by the id they take there: as read
+  // before a modification, as a filter handed it to its key's browse.
+  static constexpr int kBeforeTheWrite = 0;
+  static constexpr int kAsHanded = -1;
+  // The record `id` as it is now, kept aside as `as`.
+  void KeepAsRead(int id, int as = kBeforeTheWrite) {
+    Exec("DELETE FROM " + AsRead() + " WHERE id = " + std::to_string(as) + " OR id > 0");
     Exec("INSERT INTO " + AsRead() + " SELECT * FROM " + TableName() + " WHERE id = " + std::to_string(id));
-    Exec("UPDATE " + AsRead() + " SET id = 0");
+    Exec("UPDATE " + AsRead() + " SET id = " + std::to_string(as) + " WHERE id > 0");
   }
-  // Where the record `id` as written stands along `key` against itself as
-  // read (KeepAsRead), by the server's ranks: -1 before, 0 alike, 1 after.
-  int AgainstAsRead(int key, int id) {
+  // Where the record `id` as written stands along `key` against its copy
+  // `as` (KeepAsRead), by the server's ranks: -1 before, 0 alike, 1 after.
+  int AgainstAsRead(int key, int id, int as = kBeforeTheWrite) {
     std::string order = OrderOf(key);
     if (order.empty()) return 0;
     order.resize(order.size() - 2);
+    Exec("DELETE FROM " + AsRead() + " WHERE id > 0");
     Exec("INSERT INTO " + AsRead() + " SELECT * FROM " + TableName() + " WHERE id = " + std::to_string(id));
     long read = 0;
     long written = 0;
-    for (const auto& row :
-         ServerRows(client, "SELECT id, DENSE_RANK() OVER (ORDER BY " + order + ") FROM " + AsRead()))
-      (row[0] == "0" ? read : written) = std::stol(row[1]);
+    for (const auto& row : ServerRows(client, "SELECT id, DENSE_RANK() OVER (ORDER BY " + order + ") FROM " +
+                                                  AsRead() + " WHERE id IN (" + std::to_string(as) + ", " +
+                                                  std::to_string(id) + ")"))
+      (row[0] == std::to_string(as) ? read : written) = std::stol(row[1]);
     return written < read ? -1 : written > read ? 1 : 0;
   }
   // The browse that stood on the record `id` when a modification moved it
-  // along `key` goes on from where the record stood as read: between the
-  // rows the server puts before and after its old values (`order`: every
-  // row in the key's order before the write), meeting the record again
-  // when it now stands past them. Held alike by the server, it stays on
-  // the record.
-  void PlaceAfterModification(int key, int id, const std::vector<int>& order) {
-    const int side = AgainstAsRead(key, id);
+  // along `key` goes on from where the record stood as read (its copy
+  // `as`): between the rows the server puts before and after its old
+  // values (`order`: every row in the key's order before the write),
+  // meeting the record again when it now stands past them. Held alike by
+  // the server, it stays on the record.
+  void PlaceAfterModification(int key, int id, const std::vector<int>& order, int as = kBeforeTheWrite) {
+    const int side = AgainstAsRead(key, id, as);
     const std::vector<int>& rows = Ordered(key);
     if (side == 0) {
       PlaceAtRecord(key, id);
@@ -636,12 +642,26 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // A filter switched on (or off, -1): the browse along the key filtered
   // (before or after) stands at the record at hand, placed again along its
   // key by the server's order; a browse along another key reads the same
-  // rows as before and stays where it is, its search read as it was. The
-  // positions saved before are no longer taken.
+  // rows as before and stays where it is, its search read as it was. A
+  // filter switched on along another key than the one browsed hands the
+  // record at hand to its key's browse. The positions saved before are no
+  // longer taken.
   void FilterSwitched(int key) {
     const bool inside = m_model.Inside();
     const int id = inside ? m_model.Current() : 0;
     const bool along = m_model.Key() == m_model.filterKey || m_model.Key() == key;
+    if (key >= 0 && key == m_model.handed.key) {
+      // Switched again along the browse handed the record: placed again
+      // on its record, which the model leaves open once a modification has
+      // moved it from there.
+      m_model.handed.open = m_model.handed.written;
+    } else if (key >= 0) {
+      m_model.handed = {};
+      if (key != m_model.Key() && m_model.RecordAtHand() >= 0) {
+        m_model.handed = {key, m_model.RecordAtHand(), Unfiltered(key)};
+        KeepAsRead(m_model.handed.id, kAsHanded);
+      }
+    }
     m_ordered.erase(m_model.filterKey);
     m_ordered.erase(key);
     m_model.filterKey = key;
@@ -779,7 +799,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kFilterOff:
         return m_model.filterKey >= 0;
       case Op::kChangeKey:
-        return m_model.RecordAtHand() >= 0 && step.key != m_model.Key() && !searching &&
+        // One to the key browsed applies where it changes nothing: back to
+        // it while a filter's browse is the host's, it would place it
+        // again, and is passed over so that the seeds kept go as they went.
+        return m_model.RecordAtHand() >= 0 && (step.key != m_model.Key() || m_model.handed.key < 0) && !searching &&
                (Fixed(kNeedsKeyChangeUnderFilter) || m_model.filterKey < 0);
       case Op::kSavePosition:
         return m_model.RecordAtHand() >= 0 && !searching;
@@ -1101,6 +1124,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
              (refused == 0 ? "takes it" : "refuses it (" + std::to_string(refused) + ")") + ": " +
              ErrorDump(m_table, &context);
     }
+    // A browse a filter handed the record to stays where the record stood
+    // as handed.
+    if (step.op == Op::kModify && refused == 0 && m_model.handed.id == current) m_model.handed.written = true;
     const std::string stored = CompareStored();
     if (!stored.empty() || refused != 0 || moved) {
       m_model.Forget();
@@ -1151,6 +1177,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (step.op != Op::kChangeKey && step.op != Op::kSavePosition && step.op != Op::kFilter &&
         step.op != Op::kFilterOff)
       m_refindPending = false;
+    // A move, a search or a return makes the browse along its key the
+    // host's browse again.
+    const Model::Handed handed = m_model.handed;
+    const OpSet placing = kBrowseOps | OpBit(Op::kSearchExact) | OpBit(Op::kSearchGeneric) | OpBit(Op::kChangeKey) |
+                          OpBit(Op::kReturnPosition);
+    if ((placing & OpBit(step.op)) != 0) m_model.handed = {};
     const std::wstring item = Item(step.key);
     eGV_LOCKTYPE granted{};
     switch (step.op) {
@@ -1252,10 +1284,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kChangeKey: {
         if (Slot<int>(m_table, ts::kTableChangeCle, Context(), item.c_str(), 0u) != 1)
           return "the key change is refused: " + ErrorDump(m_table, &context);
-        // The new key finds its record again at the next move.
+        // A key change to the host's browse leaves it where it is: to the
+        // key browsed, nothing changes; to the browse a filter handed the
+        // record to, that browse goes on from the record, or from where
+        // the record stood as handed when a modification has moved it
+        // since. Any other key finds the record at hand again at the next
+        // move.
+        if (step.key == m_model.Key() && handed.key < 0) return "";
         m_refindPending = true;
         m_model.Uncertain();
-        PlaceAtRecord(step.key, m_model.RecordAtHand());
+        if (handed.key == step.key && handed.open)
+          m_model.Forget();
+        else if (handed.key == step.key && handed.id == m_model.RecordAtHand() && handed.written)
+          PlaceAfterModification(step.key, handed.id, handed.order, kAsHanded);
+        else
+          PlaceAtRecord(step.key, m_model.RecordAtHand());
         return "";
       }
       case Op::kSavePosition: {
@@ -1561,6 +1604,13 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // match X'41000001' was read again.
       {"IntBinaryUnique", 986281, 400},
       {"IntBinaryUnique", 847971, 90},
+      // A filter along another item than the one browsed, a modification
+      // moving the record along the filter's item, a key change to that
+      // item, next: the filter's browse, handed the record, is the one
+      // browsed, and goes on from where the record stood as handed (the
+      // model placed it at the record as written).
+      {"BitInt", 8086, 750},
+      {"IntDescText", 8086, 750},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
