@@ -228,7 +228,7 @@ constexpr uint64_t kFixed =
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
-    kNeedsBinaryLastPartSearches;
+    kNeedsBinaryLastPartSearches | kNeedsSearchesPlacedAgainInRuns;
 
 struct Part {
   const char* name;  // a, b or c
