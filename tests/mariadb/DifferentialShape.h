@@ -613,6 +613,13 @@ inline const std::vector<Shape>& Shapes() {
        false,
        kNeedsOwnTypeOrder,
        60},
+      // A nullable INET4 as the last part of a unique key: a generic
+      // search's prefix that is a whole value of it ('255.255.255.255').
+      {"IntInet4Unique",
+       {{"a", IntColumn(), false}, {"b", Inet4Column(), true}},
+       true,
+       kNeedsOwnTypeOrder | kNeedsNullPartsOrdered,
+       60},
       {"FloatDoubleAlikeKeyless",
        {{"a", FloatAlikeColumn(), true}, {"b", DoubleAlikeColumn(), true}},
        false,
