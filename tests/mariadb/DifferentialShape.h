@@ -166,8 +166,9 @@ enum Waits : uint64_t {
   kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
   // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
-  // rows than the server's (Inet6Int seeds 1 and 2, IntUuidText seed 2):
-  // such a search is not made until then.
+  // rows than the server's (Inet6Int seed 1, IntUuidText seeds 1 and 2:
+  // the rows past its matches were bounded by the text as a value of the
+  // type): such a search is not made until then.
   kNeedsSearchesPlacedAgainInRuns = 1u << 30,
   // A generic search for NULL on a one-column key whose generic searches
   // read in runs (ENUM, SET, INET4, INET6, UUID) reads its NULL rows, which
