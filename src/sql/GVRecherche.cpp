@@ -326,11 +326,13 @@ CGVExpression* CGVRecherche::_pclAddOneColumn(CGVRecord*, CGVColumn* column, eGV
   return _pclAddBorne(column, op, value, flags);
 }
 
-CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags) {
+CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags,
+                                          bool prefixOfOwnType) {
   const int type = column->eGVGetItemType();
   if ((flags & CGVExpression::FLAG_GENERIC) && (IsTextItem(type) || IsDateItem(type))) {
     if (op == GV_OP_GT) {
-      return _pclJoin(GV_OP_AND, _pclLeaf(column, GV_OP_GT, value, flags & ~CGVExpression::FLAG_GENERIC),
+      const unsigned int compared = prefixOfOwnType ? flags : flags & ~CGVExpression::FLAG_GENERIC;
+      return _pclJoin(GV_OP_AND, _pclLeaf(column, GV_OP_GT, value, compared),
                       _pclLeaf(column, GV_OP_NE, value, flags), flags);
     }
     if (op == GV_OP_LE) {
@@ -511,7 +513,11 @@ CGVExpression* CGVRecherche::_pclAddKeyExpressionInfSup(CGVRecord* record, KeyPa
       eGVOperator lastOp = op;
       if (parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n)))
         lastOp = CGVExpression::s_eInvertOperator(op);
-      tree = _pclAddBorne(last, lastOp, parts.values[n - 1], lastFlags);
+      // (A prefix of a type sorted by its own bytes stands before every
+      // value of it, as on a key of that column alone: the rows equal on
+      // the parts before it hold its matches in runs of the type's order.)
+      tree = _pclAddBorne(last, lastOp, parts.values[n - 1], lastFlags,
+                          (options & OPT_GENERIC) != 0 && last->bSortsByOwnBytes());
     } else {
       tree = _pclAddKeyExpression(record, parts, n - 1, n - 1, op, flags, GV_OP_AND);
     }

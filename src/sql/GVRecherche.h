@@ -195,7 +195,13 @@ class CGVRecherche : public CInterf {
   CGVExpression* _pclAddKeyExpressionEq(CGVRecord* record, const KeyParts& parts, unsigned int options);
   CGVExpression* _pclAddKeyExpressionInfSup(CGVRecord* record, KeyParts& parts, eGVOperator op,
                                             unsigned int options);
-  CGVExpression* _pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags);
+  // A comparison with a bound or a search's value; a generic one on a text
+  // or a date is the rows past its matches. `prefixOfOwnType`: the value is
+  // a search's prefix of a type sorted by its own bytes (INET4, INET6,
+  // UUID), no value of the type: its > stays generic, every value but its
+  // matches along the key's order (FLAG_KEY_ORDER).
+  CGVExpression* _pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags,
+                              bool prefixOfOwnType = false);
   // Splits the host's key buffer into the components' values.
   static void _GetComponentValue(CGVRefArray<CGVColumn>* components, const CAny* value, std::vector<CAny>* values,
                                  bool* min, bool* max, bool marks);

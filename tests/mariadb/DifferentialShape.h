@@ -166,8 +166,9 @@ enum Waits : uint64_t {
   kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
   // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
-  // rows than the server's (Inet6Int seeds 1 and 2, IntUuidText seed 2):
-  // such a search is not made until then.
+  // rows than the server's (Inet6Int seed 1, IntUuidText seeds 1 and 2:
+  // the rows past its matches were bounded by the text as a value of the
+  // type): such a search is not made until then.
   kNeedsSearchesPlacedAgainInRuns = 1u << 30,
   // A generic search for NULL on a one-column key whose generic searches
   // read in runs (ENUM, SET, INET4, INET6, UUID) reads its NULL rows, which
@@ -228,7 +229,7 @@ constexpr uint64_t kFixed =
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
-    kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows;
+    kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns;
 
 struct Part {
   const char* name;  // a, b or c
@@ -612,6 +613,13 @@ inline const std::vector<Shape>& Shapes() {
        {{"a", IntColumn(), false}, {"b", UuidColumn(), true}, {"c", CiTextColumn(), false}},
        false,
        kNeedsOwnTypeOrder,
+       60},
+      // A nullable INET4 as the last part of a unique key: a generic
+      // search's prefix that is a whole value of it ('255.255.255.255').
+      {"IntInet4Unique",
+       {{"a", IntColumn(), false}, {"b", Inet4Column(), true}},
+       true,
+       kNeedsOwnTypeOrder | kNeedsNullPartsOrdered,
        60},
       {"FloatDoubleAlikeKeyless",
        {{"a", FloatAlikeColumn(), true}, {"b", DoubleAlikeColumn(), true}},

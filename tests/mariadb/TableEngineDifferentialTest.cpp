@@ -1604,6 +1604,14 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // match X'41000001' was read again.
       {"IntBinaryUnique", 986281, 400},
       {"IntBinaryUnique", 847971, 90},
+      // The same whose last part given is an INET6 or a UUID, sought by a
+      // text (a whole value's, or its leading characters): the rows past
+      // its matches were bounded by the text as a value of the type
+      // (b > '01234567-...'), where the type's order holds the rows that
+      // do not begin with it on both sides of that value.
+      {"Inet6Int", 1, 70},
+      {"IntUuidText", 1, 480},
+      {"IntUuidText", 2, 520},
       // A filter along another item than the one browsed, a modification
       // moving the record along the filter's item, a key change to that
       // item, next: the filter's browse, handed the record, is the one
