@@ -1566,6 +1566,13 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // match X'41000001' was read again.
       {"IntBinaryUnique", 986281, 400},
       {"IntBinaryUnique", 847971, 90},
+      // A DECIMAL key browsed under a filter, its last row modified to
+      // NULL, next: the zero read and the NULL written were taken for the
+      // same value, and the browse went on from the NULL's place (the
+      // filter's first row). Along the composite key, a filter whose bounds
+      // the host holds alike (DATETIME(6) parts equal to the millisecond)
+      // is one equality, which takes the NULL rows at a zero part in.
+      {"DecimalDateTime6", 8675309, 270},
       // A search, a key change, a modification that takes the record out
       // of the search's matches, a re-read: the key change is still to
       // find its record (a write moves no browse).
