@@ -167,7 +167,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   void PlaceAfterModification(int key, int id, const std::vector<int>& order) {
     const int side = AgainstAsRead(key, id);
     const std::vector<int>& rows = Ordered(key);
-    if (side == 0 && key != 0 && m_run.shape->keyless && !Fixed(kNeedsKeylessRecordKeptInPlace)) {
+    if (side == 0 && m_run.shape->keyless && !Fixed(kNeedsKeylessRecordKeptInPlace)) {
       m_model.Forget();
       return;
     }
