@@ -264,8 +264,13 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
           const bool own = oldValue == m_pclCurrentRecord->pclGetOriginalRecordValue();
           kept = own && column->bKeepsIntegerOriginalValue();
           if (!kept) {
+            // A NULL written over a value the host takes for one (a zero, an
+            // empty text), or the reverse, moves the record: the server puts
+            // the NULLs apart.
             CAny value;
-            kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bSameValue(&value, 0);
+            CAny now;
+            kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bGetCurrentValue(&now, 0) &&
+                   value.bIsNull() == now.bIsNull() && column->bSameValue(&value, 0);
           }
         }
         if (kept && m_pclDataAccess != nullptr) {

@@ -217,6 +217,19 @@ enum Waits : uint64_t {
   // (`k<NULL OR ...`) gives no range on such a key, whose < the server
   // compares as text: the whole index is read.
   kNeedsMemberKeyNullWindows = uint64_t{1} << 34,
+  // In a table without a unique key, a modification that leaves the
+  // browsed key's values as the server holds them (its items written with
+  // the values they hold: a NULL over a NULL, a FLOAT's shorter digits; any
+  // write along a composite key, or after a key change or a re-read, the
+  // identifier's browse included) keeps the browse on the record: the
+  // driver finds the record's old place again by every column as read, its
+  // other columns written since among them, so that the next move meets
+  // the record again (or passes the row before it) (FloatDoubleAlikeKeyless
+  // seeds 7777 and 55555 at 800 steps, 101, 2718281, 31415 at 1,500 and
+  // 424243 at 1,200: last a, modify a = 0.30000004 over the FLOAT it holds,
+  // next; first id, modify, re-read, modify, next). Until then the model
+  // does not follow the browse past such a write.
+  kNeedsKeylessRecordKeptInPlace = uint64_t{1} << 35,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.

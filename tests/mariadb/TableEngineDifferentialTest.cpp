@@ -173,6 +173,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   void PlaceAfterModification(int key, int id, const std::vector<int>& order, int as = kBeforeTheWrite) {
     const int side = AgainstAsRead(key, id, as);
     const std::vector<int>& rows = Ordered(key);
+    if (side == 0 && m_run.shape->keyless && !Fixed(kNeedsKeylessRecordKeptInPlace)) {
+      m_model.Forget();
+      return;
+    }
     if (side == 0) {
       PlaceAtRecord(key, id);
       return;
@@ -578,11 +582,17 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // puts it, by its design: past the upper bound (the upper bound leaves
   // NULLs out), and at a lower bound's value that can stand for a NULL in
   // a host's record (a zero, an empty text), which takes them in: after
-  // it, or, between equal bounds (one equality), at it. `upper` parts of
-  // the upper bound bound the rows (all of them, or one less where its
-  // last is the high filler).
+  // it, or, between equal bounds (one equality), at it. Bounds are equal
+  // as the host holds them: a DATETIME(6) part to the millisecond.
+  // `upper` parts of the upper bound bound the rows (all of them, or one
+  // less where its last is the high filler).
   std::string RankedBetween(const std::vector<std::string>& low, const std::vector<std::string>& high,
                             size_t upper) const {
+    bool equal = low.size() == high.size();
+    for (size_t p = 0; equal && p < low.size(); ++p) {
+      const Kind kind = m_run.shape->parts[p].column.kind;
+      equal = HostHeld(kind, low[p]) == HostHeld(kind, high[p]);
+    }
     auto rankOf = [&](size_t part, const std::string& null) {
       return "COALESCE((SELECT MAX(r) FROM " + RankTable(part) + " WHERE v = " + m_run.shape->parts[part].name +
              "), " + null + ")";
@@ -592,10 +602,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     std::string row, lowest, rowUpper, highest;
     for (size_t p = 0; p < low.size(); ++p) {
       const std::string rank = std::to_string(Rank(p, low[p]));
-      row += (p == 0 ? "" : ", ") + rankOf(p, !nulls(p) ? "0" : low == high ? rank : past);
+      row += (p == 0 ? "" : ", ") + rankOf(p, !nulls(p) ? "0" : equal ? rank : past);
       lowest += (p == 0 ? "" : ", ") + rank;
     }
-    if (low == high) return "((" + row + ") = (" + lowest + "))";
+    if (equal) return "((" + row + ") = (" + lowest + "))";
     for (size_t p = 0; p < upper; ++p) {
       rowUpper += (p == 0 ? "" : ", ") + rankOf(p, past);
       highest += (p == 0 ? "" : ", ") + std::to_string(Rank(p, high[p]));
@@ -1172,10 +1182,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Runs one step on the table and on the model; what went wrong, or empty.
   std::string Play(const Step& step) {
-    // A key change is pending until the next move: saving a position and
-    // switching a filter are none.
+    // A key change is pending until the next move: saving a position,
+    // switching a filter and a modification are none.
     if (step.op != Op::kChangeKey && step.op != Op::kSavePosition && step.op != Op::kFilter &&
-        step.op != Op::kFilterOff)
+        step.op != Op::kFilterOff && step.op != Op::kModify)
       m_refindPending = false;
     // A move, a search or a return makes the browse along its key the
     // host's browse again.
@@ -1619,6 +1629,17 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // model placed it at the record as written).
       {"BitInt", 8086, 750},
       {"IntDescText", 8086, 750},
+      // A DECIMAL key browsed under a filter, its last row modified to
+      // NULL, next: the zero read and the NULL written were taken for the
+      // same value, and the browse went on from the NULL's place (the
+      // filter's first row). Along the composite key, a filter whose bounds
+      // the host holds alike (DATETIME(6) parts equal to the millisecond)
+      // is one equality, which takes the NULL rows at a zero part in.
+      {"DecimalDateTime6", 8675309, 270},
+      // A search, a key change, a modification that takes the record out
+      // of the search's matches, a re-read: the key change is still to
+      // find its record (a write moves no browse).
+      {"TextBin", 2718281, 241},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
