@@ -339,3 +339,33 @@ const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAn
   if (quoted) *room += L'\'';
   return room->c_str();
 }
+
+bool CGVRecord::bSameServerReal(const CGVColumn* column, CGVRecordValue* read) const {
+  const int count = m_tabServerTexts.nGetNbElement();
+  int n = 0;
+  while (n < count && m_tabServerTexts.tGetAt(n) != column) ++n;
+  if (n == count || read == nullptr || m_pclCurrent == nullptr) return false;
+  const char form = cGetServerTextForm(n);
+  if (form != kDouble && form != kSingle) return false;
+  IGVItemDescription* item = const_cast<CGVColumn*>(column)->piGetItemNoRef();
+  CAny was;
+  CAny now;
+  double written = 0;
+  if (!read->bGetItemValue(&was, item) || !m_pclCurrent->bGetItemValue(&now, item) || !HeldReal(form, now, &written))
+    return false;
+  // The server's text kept of the row as read, when it is that of the
+  // value read; else the column's double of the value read.
+  double server = 0;
+  const CGVConvertVariant* kept = KeptValue(read, m_tabMemos.nGetNbElement() + n);
+  const void* address = nullptr;
+  size_t size = 0;
+  const void* keptAddress = nullptr;
+  size_t keptSize = 0;
+  if (kept != nullptr && ValueBytes(was, &address, &size) && ValueBytes(*kept->pclGetValue(), &keptAddress, &keptSize)) {
+    const auto* bytes = static_cast<const unsigned char*>(keptAddress);
+    if (keptSize >= 3 + size && bytes[0] == kNumber && bytes[1] == size && std::memcmp(bytes + 2, address, size) == 0)
+      return RealText(reinterpret_cast<const char*>(bytes) + 2 + size, keptSize - 2 - size, &server) &&
+             server == written;
+  }
+  return HeldReal(form, was, &server) && server == written;
+}
