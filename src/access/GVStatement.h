@@ -536,8 +536,15 @@ class CGVStatement : public CInterf {
   // A browse placed again on the record a modification wrote (`oldValue`,
   // the record as read), not moved since (a key change, a position
   // returned to): its place goes back to the record as read, kept apart
-  // from the record as written, as for a browse that stood on it.
+  // from the record as written, as for a browse that stood on it, when the
+  // write moved the record along the statement's item.
   void _KeepPlaceBeforeWrite(CGVRecordValue* oldValue);
+  // Whether a write from `oldValue` (the record as read) to the current
+  // record left the statement's browse item its value: a plain column, or
+  // each plain column of a composite key. The record then stays where it
+  // was along the item, whatever else the write changed (in a table without
+  // a unique key, columns that only complete the item's order).
+  bool _bWriteKeepsItem(CGVRecordValue* oldValue);
   BOOL _bAllocRecordSaveTab();
   uint32_t _nGetRecordSaveEntry(int64_t row) const;
   // The step corrected for deleted rows; *moved the rows really there

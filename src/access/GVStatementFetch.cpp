@@ -847,7 +847,18 @@ BOOL CGVStatement::bFetchFollowingRegion(eGV_PARSEDIRECTION direction, int read,
     const SOpening opening(&m_bOpeningRegion);
     done = _bFetchNextBloc(direction, read, &outOfRange, count);
   }
-  return _bEndMove(direction, read, done, outOfRange);
+  // The region's window placed the browse again from the last row read:
+  // the row it reached is the statement's original already, counted among
+  // its duplicates from that place. The move's end would take it for a
+  // duplicate of itself, and a browse placed again from it (a write, a
+  // position) would then skip a row of a table without a unique key.
+  const int duplicates = m_nDuplicateCount;
+  const BOOL ended = _bEndMove(direction, read, done, outOfRange);
+  if (m_nDuplicateCount != duplicates) {
+    m_nDuplicateCount = duplicates;
+    if (m_pclCurrentRecord != nullptr) m_pclCurrentRecord->SetDuplicateCount(duplicates);
+  }
+  return ended;
 }
 
 // ---- The browse move ----

@@ -254,25 +254,8 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
       _MakeOriginals();
       if (oldValue != nullptr && m_pclStmtOriginalRecord != nullptr && oldValue->bEquals(m_pclStmtOriginalRecord, 1)) {
         // The statement stood on the modified record: when its browse
-        // item (a plain column) keeps its value, the record stays where it
-        // was.
-        CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
-        bool kept = false;
-        if (column != nullptr && !column->bIsMemo() && !column->bIsComposedKey()) {
-          // The record's own original value: an integer item that kept its
-          // bytes is told at once; any other is read and compared.
-          const bool own = oldValue == m_pclCurrentRecord->pclGetOriginalRecordValue();
-          kept = own && column->bKeepsIntegerOriginalValue();
-          if (!kept) {
-            // A NULL written over a value the host takes for one (a zero, an
-            // empty text), or the reverse, moves the record: the server puts
-            // the NULLs apart.
-            CAny value;
-            CAny now;
-            kept = oldValue->bGetItemValue(&value, column->piGetItemNoRef()) && column->bGetCurrentValue(&now, 0) &&
-                   value.bIsNull() == now.bIsNull() && column->bSameValue(&value, 0);
-          }
-        }
+        // item keeps its value, the record stays where it was.
+        const bool kept = _bWriteKeepsItem(oldValue);
         if (kept && m_pclDataAccess != nullptr) {
           // The statement's record is the record as written: a save kept
           // of it from now on (a position, a key change) holds the values
@@ -324,11 +307,46 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
   }
 }
 
+bool CGVStatement::_bWriteKeepsItem(CGVRecordValue* oldValue) {
+  if (m_pclCurrentRecord == nullptr || oldValue == nullptr) return false;
+  CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
+  if (column == nullptr || column->bIsMemo()) return false;
+  // The record's own original value: an integer item that kept its bytes
+  // is told at once; any other is read and compared.
+  const bool own = oldValue == m_pclCurrentRecord->pclGetOriginalRecordValue();
+  const auto keeps = [&](CGVColumn* plain) {
+    if (plain == nullptr || plain->bIsMemo() || plain->bIsComposedKey()) return false;
+    if (own && plain->bKeepsIntegerOriginalValue()) return true;
+    CAny value;
+    CAny now;
+    if (!oldValue->bGetItemValue(&value, plain->piGetItemNoRef()) || !plain->bGetCurrentValue(&now, 0)) return false;
+    // A NULL written over a value the host takes for one (a zero, an empty
+    // text), or the reverse, moves the record: the server puts the NULLs
+    // apart. NULL read, NULL written keeps it.
+    if (value.bIsNull() != now.bIsNull()) return false;
+    if (value.bIsNull() || plain->bSameValue(&value, 0)) return true;
+    // A real the host wrote with other bytes than it read, which the
+    // column holds as the same value.
+    return m_pclCurrentRecord->bSameServerReal(plain, oldValue);
+  };
+  if (!column->bIsComposedKey()) return keeps(column);
+  const CGVRefArray<CGVColumn>* parts = column->pclGetTabComponent();
+  if (parts == nullptr || parts->nGetNbElement() == 0) return false;
+  for (int i = 0; i < parts->nGetNbElement(); ++i)
+    if (!keeps(parts->tGetAt(i))) return false;
+  return true;
+}
+
 void CGVStatement::_KeepPlaceBeforeWrite(CGVRecordValue* oldValue) {
   if (m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE || m_nSavedRecordSlot == -1 || m_nWrittenRecordSlot != -1 ||
       m_pclDataAccess == nullptr || m_pclCurrentRecord == nullptr || oldValue == nullptr ||
       oldValue != m_pclCurrentRecord->pclGetOriginalRecordValue())
     return;
+  // A record that stays where it was along the item is found again as
+  // written: its place is its save, which holds it so (in a table without
+  // a unique key, the record as read stands apart from it by the columns
+  // that complete the item's order, and would meet it again).
+  if (_bWriteKeepsItem(oldValue)) return;
   // The saves follow their record through a write: the save of the place
   // now holds the record as written when the record was the one modified.
   // (Only sought: keeping the record would write its new values into a save

@@ -206,6 +206,12 @@ class CGVRecord : public CInterf {
   // double the column holds of it (a FLOAT's nearest float), every digit;
   // null otherwise. Valid until the current row changes.
   const wchar_t* pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const;
+  // Whether the FLOAT or DOUBLE `column` holds the same value on the
+  // server in `read` (a row as read, with the server texts it keeps) and
+  // in the current row: the server's value read against the double the
+  // column holds of the current row's real. False for any other column, or
+  // a NULL on either side.
+  bool bSameServerReal(const CGVColumn* column, CGVRecordValue* read) const;
 
   // The steps that fill the current row from a fetched row: one per column
   // before the first composite key, made on first use and made again once

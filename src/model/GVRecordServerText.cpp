@@ -308,6 +308,28 @@ const wchar_t* HeldRealLiteral(char form, const CAny& value, std::wstring* room)
   return room->c_str();
 }
 
+// The server's text that the kept slot `kept` holds of `value` (the item's
+// value it was kept with), its `*length` bytes and its form ('q' or 'n') in
+// *form; null when it holds none of that value.
+const char* KeptTextOf(const CGVConvertVariant* kept, const CAny& value, char* form, size_t* length) {
+  const void* address = nullptr;
+  size_t size = 0;
+  const void* keptAddress = nullptr;
+  size_t keptSize = 0;
+  if (kept == nullptr || !ValueBytes(value, &address, &size) ||
+      !ValueBytes(*kept->pclGetValue(), &keptAddress, &keptSize))
+    return nullptr;
+  const auto* bytes = static_cast<const unsigned char*>(keptAddress);
+  // The form, the count, the value's bytes and a text of one character at
+  // least; the value the one read.
+  if (keptSize < 3 || (bytes[0] != kQuoted && bytes[0] != kNumber) || bytes[1] != size ||
+      keptSize < 3 + size || std::memcmp(bytes + 2, address, size) != 0)
+    return nullptr;
+  *form = static_cast<char>(bytes[0]);
+  *length = keptSize - 2 - size;
+  return reinterpret_cast<const char*>(bytes) + 2 + size;
+}
+
 }  // namespace
 
 const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const {
@@ -318,24 +340,38 @@ const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAn
   if (n == count) return nullptr;
   const char form = cGetServerTextForm(n);
   const bool real = form == kDouble || form == kSingle;
-  const CGVConvertVariant* kept = KeptValue(m_pclCurrent, m_tabMemos.nGetNbElement() + n);
-  const void* address = nullptr;
-  size_t size = 0;
-  const void* keptAddress = nullptr;
-  size_t keptSize = 0;
-  if (kept == nullptr || !ValueBytes(value, &address, &size) ||
-      !ValueBytes(*kept->pclGetValue(), &keptAddress, &keptSize))
-    return real ? HeldRealLiteral(form, value, room) : nullptr;
-  const auto* bytes = static_cast<const unsigned char*>(keptAddress);
-  // The form, the count, the value's bytes and a text of one character at
-  // least; the value the one read.
-  if (keptSize < 3 || (bytes[0] != kQuoted && bytes[0] != kNumber) || bytes[1] != size ||
-      keptSize < 3 + size || std::memcmp(bytes + 2, address, size) != 0)
-    return real ? HeldRealLiteral(form, value, room) : nullptr;
-  const bool quoted = bytes[0] == kQuoted;
+  char keptForm = 0;
+  size_t length = 0;
+  const char* text =
+      KeptTextOf(KeptValue(m_pclCurrent, m_tabMemos.nGetNbElement() + n), value, &keptForm, &length);
+  if (text == nullptr) return real ? HeldRealLiteral(form, value, room) : nullptr;
+  const bool quoted = keptForm == kQuoted;
   room->clear();
   if (quoted) *room += L'\'';
-  for (size_t i = 2 + size; i < keptSize; ++i) *room += static_cast<wchar_t>(bytes[i]);
+  for (size_t i = 0; i < length; ++i) *room += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
   if (quoted) *room += L'\'';
   return room->c_str();
+}
+
+bool CGVRecord::bSameServerReal(const CGVColumn* column, CGVRecordValue* read) const {
+  const int count = m_tabServerTexts.nGetNbElement();
+  int n = 0;
+  while (n < count && m_tabServerTexts.tGetAt(n) != column) ++n;
+  if (n == count || read == nullptr || m_pclCurrent == nullptr) return false;
+  const char form = cGetServerTextForm(n);
+  if (form != kDouble && form != kSingle) return false;
+  IGVItemDescription* item = const_cast<CGVColumn*>(column)->piGetItemNoRef();
+  CAny was;
+  CAny now;
+  double written = 0;
+  if (!read->bGetItemValue(&was, item) || !m_pclCurrent->bGetItemValue(&now, item) || !HeldReal(form, now, &written))
+    return false;
+  // The server's text kept of the row as read, when it is that of the
+  // value read; else the column's double of the value read.
+  double server = 0;
+  char keptForm = 0;
+  size_t length = 0;
+  if (const char* text = KeptTextOf(KeptValue(read, m_tabMemos.nGetNbElement() + n), was, &keptForm, &length))
+    return RealText(text, length, &server) && server == written;
+  return HeldReal(form, was, &server) && server == written;
 }

@@ -157,12 +157,22 @@ enum Waits : uint64_t {
   kNeedsKeylessPlacement = 1u << 21,
   // In a table without a unique key, a search's browse placed again on its
   // record (by a key change, a write or a position returned to) goes on
-  // from the wrong row or out of the file (FloatDoubleAlikeKeyless seeds
-  // 635961, 655550, 445747: an exact search along the identifier, keyed
-  // but not unique, a move back, an add, two moves on and one back reads
-  // out of the file; 212019 at step 1626, positions returned to under a
-  // search along the composite key; 445747 at step 367, a key change back
-  // to the identifier's search): such a table is not searched until then.
+  // from the wrong row or out of the file. Mended (TableKeylessPlacementTest):
+  // a record a write leaves where it was along the item (a key change then
+  // a modification, a composite key, a real held alike, a NULL over a
+  // NULL) met again; a region of a search opened from the last row read
+  // counting that row as its own duplicate (a search, moves past its match,
+  // an add, moves back out of the file). Still met, 3,000 steps
+  // (FloatDoubleAlikeKeyless; 655550 is clean): 212019, 7-row window, step
+  // 1626, positions saved and returned to under an exact search along the
+  // composite key, then 12 rows on at once: out of the rows where the
+  // server has a row; 635961, 7-row window, step 618, adds under searches,
+  // an exact search along the identifier, next, a key change to a, a
+  // modification writing a NULL, previous: another row than the server's;
+  // 445747, the driver's window, step 1560, an exact search along the
+  // composite key stopping after its matches, a key change to the
+  // identifier, a modification, a re-read: the browse reads out of the
+  // rows (as before the mends). Such a table is not searched until then.
   kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
   // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other

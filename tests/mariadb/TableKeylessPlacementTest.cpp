@@ -1,0 +1,176 @@
+// A table without any unique key (id keyed, not unique), by raw IGVTable
+// slots on the real server: a browse placed again on its record (a key
+// change, a write, a search's place after an add) goes on from the row the
+// server's order puts next, although every column completes the order and
+// a write changes some of them.
+#include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
+
+#include <string>
+#include <vector>
+
+#include "HostRecordFixture.h"
+
+namespace {
+
+namespace ts = ovhost::slots;
+
+// One host operation, and for a move the id it must reach.
+struct Op {
+  enum Kind { kFirst, kLast, kSearch, kKeyChange, kModify, kAdd, kNext, kPrevious } kind;
+  const wchar_t* item = L"";
+  std::vector<std::pair<std::wstring, std::string>> values = {};  // written, or the value sought
+  int id = 0;  // the id a move reaches (0: out of the rows), a first or last (0: unchecked)
+};
+
+class TableKeylessPlacementTest : public HostRecordFixture {
+ protected:
+  void TearDown() override {
+    if (table != nullptr) {
+      EXPECT_EQ(Close(table, &context), 1);
+    }
+    HostRecordFixture::TearDown();
+  }
+
+  // Rows 1 to 14: reals that print alike (a FLOAT 0.000976562 and 2^-10),
+  // NULLs, duplicates of every key but id's values.
+  void Make() {
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".kl (id INT NOT NULL, a FLOAT NULL, b DOUBLE NULL, pad VARCHAR(8) NULL, KEY kid (id), "
+                    L"KEY ka (a), KEY kx (a, b))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                    L".kl VALUES (1, 0.3, 0.3, 'p1'), (2, 0.000976562, 0.3, 'p2'), (3, NULL, 0.3333333333333333, 'p3'), "
+                    L"(4, 0.000976562, 0.1, 'p4'), (5, 0.000976562, 0.3333333333333333, 'p5'), (6, -1.25, 0, 'p6'), "
+                    L"(7, 0.000976562, 0, 'p7'), (8, 0.3, NULL, 'p8'), (9, 0.000976562, 0.3, 'p9'), "
+                    L"(10, 0, 0, 'p10'), (11, 0.3, 0.1, 'p11'), (12, 0.000976562, 0.3, 'p12'), "
+                    L"(13, POW(2, -10), 0.3, 'p13'), (14, POW(2, -10), 0.3, 'p14')"));
+    ovhost::ConnectionDescription& host = Describe(false, L"OV Cache Size=4;");
+    host.defaultDatabase = database;
+    table = OpenTable(L"kl", host);
+    ASSERT_NE(table, nullptr);
+  }
+  IGVContext* In() { return static_cast<IGVContext*>(&context); }
+
+  // The record at hand with `values` written over it (every item for an
+  // add), then modified or added.
+  int Write(const Op& op) {
+    void* record = Record(table);
+    if (record == nullptr) return 0;
+    for (const HostItem& item : items) {
+      for (const auto& [name, text] : op.values) {
+        if (item.name == name) SetItem(table, record, item, text);
+      }
+    }
+    if (Slot<int>(table, ts::kTableSetRecord, In(), record) != 1) return 0;
+    if (op.kind == Op::kAdd) return Slot<int>(table, ts::kTableAjoute, In(), 0u, static_cast<eGV_LOCKTYPE>(0));
+    return Slot<int>(table, ts::kTableModifie, In(), 0L, 0u, static_cast<eGV_LOCKTYPE>(0));
+  }
+
+  // Plays `ops` along `along` (the item moves follow).
+  void Play(const std::vector<Op>& ops) {
+    std::wstring along;
+    for (size_t i = 0; i < ops.size(); ++i) {
+      const Op& op = ops[i];
+      SCOPED_TRACE("operation " + std::to_string(i + 1));
+      switch (op.kind) {
+        case Op::kFirst:
+        case Op::kLast:
+          along = op.item;
+          ASSERT_EQ(Read(table, &context, op.item, op.kind == Op::kFirst ? GV_PARSE_FIRST : GV_PARSE_LAST), 1)
+              << ErrorDump(table, &context);
+          if (op.id != 0) {
+            EXPECT_EQ(Row(table)[0], std::to_string(op.id));
+          }
+          break;
+        case Op::kSearch: {
+          along = op.item;
+          CAny value;
+          value.SetI4(std::stoi(op.values[0].second));
+          ASSERT_EQ(Search(table, &context, op.item, value, 0, 1), 1) << ErrorDump(table, &context);
+          break;
+        }
+        case Op::kKeyChange:
+          along = op.item;
+          ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), op.item, 0u), 1) << ErrorDump(table, &context);
+          break;
+        case Op::kModify:
+        case Op::kAdd:
+          ASSERT_EQ(Write(op), 1) << ErrorDump(table, &context);
+          break;
+        case Op::kNext:
+        case Op::kPrevious:
+          // (id 0: out of the rows.)
+          ASSERT_EQ(Read(table, &context, along.c_str(), op.kind == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), 1)
+              << ErrorDump(table, &context);
+          ASSERT_EQ(Outside(table, &context, along.c_str()), op.id == 0 ? 1 : 0);
+          if (op.id != 0) {
+            EXPECT_EQ(Row(table)[0], std::to_string(op.id));
+          }
+          break;
+      }
+    }
+  }
+
+  IGVTable* table = nullptr;
+};
+
+TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow) {
+  const struct {
+    const char* label;
+    std::vector<Op> ops;
+  } cases[] = {
+      // A key change to id, then a modification of a column that only
+      // completes id's order: the record stays where it was along id.
+      {"key change, modification",
+       {{Op::kFirst, L"a"},
+        {Op::kKeyChange, L"id"},
+        {Op::kModify, L"", {{L"a", "0.000976562"}}},
+        {Op::kNext, L"", {}, 4},
+        {Op::kPrevious, L"", {}, 3},
+        {Op::kPrevious, L"", {}, 2}}},
+      // A NULL written over the NULL read, and a column that completes the
+      // order: the record stays where it was.
+      {"NULL written over NULL",
+       {{Op::kFirst, L"a", {}, 3},
+        {Op::kModify, L"", {{L"a", hostrecord::kNull}, {L"b", "0.5"}}},
+        {Op::kNext, L"", {}, 6},
+        {Op::kPrevious, L"", {}, 3}}},
+      // An exact search along id, two rows past its match, an add: the
+      // browse goes on back from the record read before the add, into
+      // the rows before the match.
+      {"search, add",
+       {{Op::kSearch, L"id", {{L"", "6"}}},
+        {Op::kNext, L"", {}, 7},
+        {Op::kNext, L"", {}, 8},
+        {Op::kAdd, L"", {{L"id", "13"}, {L"a", "0.0009765625"}, {L"b", "0.3333333333333333"}, {L"pad", "n"}}},
+        {Op::kPrevious, L"", {}, 7},
+        {Op::kPrevious, L"", {}, 6},
+        {Op::kPrevious, L"", {}, 5},
+        {Op::kPrevious, L"", {}, 4}}},
+      // Along the composite key, a real written with other bytes than
+      // read (the FLOAT 2^-10 reads 0.000976562) that the column holds
+      // alike, and a column that completes the order: the record stays
+      // where it was, both ways.
+      {"modification of a real held alike",
+       {{Op::kLast, L"kx"},
+        {Op::kPrevious, L"", {}, 11},
+        {Op::kPrevious, L"", {}, 8},
+        {Op::kPrevious, L"", {}, 14},
+        {Op::kModify, L"", {{L"a", "0.0009765625"}, {L"pad", "z"}}},
+        {Op::kNext, L"", {}, 8},
+        {Op::kPrevious, L"", {}, 14},
+        {Op::kPrevious, L"", {}, 13}}},
+      // A modification that moves the first record along the key, a first
+      // read again, a modification that keeps it there: nothing before it.
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NO_FATAL_FAILURE(Make());
+    Play(c.ops);
+    EXPECT_EQ(Close(table, &context), 1);
+    table = nullptr;
+    ASSERT_TRUE(Run(L"DROP TABLE " + database + L".kl"));
+  }
+}
+
+}  // namespace
