@@ -1640,6 +1640,13 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // of the search's matches, a re-read: the key change is still to
       // find its record (a write moves no browse).
       {"TextBin", 2718281, 241},
+      // A table without a unique key: a modification along the identifier,
+      // a re-read, another, next (the record kept in place); positions
+      // returned to under a composite exact search, the last one a row of
+      // the result at hand, then rows on at once past the region of that
+      // result (out of the rows where the server has more).
+      {"FloatDoubleAlikeKeyless", 424243, 700},
+      {"FloatDoubleAlikeKeyless", 212019, 1626},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
