@@ -91,6 +91,11 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
 
 // ---- The statement original record ----
 
+void CGVStatement::OnRecordReread() {
+  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && m_llCurrentRow >= 0 && !m_bCurrentRowDeleted)
+    bSetStmtOriginalRecord(GV_PARSE_CURRENT);
+}
+
 CGVRecordValue* CGVStatement::pclGetStmtOriginalRecord() {
   _MakeOriginals();
   if (!_bAllocStmtOriginalRecord()) return nullptr;

@@ -166,7 +166,12 @@ enum Waits : uint64_t {
   // the result at hand after a return whose record was not found again yet
   // (FloatDoubleAlikeKeyless 212019, 7-row window, step 1626: the browse
   // took the region of the search's continuation for the result's, and 12
-  // rows on at once went out of the rows).
+  // rows on at once went out of the rows). Still met, 3,000 steps:
+  // FloatDoubleAlikeKeyless 31415, 7-row window, step 2755: last kx, a
+  // modification moving the record, an exact search along id from the
+  // last, a generic search along kx from the first, next x3, a key change
+  // to id, next x3 at once, previous: out of the rows where the server has
+  // a row. Such a table is not searched until then.
   kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
   // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
@@ -231,7 +236,9 @@ enum Waits : uint64_t {
   // the record again (or passes the row before it) (FloatDoubleAlikeKeyless
   // seeds 7777 and 55555 at 800 steps, 101, 2718281, 31415 at 1,500 and
   // 424243 at 700: last a, modify a = 0.30000004 over the FLOAT it holds,
-  // next; first id, modify, re-read, modify, next).
+  // next; first id, modify, re-read, modify, next: the browse kept the
+  // record as written before the re-read, and the record as read again
+  // did not match it).
   kNeedsKeylessRecordKeptInPlace = uint64_t{1} << 35,
 };
 
@@ -246,7 +253,7 @@ constexpr uint64_t kFixed =
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
     kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns |
-    kNeedsKeylessSearchesPlacedAgain | kNeedsKeylessRecordKeptInPlace;
+    kNeedsKeylessRecordKeptInPlace;
 
 struct Part {
   const char* name;  // a, b or c

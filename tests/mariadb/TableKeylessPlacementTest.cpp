@@ -166,13 +166,14 @@ TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow)
         {Op::kNext, L"", {}, 8},
         {Op::kPrevious, L"", {}, 14},
         {Op::kPrevious, L"", {}, 13}}},
-      // Along id, a modification, the record read again, another
-      // modification: the record stays where it was each time.
+      // Along id, a modification of a FLOAT to digits it holds less
+      // finely, the record read again, another modification: the browse
+      // holds the record as read again, and it stays where it was.
       {"modification, re-read, modification",
        {{Op::kFirst, L"id", {}, 1},
-        {Op::kModify, L"", {{L"pad", "m1"}}},
+        {Op::kModify, L"", {{L"a", "0.30000004"}, {L"b", "0.1"}}},
         {Op::kReread},
-        {Op::kModify, L"", {{L"a", "0.5"}}},
+        {Op::kModify, L"", {{L"b", "0.3333333333333333"}}},
         {Op::kNext, L"", {}, 2},
         {Op::kPrevious, L"", {}, 1},
         {Op::kPrevious, L"", {}, 0}}},
