@@ -436,7 +436,13 @@ BOOL CGVDataAccess::_bMove(long record, int read) {
 }
 
 BOOL CGVDataAccess::bZLit(long record, eGV_LOCKTYPE lockType, eGV_LOCKTYPE* lockTypeOut) {
-  if (m_nAddedRecordSave == -1) return bMove(record, 1, lockType, lockTypeOut);
+  if (m_nAddedRecordSave == -1) {
+    const BOOL result = bMove(record, 1, lockType, lockTypeOut);
+    // The browse standing on the record holds it as the server gave it
+    // back: a write that follows is of the record so read.
+    if (result && m_pclCurrentStatement != nullptr) m_pclCurrentStatement->OnRecordReread();
+    return result;
+  }
   // The record last added survives the re-read.
   const int added = m_nAddedRecordSave;
   AddRefRecordSave(added);

@@ -256,6 +256,9 @@ class CGVStatement : public CInterf {
   // (or, re-reading the current row, its kept save stays the one). Sets
   // *copied (when given) to whether such a copy was made.
   BOOL bSetStmtOriginalRecord(int direction, bool* copied = nullptr);
+  // The record at hand read again from the server: the row the statement
+  // stands on takes it (GVStatementPositions.cpp).
+  void OnRecordReread();
   // A further move past the end answers at once; cleared by an execution.
   BOOL bEndReached() const { return m_bEndReached; }
   void SetEndReached(int reached) { m_bEndReached = reached; }

@@ -91,6 +91,11 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
 
 // ---- The statement original record ----
 
+void CGVStatement::OnRecordReread() {
+  if (m_bStarted && m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && m_llCurrentRow >= 0 && !m_bCurrentRowDeleted)
+    bSetStmtOriginalRecord(GV_PARSE_CURRENT);
+}
+
 CGVRecordValue* CGVStatement::pclGetStmtOriginalRecord() {
   _MakeOriginals();
   if (!_bAllocStmtOriginalRecord()) return nullptr;
@@ -346,6 +351,8 @@ BOOL CGVStatement::bGetPosition(CGVPosition* position, eGVPOSITION) {
     if (slot == -1) return FALSE;
     // The position's reference is the one that holds the kept save.
     position->bSetParameters(static_cast<int>(m_llCurrentRow), slot, &m_clUserSearch, m_nDuplicateCount);
+    // The row is one of the result at hand, and of its search region.
+    position->SetResultRegion(m_eSearchRegion);
     return _bSetPositionParametersEx(position);
   }
   int slot = -1;
@@ -387,6 +394,10 @@ BOOL CGVStatement::bSetPosition(CGVPosition* position, eGVPOSITION option) {
                           position->bIsDeleted() || position->nGetRow() == -1 ||
                           m_eNeedUpdate == GV_PARSENEEDUPDATE_REBUILD;
     done = bySearch ? _bSetPositionBySearch(position) : _bGoToRowId(position->nGetRow(), position);
+    // Back on a row of the result at hand: the browse goes on in the
+    // search region that result reads, whatever a return since (its record
+    // not yet found again) made of the statement's region.
+    if (!bySearch && done) m_eSearchRegion = static_cast<eSEARCHREGION>(position->nGetResultRegion());
   }
   _RestaureUserSearch(&position->GetUserSearch());
   if (option & GV_POSITION_WITH_FILTER) {

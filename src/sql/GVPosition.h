@@ -52,6 +52,10 @@ class CGVPosition : public CInterf {
   BOOL bKeepFilter(CGVFilter* filter);
   void SetItem(const wchar_t* name) { m_csItem.Set(name); }
   void InvalidateRowID() { m_nRow = -1; }
+  // The search region of the result the row belongs to (the statement's
+  // own numbering of its regions; 0 when none).
+  void SetResultRegion(int region) { m_nResultRegion = region; }
+  int nGetResultRegion() const { return m_nResultRegion; }
   // The record the position stands on was deleted since.
   void SetDeleted(BOOL deleted) { m_bDeleted = deleted; }
   BOOL bIsDeleted() const { return m_bDeleted; }
@@ -81,4 +85,5 @@ class CGVPosition : public CInterf {
   BOOL m_bDeleted = FALSE;
   CInterf* m_pclStatement = nullptr;
   int m_nFlag = 0;
+  int m_nResultRegion = 0;
 };

@@ -157,22 +157,21 @@ enum Waits : uint64_t {
   kNeedsKeylessPlacement = 1u << 21,
   // In a table without a unique key, a search's browse placed again on its
   // record (by a key change, a write or a position returned to) goes on
-  // from the wrong row or out of the file. Mended (TableKeylessPlacementTest):
-  // a record a write leaves where it was along the item (a key change then
+  // from the wrong row or out of the file (TableKeylessPlacementTest): a
+  // record a write leaves where it was along the item (a key change then
   // a modification, a composite key, a real held alike, a NULL over a
   // NULL) met again; a region of a search opened from the last row read
   // counting that row as its own duplicate (a search, moves past its match,
-  // an add, moves back out of the file). Still met, 3,000 steps
-  // (FloatDoubleAlikeKeyless; 655550 is clean): 212019, 7-row window, step
-  // 1626, positions saved and returned to under an exact search along the
-  // composite key, then 12 rows on at once: out of the rows where the
-  // server has a row; 635961, 7-row window, step 618, adds under searches,
-  // an exact search along the identifier, next, a key change to a, a
-  // modification writing a NULL, previous: another row than the server's;
-  // 445747, the driver's window, step 1560, an exact search along the
-  // composite key stopping after its matches, a key change to the
-  // identifier, a modification, a re-read: the browse reads out of the
-  // rows (as before the mends). Such a table is not searched until then.
+  // an add, moves back out of the file); a position returned to on a row of
+  // the result at hand after a return whose record was not found again yet
+  // (FloatDoubleAlikeKeyless 212019, 7-row window, step 1626: the browse
+  // took the region of the search's continuation for the result's, and 12
+  // rows on at once went out of the rows). Still met, 3,000 steps:
+  // FloatDoubleAlikeKeyless 31415, 7-row window, step 2755: last kx, a
+  // modification moving the record, an exact search along id from the
+  // last, a generic search along kx from the first, next x3, a key change
+  // to id, next x3 at once, previous: out of the rows where the server has
+  // a row. Such a table is not searched until then.
   kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
   // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
@@ -236,9 +235,10 @@ enum Waits : uint64_t {
   // other columns written since among them, so that the next move meets
   // the record again (or passes the row before it) (FloatDoubleAlikeKeyless
   // seeds 7777 and 55555 at 800 steps, 101, 2718281, 31415 at 1,500 and
-  // 424243 at 1,200: last a, modify a = 0.30000004 over the FLOAT it holds,
-  // next; first id, modify, re-read, modify, next). Until then the model
-  // does not follow the browse past such a write.
+  // 424243 at 700: last a, modify a = 0.30000004 over the FLOAT it holds,
+  // next; first id, modify, re-read, modify, next: the browse kept the
+  // record as written before the re-read, and the record as read again
+  // did not match it).
   kNeedsKeylessRecordKeptInPlace = uint64_t{1} << 35,
 };
 
@@ -252,7 +252,8 @@ constexpr uint64_t kFixed =
     kNeedsWeighedPrefixPastTheBmp | kNeedsMemberOrderFilters | kNeedsMembersByCollation |
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
-    kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns;
+    kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns |
+    kNeedsKeylessRecordKeptInPlace;
 
 struct Part {
   const char* name;  // a, b or c

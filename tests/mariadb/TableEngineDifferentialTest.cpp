@@ -1438,6 +1438,9 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
     const char* shape;
     uint64_t seed;
     int steps;
+    // Faults the seed's run takes as fixed beyond kFixed: a mend whose
+    // flag still waits for another seed.
+    uint64_t alsoFixed = 0;
   };
   const Found found[] = {
       // A first read along a composite unique key with a nullable part,
@@ -1640,12 +1643,20 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // of the search's matches, a re-read: the key change is still to
       // find its record (a write moves no browse).
       {"TextBin", 2718281, 241},
+      // A table without a unique key: a modification along the identifier,
+      // a re-read, another, next (the browse must take the record as read
+      // again, or its place is the record before the second write); positions
+      // returned to under a composite exact search, the last one a row of
+      // the result at hand, then rows on at once past the region of that
+      // result (out of the rows where the server has more).
+      {"FloatDoubleAlikeKeyless", 424243, 700},
+      {"FloatDoubleAlikeKeyless", 212019, 1626, kNeedsKeylessSearchesPlacedAgain},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
       if (std::string(shape.label) != f.shape) continue;
       for (const std::wstring window : {L"7", L""}) {
-        Verify({&shape, f.seed, window, kFixed, kEveryOp}, f.steps, 150);
+        Verify({&shape, f.seed, window, kFixed | f.alsoFixed, kEveryOp}, f.steps, 150);
         if (HasFailure()) return;
       }
     }

@@ -17,7 +17,7 @@ namespace ts = ovhost::slots;
 
 // One host operation, and for a move the id it must reach.
 struct Op {
-  enum Kind { kFirst, kLast, kSearch, kKeyChange, kModify, kAdd, kNext, kPrevious } kind;
+  enum Kind { kFirst, kLast, kSearch, kKeyChange, kModify, kAdd, kReread, kNext, kPrevious } kind;
   const wchar_t* item = L"";
   std::vector<std::pair<std::wstring, std::string>> values = {};  // written, or the value sought
   int id = 0;  // the id a move reaches (0: out of the rows), a first or last (0: unchecked)
@@ -97,6 +97,12 @@ class TableKeylessPlacementTest : public HostRecordFixture {
         case Op::kAdd:
           ASSERT_EQ(Write(op), 1) << ErrorDump(table, &context);
           break;
+        case Op::kReread: {
+          eGV_LOCKTYPE granted{};
+          ASSERT_EQ(Slot<int>(table, ts::kTableLit, In(), 0L, static_cast<eGV_LOCKTYPE>(0), &granted), 1)
+              << ErrorDump(table, &context);
+          break;
+        }
         case Op::kNext:
         case Op::kPrevious:
           // (id 0: out of the rows.)
@@ -160,8 +166,17 @@ TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow)
         {Op::kNext, L"", {}, 8},
         {Op::kPrevious, L"", {}, 14},
         {Op::kPrevious, L"", {}, 13}}},
-      // A modification that moves the first record along the key, a first
-      // read again, a modification that keeps it there: nothing before it.
+      // Along id, a modification of a FLOAT to digits it holds less
+      // finely, the record read again, another modification: the browse
+      // holds the record as read again, and it stays where it was.
+      {"modification, re-read, modification",
+       {{Op::kFirst, L"id", {}, 1},
+        {Op::kModify, L"", {{L"a", "0.30000004"}, {L"b", "0.1"}}},
+        {Op::kReread},
+        {Op::kModify, L"", {{L"b", "0.3333333333333333"}}},
+        {Op::kNext, L"", {}, 2},
+        {Op::kPrevious, L"", {}, 1},
+        {Op::kPrevious, L"", {}, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
