@@ -234,6 +234,9 @@ class CGVRecord : public CInterf {
   void _SetOrderByAlone(CGVColumn* column);
   BOOL _bOrderByHas(const CGVColumn* column) const;
   void _KeepColumn(CGVColumn** slot, CGVColumn* column);
+  // The place of `column` among the columns whose server texts are kept;
+  // -1 when it has none.
+  int _nServerTextOf(const CGVColumn* column) const;
 
   CGVError* m_pclError = nullptr;
   CGVDataAccess* m_pclDataAccess = nullptr;

@@ -332,12 +332,15 @@ const char* KeptTextOf(const CGVConvertVariant* kept, const CAny& value, char* f
 
 }  // namespace
 
+int CGVRecord::_nServerTextOf(const CGVColumn* column) const {
+  for (int n = 0; n < m_tabServerTexts.nGetNbElement(); ++n)
+    if (m_tabServerTexts.tGetAt(n) == column) return n;
+  return -1;
+}
+
 const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const {
-  const int count = m_tabServerTexts.nGetNbElement();
-  if (count == 0) return nullptr;
-  int n = 0;
-  while (n < count && m_tabServerTexts.tGetAt(n) != column) ++n;
-  if (n == count) return nullptr;
+  const int n = _nServerTextOf(column);
+  if (n == -1) return nullptr;
   const char form = cGetServerTextForm(n);
   const bool real = form == kDouble || form == kSingle;
   char keptForm = 0;
@@ -354,10 +357,8 @@ const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAn
 }
 
 bool CGVRecord::bSameServerReal(const CGVColumn* column, CGVRecordValue* read) const {
-  const int count = m_tabServerTexts.nGetNbElement();
-  int n = 0;
-  while (n < count && m_tabServerTexts.tGetAt(n) != column) ++n;
-  if (n == count || read == nullptr || m_pclCurrent == nullptr) return false;
+  const int n = _nServerTextOf(column);
+  if (n == -1 || read == nullptr || m_pclCurrent == nullptr) return false;
   const char form = cGetServerTextForm(n);
   if (form != kDouble && form != kSingle) return false;
   IGVItemDescription* item = const_cast<CGVColumn*>(column)->piGetItemNoRef();
