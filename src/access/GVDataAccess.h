@@ -556,6 +556,12 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // when none.
   int nSetRecordDeletedInCache(CGVRecordCache* cache, CGVRecordValue* original);
   int nUpdateRecordInCache(GV_WRITEPARSEFLAGS flags, CGVRecordCache* cache, CGVRecordValue* original);
+  // A save held of the record `original` where the look-up by its bytes (a
+  // table without a unique key) finds none: one whose row the server holds
+  // alike, its FLOAT and DOUBLE values the same on the server although
+  // their bytes differ (a real the host wrote, the record read back). -1
+  // without one.
+  int _nRecordSaveHeldAlike(CGVRecordValue* original);
   // Gives a failed write its error type (and the CREATE its correction);
   // 1 only when a correction ran.
   BOOL _bProcessError(CGVCommand* command, CGVStatement* statement, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);

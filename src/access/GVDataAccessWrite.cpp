@@ -334,9 +334,16 @@ void CGVDataAccess::_NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement,
   // the row the write started from.
   if (original == nullptr && m_pclRecord != nullptr) original = m_pclRecord->pclGetOriginalRecordValue();
   if (kind == GV_QUERYTYPE_DELETE) {
-    nSetRecordDeletedInCache(m_pclRecordSaves, original);
+    if (nSetRecordDeletedInCache(m_pclRecordSaves, original) < 0) {
+      const int save = _nRecordSaveHeldAlike(original);
+      if (save >= 0) m_pclRecordSaves->SetRecordState(save, GV_RECORDSTATE_DELETED);
+    }
   } else if (kind == GV_QUERYTYPE_UPDATE) {
-    nUpdateRecordInCache(flags, m_pclRecordSaves, original);
+    if (nUpdateRecordInCache(flags, m_pclRecordSaves, original) < 0 && m_pclRecord != nullptr) {
+      const int save = _nRecordSaveHeldAlike(original);
+      if (save >= 0)
+        m_pclRecordSaves->Update(static_cast<unsigned>(save), m_pclRecord->pclGetCurrentRecordValue());
+    }
     _vUpdateRecordInCacheLock(flags);
   }
   const int row = _nNotifyTableCache(kind, flags, original);
@@ -347,6 +354,18 @@ void CGVDataAccess::_NotifyOperation(eGVQUERYTYPE kind, CGVStatement* statement,
 }
 
 void CGVDataAccess::_vUpdateRecordInCacheLock(GV_WRITEPARSEFLAGS /*flags*/) {}
+
+int CGVDataAccess::_nRecordSaveHeldAlike(CGVRecordValue* original) {
+  if (m_pclRecordSaves == nullptr || m_pclRecord == nullptr || original == nullptr ||
+      m_pclRecordSaves->nGetRecordIdType() != GV_RECORDID_RECORDVALUES)
+    return -1;
+  CGVRecordValue* clone = original->pclGetClone(CGVRecordValue::COPY_ALL);
+  if (clone == nullptr) return -1;
+  clone->AddRef();
+  const CHeldRef<CGVRecordValue> scratch(clone);
+  return m_pclRecordSaves->nFindRecordSave(
+      scratch.get(), [&](CGVRecordValue* save) { return m_pclRecord->bSameServerRow(original, save); });
+}
 
 // ---- Errors of a failed write ----
 

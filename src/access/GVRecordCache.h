@@ -277,6 +277,17 @@ class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
   // look-up finds it and no write of the record changes it, until it is
   // released. The count is not changed. -1 when memory ran out.
   int nKeepRecordSaveApart(const CGVRecordValue* value, int apart);
+  // The first save held (its count above 0), not deleted, that look-ups
+  // find and that `same` takes for the record sought, each read into
+  // `scratch` to be asked; -1 without one.
+  template <typename Same>
+  int nFindRecordSave(CGVRecordValue* scratch, Same same) {
+    for (int slot = 0; slot < nGetRecordNbr(); ++slot)
+      if (m_tabRefCounts.tGetAt(slot) > 0 && m_tabOutOfHash.tGetAt(slot) == 0 && !_bRecordDeleted(slot) &&
+          bGetAt(scratch, static_cast<unsigned>(slot)) && same(scratch))
+        return slot;
+    return -1;
+  }
   void AddRefRecordSave(int slot) override;
   // The new count; at 0 the slot becomes free.
   int nReleaseRecordSave(int slot) override;

@@ -703,6 +703,13 @@ class CGVStatement : public CInterf {
   eROWSATHAND m_eRowsAtHand = kRowsFromStart;
   int64_t m_llWindowOffset = 0;
   int m_nDuplicateCount = 0;
+  // A window read from the last row placed the browse again on the row the
+  // move reaches: that row is the statement's original already, counted
+  // among its duplicates from that place. The move's end would take it for
+  // a duplicate of itself, and a browse placed again from it (a key change,
+  // a write, a position) would then skip a row of a table without a unique
+  // key. Cleared by any other row the move reads.
+  bool m_bReachedIsOriginal = false;
   int m_bCurrentRowDeleted = 0;
   CGVColumn* m_pclBestColumn = nullptr;
   GV_WRITEPARSEFLAGS m_nStoredFlags = 0;

@@ -671,12 +671,14 @@ void CGVStatement::_RestaureRecordFromCache(int row) {
     m_pclCurrentRecord->bCopyOriginalRecordToCurrentRecord();
   m_bFromCache = 1;
   m_bFetched = 0;
+  m_bReachedIsOriginal = false;
 }
 
 BOOL CGVStatement::_bFetchAndCache(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count,
                                    long* moved) {
   if (!_bFetch(direction, read, outOfRange, count, moved)) return FALSE;
   if (!*outOfRange) {
+    m_bReachedIsOriginal = false;
     if (read && m_pclRecordCache != nullptr) {
       const int64_t row = count + m_pclRecordCache->nGetRecordNbr() - 1;
       if (m_pclRecordCache->Insere(m_pclCurrentRecord->pclGetCurrentRecordValue(), static_cast<unsigned>(row)) < 0)
@@ -811,6 +813,7 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
                              static_cast<unsigned>(m_pclRecordCache->nGetRecordNbr() - 1));
   }
   const BOOL done = m_pclDataAccess->bGoToStmtOriginalRecord(0, this, read, direction, count);
+  m_bReachedIsOriginal = done && !m_bOutOfRange;
   // The key search only chose where the window starts: the rows before it
   // are the cache's or the previous window's, never the search's.
   DesactivateRecherche();
@@ -847,18 +850,7 @@ BOOL CGVStatement::bFetchFollowingRegion(eGV_PARSEDIRECTION direction, int read,
     const SOpening opening(&m_bOpeningRegion);
     done = _bFetchNextBloc(direction, read, &outOfRange, count);
   }
-  // The region's window placed the browse again from the last row read:
-  // the row it reached is the statement's original already, counted among
-  // its duplicates from that place. The move's end would take it for a
-  // duplicate of itself, and a browse placed again from it (a write, a
-  // position) would then skip a row of a table without a unique key.
-  const int duplicates = m_nDuplicateCount;
-  const BOOL ended = _bEndMove(direction, read, done, outOfRange);
-  if (m_nDuplicateCount != duplicates) {
-    m_nDuplicateCount = duplicates;
-    if (m_pclCurrentRecord != nullptr) m_pclCurrentRecord->SetDuplicateCount(duplicates);
-  }
-  return ended;
+  return _bEndMove(direction, read, done, outOfRange);
 }
 
 // ---- The browse move ----
@@ -887,6 +879,7 @@ void CGVStatement::_StartMove(eGV_PARSEDIRECTION direction) {
   m_bFetched = 0;
   m_bOutOfRange = 1;
   m_bFound = m_bRawFound;
+  m_bReachedIsOriginal = false;
 }
 
 BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange,
@@ -896,6 +889,9 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
       const bool searching =
           m_pclSearch != nullptr && m_pclSearch->eGetState() != CGVRecherche::STATE_INACTIVE;
       m_bRawFound = searching ? m_pclSearch->bZTrouve() : 1;
+      const int duplicates = m_nDuplicateCount;
+      const bool placed = m_bReachedIsOriginal;
+      m_bReachedIsOriginal = false;
       if (leaveOriginals) {
         // The originals wait on the result's row (the caller checked
         // _bCanLeaveOriginals, and that `read` is set).
@@ -909,6 +905,10 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
         const CGVRecordValue* copy = copied ? m_pclStmtOriginalRecord : nullptr;
         if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordReadSharing(0, copy);
         if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord(copy);
+      }
+      if (placed && m_nDuplicateCount != duplicates) {
+        m_nDuplicateCount = duplicates;
+        m_pclCurrentRecord->SetDuplicateCount(duplicates);
       }
     } else {
       m_bRawFound = 0;

@@ -212,6 +212,11 @@ class CGVRecord : public CInterf {
   // column holds of the current row's real. False for any other column, or
   // a NULL on either side.
   bool bSameServerReal(const CGVColumn* column, CGVRecordValue* read) const;
+  // Whether `one` and `other` are the same row on the server: their blocks
+  // alike but for FLOAT and DOUBLE columns, whose values the server holds
+  // alike in both (a real the host wrote, the server's value read back).
+  // False when the record keeps no real's server text.
+  bool bSameServerRow(CGVRecordValue* one, CGVRecordValue* other) const;
 
   // The steps that fill the current row from a fetched row: one per column
   // before the first composite key, made on first use and made again once

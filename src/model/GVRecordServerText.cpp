@@ -22,6 +22,7 @@
 
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
+#include "driver/HeldRef.h"
 #include "hostvalues/Any.h"
 #include "hostvalues/AnyTypes.h"
 #include "model/GVCnvVariant.h"
@@ -31,6 +32,7 @@
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVServerTextTerms.h"
+#include "model/GVZBRecord.h"
 
 namespace {
 
@@ -356,23 +358,68 @@ const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAn
   return room->c_str();
 }
 
+namespace {
+
+// The double the server holds of the real `value` of a FLOAT or DOUBLE
+// column (form `form`) in `row`, whose server text lies in memo slot
+// `slot`: the text the row keeps, when it is that of `value`; else the
+// double the column holds of `value`.
+bool HeldServerReal(const CGVRecordValue* row, int slot, char form, const CAny& value, double* out) {
+  char keptForm = 0;
+  size_t length = 0;
+  if (const char* text = KeptTextOf(KeptValue(row, slot), value, &keptForm, &length))
+    return RealText(text, length, out);
+  return HeldReal(form, value, out);
+}
+
+}  // namespace
+
 bool CGVRecord::bSameServerReal(const CGVColumn* column, CGVRecordValue* read) const {
   const int n = _nServerTextOf(column);
   if (n == -1 || read == nullptr || m_pclCurrent == nullptr) return false;
   const char form = cGetServerTextForm(n);
   if (form != kDouble && form != kSingle) return false;
   IGVItemDescription* item = const_cast<CGVColumn*>(column)->piGetItemNoRef();
+  const int slot = m_tabMemos.nGetNbElement() + n;
   CAny was;
   CAny now;
   double written = 0;
-  if (!read->bGetItemValue(&was, item) || !m_pclCurrent->bGetItemValue(&now, item) || !HeldReal(form, now, &written))
-    return false;
-  // The server's text kept of the row as read, when it is that of the
-  // value read; else the column's double of the value read.
   double server = 0;
-  char keptForm = 0;
-  size_t length = 0;
-  if (const char* text = KeptTextOf(KeptValue(read, m_tabMemos.nGetNbElement() + n), was, &keptForm, &length))
-    return RealText(text, length, &server) && server == written;
-  return HeldReal(form, was, &server) && server == written;
+  return read->bGetItemValue(&was, item) && m_pclCurrent->bGetItemValue(&now, item) &&
+         HeldServerReal(m_pclCurrent, slot, form, now, &written) &&
+         HeldServerReal(read, slot, form, was, &server) && server == written;
+}
+
+bool CGVRecord::bSameServerRow(CGVRecordValue* one, CGVRecordValue* other) const {
+  if (one == nullptr || other == nullptr || one->pclGetGVZBRecord() == nullptr ||
+      other->pclGetGVZBRecord() == nullptr)
+    return false;
+  // `other`'s block, each real the server holds alike given `one`'s bytes.
+  CGVRecordValue* alike = nullptr;
+  bool reals = false;
+  bool same = true;
+  for (int n = 0; same && n < m_tabServerTexts.nGetNbElement(); ++n) {
+    const char form = cGetServerTextForm(n);
+    if (form != kDouble && form != kSingle) continue;
+    reals = true;
+    IGVItemDescription* item = m_tabServerTexts.tGetAt(n)->piGetItemNoRef();
+    const int slot = m_tabMemos.nGetNbElement() + n;
+    CAny mine;
+    CAny theirs;
+    double held = 0;
+    double their = 0;
+    same = one->bGetItemValue(&mine, item) && other->bGetItemValue(&theirs, item);
+    // (NULLs are told apart by the blocks.)
+    if (!same || mine.bIsNull() || theirs.bIsNull()) continue;
+    same = HeldServerReal(one, slot, form, mine, &held) && HeldServerReal(other, slot, form, theirs, &their) &&
+           held == their;
+    if (same && alike == nullptr) {
+      alike = other->pclGetClone(CGVRecordValue::COPY_ALL);
+      if (alike != nullptr) alike->AddRef();
+      same = alike != nullptr;
+    }
+    if (same) same = alike->pclGetGVZBRecord()->SetItemValue(item, &mine, 0, alike->pclGetError()) != FALSE;
+  }
+  const CHeldRef<CGVRecordValue> clone(alike);
+  return same && reals && (alike != nullptr ? alike : other)->bEquals(one, 0);
 }

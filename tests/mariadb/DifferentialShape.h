@@ -157,36 +157,25 @@ enum Waits : uint64_t {
   kNeedsKeylessPlacement = 1u << 21,
   // In a table without a unique key, a search's browse placed again on its
   // record (by a key change, a write or a position returned to) goes on
-  // from the wrong row or out of the file (TableKeylessPlacementTest): a
-  // record a write leaves where it was along the item (a key change then
-  // a modification, a composite key, a real held alike, a NULL over a
-  // NULL) met again; a region of a search opened from the last row read
-  // counting that row as its own duplicate (a search, moves past its match,
-  // an add, moves back out of the file); a position returned to on a row of
-  // the result at hand after a return whose record was not found again yet
-  // (FloatDoubleAlikeKeyless 212019, 7-row window, step 1626: the browse
-  // took the region of the search's continuation for the result's, and 12
-  // rows on at once went out of the rows). Still met on
-  // FloatDoubleAlikeKeyless, 3,000 steps:
-  // - 31415, 7-row window, step 2755: last kx, a modification moving the
-  //   record, an exact search along id from the last, a generic search
-  //   along kx from the first, next x3, a key change to id, next x3 at
-  //   once, previous: out of the rows where the server has a row.
-  // - 42, both windows, step 941: a generic search along kx (a = 0.3) from
-  //   the last, next, previous x2, an add (a = 0, b = NULL), next x2,
-  //   previous, a key change to a, previous: out of the rows.
-  // - 33, 7-row window, step 760: an exact search along id, a modification
-  //   (b = 5e-324), next, a modification (a = -1.25), an exact search
-  //   a = 0 from the last, key changes to id then a, previous x10, x25,
-  //   next x2 at once, previous: out of the rows.
-  // - 38, the driver's window, step 365: along a, a modification of a
-  //   FLOAT to digits it holds less finely (0.30000004), a position saved
-  //   along kx, an exact search along id reading the record back (0.3), a
-  //   modification of it (b = 0.1), the return: the record as written
-  //   before (0.30000004, 0) where the server holds (0.3, 0.1). The save of
-  //   the record as written and the record as read differ by their bytes,
-  //   so the second write does not reach the save.
-  // Such a table is not searched until then.
+  // from the row the server's order puts next (TableKeylessPlacementTest):
+  // a record a write leaves where it was along the item (a key change then
+  // a modification, a composite key, a real held alike, a NULL over a NULL)
+  // is met again; a region of a search opened from the last row read does
+  // not count that row as its own duplicate (a search, moves past its
+  // match, an add, moves back out of the file); a position returned to on
+  // a row of the result at hand after a return whose record was not found
+  // again yet (FloatDoubleAlikeKeyless 212019, 7-row window, step 1626:
+  // the browse took the region of the search's continuation for the
+  // result's, and 12 rows on at once went out of the rows). At 3,000 steps:
+  // - 42, 33 and 31415: a window of the search's regions read from the
+  //   last row reached a row that the move's end then took for its own
+  //   duplicate, and a key change from it went out of the rows (42: a
+  //   generic search along kx for a = 0.3 from the last, an add, moves
+  //   across the regions, a key change to a, previous).
+  // - 38: a position saved of a FLOAT as written (0.30000004), the record
+  //   read back as the server holds it (0.3) and modified, the return: the
+  //   write reached no save, the record as written and as read differing
+  //   by their bytes.
   kNeedsKeylessSearchesPlacedAgain = uint64_t{1} << 32,
   // A generic search along a composite key whose last part given is an
   // INET6 or UUID (its matches in runs of the type's order) meets other
@@ -268,7 +257,7 @@ constexpr uint64_t kFixed =
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
     kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns |
-    kNeedsKeylessRecordKeptInPlace;
+    kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain;
 
 struct Part {
   const char* name;  // a, b or c

@@ -1438,9 +1438,6 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
     const char* shape;
     uint64_t seed;
     int steps;
-    // Faults the seed's run takes as fixed beyond kFixed: a mend whose
-    // flag still waits for another seed.
-    uint64_t alsoFixed = 0;
   };
   const Found found[] = {
       // A first read along a composite unique key with a nullable part,
@@ -1650,13 +1647,24 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // the result at hand, then rows on at once past the region of that
       // result (out of the rows where the server has more).
       {"FloatDoubleAlikeKeyless", 424243, 700},
-      {"FloatDoubleAlikeKeyless", 212019, 1626, kNeedsKeylessSearchesPlacedAgain},
+      {"FloatDoubleAlikeKeyless", 212019, 1626},
+      // The same table searched: a window of a search's regions read from
+      // the last row reached a row that was then taken for its own
+      // duplicate, and a key change from it went out of the rows (a generic
+      // search, moves across its regions after an add); a position saved of
+      // a FLOAT as written, which the server holds less finely, and a
+      // modification of the record read back: the write did not reach the
+      // save, whose bytes differ.
+      {"FloatDoubleAlikeKeyless", 42, 941},
+      {"FloatDoubleAlikeKeyless", 33, 760},
+      {"FloatDoubleAlikeKeyless", 31415, 2755},
+      {"FloatDoubleAlikeKeyless", 38, 365},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
       if (std::string(shape.label) != f.shape) continue;
       for (const std::wstring window : {L"7", L""}) {
-        Verify({&shape, f.seed, window, kFixed | f.alsoFixed, kEveryOp}, f.steps, 150);
+        Verify({&shape, f.seed, window, kFixed, kEveryOp}, f.steps, 150);
         if (HasFailure()) return;
       }
     }

@@ -17,10 +17,25 @@ namespace ts = ovhost::slots;
 
 // One host operation, and for a move the id it must reach.
 struct Op {
-  enum Kind { kFirst, kLast, kSearch, kKeyChange, kModify, kAdd, kReread, kNext, kPrevious } kind;
+  enum Kind {
+    kFirst,
+    kLast,
+    kSearch,
+    kGenericFromLast,
+    kKeyChange,
+    kModify,
+    kAdd,
+    kReread,
+    kNext,
+    kPrevious,
+    kSave,
+    kReturn
+  } kind;
   const wchar_t* item = L"";
   std::vector<std::pair<std::wstring, std::string>> values = {};  // written, or the value sought
   int id = 0;  // the id a move reaches (0: out of the rows), a first or last (0: unchecked)
+  // A return's record: a, b and pad as the server holds them.
+  std::vector<std::string> row = {};
 };
 
 class TableKeylessPlacementTest : public HostRecordFixture {
@@ -89,6 +104,24 @@ class TableKeylessPlacementTest : public HostRecordFixture {
           ASSERT_EQ(Search(table, &context, op.item, value, 0, 1), 1) << ErrorDump(table, &context);
           break;
         }
+        case Op::kGenericFromLast: {
+          // Along kx, a generic search of a's value (b any), from the last.
+          along = L"kx";
+          const HostItem* a = nullptr;
+          for (const HostItem& item : items) {
+            if (item.name == L"a") a = &item;
+          }
+          ASSERT_NE(a, nullptr);
+          std::vector<uint8_t> bytes(a->size);
+          EncodeItem(bytes.data(), *a, op.values[0].second);
+          CAny value;
+          value.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
+          ASSERT_EQ(Search(table, &context, L"kx", value, 1, 0), 1) << ErrorDump(table, &context);
+          if (op.id != 0) {
+            EXPECT_EQ(Row(table)[0], std::to_string(op.id));
+          }
+          break;
+        }
         case Op::kKeyChange:
           along = op.item;
           ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), op.item, 0u), 1) << ErrorDump(table, &context);
@@ -101,6 +134,19 @@ class TableKeylessPlacementTest : public HostRecordFixture {
           eGV_LOCKTYPE granted{};
           ASSERT_EQ(Slot<int>(table, ts::kTableLit, In(), 0L, static_cast<eGV_LOCKTYPE>(0), &granted), 1)
               << ErrorDump(table, &context);
+          break;
+        }
+        case Op::kSave:
+          ASSERT_EQ(Slot<int>(table, ts::kTableSauvePosition, In(), op.item, &position, 0u), 1)
+              << ErrorDump(table, &context);
+          break;
+        case Op::kReturn: {
+          wchar_t item[255] = L"";
+          ASSERT_EQ(Slot<int>(table, ts::kTableRetourPosition, In(), position, item, 0, 0u), 1)
+              << ErrorDump(table, &context);
+          along = item;
+          const std::vector<std::string> read = Row(table);
+          EXPECT_EQ(std::vector<std::string>(read.begin() + 1, read.end()), op.row);
           break;
         }
         case Op::kNext:
@@ -118,6 +164,7 @@ class TableKeylessPlacementTest : public HostRecordFixture {
   }
 
   IGVTable* table = nullptr;
+  int position = -1;  // the position saved last
 };
 
 TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow) {
@@ -177,6 +224,36 @@ TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow)
         {Op::kNext, L"", {}, 2},
         {Op::kPrevious, L"", {}, 1},
         {Op::kPrevious, L"", {}, 0}}},
+      // A FLOAT written to digits it holds less finely, a position saved
+      // of the record as written, the record read back (0.3 where the host
+      // wrote 0.30000004) and modified: the position returns to the record
+      // as the server holds it now, last along kx (0.30000004 is past the
+      // FLOAT 0.3).
+      {"position of a real written, modification of the real read back",
+       {{Op::kSearch, L"id", {{L"", "1"}}},
+        {Op::kModify, L"", {{L"a", "0.30000004"}, {L"b", "0"}}},
+        {Op::kSave, L"kx"},
+        {Op::kSearch, L"id", {{L"", "1"}}},
+        {Op::kModify, L"", {{L"b", "0.1"}}},
+        {Op::kReturn, L"", {}, 0, {"0.3", "0.1", "p1"}},
+        {Op::kPrevious, L"", {}, 11},
+        {Op::kNext, L"", {}, 1},
+        {Op::kNext, L"", {}, 0}}},
+      // A generic search that matches no row (a FLOAT 0.3 is not the
+      // double 0.3), placed on the row before its value; an add; moves that
+      // leave each region's window for the next one's, read from the last
+      // row: a key change goes on from the row reached, which was not its
+      // own duplicate.
+      {"search's regions read again after an add, key change",
+       {{Op::kGenericFromLast, L"", {{L"a", "0.3"}}, 14},
+        {Op::kPrevious, L"", {}, 13},
+        {Op::kAdd, L"", {{L"id", "15"}, {L"a", "0"}, {L"b", hostrecord::kNull}, {L"pad", "n"}}},
+        {Op::kNext, L"", {}, 14},
+        {Op::kNext, L"", {}, 8},
+        {Op::kPrevious, L"", {}, 14},
+        {Op::kKeyChange, L"a"},
+        {Op::kPrevious, L"", {}, 13},
+        {Op::kPrevious, L"", {}, 12}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
