@@ -704,12 +704,13 @@ class CGVStatement : public CInterf {
   int64_t m_llWindowOffset = 0;
   int m_nDuplicateCount = 0;
   // A window read from the last row placed the browse again on the row the
-  // move reaches: that row is the statement's original already, counted
-  // among its duplicates from that place. The move's end would take it for
-  // a duplicate of itself, and a browse placed again from it (a key change,
-  // a write, a position) would then skip a row of a table without a unique
-  // key. Cleared by any other row the move reads.
-  bool m_bReachedIsOriginal = false;
+  // move reaches: that row is the statement's original already, and this is
+  // its duplicate count from that place (-1 otherwise). The move's end
+  // would take the row for a duplicate of itself, and a browse placed again
+  // from it (a key change, a write, a position) would then skip a row of a
+  // table without a unique key. Cleared by any other row the move reads,
+  // and by the move's end.
+  int m_nReachedDuplicates = -1;
   int m_bCurrentRowDeleted = 0;
   CGVColumn* m_pclBestColumn = nullptr;
   GV_WRITEPARSEFLAGS m_nStoredFlags = 0;

@@ -671,14 +671,14 @@ void CGVStatement::_RestaureRecordFromCache(int row) {
     m_pclCurrentRecord->bCopyOriginalRecordToCurrentRecord();
   m_bFromCache = 1;
   m_bFetched = 0;
-  m_bReachedIsOriginal = false;
+  m_nReachedDuplicates = -1;
 }
 
 BOOL CGVStatement::_bFetchAndCache(eGV_PARSEDIRECTION direction, int read, int* outOfRange, long count,
                                    long* moved) {
   if (!_bFetch(direction, read, outOfRange, count, moved)) return FALSE;
   if (!*outOfRange) {
-    m_bReachedIsOriginal = false;
+    m_nReachedDuplicates = -1;
     if (read && m_pclRecordCache != nullptr) {
       const int64_t row = count + m_pclRecordCache->nGetRecordNbr() - 1;
       if (m_pclRecordCache->Insere(m_pclCurrentRecord->pclGetCurrentRecordValue(), static_cast<unsigned>(row)) < 0)
@@ -813,7 +813,7 @@ BOOL CGVStatement::_bFetchNextBloc(eGV_PARSEDIRECTION direction, int read, int* 
                              static_cast<unsigned>(m_pclRecordCache->nGetRecordNbr() - 1));
   }
   const BOOL done = m_pclDataAccess->bGoToStmtOriginalRecord(0, this, read, direction, count);
-  m_bReachedIsOriginal = done && !m_bOutOfRange;
+  m_nReachedDuplicates = done && !m_bOutOfRange ? m_nDuplicateCount : -1;
   // The key search only chose where the window starts: the rows before it
   // are the cache's or the previous window's, never the search's.
   DesactivateRecherche();
@@ -879,7 +879,6 @@ void CGVStatement::_StartMove(eGV_PARSEDIRECTION direction) {
   m_bFetched = 0;
   m_bOutOfRange = 1;
   m_bFound = m_bRawFound;
-  m_bReachedIsOriginal = false;
 }
 
 BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, int outOfRange,
@@ -889,9 +888,6 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
       const bool searching =
           m_pclSearch != nullptr && m_pclSearch->eGetState() != CGVRecherche::STATE_INACTIVE;
       m_bRawFound = searching ? m_pclSearch->bZTrouve() : 1;
-      const int duplicates = m_nDuplicateCount;
-      const bool placed = m_bReachedIsOriginal;
-      m_bReachedIsOriginal = false;
       if (leaveOriginals) {
         // The originals wait on the result's row (the caller checked
         // _bCanLeaveOriginals, and that `read` is set).
@@ -906,16 +902,21 @@ BOOL CGVStatement::_bEndMove(eGV_PARSEDIRECTION direction, int read, BOOL done, 
         if (read && m_pclDataAccess != nullptr) m_pclDataAccess->bSetCurrentRecordReadSharing(0, copy);
         if (read && m_pclDataAccess == nullptr) m_pclCurrentRecord->bCopyCurrentRecordToOriginalRecord(copy);
       }
-      if (placed && m_nDuplicateCount != duplicates) {
-        m_nDuplicateCount = duplicates;
-        m_pclCurrentRecord->SetDuplicateCount(duplicates);
+      if (m_nReachedDuplicates != -1) {
+        if (m_nDuplicateCount != m_nReachedDuplicates) {
+          m_nDuplicateCount = m_nReachedDuplicates;
+          m_pclCurrentRecord->SetDuplicateCount(m_nDuplicateCount);
+        }
+        m_nReachedDuplicates = -1;
       }
     } else {
       m_bRawFound = 0;
+      m_nReachedDuplicates = -1;
     }
   } else {
     outOfRange = 1;
     m_bRawFound = 0;
+    m_nReachedDuplicates = -1;
   }
   m_bOutOfRange = outOfRange;
   // The user search finds every row while it has no item (bGetZTrouve).
