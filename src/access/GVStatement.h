@@ -40,6 +40,8 @@
 #include <ov/GVWriteParseFlags.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "access/GVRecordProbe.h"
 #include "driver/Interf.h"
@@ -602,6 +604,10 @@ class CGVStatement : public CInterf {
   // columns) is the index's own, the table's primary key after the key's
   // columns. False, *index empty, otherwise.
   bool _bGetBrowseIndex(const wchar_t* itemName, CTString* index) const;
+  // The server's indexes a window must not let the server read: those
+  // that hold a prefix of a column in a collation that weighs characters
+  // apart (CGVItemDescription::vGetLossyIndexes), of the record's columns.
+  std::vector<std::wstring> _vGetLossyIndexes() const;
   BOOL _bBuildQuerySELECTFromQuery(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName,
                                    int ascending, CGVCommand* condition, BOOL withOrderBy, BOOL asSubQuery);
   BOOL _bFormatOrderBy(CSQLParserInfo* info, GV_WRITEPARSEFLAGS flags, const wchar_t* itemName, int ascending,

@@ -270,10 +270,15 @@ BOOL CGVStatement::_bBuildQuerySELECTFromTable(GV_WRITEPARSEFLAGS flags, const w
   // A window of a browse names the key's index: however many rows it asks
   // for, the server reads the index range from the window's bound on, where
   // its cost model would otherwise read and sort the whole table.
+  // Where it names none, the server chooses, but never an index that holds
+  // a prefix of a column whose collation weighs characters apart: its
+  // range there loses rows the same statement finds without it.
   CTString index;
   CTString hint;
   if (withOrderBy && !(flags & GV_WPF_DEFAULT_ITEM) && _bGetBrowseIndex(itemName, &index) &&
       pclGetConnectionNoRef()->bAddIndexHint(index.pszGet(), &hint))
+    m_pclCommand->bComplete(hint.pszGet());
+  else if (pclGetConnectionNoRef()->bAddIgnoredIndexes(_vGetLossyIndexes(), &hint))
     m_pclCommand->bComplete(hint.pszGet());
   m_pclCommand->bAddRecordLock();
   unsigned long conditionAt = m_pclCommand->nGetOriginalLength();

@@ -138,3 +138,18 @@ bool CGVStatement::_bGetBrowseIndex(const wchar_t* itemName, CTString* index) co
   index->Set(name.c_str());
   return true;
 }
+
+std::vector<std::wstring> CGVStatement::_vGetLossyIndexes() const {
+  std::vector<std::wstring> indexes;
+  if (m_pclCurrentRecord == nullptr) return indexes;
+  for (int n = 0; n < m_pclCurrentRecord->nGetColumnCount(); ++n) {
+    const CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(n);
+    if (column == nullptr) continue;
+    const CGVItemDescription* described = column->piGetImportedItemDescNoRef();
+    if (described == nullptr) described = column->pclGetOwnItemNoRef();
+    if (described == nullptr) continue;
+    for (const std::wstring& index : described->vGetLossyIndexes())
+      if (!Listed(indexes, index)) indexes.push_back(index);
+  }
+  return indexes;
+}

@@ -196,6 +196,11 @@ class CGVConnectionDescription : public CInterf {
   // connection writes a record-lock hint of its own there (the server
   // takes no index hint beside a USE INDEX).
   BOOL bAddIndexHint(const wchar_t* index, CTString* out) const;
+  // The text after a table name in FROM that keeps the server from reading
+  // the table through any of `indexes` (" IGNORE INDEX (`a`, `b`)", quoted
+  // as above), appended to *out: 1. 0 and nothing appended where there is
+  // none to name, or as above.
+  BOOL bAddIgnoredIndexes(const std::vector<std::wstring>& indexes, CTString* out) const;
   int nGetVarCharMaxLen() const;
   int nGetNVarCharMaxLen() const;
   const wchar_t* pszGetVarCharType() const;

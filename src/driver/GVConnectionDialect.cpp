@@ -43,6 +43,19 @@ BOOL CGVConnectionDescription::bAddIndexHint(const wchar_t* index, CTString* out
   return TRUE;
 }
 
+BOOL CGVConnectionDescription::bAddIgnoredIndexes(const std::vector<std::wstring>& indexes,
+                                                  CTString* out) const {
+  if (m_eDataSource != GV_DATASOURCE_MARIADB || indexes.empty() || m_clRecordLockHint.nTaille() != 0)
+    return FALSE;
+  out->Add(L" IGNORE INDEX (");
+  for (size_t n = 0; n < indexes.size(); ++n) {
+    if (n != 0) out->Add(L", ");
+    _AppendQuoted(out, indexes[n].c_str(), indexes[n].size());
+  }
+  out->Add(L")");
+  return TRUE;
+}
+
 BOOL CGVConnectionDescription::bTreat0000DateAsNULL() { return m_eDataSource == kDialectZeroDateNull; }
 
 int CGVConnectionDescription::nGetVarCharMaxLen() const { return ByDialect(kVarCharMax, m_eDataSource, -1); }

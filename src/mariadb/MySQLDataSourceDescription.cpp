@@ -135,6 +135,16 @@ bool CMySQLDataSourceDescription::_bGetQueryShowColumns(CXYStringConcat<wchar_t>
 }
 
 bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form) {
+  const auto* connection = dynamic_cast<const CMySQLConnection*>(m_pclConnection);
+  const bool fullNames =
+      connection != nullptr &&
+      MySQLCollationsHaveFullNames(connection->bServerIsMariaDB() != 0, connection->nGetServerMajor(),
+                                   connection->nGetServerMinor(), connection->nGetServerRevision());
+  return bGetColumnQuery(sql, form, fullNames);
+}
+
+bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form,
+                                                  bool fullCollationNames) {
   CTString formatted;
   if (!m_pclConnection->bFormatTableName(m_pclError, m_clDBName.pszGet(), &formatted)) return false;
   // The database and the table the name stands for, as the server keeps
@@ -149,20 +159,34 @@ bool CMySQLDataSourceDescription::bGetColumnQuery(CXYStringConcat<wchar_t>* sql,
     // The table's own order: the rows of INFORMATION_SCHEMA come in no
     // promised order, and an item's physical index is its row number. Each
     // column's collation comes with the weight bytes it may give one
-    // character (its sort length, CGVItemDescription::SetCollationSortLength).
+    // character (its sort length, CGVItemDescription::SetCollationSortLength),
+    // found by the full name the column carries where the server lists its
+    // collations by a short one too. (Joined, not asked per column: a
+    // subquery over those tables fills them again for every row, a second
+    // a table.)
     sql->Add(
-        L"SELECT COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, IS_NULLABLE, COLUMN_KEY, COLUMN_DEFAULT, EXTRA, "
-        L"GENERATION_EXPRESSION, (SELECT k.SORTLEN FROM INFORMATION_SCHEMA.COLLATIONS k "
-        L"WHERE k.COLLATION_NAME = c.COLLATION_NAME) FROM INFORMATION_SCHEMA.COLUMNS c WHERE TABLE_SCHEMA = ");
+        L"SELECT c.COLUMN_NAME, c.COLUMN_TYPE, c.COLLATION_NAME, c.IS_NULLABLE, c.COLUMN_KEY, "
+        L"c.COLUMN_DEFAULT, c.EXTRA, c.GENERATION_EXPRESSION, ");
+    if (fullCollationNames)
+      sql->Add(
+          L"k.SORTLEN FROM INFORMATION_SCHEMA.COLUMNS c LEFT JOIN "
+          L"INFORMATION_SCHEMA.COLLATION_CHARACTER_SET_APPLICABILITY a "
+          L"ON a.FULL_COLLATION_NAME = c.COLLATION_NAME "
+          L"LEFT JOIN INFORMATION_SCHEMA.COLLATIONS k ON k.COLLATION_NAME = a.COLLATION_NAME");
+    else
+      sql->Add(
+          L"(SELECT k.SORTLEN FROM INFORMATION_SCHEMA.COLLATIONS k "
+          L"WHERE k.COLLATION_NAME = c.COLLATION_NAME) FROM INFORMATION_SCHEMA.COLUMNS c");
+    sql->Add(L" WHERE c.TABLE_SCHEMA = ");
     if (database.nTaille() == 0) database.Set(m_pclConnection->pszGetDefaultDataBaseEx());
     if (database.nTaille() != 0) {
       if (!AddTextLiteral(m_pclConnection, m_pclError, sql, database.pszGet())) return false;
     } else {
       sql->Add(L"DATABASE()");
     }
-    sql->Add(L" AND TABLE_NAME = ");
+    sql->Add(L" AND c.TABLE_NAME = ");
     if (!AddTextLiteral(m_pclConnection, m_pclError, sql, table.pszGet())) return false;
-    sql->Add(L" ORDER BY ORDINAL_POSITION");
+    sql->Add(L" ORDER BY c.ORDINAL_POSITION");
     return true;
   }
   sql->Add(form == eMySQLColumnRows::kShowFullColumns ? L"SHOW FULL COLUMNS FROM " : L"SHOW COLUMNS FROM ");
@@ -336,6 +360,7 @@ bool CMySQLDataSourceDescription::bAddColumnItem(const STMySQLColumnRow& columnR
   item->SetCapacity(MySQLColumnCapacity(columnRow.m_pszType, columnRow.m_pszCollation));
   item->SetPrefixPastBmp(MySQLCollationPrefixPastBmp(columnRow.m_pszCollation));
   item->SetCollationSortLength(MySQLCollationSortLength(columnRow.m_pszSortLength));
+  item->SetCollationContracts(MySQLCollationContracts(columnRow.m_pszCollation));
   item->SetDomain(g_stColumnDomainOf(columnRow.m_pszType));
   if (columnRow.m_pszCollation != nullptr) item->SetCollation(columnRow.m_pszCollation);
   switch (MySQLGeneratedKind(columnRow.m_pszExtra)) {
@@ -480,6 +505,11 @@ void CMySQLDataSourceDescription::_NoteKeyIndexes(const std::vector<STMySQLIndex
     if (skipped.count(name) != 0 || row.m_pszColumnName == nullptr) continue;
     if (row.m_pszSubPart != nullptr || (row.m_pszIndexType != nullptr && !Equals(row.m_pszIndexType, L"BTREE")))
       unordered.insert(name);
+    if (row.m_pszSubPart != nullptr) {
+      CGVItemDescription* cut = pclGVGetItemNoRef(row.m_pszColumnName, GV_LOOKUP_PLAIN);
+      if (cut != nullptr && (cut->bCollationWeighsApart() || cut->bCollationContracts()))
+        cut->AddLossyIndex(name.c_str());
+    }
     if (indexes.empty() || indexes.back().first != name) indexes.push_back({name, {}});
     indexes.back().second.push_back(row.m_pszColumnName);
   }

@@ -87,8 +87,11 @@ class CMySQLDataSourceDescription : public CGVDataSourceDescription {
   // The form of the column rows this connection's server gives.
   eMySQLColumnRows eGetColumnRows() const;
   // The column query of `form`; false when the table name cannot be
-  // formatted or written as a literal.
+  // formatted or written as a literal. The collations' sort lengths are
+  // looked up by their full names where the server lists them
+  // (`fullCollationNames`; without it, by the connection's server).
   bool bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form);
+  bool bGetColumnQuery(CXYStringConcat<wchar_t>* sql, eMySQLColumnRows form, bool fullCollationNames);
   // One item per row of the statement, whose rows are in `form`.
   bool bInitItemsFromRows(CGVStatementSQL* statement, eMySQLColumnRows form);
   // Adds the item of one column row: physical index `row`; an automatic

@@ -56,6 +56,10 @@ bool MySQLColumnRowsHaveGeneration(eMySQLColumnRows form) {
   return form == eMySQLColumnRows::kInformationSchema || form == eMySQLColumnRows::kInformationSchemaQuoted;
 }
 
+bool MySQLCollationsHaveFullNames(bool mariaDB, int major, int minor, int revision) {
+  return mariaDB && AtLeast(major, minor, revision, 10, 10, 1);
+}
+
 bool MySQLReadBitLiteral(const wchar_t* text, uint64_t* value) {
   *value = 0;
   if (text == nullptr || (text[0] != L'b' && text[0] != L'B') || text[1] != L'\'') return false;
@@ -210,6 +214,28 @@ eGVPrefixPastBmp MySQLCollationPrefixPastBmp(const wchar_t* collation) {
   for (const wchar_t* known : kInRange)
     if (rest == known) return eGVPrefixPastBmp::kInRange;
   return eGVPrefixPastBmp::kWeighedAbove;
+}
+
+bool MySQLCollationContracts(const wchar_t* collation) {
+  if (collation == nullptr) return false;
+  // The language stands between underscores after the character set (and
+  // after `uca1400`): `utf8mb4_danish_ci`, `utf8mb4_uca1400_danish_ai_ci`.
+  // The Czech collations of the one-byte sets weigh 'ch' as one letter
+  // too; their other tailorings (latin1_danish_ci) weigh one character at
+  // a time.
+  const std::wstring name = L"_" + Upper(collation) + L"_";
+  if (name.find(L"_CZECH_") != std::wstring::npos) return true;
+  const std::wstring charset = name.substr(1, name.find(L'_', 1) - 1);
+  if (charset != L"UTF8" && charset != L"UTF8MB3" && charset != L"UTF8MB4" && charset != L"UCS2" &&
+      charset != L"UTF16" && charset != L"UTF16LE" && charset != L"UTF32")
+    return false;
+  static const wchar_t* const kContracting[] = {
+      L"_DANISH_",     L"_HUNGARIAN_", L"_CROATIAN_", L"_SLOVAK_", L"_SPANISH2_",
+      L"_VIETNAMESE_", L"_SINHALA_",   L"_MYANMAR_",  L"_THAI_",
+  };
+  for (const wchar_t* language : kContracting)
+    if (name.find(language) != std::wstring::npos) return true;
+  return false;
 }
 
 unsigned MySQLCollationSortLength(const wchar_t* sortLength) {

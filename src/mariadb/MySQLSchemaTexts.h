@@ -42,6 +42,13 @@ eMySQLColumnRows MySQLColumnRowsOfServer(bool mariaDB, int major, int minor, int
 bool MySQLColumnRowsHaveCollation(eMySQLColumnRows form);
 bool MySQLColumnRowsHaveGeneration(eMySQLColumnRows form);
 
+// Whether a server of that kind and version lists each collation under the
+// full name its columns carry (COLLATION_CHARACTER_SET_APPLICABILITY.
+// FULL_COLLATION_NAME, MariaDB 10.10.1 and later): there a collation that
+// serves several character sets stands in COLLATIONS under a short name
+// (`uca1400_ai_ci`), which no column's COLLATION_NAME equals.
+bool MySQLCollationsHaveFullNames(bool mariaDB, int major, int minor, int revision);
+
 enum class eMySQLDefaultKind {
   kNull,        // no default, or NULL: the item's default is a NULL
   kValue,       // a value written as text (m_sText): numbers, texts, dates, times
@@ -114,6 +121,17 @@ STColumnCapacity MySQLColumnCapacity(const wchar_t* declaration, const wchar_t* 
 // range; every other collation of those character sets weighs them above
 // it; the collations of the other character sets hold no such character.
 eGVPrefixPastBmp MySQLCollationPrefixPastBmp(const wchar_t* collation);
+
+// Whether the collation `collation` (a full name) is a tailoring that
+// weighs a sequence of characters as one (a contraction: Danish 'aa' as
+// 'a' with a ring, Spanish 'ch' and 'll', Czech and Slovak 'ch', Hungarian
+// 'cs' and 'dzs', Croatian 'lj' and 'nj', the Vietnamese, Sinhala, Myanmar
+// and Thai ones), in its older and its UCA 14.0 forms, and the Czech ones
+// of every character set. The server's LIKE
+// compares one character with one, so that 'aa' begins with the accented
+// 'a'; its index range for that prefix ends before the contraction's
+// place in the order ('aa' after 'z') and leaves such rows out.
+bool MySQLCollationContracts(const wchar_t* collation);
 
 // The sort length the server lists for a column's collation
 // (INFORMATION_SCHEMA.COLLATIONS.SORTLEN: the weight bytes one character

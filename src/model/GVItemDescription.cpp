@@ -443,9 +443,11 @@ CGVItemDescription* CGVItemDescription::pclGetCloneItemDescription(CGVDataSource
   copy->m_stCapacity = m_stCapacity;
   copy->m_ePrefixPastBmp = m_ePrefixPastBmp;
   copy->m_nCollationSortLength = m_nCollationSortLength;
+  copy->m_bCollationContracts = m_bCollationContracts;
   copy->m_stDomain = m_stDomain;
   copy->m_clCollation.Set(m_clCollation.pszGet());
   copy->m_clIndexName.Set(m_clIndexName.pszGet());
+  copy->m_vLossyIndexes = m_vLossyIndexes;
   copy->m_nDimension = m_nDimension;
   copy->m_nItemSize = m_nItemSize;
   copy->m_nKeyIndice = target->nGetNumKeys();

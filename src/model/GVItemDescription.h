@@ -27,6 +27,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "hostvalues/Any.h"
 #include "model/GVColumnCapacity.h"
@@ -202,6 +204,12 @@ class CGVItemDescription : public IGVItemDescription {
   // one character with one.
   void SetCollationSortLength(unsigned length) { m_nCollationSortLength = length; }
   bool bCollationWeighsApart() const { return m_nCollationSortLength > 1; }
+  // Whether the column's collation weighs some sequence of characters as
+  // one (Danish 'aa'): the server's index range for a LIKE prefix then
+  // leaves out rows its LIKE matches (the schema reader tells, from the
+  // collation's name).
+  void SetCollationContracts(bool contracts) { m_bCollationContracts = contracts; }
+  bool bCollationContracts() const { return m_bCollationContracts; }
   // Which values the item's column holds by its declared type (none known
   // unless the schema reader gave it), and that declared type.
   void SetDomain(const STColumnDomain& domain) { m_stDomain = domain; }
@@ -218,6 +226,18 @@ class CGVItemDescription : public IGVItemDescription {
   // schema reader found none (or did not read the item).
   void SetIndexName(const wchar_t* name) { m_clIndexName.Set(name); }
   const wchar_t* pszGetIndexName() const { return m_clIndexName.pszGet(); }
+  // The server's indexes that hold a prefix of the item's column in a
+  // collation that weighs characters apart: the server's range or lookup
+  // there compares the cut value, where 'ss' no longer equals the sharp s
+  // cut to one character, and loses rows. A window names them as indexes
+  // the server must not read.
+  void AddLossyIndex(const wchar_t* name) {
+    const std::wstring index = name != nullptr ? name : L"";
+    for (const std::wstring& known : m_vLossyIndexes)
+      if (known == index) return;
+    m_vLossyIndexes.push_back(index);
+  }
+  const std::vector<std::wstring>& vGetLossyIndexes() const { return m_vLossyIndexes; }
   void SetSourceName(const wchar_t* text) {
     _NoteNameChange();
     m_clSourceName.Set(text);
@@ -381,9 +401,11 @@ class CGVItemDescription : public IGVItemDescription {
   STColumnCapacity m_stCapacity;
   eGVPrefixPastBmp m_ePrefixPastBmp = eGVPrefixPastBmp::kInRange;
   unsigned m_nCollationSortLength = 0;
+  bool m_bCollationContracts = false;
   STColumnDomain m_stDomain;
   CTString m_clCollation;
   CTString m_clIndexName;
+  std::vector<std::wstring> m_vLossyIndexes;
   CTTableauPtr<CGVItemDescription> m_tabComponents{1};  // one internal reference each
 };
 

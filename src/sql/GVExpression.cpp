@@ -983,13 +983,36 @@ CAny WideText(const std::wstring& text) {
 //   contraction weighs as the prefix), so the LIKE keeps its answer, on
 //   CONCAT(name): on the column itself the server would narrow the range
 //   to the LIKE's own.
+// A collation that contracts ('aa' weighed as one letter after 'z') has
+// LIKE matches past the range too: the LIKE compares one character with
+// one, so the accented 'a' begins 'aa', which the range for it misses.
+// Every contraction is weighed after the letters it begins with, so the
+// values from p on hold them: the LIKE on CONCAT(name) keeps those of that
+// range it matches (the server reads the range in the index's order).
 BOOL CGVExpression::_bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull) {
   const CGVItemDescription* described = m_pclColumn->piGetImportedItemDescNoRef();
   if (described == nullptr) described = m_pclColumn->pclGetOwnItemNoRef();
   const eGVPrefixPastBmp past = described != nullptr ? described->eGetPrefixPastBmp() : eGVPrefixPastBmp::kInRange;
+  const bool contracts = described != nullptr && described->bCollationContracts();
   CAny value;
-  if (past == eGVPrefixPastBmp::kInRange || !m_pclValue->bGetValue(&value))
+  if ((past == eGVPrefixPastBmp::kInRange && !contracts) || !m_pclValue->bGetValue(&value))
     return _bWriteParameter(command, name, TRUE, includeNull);
+  if (contracts) {
+    CAny copy(value);
+    CXYString<wchar_t> text;
+    // The empty prefix takes every value: the LIKE alone.
+    if (copy.__nFillString(&text, nullptr) >= 100 || text.pszGet() == nullptr || text.nGetLongueur() == 0)
+      return _bWriteParameter(command, name, TRUE, includeNull);
+    _Write(command, L"(");
+    BOOL result = _bWriteParameter(command, name, TRUE, includeNull);
+    _Write(command, L" OR ");
+    result = result && _bWriteBound(command, name, L">=", value);
+    _Write(command, L" AND ");
+    const std::wstring filtered = L"CONCAT(" + std::wstring(name) + L")";
+    result = result && _bWriteLike(command, filtered.c_str(), L" LIKE ", value);
+    _Write(command, L")");
+    return result;
+  }
   CAny copy(value);
   CXYString<wchar_t> text;
   const size_t length = copy.__nFillString(&text, nullptr) < 100 && text.pszGet() != nullptr

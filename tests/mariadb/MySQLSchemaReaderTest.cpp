@@ -488,6 +488,60 @@ TEST_F(MySQLSchemaReaderTest, QualifiedNamesAreReadInTheirDatabase) {
   Exec(L"DROP DATABASE " + Quoted(other));
 }
 
+// Each column's collation read with the weight bytes the server lists for
+// it, by the full name the column carries: the UCA 14.0 collations stand
+// in COLLATIONS under a short name shared by several character sets, and
+// the lookup by the column's name alone found none for them (they weighed
+// as if one character took one weight). A prefix of such a column in an
+// index is noted as an index the server must not read for it.
+TEST_F(MySQLSchemaReaderTest, EveryCollationsSortLengthByItsFullName) {
+  Exec(L"CREATE TABLE coll (u VARCHAR(9) CHARACTER SET utf8mb4 COLLATE utf8mb4_uca1400_ai_ci, "
+       L"w VARCHAR(9) CHARACTER SET utf16 COLLATE utf16_uca1400_swedish_as_cs, "
+       L"d VARCHAR(9) CHARACTER SET utf8mb4 COLLATE utf8mb4_danish_ci, "
+       L"g VARCHAR(9) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci, "
+       L"l VARCHAR(9) CHARACTER SET latin1 COLLATE latin1_german2_ci, n INT, "
+       L"KEY pu (u(1)), KEY pg (g(1)), KEY pdl (n, d(2), l(1)))");
+  const struct {
+    const wchar_t* name;
+    bool apart;        // read by full name
+    bool apartByName;  // looked up by the column's collation name alone
+    bool contracts;
+    std::vector<std::wstring> lossy;
+  } columns[] = {
+      {L"u", true, false, false, {L"pu"}},   {L"w", true, false, false, {}},
+      {L"d", true, true, true, {L"pdl"}},    {L"g", false, false, false, {}},
+      {L"l", true, true, false, {L"pdl"}},   {L"n", false, false, false, {}},
+  };
+  CServerSchemaDescription* description = Reader(L"coll");
+  ASSERT_TRUE(description->bInitDataSourceDescriptionFromDB(L"coll", 0)) << Dump();
+  for (const auto& c : columns) {
+    SCOPED_TRACE(N(c.name));
+    CGVItemDescription* item = nullptr;
+    for (int i = 0; i < description->nGetNumItems(); ++i)
+      if (std::wstring(description->pclGetItem(i)->pszGetName()) == c.name) item = description->pclGetItem(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->bCollationWeighsApart(), c.apart);
+    EXPECT_EQ(item->bCollationContracts(), c.contracts);
+    EXPECT_EQ(item->vGetLossyIndexes(), c.lossy);
+  }
+  // The query of a server that lists no full names looks each collation up
+  // by the column's name.
+  for (const bool fullNames : {true, false}) {
+    SCOPED_TRACE(fullNames ? "by full name" : "by the column's name");
+    CServerSchemaDescription* reader = Reader(L"coll");
+    CXYStringConcat<wchar_t> sql(1024);
+    ASSERT_TRUE(reader->bGetColumnQuery(&sql, eMySQLColumnRows::kInformationSchemaQuoted, fullNames));
+    CMySQLStatementSQL* statement = Run(sql.m_pszBuffer);
+    ASSERT_TRUE(reader->bInitItemsFromRows(statement, eMySQLColumnRows::kInformationSchemaQuoted)) << Dump();
+    statement->nRelease();
+    ASSERT_EQ(reader->nGetNumItems(), 6);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(reader->pclGetItem(i)->bCollationWeighsApart(),
+                fullNames ? columns[i].apart : columns[i].apartByName)
+          << N(columns[i].name);
+  }
+}
+
 TEST_F(MySQLSchemaReaderTest, AMissingTableIsTheServersError) {
   CServerSchemaDescription* description = Reader(L"no such table");
   EXPECT_FALSE(description->bInitDataSourceDescriptionFromDB(L"no such table", 0));

@@ -325,4 +325,46 @@ TEST(MySQLSchemaTextsTest, CollationSortLength) {
   }
 }
 
+// Which servers list a collation by the full name its columns carry.
+TEST(MySQLSchemaTextsTest, CollationsListedByTheirFullNames) {
+  const struct {
+    bool mariaDB;
+    int major, minor, revision;
+    bool full;
+  } cases[] = {
+      {true, 10, 11, 19, true}, {true, 10, 10, 1, true}, {true, 11, 4, 0, true},  {true, 10, 10, 0, false},
+      {true, 10, 9, 8, false},  {true, 10, 2, 7, false}, {false, 8, 0, 36, false}, {false, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MySQLCollationsHaveFullNames(c.mariaDB, c.major, c.minor, c.revision), c.full)
+        << (c.mariaDB ? "MariaDB " : "MySQL ") << c.major << "." << c.minor << "." << c.revision;
+  }
+}
+
+// The tailorings that weigh a sequence of characters as one, by name, in
+// their older and their UCA 14.0 forms (a one-byte set's Danish weighs one
+// character at a time); no other collation.
+TEST(MySQLSchemaTextsTest, CollationsThatContract) {
+  const struct {
+    const wchar_t* collation;
+    bool contracts;
+  } cases[] = {
+      {L"utf8mb4_danish_ci", true},           {L"utf8mb4_uca1400_danish_ai_ci", true},
+      {L"utf8mb4_spanish2_ci", true},         {L"utf16_spanish2_ci", true},
+      {L"utf8mb4_czech_ci", true},            {L"UTF8MB4_SLOVAK_CI", true},
+      {L"utf8mb4_hungarian_ci", true},        {L"utf8mb4_croatian_mysql561_ci", true},
+      {L"utf8mb4_vietnamese_ci", true},       {L"utf8mb4_sinhala_ci", true},
+      {L"utf8mb4_myanmar_ci", true},          {L"utf8mb4_thai_520_w2", true},
+      {L"utf8mb3_uca1400_czech_as_cs", true}, {L"utf8mb4_spanish_ci", false},
+      {L"utf8mb4_uca1400_ai_ci", false},      {L"utf8mb4_unicode_ci", false},
+      {L"utf8mb4_german2_ci", false},         {L"latin1_danish_ci", false},
+      {L"latin2_czech_cs", true},             {L"utf8mb4_general_ci", false},
+      {L"", false},                           {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.collation != nullptr ? AsciiLabel(c.collation) : "<null>");
+    EXPECT_EQ(MySQLCollationContracts(c.collation), c.contracts);
+  }
+}
+
 }  // namespace

@@ -315,6 +315,86 @@ TEST_F(TableKeyOrderTest, GenericSearchesOnCollationsWeighingApartMeetTheServers
   }
 }
 
+// A prefix whose LIKE matches stand beyond the server's index range for it:
+// the LIKE compares one character with one, so the accented 'a' begins
+// Danish 'aa' (weighed as one letter after 'z'), the cedilla c begins
+// Spanish, Czech and Slovak 'ch', the accented l Spanish 'll'; and a UCA
+// 14.0 collation, listed by a short name, weighs '\u00e6' as 'ae'. Every
+// row the server's LIKE matches without the index is met, found, in the
+// key's order, then the rows past the value it does not match (before it,
+// backward), each once, over several windows.
+TEST_F(TableKeyOrderTest, GenericSearchesMeetTheLikeMatchesBeyondTheIndexRange) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* collation;
+    const wchar_t* values;  // six of them, by seq
+    const wchar_t* sought;
+    bool beyondRange = true;  // matches the server's index range leaves out
+  } keys[] = {
+      {L"cd", L"utf8mb4_danish_ci", L"'a', 'aa', 'b', 'z', 'AA', 'ab'", L"\u00e0"},
+      {L"cdu", L"utf8mb4_uca1400_danish_ai_ci", L"'a', 'aa', 'b', 'z', 'Aab', 'ab'", L"\u00e0"},
+      {L"cs", L"utf8mb4_spanish2_ci", L"'c', 'ch', 'd', 'cz', 'CHa', 'Cb'", L"\u00e7"},
+      {L"cl", L"utf8mb4_spanish2_ci", L"'l', 'll', 'm', 'lz', 'LLa', 'Lb'", L"\u013a"},
+      {L"cc", L"utf8mb4_czech_ci", L"'c', 'ch', 'h', 'cz', 'CHa', 'i'", L"\u00e7"},
+      {L"ck", L"utf8mb4_slovak_ci", L"'c', 'ch', 'h', 'cz', 'Cha', 'i'", L"\u00e7"},
+      {L"cu", L"utf8mb4_uca1400_ai_ci", L"'ae', _utf8mb4 X'C3A6', 'af', 'ad', _utf8mb4 X'C3A662', 'aeb'",
+       L"ae", false},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    const std::wstring definition = L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE " + std::wstring(key.collation);
+    IGVTable* table = Make(key.name, definition, L"ELT(seq % 6 + 1, " + std::wstring(key.values) + L")", 900);
+    ASSERT_NE(table, nullptr);
+    const std::wstring literal = Utf8Literal(key.sought);
+    // The server's own answers, read without the key's index.
+    const std::wstring unindexed = std::wstring(key.name) + L" IGNORE INDEX (k)";
+    const std::wstring from = L"SELECT id FROM " + database + L".";
+    const std::wstring like = L" WHERE k LIKE CONCAT(" + literal + L", '%')";
+    if (key.beyondRange) {
+      ASSERT_GT(ServerIds(from + unindexed + like).size(), ServerIds(from + key.name + like).size())
+          << "the server's index range leaves matches out";
+    }
+    ExpectSearches(table, unindexed, L"k", Text(key.sought), 1, L"k LIKE CONCAT(" + literal + L", '%')",
+                   L"k > " + literal, L"NOT (k > " + literal + L")");
+  }
+}
+
+// A key of a prefix of a column in a collation that weighs characters
+// apart: the server's lookup and range on such an index compare the cut
+// value, where the sharp s cut to one character no longer equals 'ss', and
+// lose rows. Every browse, exact and generic search meets the rows the
+// server's own statement finds without that index.
+TEST_F(TableKeyOrderTest, APrefixKeyInACollationWeighingApartMeetsEveryRow) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* collation;
+    const wchar_t* sought;
+    const wchar_t* values;
+  } keys[] = {
+      {L"pg", L"utf8mb4_german2_ci", L"ss",
+       L"IF(seq <= 300, IF(seq % 2, 'ss', _utf8mb4 X'C39F'), CONCAT(CHAR(97 + seq % 26), seq))"},
+      {L"pd", L"utf8mb4_danish_ci", L"aa",
+       L"IF(seq <= 300, IF(seq % 2, 'aa', _utf8mb4 X'C3A5'), CONCAT(CHAR(98 + seq % 25), seq))"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(AsciiNarrow(key.name));
+    const std::wstring definition = L"VARCHAR(20) CHARACTER SET utf8mb4 COLLATE " + std::wstring(key.collation);
+    IGVTable* table = Make(key.name, definition, key.values, 3000, L"k(1)");
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L"." + key.name));
+    const std::wstring literal = Utf8Literal(key.sought);
+    const std::wstring unindexed = std::wstring(key.name) + L" IGNORE INDEX (k)";
+    const std::wstring from = L"SELECT id FROM " + database + L".";
+    ASSERT_GT(ServerIds(from + unindexed + L" WHERE k = " + literal).size(),
+              ServerIds(from + key.name + L" WHERE k = " + literal).size())
+        << "the server's lookup on the prefix leaves rows out";
+    ExpectBrowses(table, unindexed, L"k", 3000);
+    ExpectSearches(table, unindexed, L"k", Text(key.sought), 0, L"k = " + literal);
+    ExpectSearches(table, unindexed, L"k", Text(key.sought), 1, L"k LIKE CONCAT(" + literal + L", '%')",
+                   L"k > " + literal, L"NOT (k > " + literal + L")");
+  }
+}
+
 // A search that turns back inside its matches: read forward into a later
 // window of matches, then backward, the browse meets the same matches again,
 // found, back to the first, and then the rows before them, not found.
