@@ -1570,8 +1570,8 @@ BOOL CGVStatement::_bNoValueForGenerated() {
     if (imported == nullptr || !imported->vbIsComputedColumnAll() || !column->bValueModified()) continue;
     const wchar_t* name = column->pszGetName();
     if (m_pclError == nullptr) return FALSE;
-    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassCursor, kSiteValueForGenerated, pclGetConnectionNoRef(),
-                         kUserErrorValueForGenerated, name != nullptr ? name : L"");
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassCursor, kSiteValueForGenerated,
+                         pclGetConnectionNoRef(), kUserErrorValueForGenerated, name != nullptr ? name : L"");
     m_pclError->SetInfoNames(_pszGetLogicalName(), name != nullptr ? name : L"");
     return FALSE;
   }
