@@ -641,6 +641,11 @@ class CGVStatement : public CInterf {
   // column's declared type holds (its domain: user error 760107 naming the
   // item, the value and what the column holds).
   BOOL _bValueFitsColumn(CGVColumn* column, const CAny& value);
+  // Whether the current record leaves every column the server computes (a
+  // VIRTUAL or STORED generated column) as it was read: a value the host
+  // set in one is refused before anything is sent (user error 760112
+  // naming the item).
+  BOOL _bNoValueForGenerated();
   BOOL _bValueInColumnDomain(CGVColumn* column, const CGVItemDescription& imported, const CAny& value);
   BOOL _bBuildColumnList(CColumnList* list, CGVCommand* values, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags);
   BOOL _bSetNewAutoId(CGVColumn* column);

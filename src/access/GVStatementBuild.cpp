@@ -61,6 +61,7 @@ constexpr int kSiteSubQuery = 6;
 constexpr int kSiteUnknownItem = 9;
 constexpr int kSiteValueTooLong = 13;
 constexpr int kSiteValueOutOfDomain = 23;
+constexpr int kSiteValueForGenerated = 25;
 
 // A key item's NULL rule: from interface version 9 its own constraint,
 // before it no NULL for a primary key or an automatic identifier.
@@ -1564,8 +1565,29 @@ BOOL CGVStatement::_bSetNewAutoId(CGVColumn*) {
   return m_pclDataAccess->bSetNewAutoId();
 }
 
+BOOL CGVStatement::_bNoValueForGenerated() {
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
+    // The value as read (or as the last write left it) goes nowhere and
+    // changes nothing: only one the host set differs from it.
+    if (imported == nullptr || !imported->vbIsComputedColumnAll() || !column->bValueModified()) continue;
+    const wchar_t* name = column->pszGetName();
+    if (m_pclError == nullptr) return FALSE;
+    m_pclError->AddError(GV_ERRORTYPE_GENERAL, kDebugClassCursor, kSiteValueForGenerated,
+                         pclGetConnectionNoRef(), kUserErrorValueForGenerated, name != nullptr ? name : L"");
+    m_pclError->SetInfoNames(_pszGetLogicalName(), name != nullptr ? name : L"");
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CGVStatement::_bBuildQueryInsertUpdate(CGVCommand* command, eGVQUERYTYPE kind, GV_WRITEPARSEFLAGS flags) {
   if (command == nullptr || m_pclCurrentRecord == nullptr) return FALSE;
+  // The server would drop such a value (under a lenient SQL mode with a
+  // mere warning) and the write would answer as if it were stored.
+  if (!_bNoValueForGenerated()) return FALSE;
   if (!_bBuildQueryStart(command, kind)) return FALSE;
   const unsigned long startLength = command->nGetOriginalLength();
   CGVConnectionDescription* connection = pclGetConnectionNoRef();

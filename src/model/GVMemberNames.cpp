@@ -26,13 +26,14 @@ CGVMemberNames::CGVMemberNames(CGVColumn* column, const CGVMemberOrder& order, c
   } else {
     m_vParts.push_back(text);
   }
-  // The empty value: the lenient ENUM's empty value, the empty SET.
-  // Every text begins with it.
+  // The empty value: an ENUM's empty member where it declares one, else
+  // its error value (the '' a lenient SQL mode stores for a text that is
+  // no member); the empty SET. Every text begins with it.
   size_t length = text.size();
   while (length != 0 && text[length - 1] == L' ') --length;
   if (length == 0) {
     m_bNamed = true;
-    m_nNumber = 0;
+    m_nNumber = order.nGetEmptyMember();
     return;
   }
   if (!_bAskServer(column)) {

@@ -38,7 +38,8 @@ class CGVMemberNames {
   static const CGVMemberNames& Of(CGVColumn* column, const wchar_t* text, size_t length);
 
   // The number the value names exactly; false when it names none. The
-  // empty value names 0 (an ENUM's lenient empty value, the empty SET).
+  // empty value names an ENUM's empty member where it declares one, else
+  // 0 (the ENUM's error value, the empty SET).
   bool bNumber(uint64_t* number) const {
     if (m_bNamed) *number = m_nNumber;
     return m_bNamed;

@@ -177,3 +177,10 @@ uint64_t CGVMemberOrder::nGetHighest() const {
   if (m_eKind == eKind::kSet) return m_vMembers.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << m_vMembers.size()) - 1;
   return 0;
 }
+
+uint64_t CGVMemberOrder::nGetEmptyMember() const {
+  if (m_eKind != eKind::kEnum) return 0;
+  for (size_t i = 0; i < m_vMembers.size(); ++i)
+    if (m_vMembers[i].empty()) return i + 1;
+  return 0;
+}

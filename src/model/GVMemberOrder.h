@@ -65,6 +65,10 @@ class CGVMemberOrder {
   // The highest number a row can hold: an ENUM's member count, a SET's
   // every bit.
   uint64_t nGetHighest() const;
+  // The number of an ENUM's empty member (''), a member like any other,
+  // sorted in its place; 0 without one (the error value's number, which
+  // reads as the same text), and for a SET (the empty SET).
+  uint64_t nGetEmptyMember() const;
   // Whether a value's `text` begins with `prefix` regardless of case: the
   // rule used where the server's answer is not known.
   static bool bBeginsWith(const wchar_t* text, size_t length, const wchar_t* prefix, size_t prefixLength);

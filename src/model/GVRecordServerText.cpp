@@ -28,6 +28,7 @@
 #include "model/GVCnvVariant.h"
 #include "model/GVColumn.h"
 #include "model/GVItemDescription.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
@@ -44,6 +45,12 @@ constexpr char kNumber = 'n';
 // kept text is written as a number.
 constexpr char kDouble = 'd';
 constexpr char kSingle = 's';
+// An ENUM with an empty member: its '' is that member or the error value
+// (0) alike. The row's number comes from a term of the SELECT of its own
+// (the column plus 0); the slot holds kEnumError alone for a row holding
+// the error value, and nothing otherwise.
+constexpr char kEnumEmpty = 'e';
+constexpr char kEnumError = 'e';
 // The longest server text kept: a DECIMAL(65,30) with its sign and point,
 // a date-time with six fractional digits.
 constexpr size_t kLongestText = 80;
@@ -78,7 +85,9 @@ bool Named(const wchar_t* name, std::initializer_list<const wchar_t*> names) {
 // kSingle, or 0 for a column whose item holds every value the database
 // declares.
 char KeptForm(const CGVColumn* column) {
-  if (column->bIsComposedKey() || column->bIsMemo()) return 0;
+  if (column->bIsComposedKey()) return 0;
+  if (CGVMemberOrder::Read(column).nGetEmptyMember() != 0) return kEnumEmpty;
+  if (column->bIsMemo()) return 0;
   const int item = column->eGVGetItemType();
   const bool temporal = item == GV_IT_DATETIME || item == GV_IT_TIMELENGHT || item == GV_IT_HEURE;
   const bool real = item == GV_IT_R4 || item == GV_IT_R8;
@@ -186,57 +195,11 @@ bool ValueBytes(const CAny& value, const void** address, size_t* size) {
   return value.m_clIntern.nGetDataSize(size) < 100 && *size > 0 && *size < 256;
 }
 
-}  // namespace
-
-void CGVRecord::_InitServerTextColumns() {
-  m_tabServerTexts.SupprimeTout();
-  m_strServerTextForms.clear();
-  m_nSelectedColumns = 0;
-  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
-    CGVColumn* column = m_tabColumns.tGetAt(i);
-    m_nSelectedColumns += column->bIsComposedKey() ? 0 : 1;
-    const char form = KeptForm(column);
-    if (form == 0) continue;
-    column->AddRef();
-    // Without room for it, the column's rows keep the item's value only.
-    if (!m_tabServerTexts.Ajoute(&column)) {
-      column->nRelease();
-      continue;
-    }
-    m_strServerTextForms += form;
-  }
-}
-
-int g_nServerTextTerm(const CGVRecord* record, int n) {
-  if (record == nullptr || n < 0 || n >= record->nGetServerTextCount()) return -2;
-  if (record->cGetServerTextForm(n) != kSingle) return -1;
-  if (record->bSourceIsQuery()) return -2;
-  int term = 0;
-  for (int i = 0; i < n; ++i) term += record->cGetServerTextForm(i) == kSingle ? 1 : 0;
-  return term;
-}
-
-int g_nServerTextTermCount(const CGVRecord* record) {
-  if (record == nullptr || record->bSourceIsQuery()) return 0;
-  int terms = 0;
-  for (int n = 0; n < record->nGetServerTextCount(); ++n)
-    terms += record->cGetServerTextForm(n) == kSingle ? 1 : 0;
-  return terms;
-}
-
-int g_nSelectedColumnCount(const CGVRecord* record) { return record != nullptr ? record->nGetSelectedColumnCount() : 0; }
-
-std::wstring g_ServerTextTerm(const wchar_t* name) {
-  // A FLOAT plus a double is the double of the float's value, which the
-  // server prints with every digit it needs.
-  return std::wstring(name != nullptr ? name : L"") + L"+0e0";
-}
-
-BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text, size_t length) {
-  if (target == nullptr || n < 0 || n >= m_tabServerTexts.nGetNbElement()) return TRUE;
-  CGVColumn* column = m_tabServerTexts.tGetAt(n);
-  const int slot = m_tabMemos.nGetNbElement() + n;
-  const char kind = cGetServerTextForm(n);
+// The kept bytes of the server's `text` (`length` bytes, null: NULL) of
+// `column`'s value in `target`, of the form `kind` (a date, a number or a
+// real); false when the item holds the value (nothing to keep).
+bool ServerTextBytes(CGVRecordValue* target, CGVColumn* column, char kind, const char* text, size_t length,
+                     std::string* bytes) {
   const int item = column->eGVGetItemType();
   // A date's or time's literal is quoted, a number's as it stands.
   const char form = kind == kQuoted ? kQuoted : kNumber;
@@ -260,14 +223,102 @@ BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text,
   }
   const void* address = nullptr;
   size_t size = 0;
-  if (!finer || !held || !ValueBytes(read, &address, &size)) {
+  if (!finer || !held || !ValueBytes(read, &address, &size)) return false;
+  bytes->assign(1, form);
+  *bytes += static_cast<char>(size);
+  bytes->append(static_cast<const char*>(address), size);
+  *bytes += kept;
+  return true;
+}
+
+}  // namespace
+
+void CGVRecord::_InitServerTextColumns() {
+  m_tabServerTexts.SupprimeTout();
+  m_strServerTextForms.clear();
+  m_nSelectedColumns = 0;
+  for (int i = 0; i < m_tabColumns.nGetNbElement(); ++i) {
+    CGVColumn* column = m_tabColumns.tGetAt(i);
+    m_nSelectedColumns += column->bIsComposedKey() ? 0 : 1;
+    const char form = KeptForm(column);
+    if (form == 0) continue;
+    column->AddRef();
+    // Without room for it, the column's rows keep the item's value only.
+    if (!m_tabServerTexts.Ajoute(&column)) {
+      column->nRelease();
+      continue;
+    }
+    m_strServerTextForms += form;
+  }
+}
+
+namespace {
+
+bool FromTerm(char form) { return form == kSingle || form == kEnumEmpty; }
+
+}  // namespace
+
+int g_nServerTextTerm(const CGVRecord* record, int n) {
+  if (record == nullptr || n < 0 || n >= record->nGetServerTextCount()) return -2;
+  if (!FromTerm(record->cGetServerTextForm(n))) return -1;
+  if (record->bSourceIsQuery()) return -2;
+  int term = 0;
+  for (int i = 0; i < n; ++i) term += FromTerm(record->cGetServerTextForm(i)) ? 1 : 0;
+  return term;
+}
+
+int g_nServerTextTermCount(const CGVRecord* record) {
+  if (record == nullptr || record->bSourceIsQuery()) return 0;
+  int terms = 0;
+  for (int n = 0; n < record->nGetServerTextCount(); ++n)
+    terms += FromTerm(record->cGetServerTextForm(n)) ? 1 : 0;
+  return terms;
+}
+
+int g_nSelectedColumnCount(const CGVRecord* record) { return record != nullptr ? record->nGetSelectedColumnCount() : 0; }
+
+std::wstring g_ServerTextTerm(const CGVRecord* record, int n, const wchar_t* name) {
+  // A FLOAT plus a double is the double of the float's value, which the
+  // server prints with every digit it needs; an ENUM plus 0 its member's
+  // number.
+  const bool number = record != nullptr && n >= 0 && n < record->nGetServerTextCount() &&
+                      record->cGetServerTextForm(n) == kEnumEmpty;
+  return std::wstring(name != nullptr ? name : L"") + (number ? L"+0" : L"+0e0");
+}
+
+bool g_bHoldsEnumErrorValue(const CGVRecord* record, const CGVColumn* column) {
+  if (record == nullptr || column == nullptr) return false;
+  for (int n = 0; n < record->nGetServerTextCount(); ++n) {
+    if (record->pclGetServerTextColumnNoRef(n) != column || record->cGetServerTextForm(n) != kEnumEmpty)
+      continue;
+    const int slot = const_cast<CGVRecord*>(record)->pclGetTabColumnMemo()->nGetNbElement() + n;
+    const CGVConvertVariant* kept = KeptValue(record->pclGetCurrentRecordValue(), slot);
+    const void* address = nullptr;
+    size_t size = 0;
+    return kept != nullptr && ValueBytes(*kept->pclGetValue(), &address, &size) && size == 1 &&
+           *static_cast<const char*>(address) == kEnumError;
+  }
+  return false;
+}
+
+BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text, size_t length) {
+  if (target == nullptr || n < 0 || n >= m_tabServerTexts.nGetNbElement()) return TRUE;
+  CGVColumn* column = m_tabServerTexts.tGetAt(n);
+  const int slot = m_tabMemos.nGetNbElement() + n;
+  const char kind = cGetServerTextForm(n);
+  std::string bytes;
+  if (kind == kEnumEmpty) {
+    // Only the error value is kept: the empty text of any other row is
+    // the empty member.
+    if (text == nullptr || length != 1 || text[0] != '0') {
+      EmptySlot(target, slot);
+      return TRUE;
+    }
+    bytes.assign(1, kEnumError);
+  } else if (!ServerTextBytes(target, column, kind, text, length, &bytes)) {
     EmptySlot(target, slot);
     return TRUE;
   }
-  std::string bytes(1, form);
-  bytes += static_cast<char>(size);
-  bytes.append(static_cast<const char*>(address), size);
-  bytes += kept;
   CAny binary;
   binary.SetBIN(bytes.data(), static_cast<int>(bytes.size()));
   // A slot without a value takes a copy of a binary value of the driver's

@@ -415,7 +415,7 @@ BOOL CGVCommand::bAddSelectColumns(CGVRecord* record, int byName) {
   for (int n = 0; n < record->nGetServerTextCount(); ++n) {
     if (g_nServerTextTerm(record, n) < 0) continue;
     const std::wstring term =
-        g_ServerTextTerm(record->pclGetServerTextColumnNoRef(n)->pszGetFormatedSelectName(byName));
+        g_ServerTextTerm(record, n, record->pclGetServerTextColumnNoRef(n)->pszGetFormatedSelectName(byName));
     bComplete(L",");
     if (!bComplete(term.c_str())) return FALSE;
   }

@@ -26,6 +26,7 @@
 #include "model/GVMemberNames.h"
 #include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
+#include "model/GVServerTextTerms.h"
 #include "runtime/STManipAUB.h"
 #include "runtime/TStringConcat.h"
 #include "runtime/Tstring.h"
@@ -302,12 +303,15 @@ void CGVExpression::_Process() {
       return;
     }
   }
-  if (g_bIsTextTargetType(type) && read && !isNull) {
+  // An ENUM's empty member is a member in its place, after the error
+  // value and any members declared before it, and no NULL.
+  const bool emptyMember = CGVMemberOrder::Of(m_pclColumn).nGetEmptyMember() != 0;
+  if (g_bIsTextTargetType(type) && read && !isNull && !emptyMember) {
     bool empty = false, filler = false;
     TextShape(&value, &empty, &filler);
     if ((m_eOperator == GV_OP_GE && empty) || (m_eOperator == GV_OP_LE && filler)) m_eOperator = GV_OP_TRUE;
   }
-  if (isNull || m_pclColumn->bNullOrEquivalent(&value)) {
+  if (isNull || (!emptyMember && m_pclColumn->bNullOrEquivalent(&value))) {
     if ((m_eOperator == GV_OP_GE && nullsFirst) || (m_eOperator == GV_OP_LE && !nullsFirst))
       m_eOperator = GV_OP_TRUE;
   }
@@ -475,16 +479,18 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
     return _bWriteNull(command, name, folded);
 
   BOOL includeNull = FALSE;
+  // An ENUM's empty member is a value, never NULL's stand-in.
+  const bool emptyMember = CGVMemberOrder::Of(m_pclColumn).nGetEmptyMember() != 0;
   if (!m_pclColumn->bUniqueNotNull()) {
-    const bool couldBeNull = m_pclValue->bCouldBeNullOnZB();
+    const bool couldBeNull = !emptyMember && m_pclValue->bCouldBeNullOnZB();
     if ((m_nFlags & (FLAG_NULL_WITH_EMPTY | FLAG_NULL_NEVER)) == 0) {
       // The rows before a value hold the NULLs, which the server sorts
       // first, unless the value is one (an empty date on a date column):
       // a zero or an empty text is that value, and a search for it matches
       // no NULL row, so the rows before it must hold them.
       includeNull = m_eOperator == GV_OP_LE ||
-                    (m_eOperator == GV_OP_LT &&
-                     (!m_pclColumn->bNullOrEquivalent(&value) || (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
+                    (m_eOperator == GV_OP_LT && (emptyMember || !m_pclColumn->bNullOrEquivalent(&value) ||
+                                                 (m_nFlags & FLAG_VALUE_NOT_NULL) != 0));
     } else if (m_nFlags & FLAG_NULL_WITH_EMPTY) {
       includeNull = (m_eOperator == GV_OP_EQ || m_eOperator == GV_OP_GE) && couldBeNull;
     }
@@ -499,6 +505,13 @@ BOOL CGVExpression::_bGetSQLFromValue(CGVCommand* command, CGVRecherche*, int* f
       return _bWriteBeforeEveryValue(command, name, includeNull, folded);
     bool written = false;
     const BOOL result = _bWriteMembers(command, name, value, includeNull, folded, &written);
+    if (written) return result;
+  }
+  if ((m_nFlags & FLAG_KEY_ORDER) != 0 && m_eOperator == GV_OP_EQ) {
+    // The rows that share a row's empty ENUM value along the key: its
+    // member's or the error value's (the server's = on '' takes both).
+    bool written = false;
+    const BOOL result = _bWriteEmptyMember(command, name, value, includeNull, &written);
     if (written) return result;
   }
   const int itemType = m_pclColumn->eGVGetItemType();
@@ -539,6 +552,7 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
   // A text that names no member (a search's prefix, say) has no place
   // among the numbers: it stands before every one of them.
   if (!names.bNumber(&number)) return _bWriteBeforeEveryValue(command, name, includeNull, folded);
+  if (_bRowHoldsEnumError(text, length)) number = 0;
   // The numbers past the value: from it (or above it) up to the highest,
   // or from 0 up to it (or below it), a generic search's matches left out
   // before it.
@@ -584,6 +598,45 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
     _Write(command, L" IS NULL)");
   }
   return result && _bSetNullSelection(includeNull);
+}
+
+// Whether the value (`text`, `length` characters) is the empty value read
+// from the current row of the column's record, which holds the ENUM's
+// error value there (a row's '' is the empty member otherwise; a host's
+// value names that member).
+bool CGVExpression::_bRowHoldsEnumError(const wchar_t* text, size_t length) const {
+  if ((m_nFlags & FLAG_GIVEN_VALUE) != 0) return false;
+  while (length != 0 && text[length - 1] == L' ') --length;
+  return length == 0 && g_bHoldsEnumErrorValue(m_pclColumn->pclGetRecordNoRef(), m_pclColumn);
+}
+
+// The rows equal to an empty value along an ENUM key with an empty member:
+// those of the one number the value names (the member, or the error value
+// the row read holds), written as a number (the server's = on '' takes
+// both, which stand apart in the key's order). *written false for any
+// other column or value, and nothing is written.
+BOOL CGVExpression::_bWriteEmptyMember(CGVCommand* command, const wchar_t* name, const CAny& value,
+                                       BOOL includeNull, bool* written) {
+  *written = false;
+  const CGVMemberOrder& members = CGVMemberOrder::Of(m_pclColumn);
+  if (members.nGetEmptyMember() == 0 || bIsGenerique()) return TRUE;
+  CAny wide(value);
+  const wchar_t* text = nullptr;
+  if (!TextOf(wide, &text)) return TRUE;
+  size_t length = wcslen(text);
+  while (length != 0 && text[length - 1] == L' ') --length;
+  if (length != 0) return TRUE;
+  *written = true;
+  const uint64_t number = _bRowHoldsEnumError(text, 0) ? 0 : members.nGetEmptyMember();
+  if (includeNull) _Write(command, L"(");
+  _Write(command, name);
+  _Write(command, (L" IN (" + std::to_wstring(number) + L")").c_str());
+  if (includeNull) {
+    _Write(command, L" OR ");
+    _Write(command, name);
+    _Write(command, L" IS NULL)");
+  }
+  return _bSetNullSelection(includeNull);
 }
 
 // A comparison with a value that stands before every value of the column:

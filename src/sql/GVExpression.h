@@ -214,6 +214,9 @@ class CGVExpression : public CInterf {
                       bool* written);
   BOOL _bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);
   BOOL _bWriteNullsAlone(CGVCommand* command, const wchar_t* name, BOOL includeNull, int* folded);
+  bool _bRowHoldsEnumError(const wchar_t* text, size_t length) const;
+  BOOL _bWriteEmptyMember(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull,
+                          bool* written);
   BOOL _bWriteBound(CGVCommand* command, const wchar_t* name, const wchar_t* op, const CAny& bound);
   unsigned int _nGivenKind() const;
   // A generic leaf on a binary column: the range of the values that begin

@@ -20,6 +20,7 @@
 #include "model/GVHostTypeGroups.h"
 #include "model/GVItemType.h"
 #include "model/GVKeyShare.h"
+#include "model/GVMemberOrder.h"
 #include "model/GVRecord.h"
 #include "runtime/XYString.h"
 #include "runtime/xEmulUnicode.h"
@@ -261,7 +262,9 @@ CGVExpression* CGVRecherche::_pclAddExpression(CGVRecord* record, IGVItemDescrip
   } else {
     options |= CGVExpression::FLAG_GIVEN_VALUE;
   }
-  if (!(options & (OPT_RECORD | OPT_CURRENT_VALUES)) &&
+  // (Not on an ENUM with an empty member: '' is that member, which
+  // follows the error value and the members declared before it.)
+  if (!(options & (OPT_RECORD | OPT_CURRENT_VALUES)) && CGVMemberOrder::Of(column).nGetEmptyMember() == 0 &&
       CGVExpression::s_bExpressionTrue(op, column->pclGetCnx(), value))
     return nullptr;
   bool several = false;

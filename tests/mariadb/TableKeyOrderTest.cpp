@@ -169,13 +169,13 @@ class TableKeyOrderTest : public TableSlotsFixture {
   // A search both ways, stopped after the matches and going on past them.
   void ExpectSearches(IGVTable* table, const std::wstring& name, const std::wstring& order, const CAny& value,
                       int generic, const std::wstring& match, const std::wstring& pastForward = L"",
-                      const std::wstring& pastBackward = L"") {
+                      const std::wstring& pastBackward = L"", size_t fewest = 101) {
     for (const bool forward : {true, false}) {
       for (const bool stop : {true, false}) {
         SCOPED_TRACE(std::string(forward ? "forward" : "backward") + (stop ? ", stopped after the matches" : ""));
         const std::vector<Met> expected =
             Expected(name, order, match, forward, stop, forward ? pastForward : pastBackward);
-        ASSERT_GT(expected.size(), 100u) << "more matches than one window holds";
+        ASSERT_GE(expected.size(), fewest) << "more matches than one window holds";
         // Opened anew, the table's first SELECT reads a first window of 100
         // rows: the search goes on in further windows.
         ASSERT_EQ(Close(table, &context), 1);
@@ -998,6 +998,77 @@ TEST_F(TableKeyOrderTest, TheRowsBeforeAGenericValuePastTheListedNumbersLeaveIts
                          L"ELT(seq % 4 + 1, 'abc', 'ab', 'z0', 'abc,ab')", 600);
   ASSERT_NE(table, nullptr);
   ExpectSearches(table, L"sw", L"k", Text(L"ab"), 1, L"k LIKE 'ab%'", L"k + 0 > 8192", L"k + 0 < 8192");
+}
+
+// An ENUM with an empty member (''): the member is a member, in its place
+// among the others, and the server's error value (0, the '' a lenient SQL
+// mode stores for a text that is no member, sorted before every member)
+// stands apart from it. Windows smaller and larger than the groups of one
+// value: the browse meets every row once both ways in the server's order,
+// NULLs and error values among them; a filter between two values holds the
+// rows from the first member named by the lower bound to the last named by
+// the upper one ('' names the member); where no error value is held, a
+// search for '' finds the rows the server's = matches, and a generic one
+// the rows its LIKE does.
+TEST_F(TableKeyOrderTest, AnEmptyMemberIsAMemberAndTheErrorValueStandsApart) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;  // of seq
+    const wchar_t* errors;  // which rows a lenient mode gives the error value; null: none
+    int count;
+    const wchar_t* low;
+    const wchar_t* high;
+    const wchar_t* between;  // the rows the filter holds, by member number
+  } keys[] = {
+      {L"ee", L"ENUM('a','') NOT NULL", L"ELT(seq % 2 + 1, 'a', '')", nullptr, 150, L"", L"", L"k + 0 = 2"},
+      {L"ef", L"ENUM('','b','c') NULL", L"IF(seq % 5 = 0, NULL, ELT(seq % 3 + 1, '', 'b', 'c'))", nullptr,
+       900, L"", L"b", L"k + 0 BETWEEN 1 AND 2"},
+      {L"ez", L"ENUM('x','','y') NULL", L"IF(seq % 6 = 0, NULL, ELT(seq % 3 + 1, 'x', '', 'y'))",
+       L"id % 7 = 0", 900, L"", L"y", L"k + 0 BETWEEN 2 AND 3"},
+      {L"en", L"ENUM('x','','y') NOT NULL", L"ELT(seq % 3 + 1, 'x', '', 'y')", L"id % 4 = 0", 150, L"x", L"",
+       L"k + 0 BETWEEN 1 AND 2"},
+  };
+  for (const wchar_t* window : {L"OV Cache Size=7;", L"OV Cache Size=500;"}) {
+    for (const auto& key : keys) {
+      SCOPED_TRACE(AsciiNarrow(std::wstring(key.name) + L", " + window));
+      for (IGVTable* open : opened) EXPECT_EQ(Close(open, &context), 1);
+      opened.clear();
+      const std::wstring name = std::wstring(key.name) + (window[14] == L'7' ? L"7" : L"500");
+      const std::wstring table = database + L"." + name;
+      ASSERT_TRUE(Run(L"CREATE TABLE " + table + L" (id INT NOT NULL PRIMARY KEY, k " + key.definition +
+                      L", KEY (k))"));
+      ASSERT_TRUE(Run(L"INSERT INTO " + table + L" SELECT seq, " + key.values + L" FROM " + database +
+                      L".seq_1_to_" + std::to_wstring(key.count)));
+      if (key.errors != nullptr) {
+        ASSERT_TRUE(Run(L"SET STATEMENT sql_mode = '' FOR UPDATE " + table + L" SET k = 'no member' WHERE " +
+                        key.errors));
+        ASSERT_FALSE(ServerIds(L"SELECT id FROM " + table + L" WHERE k + 0 = 0").empty());
+      }
+      // The window's option for this table alone.
+      const auto options = Host().extendedInfo;
+      IGVTable* opening = Table(name, window);
+      Host().extendedInfo = options;
+      ASSERT_NE(opening, nullptr);
+      ASSERT_EQ(Open(opening, &context), 1) << ErrorDump(opening, &context);
+      opened.push_back(opening);
+      ExpectBrowses(opening, name, L"k", key.count);
+      if (key.errors == nullptr) {
+        // More matches than the small window holds.
+        ExpectSearches(opening, name, L"k", Text(L""), 0, L"k = ''", L"", L"", 8);
+        ExpectSearches(opening, name, L"k", Text(L""), 1, L"k LIKE '%'", L"", L"", 8);
+      }
+      const CAny low = Text(key.low), high = Text(key.high);
+      ASSERT_EQ(Slot<int>(opening, ts::kTableFiltreByItem, static_cast<IGVContext*>(&context), L"k", &low, 1,
+                          &high, 1, static_cast<ISQLParserInformation*>(nullptr)),
+                1)
+          << ErrorDump(opening, &context);
+      const std::vector<int> ascending =
+          ServerIds(L"SELECT id FROM " + table + L" WHERE " + key.between + L" ORDER BY k, id");
+      EXPECT_EQ(Browse(opening, true), ascending);
+      EXPECT_EQ(Browse(opening, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
+    }
+  }
 }
 
 // A TIME key from -838:59:59 to 838:59:59: the browse meets every row once

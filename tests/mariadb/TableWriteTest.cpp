@@ -1334,6 +1334,96 @@ TEST_F(TableWriteTest, ARowKeyedByTheZeroDateIsTheOneWritten) {
 
 // ---- Automatic identifiers the driver computes ----
 
+// Columns the server computes (VIRTUAL, STORED, a TEXT among them) and an
+// INVISIBLE one. A value the host sets in a computed column is refused on
+// an add and on a modification, naming the item, in either SQL mode (the
+// server drops it under a lenient one with a mere warning), and nothing is
+// stored; the record read and written with the computed values as read
+// (or set to the very value read) writes, and the server computes them
+// again. The invisible column is written and read like any other.
+TEST_F(TableWriteTest, AValueForAComputedColumnIsRefusedAndTheValueReadWrites) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".gen (id INT PRIMARY KEY, a INT, v INT AS (a * 2) VIRTUAL, "
+                  L"s VARCHAR(20) AS (CONCAT('x', a)) PERSISTENT, m TEXT AS (REPEAT('m', a)) VIRTUAL, "
+                  L"h INT INVISIBLE DEFAULT 7) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".gen (id, a) VALUES (1, 1), (2, 2)"));
+  OpenTable(L"gen");
+  const std::wstring all = L"SELECT id, a, v, s, m, h FROM gen ORDER BY id";
+  const auto number = [](int n) {
+    CAny value;
+    value.SetI4(n);
+    return value;
+  };
+  const auto text = [](const wchar_t* t) {
+    CAny value;
+    value.__SetType(KSTYPE_DSTRW, 0);
+    value.m_clIntern.SetValue(t, -1);
+    return value;
+  };
+  struct Case {
+    const char* what;
+    const wchar_t* item;
+    bool memo;
+    bool null;  // the value given: NULL (else `value`)
+    CAny value;
+  };
+  const Case cases[] = {
+      {"VIRTUAL", L"v", false, false, number(99)},
+      {"VIRTUAL made NULL", L"v", false, true, CAny()},
+      {"STORED", L"s", false, false, text(L"zz")},
+      {"VIRTUAL TEXT", L"m", true, false, text(L"q")},
+  };
+  const wchar_t* modes[] = {L"SET SESSION sql_mode = ''", L"SET SESSION sql_mode = 'STRICT_ALL_TABLES'"};
+  for (const wchar_t* mode : modes) {
+    SCOPED_TRACE(AsciiLabel(mode));
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    ASSERT_NE(TableSession(), nullptr);
+    ASSERT_TRUE(TableSession()->bExecuteQueryNoResult(ContextError(), mode)) << ErrorText();
+    const std::wstring before = Query(all);
+    for (const bool add : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (add ? " on an add" : " on a modification"));
+        ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+        if (add) Set(L"id", number(3));
+        Set(L"a", number(5));
+        if (c.memo) {
+          ASSERT_EQ(Slot(ts::kTableSetBLOB, 0u, &c.value), 1) << ErrorText();
+        } else if (c.null) {
+          SetText(c.item, nullptr);
+        } else {
+          Set(c.item, c.value);
+        }
+        EXPECT_EQ(add ? Add() : Modify(), 0);
+        EXPECT_EQ(ContextError()->nGetUserErrorCode(), kUserErrorValueForGenerated) << ErrorText();
+        EXPECT_STREQ(ContextError()->pszGetItemName(), c.item) << ErrorText();
+        EXPECT_EQ(Query(all), before) << "nothing stored";
+      }
+    }
+  }
+  // Written back as read: a modification, another right after it (the
+  // computed values still those first read), one with a computed value set
+  // to the very value read, and an add from the record read.
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  EXPECT_EQ(Text(Get(L"v")), L"2");
+  EXPECT_EQ(Text(Get(L"h")), L"7") << "the invisible column is read";
+  Set(L"a", number(5));
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  Set(L"a", number(6));
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  ASSERT_EQ(Read(L"id", GV_PARSE_LAST), 1) << ErrorText();
+  Set(L"v", number(4));
+  Set(L"a", number(8));
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+  Set(L"id", number(3));
+  Set(L"a", number(3));
+  Set(L"h", number(9));
+  ASSERT_EQ(Add(), 1) << ErrorText();
+  Set(L"h", number(10));
+  ASSERT_EQ(Modify(), 1) << ErrorText();
+  EXPECT_EQ(Query(all), L"1|6|12|x6|mmmmmm|7;2|8|16|x8|mmmmmmmm|7;3|3|6|x3|mmm|10");
+}
+
 TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB AUTO_INCREMENT=1000"));

@@ -47,6 +47,37 @@ TEST(GVMemberOrderTest, ReadsTheMembersOfTheDeclaredType) {
   EXPECT_EQ(CGVMemberOrder(sixtyFour.c_str()).nGetHighest(), ~uint64_t{0});
 }
 
+// An ENUM's empty member ('') is a member in its place: the empty value
+// names it, where the ENUM declares one, and the error value (0, which
+// reads as the same text) otherwise; a SET's empty value is the empty SET.
+TEST(GVMemberOrderTest, TheEmptyValueNamesTheEmptyMemberWhereOneIsDeclared) {
+  const struct {
+    const wchar_t* declared;
+    uint64_t member;  // the empty member's number; 0 without one
+  } cases[] = {
+      {L"enum('a','')", 2},
+      {L"enum('','b','c')", 1},
+      {L"enum('a''b','c\\\\d','x,y','')", 4},
+      {L"enum('z','a','m')", 0},
+      {L"set('x','b','m')", 0},
+      {L"varchar(5)", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.declared, c.declared + wcslen(c.declared)));
+    const CGVMemberOrder members(c.declared);
+    EXPECT_EQ(members.nGetEmptyMember(), c.member);
+    if (!members.bOrdered()) continue;
+    // Named apart from any column: by the members' text.
+    const CGVMemberNames names(nullptr, members, L"");
+    uint64_t number = 99;
+    EXPECT_TRUE(names.bNumber(&number));
+    EXPECT_EQ(number, c.member);
+    uint64_t read = 99;
+    EXPECT_TRUE(members.bNumberOf(L"", 0, &read));
+    EXPECT_EQ(read, c.member) << "a row's '' read as the member";
+  }
+}
+
 TEST(GVMemberOrderTest, NumbersAValueAsTheServerSortsIt) {
   const CGVMemberOrder enums(L"enum('z','a','m','a''b','c\\\\d')");
   const CGVMemberOrder sets(L"set('x','b','m')");
