@@ -43,8 +43,16 @@ BOOL CGVDataAccess::bZFiltre(const wchar_t* item, const CAny* low, int lowInclud
   // browse a key change leaves: the record it goes on from is the record at
   // hand, as the key change to the filter's item would give it, not the
   // one its own browse last stood on.
+  // A browse a key change has just made current (no move since) has not
+  // found its record again yet: the save it holds stands for the record at
+  // hand, as for any later key change.
   int out = 1;
-  if (browsed != nullptr && browsed != statement.get() && browsed->bParseStarted()) browsed->ZEndehors(&out);
+  if (browsed != nullptr && browsed != statement.get()) {
+    if (browsed->eParseNeedUpdate() != GV_PARSENEEDUPDATE_NONE)
+      out = 0;
+    else if (browsed->bParseStarted())
+      browsed->ZEndehors(&out);
+  }
   return out != 0 || _bHandOnRecord(browsed, statement.get());
 }
 

@@ -1659,6 +1659,11 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"FloatDoubleAlikeKeyless", 33, 760},
       {"FloatDoubleAlikeKeyless", 31415, 2755},
       {"FloatDoubleAlikeKeyless", 38, 365},
+      // A filter set along the identifier right after a key change, with
+      // no move between (the key change's browse still to find its record):
+      // the filter's browse went on from where it last stood, not from the
+      // record at hand.
+      {"EnumTimeText", 38583, 215},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
