@@ -619,15 +619,22 @@ class CGVStatement : public CInterf {
   BOOL _FormatORDERBYList(CGVColumn* browse, int ascending, CSQLParserInfo* info, int byName,
                           GV_WRITEPARSEFLAGS flags);
   // The condition that identifies the row last read, from its values as
-  // read. *limitOne tells that the condition may match several identical
+  // read, memos too (0, nothing written, when a value it compares is not
+  // held as read: user error 760108). *limitOne tells that the condition may match several identical
   // rows: a write must then end with LIMIT 1.
   BOOL _bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                             BOOL* limitOne);
   BOOL _bAddWHERECurrentRecord(CGVCommand* command, BOOL withWhere, CGVRefArray<CGVColumn>* columns,
                                BOOL* limitOne);
-  // Every column read (memos and computed columns aside) compared with the
-  // current record's value, NULL-safe.
+  // Every column read (computed columns aside), memos too, compared with
+  // the current record's value, NULL-safe; a text also code point for code
+  // point, where its collation takes other texts for it (case, accents,
+  // trailing spaces), so that rows apart only there are never taken for
+  // one another.
   BOOL _bAddWHEREEveryColumn(CGVCommand* condition);
+  // Whether the condition on the current record compares `column`: a part
+  // of the unique key that has a value, or any column without one.
+  bool _bConditionCompares(const CGVColumn* column);
   // A unique key of the current record has a value (every component of a
   // composite one).
   BOOL _bRecordHasUniqueValue();

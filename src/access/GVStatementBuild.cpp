@@ -34,6 +34,7 @@
 #include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
+#include "model/GVRecordMemo.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
 #include "runtime/SQLWhiteSpace.h"
@@ -62,6 +63,7 @@ constexpr int kSiteUnknownItem = 9;
 constexpr int kSiteValueTooLong = 13;
 constexpr int kSiteValueOutOfDomain = 23;
 constexpr int kSiteValueForGenerated = 25;
+constexpr int kSiteValueNotHeld = 33;
 
 // A key item's NULL rule: from interface version 9 its own constraint,
 // before it no NULL for a primary key or an automatic identifier.
@@ -1226,7 +1228,71 @@ BOOL CGVStatement::_bAddWHERELatestRead(CGVCommand* command, BOOL withWhere, CGV
     }
   } restore{current, kept, length};
   if (length != 0) std::memcpy(current->pbyGetNullValuesFlags(), read->pbyGetNullValuesFlags(), length);
+  // A memo's value is not in the block: each memo column reads the
+  // original row's value for the time of the call too, and gets its own
+  // back on every path. A memo key part, and every memo of a row without a
+  // unique key, is then compared as it was read.
+  CGVRefArray<CGVColumn>* memos = m_pclCurrentRecord->pclGetTabColumnMemo();
+  const int memoCount = memos->nGetNbElement();
+  if (memoCount == 0) return _bAddWHERECurrentRecord(command, withWhere, columns, limitOne);
+  struct SLent {
+    CGVColumn* column;
+    CGVConvertVariant* value;
+    CTString file;
+  };
+  struct SLentMemos {
+    std::vector<SLent> lent;
+    // The NULL values lent for slots the original row leaves empty (one
+    // reference each).
+    std::vector<CGVConvertVariant*> made;
+    ~SLentMemos() {
+      for (auto it = lent.rbegin(); it != lent.rend(); ++it) it->column->SwapMemoValue(&it->value, &it->file);
+      for (CGVConvertVariant* value : made) value->nRelease();
+    }
+  } swapped;
+  swapped.lent.reserve(static_cast<size_t>(memoCount));
+  const CGVRecordMemo* readMemos = original->pclGetTabMemoValue();
+  const CGVColumn* unheld = nullptr;
+  for (int i = 0; i < memoCount; ++i) {
+    CGVColumn* column = memos->tGetAt(i);
+    CGVConvertVariant* value = readMemos != nullptr ? readMemos->pclGetValueNoRef(i) : nullptr;
+    if (value == column->pclGetGVValue()) continue;
+    // A slot the row left empty is a NULL, unless the row marks the item
+    // present: the value it was read with is then not held.
+    if (value == nullptr || value->eGetVarType() == GV_VARTYPE_UNREAD) {
+      if (value != nullptr || read->bItemValueDefined(column->piGetItemNoRef(), 0)) {
+        if (unheld == nullptr) unheld = column;
+        continue;
+      }
+      value = column->pclGetVariantClone();
+      if (value == nullptr) {
+        CGVDriver::g_SetErrorNoMemory(m_pclError);
+        return FALSE;
+      }
+      value->AddRef();
+      value->SetNull();
+      swapped.made.push_back(value);
+    }
+    swapped.lent.push_back(SLent{column, value, CTString()});
+    SLent& lent = swapped.lent.back();
+    column->SwapMemoValue(&lent.value, &lent.file);
+  }
+  if (unheld != nullptr && _bConditionCompares(unheld)) {
+    const wchar_t* name = unheld->pszGetName();
+    _AddUserError(GV_ERRORTYPE_GENERAL, kUserErrorRowValueNotHeld, kSiteValueNotHeld, name, name);
+    return FALSE;
+  }
   return _bAddWHERECurrentRecord(command, withWhere, columns, limitOne);
+}
+
+bool CGVStatement::_bConditionCompares(const CGVColumn* column) {
+  if (!_bRecordHasUniqueValue()) return true;
+  CGVColumn* best = _pclUnsafeGetBestColumn();
+  CGVColumn* key = best != nullptr && best->bUnique() && !best->bIsComposedKey() && best->bValueDefined()
+                       ? best
+                       : m_pclCurrentRecord->pclGetUniqueKeyNotNullNoRef();
+  if (key == column) return true;
+  return key != nullptr && key->bIsComposedKey() && key->bIsComposedKeyComponent(column);
 }
 
 BOOL CGVStatement::_bRecordHasUniqueValue() {
@@ -1243,24 +1309,59 @@ BOOL CGVStatement::_bRecordHasUniqueValue() {
   return TRUE;
 }
 
+namespace {
+
+// Whether the server's `=` on a text column takes other texts for a value
+// (another case or accent, trailing spaces under PAD SPACE): every
+// collation but a NO PAD binary one. An ENUM, a SET or a type of its own
+// bytes (INET6, UUID) compares by member or by value, which tells its
+// values apart already; a column of no known collation is no text.
+bool TextEqualityIsLoose(CGVColumn* column) {
+  const CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
+  const wchar_t* collation = imported != nullptr ? imported->pszGetCollation() : nullptr;
+  if (collation == nullptr || collation[0] == 0 || std::wcscmp(collation, L"binary") == 0) return false;
+  const size_t length = std::wcslen(collation);
+  constexpr wchar_t kExact[] = L"_nopad_bin";
+  constexpr size_t kExactLength = sizeof kExact / sizeof kExact[0] - 1;
+  if (length >= kExactLength && std::wcscmp(collation + length - kExactLength, kExact) == 0) return false;
+  return !column->bSortsApartFromText();
+}
+
+}  // namespace
+
 BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
   bool first = true;
   for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
     CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
-    if (column->bIsComposedKey() || column->bIsMemo() || column->eGetTypeColonne() != 0) continue;
+    if (column->bIsComposedKey() || column->eGetTypeColonne() != 0) continue;
     CAny value;
     if (!column->bGetCurrentValue(&value, 0)) return FALSE;
     if (!first) condition->bComplete(L" AND ");
     first = false;
-    condition->bComplete(column->pszGetFormatedName());
     if (value.bIsNull()) {
+      condition->bComplete(column->pszGetFormatedName());
       condition->bComplete(L" IS NULL");
       continue;
     }
-    condition->bComplete(L" <=> ");
-    // A comparison: the row's own value on the server where it is finer
-    // than its item.
+    const bool loose = TextEqualityIsLoose(column);
+    // A memo's text has no index of its whole value to read by the plain
+    // comparison: it goes once, in the exact one.
+    if (!loose || !column->bIsMemo()) {
+      condition->bComplete(column->pszGetFormatedName());
+      condition->bComplete(L" <=> ");
+      // A comparison: the row's own value on the server where it is finer
+      // than its item.
+      if (!condition->bAddParameter(&value, OPEXP_EQUAL, 0, column, 0, CGVParameter::PARAM_IN)) return FALSE;
+      if (!loose) continue;
+      condition->bComplete(L" AND ");
+    }
+    // Both texts as code points, whatever the column's and the session's
+    // character sets: 'x' finds neither 'X' nor 'x '.
+    condition->bComplete(L"CONVERT(");
+    condition->bComplete(column->pszGetFormatedName());
+    condition->bComplete(L" USING utf8mb4) COLLATE utf8mb4_nopad_bin = CONVERT(");
     if (!condition->bAddParameter(&value, OPEXP_EQUAL, 0, column, 0, CGVParameter::PARAM_IN)) return FALSE;
+    condition->bComplete(L" USING utf8mb4) COLLATE utf8mb4_nopad_bin");
   }
   if (first) condition->bComplete(L"1=1");
   return TRUE;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "driver/GVConnectionDescription.h"
@@ -585,6 +586,16 @@ const CAny* CGVColumn::pclGetHeldMemoValue() const {
   if (!bIsMemo() || m_pclValue == nullptr || m_pclValue->eGetVarType() != GV_VARTYPE_ANY) return nullptr;
   if (m_csAttachedFile.nTaille() != 0 && m_pclValue->bIsNull()) return nullptr;
   return m_pclValue->pclGetValue();
+}
+
+void CGVColumn::SwapMemoValue(CGVConvertVariant** value, CTString* file) {
+  std::swap(m_pclValue, *value);
+  // A file is attached to a memo the host is writing, seldom: the texts
+  // are copied only then.
+  if (m_csAttachedFile.nTaille() == 0 && file->nTaille() == 0) return;
+  const CTString own(m_csAttachedFile);
+  m_csAttachedFile = *file;
+  *file = own;
 }
 
 BOOL CGVColumn::bGetOriginalValue(CAny* target, unsigned int element) {

@@ -65,6 +65,11 @@ class CGVColumn : public CInterf {
   // copies out. Null for any other column or state (read it with
   // bGetCurrentValue). Valid until the memo's value next changes.
   const CAny* pclGetHeldMemoValue() const;
+  // A memo's value holder and attached file exchanged with `*value` and
+  // `*file`: a condition on the row as it was read reads the original
+  // row's memo through the column, and the same call puts the column's
+  // own back. REQUIRES a memo column; nothing writes the memo in between.
+  void SwapMemoValue(CGVConvertVariant** value, CTString* file);
   virtual BOOL bGetOriginalValue(CAny* target, unsigned int element);
   virtual BOOL bCurrentValueToString(CXYStringConcat<wchar_t>* text, int withName);
   virtual BOOL bSetValue(const CAny* value, unsigned int element);

@@ -7,6 +7,6 @@
 
 #include "runtime/ModuleInfo.h"
 
-inline constexpr size_t ERRORDEF76_COUNT = 90;
+inline constexpr size_t ERRORDEF76_COUNT = 91;
 
 extern const STErrorDefinition gstErrorDef76[ERRORDEF76_COUNT];

@@ -94,6 +94,10 @@ inline constexpr unsigned kUserErrorValueLongerThanItem = 760106;
 // value the column cannot hold (out of its type's range, no member, no
 // address), refused before it is sent.
 inline constexpr unsigned kUserErrorValueOutOfDomain = 760107;
+// Item name: a write whose row is found by a value the record does not
+// hold as it was read (a memo not read whole), refused before anything is
+// sent.
+inline constexpr unsigned kUserErrorRowValueNotHeld = 760108;
 // Item name: a value given to a column the server computes (a VIRTUAL or
 // STORED generated column), refused before anything is sent.
 inline constexpr unsigned kUserErrorValueForGenerated = 760112;

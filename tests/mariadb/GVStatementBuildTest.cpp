@@ -736,6 +736,45 @@ TEST_F(GVStatementBuildTest, WritesWithoutUniqueKeyChangeOneRow) {
             (std::vector<std::vector<std::string>>{{"1", "y"}, {"2", "x"}}));
 }
 
+// Without a unique key, a memo is compared too, by its value as read
+// (the host's new value goes into the SET alone); a memo whose value as
+// read the record no longer holds refuses the write before anything is
+// sent: the row could not be told from the others.
+TEST_F(GVStatementBuildTest, WritesWithoutUniqueKeyCompareMemosAsRead) {
+  Exec("CREATE TABLE M (a INT NULL, t TEXT NULL)");
+  Exec("INSERT INTO M VALUES (1, 'x'), (1, 'y')");
+  CGVDataSourceDescription* description =
+      DescribeTable(L"M", {{L"a", 4, GV_IT_I4, 0, true}, {L"t", 8, GV_IT_MEMOUNICODE, 0, true}});
+  CGVRecord* record = MakeRecord(description);
+  CMySQLStatement* statement = MakeStatement(description, record);
+  SetInt(record, L"a", 1);
+  SetText(record, L"t", L"y");
+  MarkRead(record);
+  // The host's new memo, as its memo write gives it.
+  CAny written;
+  written.__SetType(KSTYPE_DSTRW, 0);
+  CXYString<wchar_t> z(L"z");
+  written.m_clIntern.SetValue(&z);
+  ASSERT_TRUE(record->pclGetColumnNoRef(L"t")->bSetValueToDB(&written, 0));
+  CGVCommand* update = NewCommand();
+  ASSERT_TRUE(statement->bBuildQueryUPDATE(update, 0)) << Dump();
+  EXPECT_EQ(Sql(update), "UPDATE `M` SET `t` = 'z' WHERE `a` <=> 1 AND `t` <=> 'y' LIMIT 1");
+  ASSERT_TRUE(connection->bExecuteQueryNoResult(&error, WSql(update).c_str())) << Dump();
+  EXPECT_EQ(Query("SELECT a, t FROM M ORDER BY t"),
+            (std::vector<std::vector<std::string>>{{"1", "x"}, {"1", "z"}}));
+  // The column's own value stays the host's.
+  CAny value;
+  ASSERT_TRUE(record->pclGetColumnNoRef(L"t")->bGetCurrentValue(&value, 0));
+  CXYString<wchar_t> text;
+  ASSERT_LT(value.__nFillString(&text, nullptr), 100);
+  EXPECT_EQ(Ascii(text.pszGet()), "z");
+  MarkRead(record);
+  record->pclGetOriginalRecordValue()->_FreeTabMemoValue();
+  CGVCommand* remove = NewCommand();
+  EXPECT_FALSE(statement->bBuildQueryDELETE(remove, 0));
+  EXPECT_EQ(error.nGetUserErrorCode(), kUserErrorRowValueNotHeld) << Dump();
+}
+
 TEST_F(GVStatementBuildTest, CreateTableWithDefaultsAndConstraints) {
   CGVDataSourceDescription* description =
       DescribeTable(L"C", {{L"id", 8, GV_IT_IDAUTO, kPrimary, false},

@@ -32,7 +32,7 @@ const std::map<unsigned, std::vector<std::string>> kSites = {
     {75, {"S"}},    {76, {"S"}},   {77, {"SISSS"}}, {78, {""}},          {79, {""}},       {80, {""}},
     {81, {""}},     {82, {""}},    {83, {""}},      {760101, {"SIIIS"}}, {760102, {"SS"}},
     {760103, {"SSS"}},  {760104, {"SS"}},    {760105, {"IS"}},
-    {760106, {"SSS"}}, {760107, {"SSS"}}, {760112, {"S"}},
+    {760106, {"SSS"}}, {760107, {"SSS"}}, {760108, {"S"}}, {760112, {"S"}},
 };
 
 // The arguments that a Windows-rule printf template reads, as S and I.
