@@ -124,7 +124,11 @@ inline CAny SearchValue(Kind kind, const std::string& value, int bits) {
   CAny any;
   switch (kind) {
     case Kind::kInt:
-      any.SetI8(std::stoll(value));
+      // (An unsigned BIGINT past the signed range as the host's unsigned.)
+      if (value[0] != '-' && std::stoull(value) > static_cast<uint64_t>(INT64_MAX))
+        any.SetUI8(std::stoull(value));
+      else
+        any.SetI8(std::stoll(value));
       break;
     case Kind::kDecimal: {
       CMoney amount{};
@@ -262,11 +266,12 @@ inline bool PrefixMatchesInRuns(Kind kind) {
 
 // Whether the host's value `got` of an item of `type` is the server's
 // `expected` (both in ClientForm's form): a date-time finer than the item
-// holds may read cut or rounded to the millisecond; a real the host wrote
-// to a FLOAT column is the server's six digits of the float it became.
-inline bool SameValue(int type, const std::string& expected, const std::string& got) {
+// holds may read cut or rounded to the millisecond; a real of a FLOAT
+// column (`single`) is the server's six digits of the float it holds. Any
+// other value, a DOUBLE's too, is compared exactly.
+inline bool SameValue(int type, const std::string& expected, const std::string& got, bool single) {
   if (expected == got) return true;
-  if ((type == GV_IT_R4 || type == GV_IT_R8) && !got.empty() && got != hostrecord::kNull) {
+  if (single && (type == GV_IT_R4 || type == GV_IT_R8) && !got.empty() && got != hostrecord::kNull) {
     char* end = nullptr;
     const double value = std::strtod(got.c_str(), &end);
     char printed[32];

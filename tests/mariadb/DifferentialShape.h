@@ -244,6 +244,50 @@ enum Waits : uint64_t {
   // record as written before the re-read, and the record as read again
   // did not match it).
   kNeedsKeylessRecordKeptInPlace = uint64_t{1} << 35,
+  // Faults the generated tables meet (DifferentialGenerator.h):
+  // In a table without a unique key, a write finds its row by every column
+  // as read, its memo columns (TEXT, BLOB, ENUM, SET, INET6, UUID) too: the
+  // rows apart only in a memo are taken for one another.
+  kNeedsKeylessMemoWrites = uint64_t{1} << 36,
+  // A UNIQUE key with a nullable part never ends a group of its NULLs: a
+  // browse, a search and a filter read such a group whole.
+  kNeedsNullableUniqueGroups = uint64_t{1} << 37,
+  // A FLOAT item holds the column's value, not the real of its six-digit
+  // text (1.2345678, 16777217, the largest FLOAT).
+  kNeedsFloatItemValue = uint64_t{1} << 38,
+  // An ENUM with an empty member ('') browses every row once: the empty
+  // member is a member, apart from the server's error value.
+  kNeedsEnumEmptyMember = uint64_t{1} << 39,
+  // A value given to a generated column on an add or a modification is
+  // refused with the column named, and nothing is stored.
+  kNeedsGeneratedColumnWrites = uint64_t{1} << 40,
+  // A generic search on a key whose collation contracts two characters to
+  // one or expands one to two (Danish 'aa', Spanish 'ch' and 'll', Czech)
+  // meets what the server's LIKE matches.
+  kNeedsContractionsInPrefixSearches = uint64_t{1} << 41,
+  // Keys of the collations the server lists by a short name (the UCA 14.0
+  // ones) take their sort length from the full name.
+  kNeedsSortLengthByFullName = uint64_t{1} << 42,
+  // A modification that changes a memo part of the row's identity (a
+  // UUID, an ENUM, a TEXT or BLOB keyed by a prefix) finds the row by the
+  // values it was read with: the new value went into the write's condition
+  // (user error 13, or another row written).
+  kNeedsMemoKeyPartWrites = uint64_t{1} << 44,
+  // A BLOB part (keyed by a prefix) before other parts of a composite key:
+  // an exact search on the host's key buffer stood on a row whose later
+  // parts are others than those sought (the parts' shares of the buffer
+  // after the BLOB's read otherwise than the host lays them out).
+  kNeedsBinaryMemoKeyParts = uint64_t{1} << 45,
+  // Every window of a generated table reads its key's index range, no scan
+  // and no sort (at 2,000 rows): along a UNIQUE NOT NULL key of DESC parts
+  // (DOUBLE DESC, SET DESC; Generated2) the window ordered by the key then
+  // by id, and the server scanned and sorted the table for it.
+  kNeedsWindowsReadTheirIndex = uint64_t{1} << 46,
+  // A browse along a key whose table's identity is a primary key led by
+  // the key's parts (id last) or a composite UNIQUE NOT NULL key breaks
+  // its ties by the index it reads, then by the identity's parts it lacks:
+  // the driver went on by other columns (a TEXT, an INET6) between peers.
+  kNeedsTieBreakByIdentity = uint64_t{1} << 43,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -270,6 +314,25 @@ struct Part {
   bool Descending() const { return std::string(keyPart).find("DESC") != std::string::npos; }
 };
 
+// A column beside the key's: a memo (TEXT, BLOB, ENUM, SET, INET6, UUID),
+// a generated column (its value the server's, `generated`) or one hidden
+// from SELECT * (`invisible`). `suffix` follows the declaration (the
+// generation clause, INVISIBLE).
+struct Extra {
+  const char* name;
+  Column column;
+  bool nullable;
+  const char* suffix = "";
+  bool generated = false;
+  bool invisible = false;
+};
+
+// What identifies a row of the table: id alone (its primary key, with
+// AUTO_INCREMENT or not), the key's first parts and id as the primary key
+// (`identityParts` of them), or the key itself, UNIQUE and NOT NULL, with
+// no primary key. A keyless shape has none of these.
+enum class Identity { kId, kIdAutoIncrement, kPrimaryOnParts, kUniqueKey };
+
 struct Shape {
   const char* label;
   std::vector<Part> parts;  // the key's columns, in key order
@@ -279,6 +342,13 @@ struct Shape {
   // A table without a unique key (id keyed, not unique): a write finds its
   // row by every item as read.
   bool keyless = false;
+  Identity identity = Identity::kId;
+  // The key's parts that lead the row's identity (kPrimaryOnParts: the
+  // primary key's before id; kUniqueKey: every part): a browse along the
+  // first part alone orders its peers by the others, then by id.
+  size_t identityParts = 0;
+  std::vector<Extra> extras = {};
+  int nullOneIn = 8;  // a nullable value is NULL once in this many rows
 
   bool Composite() const { return parts.size() > 1; }
   friend void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.label; }

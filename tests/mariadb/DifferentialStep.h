@@ -204,6 +204,14 @@ inline std::string Describe(const Step& step, const Shape& shape) {
                 (step.row[i] == -2 ? std::string(step.op == Op::kModify ? "as read" : SqlLiteral(part.kind, part.values[0]))
                  : step.row[i] < 0 ? "NULL" : SqlLiteral(part.kind, part.values[static_cast<size_t>(step.row[i]) % part.values.size()]));
       }
+      for (size_t e = 0; e < shape.extras.size() && shape.parts.size() + e + 1 < step.row.size(); ++e) {
+        const Column& extra = shape.extras[e].column;
+        const int index = step.row[shape.parts.size() + e];
+        text += std::string(", ") + shape.extras[e].name + " = " +
+                (index == -2 ? std::string(step.op == Op::kModify ? "as read" : SqlLiteral(extra.kind, extra.values[0]))
+                 : index < 0 ? "NULL"
+                             : SqlLiteral(extra.kind, extra.values[static_cast<size_t>(index) % extra.values.size()]));
+      }
       text += ")";
       break;
     }
@@ -254,6 +262,14 @@ inline std::vector<Step> Generate(const Shape& shape, OpSet ops, uint64_t seed, 
     for (const Part& part : shape.parts) {
       const int pick = below(8);
       step.row.push_back(pick == 0 ? -2 : pick == 1 && part.nullable ? -1 : below(static_cast<int>(part.column.values.size())));
+    }
+    // The columns beside the key: left as read more often, so that rows
+    // apart only there stay so.
+    for (const Extra& extra : shape.extras) {
+      const int pick = below(4);
+      step.row.push_back(pick <= 1                   ? -2
+                         : pick == 2 && extra.nullable ? -1
+                                                       : below(static_cast<int>(extra.column.values.size())));
     }
     step.row.push_back(below(1000));
     steps.push_back(step);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "DifferentialColumn.h"
+#include "DifferentialGenerator.h"
 #include "DifferentialModel.h"
 #include "DifferentialShape.h"
 #include "DifferentialShrink.h"
@@ -94,9 +95,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   bool PrefixInRuns(const Column& column, const std::string& name) {
     if (PrefixMatchesInRuns(column.kind)) return true;
     if (column.kind != Kind::kText) return false;
+    // (A column names its collation in full; the server lists the UCA
+    // 14.0 ones under a short name, which the applicability table joins.)
     const auto rows = ServerRows(client,
-                                 "SELECT k.SORTLEN FROM information_schema.COLUMNS c JOIN information_schema.COLLATIONS "
-                                 "k ON k.COLLATION_NAME = c.COLLATION_NAME WHERE c.TABLE_SCHEMA = '" +
+                                 "SELECT k.SORTLEN FROM information_schema.COLUMNS c JOIN "
+                                 "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY x ON x.FULL_COLLATION_NAME = "
+                                 "c.COLLATION_NAME JOIN information_schema.COLLATIONS k ON k.COLLATION_NAME = "
+                                 "x.COLLATION_NAME WHERE c.TABLE_SCHEMA = '" +
                                      Utf8Of(database) + "' AND c.TABLE_NAME = '" + m_name + "' AND c.COLUMN_NAME = '" +
                                      name + "'");
     return !rows.empty() && rows[0][0] != hostrecord::kNull && std::stoi(rows[0][0]) > 1;
@@ -131,6 +136,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     std::string order;
     if (key == 1 || key == 2) {
       for (size_t i = 0; i < (key == 1 ? 1 : m_run.shape->parts.size()); ++i) {
+        const Part& part = m_run.shape->parts[i];
+        order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) +
+                 (part.Descending() ? " DESC, " : ", ");
+      }
+    }
+    // Peers along the first part go on by the identity's other parts, in
+    // the identity key's order.
+    if (key == 1) {
+      for (size_t i = 1; i < m_run.shape->identityParts; ++i) {
         const Part& part = m_run.shape->parts[i];
         order += OrderTerm(part.column.kind, part.name, Fixed(kNeedsOrderFromDeclaredType)) +
                  (part.Descending() ? " DESC, " : ", ");
@@ -216,7 +230,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_model.PlaceBetween(key, rows, index);
   }
   std::set<int> Matches(const std::string& condition) {
-    const std::string ignore = m_run.shape->Composite() ? " IGNORE INDEX (ka, kx)" : " IGNORE INDEX (ka)";
+    std::string ignore = m_run.shape->Composite() ? " IGNORE INDEX (ka, kx" : " IGNORE INDEX (ka";
+    ignore += m_run.shape->identityParts > 0 && m_run.shape->identity == Identity::kPrimaryOnParts ? ", PRIMARY)" : ")";
     const std::vector<int> ids = Ids("SELECT id FROM " + TableName() + ignore + " WHERE " + condition);
     return std::set<int>(ids.begin(), ids.end());
   }
@@ -269,9 +284,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     static int made = 0;
     m_name = "t" + std::to_string(++made);
     const Shape& shape = *run.shape;
-    auto create = [&](const std::string& name, bool host, bool keyed = true) {
+    auto create = [&](const std::string& name, bool host) {
+      const bool idKeyed = !shape.keyless && (shape.identity == Identity::kId || shape.identity == Identity::kIdAutoIncrement);
       std::string sql = "CREATE TABLE " + Utf8Of(database) + "." + name + " (id INT NOT NULL" +
-                        (shape.keyless || !keyed ? "" : " PRIMARY KEY");
+                        (shape.identity == Identity::kIdAutoIncrement ? " AUTO_INCREMENT" : "") +
+                        (idKeyed ? " PRIMARY KEY" : "");
       std::string parts;
       for (const Part& part : shape.parts) {
         const wchar_t* declaration =
@@ -279,11 +296,18 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         sql += std::string(", ") + part.name + " " + Utf8Of(declaration) + (part.nullable ? " NULL" : " NOT NULL");
         parts += std::string(parts.empty() ? "" : ", ") + part.name + part.keyPart;
       }
-      sql += ", pad VARCHAR(8) NULL";
-      if (!keyed) return Exec(sql + ")") == 0;
-      sql += ", ";
+      for (const Extra& extra : shape.extras)
+        sql += std::string(", ") + extra.name + " " + Utf8Of(extra.column.declaration) +
+               (extra.generated ? "" : extra.nullable ? " NULL" : " NOT NULL") + extra.suffix;
+      sql += ", pad VARCHAR(8) NULL, ";
       const std::string first = std::string("a") + shape.parts[0].keyPart;
-      if (shape.keyless) sql += "KEY kid (id), ";
+      if (!idKeyed) sql += "KEY kid (id), ";
+      if (shape.identity == Identity::kPrimaryOnParts && !shape.keyless) {
+        sql += "PRIMARY KEY (";
+        for (size_t p = 0; p < shape.identityParts; ++p)
+          sql += std::string(shape.parts[p].name) + shape.parts[p].keyPart + ", ";
+        sql += "id), ";
+      }
       if (shape.Composite()) {
         sql += "KEY ka (" + first + "), " + std::string(shape.unique ? "UNIQUE " : "") + "KEY kx (" + parts +
                "))";
@@ -300,21 +324,31 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     std::vector<size_t> hot;
     for (const Part& part : shape.parts) hot.push_back(below(part.column.values.size()));
     const int rows = run.window.empty() ? shape.rows * 3 : shape.rows;
-    std::string insert = "INSERT IGNORE INTO " + TableName() + " VALUES ";
+    const std::string stored = StoredColumns();
+    std::string insert = "INSERT IGNORE INTO " + TableName() + " (" + stored + ") VALUES ";
     for (int id = 1; id <= rows; ++id) {
       insert += (id == 1 ? "(" : ",(") + std::to_string(id);
       for (size_t p = 0; p < shape.parts.size(); ++p) {
         const Part& part = shape.parts[p];
         const size_t pick = below(2) == 0 ? hot[p] : below(part.column.values.size());
-        const bool null = part.nullable && below(8) == 0;
+        const bool null = part.nullable && below(static_cast<size_t>(shape.nullOneIn)) == 0;
         insert += ", " + (null ? std::string("NULL") : SqlLiteral(part.column.kind, part.column.values[pick]));
+      }
+      for (const Extra& extra : shape.extras) {
+        if (extra.generated) continue;
+        const bool null = extra.nullable && below(4) == 0;
+        const std::string& value = extra.column.values[below(extra.column.values.size())];
+        insert += ", " + (null ? std::string("NULL") : SqlLiteral(extra.column.kind, value));
       }
       insert += below(5) == 0 ? ", NULL)" : ", 'p" + std::to_string(id) + "')";
     }
     m_nextId = rows + 1;
     if (Exec(insert) != 0) return false;
+    // The record as read is kept in a table of the visible columns, none
+    // generated there.
     if (Exec("CREATE TABLE " + Shadow() + " LIKE " + TableName()) != 0 ||
-        Exec("INSERT INTO " + Shadow() + " SELECT * FROM " + TableName()) != 0 || !create(m_name + "_r", false, false))
+        Exec("INSERT INTO " + Shadow() + " (" + stored + ") SELECT " + stored + " FROM " + TableName()) != 0 ||
+        Exec("CREATE TABLE " + AsRead() + " AS SELECT * FROM " + TableName() + " WHERE FALSE") != 0)
       return false;
     // A host's own description of the table, where a column is declared
     // otherwise for the host.
@@ -383,6 +417,22 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return true;
   }
 
+  // The columns a row stores (a generated one's value is the server's),
+  // and every column, the invisible ones too.
+  std::string StoredColumns() const {
+    std::string list = "id";
+    for (const Part& part : m_run.shape->parts) list += std::string(", ") + part.name;
+    for (const Extra& extra : m_run.shape->extras)
+      if (!extra.generated) list += std::string(", ") + extra.name;
+    return list + ", pad";
+  }
+  std::string EveryColumn() const {
+    std::string list = "id";
+    for (const Part& part : m_run.shape->parts) list += std::string(", ") + part.name;
+    for (const Extra& extra : m_run.shape->extras) list += std::string(", ") + extra.name;
+    return list + ", pad";
+  }
+
   // The table of a part's values and their numbers (`_v` for the first).
   std::string RankTable(size_t part) const {
     return TableName() + "_v" + (part == 0 ? std::string() : std::to_string(part));
@@ -408,7 +458,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         return {};
       }
       parts->push_back(&*item);
-      const bool memo = item->type == GV_IT_MEMOUNICODE || item->type == GV_IT_MEMOTEXTE;
+      const bool memo =
+          item->type == GV_IT_MEMOUNICODE || item->type == GV_IT_MEMOTEXTE || item->type == GV_IT_MEMOBINAIRE;
       const size_t share = memo ? 0
                                 : static_cast<size_t>(item->size) -
                                       (item->type == GV_IT_TEXTE ? 1 : item->type == GV_IT_UNICODE ? 2 : 0);
@@ -447,6 +498,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         std::memcpy(at.data(), units.data(), std::min(shares[p], units.size() * 2));
       } else if (item.type == GV_IT_MEMOTEXTE) {
         std::memcpy(at.data(), value.data(), std::min(shares[p], value.size()));
+      } else if (item.type == GV_IT_MEMOBINAIRE) {
+        const std::string raw = hostrecord::BytesOfHex(value);
+        std::memcpy(at.data(), raw.data(), std::min(shares[p], raw.size()));
       } else {
         EncodeItem(at.data(), item, RecordText(column.kind, value, Bits(column)));
       }
@@ -454,7 +508,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       if (sought.prefix && p + 1 == sought.values.size())
         taken = item.type == GV_IT_UNICODE || item.type == GV_IT_MEMOUNICODE
                     ? hostrecord::Utf16(hostrecord::FromUtf8(value)).size() * 2
-                    : hostrecord::FromUtf8(value).size();
+                : item.type == GV_IT_MEMOBINAIRE ? hostrecord::BytesOfHex(value).size()
+                                                 : hostrecord::FromUtf8(value).size();
       bytes.append(reinterpret_cast<const char*>(at.data()), std::min(taken, shares[p]));
     }
     return bytes;
@@ -471,8 +526,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Part& key = m_run.shape->parts[part];
     return value == nullptr ? std::string(key.name) + " IS NULL" : EqualCondition(key.column, key.name, *value);
   }
-  // A part sorted descending puts after a value the ones below it, and
-  // nothing after a NULL (the server sorts NULLs first, ascending). A
+  // A part sorted descending puts after a value the ones below it and the
+  // NULLs, and nothing after a NULL (the server sorts NULLs first
+  // ascending, last descending). A
   // prefix of a value the server keeps in a type of its own is no value of
   // it: it stands before every one.
   std::string PartAfter(size_t part, const std::string* value, bool prefix = false) const {
@@ -483,9 +539,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
                           Fixed(kNeedsOrderFromDeclaredType);
     // (A value that names no member stands before every one.)
-    return byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + RankTable(part) +
-                          " WHERE v = " + ComparedLiteral(key.column, *value) + "), -1)"
-                    : name + (key.Descending() ? " < " : " > ") + ComparedLiteral(key.column, *value);
+    // (Descending, a value that names no member stands before every one
+    // too: every member is after it.)
+    const std::string member = "COALESCE((SELECT MAX(v + 0) FROM " + RankTable(part) +
+                               " WHERE v = " + ComparedLiteral(key.column, *value) + "), " +
+                               (key.Descending() ? "65536)" : "-1)");
+    if (byMember)
+      return key.Descending() ? "(" + name + " + 0 < " + member + " OR " + name + " IS NULL)" : name + " + 0 > " + member;
+    return key.Descending() ? "(" + name + " < " + ComparedLiteral(key.column, *value) + " OR " + name + " IS NULL)"
+                            : name + " > " + ComparedLiteral(key.column, *value);
   }
   // A search along the composite key: the server's matches are each given
   // part equal (a generic search's last part, a text, a prefix), each part
@@ -691,29 +753,50 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::wstring Item(int key) const { return KeyItems(*m_run.shape)[static_cast<size_t>(key)]; }
   bool Fixed(uint64_t waits) const { return (m_run.fixed & waits) == waits; }
 
+  // The column of a part or beside the key named `name`; none for id and
+  // the pad.
+  const Column* ColumnNamed(const std::string& name) const {
+    for (const Part& part : m_run.shape->parts)
+      if (name == part.name) return &part.column;
+    for (const Extra& extra : m_run.shape->extras)
+      if (name == extra.name) return &extra.column;
+    return nullptr;
+  }
+
+  bool Generated(const std::string& name) const {
+    for (const Extra& extra : m_run.shape->extras)
+      if (name == extra.name) return extra.generated;
+    return false;
+  }
+
   // The record at hand against the server's row `id`. Empty when they
   // agree.
-  std::string RecordIs(int id) {
+  // Right after a write (`written`), a generated column holds what the
+  // host's record held: the server's value comes with the next read.
+  std::string RecordIs(int id, bool written = false) {
     const std::vector<std::string>& expected = ServerRowsById().at(id);
     const std::vector<std::string> got = Row(m_table);
     for (size_t i = 0; i < items.size() && i < got.size(); ++i) {
       // A BINARY(n) column holds a shorter value the host wrote padded
-      // with zero bytes: the record keeps what the host wrote.
+      // with zero bytes: the record keeps what the host wrote. (A
+      // VARBINARY, a BLOB and a BIT hold what was written, no more.)
       const std::string& want = expected[i];
-      const bool padded = got[i].rfind("0x", 0) == 0 && want.size() > got[i].size() &&
+      const Column* column = ColumnNamed(AsciiNarrow(items[i].name));
+      if (written && Generated(AsciiNarrow(items[i].name))) continue;
+      const bool padded = column != nullptr && column->kind == Kind::kBinary &&
+                          std::wstring(column->declaration).rfind(L"BINARY(", 0) == 0 &&
+                          got[i].rfind("0x", 0) == 0 && want.size() > got[i].size() &&
                           want.compare(0, got[i].size(), got[i]) == 0 &&
                           want.find_first_not_of('0', got[i].size()) == std::string::npos;
       // An INET6 or UUID value the host wrote in capitals is the server's in
       // its own (small) letters.
-      bool inet = false;
-      for (const Part& part : m_run.shape->parts)
-        inet = inet || (part.column.kind == Kind::kInet && AsciiNarrow(items[i].name) == part.name);
+      const bool inet = column != nullptr && column->kind == Kind::kInet;
       auto lower = [](std::string text) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
       };
       if (inet && lower(got[i]) == want) continue;
-      if (!padded && !SameValue(items[i].type, expected[i], got[i])) {
+      if (!padded && !SameValue(items[i].type, expected[i], got[i], column != nullptr && HoldsFloats(*column))) {
         std::string row;
         for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
         std::string want;
@@ -751,8 +834,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // After a write: the stored table against the copy the same change went
   // to.
   std::string CompareStored() {
-    const auto stored = ServerRows(client, "SELECT * FROM " + TableName() + " ORDER BY id");
-    const auto wanted = ServerRows(client, "SELECT * FROM " + Shadow() + " ORDER BY id");
+    const auto stored = ServerRows(client, "SELECT " + EveryColumn() + " FROM " + TableName() + " ORDER BY id");
+    const auto wanted = ServerRows(client, "SELECT " + EveryColumn() + " FROM " + Shadow() + " ORDER BY id");
     if (stored == wanted) return "";
     size_t i = 0;
     while (i < stored.size() && i < wanted.size() && stored[i] == wanted[i]) ++i;
@@ -904,7 +987,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     for (size_t p = 0; p < values.size() && p < parts.size(); ++p) {
       const HostItem& item = *parts[p];
       if ((item.type == GV_IT_MEMOUNICODE && hostrecord::Utf16(hostrecord::FromUtf8(values[p])).size() * 2 > shares[p]) ||
-          (item.type == GV_IT_MEMOTEXTE && values[p].size() > shares[p]))
+          (item.type == GV_IT_MEMOTEXTE && values[p].size() > shares[p]) ||
+          (item.type == GV_IT_MEMOBINAIRE && hostrecord::BytesOfHex(values[p]).size() > shares[p]))
         return false;
     }
     return true;
@@ -984,10 +1068,36 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return from[static_cast<size_t>(index) % from.size()];
   }
 
+  // The columns a write gives values to: the key's parts, then the columns
+  // beside them, in a step's row order.
+  size_t Writables() const { return m_run.shape->parts.size() + m_run.shape->extras.size(); }
+  const Extra* ExtraAt(size_t i) const {
+    const Shape& shape = *m_run.shape;
+    return i < shape.parts.size() ? nullptr : &shape.extras[i - shape.parts.size()];
+  }
+  const Column& WriteColumn(size_t i) const {
+    return i < m_run.shape->parts.size() ? m_run.shape->parts[i].column : ExtraAt(i)->column;
+  }
+  const char* WriteName(size_t i) const {
+    return i < m_run.shape->parts.size() ? m_run.shape->parts[i].name : ExtraAt(i)->name;
+  }
+  bool WriteNullable(size_t i) const {
+    return i < m_run.shape->parts.size() ? m_run.shape->parts[i].nullable : ExtraAt(i)->nullable;
+  }
+  bool AutomaticId() const { return m_run.shape->identity == Identity::kIdAutoIncrement; }
+  bool HasItem(const char* name) const {
+    return std::any_of(items.begin(), items.end(), [&](const HostItem& item) { return AsciiNarrow(item.name) == name; });
+  }
+
   // A part's value in a write step: "keep" for a part the step leaves.
   std::string PartValue(const Step& step, size_t part) const {
-    const Column& column = m_run.shape->parts[part].column;
+    const Column& column = WriteColumn(part);
     int index = step.row[part];
+    // A generated column is given no value (NULL on an add) until its
+    // refusal is checked; a column the host does not see is left as it is.
+    const Extra* extra = ExtraAt(part);
+    if (extra != nullptr && ((extra->generated && !Fixed(kNeedsGeneratedColumnWrites)) || !HasItem(extra->name)))
+      return step.op == Op::kModify ? "keep" : hostrecord::kNull;
     if (index == -2 && step.op == Op::kModify) return "keep";
     if (index == -2) index = 0;
     return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
@@ -997,9 +1107,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // memo (a SET) of a nullable column is no value there, so it leaves the
   // NULL that the record's row held (an add starts from that row too).
   bool StaysNull(size_t part, const std::string& value, int current) {
-    const Part& key = m_run.shape->parts[part];
-    if (!value.empty() || key.column.kind != Kind::kSet || !key.nullable) return false;
-    return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + key.name +
+    if (!value.empty() || WriteColumn(part).kind != Kind::kSet || !WriteNullable(part)) return false;
+    return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + WriteName(part) +
                 " IS NULL")
                 .empty();
   }
@@ -1010,11 +1119,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // six digits): a modification leaves that item, and the row keeps its own
   // value.
   bool ReadsAsIs(size_t part, const std::string& value, int current) {
-    const Part& key = m_run.shape->parts[part];
-    const Kind kind = key.column.kind;
-    const bool single = kind == Kind::kReal && std::wstring(key.column.declaration) == L"FLOAT";
+    const Column& column = WriteColumn(part);
+    const Kind kind = column.kind;
+    const bool single = kind == Kind::kReal && std::wstring(column.declaration) == L"FLOAT";
     if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal && !single) || value == hostrecord::kNull) return false;
-    const auto rows = ServerRows(client, std::string("SELECT ") + key.name + " FROM " + TableName() +
+    const auto rows = ServerRows(client, std::string("SELECT ") + WriteName(part) + " FROM " + TableName() +
                                              " WHERE id = " + std::to_string(current));
     if (rows.empty() || rows[0].empty() || rows[0][0] == hostrecord::kNull) return false;
     if (single)
@@ -1035,30 +1144,33 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     if (step.op == Op::kDelete) {
       sql = "DELETE FROM " + Shadow() + " WHERE id = " + std::to_string(current);
     } else if (step.op == Op::kAdd) {
+      // (An automatic id is the server's: the host's item is not sent.)
       sql = "INSERT INTO " + Shadow() + " (id";
-      std::string values = std::to_string(m_nextId);
-      for (size_t p = 0; p < shape.parts.size(); ++p) {
-        sql += std::string(", ") + shape.parts[p].name;
+      std::string values = AutomaticId() ? "NULL" : std::to_string(m_nextId);
+      for (size_t p = 0; p < Writables(); ++p) {
         const std::string value = PartValue(step, p);
-        values += ", " + SqlLiteral(shape.parts[p].column.kind,
-                                    value == "keep" || StaysNull(p, value, current)
-                                        ? std::string(hostrecord::kNull)
-                                        : HostHeld(shape.parts[p].column.kind, value));
+        // (A generated column given no value takes the server's.)
+        if (ExtraAt(p) != nullptr && ExtraAt(p)->generated && value == hostrecord::kNull) continue;
+        sql += std::string(", ") + WriteName(p);
+        values += ", " + SqlLiteral(WriteColumn(p).kind, value == "keep" || StaysNull(p, value, current)
+                                                             ? std::string(hostrecord::kNull)
+                                                             : HostHeld(WriteColumn(p).kind, value));
       }
       sql += ", pad) VALUES (" + values + ", " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad)) + ")";
     } else {
       sql = "UPDATE " + Shadow() + " SET pad = " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad));
-      for (size_t p = 0; p < shape.parts.size(); ++p) {
+      for (size_t p = 0; p < Writables(); ++p) {
         const std::string value = PartValue(step, p);
         if (value != "keep" && !ReadsAsIs(p, value, current))
-          sql += std::string(", ") + shape.parts[p].name + " = " +
-                 SqlLiteral(shape.parts[p].column.kind, StaysNull(p, value, current)
-                                                            ? std::string(hostrecord::kNull)
-                                                            : HostHeld(shape.parts[p].column.kind, value));
+          sql += std::string(", ") + WriteName(p) + " = " +
+                 SqlLiteral(WriteColumn(p).kind, StaysNull(p, value, current) ? std::string(hostrecord::kNull)
+                                                                              : HostHeld(WriteColumn(p).kind, value));
       }
       sql += " WHERE id = " + std::to_string(current);
     }
     const unsigned refused = Exec(sql);
+    if (step.op == Op::kAdd && AutomaticId() && refused == 0)
+      m_nextId = std::stoi(ServerRows(client, "SELECT LAST_INSERT_ID()").at(0).at(0));
     // The host's record: every item for an add, the changed ones for a
     // modification.
     if (step.op != Op::kDelete) {
@@ -1068,17 +1180,17 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string name = AsciiNarrow(item.name);
         std::string text;
         if (name == "id") {
-          if (step.op != Op::kAdd) continue;
+          if (step.op != Op::kAdd || AutomaticId()) continue;
           text = std::to_string(m_nextId);
         } else if (name == "pad") {
           text = pad;
         } else {
           size_t p = 0;
-          while (p < shape.parts.size() && name != shape.parts[p].name) ++p;
-          if (p == shape.parts.size()) continue;
+          while (p < Writables() && name != WriteName(p)) ++p;
+          if (p == Writables()) continue;
           const std::string value = PartValue(step, p);
           if (value == "keep" && step.op == Op::kModify) continue;
-          const Column& column = shape.parts[p].column;
+          const Column& column = WriteColumn(p);
           text = RecordText(column.kind, value == "keep" ? std::string(hostrecord::kNull) : value, Bits(column));
         }
         SetItem(m_table, record, item, text);
@@ -1150,7 +1262,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       PlaceAtRecord(m_model.Key(), current, before);
       return "";
     }
-    const std::string read = RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current);
+    const std::string read = RecordIs(step.op == Op::kAdd ? m_nextId - 1 : current, true);
     if (!read.empty()) return std::string(step.op == Op::kAdd ? "after the add, " : "after the modification, ") + read;
     if (order.empty())
       PlaceAtRecord(m_model.Key(), current);
@@ -1725,6 +1837,154 @@ TEST_F(TableEngineDifferentialTest, LongRun) {
   }
 }
 
+// ---- Generated tables ----
+
+// Tables drawn from their seeds (DifferentialGenerator.h), each driven as
+// a named shape is, at both windows. What the driver still waits for is
+// left out of them (the generator's stand-ins).
+TEST_F(TableEngineDifferentialTest, GeneratedTablesAgreeWithTheServer) {
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    const std::unique_ptr<GeneratedTable> table = GenerateTable(seed, kFixed);
+    SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
+    for (const std::wstring window : {L"7", L""}) {
+      Verify({&table->shape, seed, window, kFixed, kEveryOp}, 150, 150);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The long form:
+//   OVTEST_DIFF_GENERATED=50 (that many random tables) or 4,17 (those
+//   tables' seeds)
+//   OVTEST_DIFF_STEPS=2000 (steps a table and window, 1000 without it)
+//   OVTEST_DIFF_SEEDS=3 or 7,19 (the steps' seeds; the table's own without it)
+//   OVTEST_DIFF_WAITS as for the long run (all: every draw the generator has)
+//   ctest -R TableEngineDifferentialTest.GeneratedLongRun --output-on-failure
+// prints each table as declared, and a failing sequence shrunk.
+TEST_F(TableEngineDifferentialTest, GeneratedLongRun) {
+  const char* given = std::getenv("OVTEST_DIFF_GENERATED");
+  if (given == nullptr || *given == 0) GTEST_SKIP() << "OVTEST_DIFF_GENERATED is not set";
+  std::vector<uint64_t> tables;
+  const std::string text = given;
+  if (text.find(',') == std::string::npos) {
+    std::mt19937_64 random(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int i = 0; i < std::stoi(text); ++i) tables.push_back(random() % 1000000);
+  } else {
+    std::stringstream list(text);
+    for (std::string seed; std::getline(list, seed, ',');) tables.push_back(std::stoull(seed));
+  }
+  const char* steps = std::getenv("OVTEST_DIFF_STEPS");
+  const int count = steps != nullptr ? std::stoi(steps) : 1000;
+  const std::vector<uint64_t> seeds = SeedsFromEnvironment();
+  const uint64_t fixed = FixedFromEnvironment();
+  for (const uint64_t tableSeed : tables) {
+    const std::unique_ptr<GeneratedTable> table = GenerateTable(tableSeed, fixed);
+    SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
+    for (const uint64_t seed : seeds.empty() ? std::vector<uint64_t>{tableSeed} : seeds) {
+      for (const std::wstring window : {L"7", L""}) {
+        std::printf("table %llu (%s), seed %llu, window %s\n", static_cast<unsigned long long>(tableSeed),
+                    DescribeTable(table->shape).c_str(), static_cast<unsigned long long>(seed),
+                    window.empty() ? "the driver's" : "7 rows");
+        std::fflush(stdout);
+        Verify({&table->shape, seed, window, fixed, kEveryOp}, count, 400);
+      }
+    }
+  }
+}
+
+// ---- The windows of generated tables ----
+
+// The SELECTs of one table sent through the client library's entry while
+// a SentWindows lives.
+std::vector<std::string>* g_sentWindows = nullptr;
+std::string g_windowTable;
+PFN_mysql_real_query g_pfnRealQuery = nullptr;
+
+int OV_CLIENT_CALL RecordWindow(MYSQL* handle, const char* query, unsigned long length) {
+  const std::string sql(query, length);
+  if (g_sentWindows != nullptr && sql.rfind("SELECT ", 0) == 0 && sql.find(g_windowTable) != std::string::npos)
+    g_sentWindows->push_back(sql);
+  return g_pfnRealQuery(handle, query, length);
+}
+
+class SentWindows {
+ public:
+  SentWindows(std::vector<std::string>* into, const std::string& table) {
+    g_sentWindows = into;
+    g_windowTable = "`" + table + "`";
+    g_pfnRealQuery = g_pfn_mysql_real_query;
+    g_pfn_mysql_real_query = &RecordWindow;
+  }
+  ~SentWindows() {
+    g_pfn_mysql_real_query = g_pfnRealQuery;
+    g_sentWindows = nullptr;
+  }
+  SentWindows(const SentWindows&) = delete;
+  SentWindows& operator=(const SentWindows&) = delete;
+};
+
+// Each generated table at 2,000 rows, where a window that scans the table
+// or sorts it shows in the server's counters: the windows of a browse
+// along each of its keys, both ways, read the key's index range (EXPLAIN:
+// no table scan, no sort; run: no row read by a scan, none sorted). A key
+// with a prefix part holds no order of its values: the server sorts its
+// windows, and they are left out.
+TEST_F(TableEngineDifferentialTest, GeneratedWindowsReadTheirIndex) {
+  if ((FixedFromEnvironment() & kNeedsWindowsReadTheirIndex) == 0)
+    GTEST_SKIP() << "waits for kNeedsWindowsReadTheirIndex (OVTEST_DIFF_WAITS=all runs it)";
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    const std::unique_ptr<GeneratedTable> table = GenerateTable(seed, kFixed);
+    table->shape.rows = 2000;
+    SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
+    ASSERT_TRUE(MakeTable({&table->shape, seed, L"7", kFixed, kEveryOp}));
+    ASSERT_EQ(Exec("ANALYZE TABLE " + TableName()), 0u);
+    // (The windows name the table alone, in the connection's database.)
+    ASSERT_EQ(Exec("USE " + Utf8Of(database)), 0u);
+    const std::vector<std::wstring> keys = KeyItems(table->shape);
+    for (size_t key = 0; key < keys.size(); ++key) {
+      bool prefixed = false;
+      for (size_t p = 0; key > 0 && p < (key == 1 ? 1 : table->shape.parts.size()); ++p)
+        prefixed = prefixed || std::string(table->shape.parts[p].keyPart).find('(') != std::string::npos;
+      if (prefixed) continue;
+      for (const bool backward : {false, true}) {
+        SCOPED_TRACE(AsciiNarrow(keys[key]) + (backward ? ", backward" : ", forward"));
+        std::vector<std::string> sent;
+        {
+          SentWindows recording(&sent, m_name);
+          int moved = Read(m_table, &context, keys[key].c_str(), backward ? GV_PARSE_LAST : GV_PARSE_FIRST);
+          for (int i = 0; i < 40 && moved == 1 && Outside(m_table, &context, keys[key].c_str()) == 0; ++i)
+            moved = Read(m_table, &context, keys[key].c_str(), backward ? GV_PARSE_PREVIOUS : GV_PARSE_NEXT);
+          EXPECT_EQ(moved, 1) << ErrorDump(m_table, &context);
+        }
+        EXPECT_FALSE(sent.empty());
+        for (const std::string& sql : sent) {
+          SCOPED_TRACE(sql);
+          const auto plan = ServerRows(client, "EXPLAIN " + sql);
+          ASSERT_FALSE(plan.empty());
+          ASSERT_GE(plan[0].size(), 10u);
+          EXPECT_NE(plan[0][3], "ALL");
+          EXPECT_EQ(plan[0][9].find("filesort"), std::string::npos) << plan[0][9];
+          // The rows read by a scan and the rows sorted, this session's.
+          auto counters = [&] {
+            std::pair<long long, long long> counted{0, 0};
+            for (const auto& row : ServerRows(client, "SHOW SESSION STATUS WHERE Variable_name IN "
+                                                      "('Handler_read_rnd_next', 'Sort_rows')"))
+              (row[0] == "Sort_rows" ? counted.second : counted.first) = std::stoll(row[1]);
+            return counted;
+          };
+          const auto before = counters();
+          ServerRows(client, sql);
+          const auto after = counters();
+          EXPECT_EQ(after.first - before.first, 0) << "rows read by a scan";
+          EXPECT_EQ(after.second - before.second, 0) << "rows sorted";
+        }
+        if (HasFailure()) return;
+      }
+    }
+    CloseOpen();
+  }
+}
+
 // ---- Every collation the server lists ----
 
 // A text key of each utf8mb4, utf8mb3 and latin1 collation the server
@@ -1743,9 +2003,13 @@ TEST_F(TableEngineDifferentialTest, EveryCollationAgreesWithTheServer) {
   const char* named = std::getenv("OVTEST_DIFF_COLLATIONS");
   const std::string only = named != nullptr ? "," + std::string(named) + "," : "";
   const uint64_t fixed = FixedFromEnvironment();
-  const auto collations = ServerRows(client,
-                                     "SELECT COLLATION_NAME, CHARACTER_SET_NAME FROM information_schema.COLLATIONS "
-                                     "WHERE CHARACTER_SET_NAME IN ('utf8mb4', 'utf8mb3', 'latin1') ORDER BY 1");
+  // By their full names: the server lists some (the UCA 14.0 ones) under a
+  // short name shared by several character sets.
+  const auto collations =
+      ServerRows(client,
+                 "SELECT FULL_COLLATION_NAME, CHARACTER_SET_NAME FROM "
+                 "information_schema.COLLATION_CHARACTER_SET_APPLICABILITY WHERE CHARACTER_SET_NAME IN ('utf8mb4', "
+                 "'utf8mb3', 'latin1') ORDER BY 1");
   ASSERT_GT(collations.size(), 40u);
   int walked = 0;
   for (const auto& row : collations) {
@@ -1757,7 +2021,8 @@ TEST_F(TableEngineDifferentialTest, EveryCollationAgreesWithTheServer) {
     // A utf8mb4 key holds values past U+FFFF: a generic search meets them
     // where the collation weighs them above the prefix's index range.
     const uint64_t waits = (row[1] == "utf8mb4" ? uint64_t{kNeedsWeighedPrefixPastTheBmp} : 0u) |
-                           (collation.find("_w2") != std::string::npos ? uint64_t{kNeedsExpansionsAndContractions} : 0u);
+                           (collation.find("_w2") != std::string::npos ? uint64_t{kNeedsExpansionsAndContractions} : 0u) |
+                           (collation.find("uca1400") != std::string::npos ? uint64_t{kNeedsSortLengthByFullName} : 0u);
     const Shape shape{collation.c_str(), {{"a", column, true}}, false, waits, 40};
     if ((fixed & shape.waits) != shape.waits) continue;
     ++walked;
