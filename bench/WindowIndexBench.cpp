@@ -35,8 +35,14 @@
 // ones, read before and after each browse (the private server runs nothing
 // else), less what the reading itself adds.
 //
+// Beside them, a browse along the first part of a two-column primary key
+// (8 rows a group), along a column that leads a UNIQUE key of two, and
+// along the only key of a table, a NOT NULL UNIQUE one; and the
+// 2,850,000-row comparison below.
+//
 // Run it with scripts/run-server-bench.sh WindowIndexBench (a private
-// server, Release build); the table is made on the first run (minutes).
+// server, Release build); each table is made when a benchmark first needs
+// it (minutes for the largest).
 #include <benchmark/benchmark.h>
 #include <ov/IGVDataSourceDescription.h>
 #include <ov/IGVDriver.h>
@@ -50,6 +56,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,16 +77,27 @@ long RowCount() {
 }
 
 // One table per key kind: its name's kind, its key's columns and indexes,
-// and the SELECT list over seq (the row number) that fills them.
+// and the SELECT list over seq (the row number) that fills them; a table of
+// a shape of its own gives its whole column list (`table`, `values` then
+// the whole SELECT list) and may have a number of rows of its own.
 struct STableKind {
   const char* kind;
   const wchar_t* columns;
   const wchar_t* values;
+  const wchar_t* table = nullptr;
+  long rows = 0;  // 0: RowCount()
 };
+// The rows of the 2,850,000-row comparison: a primary key of two columns,
+// 8 rows a group of its first, beside the same rows under a primary key of
+// one column.
+constexpr long kBigRows = 2850000;
+constexpr const wchar_t* kPairValues =
+    L"seq DIV 8 AS a, seq % 8 AS b, seq * 7 AS n, CONCAT('c', seq % 977) AS c";
 constexpr STableKind kKinds[] = {
     {"int", L"k INT NOT NULL, KEY k (k)", L"seq % 50000 AS k"},
     {"enum",
-     L"k ENUM('alpha','bravo','charlie','delta','echo','foxtrot','golf','hotel','india','juliet','kilo','lima',"
+     L"k "
+     L"ENUM('alpha','bravo','charlie','delta','echo','foxtrot','golf','hotel','india','juliet','kilo','lima',"
      L"'mike','november','oscar','papa','quebec','romeo','sierra','tango','zulu') NOT NULL, KEY k (k)",
      L"1 + seq % 21 AS k"},
     {"set", L"k SET('x','b','m','q','r') NOT NULL, KEY k (k)", L"seq % 32 AS k"},
@@ -93,10 +111,34 @@ constexpr STableKind kKinds[] = {
     {"composite", L"a INT NOT NULL, b VARCHAR(20) NOT NULL, KEY kab (a, b)",
      L"seq % 1000 AS a, CONCAT('b', seq % 97) AS b"},
     {"dense", L"v VARCHAR(20) NOT NULL, KEY v (v)", L"IF(seq % 5 = 0, 'other', 'match') AS v"},
+    // A browse along the first part of a primary key of two columns.
+    {"pk2", nullptr, kPairValues,
+     L"a INT NOT NULL, b INT NOT NULL, n INT NOT NULL, c VARCHAR(20) NOT NULL, PRIMARY KEY (a, b)"},
+    // Along a column that leads a UNIQUE key of two, beside a primary key.
+    {"unique_ab", nullptr, L"seq AS id, seq * 7 AS n, seq DIV 8 AS a, (seq * 5) % 8 AS b",
+     L"id INT NOT NULL PRIMARY KEY, n INT NOT NULL, a INT NOT NULL, b INT NOT NULL, UNIQUE KEY ab (a, b)"},
+    // Along the only key of a table, a NOT NULL UNIQUE one.
+    {"only_unique", nullptr, L"seq AS u, seq * 7 AS n, CONCAT('c', seq % 977) AS c",
+     L"u INT NOT NULL, n INT NOT NULL, c VARCHAR(20) NOT NULL, UNIQUE KEY u (u)"},
+    {"pk2_big", nullptr, kPairValues,
+     L"a INT NOT NULL, b INT NOT NULL, n INT NOT NULL, c VARCHAR(20) NOT NULL, PRIMARY KEY (a, b)", kBigRows},
+    {"pk1_big", nullptr, kPairValues,
+     L"a INT NOT NULL, b INT NOT NULL, n INT NOT NULL, c VARCHAR(20) NOT NULL, PRIMARY KEY (n)", kBigRows},
 };
 
+const STableKind* Kind(const char* kind) {
+  for (const STableKind& one : kKinds)
+    if (std::strcmp(one.kind, kind) == 0) return &one;
+  return nullptr;
+}
+
+long KindRows(const char* kind) {
+  const STableKind* one = Kind(kind);
+  return one != nullptr && one->rows > 0 ? one->rows : RowCount();
+}
+
 std::wstring TableName(const char* kind) {
-  const std::string narrow = std::string("window_") + kind + "_" + std::to_string(RowCount());
+  const std::string narrow = std::string("window_") + kind + "_" + std::to_string(KindRows(kind));
   return std::wstring(narrow.begin(), narrow.end());
 }
 
@@ -107,28 +149,41 @@ class CWindowServer : public CBenchDriver {
     return server;
   }
 
+  // The table of `kind`, made and filled on its first use (in one
+  // statement, which does nothing when the table is there from an earlier
+  // run); false when it could not be.
+  bool bTable(const char* kind) {
+    if (!m_bReady) return false;
+    const STableKind* one = Kind(kind);
+    if (one == nullptr) return false;
+    if (m_made.count(kind) != 0) return true;
+    const std::wstring table = TableName(kind);
+    const std::wstring columns =
+        one->table != nullptr ? std::wstring(one->table)
+                              : L"id INT NOT NULL PRIMARY KEY, n INT NOT NULL, " + std::wstring(one->columns);
+    const std::wstring values = one->table != nullptr
+                                    ? std::wstring(one->values)
+                                    : L"seq AS id, seq * 7 AS n, " + std::wstring(one->values);
+    if (!bRun(L"CREATE TABLE IF NOT EXISTS " + table + L" (" + columns + L") ENGINE=InnoDB SELECT " + values +
+              L" FROM seq_1_to_" + std::to_wstring(KindRows(kind))) ||
+        !bRun(L"ANALYZE TABLE " + table))
+      return false;
+    m_made.insert(kind);
+    return true;
+  }
+
  private:
   CWindowServer() : CBenchDriver("scripts/run-server-bench.sh WindowIndexBench", L"ov_bench") {
-    if (!bOpened()) return;
-    m_bReady = true;
-    for (const STableKind& kind : kKinds) {
-      // Made and filled in one statement, which does nothing when the
-      // table is there from an earlier run.
-      const std::wstring table = TableName(kind.kind);
-      m_bReady = m_bReady &&
-                 bRun(L"CREATE TABLE IF NOT EXISTS " + table + L" (id INT NOT NULL PRIMARY KEY, n INT NOT NULL, " +
-                      kind.columns + L") ENGINE=InnoDB SELECT seq AS id, seq * 7 AS n, " + kind.values +
-                      L" FROM seq_1_to_" +
-                      std::to_wstring(RowCount())) &&
-                 bRun(L"ANALYZE TABLE " + table);
-    }
+    m_bReady = bOpened();
   }
+  std::set<std::string> m_made;
 };
 
-bool Prepare(benchmark::State& state) {
+bool Prepare(benchmark::State& state, const char* kind) {
   CWindowServer& server = CWindowServer::Get();
-  if (!server.bReady()) state.SkipWithError(server.Problem().c_str());
-  return server.bReady();
+  const bool ready = server.bTable(kind);
+  if (!ready) state.SkipWithError(server.Problem().empty() ? "no such table kind" : server.Problem().c_str());
+  return ready;
 }
 
 // ---- The statements the driver sends ----
@@ -288,10 +343,13 @@ long BrowseOnce(IGVTable* table, IGVItemDescription** items, int count, const SB
 }
 
 // The rows a browse should read.
-long Expected(const SBrowse& browse) { return browse.search ? RowCount() - RowCount() / 5 : RowCount(); }
+long Expected(const SBrowse& browse) {
+  const long rows = KindRows(browse.kind);
+  return browse.search ? rows - rows / 5 : rows;
+}
 
 void BrowseTable(benchmark::State& state, SBrowse browse) {
-  if (!Prepare(state)) return;
+  if (!Prepare(state, browse.kind)) return;
   CWindowServer& server = CWindowServer::Get();
   IGVDriver* driver = server.pclDriver();
   IGVDataSourceDescription* description = driver->piGetTableDesc(TableName(browse.kind).c_str(), server.pclHost());
@@ -354,7 +412,7 @@ std::string Unhinted(const std::string& sql) {
 // Raw: the statements of the browse through the client library (each
 // result stored and walked), as sent or without their index.
 void BrowseRaw(benchmark::State& state, SBrowse browse, bool unhinted) {
-  if (!Prepare(state)) return;
+  if (!Prepare(state, browse.kind)) return;
   const auto found = Sent().find(browse.name);
   if (found == Sent().end() || found->second.empty()) {
     state.SkipWithError("run the browse's Table benchmark first (its statements are replayed)");
@@ -430,6 +488,92 @@ OV_WINDOW_CASE(CompositeForward, "composite", L"kab", false, false);
 OV_WINDOW_CASE(CompositeBackward, "composite", L"kab", true, false);
 OV_WINDOW_CASE(DenseSearchForward, "dense", L"v", false, true);
 OV_WINDOW_CASE(DenseSearchBackward, "dense", L"v", true, true);
+OV_WINDOW_CASE(PairKeyForward, "pk2", L"a", false, false);
+OV_WINDOW_CASE(PairKeyBackward, "pk2", L"a", true, false);
+OV_WINDOW_CASE(UniqueLeadForward, "unique_ab", L"a", false, false);
+OV_WINDOW_CASE(UniqueLeadBackward, "unique_ab", L"a", true, false);
+OV_WINDOW_CASE(OnlyUniqueForward, "only_unique", L"u", false, false);
+OV_WINDOW_CASE(OnlyUniqueBackward, "only_unique", L"u", true, false);
+
+// ---- The 2,850,000-row comparison ----
+//
+// A browse along the first part of a two-column primary key beside the
+// same rows browsed along a one-column primary key, and the `mariadb`
+// client reading each table whole with --quick for reference: once each,
+// in wall-clock time (the server's own work, a sort of every window's
+// rows, shows there and not in this program's CPU time).
+
+// The client's command that reads `table` whole (its login from the
+// private server's environment); empty without a server.
+std::string ClientCommand(const std::wstring& table) {
+  const char* socket = std::getenv("OVTEST_MARIADB_SOCKET");
+  const char* host = std::getenv("OVTEST_MARIADB_HOST");
+  const char* port = std::getenv("OVTEST_MARIADB_PORT");
+  const char* user = std::getenv("OVTEST_MARIADB_USER");
+  if ((socket == nullptr && host == nullptr) || user == nullptr) return {};
+  std::string where = socket != nullptr
+                          ? std::string("--socket='") + socket + "'"
+                          : std::string("--host='") + host + "' --port='" + (port ? port : "") + "'";
+  // The password goes from the environment to the client's: never on its
+  // command line.
+  return "MYSQL_PWD=\"$OVTEST_MARIADB_PASSWORD\" mariadb --quick --batch --skip-column-names " + where +
+         " --user='" + user + "' ov_bench -e 'SELECT a, b, n, c FROM " +
+         std::string(table.begin(), table.end()) + "'";
+}
+
+void ClientRead(benchmark::State& state, const char* kind) {
+  if (!Prepare(state, kind)) return;
+  const std::string command = ClientCommand(TableName(kind));
+  if (command.empty()) {
+    state.SkipWithError("no server in the environment");
+    return;
+  }
+  long rows = 0;
+  SCounters counters;
+  for (auto _ : state) {
+    long read = 0;
+    bool failed = false;
+    counters = Counted([&] {
+      FILE* pipe = popen(command.c_str(), "r");
+      if (pipe == nullptr) {
+        failed = true;
+        return;
+      }
+      static char buffer[1 << 16];
+      size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        read += static_cast<long>(std::count(buffer, buffer + got, '\n'));
+      failed = pclose(pipe) != 0;
+    });
+    counters.selects = 1;
+    if (failed || read != KindRows(kind)) {
+      state.SkipWithError(failed ? "the client failed" : "not every row was read");
+      break;
+    }
+    rows += read;
+  }
+  Results()[std::string(kind) + " Client"] = counters;
+  ReportCounters(state, counters, rows);
+}
+
+#define OV_BIG_CASE(Name, Kind, Item, Backward)                                              \
+  void BM_##Name##_Table(benchmark::State& state) {                                          \
+    BrowseTable(state, {#Name, Kind, Item, Backward, false});                                \
+  }                                                                                          \
+  void BM_##Name##_Raw(benchmark::State& state) {                                            \
+    BrowseRaw(state, {#Name, Kind, Item, Backward, false}, false);                           \
+  }                                                                                          \
+  BENCHMARK(BM_##Name##_Table)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1); \
+  BENCHMARK(BM_##Name##_Raw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+
+OV_BIG_CASE(BigPairKeyForward, "pk2_big", L"a", false);
+OV_BIG_CASE(BigPairKeyBackward, "pk2_big", L"a", true);
+OV_BIG_CASE(BigOneKeyForward, "pk1_big", L"n", false);
+OV_BIG_CASE(BigOneKeyBackward, "pk1_big", L"n", true);
+void BM_BigPairKey_Client(benchmark::State& state) { ClientRead(state, "pk2_big"); }
+void BM_BigOneKey_Client(benchmark::State& state) { ClientRead(state, "pk1_big"); }
+BENCHMARK(BM_BigPairKey_Client)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BigOneKey_Client)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The counters of every browse run, each beside the INT key's of the same
 // direction and kind.
@@ -440,6 +584,7 @@ void PrintCounters() {
               "read_key", "selects");
   for (const auto& [name, c] : Results()) {
     const bool backward = name.find("Backward") != std::string::npos;
+    if (name.find(' ') == std::string::npos) continue;
     const std::string kind = name.substr(name.find(' '));
     const auto reference = Results().find(std::string(backward ? "IntBackward" : "IntForward") + kind);
     const SCounters r = reference != Results().end() ? reference->second : SCounters{};

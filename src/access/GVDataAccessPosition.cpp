@@ -417,9 +417,13 @@ BOOL CGVDataAccess::_bSetSearchOnRecord(CGVStatement* statement, CGVRecherche* s
   CGVColumn* own = m_pclRecord->pclGetColumnNoRef(item);
   if (region == CGVStatement::kRegionMatches && !whole && !generic && own != nullptr && !own->bUnique() &&
       !item->bIsComposedKey() && !item->bGetDescendant(-1) && statement->bSearchHasRegions()) {
-    for (int i = 0; i < m_pclRecord->nGetColumnOrderCount(); ++i) {
-      CGVColumn* column = m_pclRecord->pclGetColumnOrderNoRef(i);
-      if (column == nullptr || column == own) continue;
+    // (In the order of the index the browse reads; where that index holds
+    // one of them the other way, the whole bound.)
+    const CGVRecord::SGVBrowseCompletion& order = m_pclRecord->GetBrowseCompletion(own);
+    bool turned = false;
+    for (const CGVRecord::SGVOrderPart& part : order.parts) turned = turned || part.turned;
+    for (size_t i = 0; !turned && i < order.parts.size(); ++i) {
+      CGVColumn* column = order.parts[i].column;
       if (!completion.Ajoute(&column)) return FALSE;
       column->AddRef();
     }

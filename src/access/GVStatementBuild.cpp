@@ -1099,7 +1099,16 @@ BOOL CGVStatement::_FormatORDERBYList(CGVColumn* browse, int ascending, CSQLPars
       info == nullptr && browse != nullptr && !browse->bIsComposedKey() && browse->bIndexDescending()
           ? !ascending
           : ascending;
-  if (!(flags & GV_WPF_NO_CACHE_NO_UNIQUE) && (m_nCompletionBits & bit) && !unique) {
+  const bool completes = !(flags & GV_WPF_NO_CACHE_NO_UNIQUE) && (m_nCompletionBits & bit) && !unique;
+  if (completes && info == nullptr && browse != nullptr) {
+    // A table's browse: in the order of the index the key names, so that
+    // the window reads that index's range.
+    for (const CGVRecord::SGVOrderPart& part : m_pclCurrentRecord->GetBrowseCompletion(browse).parts) {
+      if (unique) break;
+      if (part.column->bIsComposedKey() || (!canSortMemos && part.column->bIsMemo())) continue;
+      if (!add(part.column, part.turned ? !ascending : ascending)) return FALSE;
+    }
+  } else if (completes) {
     for (int i = 0; !unique && i < m_pclCurrentRecord->nGetColumnOrderCount(); ++i) {
       CGVColumn* column = m_pclCurrentRecord->pclGetColumnOrderNoRef(i);
       if (column == browse || column->bIsComposedKey()) continue;

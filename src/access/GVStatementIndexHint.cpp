@@ -10,10 +10,10 @@
 // window's bound on, in order, and the read stops at the window's end.
 //
 // The index is named only where it gives the very order the ORDER BY
-// writes: the key's columns, then the record's order columns that make
-// the rows unique. A secondary index of the server holds its columns
-// followed by the primary key's, so those order columns must be the
-// primary key's (in its order, those among the key's columns left out).
+// writes: the key's columns, then the columns that make the rows unique in
+// the order the index holds them (GVRecord.h, GetBrowseCompletion): a
+// secondary index of the server holds its columns followed by the primary
+// key's.
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -30,12 +30,6 @@
 namespace {
 
 bool SameName(const std::wstring& a, const std::wstring& b) { return wcscasecmp(a.c_str(), b.c_str()) == 0; }
-
-bool Listed(const std::vector<std::wstring>& names, const std::wstring& name) {
-  for (const std::wstring& listed : names)
-    if (SameName(listed, name)) return true;
-  return false;
-}
 
 // The server's name of the column of `item`: its database item's where the
 // record has one, else the item's own.
@@ -57,17 +51,6 @@ std::vector<std::wstring> KeyColumns(const CGVRecord* record, IGVItemDescription
     if (component) names.push_back(ServerName(record, component.get()));
   }
   return names;
-}
-
-// The columns of the primary key of `description`, empty without one.
-std::vector<std::wstring> PrimaryColumns(const CGVRecord* record, IGVDataSourceDescription* description) {
-  for (int i = 0; i < description->nGetNumItems(); ++i) {
-    const CHeldRef<IGVItemDescription, CHostRelease> item(description->piGVGetItem(i));
-    if (!item || !item->bPrimary()) continue;
-    std::vector<std::wstring> names = KeyColumns(record, item.get());
-    if (!names.empty()) return names;
-  }
-  return {};
 }
 
 // The index the schema reader noted on the composite key of `database`
@@ -115,26 +98,10 @@ bool CGVStatement::_bGetBrowseIndex(const wchar_t* itemName, CTString* index) co
     if (const CGVItemDescription* imported = browse->piGetImportedItemDescNoRef()) name = imported->pszGetIndexName();
   }
   if (name.empty()) return false;
-  // The order after the key's columns: the record's order columns (those
-  // among the key's columns aside), a beginning of the primary key's
-  // columns that the key does not hold.
-  // (The database's items are no items of the record: their names are the
-  // server's.)
-  const std::vector<std::wstring> primary = database != nullptr ? PrimaryColumns(nullptr, database)
-                                                                : PrimaryColumns(m_pclCurrentRecord, m_piDescription);
-  if (primary.empty()) return false;
-  std::vector<std::wstring> rest;
-  for (const std::wstring& column : primary)
-    if (!Listed(columns, column)) rest.push_back(column);
-  size_t next = 0;
-  for (int n = 0; n < m_pclCurrentRecord->nGetColumnOrderCount(); ++n) {
-    CGVColumn* column = m_pclCurrentRecord->pclGetColumnOrderNoRef(n);
-    if (column == nullptr) continue;
-    const std::wstring order = ServerName(m_pclCurrentRecord, column->piGetItemNoRef());
-    if (Listed(columns, order)) continue;
-    if (next >= rest.size() || !SameName(rest[next], order)) return false;
-    ++next;
-  }
+  // The ORDER BY completes the key's order with the index's further parts,
+  // then the primary key's it lacks: the index's own order, unless the
+  // table has no such key or the host's record leaves a part out.
+  if (!m_pclCurrentRecord->GetBrowseCompletion(browse).indexOrder) return false;
   index->Set(name.c_str());
   return true;
 }

@@ -513,6 +513,9 @@ void CMySQLDataSourceDescription::_NoteKeyIndexes(const std::vector<STMySQLIndex
     if (indexes.empty() || indexes.back().first != name) indexes.push_back({name, {}});
     indexes.back().second.push_back(row.m_pszColumnName);
   }
+  std::set<std::wstring> unique;
+  for (const STMySQLIndexRow& row : rows)
+    if (row.m_pszIndexName != nullptr && Equals(row.m_pszNonUnique, L"0")) unique.insert(row.m_pszIndexName);
   for (const auto& [name, columns] : indexes) {
     const bool ordered = unordered.count(name) == 0;
     if (columns.size() == 1) {
@@ -526,6 +529,29 @@ void CMySQLDataSourceDescription::_NoteKeyIndexes(const std::vector<STMySQLIndex
       CGVItemDescription* item = pclGetItem(i);
       if (item != nullptr && item->bIsComposedKey() && name == item->pszGetIndexName()) item->SetIndexName(L"");
     }
+  }
+  // A column without an index of its own is read along the first index it
+  // leads: that index holds the column's order, its further parts after it.
+  for (const auto& [name, columns] : indexes) {
+    if (columns.size() < 2 || unordered.count(name) != 0) continue;
+    CGVItemDescription* column = pclGVGetItemNoRef(columns[0].c_str(), GV_LOOKUP_PLAIN);
+    if (column != nullptr && !column->bIsComposedKey() && column->pszGetIndexName()[0] == 0)
+      column->SetIndexName(name.c_str());
+  }
+  // The index the server keeps the rows by: the primary key, else the
+  // first unique index of NOT NULL whole columns (the server lists it
+  // first).
+  SetClusterIndexName(L"");
+  for (const auto& [name, columns] : indexes) {
+    if (unique.count(name) == 0 || unordered.count(name) != 0) continue;
+    bool notNull = true;
+    for (const std::wstring& part : columns) {
+      const CGVItemDescription* column = pclGVGetItemNoRef(part.c_str(), GV_LOOKUP_PLAIN);
+      notNull = notNull && column != nullptr && !column->bNullable();
+    }
+    if (!notNull && name != L"PRIMARY") continue;
+    if (notNull) SetClusterIndexName(name.c_str());
+    break;
   }
 }
 
@@ -569,6 +595,14 @@ bool CMySQLDataSourceDescription::_bAddKeyDescription(CGVItemDescription** pendi
   CGVItemDescription* composite = *pending;
   *pending = nullptr;
   bool result = _bInitKeyDescription(&composite, nullptr, column, keyFlags);
+  // A key whose parts are all NOT NULL is never NULL: a unique one tells
+  // every row apart.
+  bool nullable = false;
+  for (int n = 1; result && n <= composite->nGetNumComponents(); ++n) {
+    const CHeldRef<IGVItemDescription, CHostRelease> part(composite->piGetItemComponent(n));
+    nullable = nullable || !part || part->vbConstraintNullAllowed() != 0;
+  }
+  composite->SetNullable(nullable);
   if (result) result = _AddItem(composite);
   composite->nRelease();
   return result;

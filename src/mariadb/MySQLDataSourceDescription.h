@@ -108,9 +108,10 @@ class CMySQLDataSourceDescription : public CGVDataSourceDescription {
                             unsigned short keyFlags);
   // Notes on each column the first of its one-column indexes (`rows`,
   // those named in `skipped` aside) that is a B-tree of the whole column,
-  // and takes its index from a composite item whose index is not such a
-  // B-tree: what a browse along the key names is an index that holds the
-  // key's order.
+  // else the first such index of several columns that it leads, and takes
+  // its index from a composite item whose index is not such a B-tree: what
+  // a browse along the key names is an index that holds the key's order.
+  // Notes the index the server keeps the rows by on the description.
   void _NoteKeyIndexes(const std::vector<STMySQLIndexRow>& rows, const std::set<std::wstring>& skipped);
   // The last column of an index: added to the pending composite item, which
   // then joins the description; without one, the column becomes a key.

@@ -189,6 +189,12 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   CGVItemDescription* pclGetItem(int n) const { return m_tabItems.tGetAt(n); }
   CGVItemDescription* pclGetKey(int n) const { return m_tabKeys.tGetAt(n); }
   CGVItemDescription* pclGetMemo(int n) const { return m_tabMemos.tGetAt(n); }
+  // The server's index that holds the table's rows (its primary key, else
+  // the first unique key of NOT NULL parts, which the server then keeps
+  // the rows by): every other index holds its parts after its own. Empty
+  // when the schema reader found none (or did not read the table).
+  void SetClusterIndexName(const wchar_t* name) { m_clClusterIndex.Set(name); }
+  const wchar_t* pszGetClusterIndexName() const { return m_clClusterIndex.pszGet(); }
 
   // ---- Lookups ----
   CGVItemDescription* pclGVGetItemNoRef(const wchar_t* name, int flags) const;
@@ -303,6 +309,7 @@ class CGVDataSourceDescription : public IGVDataSourceDescription {
   CGVConnectionDescription* m_pclConnection;
   CTString m_clName;
   CTString m_clDBName;
+  CTString m_clClusterIndex;
   int m_nDiskRecordSize = 0;
   int m_nMemoryRecordSize = 0;
   int m_nSubItems = 0;

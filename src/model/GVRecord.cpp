@@ -184,6 +184,7 @@ BOOL CGVRecord::bInitRecord(IGVDataSourceDescription* host, CGVDataSourceDescrip
     }
   }
   _InitOrderBy();
+  _InitBrowseCompletions(database);
   _InitServerTextColumns();
   return TRUE;
 }

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/Interf.h"
 #include "model/GVOwnItem.h"
@@ -169,6 +170,34 @@ class CGVRecord : public CInterf {
   // Builds the ORDER BY columns (see the class comment).
   void _InitOrderBy();
 
+  // ---- The order a browse reads (GVRecordBrowseOrder.cpp) ----
+  // One column that completes the order of a browse along a key: `turned`
+  // where the index the browse reads holds it the other way from the key's
+  // own first column.
+  struct SGVOrderPart {
+    CGVColumn* column;  // the record's
+    bool turned;
+  };
+  // What completes the order of a browse along a key, so that every row
+  // has one place: the further parts of the index the key's column leads,
+  // then the parts of the index the server keeps the rows by (the primary
+  // key) that are not among them, then the record's order columns; each
+  // once, none of the key's own, up to the first set that holds, with the
+  // key's own, every part of a NOT NULL unique key (`unique`; a unique key
+  // with a nullable part never ends it). `indexOrder`: the parts are in
+  // the order of the server's index the key names (its further parts, then
+  // the primary key's it lacks), so that index gives the whole order.
+  struct SGVBrowseCompletion {
+    std::vector<SGVOrderPart> parts;
+    bool unique = false;
+    bool indexOrder = false;
+  };
+  // The completion of a browse along `key`, a column of the record (of one
+  // part or composite); the record's order columns alone for a column the
+  // record does not hold. Made with the columns (bInitRecord): valid while
+  // the record lives.
+  const SGVBrowseCompletion& GetBrowseCompletion(const CGVColumn* key) const;
+
   // ---- The server's own values (GVRecordServerText.cpp) ----
   // The columns whose value on the server can be finer than their item
   // holds, as the database declares them: a DATETIME, TIMESTAMP or TIME
@@ -261,6 +290,12 @@ class CGVRecord : public CInterf {
   std::string m_strServerTextForms;  // one form a server text column
   int m_nSelectedColumns = 0;
   void _InitServerTextColumns();
+  // The completion of each column's browse (by the column's place), and
+  // the one of a column the record does not hold.
+  std::vector<SGVBrowseCompletion> m_vBrowseCompletions;
+  SGVBrowseCompletion m_stOrderCompletion;
+  void _InitBrowseCompletions(CGVDataSourceDescription* database);
+  SGVBrowseCompletion _MakeBrowseCompletion(CGVColumn* key, CGVDataSourceDescription* database) const;
   // Set by the data access.
   BOOL m_bIsQuery = FALSE;
   CSQLParserInfo* m_pclParserInfo = nullptr;

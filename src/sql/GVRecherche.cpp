@@ -371,7 +371,31 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // on it); a unique one's own parts stand alone.
     const size_t own = parts->columns.size();
     bool identified = false;
-    const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
+    // A table's browse: the columns in the order of the index its window
+    // reads (the browse's ORDER BY writes the same).
+    const bool indexed = columns == nullptr && record != nullptr && !record->bSourceIsQuery();
+    if (indexed) {
+      if (!composite) {
+        parts->columns.push_back(column);
+        identified = column->bUnique() && !column->bNullOrEquivalent();
+      }
+      const CGVRecord::SGVBrowseCompletion& completion = record->GetBrowseCompletion(column);
+      parts->turned.assign(parts->columns.size(), false);
+      size_t used = 0;
+      for (const CGVRecord::SGVOrderPart& part : completion.parts) {
+        if (identified) break;
+        ++used;
+        if (std::find(parts->columns.begin(), parts->columns.end(), part.column) != parts->columns.end())
+          continue;
+        parts->columns.push_back(part.column);
+        parts->turned.push_back(part.turned);
+        identified = part.column->bUnique() && !part.column->bNullOrEquivalent();
+      }
+      if (!identified && used == completion.parts.size() && completion.unique) identified = true;
+    }
+    const int count = indexed              ? 0
+                      : columns != nullptr ? columns->nGetNbElement()
+                                           : record->nGetColumnOrderCount() + 1;
     for (int i = composite && columns == nullptr ? 1 : 0; i < count && !identified; ++i) {
       CGVColumn* listed = columns != nullptr ? columns->tGetAt(i)
                           : i == 0          ? column
@@ -415,7 +439,8 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
     if (own ? parts.key->bGetDescendantComponent(static_cast<unsigned>(i + 1))
             : parts.key->piGetItemNoRef()->bGetDescendant(-1) != 0)
       leafOp = CGVExpression::s_eInvertOperator(op);
-  } else if ((i > 0 && parts.completionTurned) || CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
+  } else if ((i < parts.turned.size() ? parts.turned[i] : i > 0 && parts.completionTurned) ||
+             CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
     leafOp = CGVExpression::s_eInvertOperator(op);
   }
   CAny value;

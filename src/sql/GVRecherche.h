@@ -141,6 +141,10 @@ class CGVRecherche : public CInterf {
     // The columns after the first (a one-column key's, which its index
     // sorts descending) complete its order the other way from it.
     bool completionTurned = false;
+    // Where set (a table's browse), which columns the index the browse
+    // reads holds the other way from the key's first: in place of
+    // completionTurned.
+    std::vector<bool> turned;
   };
 
   BOOL _bSetRecherche(CGVRecord* record, IGVItemDescription* item, const CAny* value, int direction,

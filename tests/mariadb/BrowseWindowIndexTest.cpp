@@ -449,6 +449,61 @@ TEST_F(SentWindowIndexTest, TheWindowsAmongANullableKeysNullsReadTheKeysIndex) {
   }
 }
 
+// Keys that lead a longer index, and a table whose only key is a NOT NULL
+// UNIQUE one, on 100,000 rows: a window orders by the index the browse reads
+// (its further parts, then the clustered key's parts it lacks, up to the
+// first NOT NULL unique set of them), so that the server reads that index's
+// range; ordered by any other column it sorts every row past the bound for
+// each window. Every row is read once, both ways.
+TEST_F(SentWindowIndexTest, TheWindowsAlongAKeyThatLeadsALongerIndexReadThatIndex) {
+  const struct {
+    const wchar_t* table;
+    const wchar_t* columns;  // with their keys
+    const wchar_t* values;   // over seq
+    const wchar_t* item;     // the browse item
+    const char* index;       // the index its windows read
+  } kinds[] = {
+      // A primary key of two columns, 8 rows a group of its first.
+      {L"wk_pk2",
+       L"a INT NOT NULL, b INT NOT NULL, n INT NOT NULL, c VARCHAR(20) NOT NULL, PRIMARY KEY (a, b)",
+       L"seq DIV 8 AS a, seq % 8 AS b, seq * 7 AS n, CONCAT('c', seq % 977) AS c", L"a", "PRIMARY"},
+      // Its second part sorted descending.
+      {L"wk_pk2d", L"a INT NOT NULL, b INT NOT NULL, n INT NOT NULL, PRIMARY KEY (a, b DESC)",
+       L"seq DIV 8 AS a, seq % 8 AS b, seq * 7 AS n", L"a", "PRIMARY"},
+      // A column that leads a UNIQUE key of two, beside a primary key.
+      {L"wk_ua",
+       L"id INT NOT NULL PRIMARY KEY, n INT NOT NULL, a INT NOT NULL, b INT NOT NULL, UNIQUE KEY ab (a, b)",
+       L"seq AS id, seq * 7 AS n, seq DIV 8 AS a, (seq * 5) % 8 AS b", L"a", "ab"},
+      // A column that leads a key of duplicates of two.
+      {L"wk_ka",
+       L"id INT NOT NULL PRIMARY KEY, n INT NOT NULL, a INT NOT NULL, b INT NOT NULL, KEY kab (a, b)",
+       L"seq AS id, seq * 7 AS n, seq DIV 20 AS a, seq % 3 AS b", L"a", "kab"},
+      // No primary key: a NOT NULL UNIQUE key is the table's, and a key of
+      // duplicates holds it after its column.
+      {L"wk_u", L"u INT NOT NULL, n INT NOT NULL, k INT NOT NULL, UNIQUE KEY u (u), KEY k (k)",
+       L"100000 - seq AS u, seq * 7 AS n, seq % 5000 AS k", L"u", "u"},
+      {L"wk_u", nullptr, nullptr, L"k", "k"},
+  };
+  IGVTable* table = nullptr;
+  for (const auto& kind : kinds) {
+    // (A case without columns browses the table of the case before.)
+    if (kind.columns != nullptr) {
+      ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + kind.table + L" (" + kind.columns + L") SELECT " +
+                      kind.values + L" FROM " + database + L".seq_1_to_100000"));
+      ASSERT_TRUE(Run(L"ANALYZE TABLE " + database + L"." + kind.table));
+      table = Table(kind.table);
+    }
+    ASSERT_NE(table, nullptr);
+    for (const bool backward : {false, true}) {
+      SCOPED_TRACE(AsciiNarrow(kind.table) + " along " + AsciiNarrow(kind.item) +
+                   (backward ? " backward" : " forward"));
+      int rows = 0;
+      ExpectWindowsReadTheIndex(table, kind.item, kind.index, false, backward, 0, &rows);
+      EXPECT_EQ(rows, 100000);
+    }
+  }
+}
+
 // Keys the server sorts by the bytes of their own type (INET6, UUID,
 // INET4), a key its index sorts descending and a composite one with a
 // descending part, described as the driver reads the table: every window,

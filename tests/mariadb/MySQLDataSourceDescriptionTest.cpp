@@ -73,8 +73,8 @@ TEST_F(MySQLDataSourceDescriptionTest, AutomaticPrimaryKeys) {
 }
 
 // Each key notes the server's index that holds its order: its first
-// B-tree of whole columns; a prefix part or another kind of index holds
-// none.
+// B-tree of whole columns, else the first such index of several columns
+// it leads; a prefix part or another kind of index holds none.
 TEST_F(MySQLDataSourceDescriptionTest, KeysNoteTheIndexThatHoldsTheirOrder) {
   CMySQLDataSourceDescription* description = Describe(L"t");
   AddColumns(description, {Column(L"id", L"int(11)", L"PRI", L"", L"NO"), Column(L"a", L"varchar(40)", L"MUL"),
@@ -99,8 +99,14 @@ TEST_F(MySQLDataSourceDescriptionTest, KeysNoteTheIndexThatHoldsTheirOrder) {
   const struct {
     const wchar_t* item;
     const wchar_t* index;
-  } expected[] = {{L"id", L"PRIMARY"}, {L"a", L"a_whole"}, {L"b", L""}, {L"c", L""},
-                  {L"d", L""},         {L"ab", L"ab"},     {L"ad", L""}};
+  } expected[] = {{L"id", L"PRIMARY"},
+                  {L"a", L"a_whole"},
+                  {L"b", L""},
+                  {L"c", L""},
+                  // d has no ordered index of its own: it leads `b` (d, id).
+                  {L"d", L"b"},
+                  {L"ab", L"ab"},
+                  {L"ad", L""}};
   for (const auto& e : expected) {
     CGVItemDescription* item = description->pclGVGetItemNoRef(e.item, GV_LOOKUP_PLAIN);
     ASSERT_NE(item, nullptr) << N(e.item);
@@ -118,6 +124,45 @@ TEST_F(MySQLDataSourceDescriptionTest, KeysNoteTheIndexThatHoldsTheirOrder) {
     }
   }
   EXPECT_EQ(composites, 1);
+}
+
+// The index the server keeps the rows by (its primary key, else the first
+// unique index of NOT NULL whole columns), and a composite key of NOT NULL
+// parts, which is never NULL.
+TEST_F(MySQLDataSourceDescriptionTest, TheIndexTheRowsAreKeptByAndKeysThatAreNeverNull) {
+  const struct {
+    const char* label;
+    std::vector<STMySQLIndexRow> rows;
+    const wchar_t* cluster;
+  } cases[] = {
+      {"primary key of two",
+       {{L"0", L"PRIMARY", L"a"}, {L"0", L"PRIMARY", L"b"}, {L"0", L"u", L"u"}},
+       L"PRIMARY"},
+      {"no primary key: the first NOT NULL unique one",
+       {{L"0", L"un", L"n"}, {L"0", L"uab", L"a"}, {L"0", L"uab", L"b"}, {L"0", L"u", L"u"}},
+       L"uab"},
+      {"a prefix part holds no order", {{L"0", L"up", L"u", L"4", L"BTREE"}, {L"0", L"u", L"u"}}, L"u"},
+      {"only keys with a nullable part or duplicates",
+       {{L"0", L"un", L"n"}, {L"0", L"uan", L"a"}, {L"0", L"uan", L"n"}, {L"1", L"ka", L"a"}},
+       L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CMySQLDataSourceDescription* description = Describe(L"t");
+    AddColumns(description,
+               {Column(L"a", L"int(11)", L"", L"", L"NO"), Column(L"b", L"int(11)", L"", L"", L"NO"),
+                Column(L"u", L"varchar(20)", L"", L"", L"NO"), Column(L"n", L"int(11)")});
+    ASSERT_TRUE(description->bInitKeysFromIndexRows(c.rows)) << Dump();
+    EXPECT_EQ(std::wstring(description->pszGetClusterIndexName()), c.cluster);
+    for (int i = 0; i < description->nGetNumItems(); ++i) {
+      CGVItemDescription* item = description->pclGetItem(i);
+      if (!item->bIsComposedKey()) continue;
+      bool nullable = false;
+      for (int n = 0; n < item->nGetNumComponents(); ++n)
+        nullable = nullable || item->pclGetComponent(n)->bNullable();
+      EXPECT_EQ(item->bNullable(), nullable) << N(item->pszGetName());
+    }
+  }
 }
 
 TEST_F(MySQLDataSourceDescriptionTest, KeysComeFromTheIndexRows) {
