@@ -104,7 +104,6 @@ class TableSession {
   // printing why not (no record matches, or the search failed).
   bool FindRecord(const Assignment& key);
   int Found(const std::wstring& item);
-  bool FindNulls(const std::wstring& item);
   bool SetItems(const std::vector<Assignment>& assignments, size_t first);
   // The item's place among the description's memos; -1 when it is none.
   int MemoNumber(IGVItemDescription* item);

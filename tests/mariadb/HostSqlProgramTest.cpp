@@ -842,4 +842,51 @@ TEST_F(HostSqlProgramTest, TableActionsQueriesAndTheClientAgreeOnEveryType) {
             std::vector<std::string>(both[0].begin() + 1, both[0].end()));
 }
 
+// --find ITEM=NULL prints the records whose item is NULL where the item's
+// order puts them: last on a key its index sorts descending, where they
+// were never met (the program read from the first record while the item
+// was NULL), first on an ascending key, spread on an item without a key;
+// each in the server's order of that index. A modification and a delete
+// whose key is given NULL write the first such record of that order.
+TEST_F(HostSqlProgramTest, FindNullPrintsTheNullRecordsOnEveryKeyDirection) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".dn (id INT PRIMARY KEY, k INT NULL, t VARCHAR(10) NULL, d DATE NULL, e ENUM('a','b') NULL, "
+                  L"a INT NULL, n INT NULL, KEY (k DESC), KEY (t DESC), KEY (d DESC), KEY (e DESC), KEY (a))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".dn SELECT seq, IF(seq % 3 = 0, NULL, seq % 7), IF(seq % 4 = 1, NULL, CONCAT('v', seq % 5)), "
+                  L"IF(seq % 5 = 2, NULL, '2001-01-01' + INTERVAL seq % 9 DAY), IF(seq % 2 = 0, NULL, 'b'), "
+                  L"IF(seq % 3 = 1, NULL, seq), IF(seq % 6 = 0, NULL, seq % 11) FROM " + database + L".seq_1_to_250"));
+  const struct {
+    const char* item;
+    const char* order;  // the order of the index the item is browsed along
+  } items[] = {{"k", "k DESC, id"}, {"t", "t DESC, id"}, {"d", "d DESC, id"}, {"e", "e DESC, id"},
+               {"a", "a, id"},      {"n", "id"}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.item);
+    const std::string find = std::string("--find ") + item.item + "=NULL";
+    const Outcome outcome = Program("--table dn " + find);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    std::vector<std::string> ids;
+    const std::vector<std::string> lines = LinesAfter(outcome.output, "--- " + find.substr(2) + "\n");
+    for (size_t i = 2; i < lines.size(); ++i) ids.push_back(Cells(lines[i], " | ")[0]);
+    std::vector<std::string> expected;
+    for (const auto& row : ClientRows(std::string("'SELECT id FROM dn WHERE ") + item.item + " IS NULL ORDER BY " +
+                                      item.order + "'"))
+      expected.push_back(row[0]);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ids, expected) << outcome.output;
+  }
+  const auto first = [this](const char* item, const char* order) {
+    const auto rows = ClientRows(std::string("'SELECT id FROM dn WHERE ") + item + " IS NULL ORDER BY " + order +
+                                 " LIMIT 1'");
+    return rows.empty() ? std::string() : rows[0][0];
+  };
+  const std::string modified = first("k", "k DESC, id"), deleted = first("t", "t DESC, id");
+  const Outcome written = Program("--table dn --modify 'k=NULL;k=99' --delete t=NULL");
+  ASSERT_EQ(written.status, 0) << written.output;
+  EXPECT_EQ(ClientRows("'SELECT id FROM dn WHERE k = 99'"), (std::vector<std::vector<std::string>>{{modified}}));
+  EXPECT_EQ(ClientRows("'SELECT COUNT(*) FROM dn WHERE id = " + deleted + "'"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
 }  // namespace
