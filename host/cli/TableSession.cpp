@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -178,6 +179,21 @@ void TableSession::Close() {
   forms_.clear();
   if (description_ != nullptr) description_->nExternalRelease();
   description_ = nullptr;
+}
+
+unsigned long TableSession::ServerConnectionId() {
+  // The diagnosis is not available; the report of its refusal carries the
+  // details of the connection the host's description names.
+  ovhost::Value report;
+  CallSlot<int>(driver_, kDriverDiagnose, &report, static_cast<IGVConnectionDescription*>(connection_),
+                L"ovhost-sql", 0u);
+  IGVError* error = CallSlot<IGVError*>(driver_, kDriverGetLastError);
+  const wchar_t* dump = error != nullptr ? CallSlot<const wchar_t*>(error, kErrorGetError) : nullptr;
+  if (dump == nullptr) return 0;
+  static const wchar_t kLabel[] = L"Server connection id : ";
+  const wchar_t* at = std::wcsstr(dump, kLabel);
+  if (at == nullptr) return 0;
+  return std::wcstoul(at + std::wcslen(kLabel), nullptr, 10);
 }
 
 bool TableSession::Read(const std::wstring& item, int direction) {

@@ -94,6 +94,10 @@ class TableSession {
   // "KEY=VALUE": the record found by the exact search, deleted.
   bool Delete(const std::wstring& assignment);
   void Close();
+  // The server's number of the session the table's statements run on (its
+  // connection's details in the driver's diagnosis report); 0 while the
+  // driver has none open or does not tell it.
+  unsigned long ServerConnectionId();
 
  private:
   bool Opened() const;
