@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -180,6 +181,21 @@ void TableSession::Close() {
   description_ = nullptr;
 }
 
+unsigned long TableSession::ServerConnectionId() {
+  // The diagnosis is not available; the report of its refusal carries the
+  // details of the connection the host's description names.
+  ovhost::Value report;
+  CallSlot<int>(driver_, kDriverDiagnose, &report, static_cast<IGVConnectionDescription*>(connection_),
+                L"ovhost-sql", 0u);
+  IGVError* error = CallSlot<IGVError*>(driver_, kDriverGetLastError);
+  const wchar_t* dump = error != nullptr ? CallSlot<const wchar_t*>(error, kErrorGetError) : nullptr;
+  if (dump == nullptr) return 0;
+  static const wchar_t kLabel[] = L"Server connection id : ";
+  const wchar_t* at = std::wcsstr(dump, kLabel);
+  if (at == nullptr) return 0;
+  return std::wcstoul(at + std::wcslen(kLabel), nullptr, 10);
+}
+
 bool TableSession::Read(const std::wstring& item, int direction) {
   int granted = 0;
   return CallSlot<int>(table_, kTableLitxxx, static_cast<IGVContext*>(&context_), item.c_str(), direction, 1, 0,
@@ -298,9 +314,15 @@ bool TableSession::Search(const Assignment& key, bool generic) {
   // search takes the start of a text (of bytes, for a binary item).
   const bool binary = type == GV_IT_BINAIRE || type == GV_IT_MEMOBINAIRE;
   std::string bytes, reason;
-  const bool read = (generic || item->bMemoText() || type == GV_IT_TEXTE || type == GV_IT_UNICODE) && !binary
-                        ? true
-                        : ItemBytes(item, key.value, codePage_, FormOf(item), &bytes, &reason);
+  // A NULL sought is the host's value of the item's type, marked NULL: the
+  // driver finds the NULL rows where the item's order puts them (last on a
+  // key its index sorts descending).
+  const bool null = key.null && !generic;
+  if (null) bytes.assign(static_cast<size_t>(item->nGetItemSize() > 0 ? item->nGetItemSize() : 0), '\0');
+  const bool read =
+      null || ((generic || item->bMemoText() || type == GV_IT_TEXTE || type == GV_IT_UNICODE) && !binary)
+          ? true
+          : ItemBytes(item, key.value, codePage_, FormOf(item), &bytes, &reason);
   item->nExternalRelease();
   if (!read) return Refuse(reason);
   CAny value;
@@ -367,6 +389,7 @@ bool TableSession::Search(const Assignment& key, bool generic) {
       break;
     }
   }
+  if (null) value.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
   int granted = 0;
   // Read the first match, forward.
   return CallSlot<int>(table_, kTableRecherche, static_cast<IGVContext*>(&context_), key.name.c_str(),
@@ -381,36 +404,10 @@ bool TableSession::FindRecord(const Assignment& key) {
   return found == 1;
 }
 
-bool TableSession::FindNulls(const std::wstring& name) {
-  IGVItemDescription* item = description_->piGVGetItem(name.c_str());
-  if (item == nullptr) return Refuse("the table has no item " + Narrow(name));
-  // NULL comes first in the item's order: the records from the first on,
-  // up to the first whose item is not NULL.
-  TablePrinter printer(Header());
-  bool ok = Read(name, GV_PARSE_FIRST);
-  int outside = 0;
-  while (ok && (outside = Outside(name)) == 0) {
-    {
-      const HeldRecord held = Record();
-      if (held == nullptr) {
-        ok = false;
-        break;
-      }
-      if (CallSlot<int>(held.get(), kRecordItemDefined, item, 0) != 0) break;
-    }
-    printer.Add(CurrentRow());
-    ok = Read(name, GV_PARSE_NEXT);
-  }
-  item->nExternalRelease();
-  printer.Finish();
-  return ok && outside >= 0;
-}
-
 bool TableSession::Find(const std::wstring& assignment, bool generic) {
   if (!Opened()) return Refuse("no table is open");
   Assignment key;
   if (!OnePair(assignment, "a search", &key)) return false;
-  if (!generic && key.null) return FindNulls(key.name);
   if (!Search(key, generic)) return false;
   TablePrinter printer(Header());
   bool ok = true;

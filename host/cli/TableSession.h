@@ -94,6 +94,10 @@ class TableSession {
   // "KEY=VALUE": the record found by the exact search, deleted.
   bool Delete(const std::wstring& assignment);
   void Close();
+  // The server's number of the session the table's statements run on (its
+  // connection's details in the driver's diagnosis report); 0 while the
+  // driver has none open or does not tell it.
+  unsigned long ServerConnectionId();
 
  private:
   bool Opened() const;
@@ -104,7 +108,6 @@ class TableSession {
   // printing why not (no record matches, or the search failed).
   bool FindRecord(const Assignment& key);
   int Found(const std::wstring& item);
-  bool FindNulls(const std::wstring& item);
   bool SetItems(const std::vector<Assignment>& assignments, size_t first);
   // The item's place among the description's memos; -1 when it is none.
   int MemoNumber(IGVItemDescription* item);

@@ -14,7 +14,9 @@
 // binary columns with bGetBLOBValue, printed in hexadecimal; dates and
 // date-times, which the driver gives in the host's compact form, in ISO
 // form. A failure prints the driver's error text, and the program stops
-// there with exit status 1: the actions after it do not run.
+// there with exit status 1: the actions after it do not run. A Ctrl-C
+// stops the statement the program waits on at the server (Interruption.h),
+// says so and ends the program with status 130.
 #include <ovhost/CallSlot.h>
 #include <ovhost/ConnectionDescription.h>
 #include <ovhost/DriverLoader.h>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "HostCommandLine.h"
+#include "Interruption.h"
 #include "TablePrinter.h"
 #include "TableSession.h"
 
@@ -279,6 +282,15 @@ class SqlSession {
     return ok;
   }
 
+  // The server's number of the session (CONNECTION_ID()); 0 when it
+  // cannot be read.
+  unsigned long ConnectionId() {
+    std::wstring text;
+    bool null = false;
+    if (!Evaluate(L"CONNECTION_ID()", &text, &null, "the session's number failed") || null) return 0;
+    return std::wcstoul(text.c_str(), nullptr, 10);
+  }
+
   // The session's SQL mode (@@sql_mode), as the session reads statements.
   bool SqlMode(std::wstring* mode) {
     bool null = false;
@@ -396,6 +408,57 @@ class SqlSession {
   int connection_ = 0;
 };
 
+// Stops a statement of another session on the server: KILL QUERY sent on a
+// connection of its own, opened at the first one (a copy of the program's
+// description, which the driver may be reading on the main thread meanwhile).
+class ServerCancel {
+ public:
+  ServerCancel(void* sql, const ovhost::ConnectionDescription& like) : sql_(sql) {
+    description_.user = like.user;
+    description_.password = like.password;
+    description_.dataSource = like.dataSource;
+    description_.extendedInfo = like.extendedInfo;
+    description_.defaultDatabase = like.defaultDatabase;
+    description_.connectionName = L"ovhost-sql cancel";
+  }
+  ~ServerCancel() { Close(); }
+  ServerCancel(const ServerCancel&) = delete;
+  ServerCancel& operator=(const ServerCancel&) = delete;
+
+  // Empty when the server took the KILL QUERY, else why not.
+  std::string Kill(unsigned long id) {
+    if (connection_ == 0 && CallSlot<int>(sql_, kSqlOpenConnection, &connection_, &description_) != 1) {
+      connection_ = 0;
+      return "the connection failed: " + LastError();
+    }
+    int statement = 0;
+    const std::wstring text = L"KILL QUERY " + std::to_wstring(id);
+    if (CallSlot<int>(sql_, kSqlExecute, &statement, connection_, text.c_str(), nullptr, 0u) != 1)
+      return LastError();
+    if (statement != 0) CallSlot<int>(sql_, kSqlFreeStmt, connection_, statement, 0u);
+    return std::string();
+  }
+  void Close() {
+    if (connection_ != 0) CallSlot<int>(sql_, kSqlCloseConnection, connection_);
+    connection_ = 0;
+  }
+
+ private:
+  std::string LastError() {
+    void* error = CallSlot<void*>(sql_, kSqlGetLastError);
+    return error != nullptr ? Narrow(CallSlot<const wchar_t*>(error, kErrorGetError)) : std::string();
+  }
+
+  void* sql_;
+  ovhost::ConnectionDescription description_;
+  int connection_ = 0;
+};
+
+bool IsTableAction(const std::string& name) {
+  return name == "--table" || name == "--browse" || name == "--find" || name == "--find-generic" ||
+         name == "--add" || name == "--modify" || name == "--delete";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -435,6 +498,9 @@ int main(int argc, char** argv) {
   }
   ovhost::ConnectionDescription description;
   ovhost::cli::Describe(arguments, L"ovhost-sql", &description);
+  // From here a Ctrl-C is the watcher's, in the driver's threads too.
+  ovhost::cli::Interruption::BlockInterrupts();
+  ovhost::cli::Interruption interruption;
 
   ovhost::DriverLoader loader(arguments.library);
   if (!loader.IsLoaded()) {
@@ -465,9 +531,21 @@ int main(int argc, char** argv) {
          }});
     if (session.Open(&description)) {
       status = 0;
+      // The session's statements, and the table's (whose session the driver
+      // tells once the table is open), are the ones a Ctrl-C stops.
+      const unsigned long sessionId = session.ConnectionId();
+      ServerCancel cancel(sql, description);
+      interruption.SetCancel([&cancel](unsigned long id) { return cancel.Kill(id); }, [&cancel] { cancel.Close(); });
       for (const auto& [name, value] : actions) {
         const std::wstring text = ovhost::cli::Widen(value);
         bool done;
+        std::vector<unsigned long> sessions{sessionId};
+        if (IsTableAction(name)) sessions.push_back(table.ServerConnectionId());
+        if (!interruption.Begin(sessions)) {
+          std::cerr << "cancelled: " << name << " and the actions after it did not run\n";
+          status = 130;
+          break;
+        }
         std::cout << "--- " << name.substr(2) << " " << value << "\n";
         if (name == "--list" && value == "tables") done = session.ListTables();
         else if (name == "--list") done = session.Query(L"SHOW DATABASES");
@@ -480,11 +558,24 @@ int main(int argc, char** argv) {
         else if (name == "--add") done = table.Add(text);
         else if (name == "--modify") done = table.Modify(text);
         else done = table.Delete(text);
+        std::cout.flush();
+        interruption.End();
+        if (interruption.Interrupted()) {
+          bool sent = false;
+          const std::string report = interruption.Report(&sent);
+          if (done) std::cerr << "cancelled: " << name << " had completed before it could be stopped\n";
+          else if (sent) std::cerr << "cancelled: " << name << " was stopped on the server (" << report << ")\n";
+          else if (!report.empty()) std::cerr << "cancelled: " << name << " ended, " << report << "\n";
+          else std::cerr << "cancelled: " << name << " ended\n";
+          status = 130;
+          break;
+        }
         if (!done) {
           status = 1;
           break;
         }
       }
+      interruption.SetCancel({}, {});
       table.Close();
       session.Close();
     }

@@ -73,7 +73,8 @@ constexpr ClientSocket kNoClientSocket = static_cast<ClientSocket>(-1);
 // name is mysql_library_end), the session's cipher as the library itself
 // knows it, and a statement sent and read apart so that the wait for its
 // answer can be bounded. mysql_warning_count tells a write that the server
-// stored a value with a warning.
+// stored a value with a warning; mysql_thread_id the session's number on the
+// server, which another session names to stop its statement.
 #define OV_CLIENT_OPTIONAL_ENTRIES(X)                                                                    \
   X(mysql_next_result, int, (MYSQL*))                                                                    \
   X(mysql_set_character_set, int, (MYSQL*, const char* characterSet))                                    \
@@ -86,7 +87,8 @@ constexpr ClientSocket kNoClientSocket = static_cast<ClientSocket>(-1);
   X(mysql_send_query, int, (MYSQL*, const char* query, unsigned long length))                            \
   X(mysql_read_query_result, char, (MYSQL*))                                                             \
   X(mysql_get_socket, ClientSocket, (MYSQL*))                                                            \
-  X(mysql_warning_count, unsigned int, (MYSQL*))
+  X(mysql_warning_count, unsigned int, (MYSQL*))                                                         \
+  X(mysql_thread_id, unsigned long, (MYSQL*))
 
 #define OV_CLIENT_DECLARE_ENTRY(name, result, parameters) \
   using PFN_##name = result(OV_CLIENT_CALL*) parameters; \

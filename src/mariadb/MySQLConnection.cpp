@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <mutex>
+#include <string>
 
 #include "driver/GVConnectionWait.h"
 #include "driver/GVError.h"
@@ -190,6 +191,7 @@ BOOL CMySQLConnection::bClose(CGVError* error) {
   m_bOpened = FALSE;
   m_bSessionLost = FALSE;
   m_csSessionCipher.Vide();
+  m_ulServerConnectionId = 0;
   return closed;
 }
 
@@ -311,9 +313,17 @@ bool CMySQLConnection::_bServerTransactionOpen() {
 
 void CMySQLConnection::AddInfoNativeXError(_CXErrorModule76* error) {
   CGVConnectionDescription::AddInfoNativeXError(error);
-  if (error == nullptr || m_csSessionCipher.nTaille() == 0) return;
-  CTString line(L"TLS cipher : ", m_csSessionCipher.pszGet(), nullptr);
-  error->AddDebugMessageNoFormat(line.pszGet());
+  if (error == nullptr) return;
+  if (m_csSessionCipher.nTaille() > 0) {
+    CTString line(L"TLS cipher : ", m_csSessionCipher.pszGet(), nullptr);
+    error->AddDebugMessageNoFormat(line.pszGet());
+  }
+  // The number another session gives KILL QUERY to stop this session's
+  // statement (a host's Ctrl-C while a write waits for a lock).
+  if (const unsigned long id = m_ulServerConnectionId; id != 0) {
+    const std::wstring line = L"Server connection id : " + std::to_wstring(id);
+    error->AddDebugMessageNoFormat(line.c_str());
+  }
 }
 
 // ---- Statements ----

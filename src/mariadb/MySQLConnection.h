@@ -80,7 +80,8 @@ class CMySQLConnection : public CGVConnectionDescription {
   BOOL bInitError(CGVError* error, unsigned classNumber, unsigned site) override;
   // 1062 (duplicate), 1205 (lock wait), 1048 (value required); else 0.
   eGV_ERRORTYPE eGetGVErrorType(unsigned serverError) override;
-  // The base's details, then the session's TLS cipher when it has one.
+  // The base's details, then the session's TLS cipher when it has one and
+  // its connection number on the server while it is open.
   void AddInfoNativeXError(_CXErrorModule76* error) override;
   // Sends one statement (or several separated by semicolons); any result
   // set is read and dropped, so nothing stays unread on the handle. 1 on
@@ -255,6 +256,9 @@ class CMySQLConnection : public CGVConnectionDescription {
   bool _bServerTransactionOpen();
   // Reads the session's TLS cipher; 0 when the query failed.
   BOOL _bReadSessionCipher(CGVError* error);
+  // Keeps the session's connection number on the server, where the client
+  // library tells it (0 where it does not).
+  void _ReadServerConnectionId();
   // Ends a failed open: the handle is released, the connection not open.
   BOOL _bFailOpen();
   eTLSMODE _eGetTLSMode() const;
@@ -269,6 +273,8 @@ class CMySQLConnection : public CGVConnectionDescription {
   // The handle and what follows are guarded by the connection's own lock.
   MYSQL* m_pHandle = nullptr;
   CTString m_csSessionCipher;
+  // 0 while closed or unknown; read by the error reports of other threads.
+  std::atomic<unsigned long> m_ulServerConnectionId{0};
   CTString m_csLastErrorText;
   BOOL m_bSessionLost = FALSE;  // see bSessionLost
   std::atomic<SMySQLKeptColumns*> m_pstKeptColumns{nullptr};  // owned

@@ -147,6 +147,7 @@ BOOL CMySQLConnection::_bFailOpen() {
   m_pHandle = nullptr;
   m_bOpened = FALSE;
   m_csSessionCipher.Vide();
+  m_ulServerConnectionId = 0;
   return FALSE;
 }
 
@@ -201,6 +202,7 @@ BOOL CMySQLConnection::_bOpenCreate(CGVError* error, int create) {
   _InitCodePageFromKS();
   m_nConnectionCodePage = 1252;
   m_csSessionCipher.Vide();
+  m_ulServerConnectionId = 0;
 
   MYSQL* handle = nullptr;
   const BOOL called = g_bMySQLGuardedCall(error, this, MYSQL_CLASS_CONNECTION, kSiteInit,
@@ -241,6 +243,7 @@ BOOL CMySQLConnection::_bOpenOnHandle(CGVError* error, int create, eTLSMODE mode
   if (!_bOpenCreateDatabase(error, create, mode, dataSource, user, password, database, socket))
     return _bFailOpen();
   if (!_bGetServerVersion(error)) return _bFailOpen();
+  _ReadServerConnectionId();
   if (ssl) {
     if (!_bReadSessionCipher(error)) return _bFailOpen();
     if (mode != eTLSMODE::kDefault && m_csSessionCipher.nTaille() == 0) {
@@ -481,6 +484,16 @@ BOOL CMySQLConnection::_bGetServerVersion(CGVError* error) {
   m_clServerVersion.SetANSIEx(version, -1, static_cast<unsigned>(m_nConnectionCodePage));
   m_bServerMariaDB = ContainsNoCase(m_clServerVersion.pszGet(), L"MariaDB");
   return _bDecomposeServerVersion(error);
+}
+
+void CMySQLConnection::_ReadServerConnectionId() {
+  if (g_pfn_mysql_thread_id == DefaultError_mysql_thread_id) return;
+  MYSQL* handle = m_pHandle;
+  unsigned long id = 0;
+  // A library that fails here only leaves the number untold.
+  if (g_bMySQLGuardedCall(nullptr, this, MYSQL_CLASS_CONNECTION, kSiteThreadId,
+                          [&] { id = g_pfn_mysql_thread_id(handle); }))
+    m_ulServerConnectionId = id;
 }
 
 BOOL CMySQLConnection::_bReadSessionCipher(CGVError* error) {

@@ -35,4 +35,5 @@ enum : int {
   kSiteMethods = 48,
   kSiteRecordLockHint = 49,
   kSiteTransactionState = 50,
+  kSiteThreadId = 51,
 };

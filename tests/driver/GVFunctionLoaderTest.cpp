@@ -167,7 +167,7 @@ TEST_F(GVFunctionLoaderTest, MissingOptionalEntryKeepsItsThrowingDefault) {
   // The stand-in has no TLS and none of the later optional entries.
   const std::set<std::string> absent = {"mysql_ssl_set", "mysql_get_ssl_cipher", "mysql_send_query",
                                         "mysql_read_query_result", "mysql_get_socket",
-                                        "mysql_warning_count"};
+                                        "mysql_warning_count", "mysql_thread_id"};
   for (const EntryState& entry : Entries())
     EXPECT_EQ(entry.isDefault, absent.count(entry.name) == 1) << entry.name;
   try {

@@ -3,17 +3,29 @@
 // would break the table printed escaped, binaries in hexadecimal, dates in
 // ISO form, and the driver's error text for a query that fails; the host's
 // table browsed, searched and written through the table actions, its items
-// shown and taken by the same rules, a value an item cannot hold refused.
+// shown and taken by the same rules, a value an item cannot hold refused;
+// a Ctrl-C stops the statement the program waits on at the server.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "MySQLFixture.h"
 #include "support/ProgramRun.h"
+#include "support/TempFolder.h"
 #include "support/TestServer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -840,6 +852,155 @@ TEST_F(HostSqlProgramTest, TableActionsQueriesAndTheClientAgreeOnEveryType) {
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(both[1].begin() + 1, both[1].end()),
             std::vector<std::string>(both[0].begin() + 1, both[0].end()));
+}
+
+// --find ITEM=NULL prints the records whose item is NULL where the item's
+// order puts them: last on a key its index sorts descending, where they
+// were never met (the program read from the first record while the item
+// was NULL), first on an ascending key, spread on an item without a key;
+// each in the server's order of that index. A modification and a delete
+// whose key is given NULL write the first such record of that order.
+TEST_F(HostSqlProgramTest, FindNullPrintsTheNullRecordsOnEveryKeyDirection) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".dn (id INT PRIMARY KEY, k INT NULL, t VARCHAR(10) NULL, d DATE NULL, e ENUM('a','b') NULL, "
+                  L"a INT NULL, n INT NULL, KEY (k DESC), KEY (t DESC), KEY (d DESC), KEY (e DESC), KEY (a))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".dn SELECT seq, IF(seq % 3 = 0, NULL, seq % 7), IF(seq % 4 = 1, NULL, CONCAT('v', seq % 5)), "
+                  L"IF(seq % 5 = 2, NULL, '2001-01-01' + INTERVAL seq % 9 DAY), IF(seq % 2 = 0, NULL, 'b'), "
+                  L"IF(seq % 3 = 1, NULL, seq), IF(seq % 6 = 0, NULL, seq % 11) FROM " + database + L".seq_1_to_250"));
+  const struct {
+    const char* item;
+    const char* order;  // the order of the index the item is browsed along
+  } items[] = {{"k", "k DESC, id"}, {"t", "t DESC, id"}, {"d", "d DESC, id"}, {"e", "e DESC, id"},
+               {"a", "a, id"},      {"n", "id"}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.item);
+    const std::string find = std::string("--find ") + item.item + "=NULL";
+    const Outcome outcome = Program("--table dn " + find);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    std::vector<std::string> ids;
+    const std::vector<std::string> lines = LinesAfter(outcome.output, "--- " + find.substr(2) + "\n");
+    for (size_t i = 2; i < lines.size(); ++i) ids.push_back(Cells(lines[i], " | ")[0]);
+    std::vector<std::string> expected;
+    for (const auto& row : ClientRows(std::string("'SELECT id FROM dn WHERE ") + item.item + " IS NULL ORDER BY " +
+                                      item.order + "'"))
+      expected.push_back(row[0]);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ids, expected) << outcome.output;
+  }
+  const auto first = [this](const char* item, const char* order) {
+    const auto rows = ClientRows(std::string("'SELECT id FROM dn WHERE ") + item + " IS NULL ORDER BY " + order +
+                                 " LIMIT 1'");
+    return rows.empty() ? std::string() : rows[0][0];
+  };
+  const std::string modified = first("k", "k DESC, id"), deleted = first("t", "t DESC, id");
+  const Outcome written = Program("--table dn --modify 'k=NULL;k=99' --delete t=NULL");
+  ASSERT_EQ(written.status, 0) << written.output;
+  EXPECT_EQ(ClientRows("'SELECT id FROM dn WHERE k = 99'"), (std::vector<std::vector<std::string>>{{modified}}));
+  EXPECT_EQ(ClientRows("'SELECT COUNT(*) FROM dn WHERE id = " + deleted + "'"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+// Starts `command` through the shell, which becomes the program it runs
+// (exec), with SIGINT at its default whatever the test's own; -1 when it
+// could not start.
+pid_t StartProgram(const std::string& command) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t interrupt, none;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &interrupt);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const std::string shell = "exec " + command;
+  const char* arguments[] = {"/bin/sh", "-c", shell.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(arguments), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
+// The exit status of `pid` once it ends within `seconds` (the process is
+// killed past them); -1 when it did not exit of itself (a signal ended it).
+int ExitStatus(pid_t pid, int seconds) {
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 50) {
+    if (waited >= seconds * 1000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ctrl-C while a write waits for a lock that another session holds (every
+// row of the table, read FOR UPDATE in an open transaction): the program
+// stops the write on the server as the MariaDB client does (KILL QUERY from
+// a connection of its own), says so, and ends with status 130 without
+// running the actions after it; once the lock is released the table is as
+// it was. The program used to end at once, silent, and its write landed as
+// soon as the lock was released, after the program was gone.
+TEST_F(HostSqlProgramTest, CtrlCStopsTheWriteWaitingForALockOnTheServer) {
+  const std::string db = AsciiNarrow(database.c_str());
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".held (id INT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".held VALUES (1, 10), (2, 20)"));
+  const std::vector<std::vector<std::string>> before = {{"1", "10"}, {"2", "20"}};
+  const struct {
+    const char* actions;
+    const char* action;  // the action stopped
+    const char* waits;   // the start of the statement that waits for the lock
+  } cases[] = {
+      {"--table held --modify 'id=1;v=11'", "--modify", "UPDATE"},
+      {"--table held --delete id=2", "--delete", "DELETE"},
+      {"--table held --add 'id=3;v=30'", "--add", "INSERT"},
+      {"--query 'UPDATE held SET v = 12 WHERE id = 1'", "--query", "UPDATE"},
+  };
+  const ovtest::TestServer& server = ovtest::TestServer::Get();
+  const CTempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actions);
+    CMySQLConnection& holder = Connection(Describe(false));
+    ASSERT_TRUE(holder.bOpen(&error)) << Dump();
+    ASSERT_TRUE(holder.bExecuteQueryNoResult(&error, L"START TRANSACTION")) << Dump();
+    ASSERT_EQ(ServerRows(&holder, "SELECT id, v FROM " + db + ".held ORDER BY id FOR UPDATE"), before);
+    const std::string output = folder.File("out.txt");
+    const pid_t pid = StartProgram("env LC_ALL=C.UTF-8 OVHOST_PASSWORD='" + server.password + "' '" + kProgram +
+                                   "' --socket '" + server.socket + "' --user '" + server.user + "' --database " +
+                                   db + " " + c.actions + " --list tables > '" + output + "' 2>&1");
+    ASSERT_GT(pid, 0);
+    // The program's statement waits for the lock.
+    const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" + db +
+                                "' AND INFO LIKE '" + c.waits + "%' AND ID <> CONNECTION_ID()";
+    bool waits = false;
+    for (int i = 0; i < 600 && !waits; ++i) {
+      waits = ServerRows(&holder, waiting) == std::vector<std::vector<std::string>>{{"1"}};
+      if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(waits) << "the program's statement never waited for the lock";
+    kill(pid, SIGINT);
+    const int status = ExitStatus(pid, 60);
+    std::ifstream in(output);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 130) << text;
+    EXPECT_NE(text.find(std::string("cancelled: ") + c.action + " was stopped on the server (KILL QUERY "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("--- list tables"), std::string::npos) << text;
+    EXPECT_EQ(text.find("runtime error: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+    // The lock released, nothing of the program's is left to run.
+    ASSERT_TRUE(holder.bExecuteQueryNoResult(&error, L"ROLLBACK")) << Dump();
+    for (int i = 0; i < 40 && ServerRows(&holder, waiting) != std::vector<std::vector<std::string>>{{"0"}}; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ServerRows(&holder, "SELECT id, v FROM " + db + ".held ORDER BY id"), before);
+    holder.bClose(nullptr);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,13 @@
 namespace ovhost::slots {
 
 // IGVDriver.
-enum : int { kDriverGetInterface = 7, kDriverGetLastError = 11, kDriverGetTable = 13, kDriverGetTableDesc = 15 };
+enum : int {
+  kDriverGetInterface = 7,
+  kDriverGetLastError = 11,
+  kDriverGetTable = 13,
+  kDriverGetTableDesc = 15,
+  kDriverDiagnose = 24,
+};
 
 // IGVDriverSQL.
 enum : int {
