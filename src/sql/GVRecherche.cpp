@@ -63,6 +63,23 @@ bool KeyRowsCanBeEqual(CGVColumn* key) {
   return false;
 }
 
+// Whether `listed` holds every part of a composite unique key of `record`
+// that no part of can be NULL on the database: the rows equal on those
+// columns are one row.
+bool NotNullUniqueListed(CGVRecord* record, const std::vector<CGVColumn*>& listed) {
+  const CGVRefArray<CGVColumn>* keys = record != nullptr ? record->pclGetTabComposedUnique() : nullptr;
+  for (int k = 0; keys != nullptr && k < keys->nGetNbElement(); ++k) {
+    CGVColumn* key = keys->tGetAt(k);
+    CGVRefArray<CGVColumn>* components = key->pclGetTabComponent();
+    if (components == nullptr || KeyRowsCanBeEqual(key)) continue;
+    bool all = true;
+    for (int i = 0; all && i < components->nGetNbElement(); ++i)
+      all = std::find(listed.begin(), listed.end(), components->tGetAt(i)) != listed.end();
+    if (all) return true;
+  }
+  return false;
+}
+
 // A NULL of a host type.
 CAny NullOf(unsigned short type) {
   CAny value;
@@ -367,7 +384,13 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // bounded the record's place by its key and passed over the rows equal
     // on it); a unique one's own parts stand alone.
     const size_t own = parts->columns.size();
-    bool identified = false;
+    // A unique composite key whose parts all hold a value in the record
+    // tells its row apart by them alone; one with a NULL part does not (the
+    // server lets any number of rows hold it), and the columns that
+    // complete the order follow it, up to a key that never holds NULL.
+    bool ownIdentify = composite && column->bUnique();
+    for (size_t i = 0; ownIdentify && i < own; ++i) ownIdentify = !parts->columns[i]->bNullOrEquivalent();
+    bool identified = ownIdentify;
     const int count = columns != nullptr ? columns->nGetNbElement() : record->nGetColumnOrderCount() + 1;
     for (int i = composite && columns == nullptr ? 1 : 0; i < count && !identified; ++i) {
       CGVColumn* listed = columns != nullptr ? columns->tGetAt(i)
@@ -384,9 +407,8 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
       } else if (std::find(parts->columns.begin(), parts->columns.end(), listed) == parts->columns.end()) {
         parts->columns.push_back(listed);
       }
-      identified = listed->bUnique() && !listed->bNullOrEquivalent();
+      identified = (listed->bUnique() && !listed->bNullOrEquivalent()) || NotNullUniqueListed(record, parts->columns);
     }
-    if (composite && !identified && column->bUnique()) parts->columns.resize(own);
     // A table's key whose index sorts it descending holds the columns that
     // complete its order ascending (the browse's ORDER BY does the same).
     parts->completionTurned = !composite && columns == nullptr && record != nullptr &&
