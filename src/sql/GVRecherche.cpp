@@ -386,8 +386,9 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     const size_t own = parts->columns.size();
     // A unique composite key whose parts all hold a value in the record
     // tells its row apart by them alone; one with a NULL part does not (the
-    // server lets any number of rows hold it), and the columns that
-    // complete the order follow it, up to a key that never holds NULL.
+    // server lets any number of rows hold it): the columns that complete
+    // the order follow it, up to a key that never holds NULL (the primary
+    // key's parts it lacks).
     bool ownIdentify = composite && column->bUnique();
     for (size_t i = 0; ownIdentify && i < own; ++i) ownIdentify = !parts->columns[i]->bNullOrEquivalent();
     bool identified = ownIdentify;
@@ -409,6 +410,7 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
       }
       identified = (listed->bUnique() && !listed->bNullOrEquivalent()) || NotNullUniqueListed(record, parts->columns);
     }
+    if (composite && !identified && column->bUnique()) parts->columns.resize(own);
     // A table's key whose index sorts it descending holds the columns that
     // complete its order ascending (the browse's ORDER BY does the same).
     parts->completionTurned = !composite && columns == nullptr && record != nullptr &&
