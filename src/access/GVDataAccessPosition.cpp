@@ -291,12 +291,16 @@ BOOL CGVDataAccess::_bGoToCurrentRecord(CGVStatement* statement, IGVItemDescript
                                         eGV_PARSEDIRECTION direction, long count) {
   const long duplicateIndex = m_pclRecord->nGetDuplicateCount();
   // Records that share the key value are counted unless the best browse
-  // item is unique and the record has its value.
+  // item is unique and the record has its value (every part of it: rows
+  // may share a unique key with a NULL part).
   bool duplicates = true;
   IGVItemDescription* best = piGetBestParseItemDesc();
   if (best != nullptr) {
     CGVColumn* column = best->bUnique() ? m_pclRecord->pclGetColumnNoRef(best) : nullptr;
     if (column != nullptr && column->bValueDefined()) duplicates = false;
+    CGVRefArray<CGVColumn>* components = column != nullptr ? column->pclGetTabComponent() : nullptr;
+    for (int i = 0; components != nullptr && i < components->nGetNbElement(); ++i)
+      if (!components->tGetAt(i)->bValueDefined()) duplicates = true;
     best->nExternalRelease();
   }
   CGVRecherche* search = statement->pclGetRecherche();

@@ -15,6 +15,7 @@
 #include "driver/HeldRef.h"
 #include "driver/LibraryEntry.h"
 #include "model/GVColumn.h"
+#include "model/GVKeyIdentity.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "model/GVZBRecord.h"
@@ -372,17 +373,20 @@ BOOL CGVDataAccess::_bEnableRecordLimit(const wchar_t* item) {
     IGVItemDescription* described = handed ? m_stFoundItem.piItem : piGetItemDescription(item);
     m_stFoundItem = {};
     if (described != nullptr) {
-      const int answer = IsReal(described) ? 0 : described->bUnique() ? 1 : -1;
+      const int answer = IsReal(described) ? 0 : g_bKeyIdentifiesRows(described) ? 1 : -1;
       if (!handed) described->nExternalRelease();
       if (answer >= 0) return answer;
     }
   }
-  // Rows ordered by a non-unique item are completed by the best browse
-  // item; a real number before it cannot be continued exactly.
+  // Rows ordered by an item that does not tell them apart are completed by
+  // the best browse item; a real number before it cannot be continued
+  // exactly. A best item that does not tell every row apart either (a
+  // unique key with a part that can be NULL) leaves rows equal on the whole
+  // order: they are read in one result, never bounded by a window's end.
   IGVItemDescription* best = piGetBestParseItemDesc();
   if (best == nullptr) return FALSE;
   BOOL answer = FALSE;
-  if (best->bUnique() && m_piDescription != nullptr) {
+  if (g_bKeyIdentifiesRows(best) && m_piDescription != nullptr) {
     const int count = m_piDescription->nGetNumItems();
     for (int i = 0; i < count; ++i) {
       IGVItemDescription* scanned = m_piDescription->piGVGetItem(i);

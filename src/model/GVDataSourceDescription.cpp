@@ -9,6 +9,7 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "driver/LibraryEntry.h"
+#include "model/GVKeyIdentity.h"
 #include "runtime/STR.h"
 #include "runtime/UserErrors.h"
 #include "runtime/XErrorModule76.h"
@@ -27,8 +28,9 @@ CTString Trimmed(const wchar_t* text) {
 
 bool bSameName(const wchar_t* a, const wchar_t* b) { return STR_nCompareW(a, b, 3) == 0; }
 
-// A key that is unique and cannot be NULL.
-bool bUniqueNotNull(IGVItemDescription* item) { return item->bUnique() && !item->vbConstraintNullAllowed(); }
+// A key that is unique and cannot be NULL (no part of it, for a composite
+// key).
+bool bUniqueNotNull(IGVItemDescription* item) { return g_bKeyIdentifiesRows(item); }
 
 }  // namespace
 

@@ -30,6 +30,19 @@ namespace {
 
 constexpr int kSiteNoItem = 2;
 
+// Whether a row's value of the key `column` can be NULL on the database: a
+// composite key's own item carries no NULL rule of its own, so any part
+// that can be NULL makes it so. The server keeps a UNIQUE key unique only
+// among the rows where no part is NULL: such a key never tells every row
+// apart.
+bool KeyHoldsNull(const CGVColumn* column) {
+  CGVRefArray<CGVColumn>* components = column->bIsComposedKey() ? column->pclGetTabComponent() : nullptr;
+  if (components == nullptr) return column->bIsNullableOnDataBase() != 0;
+  for (int i = 0; i < components->nGetNbElement(); ++i)
+    if (components->tGetAt(i)->bIsNullableOnDataBase()) return true;
+  return false;
+}
+
 // Names are equal as the host's locale compares them, ignoring case and
 // accents; a text is equal to itself without asking the locale.
 bool SameText(const wchar_t* a, const wchar_t* b) {
@@ -386,7 +399,7 @@ void CGVRecord::_InitOrderBy() {
     for (int i = 0; i < count; ++i) {
       CGVColumn* column = m_tabColumns.tGetAt(i);
       if ((column->bIsComposedKey() ? 1 : 0) != pass || !column->piGetItemNoRef()->bUnique()) continue;
-      if (!column->bIsNullableOnDataBase()) {
+      if (!KeyHoldsNull(column)) {
         _SetOrderByAlone(column);
         return;
       }
@@ -434,7 +447,7 @@ BOOL CGVRecord::bComposedKeyUniqueNotNullAdded(const CGVRefArray<CGVColumn>* lis
       CGVColumn* component = components->tGetAt(c);
       notNull = excluded != nullptr ? !excluded->bColumnValuesNullSelected(component) : component->bValueDefined() != 0;
     }
-    if (!key->bIsNullableOnDataBase() || notNull) return TRUE;
+    if (!KeyHoldsNull(key) || notNull) return TRUE;
   }
   return FALSE;
 }

@@ -64,6 +64,23 @@ bool KeyRowsCanBeEqual(CGVColumn* key) {
   return false;
 }
 
+// Whether `listed` holds every part of a composite unique key of `record`
+// that no part of can be NULL on the database: the rows equal on those
+// columns are one row.
+bool NotNullUniqueListed(CGVRecord* record, const std::vector<CGVColumn*>& listed) {
+  const CGVRefArray<CGVColumn>* keys = record != nullptr ? record->pclGetTabComposedUnique() : nullptr;
+  for (int k = 0; keys != nullptr && k < keys->nGetNbElement(); ++k) {
+    CGVColumn* key = keys->tGetAt(k);
+    CGVRefArray<CGVColumn>* components = key->pclGetTabComponent();
+    if (components == nullptr || KeyRowsCanBeEqual(key)) continue;
+    bool all = true;
+    for (int i = 0; all && i < components->nGetNbElement(); ++i)
+      all = std::find(listed.begin(), listed.end(), components->tGetAt(i)) != listed.end();
+    if (all) return true;
+  }
+  return false;
+}
+
 // A NULL of a host type.
 CAny NullOf(unsigned short type) {
   CAny value;
@@ -370,7 +387,14 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
     // bounded the record's place by its key and passed over the rows equal
     // on it); a unique one's own parts stand alone.
     const size_t own = parts->columns.size();
-    bool identified = false;
+    // A unique composite key whose parts all hold a value in the record
+    // tells its row apart by them alone; one with a NULL part does not (the
+    // server lets any number of rows hold it): the columns that complete
+    // the order follow it, up to a key that never holds NULL (the primary
+    // key's parts it lacks).
+    bool ownIdentify = composite && column->bUnique();
+    for (size_t i = 0; ownIdentify && i < own; ++i) ownIdentify = !parts->columns[i]->bNullOrEquivalent();
+    bool identified = ownIdentify;
     // A table's browse: the columns in the order of the index its window
     // reads (the browse's ORDER BY writes the same).
     const bool indexed = columns == nullptr && record != nullptr && !record->bSourceIsQuery();
@@ -411,7 +435,7 @@ BOOL CGVRecherche::_bGetKeyParts(CGVRecord* record, CGVColumn* column, unsigned 
       } else if (std::find(parts->columns.begin(), parts->columns.end(), listed) == parts->columns.end()) {
         parts->columns.push_back(listed);
       }
-      identified = listed->bUnique() && !listed->bNullOrEquivalent();
+      identified = (listed->bUnique() && !listed->bNullOrEquivalent()) || NotNullUniqueListed(record, parts->columns);
     }
     if (composite && !identified && column->bUnique()) parts->columns.resize(own);
     // A table's key whose index sorts it descending holds the columns that

@@ -848,7 +848,8 @@ TEST_F(CompositeKeyTest, ModifiedWhenAnyComponentIs) {
 // Whether the first n columns of an ORDER BY list end with a complete
 // composite unique key that cannot be NULL.
 TEST_F(CompositeKeyTest, UniqueNotNullKeyCompletedByTheLastListedColumn) {
-  CGVRecord* keyed = BuildWithKey({{L"a", GV_IT_I4, 4}, {L"b", GV_IT_I4, 4}, {L"c", GV_IT_I4, 4}},
+  // (A composite key cannot be NULL where none of its parts can.)
+  CGVRecord* keyed = BuildWithKey({{L"a", GV_IT_I4, 4, 0, true}, {L"b", GV_IT_I4, 4, 0, true}, {L"c", GV_IT_I4, 4}},
                                   {L"k", 0, 0, GV_KEY_COMPOSED | GV_KEY_UNIQUE, true}, {0, 1});
   CGVColumn* a = keyed->pclGetColumnNoRef(0);
   CGVColumn* b = keyed->pclGetColumnNoRef(1);
