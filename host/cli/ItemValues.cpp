@@ -203,12 +203,13 @@ std::wstring ZeroFilled(const std::wstring& text, int width) {
 // a FLOAT, as the server prints it, unless those read back as another
 // float (1.2345678 prints as 1.23457, 16777216 as 16777200): then the
 // fewest digits that read back as the same float; the fewest that read
-// back as the same double for a DOUBLE; positional from 1e-15 to below 1e15 (or while a digit stands after the
-// point), else in exponent form (`1e20`, `1.7976931348623157e308`, `5e-324`);
-// a FLOAT(m,d) or DOUBLE(m,d) with its d decimals. A DECIMAL that the item
-// holds as a real (one wider than 38 digits) prints as the server prints
-// the column: positional, with the column's decimals, its digits those of
-// the real (the fewest that read back as it) and zeros after them.
+// back as the same double for a DOUBLE; positional from 1e-15 to below
+// 1e15 (or while a digit stands after the point), else in exponent form
+// (`1e20`, `1.7976931348623157e308`, `5e-324`); a FLOAT(m,d) or DOUBLE(m,d)
+// with its d decimals. A DECIMAL that the item holds as a real (one wider
+// than 38 digits) prints as the server prints the column: positional, with
+// the column's decimals, its digits those of the real (the fewest that read
+// back as it) and zeros after them.
 std::wstring RealText(double value, bool single, const ColumnForm& column) {
   char buffer[400];
   if (column.fixed) {
@@ -221,15 +222,17 @@ std::wstring RealText(double value, bool single, const ColumnForm& column) {
   // The significant digits and the exponent, from d.ddde±x.
   size_t length =
       single ? static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "%.*e", FLT_DIG - 1, value))
-             : static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr -
-                                   buffer);
+             : static_cast<size_t>(
+                   std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr -
+                   buffer);
   if (single) {
     float printed = 0;
     const std::from_chars_result read = std::from_chars(buffer, buffer + length, printed);
     if (read.ec != std::errc() || static_cast<double>(printed) != value)
-      length = static_cast<size_t>(
-          std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value), std::chars_format::scientific).ptr -
-          buffer);
+      length = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value),
+                                                 std::chars_format::scientific)
+                                       .ptr -
+                                   buffer);
   }
   const std::string text(buffer, length);
   const size_t e = text.find('e');
@@ -318,8 +321,9 @@ double TextDouble(const std::wstring& value) {
   const std::string narrow(value.begin(), value.end());
   double number = 0;
   const std::from_chars_result read = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
-  return read.ec == std::errc() && read.ptr == narrow.data() + narrow.size() ? number
-                                                                              : std::numeric_limits<double>::quiet_NaN();
+  return read.ec == std::errc() && read.ptr == narrow.data() + narrow.size()
+             ? number
+             : std::numeric_limits<double>::quiet_NaN();
 }
 
 // A decimal number's text ([-]digits[.digits][e[-+]digits]) written one
@@ -645,7 +649,8 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
         const std::string written = WrittenReal(number, type == GV_IT_R4, column);
         if (NumberForm(written) != NumberForm(Narrow(value)) &&
             !(type == GV_IT_R4 && !column.fixed &&
-              (TextDouble(value) == number || NumberForm(Narrow(RealText(number, true, column))) == NumberForm(Narrow(value))))) {
+              (TextDouble(value) == number ||
+               NumberForm(Narrow(RealText(number, true, column))) == NumberForm(Narrow(value))))) {
           *reason = noValue + " (its item holds a " + (type == GV_IT_R4 ? "FLOAT" : "DOUBLE") +
                     ", which would write " + written + ")";
           bytes->clear();

@@ -633,9 +633,9 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeAFloatAsTheFloatItHolds) {
     ASSERT_EQ(cells.size(), 2u);
     ASSERT_EQ(cells[0], client[row][0]);
     SCOPED_TRACE(cells[0] + ": " + cells[1] + ", the client's " + client[row][1]);
-    const std::vector<std::vector<std::string>> same = ClientRows(
-        "'SELECT f = CAST(\"" + cells[1] + "\" AS FLOAT), f = CAST(\"" + client[row][1] + "\" AS FLOAT) FROM fl WHERE id = " +
-        cells[0] + "'");
+    const std::vector<std::vector<std::string>> same =
+        ClientRows("'SELECT f = CAST(\"" + cells[1] + "\" AS FLOAT), f = CAST(\"" + client[row][1] +
+                   "\" AS FLOAT) FROM fl WHERE id = " + cells[0] + "'");
     ASSERT_EQ(same.size(), 1u);
     EXPECT_EQ(same[0][0], "1");
     if (same[0][1] == "1") {
@@ -643,26 +643,30 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeAFloatAsTheFloatItHolds) {
     }
   }
   for (const char* text : {"-0.4091796875", "-0.4091797", "1.2345678", "1.2345677614212036", "3.4028235e38",
-                           "3.4028234663852886e38", "-3.4e38", "16777216", "16777200", "0.1", "1e-10", "1.4013e-45", "1e-45",
-                           "1e20", "0.3"}) {
+                           "3.4028234663852886e38", "-3.4e38", "16777216", "16777200", "0.1", "1e-10",
+                           "1.4013e-45", "1e-45", "1e20", "0.3"}) {
     SCOPED_TRACE(text);
     const Outcome found = Program(std::string("--table fl --find f=") + text);
     ASSERT_EQ(found.status, 0) << found.output;
     std::vector<std::string> ids;
-    const std::vector<std::string> printed = LinesAfter(found.output, std::string("--- find f=") + text + "\n");
+    const std::vector<std::string> printed =
+        LinesAfter(found.output, std::string("--- find f=") + text + "\n");
     for (size_t line = 2; line < printed.size(); ++line) ids.push_back(Cells(printed[line], " | ")[0]);
     std::vector<std::string> expected;
-    for (const auto& row :
-         ClientRows(std::string("'SELECT id FROM fl WHERE f = CAST(\"") + text + "\" AS FLOAT) ORDER BY f, id'"))
+    for (const auto& row : ClientRows(std::string("'SELECT id FROM fl WHERE f = CAST(\"") + text +
+                                      "\" AS FLOAT) ORDER BY f, id'"))
       expected.push_back(row[0]);
     EXPECT_EQ(ids, expected) << found.output;
   }
   const std::vector<Case> refused = {
-      {"--table fl --find f=16777217", "16777217 is no value of f (its item holds a FLOAT, which would write 16777216)"},
-      {"--table fl --find f=1.23456789", "1.23456789 is no value of f (its item holds a FLOAT, which would write 1.2345679)"},
+      {"--table fl --find f=16777217",
+       "16777217 is no value of f (its item holds a FLOAT, which would write 16777216)"},
+      {"--table fl --find f=1.23456789",
+       "1.23456789 is no value of f (its item holds a FLOAT, which would write 1.2345679)"},
       {"--table fl --modify 'id=1;f=0.30000001'", "0.30000001 is no value of f"},
       {"--table fl --add 'id=20;f=3.4028236e38'", "3.4028236e38 is no value of f"},
-      {"--table fl --find f=1.4e-45", "1.4e-45 is no value of f (its item holds a FLOAT, which would write 1e-45)"},
+      {"--table fl --find f=1.4e-45",
+       "1.4e-45 is no value of f (its item holds a FLOAT, which would write 1e-45)"},
   };
   ExpectEach(refused, 1);
   const struct {
@@ -681,8 +685,8 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeAFloatAsTheFloatItHolds) {
     SCOPED_TRACE(w.actions);
     const Outcome written = Program(w.actions);
     EXPECT_EQ(written.status, 0) << written.output;
-    EXPECT_EQ(ClientRows("'SELECT f = CAST(\"" + std::string(w.text) + "\" AS FLOAT) FROM fl WHERE id = " +
-                         std::to_string(w.id) + "'"),
+    EXPECT_EQ(ClientRows("'SELECT f = CAST(\"" + std::string(w.text) +
+                         "\" AS FLOAT) FROM fl WHERE id = " + std::to_string(w.id) + "'"),
               (std::vector<std::vector<std::string>>{{"1"}}));
   }
 }

@@ -108,9 +108,11 @@ class TableServerValueTest : public TableSlotsFixture {
   CAny ItemValue(IGVTable* table, const wchar_t* item) {
     CAny value;
     CGVZBRecord* record = nullptr;
-    if (Slot<int>(table, ts::kTableGetRecord, static_cast<IGVContext*>(&context), &record) != 1 || record == nullptr)
+    if (Slot<int>(table, ts::kTableGetRecord, static_cast<IGVContext*>(&context), &record) != 1 ||
+        record == nullptr)
       return value;
-    IGVDataSourceDescription* description = Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+    IGVDataSourceDescription* description =
+        Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
     IGVItemDescription* described = description->piGVGetItem(item);
     EXPECT_TRUE(record->vGetItemValue(&value, described, 0, nullptr));
     described->nExternalRelease();
@@ -137,10 +139,12 @@ class TableServerValueTest : public TableSlotsFixture {
   // The server's double of each row's FLOAT, by id: "id|value".
   std::vector<std::string> Floats(const std::wstring& table) {
     std::vector<std::string> rows;
-    for (const std::string& row : Server(L"SELECT id, f + 0e0 FROM " + database + L"." + table + L" ORDER BY id")) {
+    for (const std::string& row :
+         Server(L"SELECT id, f + 0e0 FROM " + database + L"." + table + L" ORDER BY id")) {
       const size_t bar = row.find('|');
       const std::string value = row.substr(bar + 1);
-      rows.push_back(row.substr(0, bar + 1) + (value == "NULL" ? value : Shortest(std::strtod(value.c_str(), nullptr))));
+      rows.push_back(row.substr(0, bar + 1) +
+                     (value == "NULL" ? value : Shortest(std::strtod(value.c_str(), nullptr))));
     }
     return rows;
   }
@@ -480,7 +484,8 @@ TEST_F(TableServerValueTest, AFloatItemHoldsTheRowsOwnFloat) {
   for (const bool forward : {true, false}) {
     SCOPED_TRACE(forward ? "first to last" : "last to first");
     std::vector<std::string> read;
-    ASSERT_EQ(Read(table, &context, L"id", forward ? GV_PARSE_FIRST : GV_PARSE_LAST), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Read(table, &context, L"id", forward ? GV_PARSE_FIRST : GV_PARSE_LAST), 1)
+        << ErrorDump(table, &context);
     while (Outside(table, &context, L"id") == 0 && read.size() < 20) {
       read.push_back(AsciiNarrow(Value(table, &context, L"id")) + "|" + ItemReal(table, L"f"));
       ASSERT_EQ(Read(table, &context, L"id", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), 1)
