@@ -200,13 +200,16 @@ std::wstring ZeroFilled(const std::wstring& text, int width) {
 }
 
 // The server's text of a FLOAT or DOUBLE: at most 6 significant digits for
-// a FLOAT, the fewest that read back as the same double for a DOUBLE;
-// positional from 1e-15 to below 1e15 (or while a digit stands after the
-// point), else in exponent form (`1e20`, `1.7976931348623157e308`, `5e-324`);
-// a FLOAT(m,d) or DOUBLE(m,d) with its d decimals. A DECIMAL that the item
-// holds as a real (one wider than 38 digits) prints as the server prints
-// the column: positional, with the column's decimals, its digits those of
-// the real (the fewest that read back as it) and zeros after them.
+// a FLOAT, as the server prints it, unless those read back as another
+// float (1.2345678 prints as 1.23457, 16777216 as 16777200): then the
+// fewest digits that read back as the same float; the fewest that read
+// back as the same double for a DOUBLE; positional from 1e-15 to below
+// 1e15 (or while a digit stands after the point), else in exponent form
+// (`1e20`, `1.7976931348623157e308`, `5e-324`); a FLOAT(m,d) or DOUBLE(m,d)
+// with its d decimals. A DECIMAL that the item holds as a real (one wider
+// than 38 digits) prints as the server prints the column: positional, with
+// the column's decimals, its digits those of the real (the fewest that read
+// back as it) and zeros after them.
 std::wstring RealText(double value, bool single, const ColumnForm& column) {
   char buffer[400];
   if (column.fixed) {
@@ -217,10 +220,20 @@ std::wstring RealText(double value, bool single, const ColumnForm& column) {
   if (value == 0)
     return decimal && column.decimals > 0 ? L"0." + std::wstring(static_cast<size_t>(column.decimals), L'0') : L"0";
   // The significant digits and the exponent, from d.ddde±x.
-  const size_t length =
+  size_t length =
       single ? static_cast<size_t>(std::snprintf(buffer, sizeof buffer, "%.*e", FLT_DIG - 1, value))
-             : static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr -
+             : static_cast<size_t>(
+                   std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr -
+                   buffer);
+  if (single) {
+    float printed = 0;
+    const std::from_chars_result read = std::from_chars(buffer, buffer + length, printed);
+    if (read.ec != std::errc() || static_cast<double>(printed) != value)
+      length = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value),
+                                                 std::chars_format::scientific)
+                                       .ptr -
                                    buffer);
+  }
   const std::string text(buffer, length);
   const size_t e = text.find('e');
   std::string digits;
@@ -286,13 +299,31 @@ bool RealBytes(const std::wstring& value, bool single, const ColumnForm& column,
   const std::from_chars_result read = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
   if (read.ec != std::errc() || !std::isfinite(number)) return false;
   if (single) {
-    if (std::fabs(number) > FLT_MAX) return false;
-    const auto real = static_cast<float>(number);
+    // The float nearest to the text itself (through a double, a text
+    // halfway between two floats could round twice); past the largest
+    // float when it rounds beyond it (3.4028235e38 is the largest).
+    float real = 0;
+    const std::from_chars_result near = std::from_chars(narrow.data(), narrow.data() + narrow.size(), real);
+    if (near.ec == std::errc::result_out_of_range && std::fabs(number) < 1)
+      real = static_cast<float>(number);
+    else if (near.ec != std::errc() || near.ptr != narrow.data() + narrow.size() || !std::isfinite(real))
+      return false;
     bytes->assign(reinterpret_cast<const char*>(&real), sizeof real);
   } else {
     bytes->assign(reinterpret_cast<const char*>(&number), sizeof number);
   }
   return true;
+}
+
+// The double nearest to a real's text that RealBytes took; NaN for any
+// other text.
+double TextDouble(const std::wstring& value) {
+  const std::string narrow(value.begin(), value.end());
+  double number = 0;
+  const std::from_chars_result read = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
+  return read.ec == std::errc() && read.ptr == narrow.data() + narrow.size()
+             ? number
+             : std::numeric_limits<double>::quiet_NaN();
 }
 
 // A decimal number's text ([-]digits[.digits][e[-+]digits]) written one
@@ -603,7 +634,10 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
       {
         // The real stands for another number than the text (more digits
         // than it keeps, or so small that it is 0): the row would hold that
-        // other number.
+        // other number. A FLOAT's text is its float's when it is the
+        // float's value (every digit, or the double that is it), the
+        // fewest digits that read back as it, or its printed form (six
+        // digits can be more than those: 1.4013e-45).
         double number = 0;
         if (type == GV_IT_R4) {
           float single = 0;
@@ -613,7 +647,10 @@ bool ItemBytes(IGVItemDescription* item, const std::wstring& value, int codePage
           std::memcpy(&number, bytes->data(), sizeof number);
         }
         const std::string written = WrittenReal(number, type == GV_IT_R4, column);
-        if (NumberForm(written) != NumberForm(Narrow(value))) {
+        if (NumberForm(written) != NumberForm(Narrow(value)) &&
+            !(type == GV_IT_R4 && !column.fixed &&
+              (TextDouble(value) == number ||
+               NumberForm(Narrow(RealText(number, true, column))) == NumberForm(Narrow(value))))) {
           *reason = noValue + " (its item holds a " + (type == GV_IT_R4 ? "FLOAT" : "DOUBLE") +
                     ", which would write " + written + ")";
           bytes->clear();

@@ -663,6 +663,23 @@ BOOL CGVConnectionDescription::_bValueToString(CGVError* error, CTStringConcatAW
         out->Add(expansion.c_str(), static_cast<long>(expansion.size()));
         return TRUE;
       }
+      // A 4-byte real of a column's 4-byte real item (a FLOAT's) is the
+      // float's own value, every digit its double needs: its fewest digits
+      // (0.1) are another number, which the server's comparison of the
+      // column takes as unequal to the float, and which for the largest
+      // float (3.4028235e38) is past the column's range.
+      if (t == KSTYPE_R4 && m_piLiteralItem != nullptr && m_piLiteralItem->eGVGetItemType() == GV_IT_R4 &&
+          v->nGetREAL(&real) == ANY_OK && std::isfinite(real)) {
+        char digits[32];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, real);
+        if (end.ec == std::errc()) {
+          wchar_t wide[sizeof digits];
+          const auto n = static_cast<long>(end.ptr - digits);
+          std::copy(digits, end.ptr, wide);
+          out->Add(wide, n);
+          return TRUE;
+        }
+      }
       CXYString<wchar_t> text;
       const int code = own()->__nFillString(&text, nullptr);
       if (code >= 100) return CastFailed(error, this, code, t, KSTYPE_DSTRW, kSiteCast);

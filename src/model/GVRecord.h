@@ -205,7 +205,8 @@ class CGVRecord : public CInterf {
   // or time item (read to the millisecond), a DECIMAL read into a real item
   // (read as the nearest real), a FLOAT or DOUBLE read into a real item (a
   // FLOAT printed to six digits, its whole value from a term of the SELECT:
-  // GVServerTextTerms.h). A row read keeps each such value as the
+  // GVServerTextTerms.h; the item then takes that value, which it holds
+  // whole, and keeps no text). A row read keeps each such value as the
   // server sent it, when it holds more than the item, in its memo set after
   // the memo columns' slots (the n-th such column's slot is the memo
   // columns' count plus n; NULL or missing when the item holds the value;
@@ -271,6 +272,9 @@ class CGVRecord : public CInterf {
   // The place of `column` among the columns whose server texts are kept;
   // -1 when it has none.
   int _nServerTextOf(const CGVColumn* column) const;
+  // `column`'s item in `target`'s block set to `real` (a FLOAT's whole
+  // value, which its item holds). 0 (reported) when it cannot be written.
+  BOOL _bSetItemReal(CGVRecordValue* target, CGVColumn* column, double real);
 
   CGVError* m_pclError = nullptr;
   CGVDataAccess* m_pclDataAccess = nullptr;

@@ -120,6 +120,12 @@ bool HeldReal(char form, const CAny& value, double* out) {
   return true;
 }
 
+// Whether `real` is a float's value, which a FLOAT's item holds whole.
+bool HoldsAsFloat(double real) {
+  return std::isfinite(real) && std::fabs(real) <= static_cast<double>(std::numeric_limits<float>::max()) &&
+         static_cast<double>(static_cast<float>(real)) == real;
+}
+
 // The server's text of a real: [-]digits[.digits][e[+|-]digits], read
 // into `real`.
 bool RealText(const char* text, size_t n, double* real) {
@@ -218,6 +224,14 @@ bool ServerTextBytes(CGVRecordValue* target, CGVColumn* column, char kind, const
       // otherwise).
       double server = 0, own = 0;
       finer = RealText(text, length, &server) && !(held && HeldReal(kind, read, &own) && own == server);
+      // A FLOAT's whole value fits its item, which the fill gave the float
+      // of the six digits the column prints (1.2345678 as 1.23457): the
+      // item takes the value itself, so that the host shows, compares and
+      // writes back the row's own float.
+      if (finer && kind == kSingle && held && HoldsAsFloat(server)) {
+        if (!_bSetItemReal(target, column, server)) return FALSE;
+        finer = false;
+      }
       if (finer) kept.assign(text, length);
     }
   }
@@ -341,6 +355,25 @@ BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text,
   if (value == nullptr) return FALSE;
   value->InitTypeVariantAny(KSTYPE_BIN, 0);
   return value->bSetValue(&binary);
+}
+
+BOOL CGVRecord::_bSetItemReal(CGVRecordValue* target, CGVColumn* column, double real) {
+  CGVZBRecord* block = target->pclGetGVZBRecord();
+  if (block == nullptr) return TRUE;
+  // A 4-byte real item (every FLOAT's but a host's own choice) takes the
+  // float's bytes where it stands, without a host value: every row read
+  // with such a FLOAT comes here.
+  IGVItemDescription* item = column->piGetItemNoRef();
+  if (column->eGVGetItemType() == GV_IT_R4) {
+    if (uint8_t* bytes = block->pbyGetItemValue(item, 0)) {
+      const auto single = static_cast<float>(real);
+      std::memcpy(bytes, &single, sizeof single);
+      return TRUE;
+    }
+  }
+  CAny value;
+  value.SetR8(real);
+  return block->SetItemValue(item, &value, 0, m_pclError);
 }
 
 void CGVRecord::ForgetServerTexts() {

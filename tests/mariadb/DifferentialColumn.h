@@ -203,11 +203,15 @@ inline std::string RecordText(Kind kind, const std::string& value, int bits) {
 
 // The literal the server compares a key with when the host seeks or
 // bounds by `value`: the value the host holds (a wide decimal's real as
-// its every digit, compared as a decimal), a BINARY(n)'s padded with zero
-// bytes to n (the bytes the column holds when it is written).
+// its every digit, compared as a decimal, a FLOAT's real as the float the
+// server rounds it to, which is what the driver sends), a BINARY(n)'s
+// padded with zero bytes to n (the bytes the column holds when it is
+// written).
 inline std::string ComparedLiteral(const Column& column, const std::string& value) {
   std::string held = HostHeld(column.kind, value);
   const std::wstring declaration = column.declaration;
+  if (column.kind == Kind::kReal && declaration.rfind(L"FLOAT", 0) == 0 && held != hostrecord::kNull)
+    return "CAST(" + held + " AS FLOAT)";
   if (column.kind == Kind::kBinary && declaration.rfind(L"BINARY(", 0) == 0 && held != hostrecord::kNull) {
     const size_t width = std::stoul(declaration.substr(7)) * 2 + 2;
     while (held.size() < width) held += "00";
@@ -218,15 +222,6 @@ inline std::string ComparedLiteral(const Column& column, const std::string& valu
 // Whether the column holds FLOATs, which a host's double (its item's
 // value) need not be one of.
 inline bool HoldsFloats(const Column& column) { return std::wstring(column.declaration).rfind(L"FLOAT", 0) == 0; }
-
-// The double of a real's text as an SQL literal of a double (its shortest
-// digits with an exponent: without one the server reads a decimal).
-inline std::string DoubleLiteral(const std::string& value) {
-  char digits[40];
-  const auto written =
-      std::to_chars(digits, digits + sizeof digits, std::strtod(value.c_str(), nullptr), std::chars_format::scientific);
-  return std::string(digits, written.ptr);
-}
 
 // The server's condition that `name` holds `value` (=), or begins with
 // `prefix` (LIKE on texts, the leading bytes of a binary).
@@ -266,18 +261,10 @@ inline bool PrefixMatchesInRuns(Kind kind) {
 
 // Whether the host's value `got` of an item of `type` is the server's
 // `expected` (both in ClientForm's form): a date-time finer than the item
-// holds may read cut or rounded to the millisecond; a real of a FLOAT
-// column (`single`) is the server's six digits of the float it holds. Any
-// other value, a DOUBLE's too, is compared exactly.
-inline bool SameValue(int type, const std::string& expected, const std::string& got, bool single) {
+// holds may read cut or rounded to the millisecond; a real is exact (a
+// FLOAT's item holds the row's own float, read from its f+0e0).
+inline bool SameValue(int type, const std::string& expected, const std::string& got) {
   if (expected == got) return true;
-  if (single && (type == GV_IT_R4 || type == GV_IT_R8) && !got.empty() && got != hostrecord::kNull) {
-    char* end = nullptr;
-    const double value = std::strtod(got.c_str(), &end);
-    char printed[32];
-    std::snprintf(printed, sizeof printed, "%.6g", static_cast<double>(static_cast<float>(value)));
-    if (*end == 0 && expected == printed) return true;
-  }
   if (type != GV_IT_DATETIME || expected.size() <= 23 || got.size() < 19 || expected.compare(0, 19, got, 0, 19) != 0)
     return false;
   auto millis = [](const std::string& text) {

@@ -557,7 +557,8 @@ TEST_F(HostSqlProgramTest, ColumnsOfAQualifiedTableAndOneStatementQueries) {
   EXPECT_NE(outcome.output.find("a\n-\n;\n(1 row)"), std::string::npos) << outcome.output;
 }
 
-// FLOAT and DOUBLE print as the server writes them (a FLOAT's six digits, a
+// FLOAT and DOUBLE print as the server writes them (a FLOAT's six digits
+// where they read back as its float, as they do for the FLOATs here; a
 // DOUBLE's fewest that read back, an exponent from 1e15 on, a FLOAT(m,d)'s
 // decimals), BIT(n) as 0x and its bytes, ZEROFILL columns padded to their
 // width and the zero date as 0000-00-00, as --query prints them row for
@@ -572,7 +573,7 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeTheQueriesFormOfEachValue) {
                   L"KEY (d), KEY (b1), KEY (zi), KEY (dd))"));
   ASSERT_TRUE(Run(L"INSERT INTO " + database +
                   L".fd VALUES (1, 1.5, 0.1, 1, 257, 42, 12.5, 1.5, '0000-00-00', NULL), "
-                  L"(2, 1.2345678, 1e20, 0, 0, 0, 0, -2.25, '2005-05-24', NULL), "
+                  L"(2, 1.23457, 1e20, 0, 0, 0, 0, -2.25, '2005-05-24', NULL), "
                   L"(3, 3.4e38, 1.7976931348623157e308, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
                   L"(4, 1e-10, 5e-324, 1, 511, 99999, 9999.99, 99999.99, '9999-12-31', NULL)"));
   const std::vector<std::string> browse = BrowsedAsQueried("fd", 6);
@@ -618,6 +619,88 @@ TEST_F(HostSqlProgramTest, TableActionsShowAndTakeTheQueriesFormOfEachValue) {
   };
   ExpectEach(refused, 1);
   EXPECT_NE(Program("--query 'SELECT COUNT(*) FROM fd'").output.find("5\n(1 row)"), std::string::npos);
+}
+
+// A FLOAT prints as the server prints it where those six digits read back
+// as the row's float, else in the fewest digits that do (1.2345678,
+// 16777216, 3.4028235e38): every text printed, read by the server as a
+// FLOAT, is the row's. A text is taken when it is a float's value (every
+// digit, or the double that is it) or that float's fewest digits: a search
+// finds the rows the server's = finds for the text read as a FLOAT, and a
+// modification writes that float (the largest too); a text that is
+// another float's is refused, naming the float it would write.
+TEST_F(HostSqlProgramTest, TableActionsShowAndTakeAFloatAsTheFloatItHolds) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database + L".fl (id INT PRIMARY KEY, f FLOAT, KEY (f))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database +
+                  L".fl VALUES (1, 1.2345678), (2, 16777217), (3, 16777200), (4, 3.4028234663852886e38), "
+                  L"(5, -0.4091796875), (6, 0.1), (7, 1.5), (8, 1e-10), (9, 1.2345678), (10, -3.4e38), "
+                  L"(11, 1.401298464324817e-45), (12, 1e20)"));
+  const Outcome browse = Program("--table fl --browse id");
+  ASSERT_EQ(browse.status, 0) << browse.output;
+  const std::vector<std::string> lines = LinesAfter(browse.output, "(first to last)\n");
+  const std::vector<std::vector<std::string>> client = ClientRows("'SELECT id, f FROM fl ORDER BY id'");
+  ASSERT_EQ(lines.size(), client.size() + 2) << browse.output;
+  for (size_t row = 0; row < client.size(); ++row) {
+    const std::vector<std::string> cells = Cells(lines[row + 2], " | ");
+    ASSERT_EQ(cells.size(), 2u);
+    ASSERT_EQ(cells[0], client[row][0]);
+    SCOPED_TRACE(cells[0] + ": " + cells[1] + ", the client's " + client[row][1]);
+    const std::vector<std::vector<std::string>> same =
+        ClientRows("'SELECT f = CAST(\"" + cells[1] + "\" AS FLOAT), f = CAST(\"" + client[row][1] +
+                   "\" AS FLOAT) FROM fl WHERE id = " + cells[0] + "'");
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(same[0][0], "1");
+    if (same[0][1] == "1") {
+      EXPECT_EQ(cells[1], client[row][1]);
+    }
+  }
+  for (const char* text : {"-0.4091796875", "-0.4091797", "1.2345678", "1.2345677614212036", "3.4028235e38",
+                           "3.4028234663852886e38", "-3.4e38", "16777216", "16777200", "0.1", "1e-10",
+                           "1.4013e-45", "1e-45", "1e20", "0.3"}) {
+    SCOPED_TRACE(text);
+    const Outcome found = Program(std::string("--table fl --find f=") + text);
+    ASSERT_EQ(found.status, 0) << found.output;
+    std::vector<std::string> ids;
+    const std::vector<std::string> printed =
+        LinesAfter(found.output, std::string("--- find f=") + text + "\n");
+    for (size_t line = 2; line < printed.size(); ++line) ids.push_back(Cells(printed[line], " | ")[0]);
+    std::vector<std::string> expected;
+    for (const auto& row : ClientRows(std::string("'SELECT id FROM fl WHERE f = CAST(\"") + text +
+                                      "\" AS FLOAT) ORDER BY f, id'"))
+      expected.push_back(row[0]);
+    EXPECT_EQ(ids, expected) << found.output;
+  }
+  const std::vector<Case> refused = {
+      {"--table fl --find f=16777217",
+       "16777217 is no value of f (its item holds a FLOAT, which would write 16777216)"},
+      {"--table fl --find f=1.23456789",
+       "1.23456789 is no value of f (its item holds a FLOAT, which would write 1.2345679)"},
+      {"--table fl --modify 'id=1;f=0.30000001'", "0.30000001 is no value of f"},
+      {"--table fl --add 'id=20;f=3.4028236e38'", "3.4028236e38 is no value of f"},
+      {"--table fl --find f=1.4e-45",
+       "1.4e-45 is no value of f (its item holds a FLOAT, which would write 1e-45)"},
+  };
+  ExpectEach(refused, 1);
+  const struct {
+    const char* actions;
+    int id;
+    const char* text;  // the float the row holds then, as the server reads it
+  } writes[] = {
+      {"--table fl --modify 'id=1;f=1.23457'", 1, "1.23457"},
+      {"--table fl --modify 'id=2;f=16777200'", 2, "16777200"},
+      {"--table fl --modify 'id=4;f=0' --modify 'id=4;f=3.4028235e38'", 4, "3.4028235e38"},
+      {"--table fl --modify 'id=10;f=-3.4028235e38'", 10, "-3.4028235e38"},
+      {"--table fl --modify 'f=-0.4091796875;f=0.5'", 5, "0.5"},
+      {"--table fl --add 'id=21;f=-0.4091796875'", 21, "-0.4091796875"},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.actions);
+    const Outcome written = Program(w.actions);
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_EQ(ClientRows("'SELECT f = CAST(\"" + std::string(w.text) +
+                         "\" AS FLOAT) FROM fl WHERE id = " + std::to_string(w.id) + "'"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+  }
 }
 
 // A binary column's default goes into a new record as the bytes the server

@@ -238,7 +238,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // The server's rows by id, each value in the form its item decodes to.
   const std::map<int, std::vector<std::string>>& ServerRowsById() {
     if (m_rows.empty()) {
-      for (auto& row : Client(L"SELECT " + Columns() + L" FROM " + database + L"." + hostrecord::FromUtf8(m_name) +
+      // A FLOAT read as its exact float (f+0e0), which its item holds.
+      std::wstring columns;
+      for (const HostItem& item : items) {
+        const Column* column = ColumnNamed(AsciiNarrow(item.name));
+        const bool single = column != nullptr && HoldsFloats(*column);
+        columns += (columns.empty() ? L"`" : L", `") + item.name + (single ? L"`+0e0" : L"`");
+      }
+      for (auto& row : Client(L"SELECT " + columns + L" FROM " + database + L"." + hostrecord::FromUtf8(m_name) +
                               L" ORDER BY id"))
         m_rows[std::stoi(row[0])] = row;
     }
@@ -385,15 +392,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         ranks += " WHEN " + row[0] + " THEN " + std::to_string(rank);
       }
       if (Exec("UPDATE " + RankTable(p) + " SET r = CASE i" + ranks + " END") != 0) return false;
-      // A bound on a FLOAT part is the host's double as given, which the
-      // column may hold no value equal to (0.000976562 lies between two
-      // floats): it ranks by the server's comparison of the part's values
-      // with that double, as the value equal to it or between the values
-      // before and after it.
+      // A bound on a FLOAT part is the float the host's double rounds to
+      // (the driver sends that float): it ranks by the server's comparison
+      // of the part's values with that float, as the value equal to it or
+      // between the values before and after it.
       if (!HoldsFloats(column)) continue;
       const std::string after = shape.parts[p].Descending() ? " < " : " > ";
       for (size_t i = 0; i < column.values.size(); ++i) {
-        const std::string bound = DoubleLiteral(column.values[i]);
+        const std::string bound = ComparedLiteral(column, column.values[i]);
         const auto rank = ServerRows(client, "SELECT COALESCE(MAX(IF(v = " + bound + ", r, NULL)), MIN(IF(v" +
                                                  after + bound + ", r, NULL)) - 1, MAX(r) + 1) FROM " +
                                                  RankTable(p));
@@ -796,7 +802,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         return text;
       };
       if (inet && lower(got[i]) == want) continue;
-      if (!padded && !SameValue(items[i].type, expected[i], got[i], column != nullptr && HoldsFloats(*column))) {
+      if (!padded && !SameValue(items[i].type, expected[i], got[i])) {
         std::string row;
         for (const std::string& value : got) row += (row.empty() ? "" : ", ") + value;
         std::string want;
@@ -1115,16 +1121,15 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Whether the host's `value` for part `part` is what the record already
   // reads of the row's value, finer than its item (a DATETIME(6) read to
-  // the millisecond, a wide decimal read as a real, a FLOAT read from its
-  // six digits): a modification leaves that item, and the row keeps its own
-  // value.
+  // the millisecond, a wide decimal read as a real, a FLOAT's exact float):
+  // a modification leaves that item, and the row keeps its own value.
   bool ReadsAsIs(size_t part, const std::string& value, int current) {
     const Column& column = WriteColumn(part);
     const Kind kind = column.kind;
     const bool single = kind == Kind::kReal && std::wstring(column.declaration) == L"FLOAT";
     if ((kind != Kind::kDateTime && kind != Kind::kWideDecimal && !single) || value == hostrecord::kNull) return false;
-    const auto rows = ServerRows(client, std::string("SELECT ") + WriteName(part) + " FROM " + TableName() +
-                                             " WHERE id = " + std::to_string(current));
+    const auto rows = ServerRows(client, std::string("SELECT ") + WriteName(part) + (single ? "+0e0" : "") +
+                                             " FROM " + TableName() + " WHERE id = " + std::to_string(current));
     if (rows.empty() || rows[0].empty() || rows[0][0] == hostrecord::kNull) return false;
     if (single)
       return std::strtof(rows[0][0].c_str(), nullptr) == std::strtof(value.c_str(), nullptr);

@@ -224,28 +224,28 @@ TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow)
         {Op::kNext, L"", {}, 2},
         {Op::kPrevious, L"", {}, 1},
         {Op::kPrevious, L"", {}, 0}}},
-      // A FLOAT written to digits it holds less finely, a position saved
-      // of the record as written, the record read back (0.3 where the host
-      // wrote 0.30000004) and modified: the position returns to the record
-      // as the server holds it now, last along kx (0.30000004 is past the
-      // FLOAT 0.3).
+      // A FLOAT written to digits the server prints less finely, a
+      // position saved of the record as written, the record read back (the
+      // float the host wrote, which the server prints as 0.3) and
+      // modified: the position returns to the record as the server holds
+      // it now, last along kx (0.30000004 is past the FLOAT 0.3).
       {"position of a real written, modification of the real read back",
        {{Op::kSearch, L"id", {{L"", "1"}}},
         {Op::kModify, L"", {{L"a", "0.30000004"}, {L"b", "0"}}},
         {Op::kSave, L"kx"},
         {Op::kSearch, L"id", {{L"", "1"}}},
         {Op::kModify, L"", {{L"b", "0.1"}}},
-        {Op::kReturn, L"", {}, 0, {"0.3", "0.1", "p1"}},
+        {Op::kReturn, L"", {}, 0, {"0.30000004", "0.1", "p1"}},
         {Op::kPrevious, L"", {}, 11},
         {Op::kNext, L"", {}, 1},
         {Op::kNext, L"", {}, 0}}},
-      // A generic search that matches no row (a FLOAT 0.3 is not the
-      // double 0.3), placed on the row before its value; an add; moves that
+      // A generic search that matches no row (no FLOAT is 0.2), placed on
+      // the row before its value; an add; moves that
       // leave each region's window for the next one's, read from the last
       // row: a key change goes on from the row reached, which was not its
       // own duplicate.
       {"search's regions read again after an add, key change",
-       {{Op::kGenericFromLast, L"", {{L"a", "0.3"}}, 14},
+       {{Op::kGenericFromLast, L"", {{L"a", "0.2"}}, 14},
         {Op::kPrevious, L"", {}, 13},
         {Op::kAdd, L"", {{L"id", "15"}, {L"a", "0"}, {L"b", hostrecord::kNull}, {L"pad", "n"}}},
         {Op::kNext, L"", {}, 14},

@@ -12,6 +12,8 @@
 #include <ov/IGVTable.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -101,9 +103,69 @@ class TableServerValueTest : public TableSlotsFixture {
     return Slot<int>(table, ts::kTableSupprime, static_cast<IGVContext*>(&context), 0L, static_cast<eGV_LOCKTYPE>(0));
   }
 
+  // The current record's `item` as the host reads it (NULL: an empty
+  // value).
+  CAny ItemValue(IGVTable* table, const wchar_t* item) {
+    CAny value;
+    CGVZBRecord* record = nullptr;
+    if (Slot<int>(table, ts::kTableGetRecord, static_cast<IGVContext*>(&context), &record) != 1 ||
+        record == nullptr)
+      return value;
+    IGVDataSourceDescription* description =
+        Slot<IGVDataSourceDescription*>(table, ts::kTableGetDataSourceDescription);
+    IGVItemDescription* described = description->piGVGetItem(item);
+    EXPECT_TRUE(record->vGetItemValue(&value, described, 0, nullptr));
+    described->nExternalRelease();
+    description->nExternalRelease();
+    ovhost::ReleaseRecord(record);
+    return value;
+  }
+  // The 4-byte real the current record's `item` holds, in the fewest
+  // digits that read back as its double ("NULL" for NULL).
+  std::string ItemReal(IGVTable* table, const wchar_t* item) {
+    const CAny value = ItemValue(table, item);
+    double real = 0;
+    if (value.bIsNull()) return "NULL";
+    EXPECT_EQ(value.nGetTypeCode(), KSTYPE_R4);
+    EXPECT_EQ(value.nGetREAL(&real), 0);
+    return Shortest(real);
+  }
+  // A double in the fewest digits that read back as it, to compare with
+  // the server's text of it read as a double.
+  static std::string Shortest(double real) {
+    char digits[40];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, real).ptr);
+  }
+  // The server's double of each row's FLOAT, by id: "id|value".
+  std::vector<std::string> Floats(const std::wstring& table) {
+    std::vector<std::string> rows;
+    for (const std::string& row :
+         Server(L"SELECT id, f + 0e0 FROM " + database + L"." + table + L" ORDER BY id")) {
+      const size_t bar = row.find('|');
+      const std::string value = row.substr(bar + 1);
+      rows.push_back(row.substr(0, bar + 1) +
+                     (value == "NULL" ? value : Shortest(std::strtod(value.c_str(), nullptr))));
+    }
+    return rows;
+  }
+  // The record of `id` made current by an exact search along id.
+  void ReadId(IGVTable* table, int id) {
+    CAny sought;
+    sought.SetI4(id);
+    ASSERT_EQ(Search(table, &context, L"id", sought, 0, 1), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Outside(table, &context, L"id"), 0) << id;
+  }
+
   ovhost::Context context{37, 1};
   IGVTable* opened = nullptr;
 };
+
+// FLOATs that the server prints to six digits as another float, at the
+// type's limits and between: the rows of `kFloats`.
+constexpr const wchar_t* kFloats =
+    L"VALUES (1, 1.2345678), (2, 16777217), (3, 16777200), (4, 3.4028234663852886e38), "
+    L"(5, -3.4028234663852886e38), (6, -0.4091796875), (7, 0.1), (8, 1.401298464324817e-45), (9, 1e20), "
+    L"(10, NULL)";
 
 std::vector<std::string> Reversed(const std::vector<std::string>& values) {
   return std::vector<std::string>(values.rbegin(), values.rend());
@@ -409,6 +471,102 @@ TEST_F(TableServerValueTest, TheHostsOwnValuesAreNotTheRowsAtHand) {
         << ErrorDump(table, &context);
     EXPECT_EQ(Browse(table, L"at", true), f.ids);
     ASSERT_EQ(Slot<int>(table, ts::kTableDesactiveFiltre, static_cast<IGVContext*>(&context), L"at", 0u), 1);
+  }
+}
+
+// A FLOAT's item holds the row's float (a 4-byte real holds every FLOAT),
+// not the float of the six digits the server prints: every row read, first
+// to last and back, is the server's double of its column.
+TEST_F(TableServerValueTest, AFloatItemHoldsTheRowsOwnFloat) {
+  IGVTable* table = Make(L"fr", L"id INT PRIMARY KEY, f FLOAT NULL, KEY (f)", kFloats);
+  ASSERT_NE(table, nullptr);
+  const std::vector<std::string> server = Floats(L"fr");
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "first to last" : "last to first");
+    std::vector<std::string> read;
+    ASSERT_EQ(Read(table, &context, L"id", forward ? GV_PARSE_FIRST : GV_PARSE_LAST), 1)
+        << ErrorDump(table, &context);
+    while (Outside(table, &context, L"id") == 0 && read.size() < 20) {
+      read.push_back(AsciiNarrow(Value(table, &context, L"id")) + "|" + ItemReal(table, L"f"));
+      ASSERT_EQ(Read(table, &context, L"id", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS), 1)
+          << ErrorDump(table, &context);
+    }
+    EXPECT_EQ(read, forward ? server : Reversed(server));
+  }
+}
+
+// The text the row shows, set into its FLOAT item, writes the float that
+// text reads as (six digits are another float than the row's: the row
+// changes), and the row's own float goes back, the largest too (the
+// server's text of it as a double: the host's text of a float reads
+// through a double, which 3.4028235e38 is past); a text that reads as the
+// row's float leaves it. Each time the row written is the
+// row read, every other row as it was, and the item reads the server's
+// value.
+TEST_F(TableServerValueTest, AFloatItemSetToAShownTextWritesThatText) {
+  IGVTable* table = Make(L"fw", L"id INT PRIMARY KEY, f FLOAT NULL, KEY (f)", kFloats);
+  ASSERT_NE(table, nullptr);
+  const struct {
+    int id;
+    const wchar_t* text;
+  } writes[] = {
+      {1, L"1.23457"},
+      {2, L"16777200"},
+      {3, L"16777217"},
+      {4, L"0"},
+      {4, L"3.4028234663852886e38"},
+      {5, L"0"},
+      {5, L"-3.4028234663852886e38"},
+      {6, L"-0.4091797"},
+      {7, L"0.1"},
+      {8, L"1.4e-45"},
+      {9, L"1e20"},
+      {10, L"0.3"},
+      {1, L"1.2345678"},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(std::to_string(w.id) + " = " + AsciiNarrow(w.text));
+    std::vector<std::string> expected = Floats(L"fw");
+    const std::vector<std::string> cast =
+        Server(L"SELECT CAST(" + std::wstring(w.text) + L" AS FLOAT) + 0e0");
+    ASSERT_EQ(cast.size(), 1u);
+    expected[static_cast<size_t>(w.id - 1)] =
+        std::to_string(w.id) + "|" + Shortest(std::strtod(cast[0].c_str(), nullptr));
+    ReadId(table, w.id);
+    SetText(table, L"f", w.text);
+    ASSERT_EQ(Modify(table), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Floats(L"fw"), expected);
+    ReadId(table, w.id);
+    EXPECT_EQ(std::to_string(w.id) + "|" + ItemReal(table, L"f"), expected[static_cast<size_t>(w.id - 1)]);
+  }
+}
+
+// A search along a FLOAT for the float a row's item holds finds the rows
+// that hold it, as the server's = of the column with that row's finds
+// them: exact from the first match and from the last, stopping after the
+// matches.
+TEST_F(TableServerValueTest, ASearchForAFloatItemsValueFindsItsRows) {
+  IGVTable* table = Make(L"fs", L"id INT PRIMARY KEY, f FLOAT NULL, KEY (f)",
+                         std::wstring(kFloats) + L", (11, 1.2345678), (12, 0.1), (13, 0.10000001)");
+  ASSERT_NE(table, nullptr);
+  for (int id = 1; id <= 13; ++id) {
+    if (id == 10) continue;
+    SCOPED_TRACE(id);
+    ReadId(table, id);
+    const CAny sought = ItemValue(table, L"f");
+    const std::wstring same = L" FROM " + database + L".fs WHERE f = (SELECT f FROM " + database +
+                              L".fs WHERE id = " + std::to_wstring(id) + L") ORDER BY f, id";
+    const std::vector<std::string> rows = Server(L"SELECT id" + same);
+    ASSERT_FALSE(rows.empty());
+    for (const int forward : {1, 0}) {
+      ASSERT_EQ(Search(table, &context, L"f", sought, 0, forward, GV_WPF_STOP_AFTER_MATCHES), 1)
+          << ErrorDump(table, &context);
+      std::vector<std::string> met;
+      for (const std::wstring& found :
+           Walk(table, &context, L"f", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, L"id", 20))
+        met.push_back(AsciiNarrow(found));
+      EXPECT_EQ(met, forward ? rows : Reversed(rows));
+    }
   }
 }
 
