@@ -303,10 +303,10 @@ bool RealBytes(const std::wstring& value, bool single, const ColumnForm& column,
     // halfway between two floats could round twice); past the largest
     // float when it rounds beyond it (3.4028235e38 is the largest).
     float real = 0;
-    const std::from_chars_result near = std::from_chars(narrow.data(), narrow.data() + narrow.size(), real);
-    if (near.ec == std::errc::result_out_of_range && std::fabs(number) < 1)
+    const std::from_chars_result nearest = std::from_chars(narrow.data(), narrow.data() + narrow.size(), real);
+    if (nearest.ec == std::errc::result_out_of_range && std::fabs(number) < 1)
       real = static_cast<float>(number);
-    else if (near.ec != std::errc() || near.ptr != narrow.data() + narrow.size() || !std::isfinite(real))
+    else if (nearest.ec != std::errc() || nearest.ptr != narrow.data() + narrow.size() || !std::isfinite(real))
       return false;
     bytes->assign(reinterpret_cast<const char*>(&real), sizeof real);
   } else {

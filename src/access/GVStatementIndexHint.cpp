@@ -31,6 +31,12 @@ namespace {
 
 bool SameName(const std::wstring& a, const std::wstring& b) { return wcscasecmp(a.c_str(), b.c_str()) == 0; }
 
+bool Listed(const std::vector<std::wstring>& names, const std::wstring& name) {
+  for (const std::wstring& listed : names)
+    if (SameName(listed, name)) return true;
+  return false;
+}
+
 // The server's name of the column of `item`: its database item's where the
 // record has one, else the item's own.
 std::wstring ServerName(const CGVRecord* record, IGVItemDescription* item) {

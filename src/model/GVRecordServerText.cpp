@@ -203,9 +203,11 @@ bool ValueBytes(const CAny& value, const void** address, size_t* size) {
 
 // The kept bytes of the server's `text` (`length` bytes, null: NULL) of
 // `column`'s value in `target`, of the form `kind` (a date, a number or a
-// real); false when the item holds the value (nothing to keep).
+// real); false when the item holds the value (nothing to keep). A FLOAT
+// whose item must take the row's whole value instead gets it in *single
+// (set to true), and nothing is kept.
 bool ServerTextBytes(CGVRecordValue* target, CGVColumn* column, char kind, const char* text, size_t length,
-                     std::string* bytes) {
+                     std::string* bytes, bool* single, double* real) {
   const int item = column->eGVGetItemType();
   // A date's or time's literal is quoted, a number's as it stands.
   const char form = kind == kQuoted ? kQuoted : kNumber;
@@ -229,8 +231,9 @@ bool ServerTextBytes(CGVRecordValue* target, CGVColumn* column, char kind, const
       // item takes the value itself, so that the host shows, compares and
       // writes back the row's own float.
       if (finer && kind == kSingle && held && HoldsAsFloat(server)) {
-        if (!_bSetItemReal(target, column, server)) return FALSE;
-        finer = false;
+        *single = true;
+        *real = server;
+        return false;
       }
       if (finer) kept.assign(text, length);
     }
@@ -329,9 +332,14 @@ BOOL CGVRecord::bKeepServerText(CGVRecordValue* target, int n, const char* text,
       return TRUE;
     }
     bytes.assign(1, kEnumError);
-  } else if (!ServerTextBytes(target, column, kind, text, length, &bytes)) {
-    EmptySlot(target, slot);
-    return TRUE;
+  } else {
+    bool single = false;
+    double real = 0;
+    if (!ServerTextBytes(target, column, kind, text, length, &bytes, &single, &real)) {
+      if (single && !_bSetItemReal(target, column, real)) return FALSE;
+      EmptySlot(target, slot);
+      return TRUE;
+    }
   }
   CAny binary;
   binary.SetBIN(bytes.data(), static_cast<int>(bytes.size()));

@@ -301,7 +301,10 @@ constexpr uint64_t kFixed =
     kNeedsRealPartsBoundByTheirValue | kNeedsSkipInSearch | kNeedsKeyChangeUnderFilter | kNeedsKeylessPlacement |
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
     kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns |
-    kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain;
+    kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain | kNeedsKeylessMemoWrites |
+    kNeedsMemoKeyPartWrites | kNeedsEnumEmptyMember |
+    kNeedsContractionsInPrefixSearches | kNeedsSortLengthByFullName | kNeedsTieBreakByIdentity |
+    kNeedsNullableUniqueGroups | kNeedsFloatItemValue;
 
 struct Part {
   const char* name;  // a, b or c

@@ -90,11 +90,11 @@ TEST_F(ModuleMessagesTest, EveryErrorDefinitionHasItsMessage) {
     EXPECT_NE(Load(row.messageId), L"<none>") << "user error " << row.errorId;
     ids.insert(row.errorId);
   }
-  EXPECT_EQ(std::size(gstErrorDef76), 89u);
-  EXPECT_EQ(ids.size(), 88u) << "29 has two rows";
+  EXPECT_EQ(std::size(gstErrorDef76), 91u);
+  EXPECT_EQ(ids.size(), 90u) << "29 has two rows";
   EXPECT_EQ(ids.count(3) + ids.count(36), 0u);
   EXPECT_EQ(gstMyModuleInfo76.errorDefinitions, gstErrorDef76);
-  EXPECT_EQ(gstMyModuleInfo76.errorDefinitionCount, 89u);
+  EXPECT_EQ(gstMyModuleInfo76.errorDefinitionCount, 91u);
 }
 
 TEST_F(ModuleMessagesTest, NumbersAreComparedWhole) {
