@@ -302,8 +302,8 @@ constexpr uint64_t kFixed =
     kNeedsMovedRecordSaves | kNeedsExpansionsAndContractions | kNeedsRealBoundsRankedAsGiven | kNeedsNullSoughtInRuns |
     kNeedsBinaryLastPartSearches | kNeedsMemberKeyNullWindows | kNeedsSearchesPlacedAgainInRuns |
     kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain | kNeedsKeylessMemoWrites |
-    kNeedsMemoKeyPartWrites | kNeedsEnumEmptyMember |
-    kNeedsContractionsInPrefixSearches | kNeedsSortLengthByFullName | kNeedsTieBreakByIdentity |
+    kNeedsMemoKeyPartWrites |
+    kNeedsContractionsInPrefixSearches | kNeedsSortLengthByFullName |
     kNeedsNullableUniqueGroups | kNeedsFloatItemValue;
 
 struct Part {

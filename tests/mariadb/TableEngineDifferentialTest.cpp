@@ -1195,6 +1195,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           if (p == Writables()) continue;
           const std::string value = PartValue(step, p);
           if (value == "keep" && step.op == Op::kModify) continue;
+          // A generated column's item is left as it is until its refusal is
+          // checked: any value the host sets there is refused.
+          if (ExtraAt(p) != nullptr && ExtraAt(p)->generated && !Fixed(kNeedsGeneratedColumnWrites)) continue;
           const Column& column = WriteColumn(p);
           text = RecordText(column.kind, value == "keep" ? std::string(hostrecord::kNull) : value, Bits(column));
         }
