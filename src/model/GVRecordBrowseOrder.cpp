@@ -203,7 +203,7 @@ CGVRecord::SGVBrowseCompletion CGVRecord::_MakeBrowseCompletion(CGVColumn* key,
     }
   }
   // The parts of the index the rows are kept by, which every other index
-  // holds after its own.
+  // holds after its own, each in that index's direction.
   CGVItemDescription* cluster =
       database != nullptr ? IndexItem(database, database->pszGetClusterIndexName()) : nullptr;
   if (cluster == nullptr) cluster = PrimaryItem(database);
@@ -214,7 +214,7 @@ CGVRecord::SGVBrowseCompletion CGVRecord::_MakeBrowseCompletion(CGVColumn* key,
       indexOrder = false;
       break;
     }
-    add(column, firstTurned);
+    add(column, part.descending != firstTurned);
   }
   made.indexOrder = indexOrder && made.unique;
   // Then the record's order columns, which tell apart the rows of a table

@@ -278,11 +278,6 @@ enum Waits : uint64_t {
   // parts are others than those sought (the parts' shares of the buffer
   // after the BLOB's read otherwise than the host lays them out).
   kNeedsBinaryMemoKeyParts = uint64_t{1} << 45,
-  // Every window of a generated table reads its key's index range, no scan
-  // and no sort (at 2,000 rows): along a UNIQUE NOT NULL key of DESC parts
-  // (DOUBLE DESC, SET DESC; Generated2) the window ordered by the key then
-  // by id, and the server scanned and sorted the table for it.
-  kNeedsWindowsReadTheirIndex = uint64_t{1} << 46,
   // A browse along a key whose table's identity is a primary key led by
   // the key's parts (id last) or a composite UNIQUE NOT NULL key breaks
   // its ties by the index it reads, then by the identity's parts it lacks:

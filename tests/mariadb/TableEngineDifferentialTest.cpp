@@ -1938,9 +1938,13 @@ class SentWindows {
 // with a prefix part holds no order of its values: the server sorts its
 // windows, and they are left out.
 TEST_F(TableEngineDifferentialTest, GeneratedWindowsReadTheirIndex) {
-  if ((FixedFromEnvironment() & kNeedsWindowsReadTheirIndex) == 0)
-    GTEST_SKIP() << "waits for kNeedsWindowsReadTheirIndex (OVTEST_DIFF_WAITS=all runs it)";
-  for (uint64_t seed = 1; seed <= 12; ++seed) {
+  std::vector<uint64_t> seeds;
+  for (uint64_t seed = 1; seed <= 40; ++seed) seeds.push_back(seed);
+  // Kept by a UNIQUE NOT NULL key of a DESC part (no primary key): along
+  // another key the ties went on by that part ascending, and the server
+  // sorted the table for each window.
+  seeds.push_back(67);
+  for (const uint64_t seed : seeds) {
     const std::unique_ptr<GeneratedTable> table = GenerateTable(seed, kFixed);
     table->shape.rows = 2000;
     SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
@@ -1954,6 +1958,20 @@ TEST_F(TableEngineDifferentialTest, GeneratedWindowsReadTheirIndex) {
       for (size_t p = 0; key > 0 && p < (key == 1 ? 1 : table->shape.parts.size()); ++p)
         prefixed = prefixed || std::string(table->shape.parts[p].keyPart).find('(') != std::string::npos;
       if (prefixed) continue;
+      // A UNIQUE key with a part that can be NULL, beside a primary key:
+      // its peers (NULL groups) go in primary key order, and the server
+      // will not read a unique index in that order, so it sorts.
+      bool nullableUnique = false;
+      for (const Part& part : table->shape.parts) nullableUnique = nullableUnique || part.nullable;
+      nullableUnique = nullableUnique && table->shape.unique && table->shape.identity != Identity::kUniqueKey;
+      if (nullableUnique && key > 0) continue;
+      // Without a NOT NULL unique key of whole columns the server keeps the
+      // rows by a number of its own, which no ORDER BY can name: the
+      // windows' ties go on by the identity's columns, which it sorts.
+      bool identityPrefixed = false;
+      for (size_t p = 0; p < table->shape.identityParts && table->shape.identity == Identity::kUniqueKey; ++p)
+        identityPrefixed = identityPrefixed || std::string(table->shape.parts[p].keyPart).find('(') != std::string::npos;
+      if (table->shape.keyless || identityPrefixed) continue;
       for (const bool backward : {false, true}) {
         SCOPED_TRACE(AsciiNarrow(keys[key]) + (backward ? ", backward" : ", forward"));
         std::vector<std::string> sent;
