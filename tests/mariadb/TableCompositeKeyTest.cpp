@@ -247,6 +247,107 @@ TEST_F(TableCompositeKeyTest, AMemoPartTakesTheShareTheKeyCountsForIt) {
   }
 }
 
+// A BLOB part (its index holds a prefix), which the host holds as a binary
+// memo: its bytes fill its share of the key buffer padded with zero bytes,
+// the next part's after them. Searches find the rows holding those bytes
+// (before, the padding was sought with them and nothing was found).
+TEST_F(TableCompositeKeyTest, ABlobPartIsSoughtWithoutThePaddingOfItsShare) {
+  const CompositeCase blobInt{"BlobThenInt",
+                              L"b BLOB NOT NULL, n INT NOT NULL",
+                              L"KEY kbn (b(2), n)",
+                              L"kbn",
+                              L"ELT(seq % 3 + 1, X'414243', X'41', X'4142'), seq % 4",
+                              40,
+                              L"b, n"};
+  IGVTable* table = Make(blobInt);
+  ASSERT_NE(table, nullptr);
+  const KeyShape shape = ShapeOf(table, L"kbn", 1);
+  const int size = shape.size;
+  const int memo = shape.partSize;
+  EXPECT_EQ(shape.partType, GV_IT_MEMOBINAIRE);
+  ASSERT_EQ(size, memo + 4) << "the memo's share and the INT's";
+  auto buffer = [&](const std::string& b, int n) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    std::memcpy(bytes.data(), b.data(), std::min(b.size(), static_cast<size_t>(memo)));
+    std::memcpy(bytes.data() + memo, &n, 4);
+    CAny any;
+    any.SetBIN(bytes.data(), size);
+    return any;
+  };
+  const struct {
+    const char* what;
+    CAny value;
+    int generic;
+    const wchar_t* where;
+  } searches[] = {
+      {"(ABC, 2)", buffer("ABC", 2), 0, L"b = X'414243' AND n = 2"},
+      {"(A, 1)", buffer("A", 1), 0, L"b = X'41' AND n = 1"},
+      {"(AB, 3) generic", buffer("AB", 3), 1, L"b = X'4142' AND n = 3"},
+  };
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.what);
+    const std::vector<int> matching = ServerIds(blobInt, search.where, false);
+    ASSERT_FALSE(matching.empty());
+    ASSERT_EQ(Search(table, &context, L"kbn", search.value, search.generic, 1), 1)
+        << ErrorDump(table, &context);
+    std::vector<bool> found;
+    std::vector<int> met = Walk(table, L"kbn", GV_PARSE_NEXT, &found);
+    met.resize(static_cast<size_t>(std::find(found.begin(), found.end(), false) - found.begin()));
+    EXPECT_EQ(met, matching);
+  }
+}
+
+// A generic search along (a DESC, n) for an INET4 first part alone: its
+// value, a prefix of the address's text, stands before every value in the
+// key's order, whichever way the index sorts it. The browse meets the
+// matches, then every other row in the key's order (before, the rows past
+// the matches were the NULLs alone: the browse went out of the file); from
+// the last match back, nothing before them.
+TEST_F(TableCompositeKeyTest, AGenericSearchOnADescendingInet4PartGoesOnPastItsMatches) {
+  const CompositeCase inetInt{"Inet4DescThenInt",
+                              L"a INET4 NOT NULL, n INT NOT NULL",
+                              L"KEY kan4 (a DESC, n)",
+                              L"kan4",
+                              L"ELT(seq % 3 + 1, '9.0.0.1', '10.0.0.0', '1.2.3.4'), seq % 4",
+                              60,
+                              L"a, n"};
+  IGVTable* table = Make(inetInt);
+  ASSERT_NE(table, nullptr);
+  const KeyShape shape = ShapeOf(table, L"kan4", 1);
+  const int size = shape.size;
+  ASSERT_GT(size, 4);
+  const bool wide = shape.partType == GV_IT_MEMOUNICODE;
+  // The address's text in the part's share, cut after it.
+  auto buffer = [&](const std::string& a) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    for (size_t i = 0; i < a.size(); ++i) bytes[wide ? 2 * i : i] = static_cast<unsigned char>(a[i]);
+    CAny any;
+    any.SetBIN(bytes.data(), static_cast<int>(a.size() * (wide ? 2 : 1)));
+    return any;
+  };
+  for (const char* prefix : {"9.0.0.1", "1"}) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(prefix) + (forward ? " from the first" : " from the last"));
+      const std::wstring from = L"SELECT id FROM " + database + L"." + Name(inetInt);
+      const std::wstring like = L"a LIKE '" + std::wstring(prefix, prefix + std::strlen(prefix)) + L"%'";
+      const std::wstring order = forward ? L" ORDER BY a DESC, n, id" : L" ORDER BY a, n DESC, id DESC";
+      std::vector<int> expected = TableSlotsFixture::ServerIds(from + L" WHERE " + like + order);
+      ASSERT_FALSE(expected.empty());
+      const size_t matches = expected.size();
+      if (forward) {
+        const std::vector<int> rest =
+            TableSlotsFixture::ServerIds(from + L" WHERE NOT (" + like + L")" + order);
+        expected.insert(expected.end(), rest.begin(), rest.end());
+      }
+      ASSERT_EQ(Search(table, &context, L"kan4", buffer(prefix), 1, forward ? 1 : 0), 1)
+          << ErrorDump(table, &context);
+      std::vector<bool> found;
+      EXPECT_EQ(Walk(table, L"kan4", forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, &found), expected);
+      EXPECT_EQ(static_cast<size_t>(std::find(found.begin(), found.end(), false) - found.begin()), matches);
+    }
+  }
+}
+
 // An exact search whose key buffer ends after the first part seeks the
 // other parts NULL: no row of (a, d, n) holds n NULL, so the browse starts
 // at the rows after the value in the key's order, NULL first: every row of

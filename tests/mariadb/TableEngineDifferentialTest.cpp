@@ -466,10 +466,19 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       parts->push_back(&*item);
       const bool memo =
           item->type == GV_IT_MEMOUNICODE || item->type == GV_IT_MEMOTEXTE || item->type == GV_IT_MEMOBINAIRE;
-      const size_t share = memo ? 0
-                                : static_cast<size_t>(item->size) -
-                                      (item->type == GV_IT_TEXTE ? 1 : item->type == GV_IT_UNICODE ? 2 : 0);
-      memos += memo ? 1 : 0;
+      // (A value of the server's own type, INET4, INET6 or UUID, takes
+      // room for its longest text, in the memo's width.)
+      const std::wstring declared = part.column.declaration;
+      const size_t longest = declared.rfind(L"INET6", 0) == 0   ? 45
+                             : declared.rfind(L"UUID", 0) == 0  ? 36
+                             : declared.rfind(L"INET4", 0) == 0 ? 15
+                                                                : 0;
+      const size_t own = memo && longest > 0 ? longest * (item->type == GV_IT_MEMOUNICODE ? 2 : 1) : 0;
+      const size_t share = memo ? own
+                                : static_cast<size_t>(item->size) - (item->type == GV_IT_TEXTE     ? 1
+                                                                     : item->type == GV_IT_UNICODE ? 2
+                                                                                                   : 0);
+      memos += memo && own == 0 ? 1 : 0;
       fixed += share;
       shares.push_back(share);
     }
@@ -571,10 +580,20 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       return "the search is refused: " + ErrorDump(m_table, &context);
     const size_t given = sought.values.size();
     const size_t parts = generic ? given : shape.parts.size();
+    // A BLOB part's bytes given whole fill its share padded with zero
+    // bytes: the host seeks the value without them.
+    std::vector<std::string> held = sought.values;
+    std::vector<const HostItem*> partItems;
+    Shares(&partItems, &wrong);
+    for (size_t p = 0; p < given && p < partItems.size(); ++p) {
+      if (partItems[p]->type != GV_IT_MEMOBINAIRE || (sought.prefix && p + 1 == given)) continue;
+      while (held[p].size() > 2 && held[p].compare(held[p].size() - 2, 2, "00") == 0)
+        held[p].resize(held[p].size() - 2);
+    }
     differential::Search search;
     for (size_t p = 0; p < parts; ++p) {
       const Column& column = shape.parts[p].column;
-      const std::string* value = p < given ? &sought.values[p] : nullptr;
+      const std::string* value = p < given ? &held[p] : nullptr;
       // (A binary part's leading bytes, but for the empty value, sought
       // whole.)
       const bool text =
@@ -585,7 +604,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       search.match += (p == 0 ? "(" : " AND (") + condition + ")";
     }
     for (size_t p = parts; p-- > 0;) {
-      const std::string* value = p < given ? &sought.values[p] : nullptr;
+      const std::string* value = p < given ? &held[p] : nullptr;
       const std::string after = PartAfter(p, value, generic && p + 1 == given);
       search.past = search.past.empty() ? after
                                         : "(" + after + ") OR ((" + PartEqual(p, value) + ") AND (" + search.past + "))";
@@ -649,8 +668,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // compared in key order. A NULL part stands where the driver's filter
   // puts it, by its design: past the upper bound (the upper bound leaves
   // NULLs out), and at a lower bound's value that can stand for a NULL in
-  // a host's record (a zero, an empty text), which takes them in: after
-  // it, or, between equal bounds (one equality), at it. Bounds are equal
+  // a host's record (a zero, an empty text), which takes them in at it
+  // (the parts after it then decide, as the filter's = on the part takes
+  // the NULLs with the zero). Bounds are equal
   // as the host holds them: a DATETIME(6) part to the millisecond.
   // `upper` parts of the upper bound bound the rows (all of them, or one
   // less where its last is the high filler).
@@ -670,7 +690,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     std::string row, lowest, rowUpper, highest;
     for (size_t p = 0; p < low.size(); ++p) {
       const std::string rank = std::to_string(Rank(p, low[p]));
-      row += (p == 0 ? "" : ", ") + rankOf(p, !nulls(p) ? "0" : equal ? rank : past);
+      row += (p == 0 ? "" : ", ") + rankOf(p, !nulls(p) ? "0" : rank);
       lowest += (p == 0 ? "" : ", ") + rank;
     }
     if (equal) return "((" + row + ") = (" + lowest + "))";

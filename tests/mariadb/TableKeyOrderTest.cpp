@@ -117,7 +117,11 @@ class TableKeyOrderTest : public TableSlotsFixture {
                             bool forward, bool stop, const std::wstring& past = L"") {
     const std::wstring direction = forward ? L"" : L" DESC";
     const std::wstring table = L"SELECT id FROM " + database + L"." + name;
-    const std::wstring orderBy = L" ORDER BY " + order + direction + L", id" + direction;
+    // (A key its index sorts descending, `k DESC`, is read back ascending.)
+    const bool descending = order.size() > 5 && order.compare(order.size() - 5, 5, L" DESC") == 0;
+    const std::wstring key = descending ? order.substr(0, order.size() - 5) : order;
+    const std::wstring orderBy =
+        L" ORDER BY " + key + (descending == forward ? L" DESC" : L"") + L", id" + direction;
     const std::vector<int> all = ServerIds(table + orderBy);
     const std::vector<int> matching = ServerIds(table + L" WHERE " + match + orderBy);
     std::vector<Met> expected;
@@ -934,7 +938,9 @@ TEST_F(TableKeyOrderTest, ValuesNameMembersByTheColumnsCollation) {
 // the server's order of the column, an exact search finds the rows the
 // server's = matches, and a generic one the rows its LIKE matches (in
 // several runs of the key's order), its value, no value of the type,
-// standing before every row.
+// standing before every row; along an index that sorts the key
+// descending too (before, the rows past a generic search's matches there
+// were the NULLs alone, and those before them every row).
 TEST_F(TableKeyOrderTest, Inet6UuidAndInet4KeysBrowseInTheirTypesOrder) {
   const struct {
     const wchar_t* name;
@@ -952,18 +958,22 @@ TEST_F(TableKeyOrderTest, Inet6UuidAndInet4KeysBrowseInTheirTypesOrder) {
        L"00000000-0000-0000-0000-000000000001", L"2"},
       {L"i4", L"INET4", L"9.0.0.1", L"10.0.0.0", L"1.2.3.4", L"1"},
   };
-  for (const auto& key : keys) {
-    SCOPED_TRACE(AsciiNarrow(key.name));
-    const std::wstring first = key.first, second = key.second;
-    IGVTable* table = Make(key.name, std::wstring(key.type) + L" NOT NULL",
-                           L"IF(seq <= 150, '" + first + L"', '" + second + L"')", 300);
-    ASSERT_NE(table, nullptr);
-    ExpectBrowses(table, key.name, L"k", 300);
-    ASSERT_TRUE(Run(L"INSERT INTO " + database + L"." + key.name + L" SELECT 300 + seq, '" + key.third +
-                    L"' FROM " + database + L".seq_1_to_150"));
-    ExpectSearches(table, key.name, L"k", Text(key.second), 0, L"k = '" + second + L"'");
-    ExpectSearches(table, key.name, L"k", Text(key.prefix), 1, L"k LIKE '" + std::wstring(key.prefix) + L"%'",
-                   L"TRUE", L"FALSE");
+  for (const bool descending : {false, true}) {
+    for (const auto& key : keys) {
+      SCOPED_TRACE(AsciiNarrow(key.name) + (descending ? " descending" : ""));
+      const std::wstring first = key.first, second = key.second;
+      const std::wstring name = key.name + std::wstring(descending ? L"d" : L"");
+      const std::wstring order = descending ? L"k DESC" : L"k";
+      IGVTable* table = Make(name, std::wstring(key.type) + L" NOT NULL",
+                             L"IF(seq <= 150, '" + first + L"', '" + second + L"')", 300, order);
+      ASSERT_NE(table, nullptr);
+      ExpectBrowses(table, name, order, 300);
+      ASSERT_TRUE(Run(L"INSERT INTO " + database + L"." + name + L" SELECT 300 + seq, '" + key.third +
+                      L"' FROM " + database + L".seq_1_to_150"));
+      ExpectSearches(table, name, order, Text(key.second), 0, L"k = '" + second + L"'");
+      ExpectSearches(table, name, order, Text(key.prefix), 1, L"k LIKE '" + std::wstring(key.prefix) + L"%'",
+                     L"TRUE", L"FALSE");
+    }
   }
 }
 
