@@ -540,12 +540,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // NULLs, and nothing after a NULL (the server sorts NULLs first
   // ascending, last descending). A
   // prefix of a value the server keeps in a type of its own is no value of
-  // it: it stands before every one.
+  // it: it stands before every one (descending, after every one, before
+  // the NULLs).
   std::string PartAfter(size_t part, const std::string* value, bool prefix = false) const {
     const Part& key = m_run.shape->parts[part];
     const std::string name = key.name;
     if (value == nullptr) return key.Descending() ? "FALSE" : name + " IS NOT NULL";
-    if (prefix && key.column.kind == Kind::kInet) return name + " IS NOT NULL";
+    if (prefix && key.column.kind == Kind::kInet) return key.Descending() ? name + " IS NULL" : name + " IS NOT NULL";
     const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
                           Fixed(kNeedsOrderFromDeclaredType);
     // (A value that names no member stands before every one.)
@@ -1515,14 +1516,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.match = null      ? PartEqual(0, nullptr)
                        : generic ? BeginsCondition(column.kind, name, value)
                                  : EqualCondition(column, name, value);
-        // The rows after the value in the key's order: an ENUM or SET
-        // compares with a text as a text, and sorts by member number (a
-        // text that names no member stands before every one).
-        const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
-                              Fixed(kNeedsOrderFromDeclaredType);
-        search.past = null       ? PartAfter(0, nullptr)
-                      : byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() +
-                                     "_v WHERE v = " + ComparedLiteral(column, value) + "), -1)"
+        // The rows after the value in the key's order, in its direction: an
+        // ENUM or SET compares with a text as a text, and sorts by member
+        // number (a text that names no member stands before every one).
+        search.past = null            ? PartAfter(0, nullptr)
                       : step.key == 1 ? PartAfter(0, &value, generic)
                                       : name + " > " + ComparedLiteral(column, value);
         search.forward = step.forward;
@@ -2140,6 +2137,12 @@ TEST_F(TableEngineDifferentialTest, GeneratedSeedsTheLongRunFound) {
       // UNIQUE key; a row another connection added with a NULL memo.
       {978081, 9, kGeneratedOps},
       {23, 175, kGeneratedOps},
+      // A search on a key part sorted descending whose prefix matches stand
+      // in runs (an INET4 part given a leading text, one column or last of
+      // a composite): its rows after the value are the NULLs alone, which
+      // the model took for every value.
+      {604043, 153, kGeneratedOps},
+      {151001, 94, kGeneratedOps},
   };
   for (const Found& f : found) {
     const std::unique_ptr<GeneratedTable> table = GenerateTable(f.table, kFixed);
