@@ -259,18 +259,17 @@ inline bool PrefixMatchesInRuns(Kind kind) {
 }
 
 // Whether the host's value `got` of an item of `type` is the server's
-// `expected` (both in ClientForm's form): a date-time finer than the item
-// holds may read cut or rounded to the millisecond; a real is exact (a
-// FLOAT's item holds the row's own float, read from its f+0e0).
+// `expected` (both in ClientForm's form): a date-time item holds the
+// millisecond, so the server's value counts to its millisecond, cut (a
+// DATETIME(6)'s .123456 is the host's .123, a DATETIME(2)'s .50 its .500);
+// a real is exact (a FLOAT's item holds the row's own float, read from its
+// f+0e0).
 inline bool SameValue(int type, const std::string& expected, const std::string& got) {
   if (expected == got) return true;
-  if (type != GV_IT_DATETIME || expected.size() <= 23 || got.size() < 19 || expected.compare(0, 19, got, 0, 19) != 0)
+  if (type != GV_IT_DATETIME || expected.size() < 19 || got.size() < 19 || expected.compare(0, 19, got, 0, 19) != 0)
     return false;
-  auto millis = [](const std::string& text) {
-    return text.size() > 20 ? std::stoll((text.substr(20) + "000000").substr(0, 6)) : 0LL;
-  };
-  const long long difference = millis(expected) - millis(got);
-  return difference > -1000 && difference < 1000;
+  auto millis = [](const std::string& text) { return text.size() > 20 ? (text.substr(20) + "000").substr(0, 3) : "000"; };
+  return millis(expected) == millis(got);
 }
 
 }  // namespace differential

@@ -108,7 +108,14 @@ class Model {
     m_between = false;
     m_away = false;
     m_held = -1;
+    m_end = 0;
   }
+  // Outside past the last row of a plain browse (1), before its first
+  // (-1), or on a key without rows (2); 0 when not known.
+  int End() const { return m_known && !Inside() && !Between() ? m_end : 0; }
+  // Past an end (1 or -1): the row the browse last stood on.
+  int LastStoodOn() const { return m_last; }
+  void SetEnd(int end) { m_end = end; }
   // The browse between rows: before `rows[index]` (past the last row when
   // `index` is the rows' size) and after the row before it, on none.
   void PlaceBetween(int key, std::vector<int> rows, size_t index) {
@@ -156,6 +163,7 @@ class Model {
   bool Move(int direction) {
     m_away = false;
     m_held = -1;
+    m_end = 0;
     if (Between()) {
       // From between rows: the row after (or before) it, as a first read
       // there; no search that stops after its matches is in force here.
@@ -173,12 +181,18 @@ class Model {
     }
     if (!Inside()) return false;
     const size_t from = m_index;
+    // Past a plain browse's end (no search in force) the browse keeps the
+    // row it stood on, which a move back reads from.
     if (direction < 0 && m_index == 0) {
+      if (m_searches.count(m_key) == 0) m_end = direction;
+      m_last = m_rows[from];
       Leave();
       return false;
     }
     m_index = direction > 0 ? m_index + 1 : m_index - 1;
     if (m_index >= m_rows.size()) {
+      if (m_searches.count(m_key) == 0) m_end = direction;
+      m_last = m_rows[from];
       Leave();
       return false;
     }
@@ -332,6 +346,8 @@ class Model {
   bool m_between = false;  // between m_rows[m_index - 1] and m_rows[m_index]
   bool m_away = false;     // on m_rows[m_index] for moves, another record at hand
   int m_held = -1;         // between rows: the record at hand, when known
+  int m_end = 0;           // outside: the end the browse went past (End)
+  int m_last = -1;         // past an end: the row it stood on
   std::map<int, Search> m_searches;
 
   // Where the row at `index` stands against the search's value: -1 before,

@@ -283,6 +283,18 @@ enum Waits : uint64_t {
   // its ties by the index it reads, then by the identity's parts it lacks:
   // the driver went on by other columns (a TEXT, an INET6) between peers.
   kNeedsTieBreakByIdentity = uint64_t{1} << 43,
+  // A row the driver modified (or added), read again from its window, holds
+  // the values the server computed for its generated columns: it held
+  // those the record had before the write (Generated583841: first id, a
+  // modification of the pad, next, previous: the generated column read
+  // 'gp1' where the server holds 'gw901').
+  kNeedsGeneratedValuesReadAgain = uint64_t{1} << 47,
+  // A proportional position taken while the browse along its key stands
+  // outside the rows (past an end, or after an add from there) moves from
+  // the first row as from anywhere else: it stayed outside, or stood on
+  // another row (Generated192953: last a, next x2, a position at 952 per
+  // mille; Generated611939: first id, previous x3, 798 per mille).
+  kNeedsProportionFromOutside = uint64_t{1} << 48,
 };
 
 // What the fixed-seed run takes: the faults fixed so far.
@@ -299,7 +311,7 @@ constexpr uint64_t kFixed =
     kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain | kNeedsKeylessMemoWrites |
     kNeedsMemoKeyPartWrites |
     kNeedsContractionsInPrefixSearches | kNeedsSortLengthByFullName |
-    kNeedsNullableUniqueGroups | kNeedsFloatItemValue;
+    kNeedsNullableUniqueGroups | kNeedsFloatItemValue | kNeedsGeneratedColumnWrites;
 
 struct Part {
   const char* name;  // a, b or c

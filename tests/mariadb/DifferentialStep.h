@@ -35,20 +35,27 @@ enum class Op {
   kAdd,
   kModify,
   kDelete,
+  // Drawn in the generated tables' sequences only (kGeneratedOps), so that
+  // the named shapes' seeds draw what they drew.
+  kProportion,   // a proportional position along the key (per mille), then the current one asked
+  kOtherWrite,   // another connection adds, modifies or deletes a row
+  kEmptyTable,   // another connection deletes every row
   kCount
 };
 
 inline const char* OpName(Op op) {
   static const char* const names[] = {"first",       "last",  "next",          "previous",        "exact search",
                                       "generic search", "filter", "filter off", "key change",      "save position",
-                                      "return to position", "re-read", "add", "modify", "delete"};
+                                      "return to position", "re-read", "add", "modify", "delete",
+                                      "proportional position", "another connection's write", "every row deleted"};
   return names[static_cast<int>(op)];
 }
 
 // A set of operation kinds.
 using OpSet = uint32_t;
 constexpr OpSet OpBit(Op op) { return 1u << static_cast<int>(op); }
-constexpr OpSet kEveryOp = (1u << static_cast<int>(Op::kCount)) - 1;
+constexpr OpSet kEveryOp = (1u << static_cast<int>(Op::kProportion)) - 1;
+constexpr OpSet kGeneratedOps = kEveryOp | OpBit(Op::kProportion) | OpBit(Op::kOtherWrite) | OpBit(Op::kEmptyTable);
 constexpr OpSet kBrowseOps = OpBit(Op::kFirst) | OpBit(Op::kLast) | OpBit(Op::kNext) | OpBit(Op::kPrevious);
 constexpr OpSet kWriteOps = OpBit(Op::kAdd) | OpBit(Op::kModify) | OpBit(Op::kDelete);
 
@@ -135,6 +142,9 @@ inline std::vector<std::string> CompositeBound(const Step& step, const Shape& sh
   return values;
 }
 
+// A proportional position's per mille: 0 to 999, or 1 to 1000.
+inline int PerMille(const Step& step) { return step.stop ? 1000 - step.row.back() : step.row.back(); }
+
 // A step as a reader follows it.
 inline std::string Describe(const Step& step, const Shape& shape) {
   const std::vector<std::wstring> keys = KeyItems(shape);
@@ -195,6 +205,14 @@ inline std::string Describe(const Step& step, const Shape& shape) {
     case Op::kReturnPosition:
       text += " of slot " + std::to_string(step.slot);
       break;
+    case Op::kProportion:
+      text += " " + key + " at " + std::to_string(PerMille(step)) + " per mille";
+      break;
+    case Op::kOtherWrite: {
+      static const char* const kinds[] = {"adds a row", "modifies a row", "deletes a row"};
+      text += ": " + std::string(kinds[step.slot]);
+      break;
+    }
     case Op::kAdd:
     case Op::kModify: {
       text += " (";
@@ -226,7 +244,7 @@ inline std::vector<Step> Generate(const Shape& shape, OpSet ops, uint64_t seed, 
   std::mt19937_64 random(seed);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
   // The weight of each kind: moves most, writes and filters seldom.
-  static const int kWeights[] = {6, 4, 26, 12, 10, 6, 3, 3, 6, 4, 5, 3, 3, 3, 2};
+  static const int kWeights[] = {6, 4, 26, 12, 10, 6, 3, 3, 6, 4, 5, 3, 3, 3, 2, 3, 3, 1};
   const Column& column = shape.parts[0].column;
   const int keys = static_cast<int>(KeyItems(shape).size());
   std::vector<Step> steps;

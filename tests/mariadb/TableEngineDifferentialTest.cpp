@@ -41,6 +41,7 @@
 #include "DifferentialStep.h"
 #include "HostRecordFixture.h"
 #include "driver/ClientLibraryEntries.h"
+#include "runtime/UserErrors.h"
 
 namespace {
 
@@ -286,6 +287,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_run = run;
     m_model = Model();
     m_refindPending = false;
+    m_placeAgain = false;
+    m_written.clear();
+    m_started.clear();
     m_filter.clear();
     Invalidate();
     static int made = 0;
@@ -545,12 +549,13 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   // NULLs, and nothing after a NULL (the server sorts NULLs first
   // ascending, last descending). A
   // prefix of a value the server keeps in a type of its own is no value of
-  // it: it stands before every one.
+  // it: it stands before every one (descending, after every one, before
+  // the NULLs).
   std::string PartAfter(size_t part, const std::string* value, bool prefix = false) const {
     const Part& key = m_run.shape->parts[part];
     const std::string name = key.name;
     if (value == nullptr) return key.Descending() ? "FALSE" : name + " IS NOT NULL";
-    if (prefix && key.column.kind == Kind::kInet) return name + " IS NOT NULL";
+    if (prefix && key.column.kind == Kind::kInet) return key.Descending() ? name + " IS NULL" : name + " IS NOT NULL";
     const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
                           Fixed(kNeedsOrderFromDeclaredType);
     // (A value that names no member stands before every one.)
@@ -809,6 +814,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       const std::string& want = expected[i];
       const Column* column = ColumnNamed(AsciiNarrow(items[i].name));
       if (written && Generated(AsciiNarrow(items[i].name))) continue;
+      // A row the driver wrote is read again from its window as written,
+      // its generated columns as they were before the write
+      // (kNeedsGeneratedValuesReadAgain).
+      if (!Fixed(kNeedsGeneratedValuesReadAgain) && m_written.count(id) != 0 && Generated(AsciiNarrow(items[i].name)))
+        continue;
       const bool padded = column != nullptr && column->kind == Kind::kBinary &&
                           std::wstring(column->declaration).rfind(L"BINARY(", 0) == 0 &&
                           got[i].rfind("0x", 0) == 0 && want.size() > got[i].size() &&
@@ -886,13 +896,18 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const bool searching = m_model.Searching() && !Fixed(kNeedsSearchStateAcrossMoves);
     const int keys = static_cast<int>(KeyItems(shape).size());
     if (step.key >= keys) return false;
+    // After another connection's write, the browse is placed again first.
+    const OpSet placing = OpBit(Op::kFirst) | OpBit(Op::kLast) | OpBit(Op::kSearchExact) |
+                          OpBit(Op::kSearchGeneric) | OpBit(Op::kReturnPosition) | OpBit(Op::kOtherWrite) |
+                          OpBit(Op::kEmptyTable);
+    if (m_placeAgain && (placing & OpBit(step.op)) == 0) return false;
     switch (step.op) {
       case Op::kFirst:
       case Op::kLast:
         return !(searching && m_model.Known() && step.key != m_model.Key());
       case Op::kNext:
       case Op::kPrevious:
-        return (m_model.Inside() || m_model.Between()) &&
+        return (m_model.Inside() || m_model.Between() || m_model.End() != 0) &&
                (Fixed(kNeedsFoundTurningBack) || m_model.SearchDirection() == 0 ||
                 m_model.SearchDirection() == (step.op == Op::kNext ? 1 : -1)) &&
                (Fixed(kNeedsNullsBeforeASearch) || step.op == Op::kNext || m_model.SearchDirection() == 0 ||
@@ -944,11 +959,64 @@ class TableEngineDifferentialTest : public HostRecordFixture {
               return false;
           }
         }
-        return m_model.Inside() && !searching;
+        return (m_model.Inside() || (step.op == Op::kAdd && AddsFromOutside(step))) && !searching;
       case Op::kDelete:
         return m_model.Inside() && !searching;
+      case Op::kProportion:
+        // (Before a browse along the key has started there is none to move;
+        // a search's browse, in force or ended, counts and moves among its
+        // own rows, which the model leaves open: from a first or last read.)
+        return m_started.count(step.key) != 0 && !m_model.SearchAlong(step.key) &&
+               (Fixed(kNeedsProportionFromOutside) || (m_model.Inside() && m_model.Key() == step.key)) &&
+               !(searching && m_model.Known() && step.key != m_model.Key());
+      case Op::kOtherWrite:
+      case Op::kEmptyTable:
+        return true;
       default:
         return false;
+    }
+  }
+
+  // Whether an add applies with the browse outside the rows (past an end,
+  // or on a key without rows): no record at hand, so none of the table's
+  // values the model takes from it (a generated column's, the NULL an
+  // empty SET keeps).
+  bool AddsFromOutside(const Step& step) const {
+    if (m_model.End() == 0) return false;
+    for (size_t p = 0; p < Writables(); ++p) {
+      const Extra* extra = ExtraAt(p);
+      if (extra != nullptr && extra->generated) return false;
+      if (EmptyMemo(p, PartValue(step, p))) return false;
+    }
+    return true;
+  }
+
+  // A move from outside the rows along the browse's key. Past an end the
+  // browse keeps the row it last stood on: a move back reads the row next
+  // to it in the key's order as it is now (the row before the last one
+  // read, after a move past the last), a move on stays outside. Without
+  // rows at the last read it stays outside while the key has none; the rows
+  // added since, or a row stood on that the key no longer holds, leave it
+  // open.
+  void MoveFromOutside(int end, int direction) {
+    const int key = m_model.Key();
+    const std::vector<int>& rows = Ordered(key);
+    const int last = m_model.LastStoodOn();
+    const auto at = std::find(rows.begin(), rows.end(), last);
+    if (end == 2 ? !rows.empty() : end != direction && at == rows.end()) {
+      m_model.Forget();
+    } else if (end == 2 || end == direction) {
+      m_model.Place(key, rows, rows.size());
+      m_model.SetEnd(end);
+    } else {
+      const auto index = static_cast<size_t>(at - rows.begin());
+      if ((direction < 0 && index == 0) || (direction > 0 && index + 1 >= rows.size())) {
+        // (Past the other end at once: the row stood on stays.)
+        m_model.Place(key, rows, rows.size());
+        m_model.SetEnd(direction);
+        return;
+      }
+      m_model.Place(key, rows, direction > 0 ? index + 1 : index - 1);
     }
   }
 
@@ -1124,16 +1192,25 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Extra* extra = ExtraAt(part);
     if (extra != nullptr && ((extra->generated && !Fixed(kNeedsGeneratedColumnWrites)) || !HasItem(extra->name)))
       return step.op == Op::kModify ? "keep" : hostrecord::kNull;
-    if (index == -2 && step.op == Op::kModify) return "keep";
+    // (An add leaves a generated column's item as the record holds it where
+    // the step draws no value for it.)
+    if (index == -2 && (step.op == Op::kModify || (extra != nullptr && extra->generated))) return "keep";
     if (index == -2) index = 0;
     return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
   }
 
+  // Whether the host's `value` for part `part` is an empty memo (a SET, a
+  // TEXT) of a nullable column, which is no value there.
+  bool EmptyMemo(size_t part, const std::string& value) const {
+    const Column& column = WriteColumn(part);
+    return value.empty() && WriteNullable(part) &&
+           (column.kind == Kind::kSet || (column.kind == Kind::kText && HeldAsMemo(column)));
+  }
   // Whether the host's `value` for part `part` is stored NULL: an empty
-  // memo (a SET) of a nullable column is no value there, so it leaves the
-  // NULL that the record's row held (an add starts from that row too).
+  // memo of a nullable column leaves the NULL that the record's row held
+  // (an add starts from that row too).
   bool StaysNull(size_t part, const std::string& value, int current) {
-    if (!value.empty() || WriteColumn(part).kind != Kind::kSet || !WriteNullable(part)) return false;
+    if (!EmptyMemo(part, value)) return false;
     return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + WriteName(part) +
                 " IS NULL")
                 .empty();
@@ -1161,12 +1238,31 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   std::string Write(const Step& step) {
     const Shape& shape = *m_run.shape;
-    const int current = m_model.Current();
+    // (-1: an add with the browse outside the rows.)
+    const int current = m_model.Inside() ? m_model.Current() : -1;
     const std::string pad = step.row.back() % 5 == 0 ? std::string(hostrecord::kNull) : "w" + std::to_string(step.row.back());
     std::string sql;
+    // A value given to a generated column other than the one the record
+    // holds as read is refused before anything is sent (the first such
+    // column in the record's order named): nothing is stored.
+    std::string computed;
+    if (step.op != Op::kDelete && current >= 0 && Fixed(kNeedsGeneratedColumnWrites)) {
+      // (What the record holds, which a write leaves as it was read.)
+      const std::vector<std::string> read = Row(m_table);
+      for (size_t i = 0; i < items.size() && i < read.size() && computed.empty(); ++i) {
+        const std::string name = AsciiNarrow(items[i].name);
+        for (size_t p = shape.parts.size(); p < Writables(); ++p) {
+          if (name != WriteName(p) || !ExtraAt(p)->generated) continue;
+          const std::string value = PartValue(step, p);
+          if (value != "keep" && value != read[i]) computed = name;
+        }
+      }
+    }
     // The shadow first: the server's answer says whether the write must
     // succeed (a duplicate of a unique key must not).
-    if (step.op == Op::kDelete) {
+    if (!computed.empty()) {
+      // (Nothing for the server: the driver refuses the write itself.)
+    } else if (step.op == Op::kDelete) {
       sql = "DELETE FROM " + Shadow() + " WHERE id = " + std::to_string(current);
     } else if (step.op == Op::kAdd) {
       // (An automatic id is the server's: the host's item is not sent.)
@@ -1174,8 +1270,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       std::string values = AutomaticId() ? "NULL" : std::to_string(m_nextId);
       for (size_t p = 0; p < Writables(); ++p) {
         const std::string value = PartValue(step, p);
-        // (A generated column given no value takes the server's.)
-        if (ExtraAt(p) != nullptr && ExtraAt(p)->generated && value == hostrecord::kNull) continue;
+        // (A generated column takes the server's value.)
+        if (ExtraAt(p) != nullptr && ExtraAt(p)->generated) continue;
         sql += std::string(", ") + WriteName(p);
         values += ", " + SqlLiteral(WriteColumn(p).kind, value == "keep" || StaysNull(p, value, current)
                                                              ? std::string(hostrecord::kNull)
@@ -1186,6 +1282,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       sql = "UPDATE " + Shadow() + " SET pad = " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad));
       for (size_t p = 0; p < Writables(); ++p) {
         const std::string value = PartValue(step, p);
+        if (ExtraAt(p) != nullptr && ExtraAt(p)->generated) continue;
         if (value != "keep" && !ReadsAsIs(p, value, current))
           sql += std::string(", ") + WriteName(p) + " = " +
                  SqlLiteral(WriteColumn(p).kind, StaysNull(p, value, current) ? std::string(hostrecord::kNull)
@@ -1193,8 +1290,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       sql += " WHERE id = " + std::to_string(current);
     }
-    const unsigned refused = Exec(sql);
-    if (step.op == Op::kAdd && AutomaticId() && refused == 0)
+    const unsigned refused = computed.empty() ? Exec(sql) : 0;
+    if (step.op == Op::kAdd && AutomaticId() && refused == 0 && computed.empty())
       m_nextId = std::stoi(ServerRows(client, "SELECT LAST_INSERT_ID()").at(0).at(0));
     // The host's record: every item for an add, the changed ones for a
     // modification.
@@ -1214,7 +1311,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           while (p < Writables() && name != WriteName(p)) ++p;
           if (p == Writables()) continue;
           const std::string value = PartValue(step, p);
-          if (value == "keep" && step.op == Op::kModify) continue;
+          if (value == "keep") continue;
           // A generated column's item is left as it is until its refusal is
           // checked: any value the host sets there is refused.
           if (ExtraAt(p) != nullptr && ExtraAt(p)->generated && !Fixed(kNeedsGeneratedColumnWrites)) continue;
@@ -1225,6 +1322,21 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       if (Slot<int>(m_table, ts::kTableSetRecord, Context(), record) != 1)
         return "the record is refused: " + ErrorDump(m_table, &context);
+    }
+    if (!computed.empty()) {
+      const int done = step.op == Op::kAdd
+                           ? Slot<int>(m_table, ts::kTableAjoute, Context(), 0u, static_cast<eGV_LOCKTYPE>(0))
+                           : Slot<int>(m_table, ts::kTableModifie, Context(), 0L, 0u, static_cast<eGV_LOCKTYPE>(0));
+      // The record keeps what the host set: the next step that places the
+      // browse again reads a record.
+      m_model.Forget();
+      const wchar_t* item = ContextError(m_table, &context)->pszGetItemName();
+      const std::string named = item != nullptr ? AsciiLabel(item) : "";
+      if (done != 0 || UserError(m_table, &context) != kUserErrorValueForGenerated || named != computed)
+        return std::string("the write of a value to the generated column ") + computed + " answered " +
+               std::to_string(done) + " where it is refused: " + ErrorDump(m_table, &context);
+      Invalidate();
+      return CompareStored();
     }
     // A modification may move the record along the browse's key: the
     // key's order and the record as they were (PlaceAfterModification).
@@ -1241,6 +1353,28 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       done = Slot<int>(m_table, ts::kTableModifie, Context(), 0L, 0u, static_cast<eGV_LOCKTYPE>(0));
     } else {
       done = Slot<int>(m_table, ts::kTableSupprime, Context(), 0L, static_cast<eGV_LOCKTYPE>(0));
+    }
+    if (current < 0) {
+      // From outside: the record added is the record at hand; where the
+      // browse goes on from is left open (the next step that places it
+      // again takes it up).
+      Invalidate();
+      m_model.Forget();
+      if (done != (refused == 0 ? 1 : 0)) {
+        m_model.Forget();
+        return std::string("the add from outside answered ") + std::to_string(done) + " where the server " +
+               (refused == 0 ? "takes it" : "refuses it (" + std::to_string(refused) + ")") + ": " +
+               ErrorDump(m_table, &context);
+      }
+      if (refused != 0) {
+        m_model.Forget();
+        return CompareStored();
+      }
+      m_written.insert(m_nextId - 1);
+      const std::string stored = CompareStored();
+      if (!stored.empty()) return stored;
+      const std::string read = RecordIs(m_nextId - 1, true);
+      return read.empty() ? "" : "after the add from outside, " + read;
     }
     const std::vector<int> before = m_model.Rows();
     // The record's key values as the server held them before the write.
@@ -1274,6 +1408,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
              (refused == 0 ? "takes it" : "refuses it (" + std::to_string(refused) + ")") + ": " +
              ErrorDump(m_table, &context);
     }
+    if (refused == 0 && step.op != Op::kDelete) m_written.insert(step.op == Op::kAdd ? m_nextId - 1 : current);
+    // (The browse placed again at its record reads from there.)
+    m_started.erase(m_model.Key());
     // A browse a filter handed the record to stays where the record stood
     // as handed.
     if (step.op == Op::kModify && refused == 0 && m_model.handed.id == current) m_model.handed.written = true;
@@ -1310,7 +1447,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         m_model.Uncertain();
         m_model.PlaceAt(m_model.Key(), Ordered(m_model.Key()), id);
       }
-      if (!m_model.Move(direction)) break;
+      if (!m_model.Move(direction)) {
+        // (Where a run of moves at once past an end leaves the browse for
+        // the next move is left open.)
+        m_model.SetEnd(0);
+        break;
+      }
     }
     eGV_LOCKTYPE granted{};
     if (Slot<int>(m_table, ts::kTableSkipRecord, Context(), along.c_str(),
@@ -1329,9 +1471,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       m_refindPending = false;
     // A move, a search or a return makes the browse along its key the
     // host's browse again.
+    if (step.op != Op::kOtherWrite && step.op != Op::kEmptyTable) m_placeAgain = false;
     const Model::Handed handed = m_model.handed;
     const OpSet placing = kBrowseOps | OpBit(Op::kSearchExact) | OpBit(Op::kSearchGeneric) | OpBit(Op::kChangeKey) |
-                          OpBit(Op::kReturnPosition);
+                          OpBit(Op::kReturnPosition) | OpBit(Op::kProportion);
     if ((placing & OpBit(step.op)) != 0) m_model.handed = {};
     const std::wstring item = Item(step.key);
     eGV_LOCKTYPE granted{};
@@ -1340,16 +1483,18 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kLast: {
         if (Read(m_table, &context, item.c_str(), step.op == Op::kFirst ? GV_PARSE_FIRST : GV_PARSE_LAST) != 1)
           return "the read is refused: " + ErrorDump(m_table, &context);
+        m_started.insert(step.key);
         m_model.EndSearch(step.key);
         m_model.Uncertain();
         const std::vector<int>& rows = Ordered(step.key);
         m_model.Place(step.key, rows, step.op == Op::kFirst || rows.empty() ? 0 : rows.size() - 1);
+        if (rows.empty()) m_model.SetEnd(2);
         return Check();
       }
       case Op::kNext:
       case Op::kPrevious: {
         const std::wstring along = Item(m_model.Key());
-        if (step.count > 1 && step.stop &&
+        if (step.count > 1 && step.stop && m_model.End() == 0 &&
             (Fixed(kNeedsSkipInSearch) || !m_model.SearchAlong(m_model.Key())))
           return Skip(step, along);
         // Each move of the run applies where the one before left the browse.
@@ -1359,9 +1504,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
             m_model.Uncertain();
             m_model.PlaceAt(m_model.Key(), Ordered(m_model.Key()), id);
           }
+          const int end = m_model.End();
           if (Read(m_table, &context, along.c_str(), step.op == Op::kNext ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS) != 1)
             return "move " + std::to_string(i + 1) + " is refused: " + ErrorDump(m_table, &context);
-          m_model.Move(step.op == Op::kNext ? 1 : -1);
+          if (end != 0)
+            MoveFromOutside(end, step.op == Op::kNext ? 1 : -1);
+          else
+            m_model.Move(step.op == Op::kNext ? 1 : -1);
+          if (!m_model.Known()) return "";
           const std::string wrong = Check();
           if (!wrong.empty()) return "move " + std::to_string(i + 1) + ": " + wrong;
         }
@@ -1369,6 +1519,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       case Op::kSearchExact:
       case Op::kSearchGeneric: {
+        m_started.erase(step.key);
         if (step.key == 2) return SearchComposite(step);
         const bool generic = step.op == Op::kSearchGeneric;
         const Column& column = KeyColumn(step.key);
@@ -1385,14 +1536,10 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.match = null      ? PartEqual(0, nullptr)
                        : generic ? BeginsCondition(column.kind, name, value)
                                  : EqualCondition(column, name, value);
-        // The rows after the value in the key's order: an ENUM or SET
-        // compares with a text as a text, and sorts by member number (a
-        // text that names no member stands before every one).
-        const bool byMember = (column.kind == Kind::kEnum || column.kind == Kind::kSet) &&
-                              Fixed(kNeedsOrderFromDeclaredType);
-        search.past = null       ? PartAfter(0, nullptr)
-                      : byMember ? name + " + 0 > COALESCE((SELECT MAX(v + 0) FROM " + TableName() +
-                                     "_v WHERE v = " + ComparedLiteral(column, value) + "), -1)"
+        // The rows after the value in the key's order, in its direction: an
+        // ENUM or SET compares with a text as a text, and sorts by member
+        // number (a text that names no member stands before every one).
+        search.past = null            ? PartAfter(0, nullptr)
                       : step.key == 1 ? PartAfter(0, &value, generic)
                                       : name + " > " + ComparedLiteral(column, value);
         search.forward = step.forward;
@@ -1406,6 +1553,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         return Check();
       }
       case Op::kFilter: {
+        m_started.erase(step.key);
         if (step.key == 2) return FilterComposite(step);
         const Column& column = KeyColumn(step.key);
         // The lower bound first, by the server's order of the values.
@@ -1426,6 +1574,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       case Op::kFilterOff: {
         const std::wstring filtered = Item(m_model.filterKey);
+        m_started.erase(m_model.filterKey);
         if (Slot<int>(m_table, ts::kTableDesactiveFiltre, Context(), filtered.c_str(), 0u) != 1)
           return "the filter's end is refused: " + ErrorDump(m_table, &context);
         FilterSwitched(-1);
@@ -1434,6 +1583,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       case Op::kChangeKey: {
         if (Slot<int>(m_table, ts::kTableChangeCle, Context(), item.c_str(), 0u) != 1)
           return "the key change is refused: " + ErrorDump(m_table, &context);
+        m_started.erase(step.key);
         // A key change to the host's browse leaves it where it is: to the
         // key browsed, nothing changes; to the browse a filter handed the
         // record to, that browse goes on from the record, or from where
@@ -1463,6 +1613,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       }
       case Op::kReturnPosition: {
         const Saved saved = m_model.saved.at(step.slot);
+        m_started.erase(saved.key);
         wchar_t along[255] = L"";
         if (Slot<int>(m_table, ts::kTableRetourPosition, Context(), saved.number, along, 1, 0u) != 1)
           return "the return is refused: " + ErrorDump(m_table, &context);
@@ -1478,9 +1629,108 @@ class TableEngineDifferentialTest : public HostRecordFixture {
           return "the re-read is refused: " + ErrorDump(m_table, &context);
         return Check(Fixed(kNeedsSearchStateAcrossMoves));
       }
+      case Op::kProportion: {
+        // The row at the rank the per mille gives of the key's rows (at
+        // least the first), as a first read there; the current per mille
+        // is that rank's, rounded up.
+        const unsigned perMille = static_cast<unsigned>(PerMille(step));
+        if (Slot<int>(m_table, ts::kTablePositionne, Context(), item.c_str(), perMille,
+                      static_cast<eGV_PRECISION>(0), 0u) != 1)
+          return "the proportional position is refused: " + ErrorDump(m_table, &context);
+        m_model.Uncertain();
+        const std::vector<int>& rows = Ordered(step.key);
+        const size_t moves = std::max<size_t>(1, perMille * rows.size() / 1000);
+        m_model.Place(step.key, rows, moves - 1);
+        const std::string wrong = Check();
+        if (!wrong.empty() || !m_model.Inside()) return wrong;
+        int current = -5;
+        if (Slot<int>(m_table, ts::kTablePositionCourante, Context(), item.c_str(), &current,
+                      static_cast<eGV_PRECISION>(0), 0u) != 1)
+          return "the current proportion is refused: " + ErrorDump(m_table, &context);
+        const int wanted = static_cast<int>((moves * 1000 + rows.size() - 1) / rows.size());
+        if (current != wanted)
+          return "the current proportion is " + std::to_string(current) + " per mille where the row is " +
+                 std::to_string(moves) + " of " + std::to_string(rows.size()) + " (" + std::to_string(wanted) + ")";
+        return "";
+      }
+      case Op::kOtherWrite:
+      case Op::kEmptyTable:
+        return OtherWrite(step);
       default:
         return Write(step);
     }
+  }
+
+  // Another connection writes the table (and its shadow) between the
+  // driver's steps: adds a row, modifies or deletes one of the rows, or
+  // deletes every row. The browse is placed again by the next step.
+  std::string OtherWrite(const Step& step) {
+    const Shape& shape = *m_run.shape;
+    std::string sql;
+    int touched = -1;
+    auto valueOf = [&](size_t p, int index) {
+      const Column& column = WriteColumn(p);
+      if (index == -1) return std::string("NULL");
+      return SqlLiteral(column.kind, column.values[static_cast<size_t>(std::max(index, 0)) % column.values.size()]);
+    };
+    const std::string pad = "'o" + std::to_string(step.row.back()) + "'";
+    const std::vector<int> ids = Ids("SELECT id FROM " + TableName() + " ORDER BY id");
+    if (step.op == Op::kEmptyTable) {
+      sql = "DELETE FROM {}";
+    } else if (step.slot == 0) {
+      std::string columns = "id";
+      std::string values = std::to_string(m_nextId);
+      for (size_t p = 0; p < Writables(); ++p) {
+        if (ExtraAt(p) != nullptr && ExtraAt(p)->generated) continue;
+        columns += std::string(", ") + WriteName(p);
+        values += ", " + valueOf(p, step.row[p]);
+      }
+      sql = "INSERT INTO {} (" + columns + ", pad) VALUES (" + values + ", " + pad + ")";
+    } else if (ids.empty()) {
+      return "";
+    } else {
+      touched = ids[static_cast<size_t>(step.value) % ids.size()];
+      if (step.slot == 2) {
+        sql = "DELETE FROM {} WHERE id = " + std::to_string(touched);
+      } else {
+        sql = "UPDATE {} SET pad = " + pad;
+        for (size_t p = 0; p < Writables(); ++p) {
+          if ((ExtraAt(p) != nullptr && ExtraAt(p)->generated) || step.row[p] == -2) continue;
+          sql += std::string(", ") + WriteName(p) + " = " + valueOf(p, step.row[p]);
+        }
+        sql += " WHERE id = " + std::to_string(touched);
+      }
+    }
+    auto on = [&](const std::string& table) {
+      std::string text = sql;
+      text.replace(text.find("{}"), 2, table);
+      return Exec(text);
+    };
+    // (What the server refuses, a duplicate of a unique key, is not done.)
+    if (on(Shadow()) != 0) return "";
+    if (const unsigned refused = on(TableName()); refused != 0)
+      return "the other connection's write is refused (" + std::to_string(refused) + ") where the copy took it";
+    if (step.op == Op::kOtherWrite && step.slot == 0) ++m_nextId;
+    Invalidate();
+    m_placeAgain = true;
+    // (A browse's rows read whole before the write count as they were: a
+    // proportional position waits for a first or last read.)
+    m_started.clear();
+    m_model.Forget();
+    m_model.handed = {};
+    // A position saved of a row written or deleted meanwhile is no longer
+    // returned to; the searches' matches are the server's now.
+    for (auto saved = m_model.saved.begin(); saved != m_model.saved.end();) {
+      if (step.op == Op::kEmptyTable || saved->second.id == touched) {
+        saved = m_model.saved.erase(saved);
+        continue;
+      }
+      if (saved->second.search) Renew(*saved->second.search, saved->second.key);
+      ++saved;
+    }
+    for (auto& search : m_model.Searches()) Renew(search.second, search.first);
+    (void)shape;
+    return CompareStored();
   }
 
   // Runs `steps` on a new table of the run; the first step that went
@@ -1541,6 +1791,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::string m_name;
   std::string m_filter;  // the filter's condition on the server
   bool m_refindPending = false;  // a key changed, no move since
+  bool m_placeAgain = false;     // another connection wrote, no placing step since
+  std::set<int> m_written;       // the rows the driver added or modified
+  std::set<int> m_started;       // the keys whose browse a first or last read started (no search since)
   int m_nextId = 1;
   // By part, by index in its column's values (past them, the values the
   // host holds of them): the value's rank in the server's order of them
@@ -1875,7 +2128,47 @@ TEST_F(TableEngineDifferentialTest, GeneratedTablesAgreeWithTheServer) {
     const std::unique_ptr<GeneratedTable> table = GenerateTable(seed, kFixed);
     SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
     for (const std::wstring window : {L"7", L""}) {
-      Verify({&table->shape, seed, window, kFixed, kEveryOp}, 150, 150);
+      Verify({&table->shape, seed, window, kFixed, kGeneratedOps}, 150, 150);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Generated tables the long run found failing, kept once their fault was
+// fixed: the table's seed (its steps' seed too), the steps that reach the
+// fault, and the operations drawn then.
+TEST_F(TableEngineDifferentialTest, GeneratedSeedsTheLongRunFound) {
+  struct Found {
+    uint64_t table;
+    int steps;
+    OpSet ops;
+  };
+  const Found found[] = {
+      // A DATETIME(6) key read to the millisecond (.123 of .123456), a
+      // DATETIME(2) or TIMESTAMP(2) one whose server's text has fewer
+      // digits than the host's (.50 read as .500, .12 as .120): the same
+      // value at the millisecond the item holds.
+      {663982, 6, kEveryOp},
+      {330835, 2, kEveryOp},
+      {856149, 4, kEveryOp},
+      // An empty TEXT written over a NULL of a nullable column keeps the
+      // NULL (an empty memo is no value there), as an empty SET does: a
+      // modification to '' beside a row holding '' is no duplicate of the
+      // UNIQUE key; a row another connection added with a NULL memo.
+      {978081, 9, kGeneratedOps},
+      {23, 175, kGeneratedOps},
+      // A search on a key part sorted descending whose prefix matches stand
+      // in runs (an INET4 part given a leading text, one column or last of
+      // a composite): its rows after the value are the NULLs alone, which
+      // the model took for every value.
+      {604043, 153, kGeneratedOps},
+      {151001, 94, kGeneratedOps},
+  };
+  for (const Found& f : found) {
+    const std::unique_ptr<GeneratedTable> table = GenerateTable(f.table, kFixed);
+    SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
+    for (const std::wstring window : {L"7", L""}) {
+      Verify({&table->shape, f.table, window, kFixed, f.ops}, f.steps, 150);
       if (HasFailure()) return;
     }
   }
@@ -1887,6 +2180,8 @@ TEST_F(TableEngineDifferentialTest, GeneratedTablesAgreeWithTheServer) {
 //   OVTEST_DIFF_STEPS=2000 (steps a table and window, 1000 without it)
 //   OVTEST_DIFF_SEEDS=3 or 7,19 (the steps' seeds; the table's own without it)
 //   OVTEST_DIFF_WAITS as for the long run (all: every draw the generator has)
+//   OVTEST_DIFF_OPS=0x7fff (a mask of the operations drawn: 0x7fff those
+//   the named shapes draw; every one without it)
 //   ctest -R TableEngineDifferentialTest.GeneratedLongRun --output-on-failure
 // prints each table as declared, and a failing sequence shrunk.
 TEST_F(TableEngineDifferentialTest, GeneratedLongRun) {
@@ -1905,6 +2200,8 @@ TEST_F(TableEngineDifferentialTest, GeneratedLongRun) {
   const int count = steps != nullptr ? std::stoi(steps) : 1000;
   const std::vector<uint64_t> seeds = SeedsFromEnvironment();
   const uint64_t fixed = FixedFromEnvironment();
+  const char* drawn = std::getenv("OVTEST_DIFF_OPS");
+  const OpSet ops = drawn != nullptr ? static_cast<OpSet>(std::stoul(drawn, nullptr, 0)) : kGeneratedOps;
   for (const uint64_t tableSeed : tables) {
     const std::unique_ptr<GeneratedTable> table = GenerateTable(tableSeed, fixed);
     SCOPED_TRACE(table->label + ": " + DescribeTable(table->shape));
@@ -1914,7 +2211,7 @@ TEST_F(TableEngineDifferentialTest, GeneratedLongRun) {
                     DescribeTable(table->shape).c_str(), static_cast<unsigned long long>(seed),
                     window.empty() ? "the driver's" : "7 rows");
         std::fflush(stdout);
-        Verify({&table->shape, seed, window, fixed, kEveryOp}, count, 400);
+        Verify({&table->shape, seed, window, fixed, ops}, count, 400);
       }
     }
   }
