@@ -644,21 +644,6 @@ BOOL CGVExpression::_bWriteEmptyMember(CGVCommand* command, const wchar_t* name,
 // rows before take the NULLs) before it.
 BOOL CGVExpression::_bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* name, BOOL includeNull,
                                             int* folded) {
-  if ((m_nFlags & FLAG_TURNED) != 0 && m_pclColumn->bSortsByOwnBytes()) {
-    // Along a key sorted descending the prefix stands after every value
-    // of the column and before the NULLs, which that key puts last: the
-    // column's < is every row but the prefix's matches, its > no row.
-    if (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE) {
-      m_eOperator = GV_OP_FALSE;
-      *folded = 1;
-      return TRUE;
-    }
-    const eGVOperator op = m_eOperator;
-    m_eOperator = GV_OP_NE;
-    const BOOL result = _bWriteParameter(command, name, TRUE, TRUE);
-    m_eOperator = op;
-    return result;
-  }
   if (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE) {
     _Write(command, name);
     _Write(command, L" IS NOT NULL");

@@ -65,10 +65,7 @@ class CGVExpression : public CInterf {
     // The value is the host's (a search's or a bound's), not read from a
     // record: it is written as it is, even where it equals a value the
     // current row holds less finely than the server (GVCommand).
-    FLAG_GIVEN_VALUE = 0x800,
-    // With FLAG_KEY_ORDER: < and > were turned for a key sorted descending
-    // (the key's "after" is the column's <).
-    FLAG_TURNED = 0x1000
+    FLAG_GIVEN_VALUE = 0x800
   };
 
   // One internal reference on the error object (may be null).

@@ -346,19 +346,9 @@ CGVExpression* CGVRecherche::_pclAddOneColumn(CGVRecord*, CGVColumn* column, eGV
   return _pclAddBorne(column, op, value, flags);
 }
 
-CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value,
-                                          unsigned int flags, bool prefixOfOwnType, bool descending) {
+CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags,
+                                          bool prefixOfOwnType) {
   const int type = column->eGVGetItemType();
-  if (prefixOfOwnType && descending && (flags & CGVExpression::FLAG_GENERIC) &&
-      (op == GV_OP_GT || op == GV_OP_LT)) {
-    // The prefix stands before every value in the key's order, which a
-    // part sorted descending turns around: after every value of the column
-    // and its NULLs (which that part puts last). Its < (turned from the
-    // key's >) is every row but its matches; its >, no row.
-    if (op == GV_OP_GT) return _pclLeaf(column, GV_OP_FALSE, value, flags & ~CGVExpression::FLAG_GENERIC);
-    return _pclJoin(GV_OP_OR, _pclLeaf(column, GV_OP_NE, value, flags),
-                    _pclLeaf(column, GV_OP_ISNULL, value, flags & ~CGVExpression::FLAG_GENERIC), flags);
-  }
   if ((flags & CGVExpression::FLAG_GENERIC) && (IsTextItem(type) || IsDateItem(type))) {
     if (op == GV_OP_GT) {
       const unsigned int compared = prefixOfOwnType ? flags : flags & ~CGVExpression::FLAG_GENERIC;
@@ -573,14 +563,13 @@ CGVExpression* CGVRecherche::_pclAddKeyExpressionInfSup(CGVRecord* record, KeyPa
         (IsTextItem(type) || IsDateItem(type) || CGVExpression::s_bSeeksLeadingBytes(last)) &&
         n - 1 < parts.values.size()) {
       eGVOperator lastOp = op;
-      const bool descending =
-          parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n));
-      if (descending) lastOp = CGVExpression::s_eInvertOperator(op);
+      if (parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n)))
+        lastOp = CGVExpression::s_eInvertOperator(op);
       // (A prefix of a type sorted by its own bytes stands before every
       // value of it, as on a key of that column alone: the rows equal on
       // the parts before it hold its matches in runs of the type's order.)
       tree = _pclAddBorne(last, lastOp, parts.values[n - 1], lastFlags,
-                          (options & OPT_GENERIC) != 0 && last->bSortsByOwnBytes(), descending);
+                          (options & OPT_GENERIC) != 0 && last->bSortsByOwnBytes());
     } else {
       tree = _pclAddKeyExpression(record, parts, n - 1, n - 1, op, flags, GV_OP_AND);
     }
@@ -950,19 +939,17 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
     const bool rebuild = item == nullptr || (column != nullptr && column->bIsComposedKey()) ||
                          ((options & OPT_RECORD) && (column == nullptr || !column->bUniqueNotNull()));
     // (Their < and > follow the key's order: see FLAG_KEY_ORDER.)
-    const unsigned int keyOrder = CGVExpression::FLAG_KEY_ORDER |
-                                  (descending ? static_cast<unsigned int>(CGVExpression::FLAG_TURNED) : 0u);
     for (int i = 0; i < 2; ++i) {
       if (rebuild) {
         CGVExpression* tree = _pclAddExpression(record, item, ops[i], searched, options, columns);
-        if (tree != nullptr) tree->AddFlagToTree(keyOrder);
+        if (tree != nullptr) tree->AddFlagToTree(CGVExpression::FLAG_KEY_ORDER);
         _Set(slots[i], tree);
         continue;
       }
       CGVExpression* clone = m_pclMatch->pclClone();
       if (clone == nullptr) continue;
       clone->AddRef();
-      clone->AddFlagToTree(keyOrder);
+      clone->AddFlagToTree(CGVExpression::FLAG_KEY_ORDER);
       // The transform may put a new node in the leaf's place: the tree is
       // then that node.
       CGVExpression* top = clone->pclTransformEqualTo(record, nullptr, ops[i]);

@@ -203,10 +203,9 @@ class CGVRecherche : public CInterf {
   // or a date is the rows past its matches. `prefixOfOwnType`: the value is
   // a search's prefix of a type sorted by its own bytes (INET4, INET6,
   // UUID), no value of the type: its > stays generic, every value but its
-  // matches along the key's order (FLAG_KEY_ORDER). `descending`: `op`
-  // was turned for a key part sorted descending.
+  // matches along the key's order (FLAG_KEY_ORDER).
   CGVExpression* _pclAddBorne(CGVColumn* column, eGVOperator op, const CAny& value, unsigned int flags,
-                              bool prefixOfOwnType = false, bool descending = false);
+                              bool prefixOfOwnType = false);
   // Splits the host's key buffer into the components' values.
   static void _GetComponentValue(CGVRefArray<CGVColumn>* components, const CAny* value, std::vector<CAny>* values,
                                  bool* min, bool* max, bool marks);
