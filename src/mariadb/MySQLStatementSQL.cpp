@@ -1,5 +1,6 @@
 #include "mariadb/MySQLStatementSQL.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,6 @@ constexpr int kSiteNumFieldsStored = 9;
 constexpr int kSiteNumFieldsStreamed = 10;
 constexpr int kSiteSeek = 11;
 constexpr int kSiteFetchRow = 12;
-constexpr int kSiteNumRows = 13;
 constexpr int kSiteErrnoStored = 15;
 constexpr int kSiteErrnoStreamed = 16;
 constexpr int kSiteAffectedRows = 17;
@@ -350,17 +350,15 @@ BOOL CMySQLStatementSQL::_bGetStoreResult() {
   for (;;) {
     m_pResult = nullptr;
     MYSQL_RES* result = nullptr;
-    const BOOL stored = _bGuarded(kSiteStore, [&] { result = g_pfn_mysql_store_result(handle); });
+    // Streamed and held whole by the statement (SHeldRows): the rows are
+    // all read before the execution ends, as a stored result's are.
+    const BOOL stored = _bGuarded(kSiteStore, [&] { result = g_pfn_mysql_use_result(handle); });
     m_pResult = result;
     m_bResultOpen = TRUE;
     if (result != nullptr) {
-      unsigned long long rows = 0;
-      unsigned columns = 0;
-      BOOL ok = stored;
-      ok = _bGuarded(kSiteNumRows, [&] { rows = g_pfn_mysql_num_rows(result); }) && ok;
-      ok = _bGuarded(kSiteNumFieldsStored, [&] { columns = g_pfn_mysql_num_fields(result); }) && ok;
-      m_llRowCount = static_cast<int64_t>(rows);
-      m_nColumnCount = static_cast<int>(columns);
+      BOOL ok = stored && _bHoldRows(result);
+      m_llRowCount = static_cast<int64_t>(m_stHeld.rows);
+      m_nColumnCount = static_cast<int>(m_stHeld.columns);
       // The results after the kept one are read and dropped; an error of
       // one of them is the execution's.
       if (multiple && !_bDrainResults(kSiteDrainNext)) ok = FALSE;
@@ -380,6 +378,86 @@ BOOL CMySQLStatementSQL::_bGetStoreResult() {
   }
   m_llRowCount = 0;
   m_nColumnCount = 0;
+  return TRUE;
+}
+
+void CMySQLStatementSQL::SHeldRows::Clear() noexcept {
+  // A window of the driver holds about a MiB of rows: room far past that
+  // came from a result of its own (large texts, a query's whole result)
+  // and is given back.
+  constexpr size_t kKeptRoom = size_t{32} << 20;
+  const size_t room = bytes.capacity() + offsets.capacity() * sizeof(size_t) +
+                      values.capacity() * sizeof(char*) + lengths.capacity() * sizeof(unsigned long);
+  if (room > kKeptRoom) {
+    std::vector<char>().swap(bytes);
+    std::vector<size_t>().swap(offsets);
+    std::vector<char*>().swap(values);
+    std::vector<unsigned long>().swap(lengths);
+  } else {
+    bytes.clear();
+    offsets.clear();
+    values.clear();
+    lengths.clear();
+  }
+  longest.clear();
+  columns = rows = next = 0;
+  held = false;
+}
+
+BOOL CMySQLStatementSQL::_bHoldRows(MYSQL_RES* result) {
+  m_stHeld.Clear();
+  unsigned columns = 0;
+  if (!_bGuarded(kSiteNumFieldsStored, [&] { columns = g_pfn_mysql_num_fields(result); })) {
+    m_bUseResultNotRead = TRUE;
+    return FALSE;
+  }
+  SHeldRows& held = m_stHeld;
+  held.columns = columns;
+  try {
+    held.longest.assign(columns, 0);
+    for (;;) {
+      MYSQL_ROW row = nullptr;
+      unsigned long* lengths = nullptr;
+      if (!_bGuarded(kSiteFetchRow, [&] { row = g_pfn_mysql_fetch_row(result); })) {
+        m_bUseResultNotRead = TRUE;
+        return FALSE;
+      }
+      if (row == nullptr) break;
+      if (!_bGuarded(kSiteFetchLengths, [&] { lengths = g_pfn_mysql_fetch_lengths(result); }) ||
+          lengths == nullptr) {
+        m_bUseResultNotRead = TRUE;
+        return FALSE;
+      }
+      for (unsigned c = 0; c < columns; ++c) {
+        if (row[c] == nullptr) {
+          held.offsets.push_back(SHeldRows::kNone);
+          held.lengths.push_back(0);
+          continue;
+        }
+        held.offsets.push_back(held.bytes.size());
+        held.lengths.push_back(lengths[c]);
+        held.longest[c] = std::max(held.longest[c], lengths[c]);
+        held.bytes.insert(held.bytes.end(), row[c], row[c] + lengths[c]);
+        held.bytes.push_back(0);
+      }
+      ++held.rows;
+    }
+    held.values.resize(held.offsets.size());
+  } catch (const std::bad_alloc&) {
+    held.Clear();
+    m_bUseResultNotRead = TRUE;
+    CGVDriver::g_SetErrorNoMemory(m_pclError);
+    return FALSE;
+  }
+  // The end of the rows, or a read that failed on the way.
+  if (!_bCheckNoError(kSiteErrnoStored, kSiteStoredError)) {
+    held.Clear();
+    return FALSE;
+  }
+  char* base = held.bytes.data();
+  for (size_t i = 0; i < held.offsets.size(); ++i)
+    held.values[i] = held.offsets[i] == SHeldRows::kNone ? nullptr : base + held.offsets[i];
+  held.held = true;
   return TRUE;
 }
 
@@ -435,6 +513,10 @@ void CMySQLStatementSQL::_KeepAffectedRows() {
 // ---- Rows ----
 
 [[gnu::always_inline]] inline MYSQL_ROW CMySQLStatementSQL::__pFetchRow() {
+  if (m_stHeld.held) {
+    if (m_stHeld.next >= m_stHeld.rows || m_stHeld.columns == 0) return nullptr;
+    return m_stHeld.values.data() + m_stHeld.next++ * m_stHeld.columns;
+  }
   MYSQL_RES* result = m_pResult;
   if (result == nullptr) return nullptr;
   MYSQL_ROW row = nullptr;
@@ -457,7 +539,11 @@ template <bool kStreamed>
   ++m_llCurrentRow;
   MYSQL_RES* result = m_pResult;
   unsigned long* lengths = nullptr;
-  const BOOL read = _bGuarded(kSiteFetchLengths, [&] { lengths = g_pfn_mysql_fetch_lengths(result); });
+  BOOL read = TRUE;
+  if (!kStreamed && m_stHeld.held)
+    lengths = m_stHeld.lengths.data() + (m_stHeld.next - 1) * m_stHeld.columns;
+  else
+    read = _bGuarded(kSiteFetchLengths, [&] { lengths = g_pfn_mysql_fetch_lengths(result); });
   m_pLengths = lengths;
   if (!read || lengths == nullptr) {
     m_pRow = nullptr;
@@ -498,6 +584,10 @@ BOOL CMySQLStatementSQL::bDataSeek(long n) {
   m_bNoCurrentRow = TRUE;
   MYSQL_RES* result = m_pResult;
   if (result == nullptr || n < 0) return FALSE;
+  if (m_stHeld.held) {
+    m_stHeld.next = std::min(static_cast<size_t>(n), m_stHeld.rows);
+    return TRUE;
+  }
   return _bGuarded(kSiteSeek, [&] { g_pfn_mysql_data_seek(result, static_cast<unsigned long long>(n)); });
 }
 
@@ -826,7 +916,11 @@ BOOL CMySQLStatementSQL::_bInitTabGVColumn() {
   const auto describe = [&](auto read) {
     for (int i = 0; i < m_nColumnCount; ++i) {
       const SMySQLField field = read(static_cast<unsigned>(i));
-      m_llLongestValuesTotal += field.nMaxLength;
+      // A streamed result's field records know no longest value: the
+      // held rows do.
+      m_llLongestValuesTotal += m_stHeld.held && static_cast<size_t>(i) < m_stHeld.longest.size()
+                                    ? m_stHeld.longest[static_cast<size_t>(i)]
+                                    : field.nMaxLength;
       const char* name = field.pszName != nullptr ? field.pszName : "";
       SColumnShape& shape = m_aShapes[static_cast<size_t>(i)];
       // A width of 0 takes the longest values so far: never kept.
@@ -900,6 +994,7 @@ BOOL CMySQLStatementSQL::_bCloseParse() {
     m_llRowCount = 0;
     m_nColumnCount = 0;
     m_llCurrentRow = -1;
+    m_stHeld.Clear();
   }
   m_bResultOpen = FALSE;
   return result;

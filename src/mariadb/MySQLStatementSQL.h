@@ -1,8 +1,8 @@
 // The MariaDB SQL statement: the back end under the statement layer.
 //
 // It sends text that the layer has already converted into the connection's
-// code page, takes the result (stored in the client, or streamed from the
-// server while the rows are counted), walks every result set of a text of
+// code page, takes the result (read whole into the statement's own room, or
+// streamed from the server while the rows are counted), walks every result set of a text of
 // several statements, fetches rows, describes the result columns from the
 // client library's field records, hands each value to a conversion variant,
 // seeks inside a stored result, tells how many rows an UPDATE changed, and
@@ -19,8 +19,9 @@
 //
 // Ownership: the client library's result belongs to the statement from the
 // execution to the close; a streamed result is read to its end before it is
-// freed, so the connection is free again afterwards. The destructor closes
-// an open result.
+// freed, so the connection is free again afterwards. The rows of a result
+// read whole are the statement's (SHeldRows): their room stays from one
+// result to the next. The destructor closes an open result.
 //
 // Column descriptions: a reset keeps the last result's descriptions with
 // the shape of each column (name, type, width, digits, flags, collation,
@@ -120,7 +121,8 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // worked out once for a plan and the result's descriptions, and kept
   // while both stay.
   int nFillSteps(const SGVFillStep* plan, uint64_t stamp, int from, int steps, bool* failed);
-  // 1: results are stored in the client (the default); 0: streamed.
+  // 1: results are read whole before the execution ends (the default); 0:
+  // streamed.
   void SetStoreMode(int store) { m_bStoreMode = store; }
   int nGetStoreMode() const { return m_bStoreMode; }
   // Whether a streamed result may still hold rows not fetched.
@@ -181,6 +183,30 @@ class CMySQLStatementSQL : public CGVStatementSQL {
   // statement; the statement keeps none.
   void _KeepColumnsForConnection() noexcept;
 
+  // The rows of a stored result, read whole from the server into room the
+  // statement keeps from one result to the next: a browse's windows of
+  // thousands of rows each find their room made, where a result stored by
+  // the client library is memory asked of the system and handed back for
+  // each window (its pages touched anew every time).
+  struct SHeldRows {
+    std::vector<char> bytes;             // each value's bytes, then a 0
+    std::vector<size_t> offsets;         // each value's place in bytes; kNone for NULL
+    std::vector<char*> values;           // rows x columns, into bytes (null for NULL)
+    std::vector<unsigned long> lengths;  // rows x columns
+    std::vector<unsigned long> longest;  // each column's longest value
+    size_t columns = 0;
+    size_t rows = 0;
+    size_t next = 0;  // the row the next fetch reads
+    bool held = false;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    // Forgets the rows; the room stays, unless it outgrew what windows take.
+    void Clear() noexcept;
+  };
+  // Reads every row of the streamed `result` into m_stHeld; 0 (the error
+  // recorded) when a row could not be read or held.
+  BOOL _bHoldRows(MYSQL_RES* result);
+
+  SHeldRows m_stHeld;
   MYSQL_RES* m_pResult = nullptr;
   MYSQL_ROW m_pRow = nullptr;
   BOOL m_bUseResultNotRead = FALSE;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <ov/TabValParser.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "MySQLFixture.h"
+#include "ServerRows.h"
 #include "StartedComponent.h"
 #include "access/GVStatementSQL.h"
 #include "driver/HeldRef.h"
@@ -443,6 +445,89 @@ TEST_F(MySQLStatementSQLTest, StoredAndStreamedResultsAndSeeking) {
   EXPECT_EQ(rows, 5);
   EXPECT_FALSE(streamed.bStreamedUnread());
   EXPECT_TRUE(streamed.bNoCurrentRow());
+}
+
+// One statement runs its results one after another: each result's rows are
+// the server's own whatever the results before held (longer values, more
+// rows, NULLs, empty texts, bytes 0), a row's values stay where they were
+// read while later rows are fetched, and the longest values (which size
+// the next window of a browse) are the server's.
+TEST_F(MySQLStatementSQLTest, StoredResultsOfOneStatementAreEachTheServersOwn) {
+  const std::string selects[] = {
+      "SELECT seq, REPEAT(CHAR(65 + seq % 26), 3000 + seq), IF(seq % 3 = 0, NULL, '') FROM seq_1_to_400",
+      "SELECT seq, IF(seq % 2, NULL, CONCAT('v', seq)), UNHEX('00FF00') FROM seq_1_to_50",
+      "SELECT 'only', NULL",
+      "SELECT seq, 'none' FROM seq_1_to_5 WHERE seq > 5",
+      "SELECT seq * 7, REPEAT('w', seq) FROM seq_1_to_2000",
+  };
+  CMySQLStatementSQL& statement = Statement();
+  for (const std::string& sql : selects) {
+    SCOPED_TRACE(sql);
+    const std::vector<std::vector<std::string>> expected = ServerRows(connection, sql);
+    const std::wstring text(sql.begin(), sql.end());
+    ASSERT_TRUE(statement.bExecuteDirect(text.c_str(), nullptr, 0)) << Dump();
+    ASSERT_EQ(statement.llGetRowCount(), static_cast<int64_t>(expected.size()));
+    const auto bytes = [](const unsigned char* raw, unsigned length) {
+      return raw != nullptr ? std::string(reinterpret_cast<const char*>(raw), length) : std::string("<NULL>");
+    };
+    std::vector<std::pair<const unsigned char*, unsigned>> first;
+    uint64_t longest = 0;
+    size_t row = 0;
+    while (statement.bFetch(0) && !statement.bNoCurrentRow()) {
+      ASSERT_LT(row, expected.size());
+      for (unsigned c = 0; c < expected[row].size(); ++c) {
+        unsigned char* raw = nullptr;
+        unsigned length = 0;
+        ASSERT_TRUE(statement.bGetValue(&raw, &length, c));
+        EXPECT_EQ(bytes(raw, length), expected[row][c]) << "row " << row << " column " << c;
+        // Ended by a 0, as the client library's values are.
+        if (raw != nullptr) {
+          EXPECT_EQ(raw[length], 0) << "row " << row << " column " << c;
+        }
+        if (row == 0) first.emplace_back(raw, length);
+      }
+      ++row;
+    }
+    EXPECT_EQ(row, expected.size());
+    for (unsigned c = 0; c < first.size(); ++c) {
+      EXPECT_EQ(bytes(first[c].first, first[c].second), expected[0][c]) << "the first row's column " << c;
+    }
+    for (size_t c = 0; !expected.empty() && c < expected[0].size(); ++c) {
+      size_t most = 0;
+      for (const std::vector<std::string>& values : expected)
+        if (values[c] != "<NULL>") most = std::max(most, values[c].size());
+      longest += most;
+    }
+    EXPECT_EQ(statement.llGetLongestValuesTotal(), longest);
+    // Seeking back finds the first row again.
+    if (!expected.empty()) {
+      ASSERT_TRUE(statement.bDataSeek(0));
+      ASSERT_TRUE(statement.bFetch(0));
+      EXPECT_EQ(Cell(statement, 0), std::wstring(expected[0][0].begin(), expected[0][0].end()));
+    }
+    EXPECT_TRUE(statement.bReset());
+  }
+}
+
+// A result whose error comes from the server after rows of it did (the
+// row that fails is the 3,000th) fails the execution with the server's
+// error, never gives the rows before it as the whole result; the
+// connection serves the next statement.
+TEST_F(MySQLStatementSQLTest, ResultFailingAfterRowsFailsWhole) {
+  const std::wstring sql = L"SELECT IF(seq = 3000, (SELECT 1 UNION SELECT 2), seq) FROM seq_1_to_5000";
+  for (int store = 1; store >= 0; --store) {
+    SCOPED_TRACE(store ? "stored" : "streamed");
+    error.Reset();
+    CMySQLStatementSQL& statement = Statement();
+    statement.SetStoreMode(store);
+    BOOL ok = statement.bExecuteDirect(sql.c_str(), nullptr, 0);
+    long rows = 0;
+    while (ok && (ok = statement.bFetch(0)) && !statement.bNoCurrentRow()) ++rows;
+    EXPECT_FALSE(ok) << rows << " rows";
+    EXPECT_EQ(error.dwGetDataBaseErrorCode(), 1242u) << Dump();
+    statement.bReset();
+    EXPECT_EQ(Row(L"SELECT 'next'"), L"next") << Dump();
+  }
 }
 
 // ---- Values ----
