@@ -298,12 +298,12 @@ TEST_F(TableCompositeKeyTest, ABlobPartIsSoughtWithoutThePaddingOfItsShare) {
 }
 
 // A generic search along (a DESC, n) for an INET4 first part alone: its
-// value, a prefix of the address's text, is no value of the type and stands
-// below every one, so along a part the index sorts descending after every
-// value (the NULLs, none here, would follow). From the first the browse
-// meets the matches and leaves the rows; from the last back, the matches,
-// then every other row in the key's order.
-TEST_F(TableCompositeKeyTest, AGenericSearchOnADescendingInet4PartStandsAfterEveryValue) {
+// value, a prefix of the address's text, stands before every value in the
+// key's order, whichever way the index sorts it. The browse meets the
+// matches, then every other row in the key's order (before, the rows past
+// the matches were the NULLs alone: the browse went out of the file); from
+// the last match back, nothing before them.
+TEST_F(TableCompositeKeyTest, AGenericSearchOnADescendingInet4PartGoesOnPastItsMatches) {
   const CompositeCase inetInt{"Inet4DescThenInt",
                               L"a INET4 NOT NULL, n INT NOT NULL",
                               L"KEY kan4 (a DESC, n)",
@@ -334,7 +334,7 @@ TEST_F(TableCompositeKeyTest, AGenericSearchOnADescendingInet4PartStandsAfterEve
       std::vector<int> expected = TableSlotsFixture::ServerIds(from + L" WHERE " + like + order);
       ASSERT_FALSE(expected.empty());
       const size_t matches = expected.size();
-      if (!forward) {
+      if (forward) {
         const std::vector<int> rest =
             TableSlotsFixture::ServerIds(from + L" WHERE NOT (" + like + L")" + order);
         expected.insert(expected.end(), rest.begin(), rest.end());

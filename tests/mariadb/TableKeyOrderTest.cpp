@@ -938,9 +938,9 @@ TEST_F(TableKeyOrderTest, ValuesNameMembersByTheColumnsCollation) {
 // the server's order of the column, an exact search finds the rows the
 // server's = matches, and a generic one the rows its LIKE matches (in
 // several runs of the key's order), its value, no value of the type,
-// standing below every value of the type: along an index that sorts the
-// key descending, after every one (the rows past the matches are the NULLs
-// alone, those before them every other row).
+// standing before every row; along an index that sorts the key
+// descending too (before, the rows past a generic search's matches there
+// were the NULLs alone, and those before them every row).
 TEST_F(TableKeyOrderTest, Inet6UuidAndInet4KeysBrowseInTheirTypesOrder) {
   const struct {
     const wchar_t* name;
@@ -972,7 +972,7 @@ TEST_F(TableKeyOrderTest, Inet6UuidAndInet4KeysBrowseInTheirTypesOrder) {
                       L"' FROM " + database + L".seq_1_to_150"));
       ExpectSearches(table, name, order, Text(key.second), 0, L"k = '" + second + L"'");
       ExpectSearches(table, name, order, Text(key.prefix), 1, L"k LIKE '" + std::wstring(key.prefix) + L"%'",
-                     descending ? L"FALSE" : L"TRUE", descending ? L"TRUE" : L"FALSE");
+                     L"TRUE", L"FALSE");
     }
   }
 }
