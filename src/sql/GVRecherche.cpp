@@ -753,9 +753,11 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
   // leaves whatever the integer (unique or not, nullable or not: what
   // depends on the value, NULL rows included, is written from the leaves'
   // value each time); a prefix search for a text the same four leaves
-  // whatever the text.
+  // whatever the text (but a text whose rows before it hold those equal to
+  // it, which takes other leaves: CGVExpression::s_bBeforeTakesEqual).
   if (prefix
-          ? !IsPrefixItem(column->eGVGetItemType()) || !IsPrefixValue(*value) || !IsPrefixValue(m_clValue)
+          ? !IsPrefixItem(column->eGVGetItemType()) || !IsPrefixValue(*value) || !IsPrefixValue(m_clValue) ||
+                CGVExpression::s_bBeforeTakesEqual(column, *value)
           : !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
     return FALSE;
   const bool descending = !record->bSourceIsQuery() && item->bIsKey() && item->bGetDescendant(-1);
