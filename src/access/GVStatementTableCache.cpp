@@ -310,16 +310,20 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
 bool CGVStatement::_bWriteKeepsItem(CGVRecordValue* oldValue) {
   if (m_pclCurrentRecord == nullptr || oldValue == nullptr) return false;
   CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
-  if (column == nullptr || column->bIsMemo()) return false;
+  if (column == nullptr) return false;
   // The record's own original value: an integer item that kept its bytes
-  // is told at once; any other is read and compared.
+  // is told at once; any other is read and compared. A memo (an ENUM, a
+  // text the host holds whole) keeps its value with the same text or
+  // bytes: its value as read is in the memos read with the record.
   const bool own = oldValue == m_pclCurrentRecord->pclGetOriginalRecordValue();
   const auto keeps = [&](CGVColumn* plain) {
-    if (plain == nullptr || plain->bIsMemo() || plain->bIsComposedKey()) return false;
+    if (plain == nullptr || plain->bIsComposedKey()) return false;
     if (own && plain->bKeepsIntegerOriginalValue()) return true;
     CAny value;
     CAny now;
-    if (!oldValue->bGetItemValue(&value, plain->piGetItemNoRef()) || !plain->bGetCurrentValue(&now, 0)) return false;
+    const bool read = plain->bIsMemo() ? oldValue->bGetMemoValue(&value, plain->nGetMemoIndice()) != 0
+                                       : oldValue->bGetItemValue(&value, plain->piGetItemNoRef()) != 0;
+    if (!read || !plain->bGetCurrentValue(&now, 0)) return false;
     // A NULL written over a value the host takes for one (a zero, an empty
     // text), or the reverse, moves the record: the server puts the NULLs
     // apart. NULL read, NULL written keeps it.

@@ -546,13 +546,22 @@ BOOL CGVExpression::_bWriteMembers(CGVCommand* command, const wchar_t* name, con
   if (!TextOf(wide, &text)) return TRUE;
   *written = true;
   const bool after = m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE;
-  const bool withValue = m_eOperator == GV_OP_GE || m_eOperator == GV_OP_LE;
+  bool withValue = m_eOperator == GV_OP_GE || m_eOperator == GV_OP_LE;
   const size_t length = wcslen(text);
   const CGVMemberNames& names = CGVMemberNames::Of(m_pclColumn, text, length);
   // A text that names no member (a search's prefix, say) has no place
-  // among the numbers: it stands before every one of them.
-  if (!names.bNumber(&number)) return _bWriteBeforeEveryValue(command, name, includeNull, folded);
-  if (_bRowHoldsEnumError(text, length)) number = 0;
+  // among the numbers: it stands before every one of them in the key's
+  // order. Along a key sorted descending that is above the highest: the
+  // rows after it are every member (its matches left out) and the NULLs,
+  // which that order puts last; none stands before it.
+  if (!names.bNumber(&number)) {
+    if ((m_nFlags & FLAG_DESCENDING) == 0) return _bWriteBeforeEveryValue(command, name, includeNull, folded);
+    if (after) return _bWriteNullsAlone(command, name, FALSE, folded);
+    number = members.nGetHighest();
+    withValue = true;
+  } else if (_bRowHoldsEnumError(text, length)) {
+    number = 0;
+  }
   // The numbers past the value: from it (or above it) up to the highest,
   // or from 0 up to it (or below it), a generic search's matches left out
   // before it.
@@ -641,10 +650,33 @@ BOOL CGVExpression::_bWriteEmptyMember(CGVCommand* command, const wchar_t* name,
 
 // A comparison with a value that stands before every value of the column:
 // every row but a NULL is after it (> or >=), none but a NULL (when the
-// rows before take the NULLs) before it.
+// rows before take the NULLs) before it. Along a key sorted descending
+// (FLAG_DESCENDING: its < reads the rows after the value) it stands before
+// every value too: every row is after it, the NULLs last when the rows
+// after take them, a generic value's matches left out (read on their
+// own); none before it.
 BOOL CGVExpression::_bWriteBeforeEveryValue(CGVCommand* command, const wchar_t* name, BOOL includeNull,
                                             int* folded) {
-  if (m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE) {
+  const bool above = m_eOperator == GV_OP_GT || m_eOperator == GV_OP_GE;
+  if ((m_nFlags & FLAG_DESCENDING) != 0) {
+    if (above) return _bWriteNullsAlone(command, name, FALSE, folded);
+    if (!bIsGenerique()) {
+      if (!includeNull) {
+        _Write(command, name);
+        _Write(command, L" IS NOT NULL");
+        return _bSetNullSelection(FALSE);
+      }
+      m_eOperator = GV_OP_TRUE;
+      *folded = 1;
+      return TRUE;
+    }
+    const eGVOperator op = m_eOperator;
+    m_eOperator = GV_OP_NE;
+    const BOOL result = _bWriteParameter(command, name, TRUE, includeNull);
+    m_eOperator = op;
+    return result;
+  }
+  if (above) {
     _Write(command, name);
     _Write(command, L" IS NOT NULL");
     return _bSetNullSelection(FALSE);
@@ -753,6 +785,16 @@ BOOL CGVExpression::_bWriteBound(CGVCommand* command, const wchar_t* name, const
                                              _nGivenKind(), m_pclColumn, nullptr, 0, CGVParameter::PARAM_IN);
   holder->nRelease();
   return result;
+}
+
+bool CGVExpression::s_bBeforeTakesEqual(CGVColumn* column, const CAny& value) {
+  if (column == nullptr || column->bSortsApartFromText() || value.bIsNull()) return false;
+  if (column->bCollationWeighsApart()) return true;
+  CAny wide(value);
+  const wchar_t* text = nullptr;
+  if (!TextOf(wide, &text)) return false;
+  const size_t length = wcslen(text);
+  return length != 0 && text[length - 1] == L' ';
 }
 
 bool CGVExpression::s_bSeeksLeadingBytes(CGVColumn* column) {
@@ -1228,8 +1270,7 @@ CGVExpression* CGVExpression::pclTransformEqualTo(CGVRecord* record, CGVExpressi
       (itemType == GV_IT_TEXTE || itemType == GV_IT_MEMOTEXTE || itemType == GV_IT_UNICODE ||
        itemType == GV_IT_MEMOUNICODE)) {
     if (op == GV_OP_LT) {
-      if (m_pclColumn->bCollationWeighsApart() && !m_pclColumn->bSortsApartFromText())
-        return _pclBeforeWeighedApart(parent);
+      if (s_bBeforeTakesEqual(m_pclColumn, value)) return _pclBeforeWeighedApart(parent);
       m_eOperator = GV_OP_LT;
       return this;
     }
@@ -1252,11 +1293,12 @@ CGVExpression* CGVExpression::pclTransformEqualTo(CGVRecord* record, CGVExpressi
   return this;
 }
 
-// Before a prefix on a column whose collation weighs characters apart: the
-// rows below it, and those equal to it that do not begin with it (the
-// sharp s equals 'ss' and does not begin with it). The rows that neither
-// match nor sort after the prefix, whatever the collation puts between
-// its matches.
+// Before a prefix on a column whose collation weighs characters apart, or
+// a prefix that ends with a space: the rows below it, and those equal to
+// it that do not begin with it (the sharp s equals 'ss', and 'ab' equals
+// 'ab ' under PAD SPACE, neither beginning with it). The rows that
+// neither match nor sort after the prefix, whatever the collation puts
+// between its matches.
 CGVExpression* CGVExpression::_pclBeforeWeighedApart(CGVExpression* parent) {
   const unsigned int exact = m_nFlags & ~static_cast<unsigned int>(FLAG_GENERIC | FLAG_GENERIC_IF_FILLED);
   CGVExpression* lesser = pclAllocExpression(GV_OP_LT, m_pclColumn, m_pclValue, m_nFlags);

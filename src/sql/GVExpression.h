@@ -65,7 +65,12 @@ class CGVExpression : public CInterf {
     // The value is the host's (a search's or a bound's), not read from a
     // record: it is written as it is, even where it equals a value the
     // current row holds less finely than the server (GVCommand).
-    FLAG_GIVEN_VALUE = 0x800
+    FLAG_GIVEN_VALUE = 0x800,
+    // The comparison was turned around for a column the key sorts
+    // descending (its < reads the rows after the value): a value that has
+    // no place among the column's values and stands before every one in
+    // the key's order stands above them there
+    FLAG_DESCENDING = 0x1000
   };
 
   // One internal reference on the error object (may be null).
@@ -157,6 +162,13 @@ class CGVExpression : public CInterf {
   // Whether a generic search on the column seeks its leading bytes: a
   // binary item, not a BIT (which holds a number, sought whole).
   static bool s_bSeeksLeadingBytes(CGVColumn* column);
+  // Whether the rows before a generic search's text `value` on the column
+  // hold rows equal to it that do not begin with it: its collation weighs
+  // characters apart (the sharp s equals 'ss'), or the text ends with a
+  // space, which the = of a PAD SPACE collation ignores ('ab' equals 'ab '
+  // and does not begin with it). Never on a column sorted apart from its
+  // text (ENUM, SET, INET6), whose own order places the value.
+  static bool s_bBeforeTakesEqual(CGVColumn* column, const CAny& value);
   // Whether `value` compared by `op` holds for every row of a column of the
   // value's host type (booleans and texts only).
   static BOOL s_bExpressionTrue(eGVOperator op, CGVConnectionDescription* connection, const CAny* value);
@@ -206,8 +218,8 @@ class CGVExpression : public CInterf {
   int _nValueConversion(CGVCommand* command) const;
   // A generic = on a text: its LIKE (see GVExpression.cpp).
   BOOL _bWritePrefix(CGVCommand* command, const wchar_t* name, BOOL includeNull);
-  // pclTransformEqualTo's rows before a prefix where the column's
-  // collation weighs characters apart (this leaf, a LIKE, kept in them).
+  // pclTransformEqualTo's rows before a prefix where they hold rows equal
+  // to it (s_bBeforeTakesEqual; this leaf, a LIKE, kept in them).
   CGVExpression* _pclBeforeWeighedApart(CGVExpression* parent);
   BOOL _bWriteDate(CGVCommand* command, const wchar_t* name, BOOL includeNull);
   BOOL _bWriteMembers(CGVCommand* command, const wchar_t* name, const CAny& value, BOOL includeNull, int* folded,

@@ -359,6 +359,15 @@ CGVExpression* CGVRecherche::_pclAddBorne(CGVColumn* column, eGVOperator op, con
       return _pclJoin(GV_OP_OR, _pclLeaf(column, GV_OP_LT, value, flags & ~CGVExpression::FLAG_GENERIC),
                       _pclLeaf(column, GV_OP_EQ, value, flags), flags);
     }
+    if (op == GV_OP_LT && IsTextItem(type) && CGVExpression::s_bBeforeTakesEqual(column, value)) {
+      // The rows below the prefix, and those equal to it that it does not
+      // match: those neither among its matches nor after them.
+      const unsigned int exact =
+          flags & ~static_cast<unsigned int>(CGVExpression::FLAG_GENERIC | CGVExpression::FLAG_GENERIC_IF_FILLED);
+      CGVExpression* apart = _pclJoin(GV_OP_AND, _pclLeaf(column, GV_OP_EQ, value, exact),
+                                      _pclLeaf(column, GV_OP_NE, value, flags), flags);
+      return _pclJoin(GV_OP_OR, _pclLeaf(column, GV_OP_LT, value, exact), apart, flags);
+    }
   }
   return _pclLeaf(column, op, value, flags);
 }
@@ -455,14 +464,17 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
                                                   eGVOperator op, unsigned int flags, eGVOperator join) {
   CGVColumn* column = parts.columns[i];
   eGVOperator leafOp = op;
+  unsigned int leafFlags = flags;
   if (parts.key != nullptr) {
     // The columns that complete a composite key's order follow the key's
     // own direction, not one of its components'.
     CGVRefArray<CGVColumn>* components = parts.key->pclGetTabComponent();
     const bool own = components != nullptr && i < static_cast<size_t>(components->nGetNbElement());
     if (own ? parts.key->bGetDescendantComponent(static_cast<unsigned>(i + 1))
-            : parts.key->piGetItemNoRef()->bGetDescendant(-1) != 0)
+            : parts.key->piGetItemNoRef()->bGetDescendant(-1) != 0) {
       leafOp = CGVExpression::s_eInvertOperator(op);
+      leafFlags |= CGVExpression::FLAG_DESCENDING;
+    }
   } else if ((i < parts.turned.size() ? parts.turned[i] : i > 0 && parts.completionTurned) ||
              CGVExpression::s_eGetSensTriColonne(record, column) == 1) {
     leafOp = CGVExpression::s_eInvertOperator(op);
@@ -478,7 +490,7 @@ CGVExpression* CGVRecherche::_pclAddKeyExpression(CGVRecord* record, const KeyPa
     value = NullOf(column->eGetKSType());
     if (leafOp == GV_OP_EQ) leafOp = GV_OP_ISNULL;
   }
-  CGVExpression* leaf = _pclLeaf(column, leafOp, value, flags);
+  CGVExpression* leaf = _pclLeaf(column, leafOp, value, leafFlags);
   if (i >= last || leaf == nullptr) return leaf;
   return _pclJoin(join, leaf, _pclAddKeyExpression(record, parts, i + 1, last, op, flags, join), flags);
 }
@@ -563,8 +575,10 @@ CGVExpression* CGVRecherche::_pclAddKeyExpressionInfSup(CGVRecord* record, KeyPa
         (IsTextItem(type) || IsDateItem(type) || CGVExpression::s_bSeeksLeadingBytes(last)) &&
         n - 1 < parts.values.size()) {
       eGVOperator lastOp = op;
-      if (parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n)))
+      if (parts.key != nullptr && parts.key->bGetDescendantComponent(static_cast<unsigned>(n))) {
         lastOp = CGVExpression::s_eInvertOperator(op);
+        lastFlags |= CGVExpression::FLAG_DESCENDING;
+      }
       // (A prefix of a type sorted by its own bytes stands before every
       // value of it, as on a key of that column alone: the rows equal on
       // the parts before it hold its matches in runs of the type's order.)
@@ -748,9 +762,11 @@ BOOL CGVRecherche::_bRefillTrees(CGVRecord* record, IGVItemDescription* item, co
   // leaves whatever the integer (unique or not, nullable or not: what
   // depends on the value, NULL rows included, is written from the leaves'
   // value each time); a prefix search for a text the same four leaves
-  // whatever the text.
+  // whatever the text (but a text whose rows before it hold those equal to
+  // it, which takes other leaves: CGVExpression::s_bBeforeTakesEqual).
   if (prefix
-          ? !IsPrefixItem(column->eGVGetItemType()) || !IsPrefixValue(*value) || !IsPrefixValue(m_clValue)
+          ? !IsPrefixItem(column->eGVGetItemType()) || !IsPrefixValue(*value) || !IsPrefixValue(m_clValue) ||
+                CGVExpression::s_bBeforeTakesEqual(column, *value)
           : !IsIntegerItem(column->eGVGetItemType()) || !IsIntegerValue(*value) || !IsIntegerValue(m_clValue))
     return FALSE;
   const bool descending = !record->bSourceIsQuery() && item->bIsKey() && item->bGetDescendant(-1);
@@ -789,7 +805,8 @@ namespace {
 // of a search for a value has it).
 unsigned int ShapeFlags(const CGVExpression* tree) {
   return tree->nGetFlags() &
-         ~static_cast<unsigned int>(CGVExpression::FLAG_KEY_ORDER | CGVExpression::FLAG_GIVEN_VALUE);
+         ~static_cast<unsigned int>(CGVExpression::FLAG_KEY_ORDER | CGVExpression::FLAG_GIVEN_VALUE |
+                                    CGVExpression::FLAG_DESCENDING);
 }
 
 // A leaf on `column` comparing by `op` with `value` under `flags`.
@@ -939,6 +956,8 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
     const bool rebuild = item == nullptr || (column != nullptr && column->bIsComposedKey()) ||
                          ((options & OPT_RECORD) && (column == nullptr || !column->bUniqueNotNull()));
     // (Their < and > follow the key's order: see FLAG_KEY_ORDER.)
+    const unsigned int keyOrder =
+        CGVExpression::FLAG_KEY_ORDER | (descending ? static_cast<unsigned>(CGVExpression::FLAG_DESCENDING) : 0u);
     for (int i = 0; i < 2; ++i) {
       if (rebuild) {
         CGVExpression* tree = _pclAddExpression(record, item, ops[i], searched, options, columns);
@@ -949,7 +968,7 @@ BOOL CGVRecherche::_bSetRecherche(CGVRecord* record, IGVItemDescription* item, c
       CGVExpression* clone = m_pclMatch->pclClone();
       if (clone == nullptr) continue;
       clone->AddRef();
-      clone->AddFlagToTree(CGVExpression::FLAG_KEY_ORDER);
+      clone->AddFlagToTree(keyOrder);
       // The transform may put a new node in the leaf's place: the tree is
       // then that node.
       CGVExpression* top = clone->pclTransformEqualTo(record, nullptr, ops[i]);

@@ -380,6 +380,50 @@ TEST_F(TableCompositeKeyTest, NullPartsPastTheBufferSortFirst) {
   }
 }
 
+// A generic search along (v, n) whose buffer gives v alone, a text that
+// ends with a space, under PAD SPACE collations (one that weighs
+// characters apart, whose matches the search reads in runs, and one that
+// does not): 'ab' and 'AB' equal 'ab ' without beginning with it. Each
+// way the search meets its matches ('ab x'), found, then the rows past the
+// value, not found: backward, those equal to it with the rows below it.
+// (Backward, the rows equal to the value were lost.)
+TEST_F(TableCompositeKeyTest, APrefixPartEndingWithASpaceLeavesTheRowsEqualToItBeforeIt) {
+  for (const wchar_t* collation : {L"utf8mb4_unicode_520_ci", L"utf8mb4_general_ci"}) {
+    SCOPED_TRACE(AsciiNarrow(collation));
+    const std::wstring columns =
+        std::wstring(L"v VARCHAR(8) CHARACTER SET utf8mb4 COLLATE ") + collation + L" NOT NULL, n INT NOT NULL";
+    const bool weighs = collation[8] == L'u';
+    const CompositeCase spaced{"TextInt", columns.c_str(), weighs ? L"KEY kvnu (v, n)" : L"KEY kvng (v, n)",
+                               weighs ? L"kvnu" : L"kvng", L"ELT(seq % 5 + 1, 'ab', 'AB', 'ab x', 'aa', 'b'), seq % 3",
+                               300, L"v, n"};
+    IGVTable* table = Make(spaced);
+    ASSERT_NE(table, nullptr);
+    const int size = ShapeOf(table, spaced.key).size;
+    ASSERT_GT(size, 4) << "the index is a composite item";
+    // v's UTF-16 units, three of them.
+    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
+    bytes[0] = 'a';
+    bytes[2] = 'b';
+    bytes[4] = ' ';
+    CAny value;
+    value.SetBIN(bytes.data(), 6);
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(forward ? "forward" : "backward");
+      const std::vector<int> matching = ServerIds(spaced, L"v LIKE 'ab %'", !forward);
+      ASSERT_EQ(matching.size(), 60u);
+      std::vector<int> expected = matching;
+      for (int id : ServerIds(spaced, (forward ? L"v > 'ab '" : L"v <= 'ab '") + std::wstring(L" AND v NOT LIKE 'ab %'"), !forward))
+        expected.push_back(id);
+      ASSERT_EQ(Search(table, &context, spaced.key, value, 1, forward ? 1 : 0), 1) << ErrorDump(table, &context);
+      std::vector<bool> found;
+      EXPECT_EQ(Walk(table, spaced.key, forward ? GV_PARSE_NEXT : GV_PARSE_PREVIOUS, &found), expected);
+      EXPECT_EQ(std::vector<bool>(found.begin(), found.begin() + std::min(found.size(), matching.size())),
+                std::vector<bool>(std::min(found.size(), matching.size()), true));
+      EXPECT_EQ(std::find(found.begin() + std::min(found.size(), matching.size()), found.end(), true), found.end());
+    }
+  }
+}
+
 // A filter along (a, n) whose upper bound's last part is an INT with the
 // low byte 255 (255, -1: the bytes FF ..): the bound holds that value, not
 // the INT's largest; the rows past it are left out.

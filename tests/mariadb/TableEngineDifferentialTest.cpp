@@ -555,7 +555,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const Part& key = m_run.shape->parts[part];
     const std::string name = key.name;
     if (value == nullptr) return key.Descending() ? "FALSE" : name + " IS NOT NULL";
-    if (prefix && key.column.kind == Kind::kInet) return key.Descending() ? name + " IS NULL" : name + " IS NOT NULL";
+    // (Descending, such a prefix stands before every value too: every row,
+    // the NULLs last, is after it.)
+    if (prefix && key.column.kind == Kind::kInet) return key.Descending() ? "TRUE" : name + " IS NOT NULL";
     const bool byMember = (key.column.kind == Kind::kEnum || key.column.kind == Kind::kSet) &&
                           Fixed(kNeedsOrderFromDeclaredType);
     // (A value that names no member stands before every one.)
@@ -1536,9 +1538,8 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         search.match = null      ? PartEqual(0, nullptr)
                        : generic ? BeginsCondition(column.kind, name, value)
                                  : EqualCondition(column, name, value);
-        // The rows after the value in the key's order, in its direction: an
-        // ENUM or SET compares with a text as a text, and sorts by member
-        // number (a text that names no member stands before every one).
+        // The rows after the value in the key's order (PartAfter: an ENUM
+        // or SET by member number, a part sorted descending the other way).
         search.past = null            ? PartAfter(0, nullptr)
                       : step.key == 1 ? PartAfter(0, &value, generic)
                                       : name + " > " + ComparedLiteral(column, value);

@@ -998,6 +998,63 @@ TEST_F(TableKeyOrderTest, ADescendingKeyBrowsesInItsIndexsOrder) {
   EXPECT_EQ(Browse(table, false), std::vector<int>(ascending.rbegin(), ascending.rend()));
 }
 
+// Keys sorted descending, NULLs among their rows, and a value that has no
+// place among the column's values: a text that names no member of an
+// ENUM, a prefix of an INET6's text (no address). It stands before every
+// value in the key's order there too. A search for it meets its matches
+// (a generic one's: 'z' begins 'zz', '1' begins '1::'), then every other
+// row in the key's order, the NULLs last, not found; backward, its
+// matches alone. (The value was put below every value, as along an
+// ascending key's values: forward it met the NULLs alone, or nothing.)
+TEST_F(TableKeyOrderTest, AValueWithoutAPlaceStandsBeforeEveryValueOfADescendingKey) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* definition;
+    const wchar_t* values;
+    const wchar_t* sought;
+    int generic;
+    const wchar_t* match;
+  } cases[] = {
+      {L"ed1", L"ENUM('zz','a','m') NULL", L"ELT(seq % 4 + 1, 'zz', 'a', 'm', NULL)", L"q", 1, L"k LIKE 'q%'"},
+      {L"ed2", L"ENUM('zz','a','m') NULL", L"ELT(seq % 4 + 1, 'zz', 'a', 'm', NULL)", L"z", 1, L"k LIKE 'z%'"},
+      {L"ed3", L"ENUM('zz','a','m') NULL", L"ELT(seq % 4 + 1, 'zz', 'a', 'm', NULL)", L"q", 0, L"k = 'q'"},
+      {L"i6d", L"INET6 NULL", L"ELT(seq % 4 + 1, '1::', '::1', '2::', NULL)", L"1", 1, L"k LIKE '1%'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AsciiNarrow(c.match) + " on " + AsciiNarrow(c.definition));
+    IGVTable* table = Make(c.name, c.definition, c.values, 600, L"k DESC");
+    ASSERT_NE(table, nullptr);
+    const std::wstring rows = L"SELECT id FROM " + database + L"." + c.name;
+    const std::vector<int> all = ServerIds(rows + L" ORDER BY k DESC, id");
+    ASSERT_EQ(all.size(), 600u);
+    const std::vector<int> matching = ServerIds(rows + L" WHERE " + c.match + L" ORDER BY k DESC, id");
+    std::vector<Met> forward, backward;
+    for (int id : matching) forward.push_back({id, true});
+    for (auto it = matching.rbegin(); it != matching.rend(); ++it) backward.push_back({*it, true});
+    for (int id : all)
+      if (std::find(matching.begin(), matching.end(), id) == matching.end()) forward.push_back({id, false});
+    EXPECT_EQ(Search(table, Text(c.sought), c.generic, true, 0), forward);
+    EXPECT_EQ(Search(table, Text(c.sought), c.generic, false, 0), backward);
+  }
+}
+
+// A generic search for a text that ends with a space, under PAD SPACE
+// collations: 'ab' and 'AB' equal 'ab ' there and do not begin with it,
+// and they sort before its matches ('ab x'). Backward, the search meets
+// its matches, then those rows and the rows below the value, none found;
+// forward, its matches and the rows after them. (Backward, the rows equal
+// to the value were lost: the rows before it were those below it.)
+TEST_F(TableKeyOrderTest, TheRowsBeforeAPrefixEndingWithASpaceHoldThoseEqualToIt) {
+  for (const wchar_t* collation : {L"utf8mb4_general_ci", L"utf8mb4_unicode_520_ci"}) {
+    SCOPED_TRACE(AsciiNarrow(collation));
+    const std::wstring name = std::wstring(L"ps") + (collation[8] == L'g' ? L"g" : L"u");
+    IGVTable* table = Make(name, std::wstring(L"VARCHAR(8) CHARACTER SET utf8mb4 COLLATE ") + collation + L" NOT NULL",
+                           L"ELT(seq % 5 + 1, 'ab', 'AB', 'ab x', 'aa', 'b')", 600);
+    ASSERT_NE(table, nullptr);
+    ExpectSearches(table, name, L"k", Text(L"ab "), 1, L"k LIKE 'ab %'", L"k > 'ab '", L"k <= 'ab '", 120);
+  }
+}
+
 // A SET of 14 members whose last one, 'ab', begins member 'abc' (bit 1):
 // a generic search for 'ab' (number 8,192) has matches below its value,
 // and the rows before it are too many numbers to list. Those rows leave

@@ -265,4 +265,31 @@ TEST_F(TableKeylessPlacementTest, ABrowsePlacedAgainGoesOnFromTheServersNextRow)
   }
 }
 
+// Along an ENUM key, which the host holds as a memo: a modification that
+// writes the key's value as read and changes a column that completes the
+// order leaves the record where it was, both ways. (The browse went on
+// from the record's old place, before it as written, and met it again.)
+TEST_F(TableKeylessPlacementTest, AMemoKeyWrittenAsReadLeavesTheRecordWhereItWas) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".kle (id INT NOT NULL, e ENUM('z','a','m') NOT NULL, d INT NULL, pad VARCHAR(8) NULL, "
+                  L"KEY kid (id), KEY ke (e))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".kle SELECT seq, ELT(seq % 3 + 1, 'z', 'a', 'm'), seq % 4, "
+                  L"CONCAT('p', seq) FROM " + database + L".seq_1_to_30"));
+  ovhost::ConnectionDescription& host = Describe(false, L"OV Cache Size=4;");
+  host.defaultDatabase = database;
+  table = OpenTable(L"kle", host);
+  ASSERT_NE(table, nullptr);
+  std::vector<int> order;
+  for (const auto& row : Client(L"SELECT id FROM " + database + L".kle ORDER BY e, id")) order.push_back(std::stoi(row[0]));
+  ASSERT_EQ(order.size(), 30u);
+  // The sixth of the ten 'a' rows, which follow the ten 'z' rows.
+  std::vector<Op> ops = {{Op::kFirst, L"e", {}, order[0]}};
+  for (size_t i = 1; i <= 15; ++i) ops.push_back({Op::kNext, L"", {}, order[i]});
+  ops.push_back({Op::kModify, L"", {{L"e", "a"}, {L"d", "99"}}});
+  ops.push_back({Op::kNext, L"", {}, order[16]});
+  ops.push_back({Op::kPrevious, L"", {}, order[15]});
+  ops.push_back({Op::kPrevious, L"", {}, order[14]});
+  Play(ops);
+}
+
 }  // namespace
