@@ -271,7 +271,11 @@ BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE
   if (!statement->bBuildQuery(kind, command.get(), flags)) return FALSE;
   if (!statement->bExecute(flags, GV_ST_PREPARE_DIRECT))
     return _bProcessError(command.get(), statement, kind, flags);
-  if (kind == GV_QUERYTYPE_UPDATE) return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
+  if (kind == GV_QUERYTYPE_UPDATE) {
+    // The columns written hold the host's values on the server now.
+    if (m_pclRecord != nullptr) m_pclRecord->ForgetServerTextsWrittenOver();
+    return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
+  }
   if (kind == GV_QUERYTYPE_DELETE) {
     // A delete that the server applied to no row (the row gone, or not
     // found by the values read) fails as a modification does.

@@ -255,6 +255,10 @@ void CGVStatement::_RestaureUserSearch(const CGVUserSearch* search) {
   const bool changed = !m_clUserSearch.bSameSearch(*search);
   const bool atHand = m_eNeedUpdate == GV_PARSENEEDUPDATE_NONE && bExistUserSearch() && !changed;
   m_clUserSearch.Copy(*search);
+  // A place taken without a search leaves none behind, nor its stop after
+  // the matches: a search a later return brings back stops only as the
+  // browse does then.
+  if (!bExistUserSearch()) m_nStoredFlags &= ~static_cast<GV_WRITEPARSEFLAGS>(GV_WPF_STOP_AFTER_MATCHES);
   m_bInternalSearchPrepared = 1;
   m_nRunsDirection = 0;
   if (!atHand || !bExistUserSearch()) m_eSearchRegion = kRegionNone;

@@ -230,6 +230,11 @@ class CGVRecord : public CInterf {
   // Every kept server text of the current row let go (a row the host wrote
   // whole: an added record).
   void ForgetServerTexts();
+  // The kept server texts of the current row that are not of its values
+  // let go: a modification wrote the host's value over those columns, and
+  // a later write of the value they were kept with would take the server's
+  // old one for the row's.
+  void ForgetServerTextsWrittenOver();
   // The literal of the server's own value of `column` that the current
   // row keeps, when `value` is the value read from it (the item's value it
   // was kept with); of a FLOAT or DOUBLE column, any other real as the

@@ -432,6 +432,22 @@ int CGVRecord::_nServerTextOf(const CGVColumn* column) const {
   return -1;
 }
 
+void CGVRecord::ForgetServerTextsWrittenOver() {
+  for (int n = 0; n < m_tabServerTexts.nGetNbElement(); ++n) {
+    // The error value an ENUM row holds is kept without the item's value.
+    if (cGetServerTextForm(n) == kEnumEmpty) continue;
+    const int slot = m_tabMemos.nGetNbElement() + n;
+    const CGVConvertVariant* kept = KeptValue(m_pclCurrent, slot);
+    if (kept == nullptr) continue;
+    CAny value;
+    char form = 0;
+    size_t length = 0;
+    if (!m_pclCurrent->bGetItemValue(&value, m_tabServerTexts.tGetAt(n)->piGetItemNoRef()) ||
+        KeptTextOf(kept, value, &form, &length) == nullptr)
+      EmptySlot(m_pclCurrent, slot);
+  }
+}
+
 const wchar_t* CGVRecord::pszGetServerLiteral(const CGVColumn* column, const CAny& value, std::wstring* room) const {
   const int n = _nServerTextOf(column);
   if (n == -1) return nullptr;

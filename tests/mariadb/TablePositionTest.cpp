@@ -1,8 +1,9 @@
 // Numbered positions on the real server by raw IGVTable slots: saved on a
 // browse, returned to (kept or freed), freed, compared, numbered uniquely
-// across tables and contexts, and found again on a row that another
-// session deleted meanwhile.
+// across tables and contexts, found again on a row that another session
+// deleted meanwhile, and the key search they bring back.
 #include <gtest/gtest.h>
+#include <ov/GVWriteParseFlags.h>
 
 #include <set>
 #include <string>
@@ -40,7 +41,12 @@ class TablePositionTest : public PeopleTableFixture {
     return Value(table, &context, L"id");
   }
   std::wstring Id() { return Value(table, &context, L"id"); }
-
+  // The server's ids of `sql`, as the browse's values read them.
+  std::vector<std::wstring> ServerTexts(const std::wstring& sql) {
+    std::vector<std::wstring> texts;
+    for (int id : ServerIds(sql)) texts.push_back(std::to_wstring(id));
+    return texts;
+  }
 };
 
 // A position saved on a browse brings the browse back to its record: the
@@ -155,6 +161,35 @@ TEST_F(TablePositionTest, APositionOnARowDeletedElsewhereIsFoundByItsRecord) {
   EXPECT_EQ(Id(), kept);
   ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
   EXPECT_EQ(Id(), std::to_wstring(std::stoi(kept) + 1));
+}
+
+// A search that stops after its matches, saved with a position: returned
+// to while the browse still stops there, the browse ends with the matches;
+// once a position saved without a search has been returned to, no search
+// and no stop are left, and the search the first position brings back
+// again goes on past its matches.
+TEST_F(TablePositionTest, AReturnWithoutASearchLeavesNoStopAfterTheMatches) {
+  const std::wstring people = database + L".people";
+  const std::vector<std::wstring> matches =
+      ServerTexts(L"SELECT id FROM " + people + L" WHERE grp = 2 ORDER BY grp, id");
+  const std::vector<std::wstring> onwards =
+      ServerTexts(L"SELECT id FROM " + people + L" WHERE grp >= 2 ORDER BY grp, id");
+  ASSERT_GT(matches.size(), 1u);
+  ASSERT_GT(onwards.size(), matches.size());
+  CAny two;
+  two.SetI4(2);
+  ASSERT_EQ(Read(table, &context, L"grp", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+  const int plain = Save(table, &context, L"grp");
+  ASSERT_EQ(Search(table, &context, L"grp", two, 0, 1, GV_WPF_STOP_AFTER_MATCHES), 1)
+      << ErrorDump(table, &context);
+  const int searched = Save(table, &context, L"grp");
+  ASSERT_EQ(Return(searched, 1), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Walk(table, &context, L"grp", GV_PARSE_NEXT, L"id"), matches) << "the browse still stops there";
+  ASSERT_EQ(Search(table, &context, L"grp", two, 0, 1, GV_WPF_STOP_AFTER_MATCHES), 1)
+      << ErrorDump(table, &context);
+  ASSERT_EQ(Return(plain, 1), 1) << ErrorDump(table, &context);
+  ASSERT_EQ(Return(searched, 1), 1) << ErrorDump(table, &context);
+  EXPECT_EQ(Walk(table, &context, L"grp", GV_PARSE_NEXT, L"id"), onwards) << "no stop left by the return";
 }
 
 }  // namespace

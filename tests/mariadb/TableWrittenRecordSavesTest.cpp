@@ -261,4 +261,53 @@ TEST_F(TableWrittenRecordSavesTest, AWriteOfItemsKeptApartFromTheRowGivesTheValu
   }
 }
 
+std::wstring StampedRow(int id) {
+  static const wchar_t* const stamps[] = {L"'2024-05-01 10:00:00.123456'", L"'2024-05-01 10:00:00.123000'",
+                                          L"'2024-05-01 10:00:00.000000'", L"'2024-05-01 10:00:00.123999'",
+                                          L"'1999-12-31 23:59:59.999999'"};
+  return stamps[id % 5];
+}
+
+// A DATETIME(6) read finer than its item holds (row 3: .123999, read as
+// .123), modified along id, then a key change to its key and a move: the
+// browse goes on from where the server now puts the row. Written back to
+// the millisecond read, the row keeps its own value; written away and back
+// to it, the row holds the host's value, and the value read first no
+// longer stands for it.
+TEST_F(TableWrittenRecordSavesTest, AKeyChangeAfterModificationsGoesOnFromTheRowAsStored) {
+  Make(L"stamped", L"a DATETIME(6) NOT NULL", L", KEY ka (a)", StampedRow);
+  const std::wstring stamped = database + L".stamped";
+  struct Case {
+    const char* what;
+    std::vector<std::string> written;
+  } const cases[] = {
+      {"its millisecond written back", {"2024-05-01 10:00:00.123000"}},
+      {"another value", {"2024-05-01 10:00:00.000000"}},
+      {"written away and back to its millisecond",
+       {"1999-12-31 23:59:59.999999", "2024-05-01 10:00:00.123000"}},
+  };
+  for (const Case& c : cases) {
+    for (const eGV_PARSEDIRECTION direction : {GV_PARSE_PREVIOUS, GV_PARSE_NEXT}) {
+      SCOPED_TRACE(std::string(c.what) + (direction == GV_PARSE_NEXT ? ", next" : ", previous"));
+      ASSERT_TRUE(Run(L"UPDATE " + stamped + L" SET a = " + StampedRow(3) + L" WHERE id = 3"));
+      ASSERT_EQ(Read(table, &context, L"a", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"id", 0u), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(Read(table, &context, L"id", GV_PARSE_NEXT), 1);
+      ASSERT_EQ(AtHand()[0], "3");
+      for (const std::string& value : c.written)
+        ASSERT_EQ(Modify({{L"a", value}}), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Slot<int>(table, ts::kTableChangeCle, In(), L"a", 0u), 1) << ErrorDump(table, &context);
+      ASSERT_EQ(Read(table, &context, L"a", direction), 1) << ErrorDump(table, &context);
+      const bool next = direction == GV_PARSE_NEXT;
+      const RowList expected =
+          Client(L"SELECT id FROM " + stamped + L" WHERE (a, id) " + (next ? L">" : L"<") +
+                 L" (SELECT a, id FROM " + stamped + L" WHERE id = 3) ORDER BY a " + (next ? L"" : L"DESC") +
+                 L", id " + (next ? L"" : L"DESC") + L" LIMIT 1");
+      ASSERT_EQ(expected.size(), 1u);
+      EXPECT_EQ(AtHand()[0], expected[0][0]);
+    }
+  }
+}
+
 }  // namespace
