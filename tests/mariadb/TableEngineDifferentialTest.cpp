@@ -1109,16 +1109,6 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
   }
 
-  // Whether the host's `value` for part `part` is stored NULL: an empty
-  // memo (a SET) of a nullable column is no value there, so it leaves the
-  // NULL that the record's row held (an add starts from that row too).
-  bool StaysNull(size_t part, const std::string& value, int current) {
-    if (!value.empty() || WriteColumn(part).kind != Kind::kSet || !WriteNullable(part)) return false;
-    return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + WriteName(part) +
-                " IS NULL")
-                .empty();
-  }
-
   // Whether the host's `value` for part `part` is what the record already
   // reads of the row's value, finer than its item (a DATETIME(6) read to
   // the millisecond, a wide decimal read as a real, a FLOAT's exact float):
@@ -1157,9 +1147,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         // (A generated column given no value takes the server's.)
         if (ExtraAt(p) != nullptr && ExtraAt(p)->generated && value == hostrecord::kNull) continue;
         sql += std::string(", ") + WriteName(p);
-        values += ", " + SqlLiteral(WriteColumn(p).kind, value == "keep" || StaysNull(p, value, current)
-                                                             ? std::string(hostrecord::kNull)
-                                                             : HostHeld(WriteColumn(p).kind, value));
+        values +=
+            ", " + SqlLiteral(WriteColumn(p).kind, value == "keep" ? std::string(hostrecord::kNull)
+                                                                   : HostHeld(WriteColumn(p).kind, value));
       }
       sql += ", pad) VALUES (" + values + ", " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad)) + ")";
     } else {
@@ -1168,8 +1158,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         const std::string value = PartValue(step, p);
         if (value != "keep" && !ReadsAsIs(p, value, current))
           sql += std::string(", ") + WriteName(p) + " = " +
-                 SqlLiteral(WriteColumn(p).kind, StaysNull(p, value, current) ? std::string(hostrecord::kNull)
-                                                                              : HostHeld(WriteColumn(p).kind, value));
+                 SqlLiteral(WriteColumn(p).kind, HostHeld(WriteColumn(p).kind, value));
       }
       sql += " WHERE id = " + std::to_string(current);
     }
