@@ -450,9 +450,6 @@ bool TableSession::SetItems(const std::vector<Assignment>& assignments, size_t f
       reason = Narrow(name) + " is the table's automatic identifier: the server gives its value";
     } else if (write.item->bMemo()) {
       write.memo = MemoNumber(write.item);
-      // An empty text memo of a column that takes NULL is NULL, as the
-      // driver writes it on an add.
-      if (text.empty() && !write.item->bMemoBinary() && FormOf(write.item).nullable) write.null = true;
       if (write.memo < 0)
         reason = "the memo " + Narrow(name) + " cannot be written";
       else if (!write.null && write.item->bMemoBinary())

@@ -585,6 +585,18 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // stored as another) leaves the values written. The write's error object
   // stays as it was.
   void _ReadWarnedRowAgain();
+  // After an add or a modification the server ran, before anything is
+  // told of it: the columns the server computes read back from the row
+  // (CGVStatement::bReadComputedColumns), so that the record, its saves and
+  // the caches hold the server's values. The write's error object stays as
+  // it was.
+  void _ReadComputedColumns(CGVStatement* statement);
+  // After a return to a position: the record, as the position's save (or
+  // the record last added) gave it back, reads its row again from the
+  // server, found by those values, so that it holds the row as it is now
+  // (a write since may have left the save as it was). A row not found
+  // leaves the saved values; the error object stays as it was.
+  void _ReadReturnedRowAgain();
   BOOL _bSupprimeTout_ZSupprime();
   BOOL _bCreateIndex(CGVStatement* statement, unsigned int options);
   BOOL _bGetGeneratedIndexName(CGVColumn* column, CTString* name);

@@ -148,9 +148,35 @@ BOOL CGVDataAccess::_bSetPosition(wchar_t* itemOut, int number, int keep, eGVPOS
       AddRefRecordSave(added);
       if (bRestoreOriginalRecordSave(added)) bCopyOriginalRecordToCurrentRecord();
     }
+    _ReadReturnedRowAgain();
   }
   if (keep != 1) result = _bFreePosition(number) && result;
   return result;
+}
+
+void CGVDataAccess::_ReadReturnedRowAgain() {
+  if (m_pclRecord == nullptr || !m_pclRecord->bRecordRead() || bRequeteSansCorrection()) return;
+  CHeldRef<CGVStatement> statement(_pclGetDefaultStatement());
+  if (!statement) return;
+  // The return answers for itself: what the read meets is not told.
+  CGVError answer;
+  answer.AddRef();
+  answer.Copy(m_pclError);
+  // The read marks the record read: the record last added stays with the
+  // position as it came back.
+  const int added = m_nAddedRecordSave;
+  if (added != -1) AddRefRecordSave(added);
+  int outside = 1;
+  if (statement->bMove(0, 1)) statement->ZEndehors(&outside);
+  // Gone (or not found by the values kept): the record keeps them.
+  if (outside != 0) m_pclRecord->bCopyOriginalRecordToCurrentRecord();
+  statement->ResetStatement();
+  if (added != -1) {
+    _ReleaseAddedRecordSave();
+    m_nAddedRecordSave = added;
+  }
+  if (m_pclCurrentStatement != nullptr) m_pclCurrentStatement->OnRecordReread();
+  m_pclError->Copy(&answer);
 }
 
 BOOL CGVDataAccess::_bFreePosition(int number) {

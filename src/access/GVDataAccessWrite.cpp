@@ -184,6 +184,17 @@ void CGVDataAccess::_ReadWarnedRowAgain() {
   m_pclError->Copy(&answer);
 }
 
+void CGVDataAccess::_ReadComputedColumns(CGVStatement* statement) {
+  if (m_pclRecord == nullptr || bRequeteSansCorrection()) return;
+  // The row is written whatever the read meets: it answers nothing, and a
+  // row it cannot read leaves the record as written.
+  CGVError answer;
+  answer.AddRef();
+  answer.Copy(m_pclError);
+  statement->bReadComputedColumns();
+  m_pclError->Copy(&answer);
+}
+
 // ---- Delete ----
 
 BOOL CGVDataAccess::bZSupprime(long record, eGV_LOCKTYPE lockType) {
@@ -274,7 +285,10 @@ BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE
   if (kind == GV_QUERYTYPE_UPDATE) {
     // The columns written hold the host's values on the server now.
     if (m_pclRecord != nullptr) m_pclRecord->ForgetServerTextsWrittenOver();
-    return statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags));
+    if (!statement->bUpdateRecordAfterUpdate(kind, static_cast<int>(flags))) return FALSE;
+    // An UPDATE with nothing to send ran nothing: the row is as read.
+    if (!command->bIsEmpty()) _ReadComputedColumns(statement);
+    return TRUE;
   }
   if (kind == GV_QUERYTYPE_DELETE) {
     // A delete that the server applied to no row (the row gone, or not
@@ -290,7 +304,9 @@ BOOL CGVDataAccess::_bBuildAndExecuteQuery(CGVStatement* statement, eGVQUERYTYPE
     // The row added holds the host's values: no value another row was read
     // with stands for one of them.
     if (m_pclRecord != nullptr) m_pclRecord->ForgetServerTexts();
-    return statement->bUpdateRecordAfterInsert(kind, static_cast<int>(flags));
+    if (!statement->bUpdateRecordAfterInsert(kind, static_cast<int>(flags))) return FALSE;
+    _ReadComputedColumns(statement);
+    return TRUE;
   }
   return TRUE;
 }

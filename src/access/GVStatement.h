@@ -238,6 +238,13 @@ class CGVStatement : public CInterf {
   BOOL bFetchData(eGV_PARSEDIRECTION direction, int* outOfRange, CAny* values, int max);
   // Reads the row last read again from the server.
   BOOL bMove(long unused, int read);
+  // After an add or a modification the server ran: the values of the
+  // columns it computes itself (VIRTUAL or STORED generated columns, which
+  // the write never sends) are read back into the current record from the
+  // row it now holds, found by the record's values as written. Without
+  // such a column nothing is read; a row not found leaves the record as
+  // written.
+  BOOL bReadComputedColumns();
   void EnableCache(int on);
   void EmptyCache();
   BOOL bCacheEnabled() const;

@@ -1343,6 +1343,10 @@ BOOL CGVStatement::_bAddWHEREEveryColumn(CGVCommand* condition) {
   for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
     CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
     if (column->bIsComposedKey() || column->eGetTypeColonne() != 0) continue;
+    // A column the server computes follows from the others; the record's
+    // value of it is stale between a write and its read back.
+    CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
+    if (imported != nullptr && imported->vbIsComputedColumnAll()) continue;
     CAny value;
     if (!column->bGetCurrentValue(&value, 0)) return FALSE;
     if (!first) condition->bComplete(L" AND ");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "access/GVDataAccess.h"
 #include "access/GVRecordCache.h"
@@ -27,6 +28,7 @@
 #include "model/GVColumnMemoRead.h"
 #include "model/GVFillStep.h"
 #include "model/GVFillStepRun.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordValue.h"
 #include "runtime/TStringConcat.h"
@@ -1240,6 +1242,38 @@ BOOL CGVStatement::bUpdateRecordAfterUpdate(eGVQUERYTYPE, int flags) {
   CAny value;
   if (!id->bGetOriginalValue(&value, 0)) return FALSE;
   return id->bSetValue(&value, 0);
+}
+
+BOOL CGVStatement::bReadComputedColumns() {
+  if (m_pclCurrentRecord == nullptr) return TRUE;
+  std::vector<CGVColumn*> computed;
+  for (int i = 0; i < m_pclCurrentRecord->nGetColumnCount(); ++i) {
+    CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(i);
+    if (column->bIsComposedKey()) break;
+    CGVItemDescription* imported = column->piGetImportedItemDescNoRef();
+    if (imported != nullptr && imported->vbIsComputedColumnAll()) computed.push_back(column);
+  }
+  if (computed.empty()) return TRUE;
+  ResetQuery();
+  EnableCache(0);
+  CHeldRef<CGVCommand> condition(_pclNewCommand());
+  CHeldRef<CGVCommand> command(_pclNewCommand());
+  if (condition.get() == nullptr || command.get() == nullptr) return FALSE;
+  // The row as written: the record's values now, not those it was read
+  // with (a computed column's own value is stale and takes no part).
+  BOOL limitOne = FALSE;
+  if (!_bAddWHERECurrentRecord(condition.get(), FALSE, nullptr, &limitOne)) return FALSE;
+  if (!bBuildQuerySELECT(command.get(), 0, nullptr, 1, condition.get())) return FALSE;
+  if (!bExecute(0, GV_ST_PREPARE_DIRECT)) return FALSE;
+  if (m_pclStatementSQL == nullptr) return FALSE;
+  if (!m_pclStatementSQL->bFetch(0)) {
+    _CopySQLError();
+    return FALSE;
+  }
+  if (m_pclStatementSQL->bNoCurrentRow()) return TRUE;
+  for (CGVColumn* column : computed)
+    if (!column->bSetValueFromDB(this, 0)) return FALSE;
+  return TRUE;
 }
 
 // ---- Memos ----

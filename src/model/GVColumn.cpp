@@ -482,12 +482,10 @@ BOOL CGVColumn::bSetValueToDB(const CAny* value, unsigned int element) {
 
 BOOL CGVColumn::_bSetValueMemoToDB(const CAny* value, unsigned int element) {
   if (m_pclValue == nullptr || value == nullptr) return FALSE;
-  size_t useful = 0;
-  value->m_clIntern.nGetUtilDataSize(&useful);
-  // An empty binary that is not NULL is a value, as an empty text is.
-  const uint16_t type = value->nGetTypeCode();
-  const bool binary = type == KSTYPE_BIN || type == KSTYPE_BUFFER || type == KSTYPE_MEMOIMG;
-  bool nullEquivalent = value->bIsNull() || (bIsNullableOnDataBase() && useful == 0 && !binary);
+  // Only NULL is no value: an empty text, binary or member the host gives
+  // is stored as given, whether the column takes NULL or not (a nullable
+  // column's '' written as NULL changed the host's value on its way).
+  const bool nullEquivalent = value->bIsNull();
   CGVZBRecord* current = _pclCurrentRecord();
   if (!nullEquivalent && current != nullptr && !current->bItemValueDefined(m_piItem, static_cast<int>(element))) {
     current->SetItemValueDefined(m_piItem, true, static_cast<int>(element));

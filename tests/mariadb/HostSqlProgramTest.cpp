@@ -740,8 +740,7 @@ TEST_F(HostSqlProgramTest, TableActionsReadAndWriteUtf8WhateverTheLocale) {
 }
 
 // An empty value is the empty text in an add and a modification alike,
-// except in a text memo (TEXT, SET) of a column that takes NULL, where both
-// write NULL, as the driver writes an empty memo of such a column.
+// also in a text memo (TEXT, SET) of a column that takes NULL: never NULL.
 TEST_F(HostSqlProgramTest, AnEmptyValueIsOneThingInAnAddAndAModification) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".empties (id INT PRIMARY KEY, tx TEXT, st SET('a','b'), vc VARCHAR(5), tn TEXT NOT NULL, "
@@ -749,7 +748,7 @@ TEST_F(HostSqlProgramTest, AnEmptyValueIsOneThingInAnAddAndAModification) {
   ASSERT_TRUE(Run(L"INSERT INTO " + database + L".empties VALUES (2, 'x', 'a', 'v', 'y', 'b')"));
   const Outcome outcome = Program("--table empties --add 'id=1;tx=;st=;vc=;tn=;sn=' --modify 'id=2;tx=;st=;vc=;tn=;sn='");
   ASSERT_EQ(outcome.status, 0) << outcome.output;
-  const std::vector<std::string> empty = {"1", "1", "0", "0", "0", "0", "0", "0"};
+  const std::vector<std::string> empty = {"0", "0", "0", "0", "0", "0", "0", "0"};
   EXPECT_EQ(ClientRows("'SELECT tx IS NULL, st IS NULL, vc IS NULL, tn IS NULL, sn IS NULL, LENGTH(vc), LENGTH(tn), "
                        "LENGTH(sn) FROM empties ORDER BY id'"),
             (std::vector<std::vector<std::string>>{empty, empty}));

@@ -981,14 +981,12 @@ class TableEngineDifferentialTest : public HostRecordFixture {
 
   // Whether an add applies with the browse outside the rows (past an end,
   // or on a key without rows): no record at hand, so none of the table's
-  // values the model takes from it (a generated column's, the NULL an
-  // empty SET keeps).
-  bool AddsFromOutside(const Step& step) const {
+  // values the model takes from it (a generated column's).
+  bool AddsFromOutside(const Step&) const {
     if (m_model.End() == 0) return false;
     for (size_t p = 0; p < Writables(); ++p) {
       const Extra* extra = ExtraAt(p);
       if (extra != nullptr && extra->generated) return false;
-      if (EmptyMemo(p, PartValue(step, p))) return false;
     }
     return true;
   }
@@ -1201,23 +1199,6 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     return index < 0 ? std::string(hostrecord::kNull) : column.values[static_cast<size_t>(index) % column.values.size()];
   }
 
-  // Whether the host's `value` for part `part` is an empty memo (a SET, a
-  // TEXT) of a nullable column, which is no value there.
-  bool EmptyMemo(size_t part, const std::string& value) const {
-    const Column& column = WriteColumn(part);
-    return value.empty() && WriteNullable(part) &&
-           (column.kind == Kind::kSet || (column.kind == Kind::kText && HeldAsMemo(column)));
-  }
-  // Whether the host's `value` for part `part` is stored NULL: an empty
-  // memo of a nullable column leaves the NULL that the record's row held
-  // (an add starts from that row too).
-  bool StaysNull(size_t part, const std::string& value, int current) {
-    if (!EmptyMemo(part, value)) return false;
-    return !Ids("SELECT id FROM " + TableName() + " WHERE id = " + std::to_string(current) + " AND " + WriteName(part) +
-                " IS NULL")
-                .empty();
-  }
-
   // Whether the host's `value` for part `part` is what the record already
   // reads of the row's value, finer than its item (a DATETIME(6) read to
   // the millisecond, a wide decimal read as a real, a FLOAT's exact float):
@@ -1275,9 +1256,9 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         // (A generated column takes the server's value.)
         if (ExtraAt(p) != nullptr && ExtraAt(p)->generated) continue;
         sql += std::string(", ") + WriteName(p);
-        values += ", " + SqlLiteral(WriteColumn(p).kind, value == "keep" || StaysNull(p, value, current)
-                                                             ? std::string(hostrecord::kNull)
-                                                             : HostHeld(WriteColumn(p).kind, value));
+        values +=
+            ", " + SqlLiteral(WriteColumn(p).kind, value == "keep" ? std::string(hostrecord::kNull)
+                                                                   : HostHeld(WriteColumn(p).kind, value));
       }
       sql += ", pad) VALUES (" + values + ", " + (pad == hostrecord::kNull ? "NULL" : Quoted(pad)) + ")";
     } else {
@@ -1287,8 +1268,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
         if (ExtraAt(p) != nullptr && ExtraAt(p)->generated) continue;
         if (value != "keep" && !ReadsAsIs(p, value, current))
           sql += std::string(", ") + WriteName(p) + " = " +
-                 SqlLiteral(WriteColumn(p).kind, StaysNull(p, value, current) ? std::string(hostrecord::kNull)
-                                                                              : HostHeld(WriteColumn(p).kind, value));
+                 SqlLiteral(WriteColumn(p).kind, HostHeld(WriteColumn(p).kind, value));
       }
       sql += " WHERE id = " + std::to_string(current);
     }
@@ -2058,6 +2038,18 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       // the filter's browse went on from where it last stood, not from the
       // record at hand.
       {"EnumTimeText", 38583, 215},
+      // A return to a position saved without a search, then to one saved
+      // under a search that stops after its matches: the search went on
+      // stopping (a stop the return without a search left behind).
+      {"IntNullable", 542226, 2000},
+      {"Set", 691088, 5000},
+      // A DATETIME(6) written away from the value read and back to its
+      // millisecond: the record kept the server's finer value of before and
+      // a key change went on from that place.
+      {"DateTime6", 389297, 2000},
+      // A return to a position saved before the row was written since: the
+      // record as saved, not as the server holds it.
+      {"Inet6", 233217, 1037},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
@@ -2152,18 +2144,50 @@ TEST_F(TableEngineDifferentialTest, GeneratedSeedsTheLongRunFound) {
       {663982, 6, kEveryOp},
       {330835, 2, kEveryOp},
       {856149, 4, kEveryOp},
-      // An empty TEXT written over a NULL of a nullable column keeps the
-      // NULL (an empty memo is no value there), as an empty SET does: a
-      // modification to '' beside a row holding '' is no duplicate of the
-      // UNIQUE key; a row another connection added with a NULL memo.
+      // An empty TEXT written over a NULL of a nullable column: '' beside
+      // a row holding '' of a UNIQUE key; a row another connection added
+      // with a NULL memo.
       {978081, 9, kGeneratedOps},
       {23, 175, kGeneratedOps},
       // A search on a key part sorted descending whose prefix matches stand
       // in runs (an INET4 part given a leading text, one column or last of
-      // a composite): its rows after the value are the NULLs alone, which
-      // the model took for every value.
+      // a composite): the prefix stands before every value in the key's
+      // order, every other row after its matches, the NULLs last (the
+      // search met the NULLs alone, or nothing).
       {604043, 153, kGeneratedOps},
       {151001, 94, kGeneratedOps},
+      {804838, 1000, kEveryOp},
+      {848983, 100, kEveryOp},
+      // A composite key's INET4, INET6 or UUID part in a share of its own
+      // (its longest text), a BLOB part sought without its share's zero
+      // padding: the search stood on the parts before it alone, or met no
+      // row.
+      {368690, 1000, kEveryOp},
+      {272906, 79, kEveryOp},
+      {949049, 60, kEveryOp},
+      {586015, 50, kEveryOp},
+      // Generic searches and moves on text and number keys: a prefix that
+      // ends with a space (PAD SPACE: the rows equal to it that do not
+      // begin with it lie before it), a memo key written as read leaving
+      // the record in place in a table without a unique key.
+      {47508, 100, kEveryOp},
+      {430154, 150, kEveryOp},
+      {376137, 600, kEveryOp},
+      {519667, 530, kEveryOp},
+      {205438, 60, kEveryOp},
+      {893219, 450, kEveryOp},
+      // After a write the record holds the values the server computed for
+      // its generated columns (a re-read, a move back and a return gave
+      // them as before the write); an empty value of a nullable memo is
+      // stored '' (it was stored NULL).
+      {186333, 400, kEveryOp},
+      {583841, 271, kEveryOp},
+      {369464, 466, kEveryOp},
+      {703993, 458, kEveryOp},
+      {8381, 322, kEveryOp},
+      {816440, 224, kEveryOp},
+      {954953, 120, kEveryOp},
+      {385671, 80, kEveryOp},
   };
   for (const Found& f : found) {
     const std::unique_ptr<GeneratedTable> table = GenerateTable(f.table, kFixed);

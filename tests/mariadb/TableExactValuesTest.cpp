@@ -236,6 +236,73 @@ CAny Wide(const std::wstring& text) {
   return value;
 }
 
+// ---- Empty texts and members of memos ----
+
+// `memos` (id, a TEXT, an ENUM with an empty member and a SET, each NULL
+// allowed): memos 0, 1 and 2 of the host's record.
+class EmptyMemoTest : public TableExactValuesTest {
+ protected:
+  void SetUp() override {
+    TableExactValuesTest::SetUp();
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".memos (id INT PRIMARY KEY, tx TEXT NULL, en ENUM('a','','b') NULL, st SET('a','b') NULL)"));
+    ASSERT_NO_FATAL_FAILURE(OpenAs(L"memos"));
+  }
+  // The stored value of `column` in row `id`: "NULL", or its bytes in
+  // hexadecimal between quotes.
+  std::wstring Stored(const std::wstring& column, int id) {
+    return Client(L"SELECT IF(" + column + L" IS NULL, 'NULL', CONCAT('''', HEX(" + column + L"), '''')) FROM " +
+                  database + L".memos WHERE id = " + std::to_wstring(id));
+  }
+};
+
+// The empty text (of a TEXT, the empty member of an ENUM, the empty SET)
+// the host gives a memo of a column that takes NULL is stored as the
+// server's own INSERT of '' stores it, never as NULL: added from a record
+// whose memo was NULL, and modified from a row holding NULL or a value.
+TEST_F(EmptyMemoTest, AnEmptyValueIsStoredAsTheServerStoresIt) {
+  const struct Case {
+    const char* what;
+    const wchar_t* column;
+    unsigned memo;
+    const wchar_t* held;  // a value a row holds before its modification
+  } cases[] = {
+      {"TEXT", L"tx", 0, L"'x'"},
+      {"ENUM with an empty member", L"en", 1, L"'b'"},
+      {"SET", L"st", 2, L"'a,b'"},
+  };
+  CAny null;
+  null.m_clIntern.m_wType |= KSTYPE_FLAG_NULL;
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring column = c.column;
+    // The server's own row of the empty value.
+    const int reference = 1000 + static_cast<int>(c.memo);
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L".memos (id, " + column + L") VALUES (" +
+                    std::to_wstring(reference) + L", '')"));
+    const std::wstring expected = Stored(column, reference);
+    ASSERT_NE(expected, L"NULL");
+    // An add from a record whose memos are NULL.
+    for (unsigned memo = 0; memo < 3; ++memo) ASSERT_NO_FATAL_FAILURE(SetMemo(memo, null));
+    Set(L"id", Int(++id));
+    ASSERT_NO_FATAL_FAILURE(SetMemo(c.memo, Wide(L"")));
+    ASSERT_EQ(Add(), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(Stored(column, id), expected) << "added";
+    // Rows holding NULL and a value, read, then modified to the empty value.
+    for (const wchar_t* held : {L"NULL", c.held}) {
+      SCOPED_TRACE(AsciiLabel(held));
+      ++id;
+      ASSERT_TRUE(Run(L"INSERT INTO " + database + L".memos (id, " + column + L") VALUES (" + std::to_wstring(id) +
+                      L", " + held + L")"));
+      ASSERT_EQ(Search(table, &context, L"id", Int(id), 0, 1), 1) << ErrorDump(table, &context);
+      ASSERT_NO_FATAL_FAILURE(SetMemo(c.memo, Wide(L"")));
+      ASSERT_EQ(Modify(), 1) << ErrorDump(table, &context);
+      EXPECT_EQ(Stored(column, id), expected) << "modified";
+    }
+  }
+}
+
 std::wstring Repeat(const std::wstring& text, int times) {
   std::wstring out;
   for (int i = 0; i < times; ++i) out += text;

@@ -1424,6 +1424,71 @@ TEST_F(TableWriteTest, AValueForAComputedColumnIsRefusedAndTheValueReadWrites) {
   EXPECT_EQ(Query(all), L"1|6|12|x6|mmmmmm|7;2|8|16|x8|mmmmmmmm|7;3|3|6|x3|mmm|10");
 }
 
+// After an add or a modification the record holds the values the server
+// computed for the row (VIRTUAL and STORED, a TEXT among them), not those
+// it held before the write: the record itself, a re-read, and a browse
+// back onto the row; with a primary key and without any unique key (where
+// a write finds its row by every column as read).
+TEST_F(TableWriteTest, AWriteGivesTheRecordTheValuesTheServerComputed) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* key;
+  } tables[] = {{L"genkey", L" PRIMARY KEY"}, {L"genkeyless", L""}};
+  const auto number = [](int n) {
+    CAny value;
+    value.SetI4(n);
+    return value;
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(AsciiLabel(t.name));
+    const std::wstring name = t.name;
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database + L"." + name + L" (id INT" + t.key +
+                    L", a INT, v INT AS (a * 2) VIRTUAL, s VARCHAR(20) AS (CONCAT('x', a)) PERSISTENT, "
+                    L"m TEXT AS (REPEAT('m', a)) VIRTUAL) ENGINE=InnoDB"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L"." + name + L" (id, a) VALUES (1, 1), (2, 2)"));
+    OpenTable(name);
+    // The record's computed values, and the server's of row `id`.
+    const auto holds = [&] {
+      CAny memo;
+      EXPECT_EQ(Slot(ts::kTableGetBLOB, 0u, &memo), 1) << ErrorText();
+      return Text(Get(L"id")) + L"|" + Text(Get(L"v")) + L"|" + Text(Get(L"s")) + L"|" + Text(memo);
+    };
+    const auto stored = [&](int id) {
+      return Query(L"SELECT id, v, s, m FROM " + name + L" WHERE id = " + std::to_wstring(id));
+    };
+    ASSERT_EQ(Read(L"id", GV_PARSE_FIRST), 1) << ErrorText();
+    Set(L"a", number(5));
+    ASSERT_EQ(Modify(), 1) << ErrorText();
+    EXPECT_EQ(holds(), stored(1)) << "after the modification";
+    eGV_LOCKTYPE granted;
+    ASSERT_EQ(Slot(ts::kTableLit, 0L, static_cast<eGV_LOCKTYPE>(0), &granted), 1) << ErrorText();
+    EXPECT_EQ(holds(), stored(1)) << "read again";
+    ASSERT_EQ(Read(L"id", GV_PARSE_NEXT), 1) << ErrorText();
+    ASSERT_EQ(Read(L"id", GV_PARSE_PREVIOUS), 1) << ErrorText();
+    EXPECT_EQ(holds(), stored(1)) << "browsed back onto";
+    // A second modification from the values read back.
+    Set(L"a", number(3));
+    ASSERT_EQ(Modify(), 1) << ErrorText();
+    EXPECT_EQ(holds(), stored(1)) << "after the second modification";
+    Set(L"id", number(3));
+    Set(L"a", number(4));
+    ASSERT_EQ(Add(), 1) << ErrorText();
+    EXPECT_EQ(holds(), stored(3)) << "after the add";
+    Set(L"a", number(6));
+    ASSERT_EQ(Modify(), 1) << ErrorText();
+    EXPECT_EQ(holds(), stored(3)) << "the added record modified";
+    EXPECT_EQ(Query(L"SELECT COUNT(*) FROM " + name), L"3");
+    // The next table is opened afresh.
+    CallSlot<int>(table, ts::kTableFerme, static_cast<IGVContext*>(&context));
+    EXPECT_EQ(CallSlot<int>(table, ts::kTableExternalRelease), 0);
+    table = nullptr;
+    description->nExternalRelease();
+    description = nullptr;
+    for (CGVZBRecord* record : held) ovhost::ReleaseRecord(record);
+    held.clear();
+  }
+}
+
 TEST_F(TableWriteTest, NewIdentifierIsTheLargestPlusOne) {
   ASSERT_TRUE(Run(L"CREATE TABLE " + database +
                   L".ids (id BIGINT AUTO_INCREMENT PRIMARY KEY, v INT) ENGINE=InnoDB AUTO_INCREMENT=1000"));

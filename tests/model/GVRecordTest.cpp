@@ -948,12 +948,14 @@ TEST_F(MemoColumnTest, AWriteMarksTheMemoModifiedOnlyWhenItsValueChanges) {
   Ansi(xyz, "xyz");
   MakeNull(null);
 
-  // Nothing read yet: an empty text is NULL for a nullable memo, and stays
-  // unmodified.
-  ASSERT_TRUE(memo->bSetValueToDB(&empty, 0));
+  // Nothing read yet: NULL over NULL stays unmodified; an empty text is a
+  // value, stored over NULL as a change, whether the memo takes NULL or not.
+  ASSERT_TRUE(memo->bSetValueToDB(&null, 0));
   EXPECT_FALSE(memo->bMemoModified());
   EXPECT_EQ(Current(memo), L"<NULL>");
-  // A not-nullable memo stores the empty text over NULL as a change.
+  ASSERT_TRUE(memo->bSetValueToDB(&empty, 0));
+  EXPECT_TRUE(memo->bMemoModified());
+  EXPECT_EQ(Current(memo), L"");
   ASSERT_TRUE(strict->bSetValueNULL());
   ASSERT_TRUE(strict->bSetValueToDB(&empty, 0));
   EXPECT_TRUE(strict->bMemoModified());
