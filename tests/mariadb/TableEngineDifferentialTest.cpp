@@ -898,10 +898,11 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const bool searching = m_model.Searching() && !Fixed(kNeedsSearchStateAcrossMoves);
     const int keys = static_cast<int>(KeyItems(shape).size());
     if (step.key >= keys) return false;
-    // After another connection's write, the browse is placed again first.
+    // After another connection's write, the browse is placed again first,
+    // by a read of the server's rows: a return reads its record again, but
+    // a move from it goes on in the rows the browse read before the write.
     const OpSet placing = OpBit(Op::kFirst) | OpBit(Op::kLast) | OpBit(Op::kSearchExact) |
-                          OpBit(Op::kSearchGeneric) | OpBit(Op::kReturnPosition) | OpBit(Op::kOtherWrite) |
-                          OpBit(Op::kEmptyTable);
+                          OpBit(Op::kSearchGeneric) | OpBit(Op::kOtherWrite) | OpBit(Op::kEmptyTable);
     if (m_placeAgain && (placing & OpBit(step.op)) == 0) return false;
     switch (step.op) {
       case Op::kFirst:
