@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
 
 #include "access/GVDataAccess.h"
 #include "access/GVRecordCache.h"
@@ -15,10 +16,13 @@
 #include "driver/GVError.h"
 #include "driver/GvDriver.h"
 #include "hostvalues/Any.h"
+#include "model/GVCollationTexts.h"
 #include "model/GVColumn.h"
+#include "model/GVItemDescription.h"
 #include "model/GVRecord.h"
 #include "model/GVRecordId.h"
 #include "model/GVRecordValue.h"
+#include "runtime/XYString.h"
 #include "sql/GVPosition.h"
 
 namespace {
@@ -307,6 +311,31 @@ void CGVStatement::OnNotifyOperation(eGVQUERYTYPE kind, int n, CGVStatement* wri
   }
 }
 
+namespace {
+
+// Whether the text `now` is the text `was` by the server's `=` under the
+// column's collation (a collation that compares bytes, an ENUM, a SET or
+// a type of its own bytes told them apart already).
+bool SameServerText(CGVColumn* column, const CAny& was, const CAny& now) {
+  if (column->bSortsApartFromText()) return false;
+  const CGVItemDescription* described = column->piGetImportedItemDescNoRef();
+  if (described == nullptr) described = column->pclGetOwnItemNoRef();
+  const wchar_t* collation = described != nullptr ? described->pszGetCollation() : nullptr;
+  if (collation == nullptr || collation[0] == 0 || std::wcscmp(collation, L"binary") == 0) return false;
+  CXYString<wchar_t> one;
+  CXYString<wchar_t> other;
+  CAny read(was);
+  CAny written(now);
+  if (read.__nFillString(&one, nullptr) >= 100 || written.__nFillString(&other, nullptr) >= 100) return false;
+  const std::wstring left(one.pszGet() != nullptr ? one.pszGet() : L"", static_cast<size_t>(one.nGetLongueur()));
+  const std::wstring right(other.pszGet() != nullptr ? other.pszGet() : L"",
+                           static_cast<size_t>(other.nGetLongueur()));
+  bool answered = false;
+  return g_bServerTextsEqual(column, collation, left, right, &answered);
+}
+
+}  // namespace
+
 bool CGVStatement::_bWriteKeepsItem(CGVRecordValue* oldValue) {
   if (m_pclCurrentRecord == nullptr || oldValue == nullptr) return false;
   CGVColumn* column = m_pclCurrentRecord->pclGetColumnNoRef(m_csItemName.pszGet());
@@ -330,8 +359,11 @@ bool CGVStatement::_bWriteKeepsItem(CGVRecordValue* oldValue) {
     if (value.bIsNull() != now.bIsNull()) return false;
     if (value.bIsNull() || plain->bSameValue(&value, 0)) return true;
     // A real the host wrote with other bytes than it read, which the
-    // column holds as the same value.
-    return m_pclCurrentRecord->bSameServerReal(plain, oldValue);
+    // column holds as the same value; a text the column's collation takes
+    // for the one read (another case or accent): the server sorts it
+    // alike, and only the columns that complete the order tell the record
+    // from its old place.
+    return m_pclCurrentRecord->bSameServerReal(plain, oldValue) || SameServerText(plain, value, now);
   };
   if (!column->bIsComposedKey()) return keeps(column);
   const CGVRefArray<CGVColumn>* parts = column->pclGetTabComponent();

@@ -62,6 +62,21 @@ bool AppendUtf8Literal(const std::wstring& text, std::wstring* out) {
   return true;
 }
 
+// The server's 1 or 0 to `query`; false when it gives no answer (*answered
+// false).
+bool ServerTruth(CGVConnectionDescription* connection, const std::wstring& query, bool* answered) {
+  CGVError* error = new (std::nothrow) CGVError();
+  if (error == nullptr) return false;
+  error->AddRef();
+  CTString answer;
+  const bool read = connection->bGetRequestedValueString(error, &answer, 0, query.c_str()) &&
+                    answer.pszGet() != nullptr && answer.nTaille() == 1;
+  error->nRelease();
+  if (!read) return false;
+  *answered = true;
+  return answer.pszGet()[0] == L'1';
+}
+
 }  // namespace
 
 bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const std::wstring& text,
@@ -76,16 +91,23 @@ bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const
   std::wstring pattern;
   if (!AppendUtf8Literal(text, &row) || !AppendUtf8Literal(g_strLikePattern(prefix, true), &pattern))
     return false;
-  const std::wstring query = L"SELECT CONVERT(" + row + L" USING " + charset + L") COLLATE " + collation +
-                             L" LIKE CONVERT(" + pattern + L" USING " + charset + L") ESCAPE '!'";
-  CGVError* error = new (std::nothrow) CGVError();
-  if (error == nullptr) return false;
-  error->AddRef();
-  CTString answer;
-  const bool read = connection->bGetRequestedValueString(error, &answer, 0, query.c_str()) &&
-                    answer.pszGet() != nullptr && answer.nTaille() == 1;
-  error->nRelease();
-  if (!read) return false;
-  *answered = true;
-  return answer.pszGet()[0] == L'1';
+  return ServerTruth(connection,
+                     L"SELECT CONVERT(" + row + L" USING " + charset + L") COLLATE " + collation +
+                         L" LIKE CONVERT(" + pattern + L" USING " + charset + L") ESCAPE '!'",
+                     answered);
+}
+
+bool g_bServerTextsEqual(CGVColumn* column, const std::wstring& collation, const std::wstring& one,
+                         const std::wstring& other, bool* answered) {
+  *answered = false;
+  CGVConnectionDescription* connection = column != nullptr ? column->pclGetCnx() : nullptr;
+  const std::wstring charset = g_strCollationCharset(collation);
+  if (connection == nullptr || charset.empty()) return false;
+  std::wstring left;
+  std::wstring right;
+  if (!AppendUtf8Literal(one, &left) || !AppendUtf8Literal(other, &right)) return false;
+  return ServerTruth(connection,
+                     L"SELECT CONVERT(" + left + L" USING " + charset + L") COLLATE " + collation +
+                         L" = CONVERT(" + right + L" USING " + charset + L")",
+                     answered);
 }

@@ -1,7 +1,8 @@
 // Texts compared by the server under a column's collation: what a statement
 // writes to ask it (a collation's character set, a literal, a LIKE
-// pattern), and the one question a found state asks, whether a text
-// begins with another as the server's LIKE says.
+// pattern), and the questions the driver asks of two texts: whether one
+// begins with the other as the server's LIKE says (a found state), and
+// whether they are one value by its `=` (a key's value written over).
 //
 // REQUIRES: the connection is not reading a streamed result of its own
 // when a question is asked (a table's windows are stored before the found
@@ -31,3 +32,10 @@ std::wstring g_strLikePattern(const std::wstring& text, bool prefix);
 // gives no answer (*answered false).
 bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const std::wstring& text,
                          const std::wstring& prefix, bool* answered);
+
+// Whether `one` and `other` are one value by the server's `=` under
+// `collation` (another case or accent, trailing spaces under PAD SPACE),
+// the column's connection asked; false when the server gives no answer
+// (*answered false).
+bool g_bServerTextsEqual(CGVColumn* column, const std::wstring& collation, const std::wstring& one,
+                         const std::wstring& other, bool* answered);

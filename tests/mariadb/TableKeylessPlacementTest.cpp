@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ov/GVWriteParseFlags.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,74 @@ TEST_F(TableKeylessPlacementTest, AMemoKeyWrittenAsReadLeavesTheRecordWhereItWas
   ops.push_back({Op::kPrevious, L"", {}, order[15]});
   ops.push_back({Op::kPrevious, L"", {}, order[14]});
   Play(ops);
+}
+
+// Along a text key whose collation takes other cases, accents and trailing
+// spaces for one value: a modification that writes such another text over
+// the one read, and changes a column that completes the order, leaves the
+// record where it was, both ways. (The browse went on from the record's
+// old place, which the columns that complete the order put apart from the
+// record as written, and met it again.)
+TEST_F(TableKeylessPlacementTest, ATextWrittenAsTheCollationsSameValueLeavesTheRecordWhereItWas) {
+  const struct {
+    const char* label;
+    const char* read;     // the text of the row the browse stands on
+    const char* written;  // a text its collation takes for it
+    const char* d;        // the column that completes the order, written
+    bool forward;         // the first move after the write
+  } cases[] = {
+      // The record as written sorts before its old place: the previous
+      // move met it.
+      {"accent, a smaller value after it", "\xC3\x89", "e", "-1", false},
+      // The record as written sorts past its old place: the next move met
+      // it.
+      {"case and trailing space, a greater value after it", "e", "E ", "99", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                    L".klt (id INT NOT NULL, t VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_520_ci "
+                    L"NULL, d INT NULL, pad VARCHAR(8) NULL, KEY kid (id), KEY kt (t))"));
+    ASSERT_TRUE(Run(L"INSERT INTO " + database + L".klt SELECT seq, ELT(seq % 5 + 1, 'd', 'e', '\u00C9', 'E', 'f'), " +
+                    L"seq % 4, CONCAT('p', seq) FROM " + database + L".seq_1_to_30"));
+    ovhost::ConnectionDescription& host = Describe(false, L"OV Cache Size=4;");
+    host.defaultDatabase = database;
+    table = OpenTable(L"klt", host);
+    ASSERT_NE(table, nullptr);
+    const std::wstring order = L"SELECT id FROM " + database + L".klt ORDER BY t, id";
+    std::vector<int> ids;
+    for (const auto& row : Client(order)) ids.push_back(std::stoi(row[0]));
+    ASSERT_EQ(ids.size(), 30u);
+    // The third of the rows holding the text read, among its equals.
+    const std::wstring text = hostrecord::FromUtf8(c.read);
+    const std::vector<std::vector<std::string>> holding =
+        Client(L"SELECT id FROM " + database + L".klt WHERE CONVERT(t USING utf8mb4) COLLATE utf8mb4_nopad_bin = '" +
+               text + L"' ORDER BY id");
+    ASSERT_GE(holding.size(), 3u);
+    const size_t at = static_cast<size_t>(std::find(ids.begin(), ids.end(), std::stoi(holding[2][0])) - ids.begin());
+    ASSERT_GT(at, 0u);
+    ASSERT_LT(at + 1, ids.size());
+    std::vector<Op> ops = {{Op::kFirst, L"t", {}, ids[0]}};
+    for (size_t i = 1; i <= at; ++i) ops.push_back({Op::kNext, L"", {}, ids[i]});
+    ops.push_back({Op::kModify, L"", {{L"t", c.written}, {L"d", c.d}}});
+    const Op::Kind away = c.forward ? Op::kNext : Op::kPrevious;
+    const Op::Kind back = c.forward ? Op::kPrevious : Op::kNext;
+    const size_t beyond = c.forward ? at + 1 : at - 1;
+    ops.push_back({away, L"", {}, ids[beyond]});
+    ops.push_back({back, L"", {}, ids[at]});
+    ops.push_back({back, L"", {}, ids[c.forward ? at - 1 : at + 1]});
+    Play(ops);
+    // The server's order has kept the record in its place, and holds the
+    // text as written.
+    std::vector<int> now;
+    for (const auto& row : Client(order)) now.push_back(std::stoi(row[0]));
+    EXPECT_EQ(now, ids);
+    EXPECT_EQ(Client(L"SELECT t, d FROM " + database + L".klt WHERE id = " + std::to_wstring(ids[at])),
+              (std::vector<std::vector<std::string>>{{c.written, c.d}}));
+    EXPECT_EQ(Close(table, &context), 1);
+    table = nullptr;
+    ASSERT_TRUE(Run(L"DROP TABLE " + database + L".klt"));
+  }
 }
 
 }  // namespace
