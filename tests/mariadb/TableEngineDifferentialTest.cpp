@@ -2174,6 +2174,10 @@ TEST_F(TableEngineDifferentialTest, GeneratedSeedsTheLongRunFound) {
       {47508, 100, kEveryOp},
       {430154, 150, kEveryOp},
       {376137, 600, kEveryOp},
+      // In a table without a unique key a text written as one its
+      // collation takes for the value read ('É' as 'e') leaves the record
+      // where it was: a move back met the record itself.
+      {376137, 130, kGeneratedOps},
       {519667, 530, kEveryOp},
       {205438, 60, kEveryOp},
       {893219, 450, kEveryOp},
