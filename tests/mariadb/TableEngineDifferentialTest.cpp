@@ -287,7 +287,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     m_run = run;
     m_model = Model();
     m_refindPending = false;
-    m_placeAgain = false;
+    m_placeAgain = 0;
     m_written.clear();
     m_started.clear();
     m_filter.clear();
@@ -898,12 +898,14 @@ class TableEngineDifferentialTest : public HostRecordFixture {
     const bool searching = m_model.Searching() && !Fixed(kNeedsSearchStateAcrossMoves);
     const int keys = static_cast<int>(KeyItems(shape).size());
     if (step.key >= keys) return false;
-    // After another connection's write, the browse is placed again first,
-    // by a read of the server's rows: a return reads its record again, but
-    // a move from it goes on in the rows the browse read before the write.
+    // After another connection's write, a browse along a key is placed
+    // again first, by a read of the server's rows along that key: a return
+    // reads its record again, but a move from it goes on in the rows the
+    // browse read before the write.
     const OpSet placing = OpBit(Op::kFirst) | OpBit(Op::kLast) | OpBit(Op::kSearchExact) |
                           OpBit(Op::kSearchGeneric) | OpBit(Op::kOtherWrite) | OpBit(Op::kEmptyTable);
-    if (m_placeAgain && (placing & OpBit(step.op)) == 0) return false;
+    const auto readBefore = [this](int key) { return key >= 0 && key < 32 && (m_placeAgain >> key & 1u) != 0; };
+    if ((readBefore(step.key) || readBefore(m_model.Key())) && (placing & OpBit(step.op)) == 0) return false;
     switch (step.op) {
       case Op::kFirst:
       case Op::kLast:
@@ -1454,7 +1456,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       m_refindPending = false;
     // A move, a search or a return makes the browse along its key the
     // host's browse again.
-    if (step.op != Op::kOtherWrite && step.op != Op::kEmptyTable) m_placeAgain = false;
+    if (step.op != Op::kOtherWrite && step.op != Op::kEmptyTable) m_placeAgain &= ~(1u << step.key);
     const Model::Handed handed = m_model.handed;
     const OpSet placing = kBrowseOps | OpBit(Op::kSearchExact) | OpBit(Op::kSearchGeneric) | OpBit(Op::kChangeKey) |
                           OpBit(Op::kReturnPosition) | OpBit(Op::kProportion);
@@ -1694,7 +1696,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
       return "the other connection's write is refused (" + std::to_string(refused) + ") where the copy took it";
     if (step.op == Op::kOtherWrite && step.slot == 0) ++m_nextId;
     Invalidate();
-    m_placeAgain = true;
+    m_placeAgain = ~0u;
     // (A browse's rows read whole before the write count as they were: a
     // proportional position waits for a first or last read.)
     m_started.clear();
@@ -1773,7 +1775,7 @@ class TableEngineDifferentialTest : public HostRecordFixture {
   std::string m_name;
   std::string m_filter;  // the filter's condition on the server
   bool m_refindPending = false;  // a key changed, no move since
-  bool m_placeAgain = false;     // another connection wrote, no placing step since
+  unsigned m_placeAgain = 0;  // by key: another connection wrote, no placing step along it since
   std::set<int> m_written;       // the rows the driver added or modified
   std::set<int> m_started;       // the keys whose browse a first or last read started (no search since)
   int m_nextId = 1;
