@@ -422,6 +422,10 @@ class CGVDataAccess : public CInterf, public IGVRecordSaves {
   // own even where the write left the record's identity as it was (see
   // CGVRecordCachePosition::nKeepRecordSaveApart).
   int nKeepOriginalRecordSave(CGVStatement* statement, int apart = -1);
+  // The same record, kept as the place a browse is found again from: a
+  // held save of the record that holds other values of it keeps them (see
+  // CGVRecordCachePosition::nKeepPlaceSave).
+  int nKeepOriginalPlaceSave(CGVStatement* statement);
   BOOL bCopySaveToRecord(int save, CGVRecordValue* value);
   BOOL bRestoreOriginalRecordSave(int save);
   BOOL bRestoreOriginalRecordSave(CGVStatement* statement);

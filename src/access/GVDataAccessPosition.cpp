@@ -268,7 +268,7 @@ BOOL CGVDataAccess::_bGoToOriginalRecord(int keep, CGVStatement* statement, IGVI
     keptOriginal.Restore();
     m_pclRecord->OnGVZBRecordChanged();
     if (!positioned || out)
-      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, nKeepOriginalRecordSave(nullptr));
+      statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND, nKeepOriginalPlaceSave(nullptr));
   } else {
     keptCurrent.Keep();
     keptOriginal.Keep();
@@ -576,6 +576,17 @@ int CGVDataAccess::nKeepOriginalRecordSave(CGVStatement* statement, int apart) {
   if (apart == -1) return _nKeepRecordSave(value);
   if (m_pclRecordSaves == nullptr || value == nullptr || value->pclGetGVZBRecord() == nullptr) return -1;
   return m_pclRecordSaves->nKeepRecordSaveApart(value, apart);
+}
+
+int CGVDataAccess::nKeepOriginalPlaceSave(CGVStatement* statement) {
+  const CGVRecordValue* value = nullptr;
+  if (statement != nullptr) {
+    value = statement->pclGetStmtOriginalRecord();
+  } else if (m_pclRecord != nullptr) {
+    value = m_pclRecord->pclGetOriginalRecordValue();
+  }
+  if (m_pclRecordSaves == nullptr || value == nullptr || value->pclGetGVZBRecord() == nullptr) return -1;
+  return m_pclRecordSaves->nKeepPlaceSave(value);
 }
 
 BOOL CGVDataAccess::bCopySaveToRecord(int save, CGVRecordValue* value) {

@@ -790,6 +790,26 @@ int CGVRecordCachePosition::nKeepRecordSaveApart(const CGVRecordValue* value, in
   return slot;
 }
 
+int CGVRecordCachePosition::nKeepPlaceSave(const CGVRecordValue* value) {
+  STPackedKey key;
+  uint32_t hash = 0;
+  if (!_bPackOwnIdentity(value, &key, &hash)) return nKeepRecordSave(value);
+  const int found = m_clHash.nFind(&key, hash);
+  if (found < 0 || m_tabRefCounts.tGetAt(found) == 0) return nKeepRecordSave(value);
+  // A browse's copy of the record may predate a write of its memos alone:
+  // written over the held save, it would give a position the record as it
+  // was, and place the return where the record no longer stands.
+  CGVRecordValue* held = new (std::nothrow) CGVRecordValue(value->pclGetError());
+  if (held == nullptr) {
+    CGVDriver::g_SetErrorNoMemory(value->pclGetError());
+    return -1;
+  }
+  held->AddRef();
+  const bool same = bGetAt(held, static_cast<unsigned>(found)) && held->bEquals(value, 1);
+  held->nRelease();
+  return same ? found : nKeepRecordSaveApart(value, found);
+}
+
 int CGVRecordCachePosition::_nGetFirstFreePos() {
   if (m_nFirstFree < 0) return -1;
   for (int slot = m_nFirstFree; slot < nGetRecordNbr(); ++slot) {

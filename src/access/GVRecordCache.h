@@ -277,6 +277,12 @@ class CGVRecordCachePosition : public CGVRecordCache, public IGVRecordSaves {
   // look-up finds it and no write of the record changes it, until it is
   // released. The count is not changed. -1 when memory ran out.
   int nKeepRecordSaveApart(const CGVRecordValue* value, int apart);
+  // The slot of a place (a record as a browse read it), as nKeepRecordSave,
+  // unless the slot of the value's record is held and holds other values
+  // of it (the record as written since, where the write left its identity
+  // as it was): then the place gets a slot apart, as nKeepRecordSaveApart,
+  // and the held save keeps the record as written. -1 when memory ran out.
+  int nKeepPlaceSave(const CGVRecordValue* value);
   // The first save held (its count above 0), not deleted, that look-ups
   // find and that `same` takes for the record sought, each read into
   // `scratch` to be asked; -1 without one.

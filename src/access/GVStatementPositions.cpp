@@ -82,7 +82,7 @@ BOOL CGVStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE cause) {
   // record as written (a write of its memos alone leaves both one).
   if (m_nWrittenRecordSlot != -1 && m_nSavedRecordSlot != -1 && pclGetStmtOriginalRecord() != nullptr)
     return bSetParseNeedUpdate(cause, m_nSavedRecordSlot);
-  const int slot = m_pclDataAccess->nKeepOriginalRecordSave(this);
+  const int slot = m_pclDataAccess->nKeepOriginalPlaceSave(this);
   if (slot == -1) return TRUE;
   // A kept save carries no count of its own: the statement's reference is
   // the one that holds it.

@@ -261,6 +261,47 @@ TEST_F(TableWrittenRecordSavesTest, AWriteOfItemsKeptApartFromTheRowGivesTheValu
   }
 }
 
+std::wstring SpreadRow(int id) {
+  static const wchar_t* const members[] = {L"'z'", L"'a'", L"'m'"};
+  return std::to_wstring(id * 10) + L", " + members[id % 3] + L", '::" + std::to_wstring(id) + L"'";
+}
+
+// A position saved on the first record along a key, the record then
+// written to a value among the other rows, and the browse moved out of its
+// rows from the record's old place: the return gives the record as the
+// server holds it, and the browse goes on from its new place along the key
+// (an integer, a key ordered by member number, one ordered by its own
+// bytes).
+TEST_F(TableWrittenRecordSavesTest, AReturnAfterAWriteThatMovedTheRecordGoesOnFromItsNewPlace) {
+  Make(L"spread", L"a INT NOT NULL, e ENUM('z','a','m') NOT NULL, n INET6 NOT NULL",
+       L", KEY a (a), KEY e (e), KEY n (n)", SpreadRow);
+  struct Case {
+    const wchar_t* item;
+    const char* moved;
+  } const cases[] = {{L"a", "55"}, {L"e", "a"}, {L"n", "::6"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8Of(c.item));
+    ASSERT_TRUE(Run(L"UPDATE " + database + L".spread SET a = 10, e = 'z', n = '::1' WHERE id = 1"));
+    ASSERT_EQ(Read(table, &context, c.item, GV_PARSE_FIRST), 1) << ErrorDump(table, &context);
+    const std::string id = AtHand()[0];
+    const int number = SavePosition(c.item);
+    ASSERT_EQ(Modify({{c.item, c.moved}}), 1) << ErrorDump(table, &context);
+    const std::vector<std::string> written = AtHand();
+    EXPECT_EQ(written, Stored(id));
+    ASSERT_EQ(Read(table, &context, c.item, GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+    ASSERT_EQ(Return(number), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(AtHand(), Stored(id));
+    const RowList order = Client(L"SELECT id FROM " + database + L".spread ORDER BY " + c.item + L", id");
+    size_t at = 0;
+    while (at < order.size() && order[at][0] != id) ++at;
+    ASSERT_LT(at + 1, order.size());
+    ASSERT_EQ(Read(table, &context, c.item, GV_PARSE_NEXT), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(AtHand()[0], order[at + 1][0]) << "the row after the record where it now stands";
+    ASSERT_EQ(Read(table, &context, c.item, GV_PARSE_PREVIOUS), 1) << ErrorDump(table, &context);
+    EXPECT_EQ(AtHand()[0], id);
+  }
+}
+
 std::wstring StampedRow(int id) {
   static const wchar_t* const stamps[] = {L"'2024-05-01 10:00:00.123456'", L"'2024-05-01 10:00:00.123000'",
                                           L"'2024-05-01 10:00:00.000000'", L"'2024-05-01 10:00:00.123999'",
