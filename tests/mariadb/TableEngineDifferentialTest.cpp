@@ -2052,7 +2052,12 @@ TEST_F(TableEngineDifferentialTest, SeedsTheLongRunFound) {
       {"DateTime6", 389297, 2000},
       // A return to a position saved before the row was written since: the
       // record as saved, not as the server holds it.
-      {"Inet6", 233217, 1037},
+      {"Inet6", 233217, 1100},
+      // A write of an ENUM item alone, a move out of the rows and a return:
+      // the browse's own copy of the record, kept by identity, went over
+      // the save the write had refreshed, and the browse went on from the
+      // old value.
+      {"EnumAccentGeneralCi", 15781, 2000},
   };
   for (const Found& f : found) {
     for (const Shape& shape : Shapes()) {
