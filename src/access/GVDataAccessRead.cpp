@@ -176,7 +176,18 @@ BOOL CGVDataAccess::_bSkipAlong(CGVStatement* statement, const wchar_t* item, eG
   if (!IsEnd(direction) && statement->bFilterChanged() &&
       !statement->bSetParseNeedUpdate(GV_PARSENEEDUPDATE_REFIND))
     return FALSE;
-  BOOL result = _bFetch(statement, item, direction, count, read, lockType, lockTypeOut, flags, 0);
+  // A count from an end counts the key's rows from that end, as a first or
+  // last read does: the bound a window placed again from a record left on
+  // the browse (the rows past the record, or before it) would count from
+  // the record instead, or find none. The host's search in force keeps its
+  // own rows; the table cache's rows are all at hand.
+  int reexecute = 0;
+  if (IsEnd(direction) && !statement->bExistUserSearch() && statement->bExistRechercheObject() &&
+      (m_pclTableCache == nullptr || (flags & GV_WPF_TABLE_CACHE) == 0)) {
+    statement->DesactivateRechercheUserAndInternal();
+    reexecute = 1;
+  }
+  BOOL result = _bFetch(statement, item, direction, count, read, lockType, lockTypeOut, flags, reexecute);
   if (!result) _bRepriseErreurParcours(statement, item, direction);
   _EndSearchOutOfFile(statement, result);
   return result;

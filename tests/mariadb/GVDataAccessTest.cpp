@@ -1176,6 +1176,47 @@ TEST_F(GVDataAccessBrowseTest, ProportionalPositions) {
   EXPECT_EQ(ContextError()->dwGetErrorId(), kUserErrorNoCurrentRecord);
 }
 
+// A proportional position, and a skip counted from either end, place the
+// browse wherever it stood before (on a row, past either end, back from
+// there): the row reached is counted from the key's own end, and the moves
+// after it go on along the key from that row, across the edges of the
+// window it opened (7 rows).
+TEST_F(GVDataAccessBrowseTest, MovesAfterAPlacementFromAnEndGoOnFromItsRow) {
+  const struct {
+    const char* before;  // F first, L last, n next, p previous
+    char from;           // '%' a proportional position, F or L a skip from that end
+    unsigned amount;     // per mille, or rows
+    size_t index;        // of the row reached in the server's order
+  } cases[] = {{"L n p", '%', 987, 73}, {"L n", '%', 987, 73}, {"L n", '%', 500, 36},  {"L n p", '%', 1000, 74},
+               {"F p", '%', 800, 59},   {"F p", '%', 1, 0},    {"F p3", '%', 40, 2},   {"F n9 p9 p", '%', 120, 8},
+               {"L", '%', 987, 73},     {"F n5", '%', 40, 2},  {"L n p", 'F', 74, 73}, {"F p", 'L', 60, 15},
+               {"F p", 'F', 3, 2},      {"L n", 'L', 2, 73}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " then " + c.from + std::to_string(c.amount));
+    OpenMany(L"7");
+    const std::vector<int> order = ServerOrder(false);
+    ASSERT_EQ(order.size(), 75u);
+    int saved = 0;
+    std::string answer;
+    ForEachStep(c.before, [&](char kind) { WalkStep(kind, L"grp", true, &saved, &answer); });
+    auto place = [&] {
+      if (c.from != '%') return Skip(c.from == 'F' ? GV_PARSE_FIRST : GV_PARSE_LAST, static_cast<long>(c.amount));
+      if (!access->bZPositionne(L"grp", c.amount, static_cast<eGV_PRECISION>(0), 0)) return -1;
+      return Reached(L"grp");
+    };
+    EXPECT_EQ(place(), order[c.index]) << ContextDump();
+    std::vector<int> after;
+    for (int id = Move(GV_PARSE_NEXT); id > 0 && after.size() < order.size(); id = Move(GV_PARSE_NEXT))
+      after.push_back(id);
+    EXPECT_EQ(after, std::vector<int>(order.begin() + static_cast<long>(c.index) + 1, order.end()));
+    EXPECT_EQ(place(), order[c.index]) << ContextDump();
+    std::vector<int> before;
+    for (int id = Move(GV_PARSE_PREVIOUS); id > 0 && before.size() < order.size(); id = Move(GV_PARSE_PREVIOUS))
+      before.insert(before.begin(), id);
+    EXPECT_EQ(before, std::vector<int>(order.begin(), order.begin() + static_cast<long>(c.index)));
+  }
+}
+
 // After the end of a transaction the browse runs its SELECT again and goes
 // on from the record it stood on.
 TEST_F(GVDataAccessBrowseTest, TheEndOfATransactionRereadsFromTheRecord) {
