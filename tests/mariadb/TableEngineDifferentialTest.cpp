@@ -2185,6 +2185,12 @@ TEST_F(TableEngineDifferentialTest, GeneratedSeedsTheLongRunFound) {
       // collation takes for the value read ('É' as 'e') leaves the record
       // where it was: a move back met the record itself.
       {376137, 130, kGeneratedOps},
+      // A proportional position (and a skip from an end) after the browse
+      // was placed again from a record (past an end, back from there):
+      // counted from that record, not the key's end, and the move after it
+      // went out of the rows.
+      {535678, 25, kGeneratedOps},
+      {22942, 70, kGeneratedOps},
       {519667, 530, kEveryOp},
       {205438, 60, kEveryOp},
       {893219, 450, kEveryOp},
