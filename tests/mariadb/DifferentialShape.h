@@ -256,7 +256,8 @@ enum Waits : uint64_t {
   // text (1.2345678, 16777217, the largest FLOAT).
   kNeedsFloatItemValue = uint64_t{1} << 38,
   // An ENUM with an empty member ('') browses every row once: the empty
-  // member is a member, apart from the server's error value.
+  // member is a member, apart from the server's error value; an add of ''
+  // to a nullable one stores '' (it stored NULL).
   kNeedsEnumEmptyMember = uint64_t{1} << 39,
   // A value given to a generated column on an add or a modification is
   // refused with the column named, and nothing is stored.
@@ -311,7 +312,8 @@ constexpr uint64_t kFixed =
     kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain | kNeedsKeylessMemoWrites |
     kNeedsMemoKeyPartWrites |
     kNeedsContractionsInPrefixSearches | kNeedsSortLengthByFullName |
-    kNeedsNullableUniqueGroups | kNeedsFloatItemValue | kNeedsGeneratedColumnWrites;
+    kNeedsNullableUniqueGroups | kNeedsFloatItemValue | kNeedsEnumEmptyMember |
+    kNeedsGeneratedValuesReadAgain | kNeedsGeneratedColumnWrites;
 
 struct Part {
   const char* name;  // a, b or c
