@@ -686,6 +686,15 @@ BOOL CGVColumn::bSameValue(const CAny* value, unsigned int flags) {
       significant(&theirs, &theirsSize);
       return mineSize == theirsSize && (mineSize == 0 || std::memcmp(mine, theirs, mineSize) == 0) ? TRUE : FALSE;
     }
+    // A BINARY column holds a shorter value padded with zero bytes: the
+    // value read whole (padded) and the same value written shorter are one
+    // value, whichever of the two is the longer.
+    if (theirsSize > mineSize && a == KSTYPE_BIN && (flags & 0x1000) == 0 &&
+        g_pszDeclaredType(piGetDescribedItemNoRef()) != nullptr &&
+        g_nFixedBinaryWidth(piGetDescribedItemNoRef()) != 0) {
+      std::swap(mine, theirs);
+      std::swap(mineSize, theirsSize);
+    }
     if (theirsSize > mineSize) return FALSE;
     if (theirsSize > 0 && std::memcmp(mine, theirs, theirsSize) != 0) return FALSE;
     if ((flags & 0x1000) != 0) return TRUE;

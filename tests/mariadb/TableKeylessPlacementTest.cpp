@@ -361,4 +361,48 @@ TEST_F(TableKeylessPlacementTest, ATextWrittenAsTheCollationsSameValueLeavesTheR
   }
 }
 
+// Along a key of a BIT(64) at its largest (a descending part) and a
+// BINARY(4): a modification that writes the BINARY's value shorter than the
+// server holds it (X'41' for 0x41000000, one value), and changes a column
+// that completes the order, leaves the record where it was. (The write was
+// taken for a move: the browse went on from the record's old place, which
+// the column written puts apart from the record as written, and the
+// previous move met the record itself.)
+TEST_F(TableKeylessPlacementTest, ABinaryWrittenWithoutItsPaddingLeavesTheRecordWhereItWas) {
+  ASSERT_TRUE(Run(L"CREATE TABLE " + database +
+                  L".klb (id INT NOT NULL, a BIT(64) NOT NULL, b BINARY(4) NULL, pad VARCHAR(8) NULL, "
+                  L"KEY kid (id), KEY kx (a DESC, b))"));
+  ASSERT_TRUE(Run(L"INSERT INTO " + database + L".klb VALUES (1, 18446744073709551615, X'41', 'p1'), " +
+                  L"(2, 18446744073709551615, X'41', 'p2'), (3, 18446744073709551615, X'41', 'p3'), " +
+                  L"(4, 18446744073709551615, X'42', 'p4'), (5, 1, X'41', 'p5')"));
+  ovhost::ConnectionDescription& host = Describe(false, L"OV Cache Size=4;");
+  host.defaultDatabase = database;
+  table = OpenTable(L"klb", host);
+  ASSERT_NE(table, nullptr);
+  const std::wstring order = L"SELECT id FROM " + database + L".klb ORDER BY a DESC, b, id";
+  std::vector<int> ids;
+  for (const auto& row : Client(order)) ids.push_back(std::stoi(row[0]));
+  ASSERT_EQ(ids.size(), 5u);
+  // The second row along the key; a NULL pad sorts the record as written
+  // before the record as read.
+  Play({{Op::kFirst, L"kx", {}, ids[0]},
+        {Op::kNext, L"", {}, ids[1]},
+        {Op::kModify, L"", {{L"b", "0x41"}, {L"pad", "<NULL>"}}},
+        {Op::kPrevious, L"", {}, ids[0]},
+        {Op::kNext, L"", {}, ids[1]},
+        {Op::kNext, L"", {}, ids[2]}});
+  // The server holds the value padded, the record in its place.
+  const std::wstring written = L"SELECT id FROM " + database + L".klb WHERE b = X'41000000' AND pad IS NULL";
+  EXPECT_EQ(Client(written), (std::vector<std::vector<std::string>>{{std::to_string(ids[1])}}));
+  std::vector<int> now;
+  for (const auto& row : Client(order)) now.push_back(std::stoi(row[0]));
+  EXPECT_EQ(now, ids);
+  // The table's only row: the previous move leaves the rows.
+  ASSERT_TRUE(Run(L"DELETE FROM " + database + L".klb WHERE id <> 5"));
+  Play({{Op::kLast, L"kx", {}, 5},
+        {Op::kModify, L"", {{L"b", "0x41"}, {L"pad", "<NULL>"}}},
+        {Op::kPrevious, L"", {}, 0}});
+  EXPECT_EQ(Client(written), (std::vector<std::vector<std::string>>{{"5"}}));
+}
+
 }  // namespace
