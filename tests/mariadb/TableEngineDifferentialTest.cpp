@@ -2191,6 +2191,10 @@ TEST_F(TableEngineDifferentialTest, GeneratedSeedsTheLongRunFound) {
       // went out of the rows.
       {535678, 25, kGeneratedOps},
       {22942, 70, kGeneratedOps},
+      // A BINARY(4) key part written as X'41' over the 0x41000000 read (the
+      // same value the column stores) in a table without a unique key: the
+      // record was taken for moved, and a move back met it again.
+      {917074, 1486, kGeneratedOps},
       {519667, 530, kEveryOp},
       {205438, 60, kEveryOp},
       {893219, 450, kEveryOp},
