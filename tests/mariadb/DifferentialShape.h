@@ -257,7 +257,10 @@ enum Waits : uint64_t {
   kNeedsFloatItemValue = uint64_t{1} << 38,
   // An ENUM with an empty member ('') browses every row once: the empty
   // member is a member, apart from the server's error value; an add of ''
-  // to a nullable one stores '' (it stored NULL).
+  // to a nullable one stores '' (it stored NULL). Waits: with it the
+  // generated tables meet searches and first reads along keys of such
+  // ENUMs that stand on another row (Generated355547 step 219, 846612
+  // step 72, 923256 step 1131, 967183 step 35).
   kNeedsEnumEmptyMember = uint64_t{1} << 39,
   // A value given to a generated column on an add or a modification is
   // refused with the column named, and nothing is stored.
@@ -312,8 +315,8 @@ constexpr uint64_t kFixed =
     kNeedsKeylessRecordKeptInPlace | kNeedsKeylessSearchesPlacedAgain | kNeedsKeylessMemoWrites |
     kNeedsMemoKeyPartWrites |
     kNeedsContractionsInPrefixSearches | kNeedsSortLengthByFullName |
-    kNeedsNullableUniqueGroups | kNeedsFloatItemValue | kNeedsEnumEmptyMember |
-    kNeedsGeneratedValuesReadAgain | kNeedsGeneratedColumnWrites;
+    kNeedsNullableUniqueGroups | kNeedsFloatItemValue | kNeedsGeneratedValuesReadAgain |
+    kNeedsGeneratedColumnWrites;
 
 struct Part {
   const char* name;  // a, b or c
