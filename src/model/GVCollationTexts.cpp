@@ -79,35 +79,35 @@ bool ServerTruth(CGVConnectionDescription* connection, const std::wstring& query
 
 }  // namespace
 
-bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const std::wstring& text,
-                         const std::wstring& prefix, bool* answered) {
+namespace {
+
+// The server's answer to `left` COLLATE collation `op` `right` (`tail`
+// after it), both texts converted to the column's character set, as the
+// server compares the column with a value in its conditions.
+bool ServerCompares(CGVColumn* column, const std::wstring& collation, const std::wstring& left,
+                    const wchar_t* op, const std::wstring& right, const wchar_t* tail, bool* answered) {
   *answered = false;
   CGVConnectionDescription* connection = column != nullptr ? column->pclGetCnx() : nullptr;
   const std::wstring charset = g_strCollationCharset(collation);
   if (connection == nullptr || charset.empty()) return false;
-  // Both texts converted to the column's character set, as the server
-  // compares the column with the search's value in its conditions.
-  std::wstring row;
-  std::wstring pattern;
-  if (!AppendUtf8Literal(text, &row) || !AppendUtf8Literal(g_strLikePattern(prefix, true), &pattern))
-    return false;
+  std::wstring one;
+  std::wstring other;
+  if (!AppendUtf8Literal(left, &one) || !AppendUtf8Literal(right, &other)) return false;
   return ServerTruth(connection,
-                     L"SELECT CONVERT(" + row + L" USING " + charset + L") COLLATE " + collation +
-                         L" LIKE CONVERT(" + pattern + L" USING " + charset + L") ESCAPE '!'",
+                     L"SELECT CONVERT(" + one + L" USING " + charset + L") COLLATE " + collation + op +
+                         L"CONVERT(" + other + L" USING " + charset + L")" + tail,
                      answered);
+}
+
+}  // namespace
+
+bool g_bServerTextBegins(CGVColumn* column, const std::wstring& collation, const std::wstring& text,
+                         const std::wstring& prefix, bool* answered) {
+  return ServerCompares(column, collation, text, L" LIKE ", g_strLikePattern(prefix, true), L" ESCAPE '!'",
+                        answered);
 }
 
 bool g_bServerTextsEqual(CGVColumn* column, const std::wstring& collation, const std::wstring& one,
                          const std::wstring& other, bool* answered) {
-  *answered = false;
-  CGVConnectionDescription* connection = column != nullptr ? column->pclGetCnx() : nullptr;
-  const std::wstring charset = g_strCollationCharset(collation);
-  if (connection == nullptr || charset.empty()) return false;
-  std::wstring left;
-  std::wstring right;
-  if (!AppendUtf8Literal(one, &left) || !AppendUtf8Literal(other, &right)) return false;
-  return ServerTruth(connection,
-                     L"SELECT CONVERT(" + left + L" USING " + charset + L") COLLATE " + collation +
-                         L" = CONVERT(" + right + L" USING " + charset + L")",
-                     answered);
+  return ServerCompares(column, collation, one, L" = ", other, L"", answered);
 }
